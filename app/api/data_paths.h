@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// NABRU_DATA_HOME when set and not empty, else LOCALAPPDATA + "/Corvelo/Nabru",
+// else the user's data home in its place; throws StateError when none is known.
+[[nodiscard]] QString userDataRoot();
+// The data root, worked out once per process.
+[[nodiscard]] QString projectRoot();
+// The folder of the running program (the installed program folder).
+[[nodiscard]] QString applicationRoot();
+
+// Tests run from their own folder and set their own data root.
+void overrideApplicationRoot(const QString& folder);
+void forgetProjectRoot();

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct PickedFile
+{
+    QString filename;
+    QByteArray bytes;
+};
+
+// The native open dialog; tests replace it. `filter` is in the
+// "Label|*.a;*.b|Other|*.*" form.
+class NativeFileDialog
+{
+public:
+    struct Result
+    {
+        bool opened = true;  // false: the dialog could not be shown
+        QStringList paths;   // empty: cancelled
+    };
+    virtual ~NativeFileDialog() = default;
+    virtual QCoro::Task<Result> open(QString title, QString filter, bool multiple) = 0;
+};
+
+void setNativeFileDialog(std::shared_ptr<NativeFileDialog> dialog);
+[[nodiscard]] std::shared_ptr<NativeFileDialog> nativeFileDialog();
+
+QCoro::Task<std::optional<PickedFile>> pickQuarnPackPlatform();
+QCoro::Task<std::vector<PickedFile>> pickMultiplePhotosPlatform();
+
+// Customer phone to WhatsApp digits; throws FormatError.
+[[nodiscard]] QString whatsappPhone(const QString& phone);

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class FilterStore;
+
+enum class OnlineSaveState { online, saving, saved, manual, failed };
+
+inline constexpr auto kDefaultLocalAddress = "http://127.0.0.1:4317";
+
+// The one client of the workspace service, one per opened workspace.
+class SalesApi : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SalesApi(QString address = kDefaultLocalAddress, QObject* parent = nullptr);
+    ~SalesApi() override;
+
+    // Request core.
+    QCoro::Task<Json> call(QString path, QString method = QStringLiteral("GET"),
+                           std::optional<Json> body = std::nullopt);
+    QCoro::Task<Json> bootstrap(bool entry = false);
+    [[nodiscard]] bool online() const;
+
+    // The online service's base address: a build setting that tests may replace.
+    [[nodiscard]] static QString onlineServiceAddress();
+    static void setOnlineServiceAddress(const QString& address);
+
+    // Session state, online saving and permissions.
+    void status(OnlineSaveState state);
+    void setAutomaticSaving(bool on);
+    void notifyWorkspaceChanged();
+    [[nodiscard]] static bool savingRequest(const QString& path, const QString& method);
+    [[nodiscard]] bool can(const QString& key, bool fallback = true) const;
+    QCoro::Task<Json> loadQuarnRuntime();
+    void adoptOnlineSession(SalesApi& other);
+    void clearSession();
+    void close();
+    [[nodiscard]] bool closed() const { return m_closed; }
+
+    // Local workspace service and the bridge download.
+    QCoro::Task<bool> localWorkspaceExists();
+    QCoro::Task<void> startLocalService();
+    QCoro::Task<void> verifySharedService();
+    QCoro::Task<QString> downloadBridge();
+
+    // Photo bytes through the cache and the download gate.
+    QCoro::Task<QByteArray> itemPhoto(QString articleId, QString photoId, QString version);
+    QCoro::Task<QByteArray> photoVersion(QString articleId, QString version);
+    QCoro::Task<QByteArray> sharePhoto(QString articleId, QString version, QString photoId);
+    QCoro::Task<QByteArray> imageBytes(QString path);
+    void clearPhotos();
+
+    // State that screens and other parts read.
+    [[nodiscard]] FilterStore& filters() const { return *m_filters; }
+    [[nodiscard]] const QString& address() const { return m_address; }
+    void setAddress(QString address) { m_address = std::move(address); }
+    [[nodiscard]] const std::optional<QString>& sessionCookie() const { return m_sessionCookie; }
+    void setSessionCookie(std::optional<QString> cookie) { m_sessionCookie = std::move(cookie); }
+    // The access record is shared between clients that adopted one session.
+    [[nodiscard]] std::shared_ptr<const Json> access() const { return m_access; }
+    [[nodiscard]] bool isOwner() const;
+    [[nodiscard]] const std::optional<QString>& storageNotice() const { return m_storageNotice; }
+    void setStorageNotice(std::optional<QString> notice) { m_storageNotice = std::move(notice); }
+    [[nodiscard]] const std::optional<Json>& quarnRuntime() const { return m_quarnRuntime; }
+    void clearQuarnRuntime() { m_quarnRuntime.reset(); }
+    [[nodiscard]] const std::optional<QString>& verifiedSharedAddress() const { return m_verifiedSharedAddress; }
+    [[nodiscard]] bool automaticSaving() const { return m_automaticSaving; }
+    [[nodiscard]] OnlineSaveState onlineState() const { return m_onlineState; }
+    [[nodiscard]] int pendingOnlineSaves() const { return m_pendingOnlineSaves; }
+
+    // Asked, with the path, before an online save while automatic saving is off.
+    std::function<QCoro::Task<bool>(QString path)> confirmOnlineSave;
+    // Handed each record of a streamed transfer commit.
+    std::function<void(const Json& record)> transferProgress;
+
+signals:
+    // The two broadcast channels; nothing is published once the client is closed.
+    void onlineStatus(OnlineSaveState state);
+    void workspaceChanges();
+
+private:
+    struct PhotoDownload;
+    struct GateWaiter;
+
+    QCoro::Task<Json> attempt(const QString& path, const QString& method,
+                              const std::optional<Json>& body);
+    QCoro::Task<QByteArray> cachedDownload(QString photoKey, QString version, QString path);
+    QCoro::Task<QByteArray> readImage(QString path);
+    void applySideEffects(const QString& path, const Json& answer);
+    void takeAccess(const Json& record);
+
+    std::optional<QString> m_storageNotice;
+    std::unique_ptr<FilterStore> m_filters;
+    std::optional<Json> m_quarnRuntime;
+
+    // Photo byte cache, in least-recently-used order (oldest first).
+    std::deque<std::pair<QString, QByteArray>> m_photoCache;
+    QHash<QString, std::shared_ptr<PhotoDownload>> m_photoInFlight;
+    qint64 m_photoBytes = 0;
+    int m_gateActive = 0;
+    quint64 m_photoGeneration = 0;
+    std::deque<std::shared_ptr<GateWaiter>> m_gateWaiting;
+
+    bool m_automaticSaving = true;
+    OnlineSaveState m_onlineState = OnlineSaveState::online;
+    int m_pendingOnlineSaves = 0;
+    std::shared_ptr<const Json> m_access;
+    QString m_address;
+    std::optional<QString> m_verifiedSharedAddress;
+    QPointer<QNetworkAccessManager> m_http;
+    std::optional<QString> m_sessionCookie;
+    bool m_closed = false;
+};

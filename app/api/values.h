@@ -1,0 +1,28 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QDate>
+#include <QString>
+#include <vector>
+
+struct MoneyOptions
+{
+    bool compact = false;
+};
+
+// Amount in paise to "₹" text with Indian grouping; a null amount counts as 0.
+[[nodiscard]] QString money(const Json& amount, MoneyOptions options = {});
+[[nodiscard]] QString money(qint64 paise, MoneyOptions options = {});
+// yyyy-mm-dd of the date as it stands, no time zone conversion.
+[[nodiscard]] QString dateOnly(const QDate& date);
+[[nodiscard]] QString dateOnly(const QDateTime& dateTime);
+// A fresh version-4 UUID from a secure random source.
+[[nodiscard]] QString requestId();
+// Typed rupees (or percent) to hundredths; throws FormatError.
+[[nodiscard]] qint64 parseHundredths(const QString& text);
+// The list of maps under a key; missing or null gives an empty list; throws FormatError on other shapes.
+[[nodiscard]] std::vector<Json> records(const Json& answer, const char* key);
+[[nodiscard]] bool isOpen(const Json& customer);
+// Quotation totals: subtotalPaise, discountPaise, taxPaise, totalPaise.
+[[nodiscard]] Json previewQuote(const std::vector<Json>& lines, qint64 discountBps);
