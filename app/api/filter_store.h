@@ -42,6 +42,8 @@ signals:
     void changed();
 
 private:
+    QCoro::Task<void> bind(quint64 generation, QString path, std::optional<Json> serverFilters);
+    void notify();
     QCoro::Task<void> pushNow();
     QCoro::Task<void> writeLocal();
 
