@@ -1,0 +1,59 @@
+#include "api/data_paths.h"
+
+#include "api/api_exception.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+#include <mutex>
+#include <optional>
+
+namespace {
+
+constexpr auto kMakerFolder = "/Corvelo/Nabru";
+
+// Workers (file probes, exports) read these too, so they sit behind one lock.
+std::mutex rootsLock;
+std::optional<QString> project;
+std::optional<QString> application;
+
+}  // namespace
+
+QString userDataRoot()
+{
+    const QString home = qEnvironmentVariable("NABRU_DATA_HOME");
+    if (!home.isEmpty()) return home;
+    const QString local = qEnvironmentVariable("LOCALAPPDATA");
+    if (!local.isEmpty()) return local + QLatin1String(kMakerFolder);
+    // Linux has no LOCALAPPDATA; the user's data home plays its part.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty()) return data + QLatin1String(kMakerFolder);
+    throw StateError("Windows user storage is unavailable.");
+}
+
+QString projectRoot()
+{
+    const std::lock_guard lock(rootsLock);
+    // A failure is not kept: the next use tries again.
+    if (!project) project = userDataRoot();
+    return *project;
+}
+
+QString applicationRoot()
+{
+    const std::lock_guard lock(rootsLock);
+    if (!application) application = QCoreApplication::applicationDirPath();
+    return *application;
+}
+
+void overrideApplicationRoot(const QString& folder)
+{
+    const std::lock_guard lock(rootsLock);
+    application = folder;
+}
+
+void forgetProjectRoot()
+{
+    const std::lock_guard lock(rootsLock);
+    project.reset();
+}
