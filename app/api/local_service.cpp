@@ -1,0 +1,120 @@
+// The local workspace service start, the shared service check and the bridge
+// download: the parts of SalesApi that run programs beside the application.
+#include "api/sales_api.h"
+
+#include "api/api_exception.h"
+#include "api/data_paths.h"
+#include "api/process_runner.h"
+
+#include <QFileInfo>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kProduct = "Nabru Radod ER";
+constexpr auto kServiceProgram = "/runtime/nabru-workspace-service";
+constexpr auto kStartLimit = 180s;
+constexpr auto kDownloadLimit = 900s;
+
+constexpr auto kStartFailed = "Nabru could not start its workspace. Close it and retry, or contact Corvelo support.";
+constexpr auto kInvalidAddress = "Nabru returned an invalid workspace address.";
+constexpr auto kNotVerified = "Nabru could not verify its workspace service.";
+constexpr auto kSharedNotVerified = "Nabru could not verify the shared workspace service.";
+constexpr auto kBridgeNotVerified =
+    "The latest Bridge download could not be verified. Your current connection is unchanged.";
+
+// A program's printed answer; output that is not JSON is a format failure.
+Json printedJson(const QByteArray& output)
+{
+    const QByteArray text = output.trimmed();
+    try {
+        return Json::parse(text.constBegin(), text.constEnd());
+    } catch (const Json::parse_error& error) {
+        throw FormatError(error.what());
+    }
+}
+
+// Only a plain loopback origin may become the client's address: anything
+// else could point the session at another host.
+std::optional<QString> loopbackOrigin(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    const bool plain = url.isValid() && url.scheme() == QLatin1String("http")
+                       && url.host() == QLatin1String("127.0.0.1") && url.port() != -1
+                       && (url.path().isEmpty() || url.path() == QLatin1String("/"))
+                       && url.userInfo().isEmpty() && !url.hasQuery() && !url.hasFragment()
+                       && !text.contains(QLatin1Char('@'));
+    if (!plain) return std::nullopt;
+    return QStringLiteral("http://127.0.0.1:%1").arg(url.port());
+}
+
+}  // namespace
+
+QCoro::Task<bool> SalesApi::localWorkspaceExists()
+{
+    const QString folder = projectRoot() + QStringLiteral("/data/postgres");
+    auto probe = [folder] { return QFileInfo(folder).isDir(); };
+    co_return co_await QtConcurrent::run(probe);
+}
+
+QCoro::Task<void> SalesApi::startLocalService()
+{
+    const QString root = applicationRoot();
+    ProcessRun run;
+    run.program = root + QLatin1String(kServiceProgram);
+    run.arguments = QStringList(QStringLiteral("start"));
+    run.workingFolder = root;
+    run.environment.insert(QStringLiteral("NABRU_DATA_HOME"), projectRoot());
+    run.timeLimit = kStartLimit;
+    const ProcessOutcome outcome = co_await runProcess(run);
+    if (outcome.exitCode != 0) throw ApiException(QString::fromLatin1(kStartFailed));
+
+    const Json printed = printedJson(outcome.standardOutput);
+    if (!printed.is_object()) throw FormatError("The workspace start printed no JSON object.");
+    const auto origin = printed.contains("origin") ? loopbackOrigin(qs(jsonText(printed["origin"])))
+                                                   : std::nullopt;
+    if (!origin) throw ApiException(QString::fromLatin1(kInvalidAddress));
+    setAddress(*origin);
+
+    const Json health = co_await call(QStringLiteral("/health"));
+    if (stringAt(health, "product") != kProduct) throw ApiException(QString::fromLatin1(kNotVerified));
+}
+
+QCoro::Task<void> SalesApi::verifySharedService()
+{
+    if (m_verifiedSharedAddress == m_address) co_return;
+    // The address may be reassigned while the answer is on its way.
+    const QString checked = m_address;
+    const Json health = co_await call(QStringLiteral("/health"));
+    const bool shared = stringAt(health, "product") == kProduct && stringAt(health, "storage") == "shared"
+                        && health.is_object() && health.contains("publicBaseUrl")
+                        && health["publicBaseUrl"].is_string()
+                        && health["publicBaseUrl"].get<std::string>() == us(checked);
+    if (!shared) throw ApiException(QString::fromLatin1(kSharedNotVerified));
+    m_verifiedSharedAddress = checked;
+}
+
+QCoro::Task<QString> SalesApi::downloadBridge()
+{
+    const QString root = applicationRoot();
+    ProcessRun run;
+    run.program = root + QLatin1String(kServiceProgram);
+    run.arguments = QStringList{QStringLiteral("update-client"), QStringLiteral("download"),
+                                QStringLiteral("0.0.0"), projectRoot() + QStringLiteral("/outputs/updates"),
+                                QStringLiteral("nabru-bridge")};
+    run.workingFolder = root;
+    run.timeLimit = kDownloadLimit;
+    const ProcessOutcome outcome = co_await runProcess(run);
+    // A failed client usually prints nothing on standard output: its exit
+    // code decides before any parsing, so the user reads the plain text.
+    if (outcome.exitCode != 0) throw ApiException(QString::fromLatin1(kBridgeNotVerified));
+
+    const Json printed = printedJson(outcome.standardOutput);
+    if (!printed.is_object() || !printed.contains("file") || !printed["file"].is_string())
+        throw ApiException(QString::fromLatin1(kBridgeNotVerified));
+    co_return qs(printed["file"].get<std::string>());
+}
