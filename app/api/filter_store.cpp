@@ -118,7 +118,10 @@ QString FilterStore::localFilePath(const QString& scope)
 void FilterStore::hydrate(Push push, const QString& scope, std::optional<Json> serverFilters)
 {
     if (m_disposed) return;
-    m_scope = sanitiseScope(scope);
+    const QString sanitised = sanitiseScope(scope);
+    // A delayed push of another user's collection must not reach this user.
+    if (m_scope != sanitised) m_pushTimer->stop();
+    m_scope = sanitised;
     m_push = std::move(push);
     const quint64 generation = ++m_generation;
     const QString path = localFilePath(*m_scope);
@@ -159,7 +162,8 @@ QCoro::Task<void> FilterStore::set(QString key, Json values)
     if (it != m_filters.end() && it->dump() == kept.dump()) co_return;
     m_filters[name] = std::move(kept);
     notify();
-    if (m_scope) writeLocal();
+    if (!m_scope) co_return;
+    writeLocal();
     m_pushTimer->start();
 }
 

@@ -113,14 +113,16 @@ qint64 parseHundredths(const QString& text)
     const QString whole = point < 0 ? cleaned : cleaned.left(point);
     const QString decimals = point < 0 ? QString() : cleaned.mid(point + 1).leftJustified(2, QLatin1Char('0'));
 
-    // Refuse an amount too long to hold rather than wrap it around.
-    constexpr qint64 kLargestWhole = (std::numeric_limits<qint64>::max() - 99) / 100;
+    // Refuse an amount too large to hold rather than wrap it around.
+    constexpr qint64 kLargest = std::numeric_limits<qint64>::max();
+    const qint64 hundredths = decimals.isEmpty() ? 0 : decimals.toLongLong();
     qint64 rupees = 0;
     for (const QChar digit : whole) {
         rupees = rupees * 10 + (digit.unicode() - u'0');
-        if (rupees > kLargestWhole) throw FormatError(kAmountRefusal);
+        if (rupees > kLargest / 100) throw FormatError(kAmountRefusal);
     }
-    return rupees * 100 + (decimals.isEmpty() ? 0 : decimals.toLongLong());
+    if (rupees > (kLargest - hundredths) / 100) throw FormatError(kAmountRefusal);
+    return rupees * 100 + hundredths;
 }
 
 std::vector<Json> records(const Json& answer, const char* key)
