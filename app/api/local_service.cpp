@@ -70,7 +70,10 @@ QCoro::Task<void> SalesApi::startLocalService()
     run.workingFolder = root;
     run.environment.insert(QStringLiteral("NABRU_DATA_HOME"), projectRoot());
     run.timeLimit = kStartLimit;
+    const QPointer<SalesApi> self(this);
     const ProcessOutcome outcome = co_await runProcess(run);
+    // The start can take minutes; the screen that asked may be gone by then.
+    if (!self) throw StateError("The workspace client was closed.");
     if (outcome.exitCode != 0) throw ApiException(QString::fromLatin1(kStartFailed));
 
     const Json printed = printedJson(outcome.standardOutput);
