@@ -1,0 +1,46 @@
+#pragma once
+
+#include "json.h"
+#include "sqlite_db.h"
+
+#include <optional>
+#include <string>
+
+struct WorkspaceRow
+{
+    std::string id;
+    std::string name;
+    bool demo = false;
+};
+
+struct UserRow
+{
+    std::string id;
+    std::string workspaceId;
+    std::string name;
+    std::string email;
+    std::string username;
+    std::string role;
+    std::string password; // stored hash form, empty when no usable password
+    Json grants = Json::object();
+    bool demoLogin = false;
+};
+
+void insertWorkspace(SqliteDb& db, const WorkspaceRow& workspace);
+[[nodiscard]] std::optional<WorkspaceRow> findWorkspace(SqliteDb& db, std::string_view id);
+
+void insertUser(SqliteDb& db, const UserRow& user);
+[[nodiscard]] std::optional<UserRow> findUser(SqliteDb& db, std::string_view id);
+// By e-mail address or user name, letter case ignored.
+[[nodiscard]] std::optional<UserRow> findUserByLogin(SqliteDb& db, std::string_view identity);
+[[nodiscard]] std::optional<UserRow> findDemoUser(SqliteDb& db);
+void setUserPassword(SqliteDb& db, std::string_view userId, std::string_view storedHash);
+
+// Sessions are kept by the SHA-256 of their token, so the database holds no usable token.
+void insertSession(SqliteDb& db, std::string_view token, std::string_view userId);
+[[nodiscard]] std::optional<UserRow> sessionUser(SqliteDb& db, std::string_view token);
+void deleteSession(SqliteDb& db, std::string_view token);
+
+// A user's stored preference (JSON text), none when never stored.
+[[nodiscard]] std::optional<Json> preference(SqliteDb& db, std::string_view userId, std::string_view key);
+void setPreference(SqliteDb& db, std::string_view userId, std::string_view key, const Json& value);

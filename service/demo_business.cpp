@@ -1,0 +1,202 @@
+#include "demo_business.h"
+
+#include "seed_random.h"
+
+#include <cstdio>
+
+namespace {
+
+struct Party
+{
+    const char* company;
+    const char* contact;
+    const char* phone;
+    const char* city;
+    const char* state;
+    const char* pincode;
+    const char* stage;
+    std::int64_t valueRupees;
+    int followUpDays;
+    const char* interest;
+    const char* source;
+    const char* businessType;
+};
+
+const std::vector<Party> kParties{
+    {"Gulmohar Fashions", "Anita Sharma", "9824011223", "Ahmedabad", "Gujarat", "380009", "New enquiry", 85000, 1,
+     "Rayon kurtis for the wedding season", "WhatsApp", "retailer"},
+    {"Sai Krupa Garments", "Ramesh Iyer", "9845102938", "Bengaluru", "Karnataka", "560053", "New enquiry", 42000, 0,
+     "Kids wear sets, sizes 2 to 8", "Exhibition", "retailer"},
+    {"Bhavani Cloth Stores", "Suresh Reddy", "9849012345", "Hyderabad", "Telangana", "500003", "Qualified", 160000, -2,
+     "Georgette sarees with zari border", "Referral", "wholesaler"},
+    {"Noor Collections", "Sana Sheikh", "9819876543", "Mumbai", "Maharashtra", "400003", "Qualified", 120000, 3,
+     "Dupattas and stoles, mixed colours", "Website", "retailer"},
+    {"Punjab Hosiery Mart", "Gurpreet Singh", "9815023456", "Ludhiana", "Punjab", "141008", "Quotation sent", 240000,
+     -1, "Leggings by the dozen", "Phone", "wholesaler"},
+    {"Shreeji Textiles", "Kiran Patel", "9825098765", "Rajkot", "Gujarat", "360001", "Quotation sent", 195000, 5,
+     "Cotton shirts, 38 to 44", "Tally", "both"},
+    {"Kamakshi Silks", "Lakshmi Narayanan", "9840123987", "Chennai", "Tamil Nadu", "600017", "Negotiation", 310000, 0,
+     "Art silk sarees for the festive range", "Referral", "wholesaler"},
+    {"Jaipur Rang Mahal", "Vikram Rathore", "9829011122", "Jaipur", "Rajasthan", "302003", "Negotiation", 275000, -4,
+     "Salwar suit sets with mirror work", "Exhibition", "retailer"},
+    {"Modern Dresses", "Prakash Jain", "9826054321", "Indore", "Madhya Pradesh", "452002", "Won", 410000, 14,
+     "Kurtis and nightwear, repeat order", "WhatsApp", "retailer"},
+    {"Little Stars Kids Wear", "Neha Kapoor", "9811223344", "Delhi", "Delhi", "110006", "Won", 180000, 21,
+     "Festive kids wear", "Website", "retailer"},
+    {"Om Sai Readymades", "Dinesh More", "9822334455", "Pune", "Maharashtra", "411002", "Lost", 90000, 0,
+     "T-shirts in bulk", "Phone", "retailer"},
+    {"Bengal Tant Ghar", "Sourav Das", "9830445566", "Kolkata", "West Bengal", "700007", "Lost", 130000, 0,
+     "Cotton sarees", "Other", "wholesaler"},
+};
+
+} // namespace
+
+std::vector<Json> demoCustomers(const std::string& today)
+{
+    std::vector<Json> out;
+    int serial = 0;
+    for (const auto& party : kParties) {
+        char id[32];
+        std::snprintf(id, sizeof id, "cus-%04d", ++serial);
+        const std::string stage = party.stage;
+        const bool lost = stage == "Lost";
+        out.push_back(Json{
+            {"id", id},
+            {"company", party.company},
+            {"contact", party.contact},
+            {"phone", party.phone},
+            {"secondaryPhone", ""},
+            {"additionalPhones", Json::array()},
+            {"email", ""},
+            {"city", party.city},
+            {"state", party.state},
+            {"pincode", party.pincode},
+            {"country", "India"},
+            {"fax", ""},
+            {"gstin", ""},
+            {"agentName", serial % 3 == 0 ? "Mahesh Agencies" : ""},
+            {"preferredTransport", serial % 2 == 0 ? "VRL Logistics" : "Shree Maruti Courier"},
+            {"paymentTerms", serial % 2 == 0 ? "30 days credit" : "Advance"},
+            {"creditDays", serial % 2 == 0 ? 30 : 0},
+            {"creditLimitPaise", serial % 2 == 0 ? std::int64_t(500000) * 100 : 0},
+            {"deliveryAddress", ""},
+            {"interest", party.interest},
+            {"notes", ""},
+            {"valuePaise", party.valueRupees * 100},
+            {"stage", stage},
+            {"lostReason", lost ? (serial % 2 ? "Price too high" : "Chose another supplier") : ""},
+            {"source", party.source},
+            {"language", serial % 3 == 0 ? "Hindi" : (serial % 3 == 1 ? "English" : "Hinglish")},
+            {"followUp", lost ? "" : addDays(today, party.followUpDays)},
+            {"businessType", party.businessType},
+            {"categoryIds", Json::array()},
+            {"preferredBrands", Json::array()},
+            {"sharedWithUserIds", Json::array()},
+            {"customFields", Json::object()},
+            {"tallyGroup", "Sundry Debtors"},
+            {"tallyAliases", Json::array()},
+            {"updatedAt", today + "T06:00:00.000Z"},
+        });
+    }
+    return out;
+}
+
+std::vector<Json> demoOrders(const std::vector<Json>& customers, const std::vector<Json>& articles,
+                             const std::string& today)
+{
+    const std::vector<std::pair<std::string, std::size_t>> plan{
+        {"Accepted", 8}, {"Pending approval", 4}, {"Draft", 6}, {"Fulfilled", 9}};
+    SeedRandom random(7);
+    std::vector<Json> out;
+    int serial = 0;
+    for (const auto& [status, customerIndex] : plan) {
+        ++serial;
+        const auto& customer = customers.at(customerIndex);
+        Json lines = Json::array();
+        std::int64_t subtotal = 0, discount = 0, tax = 0;
+        double pieces = 0;
+        int boxes = 0;
+        for (int l = 0; l < 3; ++l) {
+            const auto& article = articles.at(std::size_t(random.between(0, int(articles.size()) - 1)));
+            const int lineBoxes = random.between(1, 6);
+            const int perBox = article.value("packingQuantity", 1);
+            const double quantity = lineBoxes * perBox;
+            const std::int64_t rate = article.value("pricePaise", std::int64_t(0));
+            const std::int64_t gross = std::int64_t(quantity) * rate;
+            const int discountBps = l == 0 ? 500 : 0;
+            const std::int64_t lineDiscount = (discountBps * gross + 5000) / 10000;
+            const int taxBps = article.value("taxBps", 500);
+            const std::int64_t lineTax = (taxBps * (gross - lineDiscount) + 5000) / 10000;
+            subtotal += gross;
+            discount += lineDiscount;
+            tax += lineTax;
+            pieces += quantity;
+            boxes += lineBoxes;
+            const auto& sizes = article["sizes"];
+            const auto& colors = article["colors"];
+            lines.push_back(Json{{"id", "line-" + std::to_string(serial) + "-" + std::to_string(l + 1)},
+                                 {"itemId", article["id"]},
+                                 {"name", article["name"]},
+                                 {"sku", article["sku"]},
+                                 {"size", sizes.size() == 1 ? sizes[0] : Json("")},
+                                 {"color", colors.empty() ? Json("") : colors[0]},
+                                 {"entryMode", "pack"},
+                                 {"boxes", lineBoxes},
+                                 {"piecesPerBox", perBox},
+                                 {"quantity", quantity},
+                                 {"unit", article["unit"]},
+                                 {"ratePaise", rate},
+                                 {"discountBps", discountBps},
+                                 {"taxBps", taxBps},
+                                 {"grossPaise", gross},
+                                 {"discountPaise", lineDiscount},
+                                 {"taxPaise", lineTax},
+                                 {"dispatchedQty", status == "Fulfilled" ? quantity : 0.0},
+                                 {"pendingQty", status == "Fulfilled" ? 0.0 : quantity}});
+        }
+        char id[32], number[32];
+        std::snprintf(id, sizeof id, "ord-%04d", serial);
+        std::snprintf(number, sizeof number, "SO-%04d", 100 + serial);
+        const auto date = addDays(today, -3 * (5 - serial));
+        out.push_back(Json{{"id", id},
+                           {"number", number},
+                           {"status", status},
+                           {"version", 1},
+                           {"orderDate", date},
+                           {"createdAt", date + "T07:15:00.000Z"},
+                           {"company", customer["company"]},
+                           {"city", customer["city"]},
+                           {"phone", customer["phone"]},
+                           {"contact", customer["contact"]},
+                           {"gstin", customer["gstin"]},
+                           {"address", ""},
+                           {"transportName", customer["preferredTransport"]},
+                           {"agentName", customer["agentName"]},
+                           {"salesmanName", "Farhan Qureshi"},
+                           {"orderBy", customer["contact"]},
+                           {"deliveryDate", addDays(date, 10)},
+                           {"paymentTerms", customer["paymentTerms"]},
+                           {"creditDays", customer["creditDays"]},
+                           {"reference", ""},
+                           {"notes", ""},
+                           {"terms", "Goods once sold will not be taken back. Subject to Surat jurisdiction."},
+                           {"pdfLayout", "size_grid"},
+                           {"ratesHidden", false},
+                           {"lines", lines},
+                           {"lineCount", int(lines.size())},
+                           {"totalBoxes", boxes},
+                           {"totalPieces", pieces},
+                           {"subtotalPaise", subtotal},
+                           {"discountPaise", discount},
+                           {"taxPaise", tax},
+                           {"totalPaise", subtotal - discount + tax},
+                           {"totalPendingQty", status == "Fulfilled" ? 0.0 : pieces},
+                           {"totalDispatchedQty", status == "Fulfilled" ? pieces : 0.0},
+                           {"zeroStockLineCount", 0},
+                           {"rejectionReason", ""},
+                           {"tallyVoucherType", "Sales Order"},
+                           {"tallyVoucherSync", nullptr},
+                           {"customerId", customer["id"]}});
+    }
+    return out;
+}

@@ -1,0 +1,252 @@
+#include "demo_catalogue.h"
+
+#include "seed_random.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+struct Colour
+{
+    std::string name;
+    std::uint32_t rgb;
+};
+
+const std::vector<Colour> kColours{
+    {"Maroon", 0x7b1e2b},      {"Navy", 0x1f2f5c},      {"Mustard", 0xd4a019},  {"Bottle Green", 0x1e5b3a},
+    {"Rani Pink", 0xd6246e},   {"Peach", 0xf4b393},     {"Sky Blue", 0x7fb7e6}, {"Off White", 0xf1ede2},
+    {"Black", 0x232323},       {"Beige", 0xd9c7a5},     {"Rust", 0xb4532a},     {"Teal", 0x1d7a7a},
+    {"Lavender", 0xb9a3d6},    {"Olive", 0x6b7b2e},     {"Red", 0xc0282d},      {"Royal Blue", 0x2748a8},
+    {"Grey Melange", 0x9a9a9a}, {"Cream", 0xede3c8},     {"Mint", 0xa8dcc2},     {"Wine", 0x5e1a2e},
+};
+
+struct Group
+{
+    std::string category;
+    std::string audience;
+    std::string code;
+    int count;
+    std::vector<std::string> styles;
+    std::vector<std::string> finishes;
+    std::vector<std::string> fabrics;
+    std::vector<std::vector<std::string>> sizeSets;
+    int lowRupees;
+    int highRupees;
+    std::string unit;
+    int packing;
+    std::vector<FabricPattern> patterns;
+    std::string detail; // a phrase for the description
+};
+
+using P = FabricPattern;
+
+const std::vector<Group> kGroups{
+    {"Kurtis", "women", "KUR", 18,
+     {"A-Line Kurti", "Straight Kurti", "Anarkali Kurti", "Angrakha Kurti", "High-Low Kurti", "Kaftan Kurti"},
+     {"Printed", "Embroidered", "Block Print", "Foil Print", "Chikankari", "Bandhani"},
+     {"Rayon", "Cotton", "Georgette", "Cotton Slub"},
+     {{"S", "M", "L", "XL", "XXL"}, {"M", "L", "XL", "XXL", "3XL"}},
+     349, 1199, "piece", 5, {P::blockPrint, P::paisleyDots, P::stripes}, "three-quarter sleeves and side slits"},
+    {"Sarees", "women", "SAR", 16,
+     {"Saree with Blouse Piece", "Party Wear Saree", "Daily Wear Saree", "Border Saree", "Half-Half Saree"},
+     {"Zari Border", "Printed", "Woven", "Sequinned", "Kanjivaram Style", "Leheriya"},
+     {"Georgette", "Chiffon", "Cotton Silk", "Banarasi Silk", "Linen", "Art Silk"},
+     {{"Free Size"}},
+     449, 3499, "piece", 4, {P::plainWeave, P::paisleyDots, P::blockPrint}, "a 0.8 m unstitched blouse piece"},
+    {"Shirts", "men", "SHT", 16,
+     {"Formal Shirt", "Casual Shirt", "Linen Shirt", "Oxford Shirt", "Mandarin Collar Shirt"},
+     {"Checked", "Striped", "Solid", "Chambray", "Self Design"},
+     {"Cotton", "Linen Blend", "Poly-Cotton", "Denim"},
+     {{"38", "40", "42", "44"}, {"S", "M", "L", "XL"}},
+     379, 1399, "piece", 4, {P::stripes, P::checks, P::plainWeave}, "full sleeves and a single chest pocket"},
+    {"Leggings", "women", "LEG", 12,
+     {"Churidar Leggings", "Ankle Leggings", "Shimmer Leggings", "Palazzo Leggings"},
+     {"Solid", "4-Way Stretch", "Shimmer", "Ribbed"},
+     {"Cotton Lycra", "Viscose Lycra"},
+     {{"Free Size"}, {"M", "L", "XL", "XXL"}},
+     1799, 3199, "dozen", 12, {P::plainWeave, P::stripes}, "a comfortable elastic waist"},
+    {"Dupattas", "women", "DUP", 12,
+     {"Dupatta", "Stole", "Bridal Dupatta"},
+     {"Phulkari", "Banarasi", "Tie-Dye", "Gota Patti", "Printed"},
+     {"Chiffon", "Cotton Mul", "Silk Blend", "Net"},
+     {{"Free Size"}},
+     149, 899, "piece", 10, {P::paisleyDots, P::blockPrint, P::plainWeave}, "tassels on both ends"},
+    {"Kids Wear", "children", "KID", 14,
+     {"Frock", "Kurta Pyjama Set", "T-Shirt and Shorts Set", "Lehenga Choli", "Dungaree Set"},
+     {"Printed", "Embroidered", "Festive", "Everyday", "Cartoon Print"},
+     {"Cotton", "Hosiery", "Rayon"},
+     {{"1-2Y", "3-4Y", "5-6Y", "7-8Y", "9-10Y"}, {"2-3Y", "4-5Y", "6-7Y", "8-9Y"}},
+     219, 899, "pack", 5, {P::blockPrint, P::stripes, P::checks}, "soft seams for all-day wear"},
+    {"Salwar Suits", "women", "SUI", 12,
+     {"Unstitched Dress Material", "Patiala Suit Set", "Palazzo Suit Set", "Sharara Suit Set"},
+     {"Embroidered", "Printed", "Mirror Work", "Chanderi", "Schiffli"},
+     {"Cotton", "Chanderi", "Muslin", "Rayon"},
+     {{"S", "M", "L", "XL", "XXL"}, {"Free Size"}},
+     599, 2199, "piece", 5, {P::blockPrint, P::paisleyDots}, "a matching dupatta"},
+    {"T-Shirts", "unisex", "TSH", 10,
+     {"Round Neck T-Shirt", "Polo T-Shirt", "Oversized T-Shirt", "Henley T-Shirt"},
+     {"Solid", "Striped", "Printed", "Melange"},
+     {"Cotton Jersey", "Cotton Pique", "Poly Dry-Fit"},
+     {{"S", "M", "L", "XL"}, {"M", "L", "XL", "XXL"}},
+     179, 449, "piece", 4, {P::stripes, P::plainWeave}, "a ribbed collar"},
+    {"Nightwear", "women", "NGT", 10,
+     {"Nighty", "Pyjama Set", "Kaftan Gown", "Night Suit"},
+     {"Printed", "Floral", "Checked", "Solid"},
+     {"Cotton", "Rayon", "Satin"},
+     {{"M", "L", "XL", "XXL"}},
+     249, 699, "piece", 4, {P::paisleyDots, P::checks, P::blockPrint}, "a relaxed fit"},
+};
+
+const std::vector<std::string> kPhotoLabels{"Front", "Back", "Detail", "Fabric close-up"};
+const std::vector<std::string> kNotes{
+    "Reorder from the Surat mill every Monday.",
+    "Top seller at the Diwali exhibition.",
+    "Ask for the new colour card before booking large lots.",
+    "Packing in transparent polybags, 5 per box.",
+};
+
+// EAN-13 with the India prefix 890 and a valid check digit.
+std::string barcode(SeedRandom& random)
+{
+    std::string digits = "890";
+    while (digits.size() < 12) digits.push_back(char('0' + random.between(0, 9)));
+    int sum = 0;
+    for (std::size_t i = 0; i < 12; ++i) sum += (digits[i] - '0') * (i % 2 ? 3 : 1);
+    digits.push_back(char('0' + (10 - sum % 10) % 10));
+    return digits;
+}
+
+std::string lower(std::string text)
+{
+    for (auto& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+Json stockSnapshot(SeedRandom& random, const std::string& unit, const std::string& today)
+{
+    const int roll = random.between(1, 100);
+    std::string status = "available";
+    int available = random.between(24, 480);
+    int shortage = 0;
+    int balance = available;
+    if (roll > 85) {
+        status = "out_of_stock";
+        available = 0;
+        shortage = random.between(0, 30);
+        balance = random.chance(40) ? -random.between(1, 12) : 0;
+    } else if (roll > 70) {
+        status = "shortage";
+        available = random.between(2, 18);
+        shortage = random.between(6, 60);
+        balance = available;
+    }
+    return Json{{"status", status},
+                {"available", available},
+                {"shortage", shortage},
+                {"quantity", available},
+                {"unit", unit},
+                {"balance", balance},
+                {"asOfDate", today},
+                {"checkedAt", today + "T04:30:00.000Z"}};
+}
+
+std::vector<std::string> pickColours(SeedRandom& random, std::vector<std::uint32_t>& rgb)
+{
+    std::vector<std::string> names;
+    const int count = random.between(2, 4);
+    while (int(names.size()) < count) {
+        const auto& colour = random.pick(kColours);
+        if (std::find(names.begin(), names.end(), colour.name) != names.end()) continue;
+        names.push_back(colour.name);
+        rgb.push_back(colour.rgb);
+    }
+    return names;
+}
+
+} // namespace
+
+std::vector<DemoArticle> demoCatalogue(const std::string& today)
+{
+    SeedRandom random(20261231);
+    std::vector<DemoArticle> out;
+    int serial = 0;
+    for (const auto& group : kGroups) {
+        for (int n = 0; n < group.count; ++n) {
+            ++serial;
+            const auto& style = group.styles[std::size_t(n) % group.styles.size()];
+            const auto& finish = random.pick(group.finishes);
+            const auto& fabric = random.pick(group.fabrics);
+            const auto& sizes = random.pick(group.sizeSets);
+            std::vector<std::uint32_t> rgb;
+            const auto colours = pickColours(random, rgb);
+
+            char id[32], sku[48];
+            std::snprintf(id, sizeof id, "itm-%04d", serial);
+            std::snprintf(sku, sizeof sku, "%s-%d", group.code.c_str(), 1000 + serial * 7);
+
+            const int rupees = group.lowRupees + random.between(0, (group.highRupees - group.lowRupees) / 10) * 10;
+            const std::int64_t pricePaise = std::int64_t(rupees) * 100 + (random.chance(30) ? 50 : 0);
+            // Readymade garments above ₹1,000 a piece carry 12 % GST, the rest 5 %.
+            const bool perPiece = group.unit == "piece";
+            const int taxBps = perPiece && rupees > 1000 && group.category != "Sarees" ? 1200 : 500;
+            const bool isSet = sizes.size() > 1;
+            const std::string name = fabric + " " + finish + " " + style;
+            const std::string updatedAt = today + "T05:30:" + (serial % 60 < 10 ? "0" : "") +
+                                          std::to_string(serial % 60) + ".000Z";
+
+            std::string policy = "can_produce";
+            if (const int roll = random.between(1, 100); roll > 90) policy = "ask_owner";
+            else if (roll > 70) policy = "stock_only";
+
+            const bool noted = random.chance(18);
+            Json record{
+                {"id", id},
+                {"name", name},
+                {"sku", sku},
+                {"category", group.category},
+                {"audience", group.audience},
+                {"suggestedAudience", group.audience},
+                {"sizes", sizes},
+                {"colors", colours},
+                {"fabric", fabric},
+                {"packingQuantity", isSet ? int(sizes.size()) : group.packing},
+                {"setOf", isSet ? int(sizes.size()) : 0},
+                {"description", lower(finish) + " " + lower(style) + " in " + lower(fabric) + " with " + group.detail +
+                                    ". Available in " + std::to_string(colours.size()) + " colours."},
+                {"unit", group.unit},
+                {"minQty", group.unit == "dozen" ? 1 : (isSet ? int(sizes.size()) : group.packing)},
+                {"pricePaise", pricePaise},
+                {"taxBps", taxBps},
+                {"taxConfigured", true},
+                {"stock", stockSnapshot(random, group.unit, today)},
+                {"availabilityPolicy", policy},
+                {"photoVersion", ""},
+                {"photos", Json::array()},
+                {"photoCount", 0},
+                {"barcode", barcode(random)},
+                {"tallyBarcode", ""},
+                {"variantBarcodes", Json::array()},
+                {"customFields", Json::object()},
+                {"note", Json{{"text", noted ? random.pick(kNotes) : ""}, {"pinned", noted}, {"revision", noted ? 1 : 0}}},
+                {"archived", serial % 29 == 0},
+                {"updatedAt", updatedAt},
+                {"tallyWrite", nullptr},
+            };
+
+            DemoArticle article{std::move(record), {}};
+            const int photoCount = random.chance(8) ? 0 : random.between(1, 4);
+            for (int p = 0; p < photoCount; ++p) {
+                const auto pattern = p == 3 ? FabricPattern::plainWeave : random.pick(group.patterns);
+                auto palette = rgb;
+                std::rotate(palette.begin(), palette.begin() + (std::size_t(p) % palette.size()), palette.end());
+                article.photos.push_back(DemoPhoto{p == 0 ? "primary" : "photo-" + std::to_string(p + 1),
+                                                   kPhotoLabels[std::size_t(p)], pattern, std::move(palette),
+                                                   random.next()});
+            }
+            out.push_back(std::move(article));
+        }
+    }
+    return out;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "fabric_art.h"
+#include "json.h"
+
+#include <string>
+#include <vector>
+
+// One photo still to be drawn for a demo article.
+struct DemoPhoto
+{
+    std::string id; // "primary" for the main photo
+    std::string label;
+    FabricPattern pattern;
+    std::vector<std::uint32_t> colours;
+    std::uint64_t seed;
+};
+
+struct DemoArticle
+{
+    Json record; // the article record; `photos`, `photoVersion` filled once drawn
+    std::vector<DemoPhoto> photos;
+};
+
+// About 120 articles of a garment wholesaler in stock groups, always the same.
+[[nodiscard]] std::vector<DemoArticle> demoCatalogue(const std::string& today);

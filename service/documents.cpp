@@ -1,0 +1,53 @@
+#include "documents.h"
+
+#include "store.h"
+
+void putDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id,
+                 const Json& body, std::string_view updatedAt)
+{
+    auto st = db.prepare("INSERT INTO documents(workspace_id, kind, id, body, version, updated_at) "
+                         "VALUES(?1, ?2, ?3, ?4, 1, ?5) ON CONFLICT(workspace_id, kind, id) DO UPDATE SET "
+                         "body = excluded.body, version = documents.version + 1, updated_at = excluded.updated_at");
+    st.bind(1, workspaceId).bind(2, kind).bind(3, id).bind(4, body.dump()).bind(5, updatedAt).run();
+}
+
+std::optional<Document> findDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind,
+                                     std::string_view id)
+{
+    auto st = db.prepare("SELECT id, body, version, updated_at FROM documents "
+                         "WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3");
+    st.bind(1, workspaceId).bind(2, kind).bind(3, id);
+    if (!st.step()) return std::nullopt;
+    return Document{st.text(0), Json::parse(st.text(1)), st.integer(2), st.text(3)};
+}
+
+std::vector<Document> listDocuments(SqliteDb& db, std::string_view workspaceId, std::string_view kind)
+{
+    auto st = db.prepare("SELECT id, body, version, updated_at FROM documents "
+                         "WHERE workspace_id = ?1 AND kind = ?2 ORDER BY rowid");
+    st.bind(1, workspaceId).bind(2, kind);
+    std::vector<Document> out;
+    while (st.step()) out.push_back({st.text(0), Json::parse(st.text(1)), st.integer(2), st.text(3)});
+    return out;
+}
+
+void putPhoto(SqliteDb& db, std::string_view workspaceId, std::string_view itemId, std::string_view photoId,
+              const PhotoBytes& photo)
+{
+    auto st = db.prepare("INSERT INTO photos(workspace_id, item_id, photo_id, version, mime, bytes, updated_at) "
+                         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(workspace_id, item_id, photo_id) DO UPDATE "
+                         "SET version = excluded.version, mime = excluded.mime, bytes = excluded.bytes, "
+                         "updated_at = excluded.updated_at");
+    st.bind(1, workspaceId).bind(2, itemId).bind(3, photoId).bind(4, photo.version).bind(5, photo.mime);
+    st.bindBlob(6, photo.bytes).bind(7, nowStamp()).run();
+}
+
+std::optional<PhotoBytes> findPhoto(SqliteDb& db, std::string_view workspaceId, std::string_view itemId,
+                                    std::string_view photoId)
+{
+    auto st = db.prepare("SELECT version, mime, bytes FROM photos "
+                         "WHERE workspace_id = ?1 AND item_id = ?2 AND photo_id = ?3");
+    st.bind(1, workspaceId).bind(2, itemId).bind(3, photoId);
+    if (!st.step()) return std::nullopt;
+    return PhotoBytes{st.text(0), st.text(1), st.blob(2)};
+}

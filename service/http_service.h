@@ -1,0 +1,41 @@
+#pragma once
+
+#include "router.h"
+#include "service_context.h"
+
+#include <httplib.h>
+
+#include <memory>
+#include <string>
+
+// The HTTP side of the service: binds 127.0.0.1, serves the API under its base
+// and the desktop stop request outside it.
+class HttpService
+{
+public:
+    HttpService(Store& store, const ServeOptions& options);
+
+    // Binds the port (0: any); throws when it cannot. Returns the origin.
+    std::string bind();
+    // Blocks until stop().
+    void listen();
+    void stop();
+
+    // The control value the stop request must carry; empty refuses every stop request.
+    void setControl(std::string control) { m_control = std::move(control); }
+    void setStopRequested(std::function<void()> callback) { m_context.requestStop = std::move(callback); }
+    void setLocalDevice(std::string id) { m_context.localDevice = std::move(id); }
+
+private:
+    void handle(const httplib::Request& request, httplib::Response& response);
+    void handleStop(const httplib::Request& request, httplib::Response& response);
+    [[nodiscard]] bool trustedHost(const httplib::Request& request) const;
+
+    Store& m_store;
+    const ServeOptions& m_options;
+    ServiceContext m_context;
+    Router m_router;
+    httplib::Server m_server;
+    std::string m_control;
+    int m_port = 0;
+};

@@ -1,0 +1,67 @@
+#include "documents.h"
+#include "permissions.h"
+#include "router.h"
+#include "routes.h"
+#include "service_context.h"
+#include "store.h"
+
+namespace {
+
+constexpr auto kPrimary = "primary";
+constexpr auto kNotFound = "Photo unavailable or changed.";
+
+std::string versionText(const Json& value)
+{
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number()) return value.dump();
+    return {};
+}
+
+// The photo entry of an article: the primary one for an empty id.
+std::optional<Json> photoEntry(const Json& article, const std::string& photoId)
+{
+    const auto photos = article.value("photos", Json::array());
+    for (const auto& entry : photos) {
+        if (!entry.is_object()) continue;
+        const bool wanted = photoId.empty() || photoId == kPrimary ? entry.value("primary", false)
+                                                                   : entry.value("id", std::string()) == photoId;
+        if (wanted) return entry;
+    }
+    return std::nullopt;
+}
+
+// Answers the bytes of one photo, only for the version the article currently
+// lists, so a stale cache key can never be filled with other bytes.
+void answerPhoto(ServiceContext& context, Call& call, const std::string& photoId)
+{
+    const auto& user = call.signedIn();
+    if (!permitted(user.role, user.grants, "catalogue.photos"))
+        throw HttpError(403, "Photos are hidden by your workspace owner.");
+    const auto& itemId = call.params.at(0);
+    const auto version = call.query("version");
+    const auto photo = context.store.with([&](SqliteDb& db) -> std::optional<PhotoBytes> {
+        const auto article = findDocument(db, user.workspaceId, "article", itemId);
+        if (!article) return std::nullopt;
+        const auto entry = photoEntry(article->body, photoId);
+        if (!entry || versionText(entry->value("version", Json())) != version) return std::nullopt;
+        auto stored = findPhoto(db, user.workspaceId, itemId, entry->value("id", std::string()));
+        if (!stored || stored->version != version) return std::nullopt;
+        return stored;
+    });
+    if (!photo) throw HttpError(404, kNotFound);
+    call.response.set_header("Cache-Control", "private, max-age=31536000, immutable");
+    call.response.status = 200;
+    call.response.set_content(photo->bytes, photo->mime.c_str());
+}
+
+} // namespace
+
+void addPhotoRoutes(Router& router, ServiceContext& context)
+{
+    const auto primary = [&context](Call& call) { answerPhoto(context, call, kPrimary); };
+    const auto byId = [&context](Call& call) { answerPhoto(context, call, call.params.at(1)); };
+    router.add("GET", "/catalogue/items/:id/photo", primary);
+    router.add("GET", "/catalogue/items/:id/photos/:photo", byId);
+    router.add("GET", "/catalogue/sharing/photos/:id", primary);
+    router.add("GET", "/catalogue/sharing/photos/:id/:photo", byId);
+}

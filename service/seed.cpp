@@ -1,0 +1,141 @@
+#include "seed.h"
+
+#include "accounts.h"
+#include "demo_business.h"
+#include "demo_catalogue.h"
+#include "documents.h"
+#include "password_hash.h"
+#include "sha256.h"
+#include "store.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+constexpr auto kOwnerAccount = "user-owner";
+constexpr auto kStaffAccount = "user-staff";
+constexpr auto kTraineeAccount = "user-trainee";
+
+struct DrawnPhoto
+{
+    std::string bytes;
+    std::string version;
+};
+
+// Drawing and compressing the pictures is most of the seeding time; spread it
+// over the cores and keep the database work on this thread.
+std::vector<std::vector<DrawnPhoto>> drawPhotos(const std::vector<DemoArticle>& articles)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> jobs;
+    std::vector<std::vector<DrawnPhoto>> drawn(articles.size());
+    for (std::size_t a = 0; a < articles.size(); ++a) {
+        drawn[a].resize(articles[a].photos.size());
+        for (std::size_t p = 0; p < articles[a].photos.size(); ++p) jobs.emplace_back(a, p);
+    }
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (auto i = next++; i < jobs.size(); i = next++) {
+            const auto [a, p] = jobs[i];
+            const auto& spec = articles[a].photos[p];
+            auto bytes = encodePng(renderFabric(spec.pattern, spec.colours, spec.seed));
+            auto version = toHex(sha256(bytes)).substr(0, 12);
+            drawn[a][p] = DrawnPhoto{std::move(bytes), std::move(version)};
+        }
+    };
+    std::vector<std::thread> workers;
+    const unsigned count = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    for (unsigned i = 0; i < count; ++i) workers.emplace_back(work);
+    for (auto& worker : workers) worker.join();
+    return drawn;
+}
+
+void seedCatalogue(SqliteDb& db, const std::string& workspaceId, const std::string& today)
+{
+    auto articles = demoCatalogue(today);
+    const auto drawn = drawPhotos(articles);
+    std::vector<Json> records;
+    for (std::size_t a = 0; a < articles.size(); ++a) {
+        auto& record = articles[a].record;
+        Json entries = Json::array();
+        for (std::size_t p = 0; p < articles[a].photos.size(); ++p) {
+            const auto& spec = articles[a].photos[p];
+            const auto& photo = drawn[a][p];
+            entries.push_back(Json{{"id", spec.id},
+                                   {"label", spec.label},
+                                   {"primary", p == 0},
+                                   {"version", photo.version},
+                                   {"position", int(p)}});
+            putPhoto(db, workspaceId, record["id"].get<std::string>(), spec.id,
+                     PhotoBytes{photo.version, "image/png", photo.bytes});
+        }
+        record["photoVersion"] = entries.empty() ? Json("") : entries[0]["version"];
+        record["photoCount"] = entries.size();
+        record["photos"] = std::move(entries);
+        putDocument(db, workspaceId, "article", record["id"].get<std::string>(), record,
+                    record["updatedAt"].get<std::string>());
+        records.push_back(record);
+    }
+    const auto customers = demoCustomers(today);
+    for (const auto& customer : customers)
+        putDocument(db, workspaceId, "customer", customer["id"].get<std::string>(), customer,
+                    customer["updatedAt"].get<std::string>());
+    for (const auto& order : demoOrders(customers, records, today))
+        putDocument(db, workspaceId, "order", order["id"].get<std::string>(), order,
+                    order["createdAt"].get<std::string>());
+}
+
+void seedDemo(SqliteDb& db, const std::string& today)
+{
+    const std::string workspace = "ws-kesarbagh";
+    insertWorkspace(db, {workspace, "Kesarbagh Textile House, Surat", true});
+    insertUser(db, UserRow{"user-demo", workspace, "Demo Owner", "", "", "owner", "", Json::object(), true});
+    insertUser(db, UserRow{kOwnerAccount, workspace, "Harish Mehta", "harish@kesarbagh.example", "harish", "owner", "",
+                           Json::object(), false});
+    insertUser(db, UserRow{kStaffAccount, workspace, "Farhan Qureshi", "farhan@kesarbagh.example", "farhan", "staff",
+                           "", Json::object(), false});
+    // A new teammate the owner keeps away from photos and from rates.
+    insertUser(db, UserRow{kTraineeAccount, workspace, "Pooja Rathod", "pooja@kesarbagh.example", "pooja", "staff", "",
+                           Json{{"catalogue.photos", false}, {"ai.photos", false}}, false});
+    seedCatalogue(db, workspace, today);
+    moveRevision(db, workspace);
+}
+
+void seedEmpty(SqliteDb& db)
+{
+    const std::string workspace = "ws-main";
+    insertWorkspace(db, {workspace, "My Business", false});
+    insertUser(db, UserRow{kOwnerAccount, workspace, "Owner", "owner@business.example", "owner", "owner", "",
+                           Json::object(), false});
+    insertUser(db, UserRow{kStaffAccount, workspace, "Staff", "staff@business.example", "staff", "staff", "",
+                           Json::object(), false});
+}
+
+} // namespace
+
+void applySeed(Store& store, const ServeOptions& options, const std::string& today)
+{
+    store.with([&](SqliteDb& db) {
+        if (!metaValue(db, "seed").empty()) return;
+        SqliteTransaction transaction(db);
+        if (options.seed == "demo") seedDemo(db, today);
+        else seedEmpty(db);
+        setMetaValue(db, "seed", options.seed);
+        transaction.commit();
+    });
+}
+
+void applySeedPasswords(Store& store, const ServeOptions& options)
+{
+    const std::vector<std::pair<const char*, const std::optional<std::string>*>> accounts{
+        {kOwnerAccount, &options.ownerPassword},
+        {kStaffAccount, &options.staffPassword},
+        {kTraineeAccount, &options.staffPassword}};
+    for (const auto& [id, password] : accounts) {
+        if (!*password || (*password)->empty()) continue;
+        const auto user = store.with([&](SqliteDb& db) { return findUser(db, id); });
+        if (!user || !user->password.empty()) continue;
+        const auto stored = hashPassword(**password);
+        store.with([&](SqliteDb& db) { setUserPassword(db, id, stored); });
+    }
+}

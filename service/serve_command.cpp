@@ -1,0 +1,108 @@
+#include "commands.h"
+
+#include "desktop_publication.h"
+#include "http_service.h"
+#include "secure_random.h"
+#include "seed.h"
+#include "store.h"
+
+#include <condition_variable>
+#include <csignal>
+#include <iostream>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+// Set once by a signal, the stop request or the listener ending.
+class StopLatch
+{
+public:
+    void trigger()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopped = true;
+        m_changed.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_stopped; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stopped = false;
+};
+
+std::string localDevice(Store& store)
+{
+    return store.with([](SqliteDb& db) {
+        auto id = metaValue(db, "localDevice");
+        if (id.empty()) {
+            id = "dev-" + secureRandomHex(16);
+            setMetaValue(db, "localDevice", id);
+        }
+        return id;
+    });
+}
+
+} // namespace
+
+int runServe(const std::vector<std::string>& args)
+{
+    ServeOptions options;
+    try {
+        options = parseServeOptions(args);
+    } catch (const std::invalid_argument& error) {
+        std::cerr << "serve: " << error.what() << std::endl;
+        return 2;
+    }
+
+    // Signals are taken by one thread with sigwait, so every other thread
+    // (the server's pool included) must have them blocked from the start.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        Store store(options.dataRoot);
+        applySeed(store, options, options.businessDay());
+        applySeedPasswords(store, options);
+
+        HttpService service(store, options);
+        service.setLocalDevice(localDevice(store));
+        const auto origin = service.bind();
+        const auto control = options.publish ? secureRandomHex(32) : std::string();
+        service.setControl(control);
+
+        StopLatch latch;
+        service.setStopRequested([&latch] { latch.trigger(); });
+        std::thread listener([&] {
+            service.listen();
+            latch.trigger();
+        });
+        std::thread([&signals, &latch] {
+            int received = 0;
+            sigwait(&signals, &received);
+            latch.trigger();
+        }).detach();
+
+        if (options.publish) publishDesktopService(options.dataRoot, origin, control);
+        std::cout << Json{{"origin", origin}}.dump() << std::endl;
+
+        latch.wait();
+        // Withdrawn first, so a start arriving now does not reuse a service that is going away.
+        if (options.publish) withdrawDesktopService(options.dataRoot, control);
+        service.stop();
+        listener.join();
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << "serve: " << error.what() << std::endl;
+        return 1;
+    }
+}

@@ -1,0 +1,73 @@
+#include "serve_options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+#include <stdexcept>
+
+namespace {
+
+std::optional<std::string> environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value) return std::nullopt;
+    return std::string(value);
+}
+
+} // namespace
+
+ServeOptions parseServeOptions(const std::vector<std::string>& args)
+{
+    ServeOptions options;
+    options.ownerPassword = environment("NABRU_SEED_OWNER_PASSWORD");
+    options.staffPassword = environment("NABRU_SEED_STAFF_PASSWORD");
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const auto& arg = args[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw std::invalid_argument(arg + " needs a value.");
+            return args[++i];
+        };
+        if (arg == "--data-root") {
+            options.dataRoot = value();
+        } else if (arg == "--port") {
+            const auto text = value();
+            if (!std::regex_match(text, std::regex("[0-9]{1,5}")) || std::stoi(text) > 65535)
+                throw std::invalid_argument("--port needs a number from 0 to 65535.");
+            options.port = std::stoi(text);
+        } else if (arg == "--seed") {
+            options.seed = value();
+            if (options.seed != "demo" && options.seed != "empty")
+                throw std::invalid_argument("--seed is demo or empty.");
+        } else if (arg == "--today") {
+            options.today = value();
+            if (!std::regex_match(options.today, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}")))
+                throw std::invalid_argument("--today needs a date as YYYY-MM-DD.");
+        } else if (arg == "--shared") {
+            options.shared = true;
+        } else if (arg == "--public-base-url") {
+            options.publicBaseUrl = value();
+        } else if (arg == "--publish") {
+            options.publish = true;
+        } else if (arg == "--owner-password") {
+            options.ownerPassword = value();
+        } else if (arg == "--staff-password") {
+            options.staffPassword = value();
+        } else {
+            throw std::invalid_argument("Unknown option " + arg + ".");
+        }
+    }
+    if (options.dataRoot.empty()) throw std::invalid_argument("--data-root is required.");
+    return options;
+}
+
+std::string ServeOptions::businessDay() const
+{
+    if (!today.empty()) return today;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return text;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct ServeOptions
+{
+    std::string dataRoot;
+    int port = 0; // 0: any free port
+    std::string seed = "demo";
+    std::string today; // YYYY-MM-DD; empty: the local date
+    bool shared = false;
+    std::string publicBaseUrl; // shared mode; empty: origin + "/nabru"
+    bool publish = false;
+    std::optional<std::string> ownerPassword;
+    std::optional<std::string> staffPassword;
+
+    // "/api" locally, "/nabru/api" for the shared service.
+    [[nodiscard]] std::string apiBase() const { return shared ? "/nabru/api" : "/api"; }
+    // The business day: --today when given, else the local date.
+    [[nodiscard]] std::string businessDay() const;
+};
+
+// Parses `serve`'s arguments; the seed passwords fall back to their environment
+// variables. Throws std::invalid_argument with a message for the user.
+[[nodiscard]] ServeOptions parseServeOptions(const std::vector<std::string>& args);

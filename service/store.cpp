@@ -1,0 +1,131 @@
+#include "store.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+constexpr auto kDatabaseFile = "workspace.sqlite3";
+
+// Generic on purpose: later collections (articles, customers, orders…) are
+// rows of `documents` by kind, so growing the service rarely needs a migration.
+constexpr auto kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS meta (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS workspaces (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  demo INTEGER NOT NULL DEFAULT 0,
+  revision INTEGER NOT NULL DEFAULT 1,
+  created_at TEXT NOT NULL,
+  updated_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS users (
+  id TEXT PRIMARY KEY,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id),
+  name TEXT NOT NULL,
+  email TEXT NOT NULL DEFAULT '',
+  username TEXT NOT NULL DEFAULT '',
+  role TEXT NOT NULL,
+  password TEXT NOT NULL DEFAULT '',
+  grants TEXT NOT NULL DEFAULT '{}',
+  demo_login INTEGER NOT NULL DEFAULT 0,
+  version INTEGER NOT NULL DEFAULT 1,
+  updated_at TEXT NOT NULL
+);
+CREATE UNIQUE INDEX IF NOT EXISTS users_email ON users(lower(email)) WHERE email <> '';
+CREATE UNIQUE INDEX IF NOT EXISTS users_username ON users(lower(username)) WHERE username <> '';
+CREATE TABLE IF NOT EXISTS sessions (
+  token_hash TEXT PRIMARY KEY,
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  created_at TEXT NOT NULL,
+  expires_at INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS preferences (
+  user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+  key TEXT NOT NULL,
+  value TEXT NOT NULL,
+  updated_at TEXT NOT NULL,
+  PRIMARY KEY (user_id, key)
+);
+CREATE TABLE IF NOT EXISTS documents (
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id),
+  kind TEXT NOT NULL,
+  id TEXT NOT NULL,
+  body TEXT NOT NULL,
+  version INTEGER NOT NULL DEFAULT 1,
+  updated_at TEXT NOT NULL,
+  PRIMARY KEY (workspace_id, kind, id)
+);
+CREATE TABLE IF NOT EXISTS photos (
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id),
+  item_id TEXT NOT NULL,
+  photo_id TEXT NOT NULL,
+  version TEXT NOT NULL,
+  mime TEXT NOT NULL,
+  bytes BLOB NOT NULL,
+  updated_at TEXT NOT NULL,
+  PRIMARY KEY (workspace_id, item_id, photo_id)
+);
+)sql";
+
+std::string openFile(const std::string& dataRoot, bool& isNew)
+{
+    const auto folder = std::filesystem::path(dataRoot) / "data" / "postgres";
+    std::filesystem::create_directories(folder);
+    const auto file = folder / kDatabaseFile;
+    isNew = !std::filesystem::exists(file);
+    return file.string();
+}
+
+} // namespace
+
+Store::Store(const std::string& dataRoot) : m_db(openFile(dataRoot, m_new))
+{
+    m_db.exec(kSchema);
+    if (metaValue(m_db, "schema").empty()) setMetaValue(m_db, "schema", "1");
+}
+
+std::string metaValue(SqliteDb& db, std::string_view key)
+{
+    auto st = db.prepare("SELECT value FROM meta WHERE key = ?1");
+    st.bind(1, key);
+    return st.step() ? st.text(0) : std::string();
+}
+
+void setMetaValue(SqliteDb& db, std::string_view key, std::string_view value)
+{
+    auto st = db.prepare("INSERT INTO meta(key, value) VALUES(?1, ?2) "
+                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    st.bind(1, key).bind(2, value).run();
+}
+
+void moveRevision(SqliteDb& db, std::string_view workspaceId)
+{
+    auto st = db.prepare("UPDATE workspaces SET revision = revision + 1, updated_at = ?2 WHERE id = ?1");
+    st.bind(1, workspaceId).bind(2, nowStamp()).run();
+}
+
+std::string workspaceRevision(SqliteDb& db, std::string_view workspaceId)
+{
+    auto st = db.prepare("SELECT revision FROM workspaces WHERE id = ?1");
+    st.bind(1, workspaceId);
+    return st.step() ? std::to_string(st.integer(0)) : std::string("0");
+}
+
+std::string nowStamp()
+{
+    const auto now = std::chrono::system_clock::now();
+    const auto seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, int(millis));
+    return text;
+}

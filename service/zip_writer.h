@@ -1,0 +1,8 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// A ZIP archive of stored (uncompressed) entries, name → bytes, in the given order.
+[[nodiscard]] std::string storedZip(const std::vector<std::pair<std::string, std::string>>& entries);
