@@ -68,7 +68,6 @@ ReadOutcome readChosen(const QStringList& paths, qint64 limit)
 QCoro::Task<NativeFileDialog::Result> showDialog(const char* filter, bool multiple)
 {
     const auto dialog = nativeFileDialog();
-    if (!dialog) throw ApiException(QStringLiteral("The file picker could not open. Please retry."));
     NativeFileDialog::Result result =
         co_await dialog->open(QString::fromLatin1(kDialogTitle), QString::fromLatin1(filter), multiple);
     // A dialog that never showed is not a cancel.

@@ -2,6 +2,7 @@
 
 #include "api/atomic_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
@@ -14,6 +15,8 @@ namespace {
 
 constexpr auto kPushDelayMs = 300;
 
+void finishQueuedWrites();
+
 // One worker thread for every filter file, so a later write is never
 // overtaken by an earlier one and a read sees every write queued before it.
 QThreadPool& diskQueue()
@@ -22,9 +25,16 @@ QThreadPool& diskQueue()
         auto* created = new QThreadPool;
         created->setMaxThreadCount(1);
         created->setExpiryTimeout(-1);
+        // Writes queued just before the program quits still reach the disk.
+        qAddPostRoutine(finishQueuedWrites);
         return created;
     }();
     return *pool;
+}
+
+void finishQueuedWrites()
+{
+    diskQueue().waitForDone();
 }
 
 QString filterBaseFolder()
@@ -57,11 +67,16 @@ Json readFilterFile(const QString& path)
     return objectEntries(parsed);
 }
 
+// Compact text; a text that is not valid UTF-8 must not make the store throw.
+std::string compactText(const Json& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 void writeFilterFile(const QString& path, const Json& filters)
 {
     try {
-        const std::string text = filters.dump(-1, ' ', false, Json::error_handler_t::replace);
-        writeFileAtomically(path, QByteArray::fromStdString(text));
+        writeFileAtomically(path, QByteArray::fromStdString(compactText(filters)));
     } catch (...) {
         // The in-memory collection stays authoritative; the file is a mirror.
     }
@@ -159,7 +174,7 @@ QCoro::Task<void> FilterStore::set(QString key, Json values)
     }
     const std::string name = us(key);
     const auto it = m_filters.find(name);
-    if (it != m_filters.end() && it->dump() == kept.dump()) co_return;
+    if (it != m_filters.end() && compactText(*it) == compactText(kept)) co_return;
     m_filters[name] = std::move(kept);
     notify();
     if (!m_scope) co_return;
