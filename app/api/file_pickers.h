@@ -37,7 +37,8 @@ void setNativeFileDialog(std::shared_ptr<NativeFileDialog> dialog);
 [[nodiscard]] QString qtFilterFromWindowsForm(const QString& filter);
 
 // Nothing when cancelled or the file vanished; throws ApiException on the
-// size limit or when the dialog could not open.
+// size limit or when the dialog could not open, std::runtime_error when a
+// chosen file cannot be read.
 QCoro::Task<std::optional<PickedFile>> pickQuarnPackPlatform();
 // Up to the first 12 chosen names, missing files skipped; empty when cancelled.
 QCoro::Task<std::vector<PickedFile>> pickMultiplePhotosPlatform();
