@@ -42,8 +42,11 @@ QString projectRoot()
 QString applicationRoot()
 {
     const std::lock_guard lock(rootsLock);
-    if (!application) application = QCoreApplication::applicationDirPath();
-    return *application;
+    if (application) return *application;
+    // Without an application object there is no answer yet: keep nothing.
+    const QString folder = QCoreApplication::applicationDirPath();
+    if (!folder.isEmpty()) application = folder;
+    return folder;
 }
 
 void overrideApplicationRoot(const QString& folder)
