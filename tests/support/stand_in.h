@@ -1,0 +1,59 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+// The stand-in workspace service on port 0 with a fresh demo data root (or a
+// given one), stopped when this object goes. `started()` tells whether it came up.
+class StandInService
+{
+public:
+    struct Options
+    {
+        QStringList extraArgs;
+        QString dataRoot; // empty: a temporary folder of this object
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    };
+
+    StandInService();
+    explicit StandInService(Options options);
+    ~StandInService();
+    StandInService(const StandInService&) = delete;
+    StandInService& operator=(const StandInService&) = delete;
+
+    [[nodiscard]] bool started() const { return !m_origin.isEmpty(); }
+    // Why it did not come up (its error output), empty when it did.
+    [[nodiscard]] const QString& failure() const { return m_failure; }
+    [[nodiscard]] const QString& origin() const { return m_origin; }
+    // origin + "/api", or + "/nabru/api" for a shared service.
+    [[nodiscard]] QString apiBase() const;
+    [[nodiscard]] const QString& dataRoot() const { return m_dataRoot; }
+    [[nodiscard]] QProcess& process() { return m_process; }
+
+    // Terminates and waits; kills when it does not end in time. Safe to call twice.
+    void stop();
+
+    // The raw bytes of the workspace database (with its write-ahead log), for
+    // tests that check what is and is not stored.
+    [[nodiscard]] QByteArray databaseBytes() const;
+    // An article record as stored (found in the raw database bytes); the
+    // service lists no articles yet, and tests need their photo versions.
+    [[nodiscard]] std::optional<Json> storedArticle(const QString& id) const;
+
+    static constexpr auto kToday = "2026-12-31";
+    static constexpr auto kServiceProgram = NABRU_TEST_SERVICE;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_ownRoot;
+    QString m_dataRoot;
+    QString m_origin;
+    QString m_failure;
+    bool m_shared = false;
+    QProcess m_process;
+};
