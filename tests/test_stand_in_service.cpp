@@ -369,15 +369,15 @@ private slots:
 
     void photoBytes_data()
     {
-        QTest::addColumn<QString>("route");   // %1 article, %2 photo id
+        QTest::addColumn<QString>("route"); // with {item} and {photo}
         QTest::addColumn<QString>("article");
         QTest::addColumn<QString>("photo");   // "" for the primary photo
         QTest::addColumn<bool>("rightVersion");
         QTest::addColumn<int>("status");
-        const auto item = QStringLiteral("/catalogue/items/%1/photo");
-        const auto itemPhoto = QStringLiteral("/catalogue/items/%1/photos/%2");
-        const auto share = QStringLiteral("/catalogue/sharing/photos/%1");
-        const auto sharePhoto = QStringLiteral("/catalogue/sharing/photos/%1/%2");
+        const auto item = QStringLiteral("/catalogue/items/{item}/photo");
+        const auto itemPhoto = QStringLiteral("/catalogue/items/{item}/photos/{photo}");
+        const auto share = QStringLiteral("/catalogue/sharing/photos/{item}");
+        const auto sharePhoto = QStringLiteral("/catalogue/sharing/photos/{item}/{photo}");
         QTest::newRow("primary") << item << "itm-0001" << "" << true << 200;
         QTest::newRow("primary, old version") << item << "itm-0001" << "" << false << 404;
         QTest::newRow("further photo") << itemPhoto << "itm-0001" << "photo-2" << true << 200;
@@ -403,7 +403,7 @@ private slots:
         std::string version = "000000000000";
         if (rightVersion)
             version = photo.isEmpty() ? stringAt(*stored, "photoVersion") : stringAt((*stored)["photos"][1], "version");
-        const auto path = QString(route).replace(QStringLiteral("%1"), article).replace(QStringLiteral("%2"), photo)
+        const auto path = QString(route).replace(QStringLiteral("{item}"), article).replace(QStringLiteral("{photo}"), photo)
                           + QStringLiteral("?version=") + qs(version);
         const auto answer = send(api(path), "GET", {}, demoSession());
         QCOMPARE(answer.status, status);
