@@ -2,6 +2,15 @@
 
 #include "store.h"
 
+namespace {
+
+Document readDocument(const SqliteStatement& st)
+{
+    return Document{st.text(0), Json::parse(st.text(1)), st.integer(2), st.text(3)};
+}
+
+} // namespace
+
 void putDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id,
                  const Json& body, std::string_view updatedAt)
 {
@@ -18,7 +27,7 @@ std::optional<Document> findDocument(SqliteDb& db, std::string_view workspaceId,
                          "WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3");
     st.bind(1, workspaceId).bind(2, kind).bind(3, id);
     if (!st.step()) return std::nullopt;
-    return Document{st.text(0), Json::parse(st.text(1)), st.integer(2), st.text(3)};
+    return readDocument(st);
 }
 
 std::vector<Document> listDocuments(SqliteDb& db, std::string_view workspaceId, std::string_view kind)
@@ -27,7 +36,7 @@ std::vector<Document> listDocuments(SqliteDb& db, std::string_view workspaceId, 
                          "WHERE workspace_id = ?1 AND kind = ?2 ORDER BY rowid");
     st.bind(1, workspaceId).bind(2, kind);
     std::vector<Document> out;
-    while (st.step()) out.push_back({st.text(0), Json::parse(st.text(1)), st.integer(2), st.text(3)});
+    while (st.step()) out.push_back(readDocument(st));
     return out;
 }
 

@@ -58,13 +58,27 @@ std::uint32_t checks(const Palette& p, std::uint64_t seed, int x, int y)
     return line ? shade(blend(across, down), -35) : blend(across, down);
 }
 
+// A motif repeat in half-drop, as hand block printers lay their blocks:
+// the offset of (x, y) from the centre of its cell.
+struct Repeat
+{
+    int cell;
+    int shifted;
+    double cx;
+    double cy;
+
+    Repeat(int size, int x, int y) : cell(size), shifted(x + ((y / size) % 2 ? size / 2 : 0))
+    {
+        cx = (shifted % cell) - cell / 2.0;
+        cy = (y % cell) - cell / 2.0;
+    }
+};
+
 std::uint32_t blockPrint(const Palette& p, std::uint64_t seed, int x, int y)
 {
-    const int cell = 44 + int(seed % 20);
-    const int row = y / cell;
-    const int shifted = x + (row % 2 ? cell / 2 : 0);
-    const double cx = (shifted % cell) - cell / 2.0;
-    const double cy = (y % cell) - cell / 2.0;
+    const Repeat at(44 + int(seed % 20), x, y);
+    const int cell = at.cell;
+    const double cx = at.cx, cy = at.cy;
     const double r = std::hypot(cx, cy);
     const double angle = std::atan2(cy, cx);
     const double petal = cell * (0.26 + 0.1 * std::cos(6 * angle));
@@ -76,11 +90,9 @@ std::uint32_t blockPrint(const Palette& p, std::uint64_t seed, int x, int y)
 
 std::uint32_t paisleyDots(const Palette& p, std::uint64_t seed, int x, int y)
 {
-    const int cell = 56 + int(seed % 16);
-    const int row = y / cell;
-    const int shifted = x + (row % 2 ? cell / 2 : 0);
-    const double cx = (shifted % cell) - cell / 2.0;
-    const double cy = (y % cell) - cell / 2.0;
+    const Repeat at(56 + int(seed % 16), x, y);
+    const int cell = at.cell, shifted = at.shifted;
+    const double cx = at.cx, cy = at.cy;
     // A teardrop: a round body whose tail curls up and to the right.
     const double body = std::hypot(cx + 4, cy + 4);
     const double tail = std::hypot(cx - 8 + cy * 0.3, cy - 10);
