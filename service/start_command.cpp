@@ -104,6 +104,7 @@ pid_t spawnDetached(const std::string& self, const std::vector<std::string>& arg
             ::dup2(in, STDIN_FILENO);
             ::dup2(out, STDOUT_FILENO);
             ::dup2(out, STDERR_FILENO);
+            if (::chdir("/") != 0) ::_exit(127);
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(self.c_str()));
             for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -161,7 +162,8 @@ int runStart(const std::vector<std::string>& args, const std::string& self)
         std::cerr << "start: NABRU_DATA_HOME must name the data root." << std::endl;
         return 2;
     }
-    const std::string dataRoot = home;
+    // Absolute, because the service leaves this working folder behind.
+    const std::string dataRoot = std::filesystem::absolute(home).lexically_normal().string();
     try {
         if (const auto origin = liveOrigin(dataRoot)) {
             printOrigin(*origin);
