@@ -9,13 +9,16 @@
 #include <QString>
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
+class QUrl;
 class FilterStore;
+class HttpExchange;
 
 enum class OnlineSaveState { online, saving, saved, manual, failed };
 
@@ -39,6 +42,8 @@ public:
     // The online service's base address: a build setting that tests may replace.
     [[nodiscard]] static QString onlineServiceAddress();
     static void setOnlineServiceAddress(const QString& address);
+    // Multiplies every time limit (not the retry waits); tests shorten them.
+    static void scaleTimeLimitsForTests(double factor);
 
     // Session state, online saving and permissions.
     void status(OnlineSaveState state);
@@ -98,11 +103,18 @@ private:
     struct GateWaiter;
 
     QCoro::Task<Json> attempt(const QString& path, const QString& method,
-                              const std::optional<Json>& body);
+                              const std::shared_ptr<const Json>& body);
+    QCoro::Task<Json> readStream(HttpExchange& exchange);
+    // Status check, cookie capture and path side effects of a decoded answer.
+    Json takeAnswer(const QString& path, int status, Json answer, const HttpExchange& exchange);
     QCoro::Task<QByteArray> cachedDownload(QString photoKey, QString version, QString path);
     QCoro::Task<QByteArray> readImage(QString path);
+    void releaseGate();
     void applySideEffects(const QString& path, const Json& answer);
     void takeAccess(const Json& record);
+    QCoro::Task<void> pushFilters(Json filters);
+    [[nodiscard]] QUrl serviceUrl(const QString& path) const;
+    [[nodiscard]] static std::chrono::milliseconds scaledLimit(std::chrono::milliseconds real);
 
     std::optional<QString> m_storageNotice;
     std::unique_ptr<FilterStore> m_filters;
@@ -124,5 +136,7 @@ private:
     std::optional<QString> m_verifiedSharedAddress;
     QPointer<QNetworkAccessManager> m_http;
     std::optional<QString> m_sessionCookie;
+    // Destroyed by close(): waiting coroutines wake on its destruction.
+    std::unique_ptr<QObject> m_lifetime;
     bool m_closed = false;
 };

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <functional>
+
+class QTcpServer;
+class QTcpSocket;
+
+// One answer the server gives, shaped by the test.
+struct ScriptedAnswer
+{
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;  // sent as given, in order
+    QByteArray body;                                // sent with Content-Length
+    QList<QByteArray> chunks;                       // when not empty: chunked transfer instead of `body`
+    int headDelayMs = 0;                            // before the status line
+    int chunkDelayMs = 0;                           // before every chunk after the first
+    qsizetype cutAfter = -1;                        // close after this many bytes of `body` (chunks when chunked)
+    bool closeWithoutAnswer = false;                // close the connection instead of answering
+    bool held = false;                              // wait for ScriptableServer::release
+
+    static ScriptedAnswer json(int status, const QByteArray& text);
+    static ScriptedAnswer text(int status, const QByteArray& contentType, const QByteArray& body);
+    static ScriptedAnswer bytes(const QByteArray& body);
+    static ScriptedAnswer ndjson(const QList<QByteArray>& lines, int delayMs = 0);
+    static ScriptedAnswer closed();
+    ScriptedAnswer& header(const QByteArray& name, const QByteArray& value);
+};
+
+// What the server received; gzip bodies are also kept decompressed.
+struct ReceivedRequest
+{
+    QByteArray method;
+    QByteArray target;  // path and query as sent
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QByteArray decodedBody;
+    qint64 atMs = 0;  // since the server started
+
+    [[nodiscard]] bool hasHeader(const QByteArray& name) const;
+    [[nodiscard]] QByteArray header(const QByteArray& name) const;  // case-insensitive; empty when missing
+};
+
+// An HTTP/1.1 server on 127.0.0.1 (port 0) on the test's own event loop.
+// Answers come from the queue, else from the handler, else 404. Every answer
+// closes its connection, so the client never resends on a reused one.
+class ScriptableServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<ScriptedAnswer(const ReceivedRequest&)>;
+
+    explicit ScriptableServer(QObject* parent = nullptr);
+    ~ScriptableServer() override;
+
+    [[nodiscard]] QString origin() const;  // "http://127.0.0.1:<port>"
+    [[nodiscard]] quint16 port() const;
+
+    void queue(ScriptedAnswer answer);
+    void setHandler(Handler handler);
+    // Sends the held answer of request `index`.
+    void release(int index);
+
+    [[nodiscard]] const QList<ReceivedRequest>& requests() const { return m_requests; }
+    [[nodiscard]] int count() const { return int(m_requests.size()); }
+    [[nodiscard]] const ReceivedRequest& last() const { return m_requests.back(); }
+    [[nodiscard]] bool waitForRequests(int count, int timeoutMs = 5000) const;
+
+signals:
+    void received(int index);
+
+private:
+    void accept();
+    void readFrom(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const ScriptedAnswer& scripted);
+    void sendHead(QPointer<QTcpSocket> socket, const ScriptedAnswer& scripted);
+    void sendChunks(QPointer<QTcpSocket> socket, ScriptedAnswer scripted, int next);
+
+    QTcpServer* m_server = nullptr;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+    std::deque<ScriptedAnswer> m_queue;
+    Handler m_handler;
+    QList<ReceivedRequest> m_requests;
+    QHash<int, QPair<QPointer<QTcpSocket>, ScriptedAnswer>> m_held;
+    QElapsedTimer m_clock;
+};
