@@ -181,6 +181,15 @@ private slots:
         capProcessTimeLimits(std::nullopt);
     }
 
+    // A stand-in started by a test that failed half-way must not outlive it.
+    void cleanup()
+    {
+        const QString published = m_data->filePath(QStringLiteral("data/private/desktop-service.json"));
+        if (!QFile::exists(published)) return;
+        const Json service = Json::parse(readAll(published).toStdString(), nullptr, false);
+        postStop(qs(stringAt(service, "origin")), QByteArray::fromStdString(stringAt(service, "control")));
+    }
+
     void startAcceptsOnlyPlainLoopbackOrigins_data()
     {
         QTest::addColumn<QString>("printed");
