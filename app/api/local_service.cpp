@@ -52,6 +52,19 @@ std::optional<QString> loopbackOrigin(const QString& text)
     return QStringLiteral("http://127.0.0.1:%1").arg(url.port());
 }
 
+// A program that cannot even be started (missing or damaged installation)
+// fails like one that exited with an error: the user reads the same text.
+QCoro::Task<ProcessOutcome> runProgram(ProcessRun run, const char* failureText)
+{
+    std::optional<ProcessOutcome> outcome;
+    try {
+        outcome = co_await runProcess(run);
+    } catch (const StateError&) {
+    }
+    if (!outcome) throw ApiException(QString::fromLatin1(failureText));
+    co_return std::move(*outcome);
+}
+
 }  // namespace
 
 QCoro::Task<bool> SalesApi::localWorkspaceExists()
@@ -71,7 +84,7 @@ QCoro::Task<void> SalesApi::startLocalService()
     run.environment.insert(QStringLiteral("NABRU_DATA_HOME"), projectRoot());
     run.timeLimit = kStartLimit;
     const QPointer<SalesApi> self(this);
-    const ProcessOutcome outcome = co_await runProcess(run);
+    const ProcessOutcome outcome = co_await runProgram(run, kStartFailed);
     // The start can take minutes; the screen that asked may be gone by then.
     if (!self) throw StateError("The workspace client was closed.");
     if (outcome.exitCode != 0) throw ApiException(QString::fromLatin1(kStartFailed));
@@ -111,7 +124,7 @@ QCoro::Task<QString> SalesApi::downloadBridge()
                                 QStringLiteral("nabru-bridge")};
     run.workingFolder = root;
     run.timeLimit = kDownloadLimit;
-    const ProcessOutcome outcome = co_await runProcess(run);
+    const ProcessOutcome outcome = co_await runProgram(run, kBridgeNotVerified);
     // A failed client usually prints nothing on standard output: its exit
     // code decides before any parsing, so the user reads the plain text.
     if (outcome.exitCode != 0) throw ApiException(QString::fromLatin1(kBridgeNotVerified));
