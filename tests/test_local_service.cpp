@@ -21,6 +21,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+constexpr auto kStartFailed = "Nabru could not start its workspace. Close it and retry, or contact Corvelo support.";
+constexpr auto kBridgeFailed = "The latest Bridge download could not be verified. Your current connection is unchanged.";
+
 // JSON for the tables, written with ' for " so that it stays readable.
 QString j(const char* text) { return QString::fromUtf8(text).replace(QLatin1Char('\''), QLatin1Char('"')); }
 
@@ -281,13 +284,18 @@ private slots:
         QCOMPARE(failure->status, 0);
     }
 
-    void missingProgramIsAStateFailure()
+    void missingProgramFailsLikeAFailedStart()
     {
         SalesApi api;
-        const auto failure = settle(api.startLocalService());
-        QVERIFY(failure);
-        QCOMPARE(failure->kind, QStringLiteral("state"));
-        QVERIFY2(failure->text.contains("runtime/nabru-workspace-service"), qPrintable(failure->text));
+        const auto started = settle(api.startLocalService());
+        QVERIFY(started);
+        QCOMPARE(started->kind, QStringLiteral("api"));
+        QCOMPARE(started->text, QString::fromLatin1(kStartFailed));
+        const auto downloaded = settle(api.downloadBridge());
+        const auto* refused = std::get_if<Failure>(&downloaded);
+        QVERIFY(refused);
+        QCOMPARE(refused->kind, QStringLiteral("api"));
+        QCOMPARE(refused->text, QString::fromLatin1(kBridgeFailed));
     }
 
     void clientGoneWhileStarting()
