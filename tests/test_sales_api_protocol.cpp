@@ -38,9 +38,8 @@ ScriptedAnswer scripted(const QString& name)
 
 QString online(ScriptableServer& server)
 {
-    const QString address = server.origin() + QStringLiteral("/nabru");
-    SalesApi::setOnlineServiceAddress(address);
-    return address;
+    SalesApi::setOnlineServiceAddress(server.onlineOrigin());
+    return server.onlineOrigin();
 }
 
 // A port on which nothing listens.

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -33,9 +34,11 @@ constexpr auto kHidden = "Photos are hidden by your workspace owner.";
 constexpr auto kUnavailable = "Photo unavailable or changed. Review the selection again.";
 constexpr auto kTooLarge = "Photo is too large.";
 
-// Ids are one path segment each: "a/b" must not reach another route.
-QString segment(const QString& id)
+// Ids are one path segment each: "a/b" must not reach another route. A
+// segment of dots alone would be taken as "this" or "parent" folder.
+std::optional<QString> segment(const QString& id)
 {
+    if (id == QLatin1String(".") || id == QLatin1String("..")) return std::nullopt;
     return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
@@ -78,25 +81,32 @@ struct SalesApi::GateWaiter
 
 QCoro::Task<QByteArray> SalesApi::itemPhoto(QString articleId, QString photoId, QString version)
 {
-    if (primary(photoId)) return photoVersion(std::move(articleId), std::move(version));
-    const QString path = QStringLiteral("/catalogue/items/") + segment(articleId) + QStringLiteral("/photos/")
-                         + segment(photoId) + versionQuery(version);
-    return cachedDownload(articleId + QLatin1Char(':') + photoId, std::move(version), path);
+    if (primary(photoId)) co_return co_await photoVersion(std::move(articleId), std::move(version));
+    const auto article = segment(articleId);
+    const auto photo = segment(photoId);
+    if (!article || !photo) throw ApiException(QString::fromLatin1(kUnavailable));
+    const QString path = QStringLiteral("/catalogue/items/") + *article + QStringLiteral("/photos/") + *photo
+                         + versionQuery(version);
+    co_return co_await cachedDownload(articleId + QLatin1Char(':') + photoId, std::move(version), path);
 }
 
 QCoro::Task<QByteArray> SalesApi::photoVersion(QString articleId, QString version)
 {
-    const QString path = QStringLiteral("/catalogue/items/") + segment(articleId) + QStringLiteral("/photo")
-                         + versionQuery(version);
-    return cachedDownload(std::move(articleId), std::move(version), path);
+    const auto article = segment(articleId);
+    if (!article) throw ApiException(QString::fromLatin1(kUnavailable));
+    const QString path = QStringLiteral("/catalogue/items/") + *article + QStringLiteral("/photo") + versionQuery(version);
+    co_return co_await cachedDownload(std::move(articleId), std::move(version), path);
 }
 
 QCoro::Task<QByteArray> SalesApi::sharePhoto(QString articleId, QString version, QString photoId)
 {
-    const QString base = QStringLiteral("/catalogue/sharing/photos/") + segment(articleId);
-    if (primary(photoId)) return cachedDownload(std::move(articleId), version, base + versionQuery(version));
-    const QString path = base + QLatin1Char('/') + segment(photoId) + versionQuery(version);
-    return cachedDownload(articleId + QLatin1Char(':') + photoId, std::move(version), path);
+    const auto article = segment(articleId);
+    const auto photo = primary(photoId) ? std::optional<QString>(QString()) : segment(photoId);
+    if (!article || !photo) throw ApiException(QString::fromLatin1(kUnavailable));
+    const QString base = QStringLiteral("/catalogue/sharing/photos/") + *article;
+    if (primary(photoId)) co_return co_await cachedDownload(std::move(articleId), version, base + versionQuery(version));
+    const QString path = base + QLatin1Char('/') + *photo + versionQuery(version);
+    co_return co_await cachedDownload(articleId + QLatin1Char(':') + photoId, std::move(version), path);
 }
 
 void SalesApi::clearPhotos()
@@ -119,15 +129,18 @@ QCoro::Task<QByteArray> SalesApi::cachedDownload(QString photoKey, QString versi
         auto entry = std::move(*cached);
         m_photoCache.erase(cached);
         m_photoCache.push_back(std::move(entry));
-        co_return m_photoCache.back().second;
+        // QCoro moves from an lvalue handed to co_return: return copies.
+        co_return QByteArray(m_photoCache.back().second);
     }
 
-    if (const std::shared_ptr<PhotoDownload> shared = m_photoInFlight.value(key)) {
+    // Declared outside the if: g++ 12 loses condition variables across co_await.
+    const std::shared_ptr<PhotoDownload> shared = m_photoInFlight.value(key);
+    if (shared) {
         Waker waker;
         shared->waiting.push_back(&waker);
         while (!shared->done) co_await waker.sleep();
         if (shared->error) std::rethrow_exception(shared->error);
-        co_return shared->bytes;
+        co_return QByteArray(shared->bytes);
     }
 
     const QPointer<SalesApi> self(this);
@@ -154,7 +167,7 @@ QCoro::Task<QByteArray> SalesApi::cachedDownload(QString photoKey, QString versi
     }
     download->finish();
     if (download->error) std::rethrow_exception(download->error);
-    co_return download->bytes;
+    co_return QByteArray(download->bytes);
 }
 
 QCoro::Task<QByteArray> SalesApi::imageBytes(QString path)

@@ -92,7 +92,8 @@ bool SalesApi::isOwner() const
 
 QCoro::Task<Json> SalesApi::loadQuarnRuntime()
 {
-    if (m_quarnRuntime) co_return *m_quarnRuntime;
+    // QCoro moves from an lvalue handed to co_return: return a copy.
+    if (m_quarnRuntime) co_return Json(*m_quarnRuntime);
     const QPointer<SalesApi> self(this);
     Json document = co_await call(QStringLiteral("/quarn/runtime"));
     if (!document.is_object()) throw ApiException(QString::fromLatin1(kUnreadable));

@@ -64,6 +64,8 @@ public:
     ~ScriptableServer() override;
 
     [[nodiscard]] QString origin() const;  // "http://127.0.0.1:<port>"
+    // The origin with the online service's path, for tests of online rules.
+    [[nodiscard]] QString onlineOrigin() const { return origin() + QStringLiteral("/nabru"); }
     [[nodiscard]] quint16 port() const;
 
     void queue(ScriptedAnswer answer);
