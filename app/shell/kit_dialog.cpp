@@ -1,0 +1,238 @@
+#include "shell/kit_dialog.h"
+
+#include "shell/kit_buttons.h"
+#include "shell/kit_icons.h"
+#include "shell/kit_text.h"
+#include "shell/theme.h"
+#include "shell/theme_shadow.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QInputMethod>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxWidth = 820;
+constexpr int kMinHeight = 120;
+constexpr int kMaxHeight = 1800;
+constexpr int kHeightReserve = 32;
+constexpr int kWideWindow = 600;
+constexpr int kBodyMargin = 26;
+constexpr int kActionMargin = 20;
+constexpr QRgb kBarrier = 0x8A000000;
+
+// The card paints itself: white with corners 26.
+class Card : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), Radius::dialog, Radius::dialog);
+        painter.fillPath(shape, tone(Palette::surface));
+    }
+};
+
+int keyboardInset()
+{
+    const QInputMethod* method = QGuiApplication::inputMethod();
+    return method && method->isVisible() ? int(method->keyboardRectangle().height()) : 0;
+}
+
+}  // namespace
+
+DialogLimits dialogLimits(QSize window, int keyboard)
+{
+    DialogLimits limits;
+    limits.maxWidth = kMaxWidth;
+    limits.maxHeight = std::clamp(window.height() - keyboard - kHeightReserve, kMinHeight, kMaxHeight);
+    limits.margin = window.width() >= kWideWindow ? QMargins(40, 24, 40, 24) : QMargins(12, 12, 12, 12);
+    return limits;
+}
+
+QRect dialogCardRect(QSize window, QSize content, int keyboard)
+{
+    const DialogLimits limits = dialogLimits(window, keyboard);
+    const int roomWidth = window.width() - limits.margin.left() - limits.margin.right();
+    const int width = std::max(0, std::min({content.width(), limits.maxWidth, roomWidth}));
+    const int roomHeight = window.height() - keyboard - limits.margin.top() - limits.margin.bottom();
+    // The window's margins give way before the least height of 120 does.
+    const int cap = std::min(limits.maxHeight, std::max(roomHeight, kMinHeight));
+    const int height = std::max(0, std::min(content.height(), cap));
+    const int x = (window.width() - width) / 2;
+    const int y = std::max(0, (window.height() - keyboard - height) / 2);
+    return QRect(x, y, width, height);
+}
+
+DialogFrame::DialogFrame(const QString& title, const QString& subtitle, QWidget* body, QWidget* actions, QWidget* parent)
+    : QDialog(parent ? parent->window() : nullptr, Qt::Dialog | Qt::FramelessWindowHint),
+      m_window(parent ? parent->window() : nullptr), m_card(new Card(this)), m_body(body)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowTitle(title);
+    QPalette white = m_card->palette();
+    white.setColor(QPalette::Window, tone(Palette::surface));
+    m_card->setPalette(white);
+
+    auto* column = new QVBoxLayout(m_card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_header = new QWidget(m_card);
+    auto* header = new QHBoxLayout(m_header);
+    header->setContentsMargins(kBodyMargin, 22, 16, 18);
+    header->setSpacing(12);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(titleText(title, {}, m_header));
+    if (!subtitle.isEmpty()) {
+        m_subtitle = caption(subtitle, m_header);
+        titles->addWidget(m_subtitle);
+    }
+    header->addLayout(titles, 1);
+    m_close = iconButton(markIcon(Mark::Close, tone(Palette::primary)), QStringLiteral("Close"), m_header);
+    connect(m_close, &QToolButton::clicked, this, &QDialog::reject);
+    header->addWidget(m_close, 0, Qt::AlignTop);
+    column->addWidget(m_header);
+    column->addWidget(divider(m_card));
+
+    m_scroll = new QScrollArea(m_card);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_bodyHolder = new QWidget;
+    // A style sheet stops palettes from reaching children: the body's layers are made white here.
+    for (QWidget* layer : {static_cast<QWidget*>(m_scroll), m_scroll->viewport(), m_bodyHolder}) {
+        layer->setPalette(white);
+        layer->setAutoFillBackground(true);
+    }
+    auto* holder = new QVBoxLayout(m_bodyHolder);
+    holder->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, kBodyMargin);
+    if (body) holder->addWidget(body);
+    m_scroll->setWidget(m_bodyHolder);
+    m_bodyHolder->installEventFilter(this);
+    column->addWidget(m_scroll, 1);
+    column->addWidget(divider(m_card));
+
+    m_actionRow = new QWidget(m_card);
+    auto* row = new QHBoxLayout(m_actionRow);
+    row->setContentsMargins(kActionMargin, kActionMargin, kActionMargin, kActionMargin);
+    row->addStretch(1);
+    column->addWidget(m_actionRow);
+    setActions(actions);
+
+    if (m_window) m_window->installEventFilter(this);
+}
+
+void DialogFrame::setActions(QWidget* actions)
+{
+    auto* row = static_cast<QHBoxLayout*>(m_actionRow->layout());
+    if (m_actions) {
+        row->removeWidget(m_actions);
+        m_actions->deleteLater();
+    }
+    m_actions = actions;
+    if (actions) row->addWidget(actions);
+    m_actionRow->setVisible(actions != nullptr);
+    placeCard();
+}
+
+void DialogFrame::setPreferredWidth(int width)
+{
+    m_preferredWidth = width;
+    placeCard();
+}
+
+int DialogFrame::contentHeight(int width) const
+{
+    const auto heightOf = [width](const QWidget* widget) {
+        if (!widget || widget->isHidden()) return 0;
+        const int forWidth = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
+        return forWidth > 0 ? forWidth : widget->sizeHint().height();
+    };
+    const QLayout* holder = m_bodyHolder->layout();
+    const int body = holder->hasHeightForWidth() ? holder->totalHeightForWidth(width) : holder->totalSizeHint().height();
+    return heightOf(m_header) + 1 + body + (m_actionRow->isHidden() ? 0 : 1 + heightOf(m_actionRow));
+}
+
+void DialogFrame::coverWindow()
+{
+    // Without a window to cover, the dialog covers the screen.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = m_window ? QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size())
+                                : (screen ? screen->availableGeometry() : geometry());
+    if (geometry() != area) setGeometry(area);
+}
+
+void DialogFrame::placeCard()
+{
+    if (m_placing) return;
+    m_placing = true;
+    const QSize window = m_window ? m_window->size() : size();
+    const int wanted = m_preferredWidth > 0 ? m_preferredWidth : kMaxWidth;
+    const QRect probe = dialogCardRect(window, QSize(wanted, 0), keyboardInset());
+    const QRect card = dialogCardRect(window, QSize(wanted, contentHeight(probe.width())), keyboardInset());
+    m_card->setGeometry(card);
+    m_placing = false;
+}
+
+bool DialogFrame::event(QEvent* event)
+{
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) placeCard();
+    return QDialog::event(event);
+}
+
+bool DialogFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        coverWindow();
+        placeCard();
+    }
+    if (watched == m_bodyHolder && event->type() == QEvent::LayoutRequest) placeCard();
+    return QDialog::eventFilter(watched, event);
+}
+
+void DialogFrame::showEvent(QShowEvent* event)
+{
+    coverWindow();
+    // Enter in a field must not press some button of the body: no dialog default button.
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+    placeCard();
+    QDialog::showEvent(event);
+}
+
+void DialogFrame::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), tone(kBarrier));
+}
+
+void DialogFrame::mousePressEvent(QMouseEvent* event)
+{
+    if (m_dismissible && !m_card->geometry().contains(event->position().toPoint())) {
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}

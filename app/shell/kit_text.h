@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QString>
+
+// Text elements of the kit: each returns a configured label owned by the caller's layout.
+
+// A label with a rounded, tinted background: the kit's tag.
+class Tag : public QLabel
+{
+    Q_OBJECT
+
+public:
+    Tag(const QString& text, const QColor& color, const QColor& background, QWidget* parent = nullptr);
+
+    [[nodiscard]] QColor color() const { return m_color; }
+    [[nodiscard]] QColor background() const { return m_background; }
+    void setColors(const QColor& color, const QColor& background);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor m_color;
+    QColor m_background;
+};
+
+struct TitleOptions
+{
+    qreal size = 23;
+};
+
+struct TagOptions
+{
+    QColor color;       // primary green when not given
+    QColor background;  // the colour at 8 % when not given
+};
+
+// Secondary text: muted, 13, line height 1.5.
+[[nodiscard]] QLabel* caption(const QString& text, QWidget* parent = nullptr);
+// A title: text colour, weight 700, letter spacing -0.7.
+[[nodiscard]] QLabel* titleText(const QString& text, TitleOptions options = {}, QWidget* parent = nullptr);
+// The text in upper case: muted, 10, weight 700, letter spacing 1.6.
+[[nodiscard]] QLabel* sectionLabel(const QString& text, QWidget* parent = nullptr);
+// Body text: 14 in the text colour, line height 1.45.
+[[nodiscard]] QLabel* bodyText(const QString& text, QWidget* parent = nullptr);
+// Empty vertical space of that height.
+[[nodiscard]] QWidget* gap(int height = 16, QWidget* parent = nullptr);
+// A horizontal hairline in the border colour.
+[[nodiscard]] QWidget* divider(QWidget* parent = nullptr);
+
+[[nodiscard]] Tag* tag(const QString& text, TagOptions options = {}, QWidget* parent = nullptr);
+// Colour of a sales stage: exact, case-sensitive names.
+[[nodiscard]] QColor stageColor(const QString& stage);
+[[nodiscard]] Tag* stageTag(const QString& stage, QWidget* parent = nullptr);
+
+// Gives a label the colour and font of a text style, with its height padded to the line height
+// (a multiple of the size) where the font's own line is shorter.
+void styleLabel(QLabel* label, const QColor& color, const QFont& font, qreal lineHeight);

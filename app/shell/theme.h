@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+
+// The one palette of the program. Every screen takes its colours from here.
+namespace Palette {
+inline constexpr QRgb primary = 0xFF115447;
+inline constexpr QRgb primaryHover = 0xFF2D604B;
+inline constexpr QRgb secondary = 0xFF43745C;
+inline constexpr QRgb text = 0xFF11211E;
+inline constexpr QRgb muted = 0xFF64736A;
+inline constexpr QRgb border = 0xFFE2E7E3;
+inline constexpr QRgb danger = 0xFFAD5445;
+inline constexpr QRgb warning = 0xFF94652B;
+inline constexpr QRgb neutralStage = 0xFF667869;
+inline constexpr QRgb page = 0xFFF7F7F4;
+inline constexpr QRgb surface = 0xFFFFFFFF;
+inline constexpr QRgb fieldFill = 0xFFF8FAF8;
+inline constexpr QRgb fieldHover = 0xFFF0F6F2;
+inline constexpr QRgb paleGreen = 0xFFE7F3EB;
+inline constexpr QRgb paleAmber = 0xFFFFF6E5;
+inline constexpr QRgb paleRed = 0xFFFEECEC;
+
+// Tones of single controls.
+inline constexpr QRgb disabledFill = 0xFFE0E7E1;
+inline constexpr QRgb disabledText = 0xFF8C9B91;
+inline constexpr QRgb outlinedBorder = 0xFFD7E3DA;
+inline constexpr QRgb chipSelected = 0xFFDDEEE3;
+inline constexpr QRgb chipBorder = 0xFFDAE5DD;
+inline constexpr QRgb tooltip = 0xFF16372D;
+inline constexpr QRgb selection = 0x553CAA86;
+inline constexpr QRgb tableHeading = 0xFFECF1EC;
+inline constexpr QRgb hoverBorder = 0xFFAEC8BA;
+inline constexpr QRgb highlightTop = 0xFF153833;
+}  // namespace Palette
+
+// QColor(QRgb) drops the alpha byte; palette values keep theirs through this.
+[[nodiscard]] QColor tone(QRgb argb);
+[[nodiscard]] QColor tone(QRgb argb, qreal opacity);
+
+// Corner radii of the controls, in logical pixels.
+namespace Radius {
+inline constexpr qreal button = 15;
+inline constexpr qreal field = 15;
+inline constexpr qreal textButton = 12;
+inline constexpr qreal iconButton = 13;
+inline constexpr qreal chip = 12;
+inline constexpr qreal tag = 7;
+inline constexpr qreal panel = 20;
+inline constexpr qreal hoverCard = 18;
+inline constexpr qreal dialog = 26;
+inline constexpr qreal notice = 16;
+inline constexpr qreal menu = 16;
+inline constexpr qreal tooltip = 10;
+}  // namespace Radius
+
+inline constexpr auto kFontFamily = "Manrope";
+inline constexpr qreal kBodySize = 14;
+
+// Manrope at a size in logical pixels (fractions allowed), a CSS weight and letter spacing.
+[[nodiscard]] QFont nabruFont(qreal size, int weight = 400, qreal letterSpacing = 0);
+// Loads the bundled Manrope files from the program folder once; true when the family is available
+// (bundled or installed).
+bool loadNabruFonts();
+
+// The application theme: palette, font and one style sheet for the standard controls.
+struct Theme
+{
+    QPalette palette;
+    QFont font;
+    QString styleSheet;
+};
+
+[[nodiscard]] Theme nabruTheme();
+// Adds menus, tables, segmented buttons, tabs, notices, dialog titles, selection and the page
+// background to a theme.
+[[nodiscard]] Theme studioControls(Theme theme);
+// Installs the theme on the application: fonts, the painting style, palette, style sheet and font.
+// Also starts reading the desktop's reduced-motion setting.
+void applyTheme(QApplication& app, const Theme& theme = nabruTheme());

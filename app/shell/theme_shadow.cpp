@@ -1,0 +1,162 @@
+#include "shell/theme_shadow.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The toolkit turns a blur radius into a Gaussian sigma this way.
+qreal sigmaOf(qreal blur)
+{
+    return blur > 0 ? blur * 0.57735 + 0.5 : 0;
+}
+
+// One running-average pass along rows (or columns) of an 8-bit mask.
+void boxPass(std::vector<float>& data, int width, int height, int radius, bool rows)
+{
+    if (radius <= 0) return;
+    const int length = rows ? width : height;
+    const int lines = rows ? height : width;
+    std::vector<float> line(static_cast<size_t>(length));
+    const float scale = 1.0f / float(2 * radius + 1);
+    for (int l = 0; l < lines; ++l) {
+        const auto at = [&](int i) -> float& { return rows ? data[size_t(l * width + i)] : data[size_t(i * width + l)]; };
+        for (int i = 0; i < length; ++i) line[size_t(i)] = at(i);
+        float sum = 0;
+        for (int i = -radius; i <= radius; ++i) sum += (i >= 0 && i < length) ? line[size_t(i)] : 0.0f;
+        for (int i = 0; i < length; ++i) {
+            at(i) = sum * scale;
+            const int out = i - radius;
+            const int in = i + radius + 1;
+            if (out >= 0) sum -= line[size_t(out)];
+            if (in < length) sum += line[size_t(in)];
+        }
+    }
+}
+
+}  // namespace
+
+QImage shadowMask(QSizeF box, qreal cornerRadius, qreal blur, int margin)
+{
+    const QSize size(int(std::ceil(box.width())) + 2 * margin, int(std::ceil(box.height())) + 2 * margin);
+    if (size.isEmpty()) return {};
+    QImage shape(size, QImage::Format_Alpha8);
+    shape.fill(0);
+    {
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawRoundedRect(QRectF(QPointF(margin, margin), box), cornerRadius, cornerRadius);
+    }
+    const qreal sigma = sigmaOf(blur);
+    if (sigma <= 0) return shape;
+    // Three box passes come close to a Gaussian of this sigma.
+    const int radius = std::max(1, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
+    std::vector<float> data(size_t(size.width() * size.height()));
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar* row = shape.constScanLine(y);
+        for (int x = 0; x < size.width(); ++x) data[size_t(y * size.width() + x)] = row[x];
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        boxPass(data, size.width(), size.height(), radius, true);
+        boxPass(data, size.width(), size.height(), radius, false);
+    }
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* row = shape.scanLine(y);
+        for (int x = 0; x < size.width(); ++x) row[x] = uchar(std::clamp(data[size_t(y * size.width() + x)], 0.0f, 255.0f));
+    }
+    return shape;
+}
+
+DropShadow::DropShadow(QWidget* owner, QWidget* shape)
+    : QWidget(owner->parentWidget()), m_owner(owner), m_shape(shape ? shape : owner)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    owner->installEventFilter(this);
+    if (m_shape != m_owner) m_shape->installEventFilter(this);
+    connect(owner, &QObject::destroyed, this, &QObject::deleteLater);
+    follow();
+}
+
+void DropShadow::setSpec(const ShadowSpec& spec)
+{
+    if (spec == m_spec) return;
+    m_spec = spec;
+    follow();
+    update();
+}
+
+int DropShadow::reach() const
+{
+    return int(std::ceil(3 * sigmaOf(m_spec.blur) + std::abs(m_spec.offsetY))) + 1;
+}
+
+void DropShadow::follow()
+{
+    if (!m_owner || !m_shape) return;
+    QWidget* parent = m_owner->parentWidget();
+    if (parentWidget() != parent) {
+        setParent(parent);
+        if (!parent) return;
+    }
+    if (!parent) return;
+    const QPoint origin = m_shape->mapTo(parent, QPoint(0, 0));
+    const int margin = reach();
+    setGeometry(QRect(origin, m_shape->size()).adjusted(-margin, -margin, margin, margin));
+    const bool wanted = m_owner->isVisibleTo(parent) && m_spec.color.alpha() > 0;
+    setVisible(wanted);
+    stackUnder(m_owner);
+}
+
+bool DropShadow::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+    case QEvent::ZOrderChange:
+        if (watched == m_owner || watched == m_shape) follow();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void DropShadow::paintEvent(QPaintEvent*)
+{
+    if (!m_shape || m_spec.color.alpha() == 0) return;
+    const int margin = reach();
+    const int blurMargin = margin - int(std::ceil(std::abs(m_spec.offsetY)));
+    ShadowSpec shapeOnly = m_spec;
+    shapeOnly.color = Qt::black;
+    shapeOnly.offsetY = 0;
+    if (m_cache.isNull() || m_cacheSize != m_shape->size() || !(m_cacheSpec == shapeOnly)) {
+        m_cache = shadowMask(m_shape->size(), m_spec.radius, m_spec.blur, blurMargin);
+        m_cacheSize = m_shape->size();
+        m_cacheSpec = shapeOnly;
+    }
+    QImage tinted(m_cache.size(), QImage::Format_ARGB32_Premultiplied);
+    QColor opaque = m_spec.color;
+    opaque.setAlpha(255);
+    tinted.fill(opaque);
+    {
+        QPainter mask(&tinted);
+        mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        mask.drawImage(0, 0, m_cache);
+    }
+    QPainter painter(this);
+    painter.setOpacity(m_spec.color.alphaF());
+    const int shift = margin - blurMargin;
+    painter.drawImage(QPointF(shift, shift + m_spec.offsetY), tinted);
+}

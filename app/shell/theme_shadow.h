@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+// A soft shadow as the toolkit's elevation draws it: the colour, how far down it falls, its blur
+// radius and the corner radius of the shape that casts it.
+struct ShadowSpec
+{
+    QColor color;
+    qreal offsetY = 0;
+    qreal blur = 0;
+    qreal radius = 0;
+
+    bool operator==(const ShadowSpec&) const = default;
+};
+
+// Widgets paint only inside their own rectangle, so a shadow lives on a sibling placed just under
+// its owner: it follows the owner's geometry, visibility and stacking and takes no input.
+class DropShadow : public QWidget
+{
+public:
+    // `shape` is the box that casts the shadow: the owner itself unless a child of it is given.
+    explicit DropShadow(QWidget* owner, QWidget* shape = nullptr);
+
+    void setSpec(const ShadowSpec& spec);
+    [[nodiscard]] const ShadowSpec& spec() const { return m_spec; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow();
+    [[nodiscard]] int reach() const;
+
+    QPointer<QWidget> m_owner;
+    QPointer<QWidget> m_shape;
+    ShadowSpec m_spec;
+    QImage m_cache;
+    QSize m_cacheSize;
+    ShadowSpec m_cacheSpec;
+};
+
+// The alpha mask of a rounded rectangle blurred as a shadow of that blur radius, with room around it.
+[[nodiscard]] QImage shadowMask(QSizeF box, qreal cornerRadius, qreal blur, int margin);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPainterPath>
+#include <QWidget>
+
+class QPainter;
+
+// The textile texture of the navigation rail and the start page: a deep green gradient with a fan
+// of 17 fine threads that scale with the box.
+class TextilePainter
+{
+public:
+    static constexpr int threadCount = 17;
+
+    static void paint(QPainter& painter, const QRectF& box, qreal radius);
+    // Thread i (0 to 16) of a box of that size, as one cubic curve.
+    [[nodiscard]] static QPainterPath thread(int index, const QSizeF& size);
+    // The box with corners of the radius: the surface's clip shape.
+    [[nodiscard]] static QPainterPath clipShape(const QRectF& box, qreal radius);
+};
+
+// A box covered by the textile surface. Children are clipped to its curved corners.
+class TextileSurface : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TextileSurface(qreal radius = 0, QWidget* parent = nullptr);
+
+    [[nodiscard]] qreal radius() const { return m_radius; }
+    void setRadius(qreal radius);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateMask();
+
+    qreal m_radius;
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+// Shared set-up of the kit's tests: the real theme on the offscreen platform, and pictures of
+// what the elements draw under $NABRU_SHOTS.
+#include "api/data_paths.h"
+#include "shell/theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+
+inline void applyKitTheme()
+{
+    overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
+    applyTheme(*qApp);
+}
+
+inline QString shotsFolder()
+{
+    const QString folder = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
+inline void saveShot(QWidget& widget, const QString& name)
+{
+    widget.grab().save(shotsFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+inline void saveShot(const QImage& image, const QString& name)
+{
+    image.save(shotsFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// A grab as an image at one device pixel per logical pixel, for pixel checks.
+inline QImage grabImage(QWidget& widget)
+{
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Colours are compared within a small tolerance: antialiasing and blending round.
+inline bool near(QRgb a, QRgb b, int tolerance = 3)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
+}
