@@ -464,6 +464,19 @@ private slots:
         QVERIFY(!QFile::exists(file));
     }
 
+    void terminationStopsAndWithdraws()
+    {
+        StandInService published({{QStringLiteral("--publish")}, {}, QProcessEnvironment::systemEnvironment()});
+        QVERIFY2(published.started(), qPrintable(published.failure()));
+        const auto file = published.dataRoot() + QStringLiteral("/data/private/desktop-service.json");
+        QVERIFY(QFile::exists(file));
+        published.process().terminate();
+        QVERIFY(published.process().waitForFinished(5000));
+        QCOMPARE(published.process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(published.process().exitCode(), 0);
+        QVERIFY(!QFile::exists(file));
+    }
+
     void startReusesOneService()
     {
         QTemporaryDir root;
