@@ -37,8 +37,8 @@ std::vector<std::vector<DrawnPhoto>> drawPhotos(const std::vector<DemoArticle>& 
     const auto work = [&] {
         for (auto i = next++; i < jobs.size(); i = next++) {
             const auto [a, p] = jobs[i];
-            const auto& spec = articles[a].photos[p];
-            auto bytes = encodePng(renderFabric(spec.pattern, spec.colours, spec.seed));
+            const auto& drawing = articles[a].photos[p];
+            auto bytes = encodePng(renderFabric(drawing.pattern, drawing.colours, drawing.seed));
             auto version = toHex(sha256(bytes)).substr(0, 12);
             drawn[a][p] = DrawnPhoto{std::move(bytes), std::move(version)};
         }
@@ -59,14 +59,14 @@ void seedCatalogue(SqliteDb& db, const std::string& workspaceId, const std::stri
         auto& record = articles[a].record;
         Json entries = Json::array();
         for (std::size_t p = 0; p < articles[a].photos.size(); ++p) {
-            const auto& spec = articles[a].photos[p];
+            const auto& drawing = articles[a].photos[p];
             const auto& photo = drawn[a][p];
-            entries.push_back(Json{{"id", spec.id},
-                                   {"label", spec.label},
+            entries.push_back(Json{{"id", drawing.id},
+                                   {"label", drawing.label},
                                    {"primary", p == 0},
                                    {"version", photo.version},
                                    {"position", int(p)}});
-            putPhoto(db, workspaceId, record["id"].get<std::string>(), spec.id,
+            putPhoto(db, workspaceId, record["id"].get<std::string>(), drawing.id,
                      PhotoBytes{photo.version, "image/png", photo.bytes});
         }
         record["photoVersion"] = entries.empty() ? Json("") : entries[0]["version"];
