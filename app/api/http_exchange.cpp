@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr auto kIdleSeconds = 30;  // an unused kept-alive connection is closed after this
+
 constexpr auto kSharedUnavailable = "Your shared workspace is unavailable. Check the internet connection and retry.";
 constexpr auto kLocalUnavailable = "The local sales service is unavailable. Use Retry to reconnect.";
 constexpr auto kSecureFailed = "Could not establish a secure connection. Check the internet connection and retry.";
@@ -175,6 +177,7 @@ QNetworkRequest serviceRequest(const QUrl& url, const std::optional<QString>& co
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, kIdleSeconds);
     if (cookie) request.setRawHeader("Cookie", cookie->toUtf8());
     return request;
 }
