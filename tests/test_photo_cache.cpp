@@ -280,11 +280,8 @@ void TestPhotoCache::failures()
     QTest::qWait(attempts == 1 ? 800 : 100);
     QCOMPARE(server.count(), attempts);
     if (attempts == 3) {
-        const auto& seen = server.requests();
-        const qint64 firstWait = seen[1].atMs - seen[0].atMs;
-        const qint64 secondWait = seen[2].atMs - seen[1].atMs;
-        QVERIFY2(firstWait >= 235 && firstWait < 500, qPrintable(QString::number(firstWait)));
-        QVERIFY2(secondWait >= 570 && secondWait < 900, qPrintable(QString::number(secondWait)));
+        QVERIFY2(server.gapBefore(1) >= 235 && server.gapBefore(1) < 500, qPrintable(QString::number(server.gapBefore(1))));
+        QVERIFY2(server.gapBefore(2) >= 570 && server.gapBefore(2) < 900, qPrintable(QString::number(server.gapBefore(2))));
     }
 }
 

@@ -165,11 +165,8 @@ void TestSalesApiProtocol::retries()
     QTest::qWait(attempts == 3 ? 1100 : 450);
     QCOMPARE(server.count(), attempts);
     if (attempts == 3) {
-        const auto& seen = server.requests();
-        const qint64 firstWait = seen[1].atMs - seen[0].atMs;
-        const qint64 secondWait = seen[2].atMs - seen[1].atMs;
-        QVERIFY2(firstWait >= 330 && firstWait < 700, qPrintable(QString::number(firstWait)));
-        QVERIFY2(secondWait >= 840 && secondWait < 1300, qPrintable(QString::number(secondWait)));
+        QVERIFY2(server.gapBefore(1) >= 330 && server.gapBefore(1) < 700, qPrintable(QString::number(server.gapBefore(1))));
+        QVERIFY2(server.gapBefore(2) >= 840 && server.gapBefore(2) < 1300, qPrintable(QString::number(server.gapBefore(2))));
     }
 }
 
