@@ -56,11 +56,13 @@ QSize Fields::sizeHint() const
 
 QSize Fields::minimumSize() const
 {
-    int width = 0;
+    // The height follows the width (heightForWidth); a minimum taken at the narrowest width would
+    // make scroll areas think the form is always one column tall.
+    QSize least;
     for (const QLayoutItem* item : m_items)
-        if (!item->isEmpty()) width = std::max(width, item->minimumSize().width());
+        if (!item->isEmpty()) least = least.expandedTo(item->minimumSize());
     const QMargins margins = contentsMargins();
-    return QSize(width + margins.left() + margins.right(), heightForWidth(width + margins.left() + margins.right()));
+    return least + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
 int Fields::heightForWidth(int width) const

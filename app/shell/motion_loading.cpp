@@ -3,6 +3,7 @@
 #include "shell/motion.h"
 #include "shell/theme.h"
 
+#include <QApplication>
 #include <QConicalGradient>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -247,7 +248,12 @@ void NabruLoading::setColor(const QColor& color)
 QColor NabruLoading::baseColor() const
 {
     if (m_color.isValid()) return m_color;
-    const QColor text = palette().color(QPalette::WindowText);
+    // Under a style sheet palettes do not flow down to children, so the nearest widget that set a
+    // palette of its own gives the text colour in force here.
+    for (const QWidget* widget = this; widget; widget = widget->parentWidget())
+        if (widget->testAttribute(Qt::WA_SetPalette) && (widget->palette().resolveMask() & (1ULL << QPalette::WindowText)))
+            return widget->palette().color(QPalette::WindowText);
+    const QColor text = QApplication::palette().color(QPalette::WindowText);
     return text.isValid() ? text : tone(Palette::primary);
 }
 

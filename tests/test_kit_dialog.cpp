@@ -1,0 +1,237 @@
+// The standard dialog's limits and dismissal, and the queue of floating notices.
+#include "test_kit_support.h"
+
+#include "shell/kit.h"
+
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+QWidget* formBody(int rows)
+{
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* fields = new Fields;
+    for (int i = 0; i < rows; ++i) fields->addWidget(input(QStringLiteral("Field %1").arg(i + 1)));
+    column->addLayout(fields);
+    return body;
+}
+
+QWidget* actionRow()
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->addWidget(outlinedButton(QStringLiteral("Cancel")));
+    layout->addWidget(filledButton(QStringLiteral("Save customer")));
+    return row;
+}
+
+}  // namespace
+
+class TestKitDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        applyKitTheme();
+        MotionSettings::instance().setReducedMotion(true);
+    }
+
+    void limits_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<int>("maxHeight");
+        QTest::addColumn<QMargins>("margin");
+        QTest::newRow("900 high") << QSize(1200, 900) << 868 << QMargins(40, 24, 40, 24);
+        QTest::newRow("140 high keeps 120") << QSize(1200, 140) << 120 << QMargins(40, 24, 40, 24);
+        QTest::newRow("599 wide") << QSize(599, 700) << 668 << QMargins(12, 12, 12, 12);
+        QTest::newRow("600 wide") << QSize(600, 700) << 668 << QMargins(40, 24, 40, 24);
+        QTest::newRow("very tall") << QSize(1200, 4000) << 1800 << QMargins(40, 24, 40, 24);
+    }
+
+    void limits()
+    {
+        QFETCH(QSize, window);
+        QFETCH(int, maxHeight);
+        QFETCH(QMargins, margin);
+        const DialogLimits limits = dialogLimits(window);
+        QCOMPARE(limits.maxWidth, 820);
+        QCOMPARE(limits.maxHeight, maxHeight);
+        QCOMPARE(limits.margin, margin);
+        // An on-screen keyboard takes its height off the limit.
+        QCOMPARE(dialogLimits(QSize(1200, 900), 300).maxHeight, 568);
+    }
+
+    void cardPlacement_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QSize>("content");
+        QTest::addColumn<QRect>("card");
+        QTest::newRow("wide window, short content") << QSize(1400, 900) << QSize(820, 300) << QRect(290, 300, 820, 300);
+        QTest::newRow("tall content is capped") << QSize(1400, 900) << QSize(820, 2000) << QRect(290, 24, 820, 852);
+        QTest::newRow("low window still allows 120") << QSize(1400, 140) << QSize(820, 2000) << QRect(290, 10, 820, 120);
+        QTest::newRow("narrow window keeps 12") << QSize(599, 700) << QSize(820, 300) << QRect(12, 200, 575, 300);
+    }
+
+    void cardPlacement()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QSize, content);
+        QFETCH(QRect, card);
+        QCOMPARE(dialogCardRect(window, content), card);
+    }
+
+    void dialogInItsWindow()
+    {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.resize(900, 700);
+        auto* page = new QVBoxLayout(&window);
+        page->addWidget(titleText(QStringLiteral("Customers")));
+        page->addStretch(1);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        auto* dialog = new DialogFrame(QStringLiteral("New customer"), QStringLiteral("Saved to the shared workspace"), formBody(6),
+                                       actionRow(), &window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        QTRY_VERIFY(dialog->isVisible());
+        QTest::qWait(20);
+        QCOMPARE(dialog->geometry().size(), QSize(900, 700));
+        const QRect card = dialog->card()->geometry();
+        QCOMPARE(card.width(), 820);
+        QVERIFY(card.height() <= 668);
+        QVERIFY(card.top() >= 16);
+        QVERIFY(dialog->subtitleLabel());
+        QCOMPARE(dialog->closeButton()->toolTip(), QStringLiteral("Close"));
+        // Only as tall as the content: nothing to scroll.
+        QTRY_VERIFY(!dialog->bodyArea()->verticalScrollBar()->isVisible());
+
+        QImage picture = grabImage(window);
+        {
+            QPainter painter(&picture);
+            painter.drawImage(0, 0, grabImage(*dialog));
+        }
+        saveShot(picture, QStringLiteral("kit-dialog-900x700"));
+
+        QSignalSpy rejected(dialog, &QDialog::rejected);
+        dialog->closeButton()->click();
+        QCOMPARE(rejected.size(), 1);
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    }
+
+    void tallBodyScrollsAndSubtitleIsOptional()
+    {
+        QWidget window;
+        window.resize(900, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        DialogFrame dialog(QStringLiteral("Bulk edit"), QString(), formBody(30), actionRow(), &window);
+        dialog.open();
+        QTRY_VERIFY(dialog.isVisible());
+        QTest::qWait(20);
+        QVERIFY(!dialog.subtitleLabel());
+        // The margins of 24 leave 452, less than the limit of 468.
+        QCOMPARE(dialog.card()->height(), 452);
+        QVERIFY(dialog.bodyArea()->verticalScrollBar()->maximum() > 0);
+        dialog.reject();
+    }
+
+    void clickOutsideDismissesUnlessTurnedOff_data()
+    {
+        QTest::addColumn<bool>("dismissible");
+        QTest::newRow("default") << true;
+        QTest::newRow("kept open") << false;
+    }
+
+    void clickOutsideDismissesUnlessTurnedOff()
+    {
+        QFETCH(bool, dismissible);
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        DialogFrame dialog(QStringLiteral("Quotation"), QString(), formBody(2), actionRow(), &window);
+        dialog.setBarrierDismissible(dismissible);
+        dialog.open();
+        QTRY_VERIFY(dialog.isVisible());
+        QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(dialog.isVisible(), !dismissible);
+        // A click on the card never closes it.
+        if (!dismissible) {
+            QTest::mouseClick(&dialog, Qt::LeftButton, {}, dialog.card()->geometry().center());
+            QVERIFY(dialog.isVisible());
+        }
+        dialog.reject();
+    }
+
+    void noticesQueueOneAfterAnother()
+    {
+        QWidget window;
+        window.setAutoFillBackground(true);
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* screen = new QWidget(&window);
+
+        toast(nullptr, QStringLiteral("nowhere to show"));
+        QElapsedTimer clock;
+        clock.start();
+        toast(screen, QStringLiteral("Customer saved"));
+        toast(screen, QStringLiteral("Follow-up moved to tomorrow"));
+        ToastQueue* queue = ToastQueue::of(screen);
+        QCOMPARE(queue, ToastQueue::of(&window));
+        QCOMPARE(queue->current(), QStringLiteral("Customer saved"));
+        QCOMPARE(queue->waiting(), QStringList{QStringLiteral("Follow-up moved to tomorrow")});
+        QLabel* bubble = queue->bubble();
+        QVERIFY(bubble->isVisible());
+        // Near the bottom, over the content, centred.
+        QVERIFY(bubble->geometry().bottom() > 600);
+        QVERIFY(std::abs(bubble->geometry().center().x() - 450) <= 1);
+        saveShot(window, QStringLiteral("kit-toast"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(queue->current(), QStringLiteral("Follow-up moved to tomorrow"), 6000);
+        QVERIFY(clock.elapsed() >= ToastQueue::displayMs * 0.95);
+        QVERIFY(queue->waiting().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(queue->current(), QString(), 6000);
+        QVERIFY(clock.elapsed() >= 2 * ToastQueue::displayMs * 0.95);
+        QVERIFY(!bubble->isVisible());
+    }
+
+    void noticeOutlivesTheDialogThatSentIt()
+    {
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* dialog = new DialogFrame(QStringLiteral("Edit"), QString(), formBody(1), actionRow(), &window);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+        QTRY_VERIFY(dialog->isVisible());
+        toast(dialog->body(), QStringLiteral("Saved"));
+        ToastQueue* queue = ToastQueue::of(&window);
+        QCOMPARE(queue->bubble()->parentWidget(), dialog);
+        dialog->accept();
+        QTRY_COMPARE(queue->bubble()->parentWidget(), &window);
+        QVERIFY(queue->bubble()->isVisible());
+        QCOMPARE(queue->current(), QStringLiteral("Saved"));
+    }
+};
+
+QTEST_MAIN(TestKitDialog)
+#include "test_kit_dialog.moc"
