@@ -9,8 +9,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-Q_DECLARE_METATYPE(OnlineSaveState)
-
 namespace {
 
 constexpr auto kDefaultOnline = "https://workspace.nabru.example/nabru";

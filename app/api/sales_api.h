@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QMetaType>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,6 +22,7 @@ class FilterStore;
 class HttpExchange;
 
 enum class OnlineSaveState { online, saving, saved, manual, failed };
+Q_DECLARE_METATYPE(OnlineSaveState)
 
 inline constexpr auto kDefaultLocalAddress = "http://127.0.0.1:4317";
 
