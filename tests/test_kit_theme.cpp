@@ -162,6 +162,33 @@ private slots:
         QVERIFY(!shadow()->isVisible());
     }
 
+    void buttonKindsKeepCallersFonts()
+    {
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        auto* own = new QPushButton(QStringLiteral("Own font"));
+        own->setFont(nabruFont(20, 800));
+        auto* flat = new QPushButton(QStringLiteral("Flat"));
+        flat->setFlat(true);
+        QPushButton* chip = chipButton(QStringLiteral("Men"));
+        row->addWidget(own);
+        row->addWidget(flat);
+        row->addWidget(chip);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(own->font().pixelSize(), 20);
+        QCOMPARE(buttonKind(own), ButtonKind::Outlined);
+        QCOMPARE(buttonKind(flat), ButtonKind::Text);
+        QCOMPARE(flat->font().weight(), QFont::DemiBold);
+        QVERIFY(chip->isCheckable());
+        QCOMPARE(chip->font().pixelSize(), 12);
+        // A new kind brings its own font along.
+        setButtonKind(chip, ButtonKind::Filled);
+        QCOMPARE(chip->font().pixelSize(), 13);
+        QCOMPARE(chip->font().weight(), QFont::Bold);
+        QVERIFY(chip->height() >= 48 || chip->sizeHint().height() >= 48);
+    }
+
     void kitSheet()
     {
         QWidget sheet;

@@ -1,7 +1,8 @@
 #include "shell/kit_buttons.h"
 
+#include "shell/theme_style.h"
+
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 
 namespace {
@@ -34,9 +35,8 @@ void setButtonKind(QPushButton* button, ButtonKind kind)
 {
     button->setProperty(kKindProperty, QByteArray(kindName(kind)));
     if (kind == ButtonKind::Chip || kind == ButtonKind::Segment) button->setCheckable(true);
-    // The style reads the kind when it polishes the button.
-    button->style()->unpolish(button);
-    button->style()->polish(button);
+    // Dressed directly: a style sheet's repolish would put back the font the button had before.
+    dressButton(button);
     button->updateGeometry();
     button->update();
 }
@@ -44,9 +44,11 @@ void setButtonKind(QPushButton* button, ButtonKind kind)
 ButtonKind buttonKind(const QWidget* button)
 {
     const QByteArray name = button ? button->property(kKindProperty).toByteArray() : QByteArray();
-    for (const auto kind : {ButtonKind::Filled, ButtonKind::Text, ButtonKind::Chip, ButtonKind::Segment})
+    for (const auto kind : {ButtonKind::Filled, ButtonKind::Outlined, ButtonKind::Text, ButtonKind::Chip, ButtonKind::Segment})
         if (name == kindName(kind)) return kind;
-    return ButtonKind::Outlined;
+    // An unmarked flat button asks for no frame: the text look.
+    const auto* push = qobject_cast<const QPushButton*>(button);
+    return push && push->isFlat() ? ButtonKind::Text : ButtonKind::Outlined;
 }
 
 QPushButton* filledButton(const QString& text, QWidget* parent) { return made(text, parent, ButtonKind::Filled); }

@@ -8,7 +8,8 @@ class QPushButton;
 class QToolButton;
 class QWidget;
 
-// The looks of push buttons. An unmarked push button is drawn outlined (a secondary action).
+// The looks of push buttons. An unmarked push button is drawn outlined (a secondary action), or
+// as a text button when it is flat.
 enum class ButtonKind
 {
     Filled,    // the main action of a screen or dialog

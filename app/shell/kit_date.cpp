@@ -9,6 +9,7 @@
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextCharFormat>
@@ -75,6 +76,27 @@ DateField::DateField(const QString& label, std::optional<QString> value, Handler
     m_calendar->hide();
     connect(m_frame, &FieldFrame::pressed, this, [this] { openPicker(); });
     sync();
+}
+
+void DateField::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        openPicker();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void DateField::focusInEvent(QFocusEvent* event)
+{
+    m_frame->setFocused(true);
+    QWidget::focusInEvent(event);
+}
+
+void DateField::focusOutEvent(QFocusEvent* event)
+{
+    m_frame->setFocused(false);
+    QWidget::focusOutEvent(event);
 }
 
 void DateField::setValue(std::optional<QString> value)

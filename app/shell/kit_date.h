@@ -58,6 +58,11 @@ public:
 signals:
     void changed(const std::optional<QString>& value);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     void sync();
     void choose(const std::optional<QString>& value);

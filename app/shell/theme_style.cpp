@@ -19,6 +19,7 @@ namespace {
 
 constexpr auto kHoverProperty = "nabruHover";
 constexpr auto kMotionName = "nabruButtonMotion";
+constexpr auto kAppliedFontProperty = "nabruKindFont";
 constexpr int kIconTextGap = 8;
 
 struct ButtonMetrics
@@ -210,19 +211,30 @@ qreal buttonHoverProgress(const QWidget* button)
     return button ? button->property(kHoverProperty).toReal() : 0.0;
 }
 
+void dressButton(QPushButton* button)
+{
+    const ButtonMetrics metrics = metricsOf(buttonKind(button));
+    button->setAttribute(Qt::WA_Hover);
+    // The kind's font, unless the caller chose a font of its own.
+    const QFont kindFont = nabruFont(metrics.fontSize, metrics.weight);
+    const QVariant applied = button->property(kAppliedFontProperty);
+    if (!button->testAttribute(Qt::WA_SetFont) || (applied.isValid() && applied.value<QFont>() == button->font())) {
+        button->setFont(kindFont);
+        button->setProperty(kAppliedFontProperty, kindFont);
+    }
+    if (!button->testAttribute(Qt::WA_SetCursor)) button->setCursor(Qt::PointingHandCursor);
+    auto* motion = button->findChild<ButtonMotion*>(QString::fromLatin1(kMotionName), Qt::FindDirectChildrenOnly);
+    if (!motion) new ButtonMotion(button);
+    else motion->sync();
+}
+
 NabruStyle::NabruStyle(QStyle* base) : QProxyStyle(base) {}
 
 void NabruStyle::polish(QWidget* widget)
 {
     QProxyStyle::polish(widget);
     if (auto* button = qobject_cast<QPushButton*>(widget)) {
-        const ButtonMetrics metrics = metricsOf(buttonKind(button));
-        button->setAttribute(Qt::WA_Hover);
-        button->setFont(nabruFont(metrics.fontSize, metrics.weight));
-        if (!button->testAttribute(Qt::WA_SetCursor)) button->setCursor(Qt::PointingHandCursor);
-        auto* motion = button->findChild<ButtonMotion*>(QString::fromLatin1(kMotionName), Qt::FindDirectChildrenOnly);
-        if (!motion) new ButtonMotion(button);
-        else motion->sync();
+        dressButton(button);
         return;
     }
     // Rounded menus and tooltips need a see-through window behind their corners.

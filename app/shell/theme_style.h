@@ -24,5 +24,11 @@ public:
                   QStyleHintReturn* returnData = nullptr) const override;
 };
 
+class QPushButton;
+
+// Gives a push button its kind's font, hover motion and shadow (the style does this when it
+// polishes the button; a change of kind does it again).
+void dressButton(QPushButton* button);
+
 // The hover progress (0 at rest, 1 under the pointer) that the style paints a button with.
 [[nodiscard]] qreal buttonHoverProgress(const QWidget* button);
