@@ -28,13 +28,6 @@ QDate parsed(const std::optional<QString>& text)
     return text ? QDate::fromString(*text, QStringLiteral("yyyy-MM-dd")) : QDate();
 }
 
-void setTextColor(QLabel* label, QRgb color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, tone(color));
-    label->setPalette(palette);
-}
-
 }  // namespace
 
 DatePickerBounds datePickerBounds(const std::optional<QString>& value, const std::optional<QString>& firstDate, const QDate& today)
@@ -109,7 +102,7 @@ void DateField::sync()
 {
     const bool has = m_value.has_value();
     m_text->setText(has ? *m_value : m_options.placeholder);
-    setTextColor(m_text, has ? Palette::text : Palette::muted);
+    setTextColor(m_text, tone(has ? Palette::text : Palette::muted));
     m_frame->setTrailing(has && m_options.clearable ? static_cast<QWidget*>(m_clear) : static_cast<QWidget*>(m_calendar));
     (has && m_options.clearable ? m_calendar : static_cast<QWidget*>(m_clear))->hide();
 }

@@ -120,9 +120,7 @@ InputField::InputField(const QString& label, InputOptions options, QWidget* pare
     m_error->setWordWrap(true);
     m_error->setContentsMargins(kErrorIndent, 0, kErrorIndent, 0);
     m_error->setFont(nabruFont(kErrorSize));
-    QPalette palette = m_error->palette();
-    palette.setColor(QPalette::WindowText, tone(Palette::danger));
-    m_error->setPalette(palette);
+    setTextColor(m_error, tone(Palette::danger));
     m_error->hide();
     refresh();
 }

@@ -26,10 +26,7 @@ constexpr int kTagPadY = 6;
 
 void styleLabel(QLabel* label, const QColor& color, const QFont& font, qreal lineHeight)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    label->setPalette(palette);
+    setTextColor(label, color);
     label->setFont(font);
     const qreal natural = QFontMetricsF(font).height();
     const qreal wanted = font.pixelSize() > 0 ? font.pixelSize() * lineHeight : natural;
@@ -50,9 +47,7 @@ void Tag::setColors(const QColor& color, const QColor& background)
 {
     m_color = color;
     m_background = background;
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, color);
-    setPalette(palette);
+    setTextColor(this, color);
     update();
 }
 

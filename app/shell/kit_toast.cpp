@@ -28,9 +28,7 @@ public:
         setWordWrap(true);
         setFont(nabruFont(kBodySize, 500));
         setContentsMargins(kPadX, kPadY, kPadX, kPadY);
-        QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText, tone(Palette::surface));
-        setPalette(palette);
+        setTextColor(this, tone(Palette::surface));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAccessibleName(QStringLiteral("Notice"));
     }

@@ -65,11 +65,7 @@ int NabruHoverCard::lift() const
 
 QColor NabruHoverCard::currentBorder() const
 {
-    const QColor to = tone(Palette::hoverBorder);
-    const qreal t = m_progress;
-    return QColor::fromRgbF(m_border.redF() + (to.redF() - m_border.redF()) * t, m_border.greenF() + (to.greenF() - m_border.greenF()) * t,
-                            m_border.blueF() + (to.blueF() - m_border.blueF()) * t,
-                            m_border.alphaF() + (to.alphaF() - m_border.alphaF()) * t);
+    return mix(m_border, tone(Palette::hoverBorder), m_progress);
 }
 
 ShadowSpec NabruHoverCard::currentShadow() const

@@ -32,12 +32,6 @@ constexpr int kProgressMark = 24;
 constexpr int kProgressGap = 8;
 constexpr qreal kProgressTextSize = 12;
 
-QColor lerp(const QColor& a, const QColor& b, qreal t)
-{
-    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
-                            a.blueF() + (b.blueF() - a.blueF()) * t, a.alphaF() + (b.alphaF() - a.alphaF()) * t);
-}
-
 QColor faded(QColor color, qreal opacity)
 {
     color.setAlphaF(color.alphaF() * opacity);
@@ -111,8 +105,8 @@ void NabruStudioPainter::paint(QPainter& painter, const QRectF& box, qreal phase
     const bool light = lightMode(base);
     const qreal phi = kTau * phase;
     const QColor white = tone(Palette::surface);
-    const QColor deep = light ? faded(white, 0.88) : lerp(base, tone(kDeepTarget), 0.45);
-    const QColor bright = light ? white : lerp(base, tone(kBrightTarget), 0.58);
+    const QColor deep = light ? faded(white, 0.88) : mix(base, tone(kDeepTarget), 0.45);
+    const QColor bright = light ? white : mix(base, tone(kBrightTarget), 0.58);
     const QColor accent = tone(light ? kAccentLight : kAccent);
     const qreal radius = small ? 40 : 41.5;
     const qreal width = small ? 8.2 : 5.2;
@@ -313,9 +307,7 @@ NabruProgress::NabruProgress(ProgressOptions options, QWidget* parent)
     row->addWidget(m_text, 0, Qt::AlignVCenter);
     row->addStretch(1);
     m_text->setFont(nabruFont(kProgressTextSize, 600));
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, tone(Palette::primary));
-    m_text->setPalette(palette);
+    setTextColor(m_text, tone(Palette::primary));
     setValue(options.value);
 }
 

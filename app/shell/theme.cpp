@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QWidget>
 
 #include <cmath>
 
@@ -153,6 +154,20 @@ QColor tone(QRgb argb, qreal opacity)
     QColor color = QColor::fromRgba(argb);
     color.setAlphaF(color.alphaF() * opacity);
     return color;
+}
+
+QColor mix(const QColor& from, const QColor& to, qreal t)
+{
+    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
+                            from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
 }
 
 QFont nabruFont(qreal size, int weight, qreal letterSpacing)

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 // The one palette of the program. Every screen takes its colours from here.
 namespace Palette {
@@ -42,6 +43,11 @@ inline constexpr QRgb highlightTop = 0xFF153833;
 // QColor(QRgb) drops the alpha byte; palette values keep theirs through this.
 [[nodiscard]] QColor tone(QRgb argb);
 [[nodiscard]] QColor tone(QRgb argb, qreal opacity);
+// The colour t of the way from `from` to `to`, alpha included.
+[[nodiscard]] QColor mix(const QColor& from, const QColor& to, qreal t);
+// Sets the text colour of one widget (palettes set on parents do not reach children under the
+// application's style sheet).
+void setTextColor(QWidget* widget, const QColor& color);
 
 // Corner radii of the controls, in logical pixels.
 namespace Radius {

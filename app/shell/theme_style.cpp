@@ -44,12 +44,6 @@ ButtonMetrics metricsOf(ButtonKind kind)
     return {18, 15, 44, 46, 13, 700};
 }
 
-QColor mixed(const QColor& from, const QColor& to, qreal t)
-{
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
-                            from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
-}
-
 // Keeps a button's hover progress moving towards the pointer's state, and the filled button's shadow.
 class ButtonMotion : public QObject
 {
@@ -165,7 +159,7 @@ void drawButton(const QStyleOptionButton& option, QPainter* painter, const QWidg
     switch (kind) {
     case ButtonKind::Filled: {
         shape.addRoundedRect(QRectF(option.rect), Radius::button, Radius::button);
-        const QColor fill = enabled ? mixed(tone(Palette::primary), tone(Palette::primaryHover), hover) : tone(Palette::disabledFill);
+        const QColor fill = enabled ? mix(tone(Palette::primary), tone(Palette::primaryHover), hover) : tone(Palette::disabledFill);
         painter->fillPath(shape, fill);
         if (enabled && (pressed || keyboardFocus)) painter->fillPath(shape, tone(Palette::surface, pressed ? 0.10 : 0.08));
         label = enabled ? tone(Palette::surface) : tone(Palette::disabledText);
