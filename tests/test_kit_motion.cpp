@@ -25,7 +25,7 @@ void setReduced(bool reduced)
 QWidget* shown(QWidget* widget)
 {
     widget->show();
-    QTest::qWaitForWindowExposed(widget);
+    if (!QTest::qWaitForWindowExposed(widget)) qWarning("window not exposed");
     return widget;
 }
 
@@ -184,11 +184,8 @@ private slots:
         QWidget sheet;
         sheet.setAutoFillBackground(true);
         auto* row = new QHBoxLayout(&sheet);
-        for (const double phase : {0.0, 0.25, 0.45, 0.7}) {
-            auto* mark = new NabruLoading({.size = 24, .animate = false});
-            row->addWidget(mark);
-            Q_UNUSED(phase);
-        }
+        row->addWidget(new NabruLoading({.size = 24, .animate = false}));
+        row->addWidget(new NabruLoading({.size = 24, .animate = false, .value = 0.0}));
         row->addWidget(new NabruLoading({.size = 32, .animate = false, .value = 0.62}));
         row->addWidget(new NabruLoading({.size = 64, .animate = false}));
         row->addWidget(new NabruLoading({.size = 96, .animate = false, .value = 0.4}));

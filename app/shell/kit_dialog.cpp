@@ -41,14 +41,7 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), Radius::dialog, Radius::dialog);
-        painter.fillPath(shape, tone(Palette::surface));
-    }
+    void paintEvent(QPaintEvent*) override { fillRounded(this, tone(Palette::surface), Radius::dialog); }
 };
 
 int keyboardInset()

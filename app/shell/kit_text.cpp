@@ -53,13 +53,7 @@ void Tag::setColors(const QColor& color, const QColor& background)
 
 void Tag::paintEvent(QPaintEvent* event)
 {
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), Radius::tag, Radius::tag);
-        painter.fillPath(shape, m_background);
-    }
+    fillRounded(this, m_background, Radius::tag);
     QLabel::paintEvent(event);
 }
 

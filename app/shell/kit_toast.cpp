@@ -36,13 +36,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override
     {
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()), Radius::notice, Radius::notice);
-            painter.fillPath(shape, tone(Palette::tooltip));
-        }
+        fillRounded(this, tone(Palette::tooltip), Radius::notice);
         QLabel::paintEvent(event);
     }
 };

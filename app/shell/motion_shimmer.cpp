@@ -54,11 +54,7 @@ void NabruShimmer::flip()
 
 void NabruShimmer::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-    painter.fillPath(shape, m_fill);
+    fillRounded(this, m_fill, m_radius);
 }
 
 void NabruShimmer::showEvent(QShowEvent* event)

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QStyleFactory>
 #include <QWidget>
@@ -160,6 +162,15 @@ QColor mix(const QColor& from, const QColor& to, qreal t)
 {
     return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t, from.greenF() + (to.greenF() - from.greenF()) * t,
                             from.blueF() + (to.blueF() - from.blueF()) * t, from.alphaF() + (to.alphaF() - from.alphaF()) * t);
+}
+
+void fillRounded(QWidget* widget, const QBrush& brush, qreal radius)
+{
+    QPainter painter(widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(widget->rect()), radius, radius);
+    painter.fillPath(shape, brush);
 }
 
 void setTextColor(QWidget* widget, const QColor& color)

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QApplication;
+class QBrush;
 class QWidget;
 
 // The one palette of the program. Every screen takes its colours from here.
@@ -45,6 +46,8 @@ inline constexpr QRgb highlightTop = 0xFF153833;
 [[nodiscard]] QColor tone(QRgb argb, qreal opacity);
 // The colour t of the way from `from` to `to`, alpha included.
 [[nodiscard]] QColor mix(const QColor& from, const QColor& to, qreal t);
+// Fills a widget's whole box with corners of the radius, smoothly.
+void fillRounded(QWidget* widget, const QBrush& brush, qreal radius);
 // Sets the text colour of one widget (palettes set on parents do not reach children under the
 // application's style sheet).
 void setTextColor(QWidget* widget, const QColor& color);
