@@ -1,15 +1,29 @@
 #include "shell/entry_page.h"
 
 #include "api/api_exception.h"
+#include "api/data_paths.h"
 #include "api/sales_api.h"
 #include "api/storage_preference.h"
+#include "shell/entry_page_validation.h"
+#include "shell/kit_buttons.h"
+#include "shell/kit_forms.h"
+#include "shell/motion_loading.h"
+#include "shell/kit_toast.h"
+#include "shell/theme_textile.h"
+#include "shell/kit_text.h"
+#include "shell/theme.h"
+#include "shell/workspace.h"
 
-#include <QFormLayout>
+#include <QButtonGroup>
+#include <QDesktopServices>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent>
 #include <QCoro/QCoroFuture>
@@ -17,6 +31,11 @@
 namespace {
 
 constexpr auto kFormWidth = 420;
+constexpr auto kWordmarkHeight = 160;
+constexpr QRgb kBrandText = 0xFFFFFFFF;
+constexpr QRgb kBrandSoft = 0xB3FFFFFF;
+constexpr QRgb kBrandFaint = 0x73FFFFFF;
+constexpr QRgb kBrandDot = 0xFF9FE3B8;
 
 struct StorageChoice
 {
@@ -24,14 +43,55 @@ struct StorageChoice
     bool automatic = true;
 };
 
-// The storage file is read on a worker: the interface thread never waits on disk.
+// The storage file is read and written on a worker: the interface thread never waits on disk.
 QCoro::Task<StorageChoice> readStorageChoice(bool demo)
 {
     auto job = [demo] {
         const StoragePreference preference;
-        return StorageChoice{demo ? false : preference.read(), preference.automatic()};
+        // Demo mode always opens the local workspace; automatic saving is still read.
+        const bool shared = demo ? false : preference.read();
+        return StorageChoice{shared, preference.automatic()};
     };
     co_return co_await QtConcurrent::run(job);
+}
+
+QCoro::Task<bool> sharedStillChosen()
+{
+    auto job = [] {
+        try {
+            return StoragePreference().read();
+        } catch (const std::exception&) {
+            // An unreadable choice goes back through start-up, which reports it.
+            return false;
+        }
+    };
+    co_return co_await QtConcurrent::run(job);
+}
+
+QCoro::Task<void> saveStorageChoice(bool shared)
+{
+    auto job = [shared] { StoragePreference().save(shared); };
+    co_await QtConcurrent::run(job);
+}
+
+QLabel* brandLine(const QString& text, const QFont& font, QRgb color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tone(color).name(QColor::HexArgb)));
+    return label;
+}
+
+QLabel* brandChip(const QString& text, QWidget* parent)
+{
+    auto* chip = new QLabel(text, parent);
+    chip->setFont(nabruFont(12, 600));
+    chip->setContentsMargins(14, 8, 14, 8);
+    chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 16px; }")
+                            .arg(tone(kBrandText).name(QColor::HexArgb), tone(0x14FFFFFF).name(QColor::HexArgb),
+                                 tone(0x33FFFFFF).name(QColor::HexArgb)));
+    return chip;
 }
 
 }  // namespace
@@ -39,61 +99,37 @@ QCoro::Task<StorageChoice> readStorageChoice(bool demo)
 EntryPage::EntryPage(bool demo, QWidget* parent)
     : QWidget(parent), m_demo(demo), m_api(std::make_unique<SalesApi>())
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setAlignment(Qt::AlignCenter);
+    setObjectName(QStringLiteral("entry-page"));
+    m_screens = new QStackedLayout(this);
 
-    auto* column = new QWidget(this);
-    column->setMaximumWidth(kFormWidth);
-    column->setMinimumWidth(kFormWidth);
-    auto* layout = new QVBoxLayout(column);
-    layout->setSpacing(12);
-    outer->addWidget(column, 0, Qt::AlignCenter);
+    m_signInScreen = new QWidget(this);
+    m_signInScreen->setObjectName(QStringLiteral("sign-in-screen"));
+    m_signInScreen->setAttribute(Qt::WA_StyledBackground);
+    m_signInScreen->setStyleSheet(QStringLiteral("#sign-in-screen { background: %1; }").arg(tone(Palette::page).name()));
+    auto* halves = new QHBoxLayout(m_signInScreen);
+    halves->setContentsMargins(0, 0, 0, 0);
+    halves->setSpacing(0);
+    m_brand = buildBrandPanel();
+    halves->addWidget(m_brand, 1);
 
-    auto* title = new QLabel(QStringLiteral("Sign in to Nabru"), column);
-    QFont titleFont = title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.8);
-    titleFont.setWeight(QFont::Bold);
-    title->setFont(titleFont);
-    layout->addWidget(title);
-
-    m_pages = new QStackedWidget(column);
-    layout->addWidget(m_pages);
-
-    m_progress = new QLabel(m_pages);
-    m_progress->setWordWrap(true);
-    m_pages->addWidget(m_progress);
-
-    auto* form = new QWidget(m_pages);
-    auto* fields = new QFormLayout(form);
-    fields->setContentsMargins(0, 0, 0, 0);
-    m_identity = new QLineEdit(form);
-    m_identity->setObjectName(QStringLiteral("identity"));
-    m_password = new QLineEdit(form);
-    m_password->setObjectName(QStringLiteral("password"));
-    m_password->setEchoMode(QLineEdit::Password);
-    m_signIn = new QPushButton(QStringLiteral("Sign in"), form);
-    fields->addRow(QStringLiteral("Email or username"), m_identity);
-    fields->addRow(QStringLiteral("Password"), m_password);
-    fields->addRow(m_signIn);
-    m_pages->addWidget(form);
-
-    m_signedIn = new QLabel(m_pages);
-    m_signedIn->setObjectName(QStringLiteral("signed-in"));
-    m_signedIn->setWordWrap(true);
-    m_signedIn->setTextFormat(Qt::PlainText);
-    m_pages->addWidget(m_signedIn);
-
-    m_errorLine = new QLabel(column);
-    m_errorLine->setObjectName(QStringLiteral("entry-error"));
-    m_errorLine->setWordWrap(true);
-    m_errorLine->setTextFormat(Qt::PlainText);
-    layout->addWidget(m_errorLine);
-    m_retry = new QPushButton(QStringLiteral("Retry connection"), column);
-    layout->addWidget(m_retry, 0, Qt::AlignLeft);
-
-    connect(m_retry, &QPushButton::clicked, this, [this] { start(); });
-    connect(m_signIn, &QPushButton::clicked, this, [this] { signIn(); });
-    connect(m_password, &QLineEdit::returnPressed, this, [this] { signIn(); });
+    auto* scroll = new QScrollArea(m_signInScreen);
+    scroll->setObjectName(QStringLiteral("sign-in-scroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* holder = new QWidget(scroll);
+    auto* centre = new QVBoxLayout(holder);
+    centre->setContentsMargins(24, 32, 24, 32);
+    auto* row = new QHBoxLayout();
+    row->addStretch();
+    row->addWidget(buildForm(), 1);
+    row->addStretch();
+    centre->addStretch();
+    centre->addLayout(row);
+    centre->addStretch();
+    scroll->setWidget(holder);
+    halves->addWidget(scroll, 1);
+    m_screens->addWidget(m_signInScreen);
 
     render();
     start();
@@ -101,12 +137,165 @@ EntryPage::EntryPage(bool demo, QWidget* parent)
 
 EntryPage::~EntryPage()
 {
+    // Shells (also retired ones still waiting for deletion) use the client: they go first.
+    qDeleteAll(findChildren<Workspace*>(Qt::FindDirectChildrenOnly));
     m_api->close();
+}
+
+QWidget* EntryPage::buildBrandPanel()
+{
+    auto* surface = new TextileSurface(0, this);
+    surface->setObjectName(QStringLiteral("brand-panel"));
+    auto* column = new QVBoxLayout(surface);
+    column->setContentsMargins(64, 56, 64, 40);
+    column->setSpacing(0);
+
+    auto* top = new QHBoxLayout();
+    top->setSpacing(10);
+    auto* dot = new QLabel(surface);
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(tone(kBrandDot).name()));
+    top->addWidget(dot, 0, Qt::AlignVCenter);
+    top->addWidget(brandLine(QStringLiteral("CORVELO  /  NABRU"), nabruFont(12, 700, 3), kBrandSoft, surface), 1);
+    column->addLayout(top);
+    column->addStretch(2);
+    column->addWidget(brandLine(QStringLiteral("Nabru"), nabruFont(112, 800, -4), kBrandText, surface));
+    column->addSpacing(12);
+    auto* line = brandLine(QStringLiteral("Wholesale catalogue, stock & quotations — precision synced with Tally."),
+                           nabruFont(20, 500, -0.3), kBrandSoft, surface);
+    line->setMaximumWidth(460);
+    column->addWidget(line);
+    column->addSpacing(28);
+    auto* chips = new QHBoxLayout();
+    chips->setSpacing(10);
+    for (const char* text : {"On-demand Delta Sync", "Hash-Verified Photo Sync", "Quotations & Order Forms"})
+        chips->addWidget(brandChip(QString::fromUtf8(text), surface));
+    chips->addStretch();
+    column->addLayout(chips);
+    column->addStretch(3);
+    column->addWidget(brandLine(QStringLiteral("Nabru Desktop · v0.3.41"), nabruFont(12, 500), kBrandFaint, surface));
+    return surface;
+}
+
+QWidget* EntryPage::buildForm()
+{
+    auto* column = new QWidget(this);
+    column->setObjectName(QStringLiteral("sign-in-form"));
+    column->setMaximumWidth(kFormWidth);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* wordmark = new QLabel(column);
+    wordmark->setObjectName(QStringLiteral("wordmark"));
+    QPixmap image(applicationRoot() + QStringLiteral("/assets/brand/nabru-wordmark.png"));
+    if (!image.isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        image = image.scaledToHeight(qRound(kWordmarkHeight * ratio), Qt::SmoothTransformation);
+        image.setDevicePixelRatio(ratio);
+        wordmark->setPixmap(image);
+    }
+    wordmark->setFixedHeight(kWordmarkHeight);
+    layout->addWidget(wordmark, 0, Qt::AlignLeft);
+    layout->addSpacing(12);
+    layout->addWidget(titleText(QStringLiteral("Sign in to Nabru"), {.size = 28}, column));
+    layout->addSpacing(6);
+    m_caption = caption(QString(), column);
+    m_caption->setWordWrap(true);
+    layout->addWidget(m_caption);
+    layout->addSpacing(22);
+
+    auto* segments = new QHBoxLayout();
+    segments->setSpacing(0);
+    m_local = new QPushButton(QStringLiteral("This computer"), column);
+    m_local->setObjectName(QStringLiteral("storage-local"));
+    m_shared = new QPushButton(QStringLiteral("Vovozu razovadu"), column);
+    m_shared->setObjectName(QStringLiteral("storage-shared"));
+    auto* group = new QButtonGroup(column);
+    for (QPushButton* segment : {m_local, m_shared}) {
+        setButtonKind(segment, ButtonKind::Segment);
+        segment->setCheckable(true);
+        group->addButton(segment);
+        segments->addWidget(segment, 1);
+    }
+    connect(m_local, &QPushButton::clicked, this, [this] { if (m_online) switchStorage(false); else render(); });
+    connect(m_shared, &QPushButton::clicked, this, [this] { if (!m_online) switchStorage(true); else render(); });
+    layout->addLayout(segments);
+    layout->addSpacing(10);
+    m_storageCaption = caption(QString(), column);
+    m_storageCaption->setWordWrap(true);
+    layout->addWidget(m_storageCaption);
+    layout->addSpacing(22);
+
+    m_connecting = new QWidget(column);
+    auto* connecting = new QVBoxLayout(m_connecting);
+    connecting->setContentsMargins(0, 0, 0, 0);
+    connecting->setSpacing(10);
+    connecting->addWidget(new NabruProgress({.animate = true, .height = 28}, m_connecting));
+    m_connectingText = caption(QString(), m_connecting);
+    m_connectingText->setObjectName(QStringLiteral("connecting-text"));
+    connecting->addWidget(m_connectingText);
+    layout->addWidget(m_connecting);
+
+    m_fields = new QWidget(column);
+    auto* fields = new QVBoxLayout(m_fields);
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setSpacing(14);
+    const auto identityRule = [](const QString& text) { return signInError(text); };
+    m_identity = input(QStringLiteral("Email or username"), {.required = true, .validator = identityRule}, m_fields);
+    m_identity->setObjectName(QStringLiteral("identity"));
+    fields->addWidget(m_identity);
+    m_password = input(QStringLiteral("Password"), {.required = true, .secret = true}, m_fields);
+    m_password->setObjectName(QStringLiteral("password"));
+    fields->addWidget(m_password);
+    m_signIn = filledButton(QStringLiteral("Sign in"), m_fields);
+    m_signIn->setObjectName(QStringLiteral("sign-in"));
+    fields->addWidget(m_signIn);
+    m_accountLink = textButton(QString(), m_fields);
+    m_accountLink->setObjectName(QStringLiteral("account-link"));
+    fields->addWidget(m_accountLink, 0, Qt::AlignLeft);
+    m_staffLink = textButton(QStringLiteral("Staff sign-in"), m_fields);
+    m_staffLink->setObjectName(QStringLiteral("staff-sign-in"));
+    fields->addWidget(m_staffLink, 0, Qt::AlignLeft);
+    layout->addWidget(m_fields);
+
+    m_errorLine = new QLabel(column);
+    m_errorLine->setObjectName(QStringLiteral("entry-error"));
+    m_errorLine->setWordWrap(true);
+    m_errorLine->setTextFormat(Qt::PlainText);
+    m_errorLine->setFont(nabruFont(13, 600));
+    m_errorLine->setStyleSheet(QStringLiteral("color: %1;").arg(tone(Palette::danger).name()));
+    layout->addSpacing(14);
+    layout->addWidget(m_errorLine);
+    m_retry = outlinedButton(QStringLiteral("Retry connection"), column);
+    m_retry->setObjectName(QStringLiteral("retry-connection"));
+    layout->addSpacing(10);
+    layout->addWidget(m_retry, 0, Qt::AlignLeft);
+    m_progressLine = caption(QString(), column);
+    m_progressLine->setObjectName(QStringLiteral("sign-in-progress"));
+    m_progressLine->setWordWrap(true);
+    layout->addWidget(m_progressLine);
+
+    connect(m_retry, &QPushButton::clicked, this, [this] { start(); });
+    connect(m_signIn, &QPushButton::clicked, this, [this] { signIn(); });
+    connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, [this] { signIn(); });
+    connect(m_accountLink, &QPushButton::clicked, this, [this] {
+        if (m_staff) setStaffMode(false);
+        else openAccountPage();
+    });
+    connect(m_staffLink, &QPushButton::clicked, this, [this] { setStaffMode(true); });
+    return column;
+}
+
+void EntryPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_brand->setVisible(event->size().width() > kBrandFrom);
 }
 
 QCoro::Task<void> EntryPage::start()
 {
-    QPointer<EntryPage> self(this);
+    const QPointer<EntryPage> self(this);
     m_starting = true;
     m_error.clear();
     render();
@@ -114,9 +303,9 @@ QCoro::Task<void> EntryPage::start()
         const StorageChoice choice = co_await readStorageChoice(m_demo);
         if (!self) co_return;
         m_online = choice.shared;
-        render();
         m_api->setAutomaticSaving(choice.automatic);
         m_api->clearSession();
+        render();
         if (m_online) {
             m_api->setAddress(SalesApi::onlineServiceAddress());
             co_await m_api->verifySharedService();
@@ -125,11 +314,7 @@ QCoro::Task<void> EntryPage::start()
             co_await m_api->startLocalService();
         }
         if (!self) co_return;
-        if (m_demo && !m_online) {
-            m_starting = false;
-            co_await signIn(true);
-            co_return;
-        }
+        if (m_demo && !m_online) co_await signIn(true);
     } catch (const std::exception& error) {
         if (!self) co_return;
         m_error = failureText(error);
@@ -141,30 +326,42 @@ QCoro::Task<void> EntryPage::start()
 
 QCoro::Task<void> EntryPage::signIn(bool demo)
 {
-    QPointer<EntryPage> self(this);
+    const QPointer<EntryPage> self(this);
     if (m_signingIn) co_return;
-    const QString identity = m_identity->text().trimmed();
-    if (!demo && (identity.isEmpty() || m_password->text().isEmpty())) {
-        m_error = QStringLiteral("Please complete this field");
-        render();
-        co_return;
-    }
+    if (!demo && !validateFields(m_fields)) co_return;
     m_signingIn = true;
     m_error.clear();
+    m_progressText.clear();
     render();
+    const QString identity = m_identity->text().trimmed();
+    const QString password = m_password->text();
     try {
+        std::optional<QString> notice;
+        QString path;
+        Json body = Json::object();
         if (demo) {
-            co_await m_api->call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object());
-        } else {
-            Json body = Json::object();
+            path = QStringLiteral("/auth/demo");
+        } else if (m_staff) {
+            path = QStringLiteral("/auth/login");
+            body["name"] = us(m_name.trimmed());
             body["email"] = us(identity);
-            body["password"] = us(m_password->text());
-            co_await m_api->call(QStringLiteral("/auth/corvelo"), QStringLiteral("POST"), body);
+            body["password"] = us(password);
+            body["workspace"] = us(m_workspaceName.trimmed());
+        } else {
+            // The online owner with automatic saving signs in through
+            // AutomaticWorkspace::signIn (workspace administration) once it lands,
+            // which also makes the local sync due; until then the plain account sign-in.
+            path = QStringLiteral("/auth/corvelo");
+            body["email"] = us(identity);
+            body["password"] = us(password);
         }
+        co_await m_api->call(path, QStringLiteral("POST"), std::move(body));
         Json snapshot = co_await m_api->bootstrap(true);
+        if (notice) snapshot["storageNotice"] = us(*notice);
         if (!self) co_return;
-        m_snapshot = std::move(snapshot);
-        m_password->clear();
+        m_password->setText(QString());
+        m_signingIn = false;
+        holdSnapshot(std::move(snapshot));
     } catch (const std::exception& error) {
         if (!self) co_return;
         m_error = failureText(error);
@@ -174,28 +371,127 @@ QCoro::Task<void> EntryPage::signIn(bool demo)
     render();
 }
 
+QCoro::Task<void> EntryPage::switchStorage(bool shared)
+{
+    const QPointer<EntryPage> self(this);
+    if (m_starting || m_signingIn) co_return;
+    // The controls stay disabled from the click on, through the save and the reconnection.
+    m_starting = true;
+    m_error.clear();
+    render();
+    try {
+        co_await saveStorageChoice(shared);
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        m_starting = false;
+        m_error = failureText(error);
+        render();
+        co_return;
+    }
+    if (!self) co_return;
+    m_staff = false;
+    co_await start();
+}
+
+void EntryPage::signOut()
+{
+    dropSnapshot();
+    render();
+}
+
+QCoro::Task<void> EntryPage::reopen()
+{
+    const QPointer<EntryPage> self(this);
+    const bool online = m_api->online();
+    if (online && co_await sharedStillChosen()) {
+        if (!self) co_return;
+        Json snapshot = co_await m_api->bootstrap(false);
+        if (!self || !m_snapshot) co_return;
+        holdSnapshot(std::move(snapshot));
+        co_return;
+    }
+    if (!self) co_return;
+    dropSnapshot();
+    co_await start();
+}
+
+void EntryPage::holdSnapshot(Json snapshot)
+{
+    const QString key = Workspace::identity(*m_api, snapshot);
+    m_snapshot = snapshot;
+    if (m_shell && m_shell->property("identity").toString() == key) {
+        m_shell->state().replaceSnapshot(std::move(snapshot));
+    } else {
+        if (m_shell) m_shell->retire();
+        const QPointer<EntryPage> self(this);
+        WorkspaceState::Hooks hooks;
+        hooks.signOut = [self] {
+            if (self) self->signOut();
+        };
+        hooks.reopen = [self]() -> QCoro::Task<void> {
+            if (!self) return []() -> QCoro::Task<void> { co_return; }();
+            return self->reopen();
+        };
+        m_shell = new Workspace(*m_api, std::move(snapshot), std::move(hooks), this);
+        m_shell->setProperty("identity", key);
+        m_screens->addWidget(m_shell);
+    }
+    m_screens->setCurrentWidget(m_shell);
+    emit stateChanged();
+}
+
+void EntryPage::dropSnapshot()
+{
+    m_snapshot.reset();
+    if (m_shell) {
+        m_screens->removeWidget(m_shell);
+        m_shell->retire();
+        m_shell = nullptr;
+    }
+    m_screens->setCurrentWidget(m_signInScreen);
+}
+
+void EntryPage::setStaffMode(bool on)
+{
+    m_staff = on;
+    m_error.clear();
+    render();
+}
+
+void EntryPage::openAccountPage()
+{
+    if (!QDesktopServices::openUrl(QUrl(QString::fromLatin1(kAccountPageAddress))))
+        toast(this, QStringLiteral("Nabru could not open the account page in your browser."));
+}
+
 void EntryPage::render()
 {
-    if (m_snapshot) {
-        const Json& user = (*m_snapshot)["user"];
-        const QString name = qs(stringAt(user, "name"));
-        const QString workspace = qs(stringAt(user, "workspace"));
-        const QString role = stringAt(user, "role") == "owner" ? QStringLiteral("Owner") : QStringLiteral("Sales teammate");
-        const bool isDemo = user.is_object() && user.value("demo", false) == true;
-        m_signedIn->setText(QStringLiteral("Signed in as %1\n%2 · %3%4")
-                                .arg(name, workspace, role, isDemo ? QStringLiteral(" · Demo workspace") : QString()));
-        m_pages->setCurrentWidget(m_signedIn);
-    } else if (m_starting) {
-        m_progress->setText(m_online ? QStringLiteral("Connecting to your shared workspace…")
-                                     : QStringLiteral("Connecting to your local workspace…"));
-        m_pages->setCurrentWidget(m_progress);
-    } else {
-        m_pages->setCurrentIndex(1);
-    }
+    m_caption->setText(m_staff ? QStringLiteral("Use the staff account supplied by your workspace owner.")
+                               : QStringLiteral("Sign in with your verified Corvelo account."));
+    m_local->setChecked(!m_online);
+    m_shared->setChecked(m_online);
+    for (QPushButton* segment : {m_local, m_shared}) segment->setEnabled(!m_starting && !m_signingIn);
+    m_storageCaption->setText(
+        m_online ? QStringLiteral("Open your online business immediately. Local sync runs in the background when "
+                                  "automatic saving is enabled. Internet required.")
+                 : QStringLiteral("Business records stay on this computer. Online saving and sync are optional in Settings."));
+
+    m_connecting->setVisible(m_starting);
+    m_connectingText->setText(m_online ? QStringLiteral("Connecting to your shared workspace…")
+                                       : QStringLiteral("Connecting to your local workspace…"));
+    m_fields->setVisible(!m_starting);
     m_signIn->setEnabled(!m_signingIn);
     m_signIn->setText(m_signingIn ? QStringLiteral("Signing in…") : QStringLiteral("Sign in"));
+    m_accountLink->setText(m_staff ? QStringLiteral("Use Corvelo account sign-in")
+                                   : QStringLiteral("Create or manage your Corvelo account"));
+    m_accountLink->setEnabled(!m_signingIn);
+    m_staffLink->setVisible(!m_staff);
+    m_staffLink->setEnabled(!m_signingIn);
+
     m_errorLine->setText(m_error);
     m_errorLine->setVisible(!m_error.isEmpty());
-    m_retry->setVisible(!m_error.isEmpty() && !m_snapshot);
+    m_retry->setVisible(!m_error.isEmpty());
+    m_progressLine->setText(m_progressText);
+    m_progressLine->setVisible(m_signingIn && !m_progressText.isEmpty());
     emit stateChanged();
 }

@@ -1,27 +1,38 @@
 #pragma once
 
 #include "api/json.h"
+#include "shell/workspace.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
 #include <optional>
 
+class InputField;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QStackedWidget;
+class QStackedLayout;
+class QWidget;
 class SalesApi;
+class TextileSurface;
 
-// The entry screen: connects to the workspace service, signs the user in and
-// holds the first workspace snapshot. It owns the one client of the opened
+
+// The entry screen: decides where the workspace lives, starts or verifies the
+// workspace service, signs the user in and, once it holds a snapshot, shows
+// the workspace shell in its place. It owns the one client of the opened
 // workspace and closes it when it goes away.
 class EntryPage : public QWidget
 {
     Q_OBJECT
 
 public:
+    // Above this width the brand panel takes the left half.
+    static constexpr int kBrandFrom = 1000;
+    // The maker's account page; a setting of ours.
+    static constexpr auto kAccountPageAddress = "https://account.nabru.example/";
+
     explicit EntryPage(bool demo, QWidget* parent = nullptr);
     ~EntryPage() override;
 
@@ -29,31 +40,67 @@ public:
     [[nodiscard]] const std::optional<Json>& snapshot() const { return m_snapshot; }
     [[nodiscard]] const QString& errorText() const { return m_error; }
     [[nodiscard]] bool starting() const { return m_starting; }
+    [[nodiscard]] bool signingIn() const { return m_signingIn; }
+    [[nodiscard]] bool onlineChosen() const { return m_online; }
+    [[nodiscard]] bool staffMode() const { return m_staff; }
+    [[nodiscard]] Workspace* workspace() const { return m_shell; }
 
     QCoro::Task<void> start();
     QCoro::Task<void> signIn(bool demo = false);
+    // The storage choice control: saves the choice, leaves staff mode, reconnects.
+    QCoro::Task<void> switchStorage(bool shared);
+    // Called by the shell: back to sign-in, the client and its choice stay.
+    void signOut();
+    // Called by the shell and the settings page; a failed reload reaches the caller.
+    QCoro::Task<void> reopen();
 
 signals:
     // Start-up, sign-in or the snapshot changed state.
     void stateChanged();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    QWidget* buildBrandPanel();
+    QWidget* buildForm();
+    void holdSnapshot(Json snapshot);
+    void dropSnapshot();
+    void setStaffMode(bool on);
+    void openAccountPage();
     void render();
 
     bool m_demo;
     std::unique_ptr<SalesApi> m_api;
     bool m_starting = true;
     bool m_signingIn = false;
+    bool m_staff = false;
     bool m_online = false;
     QString m_error;
+    QString m_progressText;
     std::optional<Json> m_snapshot;
 
-    QStackedWidget* m_pages = nullptr;
-    QLabel* m_progress = nullptr;
-    QLineEdit* m_identity = nullptr;
-    QLineEdit* m_password = nullptr;
+    QStackedLayout* m_screens = nullptr;
+    QWidget* m_signInScreen = nullptr;
+    QWidget* m_brand = nullptr;
+    QPointer<Workspace> m_shell;
+
+    QLabel* m_caption = nullptr;
+    QPushButton* m_local = nullptr;
+    QPushButton* m_shared = nullptr;
+    QLabel* m_storageCaption = nullptr;
+    QWidget* m_connecting = nullptr;
+    QLabel* m_connectingText = nullptr;
+    QWidget* m_fields = nullptr;
+    InputField* m_identity = nullptr;
+    InputField* m_password = nullptr;
     QPushButton* m_signIn = nullptr;
+    QPushButton* m_accountLink = nullptr;
+    QPushButton* m_staffLink = nullptr;
     QLabel* m_errorLine = nullptr;
     QPushButton* m_retry = nullptr;
-    QLabel* m_signedIn = nullptr;
+    QLabel* m_progressLine = nullptr;
+    // Not shown on this screen; staff sign-in sends them as empty texts.
+    QString m_name;
+    QString m_workspaceName;
 };

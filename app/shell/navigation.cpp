@@ -1,0 +1,302 @@
+#include "shell/navigation.h"
+
+#include "api/data_paths.h"
+#include "shell/kit_buttons.h"
+#include "shell/theme_textile.h"
+#include "shell/kit_text.h"
+#include "shell/sections.h"
+#include "shell/shell_layout_rebuild.h"
+#include "shell/shell_layout_icons.h"
+#include "shell/theme.h"
+#include "shell/workspace_state.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr auto kRailRadius = 23;
+constexpr QRgb kLightText = 0xD9FFFFFF;     // entries on the dark surface
+constexpr QRgb kFaintText = 0x99FFFFFF;     // headings and captions on it
+constexpr QRgb kStatusCard = 0xFF0E3A32;    // the dark green status card
+constexpr QRgb kStatusDot = 0xFF5EEAD4;
+
+// A small rounded count; green on pale green or white on amber.
+QLabel* badge(int count, bool amber, QWidget* parent)
+{
+    auto* label = new QLabel(QString::number(count), parent);
+    label->setObjectName(QStringLiteral("nav-badge"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setFont(nabruFont(11, 700));
+    label->setMinimumWidth(22);
+    label->setContentsMargins(7, 2, 7, 2);
+    const QColor fill = tone(amber ? Palette::warning : Palette::paleGreen);
+    const QColor ink = amber ? QColor(Qt::white) : tone(Palette::primary);
+    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 9px; }")
+                             .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
+    return label;
+}
+
+// One navigation entry: icon, label and an optional badge; highlighted when open.
+class NavEntry : public QAbstractButton
+{
+public:
+    NavEntry(const QString& icon, const QString& label, bool current, int indent, QWidget* parent)
+        : QAbstractButton(parent), m_icon(icon), m_current(current), m_indent(indent)
+    {
+        setText(label);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setMinimumHeight(38);
+        setAccessibleName(label);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(12 + indent + 19 + 12, 0, 10, 0);
+        row->addStretch();
+        m_badgeSlot = row;
+    }
+
+    void addBadge(QLabel* label)
+    {
+        m_badgeSlot->addWidget(label, 0, Qt::AlignVCenter);
+        m_badgeRoom = label->sizeHint().width() + 10;
+    }
+    [[nodiscard]] bool current() const { return m_current; }
+
+protected:
+    void enterEvent(QEnterEvent*) override { m_hover = true; update(); }
+    void leaveEvent(QEvent*) override { m_hover = false; update(); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(m_indent, 0, 0, 0);
+        if (m_current || m_hover) {
+            QPainterPath path;
+            path.addRoundedRect(box, 13, 13);
+            painter.fillPath(path, m_current ? tone(Palette::paleGreen) : tone(0x14FFFFFF));
+        }
+        const QColor ink = m_current ? tone(Palette::text) : tone(kLightText);
+        const int iconSize = m_indent > 0 ? 17 : 19;
+        const QRect iconBox(int(box.left()) + 12, (height() - iconSize) / 2, iconSize, iconSize);
+        shellIcon(m_icon, m_current ? tone(Palette::primary) : ink).paint(&painter, iconBox);
+        painter.setPen(ink);
+        painter.setFont(nabruFont(13, m_current ? 600 : 500));
+        const QRect textBox(iconBox.right() + 12, 0, width() - iconBox.right() - 12 - 10 - m_badgeRoom, height());
+        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+                         painter.fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
+    }
+
+private:
+    QString m_icon;
+    bool m_current;
+    int m_indent;
+    bool m_hover = false;
+    int m_badgeRoom = 0;
+    QHBoxLayout* m_badgeSlot = nullptr;
+};
+
+QLabel* onSurface(const QString& text, qreal size, int weight, qreal spacing, QRgb color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(nabruFont(size, weight, spacing));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tone(color).name(QColor::HexArgb)));
+    return label;
+}
+
+}  // namespace
+
+NavigationPanel::NavigationPanel(WorkspaceState& state, bool drawer, QWidget* parent)
+    : QWidget(parent), m_state(state), m_drawer(drawer)
+{
+    setObjectName(drawer ? QStringLiteral("navigation-drawer-panel") : QStringLiteral("navigation-rail"));
+    auto* surface = new TextileSurface(drawer ? 0 : kRailRadius, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(surface);
+
+    auto* column = new QVBoxLayout(surface);
+    column->setContentsMargins(16, 20, 16, 16);
+    column->setSpacing(0);
+
+    // Brand row.
+    auto* brand = new QHBoxLayout();
+    brand->setSpacing(12);
+    auto* mark = new QLabel(surface);
+    const QPixmap image(applicationRoot() + QStringLiteral("/assets/brand/nabru-mark.png"));
+    mark->setPixmap(image.isNull() ? QPixmap() : image.scaled(QSize(43, 43) * devicePixelRatioF(), Qt::KeepAspectRatio,
+                                                                 Qt::SmoothTransformation));
+    if (!image.isNull()) mark->pixmap().setDevicePixelRatio(devicePixelRatioF());
+    mark->setFixedSize(43, 43);
+    brand->addWidget(mark);
+    auto* words = new QVBoxLayout();
+    words->setSpacing(0);
+    words->addWidget(onSurface(QStringLiteral("Nabru"), 27, 500, -1, 0xFFFFFFFF, surface));
+    words->addWidget(onSurface(QStringLiteral("RADOD ER"), 8, 600, 2.2, kFaintText, surface));
+    brand->addLayout(words);
+    brand->addStretch();
+    column->addLayout(brand);
+    column->addSpacing(26);
+    column->addWidget(onSurface(QStringLiteral("WORKSPACE"), 10, 700, 1.6, kFaintText, surface));
+    column->addSpacing(10);
+
+    // The entries scroll when they do not fit.
+    auto* scroll = new QScrollArea(surface);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_entries = new QWidget(scroll);
+    m_entryList = new QVBoxLayout(m_entries);
+    m_entryList->setContentsMargins(0, 0, 0, 0);
+    m_entryList->setSpacing(0);
+    scroll->setWidget(m_entries);
+    column->addWidget(scroll, 1);
+
+    column->addSpacing(12);
+    column->addWidget(statusCard());
+    column->addSpacing(10);
+    m_user = new QWidget(surface);
+    auto* userLayout = new QVBoxLayout(m_user);
+    userLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_user);
+
+    rebuild();
+}
+
+void NavigationPanel::rebuild()
+{
+    discardLayoutItems(m_entryList);
+    for (int index : navigationOrder()) {
+        if (!inNavigation(m_state, index)) continue;
+        m_entryList->addWidget(entry(index));
+        if (index == kOrderFormsSection) {
+            m_entryList->addSpacing(4);
+            if (orderMenuShown(m_state)) m_entryList->addWidget(orderSubMenu());
+            m_entryList->addSpacing(5);
+        } else {
+            m_entryList->addSpacing(index == 6 ? 22 : 5);
+        }
+    }
+    m_entryList->addStretch();
+
+    auto* userLayout = static_cast<QVBoxLayout*>(m_user->layout());
+    discardLayoutItems(userLayout);
+    userLayout->addWidget(userCard());
+}
+
+QWidget* NavigationPanel::entry(int section)
+{
+    const SectionInfo& info = sectionInfo(section);
+    auto* button = new NavEntry(QString::fromLatin1(info.icon), sectionLabel(section), m_state.section() == section, 0,
+                                m_entries);
+    button->setObjectName(QStringLiteral("nav-section-%1").arg(section));
+    if (section == 3) {
+        if (const int due = followUpsBadge(m_state); due > 0) button->addBadge(badge(due, false, button));
+    } else if (section == kOrderFormsSection) {
+        if (const int pending = orderFormsBadge(m_state); pending > 0) button->addBadge(badge(pending, true, button));
+    }
+    connect(button, &QAbstractButton::clicked, this, [this, section] {
+        emit chosen();
+        m_state.go(section);
+    });
+    return button;
+}
+
+QWidget* NavigationPanel::orderSubMenu()
+{
+    auto* menu = new QWidget(m_entries);
+    menu->setObjectName(QStringLiteral("order-sub-menu"));
+    auto* row = new QHBoxLayout(menu);
+    row->setContentsMargins(22, 0, 0, 0);
+    row->setSpacing(8);
+    // The thin line that ties the sub-menu to its entry.
+    auto* line = new QWidget(menu);
+    line->setFixedWidth(1);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(tone(0x40FFFFFF).name(QColor::HexArgb)));
+    row->addWidget(line);
+    auto* list = new QVBoxLayout();
+    list->setSpacing(2);
+    row->addLayout(list, 1);
+    for (const OrderMenuEntry& item : orderMenu(m_state)) {
+        const bool current = m_state.section() == kOrderFormsSection && m_state.orderSection() == item.key;
+        auto* button = new NavEntry(QString::fromLatin1(item.icon), item.label, current, 0, menu);
+        button->setMinimumHeight(34);
+        button->setObjectName(QStringLiteral("order-menu-") + item.key);
+        if (item.badge > 0) button->addBadge(badge(item.badge, true, button));
+        const QString key = item.key;
+        connect(button, &QAbstractButton::clicked, this, [this, key] {
+            emit chosen();
+            m_state.go(kOrderFormsSection, key);
+        });
+        list->addWidget(button);
+    }
+    return menu;
+}
+
+QWidget* NavigationPanel::statusCard()
+{
+    auto* card = new QWidget(this);
+    card->setObjectName(QStringLiteral("nav-status-card"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#nav-status-card { background: %1; border-radius: 16px; }")
+                            .arg(tone(kStatusCard).name(QColor::HexArgb)));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(4);
+    auto* top = new QHBoxLayout();
+    top->setSpacing(8);
+    auto* dot = new QLabel(card);
+    dot->setFixedSize(8, 8);
+    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(tone(kStatusDot).name()));
+    top->addWidget(dot, 0, Qt::AlignVCenter);
+    top->addWidget(onSurface(QStringLiteral("Nabru AI · status in Assistant"), 12, 600, 0, 0xFFFFFFFF, card), 1);
+    column->addLayout(top);
+    auto* line = onSurface(QStringLiteral("One workspace. Every next step."), 11.5, 400, 0, kFaintText, card);
+    line->setWordWrap(true);
+    column->addWidget(line);
+    return card;
+}
+
+QWidget* NavigationPanel::userCard()
+{
+    const Json user = m_state.user();
+    const QString name = qs(stringAt(user, "name"));
+    auto* card = new QWidget(m_user);
+    card->setObjectName(QStringLiteral("nav-user-card"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#nav-user-card { background: %1; border-radius: 16px; }")
+                            .arg(tone(0x14FFFFFF).name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(10, 10, 6, 10);
+    row->setSpacing(10);
+    auto* initial = new QLabel(name.isEmpty() ? QString() : name.left(1).toUpper(), card);
+    initial->setFixedSize(36, 36);
+    initial->setAlignment(Qt::AlignCenter);
+    initial->setFont(nabruFont(14, 700));
+    initial->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;")
+                               .arg(tone(Palette::paleGreen).name(), tone(Palette::primary).name()));
+    row->addWidget(initial);
+    auto* words = new QVBoxLayout();
+    words->setSpacing(1);
+    auto* nameLine = onSurface(QString(), 13, 600, 0, 0xFFFFFFFF, card);
+    nameLine->setObjectName(QStringLiteral("nav-user-name"));
+    nameLine->setMinimumWidth(40);
+    nameLine->setText(nameLine->fontMetrics().elidedText(name, Qt::ElideRight, m_drawer ? 170 : 120));
+    nameLine->setToolTip(name);
+    words->addWidget(nameLine);
+    words->addWidget(onSurface(m_state.owner() ? QStringLiteral("Workspace owner") : QStringLiteral("Sales team"), 11, 500,
+                               0, kFaintText, card));
+    row->addLayout(words, 1);
+    auto* signOut = iconButton(shellIcon(QStringLiteral("logout"), QColor(Qt::white)), QStringLiteral("Sign out"), card);
+    signOut->setObjectName(QStringLiteral("sign-out"));
+    connect(signOut, &QToolButton::clicked, this, [this] { m_state.signOut(); });
+    row->addWidget(signOut);
+    return card;
+}

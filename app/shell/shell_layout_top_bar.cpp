@@ -1,0 +1,132 @@
+#include "shell/shell_layout_top_bar.h"
+
+#include "api/sales_api.h"
+#include "shell/kit_buttons.h"
+#include "shell/kit_text.h"
+#include "shell/sections.h"
+#include "shell/shell_layout_icons.h"
+#include "shell/shell_layout_pages.h"
+#include "shell/shell_layout_rebuild.h"
+#include "shell/theme.h"
+#include "shell/workspace_state.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+ShellTopBar::ShellTopBar(WorkspaceState& state, QWidget* parent) : QWidget(parent), m_state(state)
+{
+    setObjectName(QStringLiteral("shell-top-bar"));
+    setMinimumHeight(72);
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(16, 12, 12, 12);
+    m_row->setSpacing(12);
+    connect(&state.api(), &SalesApi::onlineStatus, this, &ShellTopBar::showOnlineState);
+    rebuild();
+}
+
+QString ShellTopBar::onlineSaveText(OnlineSaveState state)
+{
+    switch (state) {
+    case OnlineSaveState::saving: return QStringLiteral("Saving online…");
+    case OnlineSaveState::saved: return QStringLiteral("Saved online");
+    case OnlineSaveState::failed: return QStringLiteral("Save failed · retry");
+    case OnlineSaveState::manual: return QStringLiteral("Manual online saving");
+    case OnlineSaveState::online: break;
+    }
+    return QStringLiteral("Online workspace");
+}
+
+void ShellTopBar::showOnlineState(OnlineSaveState state)
+{
+    if (!m_saveTag) return;
+    const QColor color = tone(state == OnlineSaveState::failed ? Palette::warning : Palette::primary);
+    m_saveTag->setText(onlineSaveText(state));
+    m_saveTag->setColors(color, tone(color.rgba(), 0.08));
+}
+
+void ShellTopBar::rebuild()
+{
+    discardLayoutItems(m_row);
+    m_saveTag = nullptr;
+    const bool wide = m_state.wide();
+    const Json user = m_state.user();
+
+    if (wide) {
+        auto* icon = new QLabel(this);
+        icon->setObjectName(QStringLiteral("top-bar-section-icon"));
+        icon->setFixedSize(44, 44);
+        icon->setAlignment(Qt::AlignCenter);
+        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(tone(Palette::paleGreen).name()));
+        icon->setPixmap(shellIcon(QString::fromLatin1(sectionInfo(m_state.section()).icon), tone(Palette::primary))
+                            .pixmap(QSize(22, 22), devicePixelRatioF()));
+        m_row->addWidget(icon);
+    } else {
+        auto* menu = iconButton(shellIcon(QStringLiteral("menu"), tone(Palette::primary)), QStringLiteral("Open navigation"), this);
+        menu->setObjectName(QStringLiteral("open-navigation"));
+        connect(menu, &QToolButton::clicked, this, &ShellTopBar::openNavigation);
+        m_row->addWidget(menu);
+    }
+
+    auto* names = new QVBoxLayout();
+    names->setSpacing(2);
+    auto* workspace = titleText(QString(), {.size = 15}, this);
+    workspace->setObjectName(QStringLiteral("top-bar-workspace"));
+    workspace->setMinimumWidth(60);
+    const QString name = qs(stringAt(user, "workspace"));
+    workspace->setToolTip(name);
+    workspace->setText(name);
+    workspace->setWordWrap(false);
+    names->addWidget(workspace);
+    names->addWidget(caption(m_state.online() ? QStringLiteral("Your shared business") : QStringLiteral("Saved on this computer"), this));
+    m_row->addLayout(names, 1);
+
+    if (wide && commandPaletteAvailable()) {
+        auto* jump = outlinedButton(QStringLiteral("Jump to anything…"), this);
+        jump->setObjectName(QStringLiteral("jump-to-anything"));
+        jump->setIcon(shellIcon(QStringLiteral("search"), tone(Palette::primary)));
+        auto* shortcut = tag(QStringLiteral("Ctrl+K"), {}, jump);
+        auto* inner = new QHBoxLayout(jump);
+        inner->setContentsMargins(0, 0, 12, 0);
+        inner->addStretch();
+        inner->addWidget(shortcut, 0, Qt::AlignVCenter);
+        jump->setMinimumWidth(jump->sizeHint().width() + shortcut->sizeHint().width() + 16);
+        connect(jump, &QPushButton::clicked, this, &ShellTopBar::openPalette);
+        m_row->addWidget(jump);
+    }
+    if (user.value("demo", false) == true) {
+        auto* demo = tag(QStringLiteral("DEMO WORKSPACE"), {.color = tone(Palette::warning), .background = tone(Palette::paleAmber)}, this);
+        demo->setObjectName(QStringLiteral("demo-tag"));
+        m_row->addWidget(demo);
+    }
+    if (m_state.online()) {
+        m_saveTag = tag(QString(), {}, this);
+        m_saveTag->setObjectName(QStringLiteral("online-save-tag"));
+        m_row->addWidget(m_saveTag);
+        showOnlineState(m_state.api().onlineState());
+    }
+    auto* guide = iconButton(shellIcon(QStringLiteral("guide"), tone(Palette::primary)), QStringLiteral("Show page guide"), this);
+    guide->setObjectName(QStringLiteral("show-page-guide"));
+    connect(guide, &QToolButton::clicked, this, &ShellTopBar::showGuide);
+    m_row->addWidget(guide);
+    auto* refresh = iconButton(shellIcon(QStringLiteral("refresh"), tone(Palette::primary)), QStringLiteral("Refresh workspace"), this);
+    refresh->setObjectName(QStringLiteral("refresh-workspace"));
+    refresh->setEnabled(!m_state.busy());
+    connect(refresh, &QToolButton::clicked, this, [this] { m_state.refresh(); });
+    m_row->addWidget(refresh);
+}
+
+void ShellTopBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::panel, Radius::panel);
+    painter.fillPath(box, Qt::white);
+    painter.setPen(QPen(tone(Palette::border), 1));
+    painter.drawPath(box);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "api/json.h"
+#include "shell/workspace_state.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class NabruPageTransition;
+class NavigationPanel;
+class ShellDrawer;
+class ShellTopBar;
+
+// The workspace shell: navigation rail (wide) or drawer (narrow), top bar,
+// busy progress, storage notice and one section page at a time. It uses the
+// client it is given; the entry page owns and closes it.
+class Workspace : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // At least this wide the navigation stands as a rail; narrower it is a drawer.
+    static constexpr int kWideFrom = 1000;
+
+    Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWidget* parent = nullptr);
+    ~Workspace() override;
+
+    [[nodiscard]] WorkspaceState& state() { return *m_state; }
+    // The identity the entry page keys the shell by: address, ":" and the user id.
+    [[nodiscard]] static QString identity(const SalesApi& api, const Json& data);
+
+    // Ends the shell at once (timers, pending answers, an open save question)
+    // and removes it once control is back in the event loop.
+    void retire();
+
+    void openDrawer();
+    void closeDrawer();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void redraw();
+    void showPage();
+    QWidget* sectionPage(int section);
+    void showNotice();
+    QCoro::Task<bool> askToSaveOnline(QString path);
+
+    std::unique_ptr<WorkspaceState> m_state;
+    QWidget* m_railHolder = nullptr;
+    NavigationPanel* m_rail = nullptr;
+    ShellTopBar* m_topBar = nullptr;
+    QWidget* m_busy = nullptr;
+    QWidget* m_banner = nullptr;
+    NabruPageTransition* m_pages = nullptr;
+    ShellDrawer* m_drawer = nullptr;
+    QWidget* m_tour = nullptr;
+    int m_pageSection = -1;
+    bool m_pageAllowed = false;
+    bool m_firstFrame = true;
+};

@@ -1,0 +1,300 @@
+// The entry screen against the real program folder and the stand-in service:
+// the start command brings up the local service and the demo sign-in lands in
+// the shell; a session ended on the server sends the user back to sign-in; the
+// shared service path with its storage choice, validation, owner and staff
+// sign-in; start failures with "Retry connection".
+#include "api/data_paths.h"
+#include "api/sales_api.h"
+#include "api/storage_preference.h"
+#include "shell/entry_page.h"
+#include "shell/kit_forms.h"
+#include "shell/theme.h"
+#include "shell/workspace.h"
+#include "support/stand_in.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <nlohmann/json.hpp>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto kOwnerPassword = "owner-pass-2026";
+constexpr auto kStaffPassword = "staff-pass-2026";
+
+QNetworkReply* post(QNetworkAccessManager& http, const QString& url, const QByteArray& cookie = {})
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    if (!cookie.isEmpty()) {
+        request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        request.setRawHeader("Cookie", cookie);
+    }
+    return http.post(request, QByteArray("{}"));
+}
+
+// Stops the service that the start command left running for this data root.
+void stopPublishedService(const QString& dataRoot)
+{
+    QFile file(dataRoot + QStringLiteral("/data/private/desktop-service.json"));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const auto published = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+    if (!published.is_object()) return;
+    QNetworkAccessManager http;
+    QNetworkRequest request(QUrl(QString::fromStdString(published.value("origin", "")) + QStringLiteral("/internal/desktop/stop")));
+    request.setRawHeader("X-Nabru-Desktop-Control", QByteArray::fromStdString(published.value("control", "")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = http.post(request, QByteArray("{}"));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+    reply->deleteLater();
+}
+
+void saveShot(QWidget& widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
+    QDir().mkpath(folder);
+    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+template <typename T>
+T* named(QWidget& root, const char* name)
+{
+    return root.findChild<T*>(QString::fromLatin1(name));
+}
+
+void waitUntilSettled(EntryPage& page, int timeoutMs = 30000)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!page.starting() && !page.signingIn(), timeoutMs);
+}
+
+}  // namespace
+
+class TestEntryPage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<StandInService> m_shared;
+    QStringList m_openedPages;
+
+    void removeStorageFile() { QFile::remove(StoragePreference().path()); }
+
+public slots:
+    void openPage(const QUrl& url) { m_openedPages << url.toString(); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
+        forgetProjectRoot();
+        overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
+        applyTheme(*qApp);
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openPage");
+        StandInService::Options options;
+        options.extraArgs = {QStringLiteral("--shared"), QStringLiteral("--owner-password"), QString::fromLatin1(kOwnerPassword),
+                             QStringLiteral("--staff-password"), QString::fromLatin1(kStaffPassword)};
+        m_shared = std::make_unique<StandInService>(options);
+        QVERIFY2(m_shared->started(), qPrintable(m_shared->failure()));
+    }
+
+    void cleanupTestCase()
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        stopPublishedService(m_home.path());
+        m_shared.reset();
+    }
+
+    void init()
+    {
+        removeStorageFile();
+        SalesApi::setOnlineServiceAddress(m_shared->origin() + QStringLiteral("/nabru"));
+        WorkspaceState::setPollIntervalsForTests(30s, 12s);
+    }
+
+    void demoReachesTheShellAndAnEndedSessionSignsOut()
+    {
+        // The storage file asks for the shared service without automatic saving: demo mode
+        // still opens the local workspace, and takes the automatic flag from the file.
+        StoragePreference().save(true);
+        StoragePreference().saveAutomatic(false);
+        WorkspaceState::setPollIntervalsForTests(300ms, 12s);
+
+        EntryPage page(true);
+        page.resize(1400, 860);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(page.snapshot().has_value() || !page.errorText().isEmpty(), 60000);
+        QCOMPARE(page.errorText(), QString());
+        QVERIFY(!page.onlineChosen());
+        QVERIFY(!page.api().automaticSaving());
+        QVERIFY(page.api().address().startsWith(QStringLiteral("http://127.0.0.1:")));
+
+        const Json& user = (*page.snapshot())["user"];
+        QCOMPARE(user.value("demo", false), true);
+        Workspace* shell = page.workspace();
+        QVERIFY(shell && shell->isVisible());
+        QCOMPARE(Workspace::identity(page.api(), *page.snapshot()), page.api().address() + QLatin1Char(':') + qs(jsonText(user["id"])));
+        QVERIFY(named<QLabel>(*shell, "demo-tag"));
+        QCOMPARE(named<QLabel>(*shell, "top-bar-workspace")->text(), qs(user.value("workspace", "")));
+        QTest::qWait(400);
+        saveShot(page, QStringLiteral("entry-demo-shell-1400"));
+
+        // The session ends on the service: the next access check answers 401 and signs out.
+        QNetworkAccessManager http;
+        QNetworkReply* logout = post(http, page.api().address() + QStringLiteral("/api/logout"),
+                                     page.api().sessionCookie()->toUtf8());
+        QTRY_VERIFY_WITH_TIMEOUT(logout->isFinished(), 10000);
+        QCOMPARE(logout->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        logout->deleteLater();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.snapshot().has_value(), 5000);
+        QVERIFY(!page.starting());
+        QTRY_VERIFY(!page.workspace());
+        QVERIFY(named<QWidget>(page, "sign-in-form")->isVisible());
+    }
+
+    void sharedServiceOwnerAndStaff()
+    {
+        // No storage file: the shared service with automatic online saving.
+        EntryPage page(false);
+        page.resize(1400, 860);
+        page.show();
+        waitUntilSettled(page);
+        QCOMPARE(page.errorText(), QString());
+        QVERIFY(page.onlineChosen());
+        QVERIFY(page.api().automaticSaving());
+        QVERIFY(named<QPushButton>(page, "storage-shared")->isChecked());
+        QVERIFY(page.api().online());
+
+        // The form checks itself only when "Sign in" is pressed.
+        auto* identity = named<InputField>(page, "identity");
+        auto* password = named<InputField>(page, "password");
+        named<QPushButton>(page, "sign-in")->click();
+        QCOMPARE(identity->errorText(), QStringLiteral("Enter your email address or username."));
+        QCOMPARE(password->errorText(), QStringLiteral("Please complete this field"));
+        QVERIFY(!page.signingIn());
+
+        // A wrong password keeps what was typed and shows the service's text.
+        identity->setText(QStringLiteral("  harish  "));
+        password->setText(QStringLiteral("wrong-password"));
+        named<QPushButton>(page, "sign-in")->click();
+        waitUntilSettled(page);
+        QVERIFY(!page.errorText().isEmpty());
+        QCOMPARE(password->text(), QStringLiteral("wrong-password"));
+        QVERIFY(named<QLabel>(page, "entry-error")->isVisible());
+        saveShot(page, QStringLiteral("entry-sign-in-1400-error"));
+        page.resize(800, 860);
+        QTest::qWait(50);
+        QVERIFY(!named<QWidget>(page, "brand-panel")->isVisible());
+        saveShot(page, QStringLiteral("entry-sign-in-800-error"));
+        page.resize(1400, 860);
+
+        // The owner's account sign-in opens the shared workspace.
+        password->setText(QString::fromLatin1(kOwnerPassword));
+        named<QPushButton>(page, "sign-in")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page.workspace() != nullptr, 20000);
+        QCOMPARE(password->text(), QString());
+        Workspace* shell = page.workspace();
+        QVERIFY(shell->state().online());
+        QVERIFY(shell->state().owner());
+        QVERIFY(named<QLabel>(*shell, "online-save-tag"));
+        saveShot(page, QStringLiteral("entry-shared-shell-1400"));
+
+        // Sign out returns to the form without a new start-up.
+        named<QToolButton>(*shell, "sign-out")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.snapshot().has_value(), 10000);
+        QVERIFY(!page.starting());
+
+        // Staff mode: its own caption and link; the teammate lands as "Sales team".
+        named<QPushButton>(page, "staff-sign-in")->click();
+        QVERIFY(page.staffMode());
+        QCOMPARE(named<QPushButton>(page, "account-link")->text(), QStringLiteral("Use Corvelo account sign-in"));
+        QVERIFY(!named<QPushButton>(page, "staff-sign-in")->isVisible());
+        identity->setText(QStringLiteral("farhan@kesarbagh.example "));
+        password->setText(QString::fromLatin1(kStaffPassword));
+        named<QPushButton>(page, "sign-in")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page.workspace() != nullptr, 20000);
+        QVERIFY(!page.workspace()->state().owner());
+        QCOMPARE(stringAt(page.workspace()->state().user(), "name"), std::string("Farhan Qureshi"));
+    }
+
+    void accountLinkOpensTheAccountPage()
+    {
+        EntryPage page(false);
+        page.show();
+        waitUntilSettled(page);
+        m_openedPages.clear();
+        named<QPushButton>(page, "account-link")->click();
+        QCOMPARE(m_openedPages, QStringList{QString::fromLatin1(EntryPage::kAccountPageAddress)});
+        // In staff mode the same link only leaves staff mode.
+        named<QPushButton>(page, "staff-sign-in")->click();
+        named<QPushButton>(page, "account-link")->click();
+        QVERIFY(!page.staffMode());
+        QCOMPARE(m_openedPages.size(), 1);
+    }
+
+    void switchingStorageSavesAndReconnects()
+    {
+        EntryPage page(false);
+        page.resize(1400, 860);
+        page.show();
+        waitUntilSettled(page);
+        QVERIFY(page.onlineChosen());
+        named<QPushButton>(page, "staff-sign-in")->click();
+
+        // To this computer: the choice is stored, staff mode ends, the local service starts.
+        named<QPushButton>(page, "storage-local")->click();
+        waitUntilSettled(page, 60000);
+        QCOMPARE(page.errorText(), QString());
+        QVERIFY(!page.onlineChosen());
+        QVERIFY(!page.staffMode());
+        QVERIFY(!StoragePreference().read());
+        QVERIFY(page.api().address().startsWith(QStringLiteral("http://127.0.0.1:")));
+        QVERIFY(named<QPushButton>(page, "storage-local")->isChecked());
+
+        // Back online while the shared service cannot be reached: the error and "Retry connection".
+        SalesApi::setOnlineServiceAddress(QStringLiteral("http://127.0.0.1:9/nabru"));
+        named<QPushButton>(page, "storage-shared")->click();
+        waitUntilSettled(page);
+        QVERIFY(StoragePreference().read());
+        QVERIFY(!page.errorText().isEmpty());
+        auto* retry = named<QPushButton>(page, "retry-connection");
+        QVERIFY(retry->isVisible());
+        SalesApi::setOnlineServiceAddress(m_shared->origin() + QStringLiteral("/nabru"));
+        retry->click();
+        waitUntilSettled(page);
+        QCOMPARE(page.errorText(), QString());
+        QVERIFY(!retry->isVisible());
+    }
+
+    void aStartFailureOffersRetry()
+    {
+        // A program folder without the service: the start fails with its fixed text.
+        QTemporaryDir emptyProgram;
+        overrideApplicationRoot(emptyProgram.path());
+        EntryPage page(true);
+        page.resize(900, 600);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.starting(), 20000);
+        QCOMPARE(page.errorText(),
+                 QStringLiteral("Nabru could not start its workspace. Close it and retry, or contact Corvelo support."));
+        auto* retry = named<QPushButton>(page, "retry-connection");
+        QVERIFY(retry && retry->isVisible());
+        saveShot(page, QStringLiteral("entry-start-failed"));
+        overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
+    }
+};
+
+QTEST_MAIN(TestEntryPage)
+#include "test_entry_page.moc"

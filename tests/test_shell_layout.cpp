@@ -1,0 +1,357 @@
+// The shell widget on the offscreen platform against a scripted service:
+// rail and drawer, the navigation with its gates and badges, the page area
+// with its access and placeholder panels, the storage notice, sign-out and
+// the online save question. Pictures go to $NABRU_SHOTS.
+#include "api/data_paths.h"
+#include "api/sales_api.h"
+#include "shell/kit_toast.h"
+#include "shell/sections.h"
+#include "shell/shell_layout_drawer.h"
+#include "shell/shell_layout_save_question.h"
+#include "shell/theme.h"
+#include "shell/workspace.h"
+#include "support/await_task.h"
+#include "support/scriptable_server.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+Json j(const char* text)
+{
+    std::string quoted(text);
+    for (char& c : quoted)
+        if (c == '\'') c = '"';
+    return Json::parse(quoted);
+}
+
+QByteArray body(const Json& value) { return QByteArray::fromStdString(value.dump()); }
+
+Json snapshot(const char* role = "owner")
+{
+    Json data = j("{'user':{'id':'u1','name':'Harish Mehta','role':'owner','workspace':'Kesar Bagh Textiles',"
+                  "'workspace_id':'w1','demo':true},'revision':'r1','today':'2026-12-31','pendingOrderApprovals':3,"
+                  "'leads':[{'id':'l1','company':'Anand Stores','stage':'Qualified','followUp':'2026-12-30'},"
+                  "{'id':'l2','company':'Roop Sarees','stage':'Won','followUp':'2026-12-01'},"
+                  "{'id':'l3','company':'Vastra','stage':'New enquiry','followUp':'2026-12-31'}]}");
+    data["user"]["role"] = role;
+    return data;
+}
+
+// After the layout has settled and the page has faded in.
+void saveShot(QWidget& widget, const QString& name)
+{
+    QTest::qWait(250);
+    const QString folder = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
+    QDir().mkpath(folder);
+    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QString routeOf(const ReceivedRequest& request)
+{
+    QString target = QString::fromUtf8(request.target).section(QLatin1Char('?'), 0, 0);
+    return target.startsWith(QLatin1String("/api")) ? target.mid(4) : target;
+}
+
+// Section indices of the navigation entries shown, top to bottom.
+QList<int> shownEntries(QWidget& panel)
+{
+    QList<std::pair<int, int>> found;
+    for (auto* button : panel.findChildren<QAbstractButton*>()) {
+        const QString name = button->objectName();
+        if (!name.startsWith(QLatin1String("nav-section-")) || !button->isVisibleTo(&panel)) continue;
+        found.append({button->mapTo(&panel, QPoint()).y(), name.mid(12).toInt()});
+    }
+    std::sort(found.begin(), found.end());
+    QList<int> order;
+    for (const auto& entry : found) order << entry.second;
+    return order;
+}
+
+}  // namespace
+
+class TestShellLayout : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScriptableServer> m_server;
+    std::unique_ptr<SalesApi> m_api;
+    QHash<QString, ScriptedAnswer> m_routes;
+    int m_signOuts = 0;
+    QTemporaryDir m_home;
+
+    std::unique_ptr<Workspace> makeShell(Json data, int width)
+    {
+        WorkspaceState::Hooks hooks;
+        hooks.signOut = [this] { ++m_signOuts; };
+        hooks.reopen = []() -> QCoro::Task<void> { co_return; };
+        auto shell = std::make_unique<Workspace>(*m_api, std::move(data), hooks);
+        shell->resize(width, 860);
+        shell->show();
+        return shell;
+    }
+
+    void useAccess(const char* access)
+    {
+        Json answer = snapshot();
+        answer["access"] = j(access);
+        m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(200, body(answer));
+        QVERIFY(settle(m_api->bootstrap()).ok());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
+        forgetProjectRoot();
+        overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
+        applyTheme(*qApp);
+    }
+
+    void init()
+    {
+        m_server = std::make_unique<ScriptableServer>();
+        m_routes.clear();
+        m_server->setHandler([this](const ReceivedRequest& request) {
+            const auto it = m_routes.constFind(routeOf(request));
+            return it == m_routes.constEnd() ? ScriptedAnswer::json(404, "{\"error\":\"Not found\"}") : *it;
+        });
+        SalesApi::setOnlineServiceAddress(QStringLiteral("https://online.nabru.invalid"));
+        m_api = std::make_unique<SalesApi>(m_server->origin());
+        m_signOuts = 0;
+    }
+
+    void cleanup()
+    {
+        m_api->close();
+        m_api.reset();
+        m_server.reset();
+    }
+
+    void railOrDrawerByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("rail");
+        QTest::newRow("1400 rail") << 1400 << true;
+        QTest::newRow("1000 rail") << 1000 << true;
+        QTest::newRow("999 drawer") << 999 << false;
+        QTest::newRow("800 drawer") << 800 << false;
+    }
+
+    void railOrDrawerByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, rail);
+        auto shell = makeShell(snapshot(), width);
+        auto* railPanel = shell->findChild<QWidget*>(QStringLiteral("navigation-rail"));
+        QVERIFY(railPanel);
+        QCOMPARE(railPanel->isVisible(), rail);
+        QCOMPARE(shell->state().tourLeftInset(), rail ? 252 : 0);
+        auto* menu = shell->findChild<QToolButton*>(QStringLiteral("open-navigation"));
+        QCOMPARE(menu != nullptr && menu->isVisible(), !rail);
+        QCOMPARE(shell->findChild<QWidget*>(QStringLiteral("top-bar-section-icon")) != nullptr, rail);
+        if (width == 1400 || width == 800) saveShot(*shell, QStringLiteral("shell-%1").arg(width));
+        if (rail) return;
+
+        // The drawer opens from the menu button; choosing an entry closes it.
+        menu->click();
+        auto* drawer = shell->findChild<ShellDrawer*>();
+        QVERIFY(drawer->isOpen());
+        QVERIFY(shell->state().drawerOpen());
+        QTest::qWait(300);
+        if (width == 800) saveShot(*shell, QStringLiteral("shell-800-drawer"));
+        auto* pipeline = drawer->findChild<QAbstractButton*>(QStringLiteral("nav-section-1"));
+        QVERIFY(pipeline);
+        pipeline->click();
+        QVERIFY(!drawer->isOpen());
+        QVERIFY(!shell->state().drawerOpen());
+        QCOMPARE(shell->state().section(), 1);
+
+        // Growing past 1000 turns the drawer into the rail.
+        shell->findChild<QToolButton*>(QStringLiteral("open-navigation"))->click();
+        shell->resize(1200, 860);
+        QTRY_VERIFY(shell->findChild<QWidget*>(QStringLiteral("navigation-rail"))->isVisible());
+        QVERIFY(!drawer->isOpen());
+    }
+
+    void navigationFollowsTheGates_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QByteArray>("access");
+        QTest::addColumn<QList<int>>("entries");
+        QTest::newRow("owner, no access map") << "owner" << QByteArray() << QList<int>{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9, 10, 11};
+        QTest::newRow("teammate, no access map") << "sales" << QByteArray() << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        QTest::newRow("teammate with sale book")
+            << "sales" << QByteArray("{'permissions':{'sale_book.view':true}}") << QList<int>{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9};
+    }
+
+    void navigationFollowsTheGates()
+    {
+        QFETCH(QString, role);
+        QFETCH(QByteArray, access);
+        if (!access.isEmpty()) useAccess(access.constData());
+        auto shell = makeShell(snapshot(role.toLatin1().constData()), 1400);
+        auto* rail = shell->findChild<QWidget*>(QStringLiteral("navigation-rail"));
+        QTEST(shownEntries(*rail), "entries");
+    }
+
+    void badgesAndSubMenu()
+    {
+        useAccess("{'permissions':{'orders.view':true,'crm.view':true}}");
+        auto shell = makeShell(snapshot(), 1400);
+        auto* rail = shell->findChild<QWidget*>(QStringLiteral("navigation-rail"));
+        const auto badgeOf = [rail](const QString& entry) {
+            auto* button = rail->findChild<QAbstractButton*>(entry);
+            auto* label = button ? button->findChild<QLabel*>(QStringLiteral("nav-badge")) : nullptr;
+            return label ? label->text() : QString();
+        };
+        // Two open follow-ups are due (Won never counts); three orders wait.
+        QCOMPARE(badgeOf(QStringLiteral("nav-section-3")), QStringLiteral("2"));
+        QCOMPARE(badgeOf(QStringLiteral("nav-section-5")), QStringLiteral("3"));
+        QCOMPARE(badgeOf(QStringLiteral("order-menu-approvals")), QStringLiteral("3"));
+        QVERIFY(rail->findChild<QAbstractButton*>(QStringLiteral("order-menu-settings")));
+
+        // A sub-menu entry opens Order forms on that sub-section; the count follows the snapshot.
+        rail->findChild<QAbstractButton*>(QStringLiteral("order-menu-report"))->click();
+        QCOMPARE(shell->state().section(), 5);
+        QCOMPARE(shell->state().orderSection(), QStringLiteral("report"));
+        shell->state().setPendingOrderApprovals(Json(0));
+        QTRY_COMPARE(badgeOf(QStringLiteral("nav-section-5")), QString());
+    }
+
+    void pageAreaShowsAccessAndPlaceholders()
+    {
+        useAccess("{'permissions':{'catalogue.view':true}}");
+        auto shell = makeShell(snapshot("sales"), 1400);
+        // Overview needs crm.view: the access panel, whose button opens Settings.
+        QTRY_VERIFY(shell->findChild<QWidget*>(QStringLiteral("access-unavailable")));
+        QVERIFY(shell->findChild<QWidget*>(QStringLiteral("workspace-page-0")));
+        saveShot(*shell, QStringLiteral("shell-access-unavailable"));
+        shell->findChild<QPushButton*>(QStringLiteral("access-open-settings"))->click();
+        QCOMPARE(shell->state().section(), kSettingsSection);
+        QTRY_VERIFY(shell->findChild<QWidget*>(QStringLiteral("workspace-page-9")));
+
+        // A section whose screens are not built yet says so plainly.
+        shell->state().go(4);
+        QWidget* page = nullptr;
+        QTRY_VERIFY((page = shell->findChild<QWidget*>(QStringLiteral("workspace-page-4"))) != nullptr);
+        auto* placeholder = page->findChild<QWidget*>(QStringLiteral("section-not-available"));
+        QVERIFY(placeholder && placeholder->isVisible());
+        QStringList texts;
+        for (auto* label : placeholder->findChildren<QLabel*>()) texts << label->text();
+        QVERIFY(texts.contains(QStringLiteral("Not available yet")));
+        QVERIFY(texts.join(QLatin1Char(' ')).contains(QStringLiteral("Catalogue")));
+        saveShot(*shell, QStringLiteral("shell-placeholder"));
+        // Sections 10 to 12 reached through go show the access panel too.
+        shell->state().go(10);
+        QTRY_VERIFY((page = shell->findChild<QWidget*>(QStringLiteral("workspace-page-10"))) != nullptr);
+        QVERIFY(page->findChild<QWidget*>(QStringLiteral("access-unavailable")));
+    }
+
+    void storageNoticeBanner()
+    {
+        Json data = snapshot();
+        data["storageNotice"] = "Your online workspace is ready. Local sync can be retried in Workspace storage; local records were kept.";
+        auto shell = makeShell(data, 1400);
+        auto* banner = shell->findChild<QWidget*>(QStringLiteral("storage-notice"));
+        QVERIFY(banner && banner->isVisible());
+        saveShot(*shell, QStringLiteral("shell-storage-notice"));
+        shell->findChild<QPushButton*>(QStringLiteral("storage-notice-understood"))->click();
+        QVERIFY(!shell->state().data().contains("storageNotice"));
+        QTRY_VERIFY(!shell->findChild<QWidget*>(QStringLiteral("storage-notice")));
+    }
+
+    void signOut_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("signOuts");
+        QTest::newRow("signed out") << 200 << 1;
+        QTest::newRow("failure keeps the shell") << 500 << 0;
+    }
+
+    void signOut()
+    {
+        QFETCH(int, status);
+        QFETCH(int, signOuts);
+        m_routes[QStringLiteral("/logout")] =
+            ScriptedAnswer::json(status, status == 200 ? QByteArray("{\"ok\":true}") : QByteArray("{\"error\":\"Try again\"}"));
+        auto shell = makeShell(snapshot(), 1400);
+        shell->findChild<QToolButton*>(QStringLiteral("sign-out"))->click();
+        QVERIFY(m_server->waitForRequests(1, 3000));
+        QTRY_COMPARE(m_signOuts, signOuts);
+        QCOMPARE(m_server->last().method, QByteArray("POST"));
+        QCOMPARE(m_server->last().body, QByteArray("{}"));
+        if (status != 200) QTRY_COMPARE(ToastQueue::of(shell.get())->current(), QStringLiteral("Try again"));
+    }
+
+    void topBarTags()
+    {
+        SalesApi::setOnlineServiceAddress(m_server->origin());
+        m_routes[QStringLiteral("/workspace-version")] = ScriptedAnswer::json(200, "{\"revision\":\"r1\"}");
+        auto shell = makeShell(snapshot(), 1400);
+        auto* save = shell->findChild<QLabel*>(QStringLiteral("online-save-tag"));
+        QVERIFY(save);
+        QCOMPARE(save->text(), QStringLiteral("Online workspace"));
+        m_api->status(OnlineSaveState::failed);
+        QCOMPARE(save->text(), QStringLiteral("Save failed · retry"));
+        m_api->status(OnlineSaveState::saved);
+        QCOMPARE(save->text(), QStringLiteral("Saved online"));
+        QVERIFY(shell->findChild<QLabel*>(QStringLiteral("demo-tag")));
+        saveShot(*shell, QStringLiteral("shell-online-1400"));
+    }
+
+    void saveQuestion_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("save online") << "save-online" << true;
+        QTest::newRow("keep editing") << "keep-editing" << false;
+        QTest::newRow("closed otherwise") << "" << false;
+    }
+
+    void saveQuestion()
+    {
+        QFETCH(QString, choice);
+        QFETCH(bool, sent);
+        SalesApi::setOnlineServiceAddress(m_server->origin());
+        m_api->setAutomaticSaving(false);
+        m_routes[QStringLiteral("/workspace-version")] = ScriptedAnswer::json(200, "{\"revision\":\"r1\"}");
+        m_routes[QStringLiteral("/leads")] = ScriptedAnswer::json(200, "{\"id\":\"l9\"}");
+        auto shell = makeShell(snapshot(), 1400);
+        const auto save = track(m_api->call(QStringLiteral("/leads"), QStringLiteral("POST"), Json::object()));
+        SaveOnlineQuestion* question = nullptr;
+        QTRY_VERIFY((question = shell->findChild<SaveOnlineQuestion*>()) != nullptr && question->isVisible());
+        if (choice.isEmpty()) question->reject();
+        else question->findChild<QPushButton*>(choice)->click();
+        QTRY_VERIFY(save->done);
+        QCOMPARE(save->ok(), sent);
+        int posts = 0;
+        for (const auto& request : m_server->requests()) posts += routeOf(request) == QLatin1String("/leads");
+        QCOMPARE(posts, sent ? 1 : 0);
+    }
+
+    void saveQuestionOpenWhenTheShellGoes()
+    {
+        SalesApi::setOnlineServiceAddress(m_server->origin());
+        m_api->setAutomaticSaving(false);
+        m_routes[QStringLiteral("/workspace-version")] = ScriptedAnswer::json(200, "{\"revision\":\"r1\"}");
+        auto shell = makeShell(snapshot(), 1400);
+        const auto save = track(m_api->call(QStringLiteral("/leads"), QStringLiteral("POST"), Json::object()));
+        QTRY_VERIFY(shell->findChild<SaveOnlineQuestion*>());
+        shell->retire();
+        shell.release();
+        QTRY_VERIFY(save->done);
+        QVERIFY(!save->ok());
+    }
+};
+
+QTEST_MAIN(TestShellLayout)
+#include "test_shell_layout.moc"

@@ -1,0 +1,521 @@
+// The shell's state and polling against a scripted service on loopback:
+// access checks, refresh, the online version check and reload, the save
+// confirmation, and the section gates that draw from the same state.
+#include "api/api_exception.h"
+#include "api/data_paths.h"
+#include "api/sales_api.h"
+#include "shell/sections.h"
+#include "shell/workspace_state.h"
+#include "support/await_task.h"
+#include "support/scriptable_server.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+Json j(const char* text)
+{
+    std::string quoted(text);
+    for (char& c : quoted)
+        if (c == '\'') c = '"';
+    return Json::parse(quoted);
+}
+
+QByteArray body(const Json& value) { return QByteArray::fromStdString(value.dump()); }
+
+Json snapshot()
+{
+    return j("{'user':{'id':'u1','name':'Asha','role':'owner','workspace':'Mehta Textiles','workspace_id':'w1'},"
+             "'revision':'r1','today':'2026-12-31',"
+             "'leads':[{'id':'l1','stage':'Qualified','followUp':'2026-12-31','priority':{'score':2}},"
+             "{'id':'l2','stage':'Won','followUp':'2026-01-01'},"
+             "{'id':'l3','stage':'Negotiation','followUp':'2026-12-01','priority':{'score':9}},"
+             "{'id':'l4','stage':'New enquiry','followUp':'2027-01-02'},{'id':'l5','stage':'Lost'}],"
+             "'activities':[{'note':'called'}],'products':[{'id':'p1'}],'quotes':[{'id':'q1'}]}");
+}
+
+// What the entry page sees of one shell.
+struct Calls
+{
+    int signOuts = 0;
+    int reopens = 0;
+    QStringList confirmations;
+    bool answer = true;
+};
+
+// The path a request was sent to, without the "/api" prefix and the query.
+QString routeOf(const ReceivedRequest& request)
+{
+    QString target = QString::fromUtf8(request.target).section(QLatin1Char('?'), 0, 0);
+    if (target.startsWith(QLatin1String("/api"))) target = target.mid(4);
+    return target;
+}
+
+int countOf(const ScriptableServer& server, const QString& route)
+{
+    int n = 0;
+    for (const ReceivedRequest& request : server.requests())
+        n += routeOf(request) == route ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+class TestWorkspaceState : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScriptableServer> m_server;
+    std::unique_ptr<SalesApi> m_api;
+    std::shared_ptr<Calls> m_calls;
+    QTemporaryDir m_home;
+
+    // Each route answers from the map; a missing route answers 404.
+    QHash<QString, ScriptedAnswer> m_routes;
+
+    std::unique_ptr<WorkspaceState> makeState(Json data = snapshot())
+    {
+        auto calls = m_calls;
+        WorkspaceState::Hooks hooks;
+        hooks.signOut = [calls] { ++calls->signOuts; };
+        hooks.reopen = [calls]() -> QCoro::Task<void> {
+            ++calls->reopens;
+            co_return;
+        };
+        hooks.confirmOnlineSave = [calls](QString path) -> QCoro::Task<bool> {
+            calls->confirmations << path;
+            co_return calls->answer;
+        };
+        return std::make_unique<WorkspaceState>(*m_api, std::move(data), hooks);
+    }
+
+    void goOnline()
+    {
+        SalesApi::setOnlineServiceAddress(m_server->origin());
+        m_api->setAddress(m_server->origin());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
+        forgetProjectRoot();
+        SalesApi::scaleTimeLimitsForTests(0.05);
+    }
+
+    void init()
+    {
+        m_server = std::make_unique<ScriptableServer>();
+        m_routes.clear();
+        m_server->setHandler([this](const ReceivedRequest& request) {
+            const auto it = m_routes.constFind(routeOf(request));
+            return it == m_routes.constEnd() ? ScriptedAnswer::json(404, "{\"error\":\"Not found\"}") : *it;
+        });
+        // Local unless a test moves it online.
+        SalesApi::setOnlineServiceAddress(QStringLiteral("https://online.nabru.invalid"));
+        m_api = std::make_unique<SalesApi>(m_server->origin());
+        m_calls = std::make_shared<Calls>();
+        WorkspaceState::setPollIntervalsForTests(30s, 12s);
+    }
+
+    void cleanup()
+    {
+        m_api->close();
+        m_api.reset();
+        m_server.reset();
+    }
+
+    void accessCheck_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<int>("signOuts");
+        QTest::addColumn<int>("leads");
+        QTest::addColumn<int>("products");
+        QTest::addColumn<int>("quotes");
+        QTest::addColumn<bool>("catalogueStateKept");
+
+        QTest::newRow("all rights keep everything")
+            << 200 << body(j("{'role':'owner','permissions':{'crm.view':true,'catalogue.view':true,'quotations.view':true}}"))
+            << 0 << 5 << 1 << 1 << true;
+        QTest::newRow("rights withdrawn prune the snapshot")
+            << 200 << body(j("{'role':'sales','permissions':{'crm.view':false,'quotations.view':true}}"))
+            << 0 << 0 << 0 << 1 << false;
+        QTest::newRow("401 signs out") << 401 << QByteArray("{\"error\":\"Sign in again\"}") << 1 << 5 << 1 << 1 << true;
+        QTest::newRow("403 signs out") << 403 << QByteArray("{\"error\":\"Forbidden\"}") << 1 << 5 << 1 << 1 << true;
+        QTest::newRow("500 is ignored") << 500 << QByteArray("{\"error\":\"Busy\"}") << 0 << 5 << 1 << 1 << true;
+    }
+
+    void accessCheck()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        m_routes[QStringLiteral("/access")] = ScriptedAnswer::json(status, answer);
+        auto state = makeState();
+        state->catalogueState()["search"] = "shirt";
+
+        const auto outcome = settle(state->checkAccess());
+        QVERIFY(outcome.ok());
+        QTEST(m_calls->signOuts, "signOuts");
+        QTEST(int(state->leads().size()), "leads");
+        QCOMPARE(state->activities().size(), state->leads().empty() ? 0u : 1u);
+        QTEST(int(state->products().size()), "products");
+        QTEST(int(state->quotes().size()), "quotes");
+        QTEST(state->catalogueState().contains("search"), "catalogueStateKept");
+        if (status == 200) QCOMPARE(state->data()["access"], Json::parse(answer.toStdString()));
+    }
+
+    void accessPollingRunsOneCheckAtATime()
+    {
+        WorkspaceState::setPollIntervalsForTests(40ms, 12s);
+        ScriptedAnswer held = ScriptedAnswer::json(200, "{\"permissions\":{}}");
+        held.held = true;
+        m_routes[QStringLiteral("/access")] = held;
+        auto state = makeState();
+        QVERIFY(m_server->waitForRequests(1, 3000));
+        // Several ticks pass while the first check is still waiting for its answer.
+        QTest::qWait(200);
+        QCOMPARE(countOf(*m_server, QStringLiteral("/access")), 1);
+        m_routes[QStringLiteral("/access")] = ScriptedAnswer::json(200, "{\"permissions\":{}}");
+        m_server->release(0);
+        QVERIFY(m_server->waitForRequests(3, 3000));
+        QCOMPARE(m_calls->signOuts, 0);
+
+        // After the end no further check is made.
+        state->end();
+        QTest::qWait(100);
+        const int before = m_server->count();
+        QTest::qWait(150);
+        QCOMPARE(m_server->count(), before);
+    }
+
+    void refresh_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("signOuts");
+        QTest::addColumn<int>("notices");
+        QTest::addColumn<bool>("replaced");
+        QTest::newRow("answer replaces the snapshot") << 200 << 0 << 0 << true;
+        QTest::newRow("401 signs out") << 401 << 1 << 0 << false;
+        QTest::newRow("403 only shows a notice") << 403 << 0 << 1 << false;
+        QTest::newRow("500 shows a notice") << 500 << 0 << 1 << false;
+    }
+
+    void refresh()
+    {
+        QFETCH(int, status);
+        const Json fresh = j("{'user':{'id':'u1','role':'owner'},'revision':'r9','leads':[]}");
+        m_routes[QStringLiteral("/bootstrap")] =
+            ScriptedAnswer::json(status, status == 200 ? body(fresh) : QByteArray("{\"error\":\"No entry\"}"));
+        Json data = snapshot();
+        data["storageNotice"] = "Local sync can be retried.";
+        auto state = makeState(data);
+        QSignalSpy notices(state.get(), &WorkspaceState::notice);
+        QSignalSpy changes(state.get(), &WorkspaceState::changed);
+
+        const auto task = track(state->refresh());
+        QVERIFY(state->busy());
+        QVERIFY(spinUntil([&] { return task->done; }));
+        QVERIFY(task->ok());
+        QVERIFY(!state->busy());
+        QTEST(m_calls->signOuts, "signOuts");
+        QTEST(int(notices.size()), "notices");
+        QFETCH(bool, replaced);
+        QCOMPARE(state->data() == fresh, replaced);
+        // A manual refresh keeps only the notice the answer carries; the revision stays.
+        QCOMPARE(state->storageNotice().has_value(), !replaced);
+        QCOMPARE(*state->revision(), QStringLiteral("r1"));
+        if (status == 403) QCOMPARE(notices.first().first().toString(), QStringLiteral("No entry"));
+        QVERIFY(changes.size() >= (status == 401 ? 1 : 2));
+    }
+
+    void refreshAfterTheClientMovedReopens()
+    {
+        auto state = makeState();
+        m_api->setAddress(QStringLiteral("http://127.0.0.1:1"));
+        QVERIFY(settle(state->refresh()).ok());
+        QCOMPARE(m_calls->reopens, 1);
+        QCOMPARE(m_server->count(), 0);
+        QVERIFY(!state->busy());
+    }
+
+    void deferredSnapshotReloadsOnceAfterTheFirstFrame()
+    {
+        m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(200, body(snapshot()));
+        Json data = snapshot();
+        data["deferred"] = true;
+        auto state = makeState(data);
+        QTest::qWait(50);
+        QCOMPARE(countOf(*m_server, QStringLiteral("/bootstrap")), 0);
+        state->firstFrameShown();
+        QVERIFY(spinUntil([&] { return !state->data().contains("deferred"); }, 3000));
+        QCOMPARE(countOf(*m_server, QStringLiteral("/bootstrap")), 1);
+    }
+
+    void localServiceHasNoVersionCheckAndNoReloadOnEvents()
+    {
+        WorkspaceState::setPollIntervalsForTests(30s, 20ms);
+        m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(200, body(snapshot()));
+        Json data = snapshot();
+        data.erase("revision");
+        auto state = makeState(data);
+        QVERIFY(!state->online());
+        m_api->notifyWorkspaceChanged();
+        QTest::qWait(150);
+        QCOMPARE(m_server->count(), 0);
+        QVERIFY(!m_api->confirmOnlineSave);
+    }
+
+    void onlineVersionCheck()
+    {
+        goOnline();
+        m_routes[QStringLiteral("/workspace-version")] = ScriptedAnswer::json(200, "{\"revision\":7}");
+        m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(200, body(snapshot()));
+        Json data = snapshot();
+        data.erase("revision");
+        auto state = makeState(data);
+        QSignalSpy events(m_api.get(), &SalesApi::workspaceChanges);
+
+        // Without a revision one check runs at once; its answer is only remembered.
+        QVERIFY(spinUntil([&] { return state->revision().has_value(); }, 3000));
+        QCOMPARE(*state->revision(), QStringLiteral("7"));
+        QCOMPARE(events.size(), 0);
+        QCOMPARE(countOf(*m_server, QStringLiteral("/workspace-version")), 1);
+
+        // Same revision: nothing. A new one: one event, stale catalogue, one reload.
+        QVERIFY(settle(state->checkOnlineVersion()).ok());
+        QCOMPARE(events.size(), 0);
+        m_routes[QStringLiteral("/workspace-version")] = ScriptedAnswer::json(200, "{\"revision\":\"8\"}");
+        QVERIFY(settle(state->checkOnlineVersion()).ok());
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(state->catalogueState()["stale"], Json(true));
+        QVERIFY(spinUntil([&] { return countOf(*m_server, QStringLiteral("/bootstrap")) == 1; }, 3000));
+        QTest::qWait(50);
+        QCOMPARE(countOf(*m_server, QStringLiteral("/bootstrap")), 1);
+        // The reload does not move the revision.
+        QCOMPARE(*state->revision(), QStringLiteral("8"));
+
+        // Failures are ignored and keep the revision.
+        m_routes[QStringLiteral("/workspace-version")] = ScriptedAnswer::json(401, "{\"error\":\"Signed out\"}");
+        QVERIFY(settle(state->checkOnlineVersion()).ok());
+        QCOMPARE(*state->revision(), QStringLiteral("8"));
+        QCOMPARE(m_calls->signOuts, 0);
+    }
+
+    void onlineReloadRunsOneAtATimeAndKeepsTheNotice()
+    {
+        goOnline();
+        ScriptedAnswer held = ScriptedAnswer::json(200, body(j("{'user':{'id':'u1'},'revision':'r2'}")));
+        held.held = true;
+        m_routes[QStringLiteral("/bootstrap")] = held;
+        Json data = snapshot();
+        data["storageNotice"] = "Earlier notice";
+        auto state = makeState(data);
+
+        m_api->notifyWorkspaceChanged();
+        QVERIFY(m_server->waitForRequests(1, 3000));
+        m_api->notifyWorkspaceChanged();  // dropped, not queued
+        // Version checks are skipped while the reload runs.
+        QVERIFY(settle(state->checkOnlineVersion()).ok());
+        QTest::qWait(80);
+        QCOMPARE(m_server->count(), 1);
+        m_server->release(0);
+        QVERIFY(spinUntil([&] { return state->data()["revision"] == "r2"; }, 3000));
+        QCOMPARE(*state->storageNotice(), QStringLiteral("Earlier notice"));
+        QTest::qWait(80);
+        QCOMPARE(m_server->count(), 1);
+
+        // A dismissed notice comes back with the next reload while the client holds it.
+        m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(200, body(j("{'user':{'id':'u1'}}")));
+        state->dismissStorageNotice();
+        QVERIFY(!state->storageNotice());
+        m_api->setStorageNotice(QStringLiteral("Held by the client"));
+        QVERIFY(settle(state->refreshOnline()).ok());
+        QCOMPARE(*state->storageNotice(), QStringLiteral("Held by the client"));
+        // A failing reload changes nothing.
+        m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(500, "{\"error\":\"Busy\"}");
+        const Json before = state->data();
+        QVERIFY(settle(state->refreshOnline()).ok());
+        QCOMPARE(state->data(), before);
+    }
+
+    void onlineSavesAskWhileAutomaticSavingIsOff()
+    {
+        goOnline();
+        QVERIFY(SalesApi::savingRequest(QStringLiteral("/leads"), QStringLiteral("POST")));
+        m_routes[QStringLiteral("/leads")] = ScriptedAnswer::json(200, "{\"id\":\"l9\"}");
+        m_routes[QStringLiteral("/workspace-version")] = ScriptedAnswer::json(200, "{\"revision\":\"r1\"}");
+        m_api->setAutomaticSaving(false);
+        auto state = makeState();
+
+        QVERIFY(settle(m_api->call(QStringLiteral("/leads"), QStringLiteral("POST"), Json::object())).ok());
+        QCOMPARE(m_calls->confirmations, QStringList{QStringLiteral("/leads")});
+
+        m_calls->answer = false;
+        QVERIFY(!settle(m_api->call(QStringLiteral("/leads"), QStringLiteral("POST"), Json::object())).ok());
+        QCOMPARE(countOf(*m_server, QStringLiteral("/leads")), 1);
+
+        // Once the shell has ended the confirmation is gone: the save is refused.
+        m_calls->answer = true;
+        state->end();
+        QVERIFY(!m_api->confirmOnlineSave);
+        QVERIFY(!settle(m_api->call(QStringLiteral("/leads"), QStringLiteral("POST"), Json::object())).ok());
+        QCOMPARE(countOf(*m_server, QStringLiteral("/leads")), 1);
+    }
+
+    void answersAfterTheEndChangeNothing()
+    {
+        ScriptedAnswer held = ScriptedAnswer::json(401, "{\"error\":\"Signed out\"}");
+        held.held = true;
+        m_routes[QStringLiteral("/access")] = held;
+        m_routes[QStringLiteral("/bootstrap")] = held;
+        auto state = makeState();
+        QSignalSpy notices(state.get(), &WorkspaceState::notice);
+        const auto access = track(state->checkAccess());
+        const auto refresh = track(state->refresh());
+        QVERIFY(m_server->waitForRequests(2, 3000));
+        state->end();
+        m_server->release(0);
+        m_server->release(1);
+        QVERIFY(spinUntil([&] { return access->done && refresh->done; }, 3000));
+        QCOMPARE(m_calls->signOuts, 0);
+        QCOMPARE(notices.size(), 0);
+
+        // A shell deleted while its request runs is just as quiet.
+        auto gone = makeState();
+        const auto late = track(gone->checkAccess());
+        QVERIFY(m_server->waitForRequests(3, 3000));
+        gone.reset();
+        m_server->release(2);
+        QVERIFY(spinUntil([&] { return late->done; }, 3000));
+        QCOMPARE(m_calls->signOuts, 0);
+    }
+
+    void derivedValues()
+    {
+        Json data = snapshot();
+        data["pendingOrderApprovals"] = 2.7;
+        auto state = makeState(data);
+        QVERIFY(state->owner());
+        QCOMPARE(state->open().size(), 3u);
+        // Open leads with a follow-up on or before today, most urgent first; Won never counts.
+        const auto due = state->due();
+        QCOMPARE(due.size(), 2u);
+        QCOMPARE(due[0]["id"], Json("l3"));
+        QCOMPARE(due[1]["id"], Json("l1"));
+        QCOMPARE(followUpsBadge(*state), 2);
+        QCOMPARE(state->pendingOrderApprovals(), 2);
+        state->setPendingOrderApprovals(Json(0));
+        QCOMPARE(orderFormsBadge(*state), 0);
+        state->setPendingOrderApprovals(Json("3"));
+        QCOMPARE(state->pendingOrderApprovals(), 0);
+        // A malformed list draws as empty.
+        data["leads"] = "broken";
+        state->replaceSnapshot(data);
+        QVERIFY(state->leads().empty());
+
+        // Guide file key: URL-safe Base64 of "workspace:user" without padding.
+        QCOMPARE(WorkspaceState::guideKey(j("{'workspace_id':'w1','id':'u1'}")), QStringLiteral("dzE6dTE"));
+        QCOMPARE(WorkspaceState::guideKey(j("{'workspace_id':'?\u003f>','id':7}")), QStringLiteral("Pz8-Ojc"));
+        QVERIFY(state->guideFilePath().endsWith(QStringLiteral("/data/client/guides/dzE6dTE.json")));
+    }
+
+    void goSwitchesSectionAndSubSection()
+    {
+        auto state = makeState();
+        QCOMPARE(state->section(), 0);
+        QCOMPARE(state->orderSection(), QStringLiteral("composer"));
+        state->go(5, QStringLiteral("report"));
+        QCOMPARE(state->section(), 5);
+        QCOMPARE(state->orderSection(), QStringLiteral("report"));
+        state->go(9);
+        QCOMPARE(state->section(), 9);
+        QCOMPARE(state->orderSection(), QStringLiteral("report"));
+    }
+
+    void sectionGates_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QByteArray>("access");  // empty: no access map
+        QTest::addColumn<QList<int>>("navigation");
+        QTest::addColumn<QList<int>>("allowed");
+        QTest::addColumn<QStringList>("orderMenu");
+
+        const QList<int> all{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9, 10, 11};
+        const QList<int> base{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        QTest::newRow("owner without an access map")
+            << "owner" << QByteArray() << all << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}
+            << QStringList{};
+        // orders.view falls back to false for the sub-menu, true for the page.
+        QTest::newRow("teammate without an access map")
+            << "sales" << QByteArray() << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9} << base << QStringList{};
+        QTest::newRow("teammate without crm.view")
+            << "sales"
+            << QByteArray("{\"permissions\":{\"catalogue.view\":true,\"orders.view\":true,\"orders.report\":false,"
+                          "\"settings.view\":true}}")
+            << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9} << QList<int>{4, 5, 9}
+            << QStringList{"composer", "approvals"};
+        QTest::newRow("teammate with audit, studio and sale book")
+            << "sales"
+            << QByteArray("{\"permissions\":{\"crm.view\":true,\"workspace.audit\":true,\"quarn.view\":true,"
+                          "\"sale_book.view\":true,\"orders.view\":true}}")
+            << all << QList<int>{0, 1, 2, 3, 5, 9, 10, 11, 12} << QStringList{"composer", "approvals"};
+    }
+
+    void sectionGates()
+    {
+        QFETCH(QString, role);
+        QFETCH(QByteArray, access);
+        if (!access.isEmpty()) {
+            // The client takes its access map from the bootstrap answer.
+            Json answer = snapshot();
+            answer["access"] = Json::parse(access.toStdString());
+            m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(200, body(answer));
+            QVERIFY(settle(m_api->bootstrap()).ok());
+        }
+        Json data = snapshot();
+        data["user"]["role"] = us(role);
+        auto state = makeState(data);
+
+        QList<int> navigation;
+        for (int index : navigationOrder())
+            if (inNavigation(*state, index)) navigation << index;
+        QTEST(navigation, "navigation");
+        QList<int> allowed;
+        for (int index = 0; index < kSectionCount; ++index)
+            if (pageAllowed(*state, index)) allowed << index;
+        QTEST(allowed, "allowed");
+        QStringList keys;
+        if (orderMenuShown(*state))
+            for (const OrderMenuEntry& entry : orderMenu(*state)) keys << entry.key;
+        QTEST(keys, "orderMenu");
+    }
+
+    void approverSeesTheCountOthersTheirSubmissions()
+    {
+        m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(
+            200, body(j("{'access':{'permissions':{'orders.view':true,'orders.report':true}}}")));
+        QVERIFY(settle(m_api->bootstrap()).ok());
+        Json data = snapshot();
+        data["pendingOrderApprovals"] = 4;
+        auto owner = makeState(data);
+        QCOMPARE(orderMenu(*owner).size(), 4u);
+        QCOMPARE(orderMenu(*owner)[1].label, QStringLiteral("Approvals"));
+        QCOMPARE(orderMenu(*owner)[1].badge, 4);
+        QCOMPARE(orderFormsBadge(*owner), 4);
+        data["user"]["role"] = "sales";
+        auto teammate = makeState(data);
+        QCOMPARE(orderMenu(*teammate).size(), 3u);
+        QCOMPARE(orderMenu(*teammate)[1].label, QStringLiteral("My submissions"));
+        QCOMPARE(orderMenu(*teammate)[1].badge, 0);
+        QCOMPARE(orderFormsBadge(*teammate), 0);
+    }
+};
+
+QTEST_MAIN(TestWorkspaceState)
+#include "test_workspace_state.moc"
