@@ -1,0 +1,130 @@
+#include "shell/insights_page.h"
+
+#include "shell/guide_anchor.h"
+#include "shell/kit_fields.h"
+#include "shell/kit_panel.h"
+#include "shell/kit_text.h"
+#include "shell/overview_marks.h"
+#include "shell/overview_page.h"
+#include "shell/pipeline_model.h"
+#include "shell/theme.h"
+#include "shell/theme_tabular.h"
+#include "shell/workspace_state.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSectionGap = 24;
+
+QLabel* wrapped(QLabel* label)
+{
+    label->setWordWrap(true);
+    return label;
+}
+
+}  // namespace
+
+InsightsPage::InsightsPage(WorkspaceState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_column(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("insights"));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    rebuild();
+    connect(&m_state, &WorkspaceState::snapshotChanged, this, &InsightsPage::rebuild);
+}
+
+void InsightsPage::rebuild()
+{
+    clearLayout(m_column);
+    m_column->addWidget(statsTiles(m_state, this));
+    m_column->addWidget(gap(kSectionGap, this));
+    m_column->addWidget(pipelineSummary(m_state, this));
+    m_column->addWidget(gap(kSectionGap, this));
+    auto* pair = new QWidget(this);
+    auto* fields = new Fields(pair);
+    fields->addWidget(winRatePanel());
+    fields->addWidget(lostDealsPanel());
+    m_column->addWidget(pair);
+    m_column->addWidget(gap(kSectionGap, this));
+    m_column->addWidget(conversationsPanel());
+    m_column->addStretch(1);
+}
+
+QWidget* InsightsPage::winRatePanel()
+{
+    const WinRate rate = winRate(m_state);
+    auto* panel = new Panel(nullptr, {}, this);
+    panel->setObjectName(QStringLiteral("win-rate"));
+    panel->content()->addWidget(GuideAnchor::mark(titleText(QStringLiteral("Closed-opportunity win rate"), {.size = 20}, panel),
+                                                  QStringLiteral("win-rate")));
+    panel->content()->addSpacing(12);
+    auto* figure = figureText(rate.figure, tabularStyle(tone(Palette::primary), 42, 700), panel);
+    figure->setObjectName(QStringLiteral("win-rate-figure"));
+    panel->content()->addWidget(figure);
+    panel->content()->addSpacing(8);
+    auto* note = wrapped(caption(rate.caption, panel));
+    note->setObjectName(QStringLiteral("win-rate-caption"));
+    panel->content()->addWidget(note);
+    panel->content()->addStretch(1);
+    return panel;
+}
+
+QWidget* InsightsPage::lostDealsPanel()
+{
+    const LostDeals lost = lostDeals(m_state);
+    auto* panel = new Panel(nullptr, {}, this);
+    panel->setObjectName(QStringLiteral("lost-deals"));
+    panel->content()->addWidget(titleText(QStringLiteral("Reasons behind lost deals"), {.size = 20}, panel));
+    if (lost.caption) {
+        panel->content()->addSpacing(8);
+        auto* none = wrapped(caption(*lost.caption, panel));
+        none->setObjectName(QStringLiteral("no-lost-deals"));
+        panel->content()->addWidget(none);
+    }
+    for (const LostDeal& deal : lost.deals) {
+        panel->content()->addSpacing(12);
+        auto* company = wrapped(new QLabel(deal.company, panel));
+        company->setObjectName(QStringLiteral("lost-company"));
+        styleLabel(company, tone(Palette::text), nabruFont(14, 600), 1.4);
+        panel->content()->addWidget(company);
+        panel->content()->addWidget(wrapped(caption(deal.reason, panel)));
+    }
+    panel->content()->addStretch(1);
+    return panel;
+}
+
+QWidget* InsightsPage::conversationsPanel()
+{
+    const auto entries = recentConversations(m_state);
+    auto* panel = new Panel(nullptr, {}, this);
+    panel->setObjectName(QStringLiteral("recent-conversations"));
+    panel->content()->addWidget(titleText(QStringLiteral("Recent conversations"), {.size = 20}, panel));
+    panel->content()->addSpacing(8);
+    if (entries.empty()) {
+        panel->content()->addWidget(wrapped(caption(QStringLiteral("Logged customer conversations will appear here."), panel)));
+        return panel;
+    }
+    for (const ConversationEntry& entry : entries) {
+        auto* row = new QWidget(panel);
+        row->setObjectName(QStringLiteral("conversation-entry"));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 10, 0, 10);
+        layout->setSpacing(14);
+        auto* mark = new QLabel(row);
+        mark->setPixmap(sectionMark(QStringLiteral("speech"), tone(Palette::primary)).pixmap(20, 20));
+        layout->addWidget(mark, 0, Qt::AlignTop);
+        auto* text = new QVBoxLayout();
+        text->setSpacing(2);
+        auto* note = wrapped(new QLabel(entry.note, row));
+        styleLabel(note, tone(Palette::text), nabruFont(14, 600), 1.4);
+        text->addWidget(note);
+        text->addWidget(caption(entry.subtitle, row));
+        layout->addLayout(text, 1);
+        panel->content()->addWidget(row);
+    }
+    return panel;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QWidget;
+class SalesApi;
+class WorkspaceState;
+
+// What the quotation editor is opened with.
+struct QuoteEditorInput
+{
+    std::vector<Json> customers;
+    std::vector<Json> articles;
+    QString today;
+    bool owner = false;
+    bool allArticlesAsLines = false;
+};
+
+// Dialogs of the customer and quotation subsystems that the sections open. Each subsystem
+// registers its dialog here; while one is missing, the controls that open it are not offered.
+struct SectionDialogs
+{
+    // ConversationDialog: true when a conversation was logged.
+    std::function<QCoro::Task<bool>(QWidget* parent, SalesApi& api, Json customer, std::vector<Json> history)> conversation;
+    // LeadEditor: true when the opportunity was saved.
+    std::function<QCoro::Task<bool>(QWidget* parent, SalesApi& api, std::optional<Json> customer, bool enquiryDraft)>
+        leadEditor;
+    // EnquiryDialog: the draft record prepared from a pasted message.
+    std::function<QCoro::Task<std::optional<Json>>(QWidget* parent, SalesApi& api)> enquiry;
+    // ProductEditor: true when the article was added.
+    std::function<QCoro::Task<bool>(QWidget* parent, SalesApi& api)> productEditor;
+    // QuoteEditor: the saved quotation record.
+    std::function<QCoro::Task<std::optional<Json>>(QWidget* parent, SalesApi& api, QuoteEditorInput input)> quoteEditor;
+};
+
+[[nodiscard]] SectionDialogs& sectionDialogs();
+
+// The three opportunity actions. `host` is any widget of the shell: dialogs and notices go to
+// its window, and nothing is opened or shown once that window or the shell is gone.
+
+// Logs a conversation for the customer after reading its history.
+QCoro::Task<void> conversation(WorkspaceState& state, QWidget* host, Json customer);
+// Creates (no customer, or an enquiry draft) or edits an opportunity.
+QCoro::Task<void> editLead(WorkspaceState& state, QWidget* host, std::optional<Json> customer = std::nullopt,
+                           bool enquiryDraft = false);
+// Turns a pasted enquiry into a draft for the opportunity editor.
+QCoro::Task<void> enquiry(WorkspaceState& state, QWidget* host);
+// Adds a catalogue article, then reloads the workspace.
+QCoro::Task<void> addArticle(WorkspaceState& state, QWidget* host);
+
+// Whether each action is offered at all: its dialog exists.
+[[nodiscard]] bool conversationOffered();
+[[nodiscard]] bool leadEditorOffered();
+[[nodiscard]] bool enquiryOffered();
+[[nodiscard]] bool productEditorOffered();
+// Whether the user may run them.
+[[nodiscard]] bool canCaptureEnquiry(const WorkspaceState& state);
+[[nodiscard]] bool canCreateLead(const WorkspaceState& state);
+// Cards, customer rows and palette entries: the editor with `crm.edit`, else the conversation.
+QCoro::Task<void> openCustomer(WorkspaceState& state, QWidget* host, Json customer);
+[[nodiscard]] bool customerOpenOffered(const WorkspaceState& state);
+
+// A service path with one record id, the id encoded so that it stays one path segment.
+[[nodiscard]] QString recordPath(const QString& prefix, const Json& record, const QString& suffix = {});

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+#include <functional>
+#include <vector>
+
+// The width-driven layouts of the sections: a grid whose column count follows the width it is
+// given (summary tiles, stage blocks, the priorities and assistant panels), and a row that wraps
+// its controls onto further lines when narrow (header actions).
+
+struct GridShape
+{
+    int columns = 1;
+    int columnGap = 16;
+    int rowGap = 16;
+    // Relative column widths; equal when empty.
+    std::vector<int> weights;
+};
+
+class ColumnGrid : public QLayout
+{
+    Q_OBJECT
+
+public:
+    using Rule = std::function<GridShape(int width)>;
+
+    explicit ColumnGrid(Rule rule, QWidget* parent = nullptr);
+    ~ColumnGrid() override;
+
+    // Items of one row take the row's height (tiles); otherwise they keep their own, tops aligned.
+    void setEqualRowHeight(bool equal) { m_equalRows = equal; }
+    [[nodiscard]] GridShape shape(int width) const { return m_rule(width); }
+
+    void addItem(QLayoutItem* item) override;
+    [[nodiscard]] int count() const override { return int(m_items.size()); }
+    [[nodiscard]] QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSize() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    void setGeometry(const QRect& rect) override;
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+
+    Rule m_rule;
+    QList<QLayoutItem*> m_items;
+    bool m_equalRows = false;
+};
+
+class WrapRow : public QLayout
+{
+    Q_OBJECT
+
+public:
+    explicit WrapRow(int spacing, QWidget* parent = nullptr);
+    ~WrapRow() override;
+
+    void addItem(QLayoutItem* item) override;
+    [[nodiscard]] int count() const override { return int(m_items.size()); }
+    [[nodiscard]] QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSize() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+
+    int m_gap;
+    QList<QLayoutItem*> m_items;
+};

@@ -1,0 +1,350 @@
+#include "shell/overview_page.h"
+
+#include "api/values.h"
+#include "shell/guide_anchor.h"
+#include "shell/kit_buttons.h"
+#include "shell/kit_panel.h"
+#include "shell/kit_text.h"
+#include "shell/overview_actions.h"
+#include "shell/overview_grid.h"
+#include "shell/overview_marks.h"
+#include "shell/overview_model.h"
+#include "shell/overview_tap.h"
+#include "shell/theme.h"
+#include "shell/theme_tabular.h"
+#include "shell/workspace_state.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kFollowUpsSection = 3;
+constexpr int kOrderFormsSection = 5;
+constexpr int kAssistantSection = 8;
+constexpr int kSideBySideAbove = 850;
+constexpr int kMarkSize = 20;
+constexpr int kAvatarRadius = 20;
+
+QLabel* markLabel(const QString& mark, const QColor& color, int size, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(sectionMark(mark, color).pixmap(size, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QLabel* wrapped(QLabel* label)
+{
+    label->setWordWrap(true);
+    return label;
+}
+
+// A round badge with the customer's letter.
+class Avatar : public QWidget
+{
+public:
+    Avatar(QString letter, QWidget* parent) : QWidget(parent), m_letter(std::move(letter))
+    {
+        setFixedSize(2 * kAvatarRadius, 2 * kAvatarRadius);
+        setObjectName(QStringLiteral("avatar"));
+        setAccessibleName(m_letter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tone(Palette::paleGreen));
+        painter.drawEllipse(rect());
+        painter.setPen(tone(Palette::primary));
+        painter.setFont(nabruFont(15, 700));
+        painter.drawText(rect(), Qt::AlignCenter, m_letter);
+    }
+
+private:
+    QString m_letter;
+};
+
+QWidget* statTile(const StatTile& tile, int position, QWidget* parent)
+{
+    const bool highlighted = position == 0;
+    auto* panel = new Panel(nullptr, {.padding = 22, .color = highlighted ? tone(Palette::primary) : QColor(Qt::white)}, parent);
+    const QColor soft = highlighted ? tone(Palette::paleGreen) : tone(Palette::muted);
+    const QColor strong = highlighted ? QColor(Qt::white) : tone(Palette::text);
+
+    auto* head = new QHBoxLayout();
+    auto* label = new QLabel(tile.label, panel);
+    styleLabel(label, soft, nabruFont(13, 600), 1.4);
+    head->addWidget(label, 1);
+    head->addWidget(markLabel(tile.icon, highlighted ? QColor(Qt::white) : tone(Palette::primary), kMarkSize, panel));
+    panel->content()->addLayout(head);
+    panel->content()->addSpacing(14);
+    auto* figure = figureText(tile.figure, tabularStyle(strong, 30, 700), panel);
+    figure->setObjectName(QStringLiteral("stat-figure"));
+    panel->content()->addWidget(figure);
+    panel->content()->addSpacing(8);
+    auto* note = wrapped(caption(tile.caption, panel));
+    note->setObjectName(QStringLiteral("stat-caption"));
+    if (highlighted) styleLabel(note, soft, note->font(), 1.5);
+    panel->content()->addWidget(note);
+    panel->content()->addStretch(1);
+    GuideAnchor::markWidget(panel, position == 0 ? QStringLiteral("stats") : QStringLiteral("stat-%1").arg(position));
+    return panel;
+}
+
+QWidget* stageBlock(const StageBlock& block, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("stage-block"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* name = new QLabel(block.stage, box);
+    styleLabel(name, tone(Palette::muted), nabruFont(12, 600), 1.4);
+    column->addWidget(name);
+    column->addWidget(figureText(block.value, tabularStyle(tone(Palette::text), 21, 700), box));
+    column->addWidget(new StageBar(block.fill, stageColor(block.stage), box));
+    column->addWidget(caption(block.caption, box));
+    return box;
+}
+
+}  // namespace
+
+StageBar::StageBar(double fill, const QColor& color, QWidget* parent)
+    : QWidget(parent), m_fill(std::clamp(fill, 0.0, 1.0)), m_color(color)
+{
+    setObjectName(QStringLiteral("stage-bar"));
+    setFixedHeight(4);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void StageBar::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const qreal radius = height() / 2.0;
+    painter.setBrush(tone(Palette::border));
+    painter.drawRoundedRect(rect(), radius, radius);
+    if (m_fill <= 0) return;
+    painter.setBrush(m_color);
+    painter.drawRoundedRect(QRectF(0, 0, width() * m_fill, height()), radius, radius);
+}
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Hidden at once, so that its guide anchors do not stand beside the new ones.
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout* inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+QWidget* statsTiles(WorkspaceState& state, QWidget* parent)
+{
+    auto* tiles = new QWidget(parent);
+    tiles->setObjectName(QStringLiteral("stats"));
+    auto* grid = new ColumnGrid([](int width) { return GridShape{statColumns(width), 16, 16, {}}; }, tiles);
+    grid->setEqualRowHeight(true);
+    const auto values = statTiles(state);
+    for (int i = 0; i < int(values.size()); ++i) grid->addWidget(statTile(values[std::size_t(i)], i, tiles));
+    return tiles;
+}
+
+QWidget* pipelineSummary(WorkspaceState& state, QWidget* parent)
+{
+    auto* panel = new Panel(nullptr, {}, parent);
+    panel->setObjectName(QStringLiteral("pipeline-summary"));
+    auto* title = GuideAnchor::mark(titleText(QStringLiteral("The shape of your pipeline"), {.size = 21}, panel),
+                                    QStringLiteral("pipeline-summary"));
+    panel->content()->addWidget(title);
+    panel->content()->addSpacing(4);
+    panel->content()->addWidget(
+        wrapped(caption(QStringLiteral("Opportunity values by stage. Recorded wins are separate from invoiced revenue."), panel)));
+    panel->content()->addSpacing(20);
+    auto* blocks = new QWidget(panel);
+    auto* grid = new ColumnGrid([](int width) { return GridShape{stageColumns(width), 20, 22, {}}; }, blocks);
+    for (const StageBlock& block : stageBlocks(state)) grid->addWidget(stageBlock(block, blocks));
+    panel->content()->addWidget(blocks);
+    return panel;
+}
+
+QWidget* leadRow(WorkspaceState& state, const Json& customer, QWidget* parent)
+{
+    const LeadRowText text = leadRowText(customer, today(state));
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("lead-row"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 14, 0, 14);
+    layout->setSpacing(14);
+    layout->addWidget(new Avatar(text.avatar, row), 0, Qt::AlignTop);
+
+    auto* middle = new QWidget(row);
+    middle->setObjectName(QStringLiteral("lead-middle"));
+    auto* lines = new QVBoxLayout(middle);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(2);
+    auto* company = new QLabel(text.company, middle);
+    styleLabel(company, tone(Palette::text), nabruFont(14, 600), 1.4);
+    lines->addWidget(company);
+    if (!text.details.isEmpty()) {
+        auto* details = new QLabel(text.details, middle);
+        details->setObjectName(QStringLiteral("lead-details"));
+        styleLabel(details, tone(Palette::muted), nabruFont(11), 1.4);
+        lines->addWidget(details);
+    }
+    auto* reason = wrapped(new QLabel(text.reason, middle));
+    reason->setObjectName(QStringLiteral("lead-reason"));
+    styleLabel(reason, tone(text.overdue ? Palette::danger : Palette::warning), nabruFont(11, 600), 1.4);
+    lines->addWidget(reason);
+    layout->addWidget(middle, 1);
+
+    auto* right = new QVBoxLayout();
+    right->setSpacing(6);
+    auto* value = new QLabel(text.value, row);
+    styleLabel(value, tone(Palette::text), nabruFont(14, 600), 1.4);
+    right->addWidget(value, 0, Qt::AlignRight);
+    right->addWidget(stageTag(text.stage, row), 0, Qt::AlignRight);
+    layout->addLayout(right);
+
+    if (conversationOffered()) {
+        const QPointer<QWidget> host(row);
+        const auto open = [&state, host, customer] { conversation(state, host, customer); };
+        onTap(middle, open);
+        auto* arrow = iconButton(sectionMark(QStringLiteral("arrow"), tone(Palette::primary)),
+                                 QStringLiteral("Open conversation"), row);
+        QObject::connect(arrow, &QToolButton::clicked, row, open);
+        layout->addWidget(arrow, 0, Qt::AlignVCenter);
+    }
+    // The thin line under every row.
+    auto* framed = new QWidget(parent);
+    auto* stack = new QVBoxLayout(framed);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    row->setParent(framed);
+    stack->addWidget(row);
+    stack->addWidget(divider(framed));
+    return framed;
+}
+
+OverviewPage::OverviewPage(WorkspaceState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_column(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("overview"));
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    rebuild();
+    connect(&m_state, &WorkspaceState::snapshotChanged, this, &OverviewPage::rebuild);
+}
+
+void OverviewPage::rebuild()
+{
+    clearLayout(m_column);
+    if (const auto line = pendingApprovalsNotice(m_state)) {
+        m_column->addWidget(approvalsNotice(*line));
+        m_column->addWidget(gap(20, this));
+    }
+    m_column->addWidget(statsTiles(m_state, this));
+    m_column->addWidget(gap(24, this));
+
+    auto* pair = new QWidget(this);
+    auto* grid = new ColumnGrid(
+        [](int width) {
+            return width > kSideBySideAbove ? GridShape{2, 22, 0, {2, 1}} : GridShape{1, 0, 20, {}};
+        },
+        pair);
+    grid->addWidget(priorities());
+    grid->addWidget(assistant());
+    m_column->addWidget(pair);
+    m_column->addWidget(gap(24, this));
+    m_column->addWidget(pipelineSummary(m_state, this));
+    m_column->addStretch(1);
+}
+
+QWidget* OverviewPage::approvalsNotice(const QString& line)
+{
+    auto* box = new Panel(nullptr, {.padding = 18, .color = tone(Palette::paleAmber)}, this);
+    box->setObjectName(QStringLiteral("approvals-notice"));
+    auto* row = new QHBoxLayout();
+    row->setSpacing(14);
+    row->addWidget(markLabel(QStringLiteral("bell"), tone(Palette::warning), 22, box), 0, Qt::AlignVCenter);
+    auto* text = new QVBoxLayout();
+    text->setSpacing(2);
+    auto* bold = wrapped(new QLabel(line, box));
+    bold->setObjectName(QStringLiteral("approvals-line"));
+    styleLabel(bold, tone(Palette::text), nabruFont(14, 700), 1.4);
+    text->addWidget(bold);
+    text->addWidget(wrapped(caption(QStringLiteral("Stock is not subtracted until you accept each pending order."), box)));
+    row->addLayout(text, 1);
+    auto* review = filledButton(QStringLiteral("Review approvals"), box);
+    WorkspaceState& state = m_state;
+    connect(review, &QPushButton::clicked, box,
+            [&state] { state.go(kOrderFormsSection, QStringLiteral("approvals")); });
+    row->addWidget(review, 0, Qt::AlignVCenter);
+    box->content()->addLayout(row);
+    return box;
+}
+
+QWidget* OverviewPage::priorities()
+{
+    auto* panel = new Panel(nullptr, {}, this);
+    panel->setObjectName(QStringLiteral("priorities"));
+    auto* head = new QHBoxLayout();
+    head->addWidget(GuideAnchor::mark(titleText(QStringLiteral("Worth your attention"), {.size = 21}, panel),
+                                      QStringLiteral("priorities")),
+                    1);
+    auto* all = textButton(QStringLiteral("View all →"), panel);
+    WorkspaceState& state = m_state;
+    connect(all, &QPushButton::clicked, panel, [&state] { state.go(kFollowUpsSection); });
+    head->addWidget(all);
+    panel->content()->addLayout(head);
+    panel->content()->addSpacing(2);
+    panel->content()->addWidget(wrapped(caption(QStringLiteral("Prioritised by follow-up date and opportunity value."), panel)));
+    panel->content()->addSpacing(8);
+    const auto due = ::priorities(m_state);
+    if (due.empty()) {
+        auto* none = wrapped(caption(
+            QStringLiteral("No follow-ups due. Schedule the next step for your open opportunities."), panel));
+        none->setObjectName(QStringLiteral("no-priorities"));
+        panel->content()->addWidget(none);
+    }
+    for (const Json& customer : due) panel->content()->addWidget(leadRow(m_state, customer, panel));
+    panel->content()->addStretch(1);
+    return panel;
+}
+
+QWidget* OverviewPage::assistant()
+{
+    auto* panel = new Panel(nullptr, {.padding = 24, .color = tone(Palette::paleGreen)}, this);
+    panel->setObjectName(QStringLiteral("assistant-panel"));
+    panel->content()->addWidget(markLabel(QStringLiteral("sparkles"), tone(Palette::primary), 26, panel));
+    panel->content()->addSpacing(14);
+    panel->content()->addWidget(titleText(QStringLiteral("A calmer way\nto stay ahead."), {.size = 27}, panel));
+    panel->content()->addSpacing(10);
+    panel->content()->addWidget(wrapped(caption(
+        QStringLiteral("Prepare a thoughtful follow-up, revisit a customer conversation, or get a view of your pipeline."),
+        panel)));
+    panel->content()->addSpacing(18);
+    auto* open = filledButton(QStringLiteral("Open your assistant"), panel);
+    open->setIcon(sectionMark(QStringLiteral("arrow-out"), Qt::white));
+    WorkspaceState& state = m_state;
+    connect(open, &QPushButton::clicked, panel, [&state] { state.go(kAssistantSection); });
+    panel->content()->addWidget(open, 0, Qt::AlignLeft);
+    panel->content()->addSpacing(10);
+    panel->content()->addWidget(caption(QStringLiteral("Workspace assistant · review required"), panel));
+    panel->content()->addStretch(1);
+    return panel;
+}

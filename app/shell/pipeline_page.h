@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+class WorkspaceState;
+struct PipelineCard;
+
+// The Pipeline section's board: six stage columns of customer cards in a band that scrolls
+// sideways; each column scrolls its own cards. Redrawn from the snapshot whenever it changes.
+class PipelinePage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int bandHeight = 570;
+    static constexpr int columnWidth = 266;
+    static constexpr int columnGap = 16;
+
+    explicit PipelinePage(WorkspaceState& state, QWidget* parent = nullptr);
+
+    void rebuild();
+
+private:
+    [[nodiscard]] QWidget* card(const PipelineCard& card, QWidget* parent);
+
+    WorkspaceState& m_state;
+    QHBoxLayout* m_row;
+};
+
+// The text cut to at most two lines of that width, with an ellipsis when it is longer.
+[[nodiscard]] QString twoLines(const QString& text, const QFont& font, int width);

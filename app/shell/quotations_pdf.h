@@ -1,0 +1,36 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <functional>
+
+class QUrl;
+
+// The printable quotation draft (or order form, by `documentType`) of one saved record, A4
+// portrait with the brand header and a page footer on every page.
+
+// What the document is built from, read in the calling thread before the worker runs.
+struct QuotePdfAssets
+{
+    QByteArray brandImage;
+    QString fontFamily;
+};
+
+// Reads the brand image and the document font from the program folder; throws when either
+// asset cannot be read.
+[[nodiscard]] QuotePdfAssets loadQuotePdfAssets();
+// Lays the document out and returns its bytes; throws when the image cannot be decoded.
+[[nodiscard]] QByteArray renderQuotePdf(const Json& quote, const QString& businessName, const QuotePdfAssets& assets);
+// Builds the document on a worker.
+QCoro::Task<QByteArray> quotePdfBytes(Json quote, QString businessName);
+// Writes the document into "<data root>/data/exports" and completes with the file's path.
+QCoro::Task<QString> exportQuote(Json quote, QString businessName);
+
+// Shows a folder in the desktop's file manager; throws ApiException when the desktop refuses.
+void showFolder(const QString& folder);
+// Tests replace the desktop opener; an empty function restores it.
+void setDesktopOpenerForTests(std::function<bool(const QUrl&)> opener);

@@ -1,0 +1,146 @@
+#include "shell/section_header.h"
+
+#include "shell/guide_anchor.h"
+#include "shell/kit_buttons.h"
+#include "shell/kit_text.h"
+#include "shell/overview_actions.h"
+#include "shell/overview_grid.h"
+#include "shell/overview_marks.h"
+#include "shell/quotations_dialog.h"
+#include "shell/sections.h"
+#include "shell/theme.h"
+#include "shell/workspace_state.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kOverview = 0;
+constexpr int kPipeline = 1;
+constexpr int kCatalogue = 4;
+constexpr int kQuotations = 6;
+constexpr int kInsights = 7;
+constexpr int kButtonGap = 10;
+
+QString tagline(int section)
+{
+    switch (section) {
+    case kOverview: return QStringLiteral("Here’s where your attention can make a difference today.");
+    case kPipeline: return QStringLiteral("See each relationship move from first enquiry to a confirmed win.");
+    case kCatalogue: return QStringLiteral("Your articles, assortments and wholesale prices, together.");
+    case kQuotations: return QStringLiteral("Thoughtful offers. Clear numbers. Ready for review.");
+    default: return QStringLiteral("A clear view of the opportunities you have recorded.");
+    }
+}
+
+QPushButton* marked(QPushButton* button, const QString& mark, const QColor& ink, const QString& anchor)
+{
+    button->setIcon(sectionMark(mark, ink));
+    return GuideAnchor::mark(button, anchor);
+}
+
+}  // namespace
+
+SectionHeader::SectionHeader(WorkspaceState& state, int section, QWidget* parent)
+    : QWidget(parent), m_state(state), m_section(section), m_column(new QVBoxLayout(this))
+{
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    rebuild();
+    connect(&m_state, &WorkspaceState::snapshotChanged, this, &SectionHeader::rebuild);
+}
+
+void SectionHeader::rebuild()
+{
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            // Hidden at once: its anchors must not linger beside the new ones.
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    if (m_section == kOverview) {
+        auto* date = sectionLabel(QStringLiteral("YOUR SALES DAY  /  ") + qs(stringAt(m_state.data(), "today")), this);
+        date->setObjectName(QStringLiteral("header-date"));
+        m_column->addWidget(date);
+        m_column->addWidget(gap(10, this));
+    }
+    const QString title = m_section == kOverview ? QStringLiteral("A little focus. A lot of possibility.")
+                                                 : sectionLabel(m_section);
+    auto* heading = titleText(title, {.size = m_section == kOverview ? 30.0 : 29.0}, this);
+    heading->setObjectName(QStringLiteral("header-title"));
+    heading->setWordWrap(true);
+    m_column->addWidget(heading);
+    m_column->addWidget(gap(6, this));
+    auto* line = caption(tagline(m_section), this);
+    line->setObjectName(QStringLiteral("header-tagline"));
+    line->setWordWrap(true);
+    m_column->addWidget(line);
+    if (m_section != kInsights) {
+        if (QWidget* row = actions()) {
+            m_column->addWidget(gap(18, this));
+            m_column->addWidget(row);
+        }
+    }
+}
+
+QWidget* SectionHeader::actions()
+{
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("header-actions"));
+    auto* wrap = new WrapRow(kButtonGap, row);
+    const QPointer<QWidget> host(this);
+    WorkspaceState& state = m_state;
+
+    if (m_section == kOverview || m_section == kPipeline) {
+        if (enquiryOffered()) {
+            auto* capture = marked(outlinedButton(QStringLiteral("Capture enquiry"), row), QStringLiteral("sparkles"),
+                                   tone(Palette::primary), QStringLiteral("capture"));
+            capture->setEnabled(canCaptureEnquiry(state));
+            connect(capture, &QPushButton::clicked, this, [&state, host] { enquiry(state, host); });
+            wrap->addWidget(capture);
+        }
+        if (leadEditorOffered()) {
+            auto* create = marked(filledButton(QStringLiteral("New opportunity"), row), QStringLiteral("plus"),
+                                  Qt::white, QStringLiteral("new-lead"));
+            create->setEnabled(canCreateLead(state));
+            connect(create, &QPushButton::clicked, this, [&state, host] { editLead(state, host); });
+            wrap->addWidget(create);
+        }
+    } else if (m_section == kCatalogue) {
+        if (productEditorOffered() && state.can(QStringLiteral("catalogue.create"), state.owner())) {
+            auto* add = marked(filledButton(QStringLiteral("Add article"), row), QStringLiteral("plus"), Qt::white,
+                               QStringLiteral("add-article"));
+            connect(add, &QPushButton::clicked, this, [&state, host] { addArticle(state, host); });
+            wrap->addWidget(add);
+        }
+    } else if (m_section == kQuotations) {
+        if (quoteCreationOffered()) {
+            auto* create = marked(filledButton(QStringLiteral("New quotation"), row), QStringLiteral("plus"), Qt::white,
+                                  QStringLiteral("new-quote"));
+            create->setEnabled(canCreateQuote(state));
+            connect(create, &QPushButton::clicked, this, [&state, host] { createQuote(state, host); });
+            wrap->addWidget(create);
+        }
+    }
+    if (wrap->count() == 0) {
+        delete row;
+        return nullptr;
+    }
+    return row;
+}
+
+QWidget* makeSectionHeaderFor(int section, WorkspaceState& state, QWidget* parent)
+{
+    switch (section) {
+    case kOverview:
+    case kPipeline:
+    case kCatalogue:
+    case kQuotations:
+    case kInsights: return new SectionHeader(state, section, parent);
+    default: return nullptr;
+    }
+}

@@ -1,0 +1,220 @@
+// The quotation PDF and its file: the exports sanitiser, the document's number forms, the file
+// written under the data root (replaced on a second export, named "Document" when the number
+// leaves nothing), pages of a long table, and a picture of page one to look at.
+#include "api/data_paths.h"
+#include "api/file_names.h"
+#include "shell/quotations_model.h"
+#include "shell/quotations_pdf.h"
+#include "support/await_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+Json quote(const std::string& number, int lines = 2)
+{
+    Json record = {{"id", "q1"},
+                   {"number", number},
+                   {"company", "Ruchi Fabrics"},
+                   {"contact", "Meena Shah"},
+                   {"validUntil", "2026-03-24"},
+                   {"subtotalPaise", 1234500},
+                   {"discountPaise", 5000},
+                   {"taxPaise", 61475},
+                   {"totalPaise", 1290975},
+                   {"terms", "Payment within 30 days. Prices exclude freight."},
+                   {"lines", Json::array()}};
+    for (int i = 0; i < lines; ++i) {
+        Json line = {{"sku", "KR-" + std::to_string(100 + i)},
+                     {"name", "Cotton kurta, printed " + std::to_string(i + 1)},
+                     {"quantity", 12 + i},
+                     {"unit", "piece"},
+                     {"ratePaise", 45000},
+                     {"taxBps", 500},
+                     {"totalPaise", 45000 * (12 + i)}};
+        if (i % 2 == 0) line["variant"] = "S-XL, red and blue";
+        record["lines"].push_back(line);
+    }
+    return record;
+}
+
+int pageCount(const QString& pdf)
+{
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!info.waitForFinished(10000)) return -1;
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    for (const QString& line : out.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Pages:"))) return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+QString pdfText(const QString& pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    text.waitForFinished(10000);
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+}  // namespace
+
+class TestQuotationsPdf : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_home;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_home.isValid());
+        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
+        forgetProjectRoot();
+        overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
+    }
+
+    void sanitiser_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("fallback");
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("slashes") << "SO/24-25/0012" << "Order" << "pdf" << "SO_24-25_0012.pdf";
+        QTest::newRow("blanks and hash") << "  #12  " << "Order" << "pdf" << "12.pdf";
+        QTest::newRow("trailing dash stays") << "SO-12-" << "Order" << "pdf" << "SO-12-.pdf";
+        QTest::newRow("only dashes") << "---" << "Order" << "pdf" << "Order.pdf";
+        QTest::newRow("empty") << "" << "Order" << "pdf" << "Order.pdf";
+        QTest::newRow("fallback cleans to nothing") << "" << "__" << "pdf" << "Document.pdf";
+        QTest::newRow("extension cleaned") << "A" << "Order" << "p.d f" << "A.pdf";
+        QTest::newRow("quotation blanks") << "Q/2026 07" << "Document" << "pdf" << "Q_2026_07.pdf";
+        QTest::newRow("long") << QString(100, QLatin1Char('x')) << "Order" << "pdf" << QString(80, QLatin1Char('x')) + ".pdf";
+        QTest::newRow("non-ascii letters") << "Ärger 1" << "Order" << "pdf" << "rger_1.pdf";
+    }
+
+    void sanitiser()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, fallback);
+        QFETCH(QString, extension);
+        QFETCH(QString, name);
+        QCOMPARE(safeDocumentFilename(base, fallback, extension), name);
+    }
+
+    void numberForms()
+    {
+        QCOMPARE(pdfMoney(5000), QStringLiteral("INR 50.00"));
+        QCOMPARE(pdfMoney(12345678), QStringLiteral("INR 123456.78"));
+        QCOMPARE(pdfMoney(7), QStringLiteral("INR 0.07"));
+        QCOMPARE(pdfMoney(-150), QStringLiteral("INR -1.50"));
+        QCOMPARE(pdfTaxRate(500), QStringLiteral("5.0%"));
+        QCOMPARE(pdfTaxRate(250), QStringLiteral("2.5%"));
+        QCOMPARE(pdfTaxRate(1200), QStringLiteral("12.0%"));
+        QCOMPARE(pdfTaxRate(1225), QStringLiteral("12.25%"));
+        QCOMPARE(pdfTaxRate(0), QStringLiteral("0.0%"));
+    }
+
+    void exportWritesUnderTheDataRoot()
+    {
+        const auto first = settle(exportQuote(quote("Q/2026 07"), QStringLiteral("Mehta Textiles")));
+        QVERIFY2(first.ok(), qPrintable(first.message() + QString::fromStdString(first.otherFailure)));
+        const QString expected = m_home.path() + QStringLiteral("/data/exports/Q_2026_07.pdf");
+        QCOMPARE(*first.value, expected);
+        QVERIFY(QFile::exists(expected));
+        const qint64 firstSize = QFileInfo(expected).size();
+        QVERIFY(firstSize > 1000);
+
+        // A second export of the same number replaces the file.
+        const auto again = settle(exportQuote(quote("Q/2026 07", 6), QStringLiteral("Mehta Textiles")));
+        QVERIFY(again.ok());
+        QVERIFY(QFileInfo(expected).size() != firstSize);
+        QCOMPARE(QDir(m_home.path() + "/data/exports").entryList(QDir::Files), QStringList({"Q_2026_07.pdf"}));
+
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) return;
+        const QString text = pdfText(expected);
+        QVERIFY2(text.contains(QStringLiteral("QUOTATION DRAFT")), qPrintable(text));
+        // The text tool may narrow the separator's blanks.
+        QVERIFY2(text.simplified().contains(QStringLiteral("Q/2026 07 | Valid until 2026-03-24")), qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Prepared for Ruchi Fabrics")));
+        // Searching the document finds what it shows: no ligature or date hyphen goes missing.
+        QVERIFY(text.contains(QStringLiteral("KR-100 - Cotton kurta, printed 1")));
+        QVERIFY(text.contains(QStringLiteral("S-XL, red and blue")));
+        QVERIFY(text.contains(QStringLiteral("Contact: Meena Shah")));
+        QVERIFY(text.simplified().contains(QStringLiteral("Discount: INR 50.00")));
+        QVERIFY(text.contains(QStringLiteral("5.0%")));
+        QVERIFY(text.contains(QStringLiteral("Page 1")));
+        QVERIFY(!text.contains(QStringLiteral("Reference:")));
+    }
+
+    void emptyNumberIsADocument()
+    {
+        const auto outcome = settle(exportQuote(quote(""), QStringLiteral("Mehta Textiles")));
+        QVERIFY(outcome.ok());
+        QVERIFY(outcome.value->endsWith(QStringLiteral("/data/exports/Document.pdf")));
+    }
+
+    void blankContactPrintsNoLine()
+    {
+        Json record = quote("Q-2");
+        record["contact"] = "   ";
+        const auto outcome = settle(exportQuote(record, QStringLiteral("Mehta Textiles")));
+        QVERIFY(outcome.ok());
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) return;
+        QVERIFY(!pdfText(*outcome.value).contains(QStringLiteral("Contact:")));
+    }
+
+    void orderFormHasItsOwnLines()
+    {
+        Json record = quote("SO-9", 1);
+        record["documentType"] = "order-form";
+        record["status"] = "Accepted";
+        record["address"] = "12 Ring Road, Surat";
+        const auto outcome = settle(exportQuote(record, QStringLiteral("Mehta Textiles")));
+        QVERIFY(outcome.ok());
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) return;
+        const QString text = pdfText(*outcome.value);
+        QVERIFY(text.contains(QStringLiteral("ORDER FORM")));
+        QVERIFY(text.simplified().contains(QStringLiteral("SO-9 | Delivery: To confirm")));
+        QVERIFY(text.contains(QStringLiteral("Reference:")));
+        QVERIFY(text.contains(QStringLiteral("Delivery: 12 Ring Road, Surat")));
+        QVERIFY(text.contains(QStringLiteral("Order form: Accepted. Order acceptance and stock entries are recorded separately.")));
+    }
+
+    void longTableContinuesOnMorePages()
+    {
+        const auto outcome = settle(exportQuote(quote("Q-LONG", 40), QStringLiteral("Mehta Textiles")));
+        QVERIFY(outcome.ok());
+        if (QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) QSKIP("poppler-utils missing");
+        const int pages = pageCount(*outcome.value);
+        QVERIFY2(pages >= 2, qPrintable(QString::number(pages)));
+        const QString text = pdfText(*outcome.value);
+        for (int page = 1; page <= pages; ++page) QVERIFY(text.contains(QStringLiteral("Page %1").arg(page)));
+        QCOMPARE(text.count(QStringLiteral("QUOTATION DRAFT")), pages);
+        QVERIFY(text.contains(QStringLiteral("KR-139")));
+
+        // Pictures to look at.
+        const QString shots = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
+        QDir().mkpath(shots);
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                                       *outcome.value, shots + QStringLiteral("/quotation-pdf")});
+    }
+
+    void missingAssetFailsWithoutAFile()
+    {
+        QTemporaryDir empty;
+        overrideApplicationRoot(empty.path());
+        const auto outcome = settle(exportQuote(quote("Q-MISSING"), QStringLiteral("Mehta Textiles")));
+        overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
+        QVERIFY(outcome.done);
+        QVERIFY(outcome.failure);
+        QVERIFY(!QFile::exists(m_home.path() + QStringLiteral("/data/exports/Q-MISSING.pdf")));
+    }
+};
+
+QTEST_MAIN(TestQuotationsPdf)
+#include "test_quotations_pdf.moc"
