@@ -10,7 +10,7 @@ namespace {
 constexpr std::int64_t kSessionSeconds = 30LL * 24 * 3600;
 
 constexpr auto kUserColumns =
-    "id, workspace_id, name, email, username, role, password, grants, demo_login FROM users ";
+    "id, workspace_id, name, email, username, role, password, grants, demo_login, active FROM users ";
 
 UserRow readUser(const SqliteStatement& st)
 {
@@ -25,6 +25,7 @@ UserRow readUser(const SqliteStatement& st)
     user.grants = Json::parse(st.text(7), nullptr, false);
     if (!user.grants.is_object()) user.grants = Json::object();
     user.demoLogin = st.integer(8) != 0;
+    user.active = st.integer(9) != 0;
     return user;
 }
 
@@ -63,10 +64,10 @@ std::optional<WorkspaceRow> findWorkspace(SqliteDb& db, std::string_view id)
 void insertUser(SqliteDb& db, const UserRow& user)
 {
     auto st = db.prepare("INSERT INTO users(id, workspace_id, name, email, username, role, password, grants, "
-                         "demo_login, version, updated_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 1, ?10)");
+                         "demo_login, active, version, updated_at) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 1, ?11)");
     st.bind(1, user.id).bind(2, user.workspaceId).bind(3, user.name).bind(4, user.email).bind(5, user.username);
     st.bind(6, user.role).bind(7, user.password).bind(8, user.grants.dump()).bind(9, user.demoLogin ? 1 : 0);
-    st.bind(10, nowStamp()).run();
+    st.bind(10, user.active ? 1 : 0).bind(11, nowStamp()).run();
 }
 
 std::optional<UserRow> findUser(SqliteDb& db, std::string_view id)
@@ -96,6 +97,15 @@ std::optional<UserRow> findDemoUser(SqliteDb& db)
     return firstUser(st);
 }
 
+std::vector<UserRow> listUsers(SqliteDb& db, std::string_view workspaceId)
+{
+    auto st = db.prepare((std::string("SELECT ") + kUserColumns + "WHERE workspace_id = ?1 ORDER BY rowid").c_str());
+    st.bind(1, workspaceId);
+    std::vector<UserRow> users;
+    while (st.step()) users.push_back(readUser(st));
+    return users;
+}
+
 void setUserPassword(SqliteDb& db, std::string_view userId, std::string_view storedHash)
 {
     auto st = db.prepare("UPDATE users SET password = ?2, version = version + 1, updated_at = ?3 WHERE id = ?1");
@@ -114,7 +124,7 @@ std::optional<UserRow> sessionUser(SqliteDb& db, std::string_view token)
 {
     if (token.empty()) return std::nullopt;
     auto st = db.prepare((std::string("SELECT ") + kUserColumns
-                          + "WHERE id = (SELECT user_id FROM sessions WHERE token_hash = ?1 AND expires_at >= ?2)")
+                          + "WHERE active = 1 AND id = (SELECT user_id FROM sessions WHERE token_hash = ?1 AND expires_at >= ?2)")
                              .c_str());
     st.bind(1, tokenKey(token)).bind(2, epochSeconds());
     return firstUser(st);

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct WorkspaceRow
 {
@@ -24,6 +25,7 @@ struct UserRow
     std::string password; // stored hash form, empty when no usable password
     Json grants = Json::object();
     bool demoLogin = false;
+    bool active = true; // a suspended teammate cannot sign in or use a session
 };
 
 void insertWorkspace(SqliteDb& db, const WorkspaceRow& workspace);
@@ -34,6 +36,8 @@ void insertUser(SqliteDb& db, const UserRow& user);
 // By e-mail address or user name, letter case ignored.
 [[nodiscard]] std::optional<UserRow> findUserByLogin(SqliteDb& db, std::string_view identity);
 [[nodiscard]] std::optional<UserRow> findDemoUser(SqliteDb& db);
+// Everyone of a workspace, in the order they joined.
+[[nodiscard]] std::vector<UserRow> listUsers(SqliteDb& db, std::string_view workspaceId);
 void setUserPassword(SqliteDb& db, std::string_view userId, std::string_view storedHash);
 
 // Sessions are kept by the SHA-256 of their token, so the database holds no usable token.

@@ -1,3 +1,4 @@
+#include "audit.h"
 #include "password_hash.h"
 #include "router.h"
 #include "routes.h"
@@ -45,11 +46,12 @@ bool sameText(std::string a, std::string b)
 }
 
 // Opens a session for `user` and answers with its cookie.
-void openSession(ServiceContext& context, Call& call, const UserRow& user)
+void openSession(ServiceContext& context, Call& call, const UserRow& user, std::string_view how)
 {
     const auto token = secureRandomHex(kTokenBytes);
     const auto record = context.store.with([&](SqliteDb& db) {
         insertSession(db, token, user.id);
+        recordAudit(db, user.workspaceId, &user, "auth.signed_in", how);
         return userRecord(user, workspaceOf(db, user));
     });
     call.response.set_header("Set-Cookie", sessionCookieHeader(token));
@@ -72,7 +74,9 @@ void signInWithPassword(ServiceContext& context, Call& call, const std::string& 
     const bool verified = verifyPassword(password, found ? found->first.password : kDecoyHash);
     if (!found || !verified) throw HttpError(401, kWrongCredentials);
     if (!workspaceName.empty() && !sameText(workspaceName, found->second.name)) throw HttpError(401, kWrongCredentials);
-    openSession(context, call, found->first);
+    // Told only to someone who knows the password.
+    if (!found->first.active) throw HttpError(403, "This staff account is suspended. Ask your workspace owner.");
+    openSession(context, call, found->first, "password");
 }
 
 } // namespace
@@ -83,7 +87,7 @@ void addAuthRoutes(Router& router, ServiceContext& context)
         if (!call.request.body.empty()) (void)call.bodyObject();
         const auto user = context.store.with([](SqliteDb& db) { return findDemoUser(db); });
         if (!user) throw HttpError(404, "The demo workspace is not available on this service.");
-        openSession(context, call, *user);
+        openSession(context, call, *user, "demo");
     }, Router::Access::open);
 
     router.add("POST", "/auth/login", [&context](Call& call) {
@@ -100,7 +104,10 @@ void addAuthRoutes(Router& router, ServiceContext& context)
     }, Router::Access::open);
 
     router.add("POST", "/logout", [&context](Call& call) {
-        context.store.with([&](SqliteDb& db) { deleteSession(db, call.token); });
+        context.store.with([&](SqliteDb& db) {
+            deleteSession(db, call.token);
+            recordAudit(db, call.signedIn().workspaceId, &call.signedIn(), "auth.signed_out");
+        });
         sendJson(call.response, Json{{"ok", true}});
     });
 

@@ -47,6 +47,18 @@ const std::vector<Party> kParties{
      "T-shirts in bulk", "Phone", "retailer"},
     {"Bengal Tant Ghar", "Sourav Das", "9830445566", "Kolkata", "West Bengal", "700007", "Lost", 130000, 0,
      "Cotton sarees", "Other", "wholesaler"},
+    {"Varanasi Saree Kendra", "Alok Mishra", "9839112233", "Varanasi", "Uttar Pradesh", "221001", "New enquiry",
+     65000, 7, "Banarasi silk sarees for a new counter", "Referral", "retailer"},
+    {"Surya Uniforms", "Joseph Mathew", "9847556677", "Kochi", "Kerala", "682011", "Qualified", 220000, -6,
+     "School shirts in bulk, 28 to 40", "Phone", "wholesaler"},
+    {"Rangoli Boutique", "Meera Joshi", "9822778899", "Nagpur", "Maharashtra", "440012", "Negotiation", 98000, 2,
+     "Embroidered kurtis, small sizes", "Instagram", "retailer"},
+    {"Amritsar Cloth House", "Harpreet Kaur", "9814667788", "Amritsar", "Punjab", "143001", "Quotation sent", 145000,
+     -3, "Phulkari dupattas for the winter season", "Exhibition", "both"},
+    {"Coastal Fashion Hub", "Rohan Naik", "9823990011", "Panaji", "Goa", "403001", "Won", 260000, 30,
+     "Linen shirts for the tourist season", "Website", "retailer"},
+    {"Sri Venkateswara Textiles", "Srinivas Rao", "9849778866", "Vijayawada", "Andhra Pradesh", "520001", "Lost",
+     175000, 0, "Cotton silk sarees", "Tally", "wholesaler"},
 };
 
 } // namespace

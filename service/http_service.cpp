@@ -21,6 +21,11 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
     addWorkspaceRoutes(m_router, m_context);
     addPreferenceRoutes(m_router, m_context);
     addPhotoRoutes(m_router, m_context);
+    addCustomerRoutes(m_router, m_context);
+    addCatalogueRoutes(m_router, m_context);
+    addQuoteRoutes(m_router, m_context);
+    addTeamRoutes(m_router, m_context);
+    addAdminRoutes(m_router, m_context);
 
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);

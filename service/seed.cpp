@@ -1,21 +1,27 @@
 #include "seed.h"
 
 #include "accounts.h"
+#include "audit.h"
 #include "demo_business.h"
 #include "demo_catalogue.h"
+#include "demo_sales.h"
 #include "documents.h"
 #include "password_hash.h"
+#include "seed_random.h"
 #include "sha256.h"
 #include "store.h"
 
 #include <atomic>
 #include <thread>
+#include <tuple>
 
 namespace {
 
 constexpr auto kOwnerAccount = "user-owner";
 constexpr auto kStaffAccount = "user-staff";
 constexpr auto kTraineeAccount = "user-trainee";
+constexpr auto kDispatchAccount = "user-dispatch";
+constexpr auto kFormerAccount = "user-former";
 
 struct DrawnPhoto
 {
@@ -83,6 +89,29 @@ void seedCatalogue(SqliteDb& db, const std::string& workspaceId, const std::stri
     for (const auto& order : demoOrders(customers, records, today))
         putDocument(db, workspaceId, "order", order["id"].get<std::string>(), order,
                     order["createdAt"].get<std::string>());
+    for (const auto& note : demoConversations(customers, today))
+        putDocument(db, workspaceId, "activity", note["id"].get<std::string>(), note, note["at"].get<std::string>());
+    for (const auto& quote : demoQuotations(customers, records, today))
+        putDocument(db, workspaceId, "quote", quote["id"].get<std::string>(), quote,
+                    quote["createdAt"].get<std::string>());
+}
+
+// What the owner's activity page shows before anyone has used the workspace.
+void seedHistory(SqliteDb& db, const std::string& workspaceId, const std::string& today)
+{
+    const auto owner = findUser(db, kOwnerAccount);
+    const std::vector<std::tuple<int, const char*, const char*>> entries{
+        {-30, "workspace.created", "Kesarbagh Textile House, Surat"},
+        {-29, "catalogue.imported", "Articles and stock from Tally"},
+        {-28, "team.member_added", "Farhan Qureshi"},
+        {-21, "team.member_added", "Pooja Rathod"},
+        {-21, "team.access_changed", "Pooja Rathod"},
+        {-14, "team.member_added", "Ravi Kumar"},
+        {-9, "team.member_suspended", "Imran Shaikh"},
+        {-2, "workspace.exported", ""},
+    };
+    for (const auto& [days, action, detail] : entries)
+        recordAudit(db, workspaceId, owner ? &*owner : nullptr, action, detail, addDays(today, days) + "T09:30:00.000Z");
 }
 
 void seedDemo(SqliteDb& db, const std::string& today)
@@ -97,7 +126,22 @@ void seedDemo(SqliteDb& db, const std::string& today)
     // A new teammate the owner keeps away from photos and from rates.
     insertUser(db, UserRow{kTraineeAccount, workspace, "Pooja Rathod", "pooja@kesarbagh.example", "pooja", "staff", "",
                            Json{{"catalogue.photos", false}, {"ai.photos", false}}, false});
+    // Packs and dispatches orders: catalogue and orders, no customers or quotations.
+    insertUser(db, UserRow{kDispatchAccount, workspace, "Ravi Kumar", "ravi@kesarbagh.example", "ravi", "staff", "",
+                           Json{{"crm.view", false},
+                                {"crm.create", false},
+                                {"crm.edit", false},
+                                {"quotations.view", false},
+                                {"quotations.create", false},
+                                {"quotations.export", false}},
+                           false});
+    // Left the business; kept for the history of his customers and orders.
+    UserRow former{kFormerAccount, workspace, "Imran Shaikh", "imran@kesarbagh.example", "imran", "staff", "",
+                   Json::object(), false};
+    former.active = false;
+    insertUser(db, former);
     seedCatalogue(db, workspace, today);
+    seedHistory(db, workspace, today);
     moveRevision(db, workspace);
 }
 
@@ -130,7 +174,9 @@ void applySeedPasswords(Store& store, const ServeOptions& options)
     const std::vector<std::pair<const char*, const std::optional<std::string>*>> accounts{
         {kOwnerAccount, &options.ownerPassword},
         {kStaffAccount, &options.staffPassword},
-        {kTraineeAccount, &options.staffPassword}};
+        {kTraineeAccount, &options.staffPassword},
+        {kDispatchAccount, &options.staffPassword},
+        {kFormerAccount, &options.staffPassword}};
     for (const auto& [id, password] : accounts) {
         if (!*password || (*password)->empty()) continue;
         const auto user = store.with([&](SqliteDb& db) { return findUser(db, id); });

@@ -34,6 +34,7 @@ CREATE TABLE IF NOT EXISTS users (
   password TEXT NOT NULL DEFAULT '',
   grants TEXT NOT NULL DEFAULT '{}',
   demo_login INTEGER NOT NULL DEFAULT 0,
+  active INTEGER NOT NULL DEFAULT 1,
   version INTEGER NOT NULL DEFAULT 1,
   updated_at TEXT NOT NULL
 );
@@ -71,7 +72,33 @@ CREATE TABLE IF NOT EXISTS photos (
   updated_at TEXT NOT NULL,
   PRIMARY KEY (workspace_id, item_id, photo_id)
 );
+CREATE TABLE IF NOT EXISTS audit (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  workspace_id TEXT NOT NULL REFERENCES workspaces(id),
+  user_id TEXT NOT NULL DEFAULT '',
+  actor TEXT NOT NULL DEFAULT '',
+  action TEXT NOT NULL,
+  detail TEXT NOT NULL DEFAULT '',
+  created_at TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS replays (
+  workspace_id TEXT NOT NULL,
+  user_id TEXT NOT NULL,
+  scope TEXT NOT NULL,
+  request_id TEXT NOT NULL,
+  status INTEGER NOT NULL,
+  answer TEXT NOT NULL,
+  created_at TEXT NOT NULL,
+  PRIMARY KEY (workspace_id, user_id, scope, request_id)
+);
 )sql";
+
+// Data roots made before a column existed get it added in place.
+void addMissingColumns(SqliteDb& db)
+{
+    auto st = db.prepare("SELECT 1 FROM pragma_table_info('users') WHERE name = 'active'");
+    if (!st.step()) db.exec("ALTER TABLE users ADD COLUMN active INTEGER NOT NULL DEFAULT 1");
+}
 
 std::string openFile(const std::string& dataRoot, bool& isNew)
 {
@@ -87,6 +114,7 @@ std::string openFile(const std::string& dataRoot, bool& isNew)
 Store::Store(const std::string& dataRoot) : m_db(openFile(dataRoot, m_new))
 {
     m_db.exec(kSchema);
+    addMissingColumns(m_db);
     if (metaValue(m_db, "schema").empty()) setMetaValue(m_db, "schema", "1");
 }
 

@@ -2,42 +2,12 @@
 #include "router.h"
 #include "routes.h"
 #include "service_context.h"
+#include "snapshot.h"
 #include "store.h"
-#include "user_record.h"
 
 namespace {
 
 constexpr auto kProduct = "Nabru Radod ER";
-constexpr auto kFiltersKey = "filters";
-
-Json emptyCustomerSummary()
-{
-    return Json{{"total", 0}, {"open", 0}, {"value", 0}, {"due", 0},
-                {"won", 0},   {"wonvalue", 0}, {"stages", Json::object()}};
-}
-
-// The workspace snapshot; collections that later families fill start empty.
-Json snapshot(ServiceContext& context, const UserRow& user)
-{
-    return context.store.with([&](SqliteDb& db) {
-        const auto workspace = workspaceOf(db, user);
-        auto filters = preference(db, user.id, kFiltersKey).value_or(Json::object());
-        if (!filters.is_object()) filters = Json::object();
-        return Json{{"user", userRecord(user, workspace)},
-                    {"access", accessRecord(user.role, user.grants)},
-                    {"revision", workspaceRevision(db, workspace.id)},
-                    {"deferred", false},
-                    {"today", context.today()},
-                    {"savedFilters", std::move(filters)},
-                    {"leads", Json::array()},
-                    {"activities", Json::array()},
-                    {"products", Json::array()},
-                    {"quotes", Json::array()},
-                    {"customerSummary", emptyCustomerSummary()},
-                    {"pendingOrderApprovals", 0},
-                    {"storageNotice", nullptr}};
-    });
-}
 
 } // namespace
 
@@ -54,7 +24,9 @@ void addWorkspaceRoutes(Router& router, ServiceContext& context)
         const auto mode = call.query("mode");
         if (!mode.empty() && mode != "entry" && mode != "workspace")
             throw HttpError(400, "Unknown bootstrap mode.");
-        sendJson(call.response, snapshot(context, call.signedIn()));
+        const auto answer = context.store.with(
+            [&](SqliteDb& db) { return workspaceSnapshot(db, call.signedIn(), context.today()); });
+        sendJson(call.response, answer);
     });
 
     router.add("GET", "/access", [](Call& call) {

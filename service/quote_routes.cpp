@@ -1,0 +1,78 @@
+#include "audit.h"
+#include "documents.h"
+#include "quotes.h"
+#include "replays.h"
+#include "rights.h"
+#include "router.h"
+#include "routes.h"
+#include "secure_random.h"
+#include "service_context.h"
+#include "store.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr auto kNoQuotations = "Quotations are not enabled for your account.";
+constexpr auto kNoCreate = "Your workspace owner has not allowed you to create quotations.";
+constexpr auto kReplayScope = "POST /quotes";
+
+Json articleFor(SqliteDb& db, const std::string& workspaceId, const std::string& id)
+{
+    const auto found = findDocument(db, workspaceId, "article", id);
+    if (!found || found->body.value("archived", false))
+        throw HttpError(400, "An article of this quotation is no longer in the catalogue.");
+    return found->body;
+}
+
+// Numbers are handed out under the store's lock, so two saves never share one.
+Replay createQuote(SqliteDb& db, const UserRow& user, const QuoteRequest& request, const std::string& today)
+{
+    const auto customer = findDocument(db, user.workspaceId, "customer", request.leadId);
+    if (!customer) throw HttpError(400, "The chosen customer no longer exists.");
+    std::vector<Json> articles;
+    for (const auto& line : request.lines) articles.push_back(articleFor(db, user.workspaceId, line.productId));
+
+    const int serial = int(listDocuments(db, user.workspaceId, "quote").size()) + 1;
+    const auto now = nowStamp();
+    const QuoteIdentity identity{"qt-" + secureRandomHex(8), quoteNumber(today, serial), now, user.name};
+    const auto quote = pricedQuote(request, customer->body, articles, identity);
+    putDocument(db, user.workspaceId, "quote", identity.id, quote, now);
+    moveRevision(db, user.workspaceId);
+    recordAudit(db, user.workspaceId, &user, "quotation.created", identity.number);
+    return Replay{200, quote};
+}
+
+} // namespace
+
+void addQuoteRoutes(Router& router, ServiceContext& context)
+{
+    router.add("GET", "/quotes", [&context](Call& call) {
+        requireRight(call, "quotations.view", kNoQuotations);
+        auto items = context.store.with([&](SqliteDb& db) {
+            Json out = Json::array();
+            for (const auto& quote : listDocuments(db, call.signedIn().workspaceId, "quote")) out.push_back(quote.body);
+            return out;
+        });
+        std::reverse(items.begin(), items.end());
+        sendJson(call.response, Json{{"items", items}, {"total", items.size()}});
+    });
+
+    router.add("POST", "/quotes", [&context](Call& call) {
+        requireRight(call, "quotations.create", kNoCreate);
+        const auto request = readQuoteRequest(call.bodyObject());
+        const auto& user = call.signedIn();
+        if (request.discountBps > kStaffDiscountBps && !holds(user, "quotations.discount_unlimited"))
+            throw HttpError(403, "Sales users can apply up to 10% discount unless granted unlimited discount permission.");
+        const auto today = context.today();
+        const auto replay = context.store.with([&](SqliteDb& db) {
+            if (auto first = findReplay(db, user.workspaceId, user.id, kReplayScope, request.requestId)) return *first;
+            SqliteTransaction transaction(db);
+            auto made = createQuote(db, user, request, today);
+            keepReplay(db, user.workspaceId, user.id, kReplayScope, request.requestId, made);
+            transaction.commit();
+            return made;
+        });
+        sendJson(call.response, replay.answer, replay.status);
+    });
+}

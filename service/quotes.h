@@ -1,0 +1,48 @@
+#pragma once
+
+#include "json.h"
+
+#include <string>
+#include <vector>
+
+// A quotation as a client asks for it: customer, validity, terms, one discount
+// for the whole quotation and its article lines. The service prices it.
+struct QuoteLineRequest
+{
+    std::string productId;
+    std::int64_t quantity = 0;
+    std::string variant;
+};
+
+struct QuoteRequest
+{
+    std::string requestId;
+    std::string leadId;
+    std::string validUntil;
+    std::string terms;
+    std::int64_t discountBps = 0;
+    std::vector<QuoteLineRequest> lines;
+};
+
+constexpr std::size_t kMaxQuoteLines = 40;
+constexpr std::int64_t kStaffDiscountBps = 1000;
+
+// Reads a POST /quotes body; HttpError 400 with a text for what is wrong.
+[[nodiscard]] QuoteRequest readQuoteRequest(const Json& body);
+
+struct QuoteIdentity
+{
+    std::string id;
+    std::string number;
+    std::string createdAt;
+    std::string createdBy;
+};
+
+// The saved quotation record: rates and tax from the articles as they are now,
+// line discount and tax rounded to the paisa as order lines are.
+// `articles` holds one article per line, in line order.
+[[nodiscard]] Json pricedQuote(const QuoteRequest& request, const Json& customer, const std::vector<Json>& articles,
+                               const QuoteIdentity& identity);
+
+// "QT/26-27/0007": numbered within the Indian financial year (April to March) of `today`.
+[[nodiscard]] std::string quoteNumber(const std::string& today, int serial);

@@ -1,0 +1,104 @@
+#include "audit.h"
+#include "password_hash.h"
+#include "rights.h"
+#include "router.h"
+#include "routes.h"
+#include "secure_random.h"
+#include "service_context.h"
+#include "store.h"
+
+#include <regex>
+
+namespace {
+
+constexpr auto kOwnerOnly = "Only the workspace owner manages the team.";
+constexpr std::size_t kMinPassword = 8;
+constexpr std::size_t kMaxPassword = 256;
+constexpr std::size_t kMaxName = 120;
+
+Json memberRecord(const UserRow& user)
+{
+    return Json{{"id", user.id},         {"name", user.name},     {"email", user.email},
+                {"username", user.username}, {"role", user.role}, {"active", user.active},
+                {"permissions", user.grants}};
+}
+
+std::string trimmed(const std::string& s)
+{
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string textField(const Json& body, const char* key)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || it->is_null()) return {};
+    if (!it->is_string()) throw HttpError(400, std::string("The teammate's ") + key + " must be text.");
+    return it->get<std::string>();
+}
+
+std::size_t characters(const std::string& utf8)
+{
+    std::size_t count = 0;
+    for (const unsigned char c : utf8) count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+struct NewMember
+{
+    std::string name, email, username, password;
+};
+
+NewMember readNewMember(const Json& body)
+{
+    NewMember member{trimmed(textField(body, "name")), trimmed(textField(body, "email")),
+                     trimmed(textField(body, "username")), textField(body, "password")};
+    if (member.name.empty() || characters(member.name) > kMaxName) throw HttpError(400, "Enter the teammate's name.");
+    if (!std::regex_match(member.email, std::regex(R"([^\s@]+@[^\s@]+\.[^\s@]+)")))
+        throw HttpError(400, "Enter a valid email address for the teammate.");
+    if (!member.username.empty() && !std::regex_match(member.username, std::regex("[a-zA-Z0-9][a-zA-Z0-9_.-]{2,31}")))
+        throw HttpError(400, "Use 3–32 letters, numbers, dots, underscores or hyphens.");
+    if (characters(member.password) < kMinPassword)
+        throw HttpError(400, "Use an initial password of at least 8 characters.");
+    if (member.password.size() > kMaxPassword) throw HttpError(400, "The initial password is too long.");
+    return member;
+}
+
+} // namespace
+
+void addTeamRoutes(Router& router, ServiceContext& context)
+{
+    router.add("GET", "/team", [&context](Call& call) {
+        requireOwner(call, kOwnerOnly);
+        const auto members = context.store.with([&](SqliteDb& db) {
+            Json out = Json::array();
+            for (const auto& user : listUsers(db, call.signedIn().workspaceId)) out.push_back(memberRecord(user));
+            return out;
+        });
+        sendJson(call.response, members);
+    });
+
+    router.add("POST", "/team", [&context](Call& call) {
+        requireOwner(call, kOwnerOnly);
+        const auto member = readNewMember(call.bodyObject());
+        // The slow hash runs outside the store's lock.
+        const auto stored = hashPassword(member.password);
+        const auto& owner = call.signedIn();
+        const auto added = context.store.with([&](SqliteDb& db) {
+            if (findUserByLogin(db, member.email))
+                throw HttpError(409, "Someone already signs in with this email address.");
+            if (!member.username.empty() && findUserByLogin(db, member.username))
+                throw HttpError(409, "This username is already taken.");
+            UserRow user{"user-" + secureRandomHex(8), owner.workspaceId, member.name, member.email, member.username,
+                         "staff", stored, Json::object(), false};
+            SqliteTransaction transaction(db);
+            insertUser(db, user);
+            moveRevision(db, owner.workspaceId);
+            recordAudit(db, owner.workspaceId, &owner, "team.member_added", member.name);
+            transaction.commit();
+            return user;
+        });
+        sendJson(call.response, memberRecord(added));
+    });
+}
