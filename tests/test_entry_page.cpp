@@ -10,6 +10,7 @@
 #include "shell/kit_forms.h"
 #include "shell/theme.h"
 #include "shell/workspace.h"
+#include "support/await_task.h"
 #include "support/stand_in.h"
 
 #include <QDesktopServices>
@@ -147,7 +148,7 @@ private slots:
         QVERIFY(shell && shell->isVisible());
         QCOMPARE(Workspace::identity(page.api(), *page.snapshot()), page.api().address() + QLatin1Char(':') + qs(jsonText(user["id"])));
         QVERIFY(named<QLabel>(*shell, "demo-tag"));
-        QCOMPARE(named<QLabel>(*shell, "top-bar-workspace")->text(), qs(user.value("workspace", "")));
+        QCOMPARE(named<QLabel>(*shell, "top-bar-workspace")->toolTip(), qs(user.value("workspace", "")));
         QTest::qWait(400);
         saveShot(page, QStringLiteral("entry-demo-shell-1400"));
 
@@ -225,8 +226,27 @@ private slots:
         password->setText(QString::fromLatin1(kStaffPassword));
         named<QPushButton>(page, "sign-in")->click();
         QTRY_VERIFY_WITH_TIMEOUT(page.workspace() != nullptr, 20000);
-        QVERIFY(!page.workspace()->state().owner());
-        QCOMPARE(stringAt(page.workspace()->state().user(), "name"), std::string("Farhan Qureshi"));
+        shell = page.workspace();
+        QVERIFY(!shell->state().owner());
+        QCOMPARE(stringAt(shell->state().user(), "name"), std::string("Farhan Qureshi"));
+
+        // Reopen with the shared choice still stored: a fresh snapshot in the same shell.
+        shell->state().go(9);
+        auto reopened = settle(page.reopen());
+        QVERIFY(reopened.ok());
+        QCOMPARE(page.workspace(), shell);
+        QCOMPARE(shell->state().section(), 9);
+        QVERIFY(page.snapshot().has_value());
+
+        // With this computer chosen meanwhile, reopening goes back through start-up.
+        StoragePreference().save(false);
+        reopened = settle(page.reopen(), 60000);
+        QVERIFY(reopened.ok());
+        QVERIFY(!page.snapshot().has_value());
+        waitUntilSettled(page, 60000);
+        QCOMPARE(page.errorText(), QString());
+        QVERIFY(!page.onlineChosen());
+        QVERIFY(!page.api().online());
     }
 
     void accountLinkOpensTheAccountPage()

@@ -11,7 +11,7 @@
 #include "shell/theme.h"
 #include "shell/workspace.h"
 #include "support/await_task.h"
-#include "support/scriptable_server.h"
+#include "support/scripted_routes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,19 +24,9 @@
 
 namespace {
 
-Json j(const char* text)
-{
-    std::string quoted(text);
-    for (char& c : quoted)
-        if (c == '\'') c = '"';
-    return Json::parse(quoted);
-}
-
-QByteArray body(const Json& value) { return QByteArray::fromStdString(value.dump()); }
-
 Json snapshot(const char* role = "owner")
 {
-    Json data = j("{'user':{'id':'u1','name':'Harish Mehta','role':'owner','workspace':'Kesar Bagh Textiles',"
+    Json data = jsonLiteral("{'user':{'id':'u1','name':'Harish Mehta','role':'owner','workspace':'Kesar Bagh Textiles',"
                   "'workspace_id':'w1','demo':true},'revision':'r1','today':'2026-12-31','pendingOrderApprovals':3,"
                   "'leads':[{'id':'l1','company':'Anand Stores','stage':'Qualified','followUp':'2026-12-30'},"
                   "{'id':'l2','company':'Roop Sarees','stage':'Won','followUp':'2026-12-01'},"
@@ -52,12 +42,6 @@ void saveShot(QWidget& widget, const QString& name)
     const QString folder = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
     QDir().mkpath(folder);
     widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-QString routeOf(const ReceivedRequest& request)
-{
-    QString target = QString::fromUtf8(request.target).section(QLatin1Char('?'), 0, 0);
-    return target.startsWith(QLatin1String("/api")) ? target.mid(4) : target;
 }
 
 // Section indices of the navigation entries shown, top to bottom.
@@ -82,9 +66,9 @@ class TestShellLayout : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScriptableServer> m_server;
+    std::unique_ptr<ScriptedRoutes> m_routes;
+    ScriptableServer* m_server = nullptr;
     std::unique_ptr<SalesApi> m_api;
-    QHash<QString, ScriptedAnswer> m_routes;
     int m_signOuts = 0;
     QTemporaryDir m_home;
 
@@ -102,8 +86,8 @@ private:
     void useAccess(const char* access)
     {
         Json answer = snapshot();
-        answer["access"] = j(access);
-        m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(200, body(answer));
+        answer["access"] = jsonLiteral(access);
+        m_routes->answer(QStringLiteral("/bootstrap"), 200, jsonBody(answer));
         QVERIFY(settle(m_api->bootstrap()).ok());
     }
 
@@ -118,12 +102,8 @@ private slots:
 
     void init()
     {
-        m_server = std::make_unique<ScriptableServer>();
-        m_routes.clear();
-        m_server->setHandler([this](const ReceivedRequest& request) {
-            const auto it = m_routes.constFind(routeOf(request));
-            return it == m_routes.constEnd() ? ScriptedAnswer::json(404, "{\"error\":\"Not found\"}") : *it;
-        });
+        m_routes = std::make_unique<ScriptedRoutes>();
+        m_server = &m_routes->server();
         SalesApi::setOnlineServiceAddress(QStringLiteral("https://online.nabru.invalid"));
         m_api = std::make_unique<SalesApi>(m_server->origin());
         m_signOuts = 0;
@@ -133,7 +113,7 @@ private slots:
     {
         m_api->close();
         m_api.reset();
-        m_server.reset();
+        m_routes.reset();
     }
 
     void railOrDrawerByWidth_data()
@@ -281,8 +261,7 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(int, signOuts);
-        m_routes[QStringLiteral("/logout")] =
-            ScriptedAnswer::json(status, status == 200 ? QByteArray("{\"ok\":true}") : QByteArray("{\"error\":\"Try again\"}"));
+        m_routes->answer(QStringLiteral("/logout"), status, status == 200 ? QByteArray("{\"ok\":true}") : QByteArray("{\"error\":\"Try again\"}"));
         auto shell = makeShell(snapshot(), 1400);
         shell->findChild<QToolButton*>(QStringLiteral("sign-out"))->click();
         QVERIFY(m_server->waitForRequests(1, 3000));
@@ -295,7 +274,7 @@ private slots:
     void topBarTags()
     {
         SalesApi::setOnlineServiceAddress(m_server->origin());
-        m_routes[QStringLiteral("/workspace-version")] = ScriptedAnswer::json(200, "{\"revision\":\"r1\"}");
+        m_routes->answer(QStringLiteral("/workspace-version"), 200, "{\"revision\":\"r1\"}");
         auto shell = makeShell(snapshot(), 1400);
         auto* save = shell->findChild<QLabel*>(QStringLiteral("online-save-tag"));
         QVERIFY(save);
@@ -323,8 +302,8 @@ private slots:
         QFETCH(bool, sent);
         SalesApi::setOnlineServiceAddress(m_server->origin());
         m_api->setAutomaticSaving(false);
-        m_routes[QStringLiteral("/workspace-version")] = ScriptedAnswer::json(200, "{\"revision\":\"r1\"}");
-        m_routes[QStringLiteral("/leads")] = ScriptedAnswer::json(200, "{\"id\":\"l9\"}");
+        m_routes->answer(QStringLiteral("/workspace-version"), 200, "{\"revision\":\"r1\"}");
+        m_routes->answer(QStringLiteral("/leads"), 200, "{\"id\":\"l9\"}");
         auto shell = makeShell(snapshot(), 1400);
         const auto save = track(m_api->call(QStringLiteral("/leads"), QStringLiteral("POST"), Json::object()));
         SaveOnlineQuestion* question = nullptr;
@@ -333,16 +312,14 @@ private slots:
         else question->findChild<QPushButton*>(choice)->click();
         QTRY_VERIFY(save->done);
         QCOMPARE(save->ok(), sent);
-        int posts = 0;
-        for (const auto& request : m_server->requests()) posts += routeOf(request) == QLatin1String("/leads");
-        QCOMPARE(posts, sent ? 1 : 0);
+        QCOMPARE(m_routes->countOf(QStringLiteral("/leads")), sent ? 1 : 0);
     }
 
     void saveQuestionOpenWhenTheShellGoes()
     {
         SalesApi::setOnlineServiceAddress(m_server->origin());
         m_api->setAutomaticSaving(false);
-        m_routes[QStringLiteral("/workspace-version")] = ScriptedAnswer::json(200, "{\"revision\":\"r1\"}");
+        m_routes->answer(QStringLiteral("/workspace-version"), 200, "{\"revision\":\"r1\"}");
         auto shell = makeShell(snapshot(), 1400);
         const auto save = track(m_api->call(QStringLiteral("/leads"), QStringLiteral("POST"), Json::object()));
         QTRY_VERIFY(shell->findChild<SaveOnlineQuestion*>());

@@ -7,7 +7,7 @@
 #include "shell/sections.h"
 #include "shell/workspace_state.h"
 #include "support/await_task.h"
-#include "support/scriptable_server.h"
+#include "support/scripted_routes.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,19 +17,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Json j(const char* text)
-{
-    std::string quoted(text);
-    for (char& c : quoted)
-        if (c == '\'') c = '"';
-    return Json::parse(quoted);
-}
-
-QByteArray body(const Json& value) { return QByteArray::fromStdString(value.dump()); }
-
 Json snapshot()
 {
-    return j("{'user':{'id':'u1','name':'Asha','role':'owner','workspace':'Mehta Textiles','workspace_id':'w1'},"
+    return jsonLiteral("{'user':{'id':'u1','name':'Asha','role':'owner','workspace':'Mehta Textiles','workspace_id':'w1'},"
              "'revision':'r1','today':'2026-12-31',"
              "'leads':[{'id':'l1','stage':'Qualified','followUp':'2026-12-31','priority':{'score':2}},"
              "{'id':'l2','stage':'Won','followUp':'2026-01-01'},"
@@ -47,22 +37,6 @@ struct Calls
     bool answer = true;
 };
 
-// The path a request was sent to, without the "/api" prefix and the query.
-QString routeOf(const ReceivedRequest& request)
-{
-    QString target = QString::fromUtf8(request.target).section(QLatin1Char('?'), 0, 0);
-    if (target.startsWith(QLatin1String("/api"))) target = target.mid(4);
-    return target;
-}
-
-int countOf(const ScriptableServer& server, const QString& route)
-{
-    int n = 0;
-    for (const ReceivedRequest& request : server.requests())
-        n += routeOf(request) == route ? 1 : 0;
-    return n;
-}
-
 }  // namespace
 
 class TestWorkspaceState : public QObject
@@ -70,13 +44,12 @@ class TestWorkspaceState : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScriptableServer> m_server;
+    std::unique_ptr<ScriptedRoutes> m_routes;
+    ScriptableServer* m_server = nullptr;
     std::unique_ptr<SalesApi> m_api;
     std::shared_ptr<Calls> m_calls;
     QTemporaryDir m_home;
 
-    // Each route answers from the map; a missing route answers 404.
-    QHash<QString, ScriptedAnswer> m_routes;
 
     std::unique_ptr<WorkspaceState> makeState(Json data = snapshot())
     {
@@ -110,12 +83,8 @@ private slots:
 
     void init()
     {
-        m_server = std::make_unique<ScriptableServer>();
-        m_routes.clear();
-        m_server->setHandler([this](const ReceivedRequest& request) {
-            const auto it = m_routes.constFind(routeOf(request));
-            return it == m_routes.constEnd() ? ScriptedAnswer::json(404, "{\"error\":\"Not found\"}") : *it;
-        });
+        m_routes = std::make_unique<ScriptedRoutes>();
+        m_server = &m_routes->server();
         // Local unless a test moves it online.
         SalesApi::setOnlineServiceAddress(QStringLiteral("https://online.nabru.invalid"));
         m_api = std::make_unique<SalesApi>(m_server->origin());
@@ -127,7 +96,7 @@ private slots:
     {
         m_api->close();
         m_api.reset();
-        m_server.reset();
+        m_routes.reset();
     }
 
     void accessCheck_data()
@@ -141,10 +110,10 @@ private slots:
         QTest::addColumn<bool>("catalogueStateKept");
 
         QTest::newRow("all rights keep everything")
-            << 200 << body(j("{'role':'owner','permissions':{'crm.view':true,'catalogue.view':true,'quotations.view':true}}"))
+            << 200 << jsonBody(jsonLiteral("{'role':'owner','permissions':{'crm.view':true,'catalogue.view':true,'quotations.view':true}}"))
             << 0 << 5 << 1 << 1 << true;
         QTest::newRow("rights withdrawn prune the snapshot")
-            << 200 << body(j("{'role':'sales','permissions':{'crm.view':false,'quotations.view':true}}"))
+            << 200 << jsonBody(jsonLiteral("{'role':'sales','permissions':{'crm.view':false,'quotations.view':true}}"))
             << 0 << 0 << 0 << 1 << false;
         QTest::newRow("401 signs out") << 401 << QByteArray("{\"error\":\"Sign in again\"}") << 1 << 5 << 1 << 1 << true;
         QTest::newRow("403 signs out") << 403 << QByteArray("{\"error\":\"Forbidden\"}") << 1 << 5 << 1 << 1 << true;
@@ -155,7 +124,7 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, answer);
-        m_routes[QStringLiteral("/access")] = ScriptedAnswer::json(status, answer);
+        m_routes->answer(QStringLiteral("/access"), status, answer);
         auto state = makeState();
         state->catalogueState()["search"] = "shirt";
 
@@ -175,13 +144,13 @@ private slots:
         WorkspaceState::setPollIntervalsForTests(40ms, 12s);
         ScriptedAnswer held = ScriptedAnswer::json(200, "{\"permissions\":{}}");
         held.held = true;
-        m_routes[QStringLiteral("/access")] = held;
+        (*m_routes)[QStringLiteral("/access")] = held;
         auto state = makeState();
         QVERIFY(m_server->waitForRequests(1, 3000));
         // Several ticks pass while the first check is still waiting for its answer.
         QTest::qWait(200);
-        QCOMPARE(countOf(*m_server, QStringLiteral("/access")), 1);
-        m_routes[QStringLiteral("/access")] = ScriptedAnswer::json(200, "{\"permissions\":{}}");
+        QCOMPARE(m_routes->countOf(QStringLiteral("/access")), 1);
+        m_routes->answer(QStringLiteral("/access"), 200, "{\"permissions\":{}}");
         m_server->release(0);
         QVERIFY(m_server->waitForRequests(3, 3000));
         QCOMPARE(m_calls->signOuts, 0);
@@ -209,9 +178,8 @@ private slots:
     void refresh()
     {
         QFETCH(int, status);
-        const Json fresh = j("{'user':{'id':'u1','role':'owner'},'revision':'r9','leads':[]}");
-        m_routes[QStringLiteral("/bootstrap")] =
-            ScriptedAnswer::json(status, status == 200 ? body(fresh) : QByteArray("{\"error\":\"No entry\"}"));
+        const Json fresh = jsonLiteral("{'user':{'id':'u1','role':'owner'},'revision':'r9','leads':[]}");
+        m_routes->answer(QStringLiteral("/bootstrap"), status, status == 200 ? jsonBody(fresh) : QByteArray("{\"error\":\"No entry\"}"));
         Json data = snapshot();
         data["storageNotice"] = "Local sync can be retried.";
         auto state = makeState(data);
@@ -246,21 +214,21 @@ private slots:
 
     void deferredSnapshotReloadsOnceAfterTheFirstFrame()
     {
-        m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(200, body(snapshot()));
+        m_routes->answer(QStringLiteral("/bootstrap"), 200, jsonBody(snapshot()));
         Json data = snapshot();
         data["deferred"] = true;
         auto state = makeState(data);
         QTest::qWait(50);
-        QCOMPARE(countOf(*m_server, QStringLiteral("/bootstrap")), 0);
+        QCOMPARE(m_routes->countOf(QStringLiteral("/bootstrap")), 0);
         state->firstFrameShown();
         QVERIFY(spinUntil([&] { return !state->data().contains("deferred"); }, 3000));
-        QCOMPARE(countOf(*m_server, QStringLiteral("/bootstrap")), 1);
+        QCOMPARE(m_routes->countOf(QStringLiteral("/bootstrap")), 1);
     }
 
     void localServiceHasNoVersionCheckAndNoReloadOnEvents()
     {
         WorkspaceState::setPollIntervalsForTests(30s, 20ms);
-        m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(200, body(snapshot()));
+        m_routes->answer(QStringLiteral("/bootstrap"), 200, jsonBody(snapshot()));
         Json data = snapshot();
         data.erase("revision");
         auto state = makeState(data);
@@ -274,8 +242,8 @@ private slots:
     void onlineVersionCheck()
     {
         goOnline();
-        m_routes[QStringLiteral("/workspace-version")] = ScriptedAnswer::json(200, "{\"revision\":7}");
-        m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(200, body(snapshot()));
+        m_routes->answer(QStringLiteral("/workspace-version"), 200, "{\"revision\":7}");
+        m_routes->answer(QStringLiteral("/bootstrap"), 200, jsonBody(snapshot()));
         Json data = snapshot();
         data.erase("revision");
         auto state = makeState(data);
@@ -285,23 +253,23 @@ private slots:
         QVERIFY(spinUntil([&] { return state->revision().has_value(); }, 3000));
         QCOMPARE(*state->revision(), QStringLiteral("7"));
         QCOMPARE(events.size(), 0);
-        QCOMPARE(countOf(*m_server, QStringLiteral("/workspace-version")), 1);
+        QCOMPARE(m_routes->countOf(QStringLiteral("/workspace-version")), 1);
 
         // Same revision: nothing. A new one: one event, stale catalogue, one reload.
         QVERIFY(settle(state->checkOnlineVersion()).ok());
         QCOMPARE(events.size(), 0);
-        m_routes[QStringLiteral("/workspace-version")] = ScriptedAnswer::json(200, "{\"revision\":\"8\"}");
+        m_routes->answer(QStringLiteral("/workspace-version"), 200, "{\"revision\":\"8\"}");
         QVERIFY(settle(state->checkOnlineVersion()).ok());
         QCOMPARE(events.size(), 1);
         QCOMPARE(state->catalogueState()["stale"], Json(true));
-        QVERIFY(spinUntil([&] { return countOf(*m_server, QStringLiteral("/bootstrap")) == 1; }, 3000));
+        QVERIFY(spinUntil([&] { return m_routes->countOf(QStringLiteral("/bootstrap")) == 1; }, 3000));
         QTest::qWait(50);
-        QCOMPARE(countOf(*m_server, QStringLiteral("/bootstrap")), 1);
+        QCOMPARE(m_routes->countOf(QStringLiteral("/bootstrap")), 1);
         // The reload does not move the revision.
         QCOMPARE(*state->revision(), QStringLiteral("8"));
 
         // Failures are ignored and keep the revision.
-        m_routes[QStringLiteral("/workspace-version")] = ScriptedAnswer::json(401, "{\"error\":\"Signed out\"}");
+        m_routes->answer(QStringLiteral("/workspace-version"), 401, "{\"error\":\"Signed out\"}");
         QVERIFY(settle(state->checkOnlineVersion()).ok());
         QCOMPARE(*state->revision(), QStringLiteral("8"));
         QCOMPARE(m_calls->signOuts, 0);
@@ -310,9 +278,9 @@ private slots:
     void onlineReloadRunsOneAtATimeAndKeepsTheNotice()
     {
         goOnline();
-        ScriptedAnswer held = ScriptedAnswer::json(200, body(j("{'user':{'id':'u1'},'revision':'r2'}")));
+        ScriptedAnswer held = ScriptedAnswer::json(200, jsonBody(jsonLiteral("{'user':{'id':'u1'},'revision':'r2'}")));
         held.held = true;
-        m_routes[QStringLiteral("/bootstrap")] = held;
+        (*m_routes)[QStringLiteral("/bootstrap")] = held;
         Json data = snapshot();
         data["storageNotice"] = "Earlier notice";
         auto state = makeState(data);
@@ -331,14 +299,14 @@ private slots:
         QCOMPARE(m_server->count(), 1);
 
         // A dismissed notice comes back with the next reload while the client holds it.
-        m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(200, body(j("{'user':{'id':'u1'}}")));
+        m_routes->answer(QStringLiteral("/bootstrap"), 200, jsonBody(jsonLiteral("{'user':{'id':'u1'}}")));
         state->dismissStorageNotice();
         QVERIFY(!state->storageNotice());
         m_api->setStorageNotice(QStringLiteral("Held by the client"));
         QVERIFY(settle(state->refreshOnline()).ok());
         QCOMPARE(*state->storageNotice(), QStringLiteral("Held by the client"));
         // A failing reload changes nothing.
-        m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(500, "{\"error\":\"Busy\"}");
+        m_routes->answer(QStringLiteral("/bootstrap"), 500, "{\"error\":\"Busy\"}");
         const Json before = state->data();
         QVERIFY(settle(state->refreshOnline()).ok());
         QCOMPARE(state->data(), before);
@@ -348,8 +316,8 @@ private slots:
     {
         goOnline();
         QVERIFY(SalesApi::savingRequest(QStringLiteral("/leads"), QStringLiteral("POST")));
-        m_routes[QStringLiteral("/leads")] = ScriptedAnswer::json(200, "{\"id\":\"l9\"}");
-        m_routes[QStringLiteral("/workspace-version")] = ScriptedAnswer::json(200, "{\"revision\":\"r1\"}");
+        m_routes->answer(QStringLiteral("/leads"), 200, "{\"id\":\"l9\"}");
+        m_routes->answer(QStringLiteral("/workspace-version"), 200, "{\"revision\":\"r1\"}");
         m_api->setAutomaticSaving(false);
         auto state = makeState();
 
@@ -358,22 +326,22 @@ private slots:
 
         m_calls->answer = false;
         QVERIFY(!settle(m_api->call(QStringLiteral("/leads"), QStringLiteral("POST"), Json::object())).ok());
-        QCOMPARE(countOf(*m_server, QStringLiteral("/leads")), 1);
+        QCOMPARE(m_routes->countOf(QStringLiteral("/leads")), 1);
 
         // Once the shell has ended the confirmation is gone: the save is refused.
         m_calls->answer = true;
         state->end();
         QVERIFY(!m_api->confirmOnlineSave);
         QVERIFY(!settle(m_api->call(QStringLiteral("/leads"), QStringLiteral("POST"), Json::object())).ok());
-        QCOMPARE(countOf(*m_server, QStringLiteral("/leads")), 1);
+        QCOMPARE(m_routes->countOf(QStringLiteral("/leads")), 1);
     }
 
     void answersAfterTheEndChangeNothing()
     {
         ScriptedAnswer held = ScriptedAnswer::json(401, "{\"error\":\"Signed out\"}");
         held.held = true;
-        m_routes[QStringLiteral("/access")] = held;
-        m_routes[QStringLiteral("/bootstrap")] = held;
+        (*m_routes)[QStringLiteral("/access")] = held;
+        (*m_routes)[QStringLiteral("/bootstrap")] = held;
         auto state = makeState();
         QSignalSpy notices(state.get(), &WorkspaceState::notice);
         const auto access = track(state->checkAccess());
@@ -420,8 +388,8 @@ private slots:
         QVERIFY(state->leads().empty());
 
         // Guide file key: URL-safe Base64 of "workspace:user" without padding.
-        QCOMPARE(WorkspaceState::guideKey(j("{'workspace_id':'w1','id':'u1'}")), QStringLiteral("dzE6dTE"));
-        QCOMPARE(WorkspaceState::guideKey(j("{'workspace_id':'?\u003f>','id':7}")), QStringLiteral("Pz8-Ojc"));
+        QCOMPARE(WorkspaceState::guideKey(jsonLiteral("{'workspace_id':'w1','id':'u1'}")), QStringLiteral("dzE6dTE"));
+        QCOMPARE(WorkspaceState::guideKey(jsonLiteral("{'workspace_id':'?\u003f>','id':7}")), QStringLiteral("Pz8-Ojc"));
         QVERIFY(state->guideFilePath().endsWith(QStringLiteral("/data/client/guides/dzE6dTE.json")));
     }
 
@@ -475,7 +443,7 @@ private slots:
             // The client takes its access map from the bootstrap answer.
             Json answer = snapshot();
             answer["access"] = Json::parse(access.toStdString());
-            m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(200, body(answer));
+            m_routes->answer(QStringLiteral("/bootstrap"), 200, jsonBody(answer));
             QVERIFY(settle(m_api->bootstrap()).ok());
         }
         Json data = snapshot();
@@ -498,8 +466,8 @@ private slots:
 
     void approverSeesTheCountOthersTheirSubmissions()
     {
-        m_routes[QStringLiteral("/bootstrap")] = ScriptedAnswer::json(
-            200, body(j("{'access':{'permissions':{'orders.view':true,'orders.report':true}}}")));
+        m_routes->answer(QStringLiteral("/bootstrap"), 
+            200, jsonBody(jsonLiteral("{'access':{'permissions':{'orders.view':true,'orders.report':true}}}")));
         QVERIFY(settle(m_api->bootstrap()).ok());
         Json data = snapshot();
         data["pendingOrderApprovals"] = 4;

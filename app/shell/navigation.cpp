@@ -129,10 +129,13 @@ NavigationPanel::NavigationPanel(WorkspaceState& state, bool drawer, QWidget* pa
     auto* brand = new QHBoxLayout();
     brand->setSpacing(12);
     auto* mark = new QLabel(surface);
-    const QPixmap image(applicationRoot() + QStringLiteral("/assets/brand/nabru-mark.png"));
-    mark->setPixmap(image.isNull() ? QPixmap() : image.scaled(QSize(43, 43) * devicePixelRatioF(), Qt::KeepAspectRatio,
-                                                                 Qt::SmoothTransformation));
-    if (!image.isNull()) mark->pixmap().setDevicePixelRatio(devicePixelRatioF());
+    QPixmap image(applicationRoot() + QStringLiteral("/assets/brand/nabru-mark.png"));
+    if (!image.isNull()) {
+        const qreal ratio = devicePixelRatioF();
+        image = image.scaled(QSize(43, 43) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image.setDevicePixelRatio(ratio);
+        mark->setPixmap(image);
+    }
     mark->setFixedSize(43, 43);
     brand->addWidget(mark);
     auto* words = new QVBoxLayout();

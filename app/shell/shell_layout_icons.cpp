@@ -111,7 +111,7 @@ Glyph glyph(const QString& name)
 class GlyphEngine : public QIconEngine
 {
 public:
-    GlyphEngine(QString name, QColor color) : m_name(std::move(name)), m_color(std::move(color)) {}
+    GlyphEngine(Glyph draw, QColor color) : m_draw(std::move(draw)), m_color(std::move(color)) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
@@ -123,7 +123,7 @@ public:
         if (mode == QIcon::Disabled) ink.setAlphaF(ink.alphaF() * 0.4);
         painter->setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter->setBrush(Qt::NoBrush);
-        glyph(m_name)(*painter);
+        m_draw(*painter);
         painter->restore();
     }
 
@@ -136,10 +136,10 @@ public:
         return image;
     }
 
-    QIconEngine* clone() const override { return new GlyphEngine(m_name, m_color); }
+    QIconEngine* clone() const override { return new GlyphEngine(m_draw, m_color); }
 
 private:
-    QString m_name;
+    Glyph m_draw;
     QColor m_color;
 };
 
@@ -147,5 +147,10 @@ private:
 
 QIcon shellIcon(const QString& name, const QColor& color)
 {
-    return QIcon(new GlyphEngine(name, color));
+    return drawnIcon(glyph(name), color);
+}
+
+QIcon drawnIcon(std::function<void(QPainter&)> draw, const QColor& color)
+{
+    return QIcon(new GlyphEngine(std::move(draw), color));
 }

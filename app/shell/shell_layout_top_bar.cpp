@@ -18,6 +18,36 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace {
+
+// The workspace name on one line, cut with an ellipsis when the bar is narrow.
+class ElidedTitle : public QLabel
+{
+public:
+    ElidedTitle(const QString& text, QWidget* parent) : QLabel(parent), m_full(text)
+    {
+        setFont(nabruFont(15, 700));
+        setStyleSheet(QStringLiteral("color: %1;").arg(tone(Palette::text).name()));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(text);
+        setText(text);
+    }
+
+    [[nodiscard]] const QString& fullText() const { return m_full; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        setText(fontMetrics().elidedText(m_full, Qt::ElideRight, width()));
+    }
+
+private:
+    QString m_full;
+};
+
+}  // namespace
+
 ShellTopBar::ShellTopBar(WorkspaceState& state, QWidget* parent) : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("shell-top-bar"));
@@ -74,13 +104,8 @@ void ShellTopBar::rebuild()
 
     auto* names = new QVBoxLayout();
     names->setSpacing(2);
-    auto* workspace = titleText(QString(), {.size = 15}, this);
+    auto* workspace = new ElidedTitle(qs(stringAt(user, "workspace")), this);
     workspace->setObjectName(QStringLiteral("top-bar-workspace"));
-    workspace->setMinimumWidth(60);
-    const QString name = qs(stringAt(user, "workspace"));
-    workspace->setToolTip(name);
-    workspace->setText(name);
-    workspace->setWordWrap(false);
     names->addWidget(workspace);
     names->addWidget(caption(m_state.online() ? QStringLiteral("Your shared business") : QStringLiteral("Saved on this computer"), this));
     m_row->addLayout(names, 1);

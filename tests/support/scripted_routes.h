@@ -1,0 +1,56 @@
+#pragma once
+
+#include "api/json.h"
+#include "support/scriptable_server.h"
+
+#include <QHash>
+#include <QString>
+
+#include <string>
+
+// JSON written with ' for " so that test tables stay readable.
+inline Json jsonLiteral(const char* text)
+{
+    std::string quoted(text);
+    for (char& c : quoted)
+        if (c == '\'') c = '"';
+    return Json::parse(quoted);
+}
+
+inline QByteArray jsonBody(const Json& value) { return QByteArray::fromStdString(value.dump()); }
+
+// A scripted service that answers by path: each route from the map, 404 for
+// the rest. Paths are compared without "/api" and without the query.
+class ScriptedRoutes
+{
+public:
+    ScriptedRoutes()
+    {
+        m_server.setHandler([this](const ReceivedRequest& request) {
+            const auto it = m_routes.constFind(routeOf(request));
+            return it == m_routes.constEnd() ? ScriptedAnswer::json(404, "{\"error\":\"Not found\"}") : *it;
+        });
+    }
+
+    static QString routeOf(const ReceivedRequest& request)
+    {
+        const QString target = QString::fromUtf8(request.target).section(QLatin1Char('?'), 0, 0);
+        return target.startsWith(QLatin1String("/api")) ? target.mid(4) : target;
+    }
+
+    ScriptedAnswer& operator[](const QString& route) { return m_routes[route]; }
+    void answer(const QString& route, int status, const QByteArray& body) { m_routes[route] = ScriptedAnswer::json(status, body); }
+
+    [[nodiscard]] int countOf(const QString& route) const
+    {
+        int n = 0;
+        for (const ReceivedRequest& request : m_server.requests()) n += routeOf(request) == route ? 1 : 0;
+        return n;
+    }
+
+    [[nodiscard]] ScriptableServer& server() { return m_server; }
+
+private:
+    ScriptableServer m_server;
+    QHash<QString, ScriptedAnswer> m_routes;
+};
