@@ -1,5 +1,7 @@
 #include "shell/shell_layout_pages.h"
 
+#include "shell/command_palette.h"
+#include "shell/guided_tour.h"
 #include "shell/workspace_state.h"
 
 #include <QWidget>
@@ -24,26 +26,24 @@ QWidget* makeSectionHeader(int section, WorkspaceState& state, QWidget* parent)
 
 bool commandPaletteAvailable()
 {
-    return false;
+    return true;
 }
 
 bool openCommandPalette(WorkspaceState& state, QWidget* shell)
 {
-    Q_UNUSED(state);
-    Q_UNUSED(shell);
-    return false;
+    openPalette(state, shell);
+    return true;
 }
 
 QWidget* makeGuidedTour(WorkspaceState& state, QWidget* frame)
 {
-    Q_UNUSED(state);
-    Q_UNUSED(frame);
-    return nullptr;
+    // The tour covers the whole shell page around the frame, rail included.
+    return makeWorkspaceTour(state, frame->parentWidget() ? frame->parentWidget() : frame);
 }
 
 void restartGuidedTour(QWidget* tour)
 {
-    Q_UNUSED(tour);
+    if (auto* guided = qobject_cast<GuidedTour*>(tour)) guided->restart();
 }
 
 void checkForUpdatesAtStartup(QWidget* shell, std::function<void()> openSettings)

@@ -1,0 +1,408 @@
+#include "shell/command_palette.h"
+
+#include "shell/kit_text.h"
+#include "shell/sections.h"
+#include "shell/shell_layout_icons.h"
+#include "shell/theme.h"
+#include "shell/theme_shadow.h"
+#include "shell/workspace_state.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr auto kSideInset = 24;
+constexpr auto kVerticalInset = 64;
+constexpr auto kMaxWidth = 620;
+constexpr auto kMaxHeight = 520;
+constexpr auto kCardRadius = 22.0;
+constexpr auto kBackdropOpacity = 0.4;
+constexpr auto kRowHeight = 58;
+constexpr auto kRowRadius = 14.0;
+constexpr auto kListPadding = 8;
+constexpr auto kIconSize = 20;
+constexpr auto kTitleSize = 13.5;
+constexpr auto kSubtitleSize = 12.0;
+
+// One entry of the list: icon, bold title, one muted subtitle line; the highlighted row is pale
+// green with a return-key mark at its end.
+class PaletteRow : public QWidget
+{
+public:
+    PaletteRow(const CommandEntry& entry, std::function<void()> hovered, std::function<void()> chosen, QWidget* parent)
+        : QWidget(parent), m_entry(entry), m_hovered(std::move(hovered)), m_chosen(std::move(chosen))
+    {
+        setObjectName(QStringLiteral("palette-entry"));
+        setFixedHeight(kRowHeight);
+        setCursor(Qt::PointingHandCursor);
+        setMouseTracking(true);
+        setAccessibleName(entry.title);
+        setAccessibleDescription(entry.subtitle);
+    }
+
+    [[nodiscard]] const QString& title() const { return m_entry.title; }
+    [[nodiscard]] bool highlighted() const { return m_highlighted; }
+    void setHighlighted(bool on)
+    {
+        if (m_highlighted == on) return;
+        m_highlighted = on;
+        update();
+    }
+
+protected:
+    // Moving the pointer, not a row appearing under a resting one, moves the highlight.
+    void mouseMoveEvent(QMouseEvent*) override
+    {
+        if (!m_highlighted) m_hovered();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) m_chosen();
+    }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        if (m_highlighted) fillRounded(this, tone(Palette::paleGreen), kRowRadius);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor iconTone = tone(m_highlighted ? Palette::primary : Palette::muted);
+        const QRect iconBox(14, (height() - kIconSize) / 2, kIconSize, kIconSize);
+        shellIcon(m_entry.icon, iconTone).paint(&painter, iconBox);
+
+        const int textLeft = iconBox.right() + 14;
+        const int markRoom = m_highlighted ? 40 : 14;
+        const int textWidth = std::max(0, width() - textLeft - markRoom);
+        const QFont titleFont = nabruFont(kTitleSize, 700);
+        const QFont subtitleFont = nabruFont(kSubtitleSize);
+        const QFontMetrics titleMetrics(titleFont);
+        const QFontMetrics subtitleMetrics(subtitleFont);
+        const int block = titleMetrics.height() + 2 + subtitleMetrics.height();
+        const int top = (height() - block) / 2;
+
+        painter.setFont(titleFont);
+        painter.setPen(tone(Palette::text));
+        painter.drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         titleMetrics.elidedText(m_entry.title, Qt::ElideRight, textWidth));
+        painter.setFont(subtitleFont);
+        painter.setPen(tone(Palette::muted));
+        painter.drawText(QRect(textLeft, top + titleMetrics.height() + 2, textWidth, subtitleMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter,
+                         subtitleMetrics.elidedText(m_entry.subtitle, Qt::ElideRight, textWidth));
+
+        if (m_highlighted) drawReturnMark(painter, QRectF(width() - 34, (height() - 16) / 2.0, 18, 16));
+    }
+
+private:
+    // The return key's bent arrow.
+    static void drawReturnMark(QPainter& painter, const QRectF& box)
+    {
+        QPen pen(tone(Palette::primary), 1.8);
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        QPainterPath path;
+        path.moveTo(box.right() - 2, box.top() + 2);
+        path.lineTo(box.right() - 2, box.center().y() + 2);
+        path.lineTo(box.left() + 2, box.center().y() + 2);
+        painter.drawPath(path);
+        QPainterPath head;
+        head.moveTo(box.left() + 6, box.center().y() - 2);
+        head.lineTo(box.left() + 2, box.center().y() + 2);
+        head.lineTo(box.left() + 6, box.center().y() + 6);
+        painter.drawPath(head);
+    }
+
+    CommandEntry m_entry;
+    std::function<void()> m_hovered;
+    std::function<void()> m_chosen;
+    bool m_highlighted = false;
+};
+
+// The white rounded card that holds the field and the list.
+class PaletteCard : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { fillRounded(this, tone(Palette::surface), kCardRadius); }
+};
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+}  // namespace
+
+PaletteOpeners paletteOpeners(WorkspaceState& state, QWidget* shell)
+{
+    // The sale book, customer, conversation, order form and quotation screens are not part of the
+    // program yet; their openers are set here when they arrive.
+    Q_UNUSED(state);
+    Q_UNUSED(shell);
+    return {};
+}
+
+std::vector<CommandEntry> shellCommands(WorkspaceState& state, const PaletteOpeners& openers)
+{
+    const QPointer<WorkspaceState> guard(&state);
+    const bool owner = state.owner();
+    std::vector<CommandEntry> commands;
+    for (int index = 0; index < kSectionCount; ++index) {
+        if (index >= 10 && !inNavigation(state, index)) continue;
+        const QString label = sectionLabel(index);
+        commands.push_back({label, QStringLiteral("Open ") + label + QStringLiteral(" view"),
+                            text(sectionInfo(index).icon), [guard, index] {
+                                if (guard) guard->go(index);
+                            }});
+    }
+
+    const auto offer = [&commands](bool allowed, const char* title, const char* subtitle, const char* icon,
+                                   const std::function<void()>& run) {
+        if (allowed && run) commands.push_back({text(title), text(subtitle), text(icon), run});
+    };
+    const auto goOrders = [guard](const char* key) {
+        return [guard, key] {
+            if (guard) guard->go(kOrderFormsSection, QString::fromLatin1(key));
+        };
+    };
+    offer(state.can(QStringLiteral("sale_book.create"), owner), "New Sale Book voucher",
+          "Quick action · Sale book dispatch & Tally posting", "receipt-long", openers.saleBookForm);
+    offer(state.can(QStringLiteral("crm.create")), "New opportunity / customer", "Quick action · CRM", "person-add",
+          openers.newLead);
+    offer(state.can(QStringLiteral("orders.create"), false), "Create order form", "Quick action · Order forms",
+          "page-add", openers.orderForm);
+    offer(state.can(QStringLiteral("orders.report")), "Order report",
+          "Sub-menu · Summary, item detail & production demand", "analytics", goOrders("report"));
+    offer(state.can(QStringLiteral("orders.approve"), owner), "Order approvals",
+          "Review & confirm staff-booked orders", "checklist", goOrders("approvals"));
+    offer(state.can(QStringLiteral("quotations.create")), "Create wholesale quotation", "Quick action · Quotations",
+          "note-add", openers.createQuote);
+    return commands;
+}
+
+void openPalette(WorkspaceState& state, QWidget* shell)
+{
+    const PaletteOpeners openers = paletteOpeners(state, shell);
+    const QPointer<WorkspaceState> guard(&state);
+
+    PaletteSources sources;
+    sources.customers = state.leads();
+    sources.articles = state.products();
+    // Stock is shown only to those who may see it, as everywhere else in the catalogue.
+    sources.showStock = state.can(QStringLiteral("catalogue.stock"), state.owner());
+    const auto& openCustomer = state.can(QStringLiteral("crm.edit")) ? openers.editLead : openers.conversation;
+    if (openCustomer) sources.onCustomer = openCustomer;
+    sources.onArticle = [guard](const QString& search) {
+        if (!guard) return;
+        Json& catalogue = guard->catalogueState();
+        catalogue["loaded"] = true;
+        catalogue["search"] = us(search);
+        catalogue["stale"] = true;
+        guard->go(4);
+    };
+    CommandPalette::open(shell, shellCommands(state, openers), sources);
+}
+
+CommandPalette* CommandPalette::open(QWidget* page, std::vector<CommandEntry> commands, const PaletteSources& sources)
+{
+    QWidget* window = page->window();
+    if (auto* existing = window->findChild<CommandPalette*>(QString(), Qt::FindDirectChildrenOnly);
+        existing && !existing->m_closing)
+        return existing;
+    auto* palette = new CommandPalette(window, paletteEntries(std::move(commands), sources));
+    palette->show();
+    palette->raise();
+    palette->m_field->setFocus(Qt::PopupFocusReason);
+    return palette;
+}
+
+CommandPalette::CommandPalette(QWidget* window, std::vector<CommandEntry> entries)
+    : QWidget(window), m_state(std::move(entries)), m_previousFocus(QApplication::focusWidget())
+{
+    setObjectName(QStringLiteral("command-palette"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+
+    m_card = new PaletteCard(this);
+    m_card->setObjectName(QStringLiteral("palette-card"));
+    auto* shadow = new DropShadow(m_card);
+    shadow->setSpec({tone(Palette::text, 0.22), 12, 32, kCardRadius});
+
+    auto* column = new QVBoxLayout(m_card);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(18, 12, 14, 12);
+    top->setSpacing(12);
+    auto* searchIcon = new QLabel(m_card);
+    searchIcon->setPixmap(shellIcon(QStringLiteral("search"), tone(Palette::primary)).pixmap(kIconSize, kIconSize));
+    top->addWidget(searchIcon);
+    m_field = new QLineEdit(m_card);
+    m_field->setObjectName(QStringLiteral("palette-query"));
+    m_field->setFrame(false);
+    m_field->setPlaceholderText(QStringLiteral("Jump to page, action, article SKU, or customer…"));
+    m_field->setFont(nabruFont(15, 500));
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 6px 0; }"));
+    m_field->installEventFilter(this);
+    top->addWidget(m_field, 1);
+    top->addWidget(tag(QStringLiteral("ESC"), {}, m_card));
+    column->addLayout(top);
+    column->addWidget(divider(m_card));
+
+    m_scroll = new QScrollArea(m_card);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The card's white shows through, and its rounded bottom corners with it.
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_list = new QWidget;
+    m_rows = new QVBoxLayout(m_list);
+    m_rows->setContentsMargins(kListPadding, kListPadding, kListPadding, kListPadding);
+    m_rows->setSpacing(0);
+    m_scroll->setWidget(m_list);
+    column->addWidget(m_scroll, 1);
+
+    m_empty = new QWidget(m_card);
+    m_empty->setObjectName(QStringLiteral("palette-empty"));
+    auto* emptyLayout = new QVBoxLayout(m_empty);
+    emptyLayout->setContentsMargins(22, 18, 22, 22);
+    emptyLayout->addWidget(caption(QStringLiteral("No matching command, customer, or article."), m_empty));
+    column->addWidget(m_empty);
+
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& query) {
+        m_state.setQuery(query);
+        rebuild();
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, &CommandPalette::runHighlighted);
+    rebuild();
+}
+
+void CommandPalette::rebuild()
+{
+    m_shown = m_state.filtered();
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (std::size_t position = 0; position < m_shown.size(); ++position) {
+        const int at = static_cast<int>(position);
+        const CommandEntry& entry = m_state.entries()[static_cast<std::size_t>(m_shown[position])];
+        auto hovered = [this, at] {
+            m_state.setHighlighted(at);
+            markHighlight();
+        };
+        auto chosen = [this, at] {
+            m_state.setHighlighted(at);
+            runHighlighted();
+        };
+        m_rows->addWidget(new PaletteRow(entry, hovered, chosen, m_list));
+    }
+    m_rows->addStretch();
+    const bool empty = m_shown.empty();
+    m_scroll->setVisible(!empty);
+    m_empty->setVisible(empty);
+    markHighlight();
+    placeCard();
+}
+
+void CommandPalette::markHighlight()
+{
+    const int highlighted = m_state.highlighted();
+    for (int i = 0; i < m_rows->count(); ++i) {
+        auto* row = dynamic_cast<PaletteRow*>(m_rows->itemAt(i)->widget());
+        if (!row) continue;
+        row->setHighlighted(i == highlighted);
+        if (i == highlighted) m_scroll->ensureWidgetVisible(row, 0, kListPadding);
+    }
+}
+
+void CommandPalette::placeCard()
+{
+    const int width = std::min(kMaxWidth, this->width() - 2 * kSideInset);
+    const int room = std::min(kMaxHeight, height() - 2 * kVerticalInset);
+    const int head = m_field->sizeHint().height() + 24 + 1;
+    const int body = m_shown.empty() ? m_empty->sizeHint().height()
+                                     : static_cast<int>(m_shown.size()) * kRowHeight + 2 * kListPadding;
+    const int cardHeight = std::max(0, std::min(room, head + body));
+    m_card->setGeometry((this->width() - width) / 2, kVerticalInset, std::max(0, width), cardHeight);
+}
+
+void CommandPalette::runHighlighted()
+{
+    const CommandEntry* entry = m_state.highlightedEntry();
+    if (!entry) return;
+    closeAndRun(entry->onSelect);
+}
+
+void CommandPalette::dismiss()
+{
+    closeAndRun({});
+}
+
+void CommandPalette::closeAndRun(std::function<void()> action)
+{
+    if (m_closing) return;
+    m_closing = true;
+    if (parentWidget()) parentWidget()->removeEventFilter(this);
+    hide();
+    if (m_previousFocus) m_previousFocus->setFocus(Qt::PopupFocusReason);
+    emit closed();
+    close();
+    if (action) action();
+}
+
+bool CommandPalette::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        placeCard();
+    } else if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Down:
+            m_state.moveDown();
+            markHighlight();
+            return true;
+        case Qt::Key_Up:
+            m_state.moveUp();
+            markHighlight();
+            return true;
+        case Qt::Key_Escape:
+            dismiss();
+            return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            // The palette is modal: the focus stays in its field.
+            return true;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CommandPalette::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), tone(Palette::text, kBackdropOpacity));
+}
+
+void CommandPalette::mousePressEvent(QMouseEvent* event)
+{
+    // A click on the backdrop closes the palette and runs nothing.
+    if (!m_card->geometry().contains(event->position().toPoint())) dismiss();
+}
