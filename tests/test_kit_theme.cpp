@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -187,6 +188,41 @@ private slots:
         QCOMPARE(chip->font().pixelSize(), 13);
         QCOMPARE(chip->font().weight(), QFont::Bold);
         QVERIFY(chip->height() >= 48 || chip->sizeHint().height() >= 48);
+    }
+
+    void shadowsFollowTheirOwner()
+    {
+        QWidget page;
+        auto* column = new QVBoxLayout(&page);
+        auto* panel = new Panel(caption(QStringLiteral("Follows")));
+        column->addWidget(panel);
+        page.resize(300, 200);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* shadow = page.findChild<DropShadow*>();
+        QVERIFY(shadow);
+        QVERIFY(shadow->isVisible());
+        QVERIFY(shadow->geometry().contains(panel->geometry()));
+        // Just under its owner, above nothing else of the owner's.
+        const QObjectList siblings = page.children();
+        QCOMPARE(siblings.indexOf(shadow) + 1, siblings.indexOf(panel));
+        panel->hide();
+        QVERIFY(!shadow->isVisible());
+        panel->show();
+        panel->move(panel->x() + 7, panel->y());
+        QVERIFY(shadow->geometry().contains(panel->geometry()));
+
+        // A splitter would make the shadow a pane of its own: none there.
+        QSplitter splitter;
+        splitter.addWidget(new Panel);
+        splitter.addWidget(new Panel);
+        splitter.show();
+        QCOMPARE(splitter.count(), 2);
+        QVERIFY(!splitter.findChild<DropShadow*>(QString(), Qt::FindDirectChildrenOnly));
+
+        QPointer<DropShadow> gone = shadow;
+        delete panel;
+        QTRY_VERIFY(!gone);
     }
 
     void kitSheet()

@@ -75,7 +75,7 @@ QImage shadowMask(QSizeF box, qreal cornerRadius, qreal blur, int margin)
 }
 
 DropShadow::DropShadow(QWidget* owner, QWidget* shape)
-    : QWidget(owner->parentWidget()), m_owner(owner), m_shape(shape ? shape : owner)
+    : QWidget(nullptr), m_owner(owner), m_shape(shape ? shape : owner)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -83,7 +83,8 @@ DropShadow::DropShadow(QWidget* owner, QWidget* shape)
     owner->installEventFilter(this);
     if (m_shape != m_owner) m_shape->installEventFilter(this);
     connect(owner, &QObject::destroyed, this, &QObject::deleteLater);
-    follow();
+    setParent(wantedParent());
+    settle();
 }
 
 void DropShadow::setSpec(const ShadowSpec& spec)
@@ -99,33 +100,61 @@ int DropShadow::reach() const
     return int(std::ceil(3 * sigmaOf(m_spec.blur) + std::abs(m_spec.offsetY))) + 1;
 }
 
+QWidget* DropShadow::wantedParent() const
+{
+    QWidget* parent = m_owner ? m_owner->parentWidget() : nullptr;
+    // A splitter takes every child widget as a pane of its own: no shadow there.
+    return parent && parent->inherits("QSplitter") ? nullptr : parent;
+}
+
 void DropShadow::follow()
 {
-    if (!m_owner || !m_shape) return;
-    QWidget* parent = m_owner->parentWidget();
-    if (parentWidget() != parent) {
-        setParent(parent);
-        if (!parent) return;
+    QWidget* parent = parentWidget();
+    if (!m_owner || !m_shape || !parent || m_owner->parentWidget() != parent) {
+        if (isVisible()) hide();
+        return;
     }
-    if (!parent) return;
     const QPoint origin = m_shape->mapTo(parent, QPoint(0, 0));
     const int margin = reach();
     setGeometry(QRect(origin, m_shape->size()).adjusted(-margin, -margin, margin, margin));
-    const bool wanted = m_owner->isVisibleTo(parent) && m_spec.color.alpha() > 0;
-    setVisible(wanted);
-    stackUnder(m_owner);
+    setVisible(m_owner->isVisibleTo(parent) && m_spec.color.alpha() > 0);
+}
+
+void DropShadow::settleLater()
+{
+    if (m_settleQueued) return;
+    m_settleQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_settleQueued = false;
+        settle();
+    }, Qt::QueuedConnection);
+}
+
+void DropShadow::settle()
+{
+    if (!m_owner) return;
+    QWidget* parent = wantedParent();
+    if (parentWidget() != parent) setParent(parent);
+    if (parent) stackUnder(m_owner);
+    follow();
 }
 
 bool DropShadow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched != m_owner && watched != m_shape) return false;
     switch (event->type()) {
     case QEvent::Move:
     case QEvent::Resize:
-    case QEvent::Show:
     case QEvent::Hide:
+        follow();
+        break;
+    case QEvent::Show:
+        follow();
+        settleLater();
+        break;
     case QEvent::ParentChange:
     case QEvent::ZOrderChange:
-        if (watched == m_owner || watched == m_shape) follow();
+        if (watched == m_owner) settleLater();
         break;
     default:
         break;

@@ -21,6 +21,8 @@ struct ShadowSpec
 // its owner: it follows the owner's geometry, visibility and stacking and takes no input.
 class DropShadow : public QWidget
 {
+    Q_OBJECT
+
 public:
     // `shape` is the box that casts the shadow: the owner itself unless a child of it is given.
     explicit DropShadow(QWidget* owner, QWidget* shape = nullptr);
@@ -33,7 +35,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Geometry and visibility follow at once; parent and stacking change a moment later, never
+    // inside the destruction of the owner or its parent.
     void follow();
+    void settleLater();
+    void settle();
+    [[nodiscard]] QWidget* wantedParent() const;
     [[nodiscard]] int reach() const;
 
     QPointer<QWidget> m_owner;
@@ -42,6 +49,7 @@ private:
     QImage m_cache;
     QSize m_cacheSize;
     ShadowSpec m_cacheSpec;
+    bool m_settleQueued = false;
 };
 
 // The alpha mask of a rounded rectangle blurred as a shadow of that blur radius, with room around it.
