@@ -6,6 +6,7 @@
 #include "service_context.h"
 #include "store.h"
 #include "user_record.h"
+#include "text_util.h"
 
 #include <algorithm>
 
@@ -27,13 +28,6 @@ std::string textField(const Json& body, const char* key, bool required)
     }
     if (!it->is_string()) throw HttpError(400, kMissingCredentials);
     return it->get<std::string>();
-}
-
-std::string trimmed(std::string text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 bool sameText(std::string a, std::string b)

@@ -5,6 +5,7 @@
 #include "routes.h"
 #include "service_context.h"
 #include "store.h"
+#include "text_util.h"
 
 #include <algorithm>
 
@@ -13,12 +14,6 @@ namespace {
 constexpr auto kNoCatalogue = "The catalogue is not enabled for your account.";
 // Pickers page articles by 48.
 constexpr std::size_t kItemsPageSize = 48;
-
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
 
 // Name, code, stock group, colours and sizes: what the pickers say they search.
 bool matches(const Json& article, const std::string& needle)
@@ -30,14 +25,7 @@ bool matches(const Json& article, const std::string& needle)
         if (const auto it = article.find(list); it != article.end() && it->is_array())
             for (const auto& value : *it)
                 if (value.is_string()) haystack += " " + value.get<std::string>();
-    return lower(haystack).find(needle) != std::string::npos;
-}
-
-std::string trimmedLower(const std::string& s)
-{
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return lower(s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1));
+    return lowered(haystack).find(needle) != std::string::npos;
 }
 
 } // namespace
@@ -47,12 +35,9 @@ void addCatalogueRoutes(Router& router, ServiceContext& context)
     // The plain article list of the pickers; browsing with facets is its own route.
     router.add("GET", "/catalogue/items", [&context](Call& call) {
         requireRight(call, "catalogue.view", kNoCatalogue);
-        const auto needle = trimmedLower(call.query("q"));
+        const auto needle = lowered(trimmed(call.query("q")));
         const bool paged = call.query("paged") == "true";
-        const auto pageText = call.query("page");
-        if (pageText.size() > 6 || pageText.find_first_not_of("0123456789") != std::string::npos)
-            throw HttpError(400, "The page must be a whole number from 0.");
-        const std::size_t page = pageText.empty() ? 0 : std::stoul(pageText);
+        const auto page = std::size_t(pageParameter(call));
 
         const auto& user = call.signedIn();
         const auto articles = context.store.with(

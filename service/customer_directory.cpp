@@ -1,6 +1,7 @@
 #include "customer_directory.h"
 
 #include "customer_view.h"
+#include "text_util.h"
 
 #include <algorithm>
 #include <set>
@@ -14,23 +15,10 @@ std::string text(const Json& record, const char* key)
     return it->is_string() ? it->get<std::string>() : it->dump();
 }
 
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
-
-std::string trimmed(const std::string& s)
-{
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // Natural order: digit runs compare as numbers, other runs as text, ignoring case.
 int naturalCompare(const std::string& a, const std::string& b)
 {
-    const auto x = lower(trimmed(a)), y = lower(trimmed(b));
+    const auto x = lowered(trimmed(a)), y = lowered(trimmed(b));
     std::size_t i = 0, j = 0;
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     while (i < x.size() && j < y.size()) {
@@ -92,13 +80,13 @@ bool matches(const Json& c, const DirectoryQuery& query, const std::string& toda
         if (query.followup == "Upcoming" && (followUp.empty() || followUp <= today)) return false;
         if (query.followup == "Unscheduled" && !followUp.empty()) return false;
     }
-    if (!query.city.empty() && lower(text(c, "city")) != lower(query.city)) return false;
+    if (!query.city.empty() && lowered(text(c, "city")) != lowered(query.city)) return false;
     if (query.businessType != "all" && !query.businessType.empty() && text(c, "businessType") != query.businessType)
         return false;
     if (query.source != "all" && !query.source.empty() && text(c, "source") != query.source) return false;
     if (!query.tallyGroup.empty() && text(c, "tallyGroup") != query.tallyGroup) return false;
     if (needle.empty()) return true;
-    const auto haystack = lower(text(c, "company") + " " + text(c, "contact") + " " + text(c, "city") + " " +
+    const auto haystack = lowered(text(c, "company") + " " + text(c, "contact") + " " + text(c, "city") + " " +
                                 text(c, "phone") + " " + text(c, "interest"));
     return haystack.find(needle) != std::string::npos;
 }
@@ -115,7 +103,7 @@ Json facetList(const std::vector<Json>& customers, const char* key)
 
 Json directoryPage(const std::vector<Json>& customers, const DirectoryQuery& query, const std::string& today)
 {
-    const auto needle = lower(trimmed(query.q));
+    const auto needle = lowered(trimmed(query.q));
     std::vector<const Json*> found;
     for (const auto& c : customers)
         if (matches(c, query, today, needle)) found.push_back(&c);

@@ -14,14 +14,6 @@ constexpr auto kNoCustomers = "Customers are not enabled for your account.";
 constexpr auto kUnknownCustomer = "This customer no longer exists.";
 constexpr std::size_t kHistoryLimit = 200;
 
-int pageNumber(const std::string& text)
-{
-    if (text.empty()) return 0;
-    if (text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
-        throw HttpError(400, "The page must be a whole number from 0.");
-    return std::stoi(text);
-}
-
 DirectoryQuery directoryQuery(const Call& call)
 {
     DirectoryQuery query;
@@ -33,7 +25,7 @@ DirectoryQuery directoryQuery(const Call& call)
     if (auto type = call.query("businessType"); !type.empty()) query.businessType = type;
     if (auto source = call.query("source"); !source.empty()) query.source = source;
     query.tallyGroup = call.query("tallyGroup");
-    query.page = pageNumber(call.query("page"));
+    query.page = pageParameter(call);
     return query;
 }
 

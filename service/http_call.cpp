@@ -32,6 +32,15 @@ std::string Call::query(const char* name) const
     return request.has_param(name) ? request.get_param_value(name) : std::string();
 }
 
+int pageParameter(const Call& call)
+{
+    const auto text = call.query("page");
+    if (text.empty()) return 0;
+    if (text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw HttpError(400, "The page must be a whole number from 0.");
+    return std::stoi(text);
+}
+
 void sendJson(httplib::Response& response, const Json& answer, int status)
 {
     response.status = status;

@@ -36,6 +36,9 @@ struct Call
     [[nodiscard]] const UserRow& signedIn() const { return *user; }
 };
 
+// The `page` query parameter counted from 0 (0 when absent); 400 when it is no whole number.
+[[nodiscard]] int pageParameter(const Call& call);
+
 void sendJson(httplib::Response& response, const Json& answer, int status = 200);
 void sendError(httplib::Response& response, int status, const std::string& message);
 

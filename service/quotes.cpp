@@ -1,6 +1,7 @@
 #include "quotes.h"
 
 #include "http_call.h"
+#include "text_util.h"
 
 #include <cstdio>
 #include <regex>
@@ -13,13 +14,6 @@ std::string textOf(const Json& body, const char* key)
     if (it == body.end() || it->is_null()) return {};
     if (!it->is_string()) throw HttpError(400, std::string("The quotation's ") + key + " must be text.");
     return it->get<std::string>();
-}
-
-std::string trimmed(const std::string& s)
-{
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 std::int64_t wholeNumber(const Json& value, const char* what)

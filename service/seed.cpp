@@ -89,11 +89,6 @@ void seedCatalogue(SqliteDb& db, const std::string& workspaceId, const std::stri
     for (const auto& order : demoOrders(customers, records, today))
         putDocument(db, workspaceId, "order", order["id"].get<std::string>(), order,
                     order["createdAt"].get<std::string>());
-    for (const auto& note : demoConversations(customers, today))
-        putDocument(db, workspaceId, "activity", note["id"].get<std::string>(), note, note["at"].get<std::string>());
-    for (const auto& quote : demoQuotations(customers, records, today))
-        putDocument(db, workspaceId, "quote", quote["id"].get<std::string>(), quote,
-                    quote["createdAt"].get<std::string>());
 }
 
 // What the owner's activity page shows before anyone has used the workspace.
@@ -126,22 +121,50 @@ void seedDemo(SqliteDb& db, const std::string& today)
     // A new teammate the owner keeps away from photos and from rates.
     insertUser(db, UserRow{kTraineeAccount, workspace, "Pooja Rathod", "pooja@kesarbagh.example", "pooja", "staff", "",
                            Json{{"catalogue.photos", false}, {"ai.photos", false}}, false});
-    // Packs and dispatches orders: catalogue and orders, no customers or quotations.
-    insertUser(db, UserRow{kDispatchAccount, workspace, "Ravi Kumar", "ravi@kesarbagh.example", "ravi", "staff", "",
-                           Json{{"crm.view", false},
-                                {"crm.create", false},
-                                {"crm.edit", false},
-                                {"quotations.view", false},
-                                {"quotations.create", false},
-                                {"quotations.export", false}},
-                           false});
-    // Left the business; kept for the history of his customers and orders.
-    UserRow former{kFormerAccount, workspace, "Imran Shaikh", "imran@kesarbagh.example", "imran", "staff", "",
-                   Json::object(), false};
-    former.active = false;
-    insertUser(db, former);
     seedCatalogue(db, workspace, today);
-    seedHistory(db, workspace, today);
+    moveRevision(db, workspace);
+}
+
+// What the shell's panels show beyond the catalogue: more teammates and
+// customers, conversations, quotations and history. Also run on a demo data
+// root seeded before these existed; it adds only what is missing.
+void extendDemo(SqliteDb& db, const std::string& today)
+{
+    const std::string workspace = "ws-kesarbagh";
+    if (!findWorkspace(db, workspace)) return;
+    if (!findUser(db, kDispatchAccount))
+        // Packs and dispatches orders: catalogue and orders, no customers or quotations.
+        insertUser(db, UserRow{kDispatchAccount, workspace, "Ravi Kumar", "ravi@kesarbagh.example", "ravi", "staff",
+                               "",
+                               Json{{"crm.view", false},
+                                    {"crm.create", false},
+                                    {"crm.edit", false},
+                                    {"quotations.view", false},
+                                    {"quotations.create", false},
+                                    {"quotations.export", false}},
+                               false});
+    if (!findUser(db, kFormerAccount)) {
+        // Left the business; kept for the history of his customers and orders.
+        UserRow former{kFormerAccount, workspace, "Imran Shaikh", "imran@kesarbagh.example", "imran", "staff", "",
+                       Json::object(), false};
+        former.active = false;
+        insertUser(db, former);
+    }
+    for (const auto& customer : demoCustomers(today))
+        if (!findDocument(db, workspace, "customer", customer["id"].get<std::string>()))
+            putDocument(db, workspace, "customer", customer["id"].get<std::string>(), customer,
+                        customer["updatedAt"].get<std::string>());
+    std::vector<Json> customers, articles;
+    for (auto& document : listDocuments(db, workspace, "customer")) customers.push_back(std::move(document.body));
+    for (auto& document : listDocuments(db, workspace, "article")) articles.push_back(std::move(document.body));
+    if (listDocuments(db, workspace, "activity").empty())
+        for (const auto& note : demoConversations(customers, today))
+            putDocument(db, workspace, "activity", note["id"].get<std::string>(), note, note["at"].get<std::string>());
+    if (listDocuments(db, workspace, "quote").empty() && !articles.empty())
+        for (const auto& quote : demoQuotations(customers, articles, today))
+            putDocument(db, workspace, "quote", quote["id"].get<std::string>(), quote,
+                        quote["createdAt"].get<std::string>());
+    if (auditEntries(db, workspace, 1).empty()) seedHistory(db, workspace, today);
     moveRevision(db, workspace);
 }
 
@@ -160,11 +183,19 @@ void seedEmpty(SqliteDb& db)
 void applySeed(Store& store, const ServeOptions& options, const std::string& today)
 {
     store.with([&](SqliteDb& db) {
-        if (!metaValue(db, "seed").empty()) return;
+        const auto seeded = metaValue(db, "seed");
+        const bool demo = seeded.empty() ? options.seed == "demo" : seeded == "demo";
+        if (!seeded.empty() && (!demo || metaValue(db, "demoExtended") == "1")) return;
         SqliteTransaction transaction(db);
-        if (options.seed == "demo") seedDemo(db, today);
-        else seedEmpty(db);
-        setMetaValue(db, "seed", options.seed);
+        if (seeded.empty()) {
+            if (demo) seedDemo(db, today);
+            else seedEmpty(db);
+            setMetaValue(db, "seed", options.seed);
+        }
+        if (demo) {
+            extendDemo(db, today);
+            setMetaValue(db, "demoExtended", "1");
+        }
         transaction.commit();
     });
 }

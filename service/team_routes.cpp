@@ -6,6 +6,7 @@
 #include "secure_random.h"
 #include "service_context.h"
 #include "store.h"
+#include "text_util.h"
 
 #include <regex>
 
@@ -21,13 +22,6 @@ Json memberRecord(const UserRow& user)
     return Json{{"id", user.id},         {"name", user.name},     {"email", user.email},
                 {"username", user.username}, {"role", user.role}, {"active", user.active},
                 {"permissions", user.grants}};
-}
-
-std::string trimmed(const std::string& s)
-{
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 std::string textField(const Json& body, const char* key)
