@@ -30,7 +30,7 @@ Json snapshot(const char* role = "owner")
     Json data = j("{'user':{'id':'u1','name':'Asha','workspace':'Mehta Textiles','workspace_id':'w1'},"
                   "'revision':'r1','today':'2026-12-31',"
                   "'leads':[{'id':'l1','name':'Kiran Traders','city':'Surat','stage':'Qualified'},"
-                  "{'id':'l2','company':'Noor Fabrics','phone':'+91 98250 11111','stage':'New enquiry'}],"
+                  "{'id':'l2','name':'Noor Fabrics','phone':'+91 98250 11111','stage':'New enquiry'}],"
                   "'products':[{'id':'p1','name':'Cotton kurta','sku':'KU-101','stockStatus':'available'},"
                   "{'id':'p2','name':'Linen shirt','availableQuantity':42}]}");
     data["user"]["role"] = role;
@@ -199,8 +199,8 @@ private slots:
         QTest::newRow("article without anything") << "{}" << true << true << "Article" << "Catalogue ·  · Stock: " << "";
         QTest::newRow("customer with city") << "{'name':'Kiran Traders','city':'Surat','phone':'1'}" << false << true
                                             << "Kiran Traders" << "Customer · Surat" << "";
-        QTest::newRow("customer with company and phone") << "{'company':'Noor Fabrics','phone':'+91 98250'}" << false
-                                                         << true << "Noor Fabrics" << "Customer · +91 98250" << "";
+        QTest::newRow("customer with phone") << "{'name':'Noor Fabrics','phone':'+91 98250'}" << false << true
+                                             << "Noor Fabrics" << "Customer · +91 98250" << "";
         QTest::newRow("customer without anything") << "{}" << false << true << "Customer" << "Customer · " << "";
     }
 

@@ -33,8 +33,7 @@ CommandEntry articleEntry(const Json& article, const PaletteSources& sources)
 
 CommandEntry customerEntry(const Json& customer, const PaletteSources& sources)
 {
-    // Customer records of the snapshot name the business in `company` when they carry no `name`.
-    const QString name = firstText(customer, {"name", "company"});
+    const QString name = textAt(customer, "name");
     auto open = sources.onCustomer;
     return {name.isEmpty() ? QStringLiteral("Customer") : name,
             QStringLiteral("Customer · ") + firstText(customer, {"city", "phone"}), QStringLiteral("person"),
