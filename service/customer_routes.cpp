@@ -6,7 +6,11 @@
 #include "routes.h"
 #include "service_context.h"
 #include "snapshot.h"
+#include "secure_random.h"
 #include "store.h"
+#include "text_util.h"
+
+#include <regex>
 
 namespace {
 
@@ -34,6 +38,29 @@ Json customerOf(SqliteDb& db, const Call& call)
     const auto found = findDocument(db, call.signedIn().workspaceId, "customer", call.params.at(0));
     if (!found) throw HttpError(404, kUnknownCustomer);
     return found->body;
+}
+
+// A logged conversation, with the follow-up date it leaves on the customer
+// (none when the salesperson cleared it).
+struct Conversation
+{
+    std::string note;
+    std::string nextFollowUp;
+};
+
+Conversation readConversation(const Json& body)
+{
+    const auto note = body.find("note");
+    if (note != body.end() && !note->is_string() && !note->is_null())
+        throw HttpError(400, "The conversation note must be text.");
+    Conversation conversation{note != body.end() && note->is_string() ? trimmed(note->get<std::string>()) : ""};
+    if (conversation.note.empty()) throw HttpError(400, "Add a conversation note first.");
+    if (const auto next = body.find("nextFollowUp"); next != body.end() && !next->is_null()) {
+        if (!next->is_string() || !std::regex_match(next->get<std::string>(), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}")))
+            throw HttpError(400, "Enter the next follow-up date as YYYY-MM-DD.");
+        conversation.nextFollowUp = next->get<std::string>();
+    }
+    return conversation;
 }
 
 } // namespace
@@ -66,5 +93,33 @@ void addCustomerRoutes(Router& router, ServiceContext& context)
             return conversationRecords(db, call.signedIn().workspaceId, call.params.at(0), kHistoryLimit);
         });
         sendJson(call.response, Json{{"items", items}, {"total", items.size()}});
+    });
+
+    router.add("POST", "/leads/:id/activities", [&context](Call& call) {
+        requireRight(call, "crm.view", kNoCustomers);
+        requireRight(call, "crm.followup", "Your workspace owner has not allowed you to log follow-ups.");
+        const auto conversation = readConversation(call.bodyObject());
+        const auto& user = call.signedIn();
+        const auto activity = context.store.with([&](SqliteDb& db) {
+            auto customer = customerOf(db, call);
+            const auto now = nowStamp();
+            const Json record{{"id", "act-" + secureRandomHex(8)},
+                              {"customerId", call.params.at(0)},
+                              {"company", customer.value("company", "")},
+                              {"note", conversation.note},
+                              {"author", user.name},
+                              {"authorId", user.id},
+                              {"at", now},
+                              {"nextFollowUp", conversation.nextFollowUp}};
+            customer["followUp"] = conversation.nextFollowUp;
+            customer["updatedAt"] = now;
+            SqliteTransaction transaction(db);
+            putDocument(db, user.workspaceId, "activity", record["id"].get<std::string>(), record, now);
+            putDocument(db, user.workspaceId, "customer", call.params.at(0), customer, now);
+            moveRevision(db, user.workspaceId);
+            transaction.commit();
+            return record;
+        });
+        sendJson(call.response, Json{{"ok", true}, {"activity", activity}});
     });
 }

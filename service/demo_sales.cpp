@@ -3,6 +3,7 @@
 #include "quotes.h"
 #include "seed_random.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -72,6 +73,8 @@ std::vector<Json> demoConversations(const std::vector<Json>& customers, const st
                                {"nextFollowUp", n + 1 == count ? customer.value("followUp", Json("")) : Json("")}});
         }
     }
+    // Stored in the order they happened, which is the order they are listed in.
+    std::stable_sort(out.begin(), out.end(), [](const Json& a, const Json& b) { return a["at"] < b["at"]; });
     return out;
 }
 

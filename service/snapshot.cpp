@@ -63,13 +63,13 @@ std::int64_t pendingApprovals(SqliteDb& db, const UserRow& user)
 
 Json conversationRecords(SqliteDb& db, std::string_view workspaceId, std::string_view customerId, std::size_t limit)
 {
-    std::vector<Json> found;
-    for (const auto& activity : listDocuments(db, workspaceId, "activity"))
-        if (customerId.empty() || activity.body.value("customerId", "") == customerId) found.push_back(activity.body);
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Json& a, const Json& b) { return a.value("at", "") > b.value("at", ""); });
-    if (found.size() > limit) found.resize(limit);
-    return Json(found);
+    // In the order they were logged, not by their stamps: a service run with a
+    // fixed business day still lists the note just logged first.
+    const auto activities = listDocuments(db, workspaceId, "activity");
+    Json found = Json::array();
+    for (auto it = activities.rbegin(); it != activities.rend() && found.size() < limit; ++it)
+        if (customerId.empty() || it->body.value("customerId", "") == customerId) found.push_back(it->body);
+    return found;
 }
 
 Json workspaceSnapshot(SqliteDb& db, const UserRow& user, const std::string& today)

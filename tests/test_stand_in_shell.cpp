@@ -579,6 +579,45 @@ private slots:
         QCOMPARE(call(who, QStringLiteral("/quotes"), "POST", retry).status, 200);
     }
 
+    // Last: it moves a customer's follow-up, which the directory cases count.
+    void loggedConversationMovesFollowUp()
+    {
+        const auto path = QStringLiteral("/leads/cus-0002/activities");
+        const auto before = revision();
+        const auto logged = call(QStringLiteral("farhan"), path, "POST",
+                                 Json{{"note", "  Wants sizes 2 to 8 in two colours.  "}, {"nextFollowUp", "2027-01-09"}});
+        QCOMPARE(logged.status, 200);
+        QVERIFY(revision() != before);
+        const auto history = call(QStringLiteral("farhan"), QStringLiteral("/customer-directory/cus-0002/activities")).json;
+        QCOMPARE(stringAt(history["items"][0], "note"), std::string("Wants sizes 2 to 8 in two colours."));
+        QCOMPARE(stringAt(history["items"][0], "author"), std::string("Farhan Qureshi"));
+        QCOMPARE(stringAt(snapshot(QStringLiteral("demo"))["activities"][0], "note"),
+                 std::string("Wants sizes 2 to 8 in two colours."));
+        const auto moved = call(QStringLiteral("farhan"), QStringLiteral("/customer-directory/cus-0002")).json;
+        QCOMPARE(stringAt(moved, "followUp"), std::string("2027-01-09"));
+        QCOMPARE(stringAt(moved["priority"], "reason"), std::string("Follow-up in 9 days"));
+
+        // A cleared date leaves the customer unscheduled.
+        QCOMPARE(call(QStringLiteral("farhan"), path, "POST", Json{{"note", "Call back later."}, {"nextFollowUp", nullptr}}).status,
+                 200);
+        const auto cleared = call(QStringLiteral("farhan"), QStringLiteral("/customer-directory/cus-0002")).json;
+        QCOMPARE(stringAt(cleared, "followUp"), std::string());
+        QCOMPARE(stringAt(cleared["priority"], "reason"), std::string("No follow-up scheduled"));
+
+        const auto refused = [&](const QString& who, const QString& at, const Json& body) {
+            const auto revisionBefore = revision();
+            const auto answer = call(who, at, "POST", body);
+            if (revision() != revisionBefore) return std::pair{-1, std::string("revision moved")};
+            return std::pair{answer.status, answer.error()};
+        };
+        const Json good{{"note", "Fine."}, {"nextFollowUp", nullptr}};
+        QCOMPARE(refused(QStringLiteral("farhan"), path, Json{{"note", "   "}, {"nextFollowUp", nullptr}}),
+                 std::pair(400, std::string("Add a conversation note first.")));
+        QCOMPARE(refused(QStringLiteral("farhan"), path, Json{{"note", "Fine."}, {"nextFollowUp", "9 Jan"}}).first, 400);
+        QCOMPARE(refused(QStringLiteral("farhan"), QStringLiteral("/leads/cus-9999/activities"), good).first, 404);
+        QCOMPARE(refused(QStringLiteral("ravi"), path, good).first, 403);
+    }
+
     void cleanupTestCase() { m_service.reset(); }
 };
 
