@@ -8,6 +8,7 @@
 #include "shell/workspace.h"
 #include "shell/workspace_state.h"
 #include "support/await_task.h"
+#include "test_kit_support.h"
 #include "support/scriptable_server.h"
 
 #include <QDir>
@@ -66,13 +67,6 @@ const QStringList kSections{"Overview",  "Pipeline", "Customers", "Follow-ups", 
                             "Order forms", "Quotations", "Sales insights", "Assistant", "Settings",
                             "Employee activity", "Nabru Quarn", "Sale book"};
 
-void shoot(QWidget* widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("build/shots"));
-    QDir().mkpath(folder);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 }  // namespace
 
 class TestCommandPalette : public QObject
@@ -103,7 +97,7 @@ private slots:
     void initTestCase()
     {
         qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
-        applyTheme(*qApp);
+        applyKitTheme();
     }
 
     void init()
@@ -346,14 +340,14 @@ private slots:
         QVERIFY(field && field->hasFocus());
         // A second opening while one is open gives the same palette.
         QCOMPARE(CommandPalette::open(inside, namedEntries(kSections, ran), {}), palette);
-        shoot(&window, QStringLiteral("command-palette-1400"));
+        saveShot(window, QStringLiteral("command-palette-1400"));
 
         QTest::keyClicks(field, QStringLiteral("zzz"));
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(palette->isVisible());
         QVERIFY(ran->isEmpty());
         QVERIFY(palette->findChild<QWidget*>(QStringLiteral("palette-empty"))->isVisible());
-        shoot(&window, QStringLiteral("command-palette-empty-1400"));
+        saveShot(window, QStringLiteral("command-palette-empty-1400"));
 
         field->clear();
         QTest::keyClicks(field, QStringLiteral("s"));
@@ -378,7 +372,7 @@ private slots:
         auto ran = std::make_shared<QStringList>();
 
         auto* palette = CommandPalette::open(&window, namedEntries(kSections, ran), {});
-        shoot(&window, QStringLiteral("command-palette-800"));
+        saveShot(window, QStringLiteral("command-palette-800"));
         QTest::keyClick(palette->findChild<QLineEdit*>(QStringLiteral("palette-query")), Qt::Key_Escape);
         QVERIFY(!palette->isVisible());
 
@@ -409,7 +403,7 @@ private slots:
         QTest::keyClick(shell, Qt::Key_K, Qt::ControlModifier);
         auto* palette = window.findChild<CommandPalette*>();
         QVERIFY(palette && palette->isVisible());
-        shoot(&window, QStringLiteral("command-palette-shell-1400"));
+        saveShot(window, QStringLiteral("command-palette-shell-1400"));
         auto* field = palette->findChild<QLineEdit*>(QStringLiteral("palette-query"));
         QTest::keyClicks(field, QStringLiteral("pipeline"));
         QTest::keyClick(field, Qt::Key_Return);

@@ -11,6 +11,7 @@
 #include "shell/tour_steps.h"
 #include "shell/workspace.h"
 #include "support/await_task.h"
+#include "test_kit_support.h"
 
 #include <QAbstractAnimation>
 #include <QDir>
@@ -38,13 +39,6 @@ void writeAll(const QString& path, const QByteArray& bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
-}
-
-void shoot(QWidget* widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("build/shots"));
-    QDir().mkpath(folder);
-    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 QStringList anchorsOf(const std::vector<GuideStep>& steps)
@@ -136,7 +130,7 @@ private:
 private slots:
     void initTestCase()
     {
-        applyTheme(*qApp);
+        applyKitTheme();
         MotionSettings::instance().setReducedMotion(false);
     }
 
@@ -245,7 +239,7 @@ private slots:
         QVERIFY(button(tour, "guide-next")->hasFocus());
         // Beside the anchor, never over it, on the page.
         QVERIFY(!tour->bubble()->geometry().intersects(stats));
-        shoot(&page.window, QStringLiteral("guided-tour-1400"));
+        saveShot(page.window, QStringLiteral("guided-tour-1400"));
 
         next(tour);
         QVERIFY(waitForBubble(tour));
@@ -259,7 +253,7 @@ private slots:
         }
         QCOMPARE(header(tour), QStringLiteral("Overview · 4/4"));
         QCOMPARE(button(tour, "guide-next")->text(), QStringLiteral("Done here"));
-        shoot(&page.window, QStringLiteral("guided-tour-last-step-1400"));
+        saveShot(page.window, QStringLiteral("guided-tour-last-step-1400"));
         next(tour);
         QVERIFY(waitForBubble(tour, false));
         QVERIFY(!tour->current());
@@ -421,7 +415,7 @@ private slots:
         QVERIFY(qAbs(top() - expected) <= 1);
         QVERIFY(tour->bubbleShown());
         QVERIFY(scroll->verticalScrollBar()->value() > 0);
-        shoot(&window, QStringLiteral("guided-tour-scrolled-1000"));
+        saveShot(window, QStringLiteral("guided-tour-scrolled-1000"));
 
         // Scrolling the anchor away takes the tip away.
         scroll->verticalScrollBar()->setValue(0);
@@ -435,7 +429,7 @@ private slots:
         page.add(QStringLiteral("search"));
         auto* tour = startTour(page, 4, false);
         QVERIFY(waitForBubble(tour));
-        shoot(&page.window, QStringLiteral("guided-tour-800"));
+        saveShot(page.window, QStringLiteral("guided-tour-800"));
         tour->setDrawerOpen(true);
         QVERIFY(!tour->bubbleShown());
         QVERIFY(!tour->isVisible());
@@ -485,11 +479,11 @@ private slots:
         QVERIFY(spinUntil([tour] { return tour->progress().has_value(); }));
         // Over the Overview page when it marks its stats cards.
         spinUntil([tour] { return tour->bubbleShown(); }, 1500);
-        shoot(&window, QStringLiteral("guided-tour-shell-1400"));
+        saveShot(window, QStringLiteral("guided-tour-shell-1400"));
         window.resize(800, 900);
         shell->resize(window.size());
         QTest::qWait(300);
-        shoot(&window, QStringLiteral("guided-tour-shell-800"));
+        saveShot(window, QStringLiteral("guided-tour-shell-800"));
         shell->state().go(2);
         QCOMPARE(tour->sectionLabel(), QStringLiteral("Customers"));
 
