@@ -118,9 +118,9 @@ void seedDemo(SqliteDb& db, const std::string& today)
                            Json::object(), false});
     insertUser(db, UserRow{kStaffAccount, workspace, "Farhan Qureshi", "farhan@kesarbagh.example", "farhan", "staff",
                            "", Json::object(), false});
-    // A new teammate the owner keeps away from photos and from rates.
+    // A new teammate the owner keeps away from photos, rates and stock figures.
     insertUser(db, UserRow{kTraineeAccount, workspace, "Pooja Rathod", "pooja@kesarbagh.example", "pooja", "staff", "",
-                           Json{{"catalogue.photos", false}, {"ai.photos", false}}, false});
+                           Json{{"catalogue.photos", false}, {"ai.photos", false}, {"catalogue.stock", false}}, false});
     seedCatalogue(db, workspace, today);
     moveRevision(db, workspace);
 }

@@ -201,10 +201,12 @@ private slots:
         QTest::addColumn<bool>("customers");
         QTest::addColumn<bool>("quotes");
         QTest::addColumn<bool>("rates");
+        QTest::addColumn<bool>("stock");
         QTest::addColumn<int>("approvals");
-        QTest::newRow("demo owner") << "demo" << true << true << true << 1;
-        QTest::newRow("staff: no rates, no approvals") << "farhan" << true << true << false << 0;
-        QTest::newRow("dispatch: no customers, no quotations") << "ravi" << false << false << false << 0;
+        QTest::newRow("demo owner") << "demo" << true << true << true << true << 1;
+        QTest::newRow("staff: no rates, no approvals") << "farhan" << true << true << false << true << 0;
+        QTest::newRow("trainee: no stock figures either") << "pooja" << true << true << false << false << 0;
+        QTest::newRow("dispatch: no customers, no quotations") << "ravi" << false << false << false << true << 0;
     }
 
     void snapshotFollowsRights()
@@ -213,6 +215,7 @@ private slots:
         QFETCH(bool, customers);
         QFETCH(bool, quotes);
         QFETCH(bool, rates);
+        QFETCH(bool, stock);
         QFETCH(int, approvals);
         const auto data = snapshot(who);
         QVERIFY2(data.is_object() && data.contains("access"), qPrintable(who));
@@ -225,8 +228,11 @@ private slots:
         QVERIFY(!data["products"].empty());
         for (const auto& product : data["products"]) {
             QCOMPARE(product.contains("pricePaise"), rates);
-            QVERIFY(product.contains("stock"));
+            QCOMPARE(product.contains("stock") || product.contains("stockStatus"), stock);
         }
+        const auto picker = call(who, QStringLiteral("/catalogue/items?paged=true")).json["items"].at(0);
+        QCOMPARE(picker.contains("pricePaise"), rates);
+        QCOMPARE(picker.contains("stock"), stock);
         QCOMPARE(integerAt(data, "pendingOrderApprovals"), std::int64_t(approvals));
     }
 
