@@ -40,6 +40,7 @@ QWidget* pageWithHeader(WorkspaceState& state, int section, QWidget* body)
     column->addWidget(new SectionHeader(state, section));
     column->addSpacing(26);
     column->addWidget(body);
+    column->addStretch(1);
     return page;
 }
 

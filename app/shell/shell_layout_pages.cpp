@@ -2,6 +2,11 @@
 
 #include "shell/command_palette.h"
 #include "shell/guided_tour.h"
+#include "shell/insights_page.h"
+#include "shell/overview_page.h"
+#include "shell/pipeline_page.h"
+#include "shell/quotations_page.h"
+#include "shell/section_header.h"
 #include "shell/workspace_state.h"
 
 #include <QWidget>
@@ -12,16 +17,17 @@ QWidget* makeSectionPage(int section, WorkspaceState& state, QWidget* parent)
     Q_UNUSED(parent);
     switch (section) {
     // One line per section page, e.g. `case 9: return new SettingsPage(state, parent);`
+    case 0: return new OverviewPage(state, parent);
+    case 1: return new PipelinePage(state, parent);
+    case 6: return new QuotationsPage(state, parent);
+    case 7: return new InsightsPage(state, parent);
     default: return nullptr;
     }
 }
 
 QWidget* makeSectionHeader(int section, WorkspaceState& state, QWidget* parent)
 {
-    Q_UNUSED(section);
-    Q_UNUSED(state);
-    Q_UNUSED(parent);
-    return nullptr;
+    return makeSectionHeaderFor(section, state, parent);
 }
 
 bool commandPaletteAvailable()
