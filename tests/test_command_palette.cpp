@@ -9,7 +9,9 @@
 #include "shell/workspace_state.h"
 #include "support/await_task.h"
 #include "test_kit_support.h"
+#include "shell/overview_actions.h"
 #include "support/scriptable_server.h"
+#include "support/scripted_routes.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -20,10 +22,7 @@ namespace {
 
 Json j(const char* text)
 {
-    std::string quoted(text);
-    for (char& c : quoted)
-        if (c == '\'') c = '"';
-    return Json::parse(quoted);
+    return jsonLiteral(text);
 }
 
 Json snapshot(const char* role = "owner")
@@ -108,6 +107,7 @@ private slots:
 
     void cleanup()
     {
+        sectionDialogs() = {};
         m_api->close();
         m_api.reset();
         m_server.reset();
@@ -388,6 +388,53 @@ private slots:
         QCOMPARE(rows.size(), 13);
         QTest::mouseClick(rows.at(3), Qt::LeftButton);
         QCOMPARE(*ran, QStringList{"Follow-ups"});
+    }
+
+    void customerEntriesOpenTheEditorOrTheConversation_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::newRow("with crm.edit: the editor") << true;
+        QTest::newRow("without it: the conversation") << false;
+    }
+
+    void customerEntriesOpenTheEditorOrTheConversation()
+    {
+        QFETCH(bool, edit);
+        Json permissions = j("{'crm.view':true,'crm.create':true}");
+        permissions["crm.edit"] = edit;
+        grant(permissions);
+        m_server->setHandler([](const ReceivedRequest&) { return ScriptedAnswer::json(200, "{\"items\":[]}"); });
+
+        auto opened = std::make_shared<QStringList>();
+        sectionDialogs().leadEditor = [opened](QWidget*, SalesApi&, std::optional<Json> customer,
+                                               bool) -> QCoro::Task<bool> {
+            *opened << QStringLiteral("editor:") + (customer ? qs(stringAt(*customer, "id")) : QStringLiteral("new"));
+            co_return false;
+        };
+        sectionDialogs().conversation = [opened](QWidget*, SalesApi&, Json customer,
+                                                 std::vector<Json>) -> QCoro::Task<bool> {
+            *opened << QStringLiteral("conversation:") + qs(stringAt(customer, "id"));
+            co_return false;
+        };
+
+        QWidget window;
+        window.resize(1400, 900);
+        auto* shell = new Workspace(*m_api, snapshot("sales"), {}, &window);
+        shell->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        openPalette(shell->state(), shell);
+        auto* palette = window.findChild<CommandPalette*>();
+        QVERIFY(palette);
+        QVERIFY(titles(palette->state().entries()).contains(QStringLiteral("New opportunity / customer")));
+        auto* field = palette->findChild<QLineEdit*>(QStringLiteral("palette-query"));
+        QTest::keyClicks(field, QStringLiteral("kiran"));
+        QTest::keyClick(field, Qt::Key_Return);
+        const QString expected = edit ? QStringLiteral("editor:l1") : QStringLiteral("conversation:l1");
+        QVERIFY2(spinUntil([&] { return !opened->isEmpty(); }, 5000), "nothing opened");
+        QCOMPARE(*opened, QStringList{expected});
+        shell->state().end();
     }
 
     void controlKOpensThePaletteInTheShell()

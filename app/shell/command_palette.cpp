@@ -1,6 +1,8 @@
 #include "shell/command_palette.h"
 
 #include "shell/kit_text.h"
+#include "shell/overview_actions.h"
+#include "shell/quotations_dialog.h"
 #include "shell/sections.h"
 #include "shell/shell_layout_icons.h"
 #include "shell/theme.h"
@@ -148,11 +150,23 @@ QString text(const char* utf8)
 
 PaletteOpeners paletteOpeners(WorkspaceState& state, QWidget* shell)
 {
-    // The sale book, customer, conversation, order form and quotation screens are not part of the
-    // program yet; their openers are set here when they arrive.
-    Q_UNUSED(state);
-    Q_UNUSED(shell);
-    return {};
+    // The sale book voucher and order form openers arrive with their screens.
+    const QPointer<WorkspaceState> guard(&state);
+    const QPointer<QWidget> host(shell);
+    PaletteOpeners openers;
+    if (leadEditorOffered())
+        openers.newLead = [guard, host] {
+            if (guard && host) editLead(*guard, host);
+        };
+    if (customerOpenOffered(state))
+        openers.openCustomer = [guard, host](const Json& customer) {
+            if (guard && host) openCustomer(*guard, host, customer);
+        };
+    if (quoteCreationOffered())
+        openers.createQuote = [guard, host] {
+            if (guard && host) createQuote(*guard, host);
+        };
+    return openers;
 }
 
 std::vector<CommandEntry> shellCommands(WorkspaceState& state, const PaletteOpeners& openers)
@@ -203,8 +217,7 @@ void openPalette(WorkspaceState& state, QWidget* shell)
     sources.articles = state.products();
     // Stock is shown only to those who may see it, as everywhere else in the catalogue.
     sources.showStock = state.can(QStringLiteral("catalogue.stock"), state.owner());
-    const auto& openCustomer = state.can(QStringLiteral("crm.edit")) ? openers.editLead : openers.conversation;
-    if (openCustomer) sources.onCustomer = openCustomer;
+    sources.onCustomer = openers.openCustomer;
     sources.onArticle = [guard](const QString& search) {
         if (!guard) return;
         Json& catalogue = guard->catalogueState();

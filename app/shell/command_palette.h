@@ -23,11 +23,11 @@ struct PaletteOpeners
     std::function<void()> newLead;
     std::function<void()> orderForm;
     std::function<void()> createQuote;
-    std::function<void(const Json& customer)> editLead;
-    std::function<void(const Json& customer)> conversation;
+    // The customer editor with `crm.edit`, else the conversation dialog.
+    std::function<void(const Json& customer)> openCustomer;
 };
 
-// What the shell offers today; later screens add their opener here.
+// The openers whose screens exist; later screens add theirs here.
 [[nodiscard]] PaletteOpeners paletteOpeners(WorkspaceState& state, QWidget* shell);
 // The sections in index order under their gates, then the quick actions the user may run.
 [[nodiscard]] std::vector<CommandEntry> shellCommands(WorkspaceState& state, const PaletteOpeners& openers);
