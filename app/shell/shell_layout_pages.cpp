@@ -7,6 +7,7 @@
 #include "shell/pipeline_page.h"
 #include "shell/quotations_page.h"
 #include "shell/section_header.h"
+#include "shell/settings_page.h"
 #include "shell/workspace_state.h"
 
 #include <QWidget>
@@ -21,6 +22,7 @@ QWidget* makeSectionPage(int section, WorkspaceState& state, QWidget* parent)
     case 1: return new PipelinePage(state, parent);
     case 6: return new QuotationsPage(state, parent);
     case 7: return new InsightsPage(state, parent);
+    case 9: return makeSettingsPage(state, parent);
     default: return nullptr;
     }
 }

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QWidget>
+
+class InputField;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class SettingsPageState;
+
+// The People page's panel: the member list and the add-teammate form. The form checks nothing
+// itself; the service's refusal shows in the page's error line and the typed values stay.
+class TeamSection : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TeamSection(SettingsPageState& state, QWidget* parent = nullptr);
+
+private:
+    void showMembers();
+    void follow();
+    [[nodiscard]] InputField* formField(const QString& label, bool secret, QString* value);
+
+    SettingsPageState& m_state;
+    QWidget* m_progress;
+    QVBoxLayout* m_tiles;
+    QList<InputField*> m_fields;
+    QPushButton* m_add;
+};
+
+// One member: avatar, name and email, the Owner, Suspended or Active tag. In one row from a
+// tile width of 650, else the identity above the tag.
+class StaffTile : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kOneRowFrom = 650;
+
+    explicit StaffTile(const Json& member, QWidget* parent = nullptr);
+
+    [[nodiscard]] bool oneRow() const { return m_oneRow; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void arrange(bool oneRow);
+
+    QGridLayout* m_grid;
+    QWidget* m_identity;
+    QWidget* m_badges;
+    bool m_oneRow = false;
+};
+
+// Text cut to at most `lines` lines with an ellipsis at the end of the last.
+class ClampedLabel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ClampedLabel(QString text, int lines, QWidget* parent = nullptr);
+
+    [[nodiscard]] QString text() const { return m_text; }
+    [[nodiscard]] QStringList shownLines() const { return m_shown; }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    [[nodiscard]] QStringList linesFor(int width) const;
+
+    QString m_text;
+    int m_lines;
+    QStringList m_shown;
+};
