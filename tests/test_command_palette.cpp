@@ -429,6 +429,15 @@ private slots:
         QVERIFY(palette);
         QVERIFY(titles(palette->state().entries()).contains(QStringLiteral("New opportunity / customer")));
         auto* field = palette->findChild<QLineEdit*>(QStringLiteral("palette-query"));
+        // The quick action, the articles and the customers all carry a "·" in their subtitle.
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QStringLiteral("·"), {});
+        QCOMPARE(shownTitles(palette->state()), (QStringList{"New opportunity / customer", "Cotton kurta", "Linen shirt",
+                                                              "Kiran Traders", "Noor Fabrics"}));
+        if (edit) {
+            QTest::qWait(250);  // the rows' layout and the page's fade
+            saveShot(window, QStringLiteral("command-palette-records-1400"));
+        }
+        field->clear();
         QTest::keyClicks(field, QStringLiteral("kiran"));
         QTest::keyClick(field, Qt::Key_Return);
         const QString expected = edit ? QStringLiteral("editor:l1") : QStringLiteral("conversation:l1");
@@ -450,6 +459,7 @@ private slots:
         QTest::keyClick(shell, Qt::Key_K, Qt::ControlModifier);
         auto* palette = window.findChild<CommandPalette*>();
         QVERIFY(palette && palette->isVisible());
+        QTest::qWait(250);
         saveShot(window, QStringLiteral("command-palette-shell-1400"));
         auto* field = palette->findChild<QLineEdit*>(QStringLiteral("palette-query"));
         QTest::keyClicks(field, QStringLiteral("pipeline"));

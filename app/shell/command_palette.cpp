@@ -36,6 +36,55 @@ constexpr auto kIconSize = 20;
 constexpr auto kTitleSize = 13.5;
 constexpr auto kSubtitleSize = 12.0;
 
+// The palette's own marks in the shell's 24 box: a person, and a person, page and note with a plus.
+void drawPlus(QPainter& painter, QPointF centre)
+{
+    painter.drawLine(centre + QPointF(0, -3), centre + QPointF(0, 3));
+    painter.drawLine(centre + QPointF(-3, 0), centre + QPointF(3, 0));
+}
+
+void drawPerson(QPainter& painter, qreal x)
+{
+    painter.drawEllipse(QPointF(x, 8), 3.6, 3.6);
+    QPainterPath body;
+    body.moveTo(x - 7, 20);
+    body.cubicTo(x - 7, 15.5, x - 3.5, 13.5, x, 13.5);
+    body.cubicTo(x + 3.5, 13.5, x + 7, 15.5, x + 7, 20);
+    painter.drawPath(body);
+}
+
+QIcon entryIcon(const QString& name, const QColor& color)
+{
+    if (name == QLatin1String("person")) return drawnIcon([](QPainter& p) { drawPerson(p, 12); }, color);
+    if (name == QLatin1String("person-add"))
+        return drawnIcon([](QPainter& p) {
+            drawPerson(p, 10);
+            drawPlus(p, {19.5, 8});
+        }, color);
+    if (name == QLatin1String("page-add"))
+        return drawnIcon([](QPainter& p) {
+            p.drawRoundedRect(QRectF(4, 3, 11, 17), 2, 2);
+            p.drawLine(QPointF(7, 8), QPointF(12, 8));
+            p.drawLine(QPointF(7, 12), QPointF(11, 12));
+            drawPlus(p, {18.5, 17.5});
+        }, color);
+    if (name == QLatin1String("note-add"))
+        return drawnIcon([](QPainter& p) {
+            QPainterPath note;
+            note.moveTo(15, 4);
+            note.lineTo(6, 4);
+            note.quadTo(4, 4, 4, 6);
+            note.lineTo(4, 18);
+            note.quadTo(4, 20, 6, 20);
+            note.lineTo(13, 20);
+            p.drawPath(note);
+            p.drawLine(QPointF(7.5, 9), QPointF(13, 9));
+            p.drawLine(QPointF(7.5, 13), QPointF(11, 13));
+            drawPlus(p, {18.5, 16.5});
+        }, color);
+    return shellIcon(name, color);
+}
+
 // One entry of the list: icon, bold title, one muted subtitle line; the highlighted row is pale
 // green with a return-key mark at its end.
 class PaletteRow : public QWidget
@@ -79,7 +128,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor iconTone = tone(m_highlighted ? Palette::primary : Palette::muted);
         const QRect iconBox(14, (height() - kIconSize) / 2, kIconSize, kIconSize);
-        shellIcon(m_entry.icon, iconTone).paint(&painter, iconBox);
+        entryIcon(m_entry.icon, iconTone).paint(&painter, iconBox);
 
         const int textLeft = iconBox.right() + 14;
         const int markRoom = m_highlighted ? 40 : 14;
