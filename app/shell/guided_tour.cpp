@@ -516,11 +516,14 @@ void GuidedTour::redraw()
     m_bubble->present(header, m_steps.at(static_cast<std::size_t>(index)), index == 0, index == count - 1, m_saving);
     layoutBubble();
     setGeometry(parentWidget()->rect());
-    QWidget::show();
-    raise();
-    m_bubble->show();
-    m_bubble->raise();
-    if (!wasShown && !m_saving) m_bubble->nextButton()->setFocus(Qt::OtherFocusReason);
+    // Above the page when it appears, but not above what opened over it later (the palette).
+    if (!wasShown) {
+        QWidget::show();
+        raise();
+        m_bubble->show();
+        m_bubble->raise();
+        if (!m_saving) m_bubble->nextButton()->setFocus(Qt::OtherFocusReason);
+    }
     update();
 }
 
