@@ -15,6 +15,7 @@
 #include "shell/settings_state.h"
 #include "shell/team_section.h"
 #include "shell/theme.h"
+#include "shell/workspace.h"
 #include "shell/workspace_state.h"
 #include "support/await_task.h"
 #include "support/scriptable_server.h"
@@ -303,6 +304,29 @@ private slots:
         qobject_cast<QAbstractButton*>(restart)->click();
         QCOMPARE(page->state().selected(), QStringLiteral("overview"));
         QTest::qWait(20);
+    }
+
+    void insideTheShell_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1400") << 1400;
+        QTest::newRow("800") << 800;
+    }
+
+    void insideTheShell()
+    {
+        QFETCH(int, width);
+        WorkspaceState::Hooks hooks;
+        hooks.signOut = [] {};
+        hooks.reopen = []() -> QCoro::Task<void> { co_return; };
+        Workspace shell(*m_api, snapshot(QStringLiteral("owner"), true), hooks);
+        shell.resize(width, 900);
+        shell.show();
+        shell.state().go(9);
+        QTRY_VERIFY(shell.findChild<SettingsPage*>() && shell.findChild<SettingsPage*>()->isVisible());
+        QTest::qWait(250);
+        saveShot(shell, QStringLiteral("settings-shell-%1").arg(width));
+        shell.retire();
     }
 
     void onlineWorkspaceTag()

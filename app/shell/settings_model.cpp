@@ -48,13 +48,6 @@ const std::vector<SettingsCategory>& settingsCategories()
     return list;
 }
 
-std::optional<SettingsCategory> settingsCategory(const QString& key)
-{
-    for (const auto& entry : settingsCategories())
-        if (entry.key == key) return entry;
-    return std::nullopt;
-}
-
 std::vector<SettingsCategory> visibleCategories(bool owner, const PermissionTest& can)
 {
     std::vector<SettingsCategory> shown;

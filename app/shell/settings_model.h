@@ -28,7 +28,6 @@ inline constexpr auto kOverviewIcon = "grid";
 
 // Every category in list order, visible or not.
 [[nodiscard]] const std::vector<SettingsCategory>& settingsCategories();
-[[nodiscard]] std::optional<SettingsCategory> settingsCategory(const QString& key);
 
 // The permission test of the page: a dotted key and the answer when the access map has none.
 using PermissionTest = std::function<bool(const QString& key, bool fallback)>;
