@@ -2,6 +2,7 @@
 
 // What the section tests share: a scripted service on loopback, a client whose access record
 // the test chooses, a believable workspace snapshot, and pictures of widgets under $NABRU_SHOTS.
+#include "api/data_paths.h"
 #include "api/sales_api.h"
 #include "shell/kit_toast.h"
 #include "shell/theme.h"
@@ -27,6 +28,14 @@ inline Json j(const char* text)
     for (char& c : quoted)
         if (c == '\'') c = '"';
     return Json::parse(quoted);
+}
+
+// Fonts, theme and the program folder for drawing widgets.
+inline void prepareWidgets()
+{
+    overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
+    loadNabruFonts();
+    applyTheme(*qApp);
 }
 
 // A wholesaler's day: customers in every stage, a few due, conversations and two quotations.
@@ -92,10 +101,10 @@ inline QString routeOf(const ReceivedRequest& request)
 }
 
 // A scripted service, a client and a shell state over one snapshot.
-class Workspace
+class Scripted
 {
 public:
-    explicit Workspace(Json data = snapshot()) : m_data(std::move(data))
+    explicit Scripted(Json data = snapshot()) : m_data(std::move(data))
     {
         m_server.setHandler([this](const ReceivedRequest& request) {
             const QString route = routeOf(request);
@@ -108,7 +117,7 @@ public:
         m_state = std::make_unique<WorkspaceState>(*m_api, m_data, WorkspaceState::Hooks{});
     }
 
-    ~Workspace()
+    ~Scripted()
     {
         m_state->end();
         m_api->close();

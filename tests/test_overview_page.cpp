@@ -7,6 +7,7 @@
 #include "shell/overview_actions.h"
 #include "shell/overview_page.h"
 #include "shell/section_header.h"
+#include "shell/workspace.h"
 #include "test_overview_fixture.h"
 
 #include <QPushButton>
@@ -72,9 +73,7 @@ class TestOverviewPage : public QObject
 private slots:
     void initTestCase()
     {
-        overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
-        loadNabruFonts();
-        applyTheme(*qApp);
+        prepareWidgets();
     }
 
     void cleanup()
@@ -102,7 +101,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, tagline);
         QFETCH(bool, dated);
-        Workspace ws;
+        Scripted ws;
         SectionHeader header(ws.state(), section);
         QCOMPARE(labelTexts(&header, "header-title"), QStringList{title});
         QCOMPARE(labelTexts(&header, "header-tagline"), QStringList{tagline});
@@ -112,7 +111,7 @@ private slots:
 
     void headerActionsFollowDialogsAndRights()
     {
-        Workspace ws;
+        Scripted ws;
         {
             // Without the customer dialogs nothing opens them.
             SectionHeader header(ws.state(), 0);
@@ -141,7 +140,7 @@ private slots:
 
     void approvalsNoticeAndTiles()
     {
-        Workspace ws;
+        Scripted ws;
         OverviewPage page(ws.state());
         QCOMPARE(labelTexts(&page, "approvals-line"), QStringList{"2 staff orders waiting for your confirmation"});
         QCOMPARE(labelTexts(&page, "stat-caption").size(), 4);
@@ -153,7 +152,7 @@ private slots:
         // A teammate who may not approve sees no notice.
         Json data = snapshot();
         data["user"]["role"] = "sales";
-        Workspace teammate(data);
+        Scripted teammate(data);
         teammate.grant({{"crm.view", true}});
         OverviewPage theirs(teammate.state());
         QVERIFY(labelTexts(&theirs, "approvals-line").isEmpty());
@@ -164,7 +163,7 @@ private slots:
 
     void prioritiesRows()
     {
-        Workspace ws;
+        Scripted ws;
         OverviewPage page(ws.state());
         QApplication::processEvents();
         auto* priorities = page.findChild<QWidget*>("priorities");
@@ -180,7 +179,7 @@ private slots:
         // No conversation dialog yet: no arrow to open one.
         QVERIFY(priorities->findChildren<QToolButton*>().isEmpty());
 
-        Workspace none(emptySnapshot());
+        Scripted none(emptySnapshot());
         OverviewPage empty(none.state());
         QCOMPARE(labelTexts(&empty, "no-priorities"),
                  QStringList{"No follow-ups due. Schedule the next step for your open opportunities."});
@@ -189,7 +188,7 @@ private slots:
 
     void widthRules()
     {
-        Workspace ws;
+        Scripted ws;
         auto* page = new OverviewPage(ws.state());
         auto window = pageWindow(page, 850 + 56, 4000);
         QApplication::processEvents();
@@ -212,7 +211,7 @@ private slots:
 
     void stageBlocksPerRow()
     {
-        Workspace ws;
+        Scripted ws;
         auto* summary = pipelineSummary(ws.state());
         auto window = pageWindow(summary, 848 + 56, 4000);
         QApplication::processEvents();
@@ -234,7 +233,7 @@ private slots:
         installFakeDialogs();
         for (const bool empty : {false, true}) {
             for (const int width : {1400, 800}) {
-                Workspace ws(empty ? emptySnapshot() : snapshot());
+                Scripted ws(empty ? emptySnapshot() : snapshot());
                 auto* body = new QWidget();
                 auto* column = new QVBoxLayout(body);
                 column->setContentsMargins(0, 0, 0, 0);
@@ -247,10 +246,30 @@ private slots:
         }
     }
 
+    // The four sections inside the real shell, as a user sees them.
+    void shellShots()
+    {
+        ScriptableServer server;
+        server.setHandler([](const ReceivedRequest&) { return ScriptedAnswer::json(404, R"({"error":"Not found."})"); });
+        SalesApi api(server.origin());
+        Workspace shell(api, snapshot(), WorkspaceState::Hooks{});
+        shell.resize(1400, 900);
+        shell.show();
+        const QString folder = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
+        QDir().mkpath(folder);
+        for (const int section : {0, 1, 6, 7}) {
+            shell.state().go(section);
+            QTest::qWait(260);
+            shell.grab().save(folder + QStringLiteral("/shell-section-%1-1400.png").arg(section));
+        }
+        shell.state().end();
+        api.close();
+    }
+
     void conversationReadsHistoryThenRefreshes()
     {
         auto fakes = installFakeDialogs();
-        Workspace ws;
+        Scripted ws;
         ws.answerJson("/customer-directory/l%201/activities", fixture::j("{'items':[{'note':'n','author':'a','at':'2026-03-01'}]}"));
         QWidget host;
         host.show();
@@ -268,7 +287,7 @@ private slots:
     void conversationHistoryFailureIsShown()
     {
         auto fakes = installFakeDialogs();
-        Workspace ws;
+        Scripted ws;
         ws.answerJson("/customer-directory/l1/activities", {{"error", "Customer not found."}}, 404);
         QWidget host;
         host.show();
@@ -281,7 +300,7 @@ private slots:
     void nothingAfterTheShellWentAway()
     {
         auto fakes = installFakeDialogs();
-        Workspace ws;
+        Scripted ws;
         ScriptedAnswer slow = ScriptedAnswer::json(200, R"({"items":[]})");
         slow.headDelayMs = 150;
         ws.answer("/customer-directory/l1/activities", slow);
@@ -314,7 +333,7 @@ private slots:
         QFETCH(QString, granted);
         QFETCH(int, opened);
         auto fakes = installFakeDialogs();
-        Workspace ws;
+        Scripted ws;
         ws.grant({{granted.toStdString(), true}});
         QWidget host;
         host.show();
@@ -328,7 +347,7 @@ private slots:
     void enquiryHandsItsDraftToTheEditor()
     {
         auto fakes = installFakeDialogs();
-        Workspace ws;
+        Scripted ws;
         QWidget host;
         host.show();
         QVERIFY(settle(enquiry(ws.state(), &host)).ok());

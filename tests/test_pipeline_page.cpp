@@ -53,9 +53,7 @@ class TestPipelinePage : public QObject
 private slots:
     void initTestCase()
     {
-        overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
-        loadNabruFonts();
-        applyTheme(*qApp);
+        prepareWidgets();
     }
 
     void cleanup()
@@ -67,7 +65,7 @@ private slots:
     {
         Json data = snapshot();
         data["leads"].push_back({{"id", "x"}, {"company", "Nowhere"}, {"stage", "Archived"}});
-        Workspace ws(data);
+        Scripted ws(data);
         auto* board = new PipelinePage(ws.state());
         auto window = pageWindow(board, 1400);
         const auto columns = board->findChildren<Panel*>("pipeline-column");
@@ -95,7 +93,7 @@ private slots:
 
     void narrowBoardScrollsSideways()
     {
-        Workspace ws;
+        Scripted ws;
         auto* body = pageWithHeader(ws.state(), 1, new PipelinePage(ws.state()));
         auto window = pageWindow(body, 800);
         auto* band = body->findChild<QScrollArea*>("pipeline-band");
@@ -107,7 +105,7 @@ private slots:
         Json data = snapshot();
         for (int i = 0; i < 12; ++i)
             data["leads"].push_back({{"id", "n" + std::to_string(i)}, {"company", "Firm " + std::to_string(i)}, {"stage", "Qualified"}});
-        Workspace many(data);
+        Scripted many(data);
         auto* board = new PipelinePage(many.state());
         auto tall = pageWindow(board, 1400);
         const auto scrolls = board->findChildren<QScrollArea*>("column-scroll");
@@ -117,7 +115,7 @@ private slots:
 
     void emptyBoard()
     {
-        Workspace ws(emptySnapshot());
+        Scripted ws(emptySnapshot());
         auto* body = pageWithHeader(ws.state(), 1, new PipelinePage(ws.state()));
         auto window = pageWindow(body, 1400);
         QCOMPARE(labelTexts(body, "stage-count"), QStringList({"0", "0", "0", "0", "0", "0"}));
@@ -144,7 +142,7 @@ private slots:
             ++conversations;
             co_return false;
         };
-        Workspace ws;
+        Scripted ws;
         ws.answerJson("/customer-directory/l1/activities", {{"items", Json::array()}});
         ws.grant({{"crm.view", true}, {"crm.edit", edit}});
         auto* board = new PipelinePage(ws.state());
@@ -161,7 +159,7 @@ private slots:
 
     void insightsFigures()
     {
-        Workspace ws;
+        Scripted ws;
         auto* insights = new InsightsPage(ws.state());
         auto window = pageWindow(insights, 1400);
         const auto* figure = insights->findChild<FigureText*>("win-rate-figure");
@@ -186,7 +184,7 @@ private slots:
                     for (int i = 0; i < 9; ++i)
                         data["activities"].push_back({{"note", "Follow-up call " + std::to_string(i)}, {"author", "Vikram"},
                                                       {"at", "2026-03-0" + std::to_string(i % 6 + 1) + "T10:00:00Z"}});
-                Workspace ws(data);
+                Scripted ws(data);
                 auto* insights = new InsightsPage(ws.state());
                 auto window = pageWindow(pageWithHeader(ws.state(), 7, insights), width);
                 if (!empty) QCOMPARE(insights->findChildren<QWidget*>("conversation-entry").size(), 8);
@@ -196,9 +194,29 @@ private slots:
         }
     }
 
+    void scrollSurvivesRepublishing()
+    {
+        Scripted ws;
+        auto* board = new PipelinePage(ws.state());
+        auto window = pageWindow(board, 800);
+        auto* across = board->findChild<QScrollArea*>("pipeline-band")->horizontalScrollBar();
+        across->setValue(200);
+        QWidget* firstCard = board->findChild<Panel*>("pipeline-card");
+        // The access check hands the same snapshot again: nothing is redrawn.
+        ws.state().replaceSnapshot(snapshot());
+        QApplication::processEvents();
+        QVERIFY(firstCard->isVisibleTo(board));
+        QCOMPARE(across->value(), 200);
+        Json changed = snapshot();
+        changed["leads"].push_back({{"id", "n1"}, {"company", "New Firm"}, {"stage", "Won"}});
+        ws.state().replaceSnapshot(changed);
+        QVERIFY(spinUntil([&] { return across->value() == 200; }, 2000));
+        QVERIFY(!firstCard->isVisibleTo(board));
+    }
+
     void redrawsOnANewSnapshot()
     {
-        Workspace ws;
+        Scripted ws;
         auto* board = new PipelinePage(ws.state());
         auto window = pageWindow(board, 1400);
         ws.state().replaceSnapshot(emptySnapshot());

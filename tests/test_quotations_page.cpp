@@ -73,9 +73,7 @@ private slots:
     {
         qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         forgetProjectRoot();
-        overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
-        loadNabruFonts();
-        applyTheme(*qApp);
+        prepareWidgets();
         setDesktopOpenerForTests([this](const QUrl& url) {
             m_opened << url;
             return m_openerAnswer;
@@ -92,7 +90,7 @@ private slots:
 
     void listEntries()
     {
-        Workspace ws;
+        Scripted ws;
         auto* page = new QuotationsPage(ws.state());
         auto window = pageWindow(page, 1400);
         const auto entries = page->findChildren<QWidget*>("quote-entry");
@@ -122,7 +120,7 @@ private slots:
         sectionDialogs().quoteEditor = [](QWidget*, SalesApi&, QuoteEditorInput) -> QCoro::Task<std::optional<Json>> {
             co_return std::nullopt;
         };
-        Workspace ws(emptySnapshot());
+        Scripted ws(emptySnapshot());
         ws.grant({{"quotations.view", true}, {"quotations.create", allowed}});
         QuotationsPage page(ws.state());
         QCOMPARE(button(&page, "New quotation") != nullptr, allowed);
@@ -141,7 +139,7 @@ private slots:
             co_return std::nullopt;
         };
         for (const int width : {1400, 800}) {
-            Workspace ws(emptySnapshot());
+            Scripted ws(emptySnapshot());
             auto* body = new QWidget();
             auto* column = new QVBoxLayout(body);
             column->setContentsMargins(0, 0, 0, 0);
@@ -155,7 +153,7 @@ private slots:
 
     void dialogShowsTheRecord()
     {
-        Workspace ws;
+        Scripted ws;
         QWidget host;
         host.resize(1000, 760);
         host.show();
@@ -180,7 +178,7 @@ private slots:
 
     void exportWritesShowsAndOpens()
     {
-        Workspace ws;
+        Scripted ws;
         QWidget host;
         host.resize(1000, 760);
         host.show();
@@ -203,7 +201,7 @@ private slots:
     void refusedFolderFollowsTheSavedNotice()
     {
         m_openerAnswer = false;
-        Workspace ws;
+        Scripted ws;
         QWidget host;
         host.show();
         auto* dialog = new QuoteDialog(ws.state(), savedQuote(), &host);
@@ -218,7 +216,7 @@ private slots:
 
     void exportNeedsItsRight()
     {
-        Workspace ws;
+        Scripted ws;
         ws.grant({{"quotations.view", true}, {"quotations.export", false}});
         QWidget host;
         auto* dialog = new QuoteDialog(ws.state(), savedQuote(), &host);
@@ -249,7 +247,7 @@ private slots:
             ++opened;
             co_return std::nullopt;
         };
-        Workspace ws;
+        Scripted ws;
         ws.answerJson("/catalogue/items", j(articles.toUtf8().constData()), articleStatus);
         ws.answerJson("/customer-directory", j(customers.toUtf8().constData()));
         QWidget host;
@@ -268,7 +266,7 @@ private slots:
             saved["number"] = "Q/2026/016";
             co_return saved;
         };
-        Workspace ws;
+        Scripted ws;
         ws.answerJson("/catalogue/items", j("{'items':[{'id':'a1','name':'Kurta'}]}"));
         ws.answerJson("/customer-directory", j("{'items':[{'id':'c1','company':'Ruchi'}],'total':1}"));
         QWidget host;

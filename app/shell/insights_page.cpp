@@ -19,22 +19,13 @@ namespace {
 
 constexpr int kSectionGap = 24;
 
-QLabel* wrapped(QLabel* label)
-{
-    label->setWordWrap(true);
-    return label;
-}
-
 }  // namespace
 
 InsightsPage::InsightsPage(WorkspaceState& state, QWidget* parent)
-    : QWidget(parent), m_state(state), m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_state(state),
+      m_column(snapshotColumn(this, state, QStringLiteral("insights"), [this] { rebuild(); }))
 {
-    setObjectName(QStringLiteral("insights"));
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
     rebuild();
-    connect(&m_state, &WorkspaceState::snapshotChanged, this, &InsightsPage::rebuild);
 }
 
 void InsightsPage::rebuild()

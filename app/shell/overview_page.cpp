@@ -13,6 +13,7 @@
 #include "shell/theme.h"
 #include "shell/theme_tabular.h"
 #include "shell/workspace_state.h"
+#include "api/sales_api.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -36,12 +37,6 @@ QLabel* markLabel(const QString& mark, const QColor& color, int size, QWidget* p
     auto* label = new QLabel(parent);
     label->setPixmap(sectionMark(mark, color).pixmap(size, size));
     label->setFixedSize(size, size);
-    return label;
-}
-
-QLabel* wrapped(QLabel* label)
-{
-    label->setWordWrap(true);
     return label;
 }
 
@@ -153,6 +148,37 @@ void clearLayout(QLayout* layout)
     }
 }
 
+QLabel* wrapped(QLabel* label)
+{
+    label->setWordWrap(true);
+    return label;
+}
+
+void redrawOnChange(QWidget* page, WorkspaceState& state, std::function<void()> redraw)
+{
+    const auto drawnFrom = [&state] {
+        const auto access = state.api().access();
+        return state.data().dump() + (access ? access->dump() : std::string());
+    };
+    auto last = std::make_shared<std::string>(drawnFrom());
+    QObject::connect(&state, &WorkspaceState::snapshotChanged, page, [drawnFrom, last, redraw] {
+        std::string now = drawnFrom();
+        if (now == *last) return;
+        *last = std::move(now);
+        redraw();
+    });
+}
+
+QVBoxLayout* snapshotColumn(QWidget* page, WorkspaceState& state, const QString& name, std::function<void()> rebuild)
+{
+    page->setObjectName(name);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    redrawOnChange(page, state, std::move(rebuild));
+    return column;
+}
+
 QWidget* statsTiles(WorkspaceState& state, QWidget* parent)
 {
     auto* tiles = new QWidget(parent);
@@ -241,13 +267,10 @@ QWidget* leadRow(WorkspaceState& state, const Json& customer, QWidget* parent)
 }
 
 OverviewPage::OverviewPage(WorkspaceState& state, QWidget* parent)
-    : QWidget(parent), m_state(state), m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_state(state),
+      m_column(snapshotColumn(this, state, QStringLiteral("overview"), [this] { rebuild(); }))
 {
-    setObjectName(QStringLiteral("overview"));
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
     rebuild();
-    connect(&m_state, &WorkspaceState::snapshotChanged, this, &OverviewPage::rebuild);
 }
 
 void OverviewPage::rebuild()

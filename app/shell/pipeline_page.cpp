@@ -18,6 +18,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -89,7 +90,13 @@ PipelinePage::PipelinePage(WorkspaceState& state, QWidget* parent) : QWidget(par
     outer->addWidget(band);
     outer->addStretch(1);
     rebuild();
-    connect(&m_state, &WorkspaceState::snapshotChanged, this, &PipelinePage::rebuild);
+    // A real change keeps the board where the user scrolled it.
+    redrawOnChange(this, m_state, [this, band] {
+        const int across = band->horizontalScrollBar()->value();
+        rebuild();
+        // The scroll range follows the new strip once it is laid out.
+        QTimer::singleShot(0, band, [band, across] { band->horizontalScrollBar()->setValue(across); });
+    });
 }
 
 void PipelinePage::rebuild()

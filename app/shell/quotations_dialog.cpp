@@ -9,6 +9,7 @@
 #include "shell/kit_toast.h"
 #include "shell/overview_actions.h"
 #include "shell/overview_marks.h"
+#include "shell/overview_page.h"
 #include "shell/quotations_model.h"
 #include "shell/quotations_pdf.h"
 #include "shell/theme.h"
@@ -29,12 +30,6 @@ namespace {
 constexpr auto kQuotationsSection = 6;
 constexpr int kRowSpace = 6;
 constexpr int kLineGap = 12;
-
-QLabel* wrapped(QLabel* label)
-{
-    label->setWordWrap(true);
-    return label;
-}
 
 QWidget* lineRow(const QuoteLineText& line, QWidget* parent)
 {

@@ -54,13 +54,10 @@ QLabel* small(const QString& text, QWidget* parent)
 }  // namespace
 
 QuotationsPage::QuotationsPage(WorkspaceState& state, QWidget* parent)
-    : QWidget(parent), m_state(state), m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_state(state),
+      m_column(snapshotColumn(this, state, QStringLiteral("quotations"), [this] { rebuild(); }))
 {
-    setObjectName(QStringLiteral("quotations"));
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
     rebuild();
-    connect(&m_state, &WorkspaceState::snapshotChanged, this, &QuotationsPage::rebuild);
 }
 
 void QuotationsPage::rebuild()

@@ -6,6 +6,7 @@
 #include "shell/overview_actions.h"
 #include "shell/overview_grid.h"
 #include "shell/overview_marks.h"
+#include "shell/overview_page.h"
 #include "shell/quotations_dialog.h"
 #include "shell/sections.h"
 #include "shell/theme.h"
@@ -49,7 +50,7 @@ SectionHeader::SectionHeader(WorkspaceState& state, int section, QWidget* parent
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     rebuild();
-    connect(&m_state, &WorkspaceState::snapshotChanged, this, &SectionHeader::rebuild);
+    redrawOnChange(this, m_state, [this] { rebuild(); });
 }
 
 void SectionHeader::rebuild()
