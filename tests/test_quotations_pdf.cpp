@@ -149,6 +149,15 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("5.0%")));
         QVERIFY(text.contains(QStringLiteral("Page 1")));
         QVERIFY(!text.contains(QStringLiteral("Reference:")));
+
+        // The one document font travels inside the file.
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {expected});
+        QVERIFY(fonts.waitForFinished(10000));
+        const QStringList rows = QString::fromUtf8(fonts.readAllStandardOutput()).split(QLatin1Char('\n')).mid(2);
+        const QStringList used = rows.filter(QStringLiteral("Manrope"));
+        QVERIFY2(!used.isEmpty(), qPrintable(rows.join('\n')));
+        for (const QString& row : used) QVERIFY2(row.contains(QStringLiteral(" yes ")), qPrintable(row));
     }
 
     void emptyNumberIsADocument()
