@@ -6,18 +6,13 @@
 #include "shell/overview_model.h"
 #include "shell/pipeline_model.h"
 #include "shell/workspace_state.h"
+#include "test_overview_fixture.h"
 
 #include <QtTest>
 
 namespace {
 
-Json j(const char* text)
-{
-    std::string quoted(text);
-    for (char& c : quoted)
-        if (c == '\'') c = '"';
-    return Json::parse(quoted);
-}
+using fixture::j;
 
 Json lead(const char* id, const char* stage, std::optional<const char*> followUp = std::nullopt, double score = 0,
           qint64 value = 0)

@@ -186,7 +186,8 @@ QCoro::Task<void> createQuote(WorkspaceState& state, QWidget* host)
     try {
         const Json articles = co_await state.api().call(QStringLiteral("/catalogue/items?paged=true"));
         input.articles = records(articles, "items");
-        const Json customers = co_await state.api().call(QStringLiteral("/customer-directory"));
+        if (!shown()) co_return;
+        const Json customers = co_await shell->api().call(QStringLiteral("/customer-directory"));
         input.customers = records(customers, "items");
     } catch (const std::exception& error) {
         // Without both lists the editor cannot open; say why instead of doing nothing.
