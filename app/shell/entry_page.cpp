@@ -296,12 +296,15 @@ void EntryPage::resizeEvent(QResizeEvent* event)
 QCoro::Task<void> EntryPage::start()
 {
     const QPointer<EntryPage> self(this);
+    // A later start-up (retry, storage switch, reopen) supersedes this one.
+    const int run = ++m_startRun;
+    const auto current = [&self, run] { return self && self->m_startRun == run; };
     m_starting = true;
     m_error.clear();
     render();
     try {
         const StorageChoice choice = co_await readStorageChoice(m_demo);
-        if (!self) co_return;
+        if (!current()) co_return;
         m_online = choice.shared;
         m_api->setAutomaticSaving(choice.automatic);
         m_api->clearSession();
@@ -313,13 +316,13 @@ QCoro::Task<void> EntryPage::start()
             m_api->setAddress(QString::fromLatin1(kDefaultLocalAddress));
             co_await m_api->startLocalService();
         }
-        if (!self) co_return;
+        if (!current()) co_return;
         if (m_demo && !m_online) co_await signIn(true);
     } catch (const std::exception& error) {
-        if (!self) co_return;
+        if (!current()) co_return;
         m_error = failureText(error);
     }
-    if (!self) co_return;
+    if (!current()) co_return;
     m_starting = false;
     render();
 }

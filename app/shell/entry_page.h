@@ -73,6 +73,7 @@ private:
     bool m_demo;
     std::unique_ptr<SalesApi> m_api;
     bool m_starting = true;
+    int m_startRun = 0;
     bool m_signingIn = false;
     bool m_staff = false;
     bool m_online = false;

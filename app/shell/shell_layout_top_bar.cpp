@@ -119,7 +119,8 @@ void ShellTopBar::rebuild()
         inner->setContentsMargins(0, 0, 12, 0);
         inner->addStretch();
         inner->addWidget(shortcut, 0, Qt::AlignVCenter);
-        jump->setMinimumWidth(jump->sizeHint().width() + shortcut->sizeHint().width() + 16);
+        // The label stays centred: room for the tag on both sides keeps them apart.
+        jump->setMinimumWidth(jump->sizeHint().width() + 2 * (shortcut->sizeHint().width() + 12));
         connect(jump, &QPushButton::clicked, this, &ShellTopBar::openPalette);
         m_row->addWidget(jump);
     }

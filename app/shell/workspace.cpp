@@ -105,6 +105,8 @@ Workspace::~Workspace()
 {
     m_state->end();
     for (auto* question : findChildren<SaveOnlineQuestion*>()) question->reject();
+    // The panels, the tour and the pages hold the state: they go before it does.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 void Workspace::retire()
