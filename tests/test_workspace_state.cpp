@@ -382,6 +382,16 @@ private slots:
         QCOMPARE(orderFormsBadge(*state), 0);
         state->setPendingOrderApprovals(Json("3"));
         QCOMPARE(state->pendingOrderApprovals(), 0);
+        // The customer hint appears only when the summary counts more customers than the snapshot holds.
+        QCOMPARE(customerHint(*state), QString());
+        data["customerSummary"] = jsonLiteral("{'total':240}");
+        state->replaceSnapshot(data);
+        QCOMPARE(customerHint(*state), QStringLiteral("Recent 5 customers shown here. Open Customers to search and filter "
+                                                     "all 240 customers. Summary totals include everyone."));
+        data["customerSummary"] = jsonLiteral("{'total':5}");
+        state->replaceSnapshot(data);
+        QCOMPARE(customerHint(*state), QString());
+
         // A malformed list draws as empty.
         data["leads"] = "broken";
         state->replaceSnapshot(data);
