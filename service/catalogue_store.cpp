@@ -1,0 +1,82 @@
+#include "catalogue_store.h"
+
+#include "permissions.h"
+#include "store.h"
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct CachedArticles
+{
+    std::string revision;
+    ArticleList articles;
+};
+
+// Every use runs under the store's lock; this lock only guards the map itself.
+std::mutex g_cacheMutex;
+std::map<std::string, CachedArticles, std::less<>> g_cache;
+
+void forget(std::string_view workspaceId)
+{
+    std::lock_guard lock(g_cacheMutex);
+    if (const auto it = g_cache.find(workspaceId); it != g_cache.end()) g_cache.erase(it);
+}
+
+} // namespace
+
+ArticleList workspaceArticles(SqliteDb& db, std::string_view workspaceId)
+{
+    const auto revision = workspaceRevision(db, workspaceId);
+    {
+        std::lock_guard lock(g_cacheMutex);
+        if (const auto it = g_cache.find(workspaceId); it != g_cache.end() && it->second.revision == revision)
+            return it->second.articles;
+    }
+    auto list = std::make_shared<std::vector<Json>>();
+    for (auto& document : listDocuments(db, workspaceId, "article")) list->push_back(std::move(document.body));
+    ArticleList shared = std::move(list);
+    std::lock_guard lock(g_cacheMutex);
+    g_cache[std::string(workspaceId)] = CachedArticles{revision, shared};
+    return shared;
+}
+
+std::optional<Document> loadArticle(SqliteDb& db, std::string_view workspaceId, std::string_view id)
+{
+    return findDocument(db, workspaceId, "article", id);
+}
+
+Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, std::string_view updatedAt)
+{
+    article["updatedAt"] = std::string(updatedAt);
+    const auto id = article.value("id", std::string());
+    putDocument(db, workspaceId, "article", id, article, updatedAt);
+    // A write that forgot to move the revision must still not leave a stale list.
+    forget(workspaceId);
+    moveRevision(db, workspaceId);
+    return article;
+}
+
+CatalogueRights catalogueRights(const UserRow& user)
+{
+    const auto has = [&](const char* key) { return permitted(user.role, user.grants, key); };
+    return CatalogueRights{has("catalogue.view"), has("catalogue.rates"), has("catalogue.stock"),
+                           has("catalogue.photos"), has("catalogue.notes.view")};
+}
+
+Json prunedArticle(const Json& article, const CatalogueRights& rights)
+{
+    Json view = article;
+    if (!rights.rates) view.erase("pricePaise");
+    if (!rights.stock) view.erase("stock");
+    if (!rights.notes) view.erase("note");
+    return view;
+}
+
+CatalogueRights requireCatalogue(const Call& call)
+{
+    const auto rights = catalogueRights(call.signedIn());
+    if (!rights.view) throw HttpError(403, kNoCatalogue);
+    return rights;
+}

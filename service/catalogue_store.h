@@ -1,0 +1,40 @@
+#pragma once
+
+#include "accounts.h"
+#include "documents.h"
+#include "http_call.h"
+#include "json.h"
+#include "sqlite_db.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The articles of one workspace, parsed once per workspace revision and shared
+// read-only, so that browsing a large catalogue never re-reads the database.
+using ArticleList = std::shared_ptr<const std::vector<Json>>;
+[[nodiscard]] ArticleList workspaceArticles(SqliteDb& db, std::string_view workspaceId);
+
+// One article document (with its stored version), none when unknown.
+[[nodiscard]] std::optional<Document> loadArticle(SqliteDb& db, std::string_view workspaceId, std::string_view id);
+// Stores `article` under its `id` with `updatedAt` stamped into it and moves the
+// workspace revision. Returns the record as stored.
+Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, std::string_view updatedAt);
+
+// What a user may see of the catalogue.
+struct CatalogueRights
+{
+    bool view = false;
+    bool rates = false;
+    bool stock = false;
+    bool photos = false;
+    bool notes = false;
+};
+[[nodiscard]] CatalogueRights catalogueRights(const UserRow& user);
+// The article without what `rights` hide: rates, the stock snapshot, the note.
+[[nodiscard]] Json prunedArticle(const Json& article, const CatalogueRights& rights);
+
+constexpr auto kNoCatalogue = "The catalogue is not enabled for your account.";
+// 403 unless the signed-in user holds catalogue.view; returns the user's rights.
+CatalogueRights requireCatalogue(const Call& call);
