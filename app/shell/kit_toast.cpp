@@ -86,6 +86,11 @@ QString ToastQueue::current() const
     return m_bubble && m_timer.isActive() ? m_bubble->text() : QString();
 }
 
+QLabel* ToastQueue::bubble() const
+{
+    return m_bubble;
+}
+
 QWidget* ToastQueue::host() const
 {
     // While a dialog of this window is open the notice floats over the dialog.

@@ -28,7 +28,7 @@ public:
     // The notice on screen, empty when none.
     [[nodiscard]] QString current() const;
     [[nodiscard]] QStringList waiting() const { return m_waiting; }
-    [[nodiscard]] QLabel* bubble() const { return m_bubble; }
+    [[nodiscard]] QLabel* bubble() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
