@@ -58,6 +58,33 @@ Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, std::
     return article;
 }
 
+std::vector<Document> customAudiences(SqliteDb& db, std::string_view workspaceId)
+{
+    return listDocuments(db, workspaceId, kAudienceKind);
+}
+
+Json builtInAudiences()
+{
+    return Json{{"all", "All audiences"}, {"men", "Men"},       {"women", "Women"},
+                {"children", "Children"}, {"unisex", "Unisex"}, {"unclassified", "Unclassified"}};
+}
+
+Json assignableAudiences(SqliteDb& db, std::string_view workspaceId)
+{
+    auto labels = builtInAudiences();
+    labels.erase("all");
+    for (const auto& audience : customAudiences(db, workspaceId))
+        labels[audience.id] = audience.body.value("name", audience.id);
+    return labels;
+}
+
+std::string audienceOf(const Json& article)
+{
+    const auto it = article.find("audience");
+    if (it == article.end() || !it->is_string() || it->get<std::string>().empty()) return "unclassified";
+    return it->get<std::string>();
+}
+
 CatalogueRights catalogueRights(const UserRow& user)
 {
     const auto has = [&](const char* key) { return permitted(user.role, user.grants, key); };

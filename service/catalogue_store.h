@@ -35,6 +35,17 @@ struct CatalogueRights
 // The article without what `rights` hide: rates, the stock snapshot, the note.
 [[nodiscard]] Json prunedArticle(const Json& article, const CatalogueRights& rights);
 
+// Custom audiences are documents of this kind: {id, name, createdAt, updatedAt};
+// an article names its audience by key (`audience`), empty meaning unclassified.
+constexpr auto kAudienceKind = "audience";
+[[nodiscard]] std::vector<Document> customAudiences(SqliteDb& db, std::string_view workspaceId);
+// The six built-in audiences, "all" first: key → label.
+[[nodiscard]] Json builtInAudiences();
+// What an article may be assigned: the built-ins but "all", then the custom ones.
+[[nodiscard]] Json assignableAudiences(SqliteDb& db, std::string_view workspaceId);
+// An article's audience key, "unclassified" when it has none.
+[[nodiscard]] std::string audienceOf(const Json& article);
+
 constexpr auto kNoCatalogue = "The catalogue is not enabled for your account.";
 // 403 unless the signed-in user holds catalogue.view; returns the user's rights.
 CatalogueRights requireCatalogue(const Call& call);
