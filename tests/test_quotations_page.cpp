@@ -2,6 +2,7 @@
 // creation gates, the dialog's lines and totals, "Export PDF" (file, notices, folder shown, a
 // refused folder and the permission), and the creation flow against a scripted service.
 #include "api/data_paths.h"
+#include "api/desktop_links.h"
 #include "api/values.h"
 #include "shell/guide_anchor.h"
 #include "shell/kit_dialog.h"
@@ -9,7 +10,6 @@
 #include "shell/overview_actions.h"
 #include "shell/quotations_dialog.h"
 #include "shell/quotations_page.h"
-#include "shell/quotations_pdf.h"
 #include "shell/section_header.h"
 #include "shell/theme_tabular.h"
 #include "test_overview_fixture.h"

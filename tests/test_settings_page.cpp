@@ -2,6 +2,7 @@
 // category, the search, the people page with the add-teammate form and the service's refusals,
 // the activity list and the workspace export into the data root. Pictures go to $NABRU_SHOTS.
 #include "api/data_paths.h"
+#include "api/desktop_links.h"
 #include "api/sales_api.h"
 #include "shell/audit_section.h"
 #include "shell/guide_anchor.h"
@@ -10,7 +11,6 @@
 #include "shell/kit_toast.h"
 #include "shell/motion_hover_card.h"
 #include "shell/motion_loading.h"
-#include "shell/quotations_pdf.h"
 #include "shell/settings_page.h"
 #include "shell/settings_state.h"
 #include "shell/team_section.h"

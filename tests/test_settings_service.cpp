@@ -2,9 +2,9 @@
 // workspace as its owner: the team list, adding a teammate and the service's refusals, the
 // workspace export written into the data root and the activity it leaves.
 #include "api/data_paths.h"
+#include "api/desktop_links.h"
 #include "api/sales_api.h"
 #include "shell/kit_forms.h"
-#include "shell/quotations_pdf.h"
 #include "shell/settings_page.h"
 #include "shell/settings_state.h"
 #include "shell/team_section.h"

@@ -1,6 +1,7 @@
 #include "shell/quotations_dialog.h"
 
 #include "api/api_exception.h"
+#include "api/desktop_links.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "shell/kit_buttons.h"

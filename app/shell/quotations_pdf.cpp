@@ -7,7 +7,6 @@
 #include "shell/theme.h"
 
 #include <QBuffer>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -15,7 +14,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 
@@ -41,12 +39,6 @@ constexpr auto kBrandAsset = "/assets/brand/nabru-wordmark.png";
 constexpr auto kFontAsset = "/assets/fonts/Manrope.ttf";
 // Shares of the content width: article, quantity, rate, tax, total.
 constexpr std::array<qreal, 5> kColumnShares{0.40, 0.16, 0.15, 0.11, 0.18};
-
-std::function<bool(const QUrl&)>& desktopOpener()
-{
-    static std::function<bool(const QUrl&)> opener;
-    return opener;
-}
 
 QString field(const Json& record, const char* key)
 {
@@ -368,16 +360,4 @@ QCoro::Task<QString> exportQuote(Json quote, QString businessName)
     auto write = [path, bytes] { return onWorker([&] { writeFileAtomically(path, bytes); return true; }); };
     (co_await QtConcurrent::run(write)).value();
     co_return path;
-}
-
-void showFolder(const QString& folder)
-{
-    const QUrl url = QUrl::fromLocalFile(folder);
-    const bool shown = desktopOpener() ? desktopOpener()(url) : QDesktopServices::openUrl(url);
-    if (!shown) throw ApiException(QStringLiteral("The folder could not be opened."));
-}
-
-void setDesktopOpenerForTests(std::function<bool(const QUrl&)> opener)
-{
-    desktopOpener() = std::move(opener);
 }

@@ -6,10 +6,6 @@
 #include <QCoro/QCoroTask>
 #include <QString>
 
-#include <functional>
-
-class QUrl;
-
 // The printable quotation draft (or order form, by `documentType`) of one saved record, A4
 // portrait with the brand header and a page footer on every page.
 
@@ -29,8 +25,3 @@ struct QuotePdfAssets
 QCoro::Task<QByteArray> quotePdfBytes(Json quote, QString businessName);
 // Writes the document into "<data root>/data/exports" and completes with the file's path.
 QCoro::Task<QString> exportQuote(Json quote, QString businessName);
-
-// Shows a folder in the desktop's file manager; throws ApiException when the desktop refuses.
-void showFolder(const QString& folder);
-// Tests replace the desktop opener; an empty function restores it.
-void setDesktopOpenerForTests(std::function<bool(const QUrl&)> opener);

@@ -1,8 +1,8 @@
 #include "shell/settings_state.h"
 
 #include "api/api_exception.h"
+#include "api/desktop_links.h"
 #include "api/sales_api.h"
-#include "shell/quotations_pdf.h"
 #include "shell/settings_export.h"
 #include "shell/workspace_state.h"
 
