@@ -1,0 +1,71 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class SalesApi;
+
+// One detail field of the article edit dialog, in the order of editors, checks and request keys.
+struct ArticleEditField
+{
+    const char* key;
+    const char* label;
+    int lines = 1;
+};
+
+[[nodiscard]] const std::vector<ArticleEditField>& articleEditFields();
+// The editor's first text: the stored value as text; the rate in rupees with two decimals.
+[[nodiscard]] QString articleFieldText(const Json& article, const char* key);
+
+// Booking policies: values and labels in the order offered.
+[[nodiscard]] const QStringList& bookingPolicies();
+[[nodiscard]] QString bookingPolicyLabel(const QString& policy);
+[[nodiscard]] QString initialBookingPolicy(const Json& article);
+
+// The detail values of one save attempt, as typed.
+struct ArticleEditInput
+{
+    std::vector<QString> texts;  // one per articleEditFields() entry
+    std::optional<Json> customValues;  // set once the custom field editor reported a change
+    std::optional<QString> policy;     // set when the policy may be changed
+};
+
+// The changed fields against the record the dialog opened with. A rate or minimum quantity
+// that does not read throws ApiException (status 0) with the reader's text.
+[[nodiscard]] Json changedArticleFields(const Json& original, const QString& initialPolicy, const ArticleEditInput& input);
+
+// Keeps one requestId while the fields sent stay the same, so a retry is recognised.
+class EditRequestKeeper
+{
+public:
+    QString idFor(const Json& fields);
+
+private:
+    std::optional<std::string> m_lastFields;
+    QString m_id;
+};
+
+[[nodiscard]] Json articleEditBody(const Json& working, const QString& requestId, const Json& fields, bool deferSync);
+[[nodiscard]] Json articleNoteBody(qint64 revision, const QString& text, bool pinned);
+
+// The note the dialog opens with.
+struct ArticleNoteStart
+{
+    QString text;
+    bool pinned = true;
+    qint64 revision = 0;
+};
+[[nodiscard]] ArticleNoteStart articleNoteStart(const Json& article);
+
+// The barcode box: "Barcodes · <first present>" and its caption.
+[[nodiscard]] QString barcodeHeading(const Json& article);
+[[nodiscard]] QString barcodeCaption(const Json& article);
+// The working copy after a barcode save: the returned entries over it.
+[[nodiscard]] Json mergedArticle(const Json& working, const Json& returned);
+[[nodiscard]] QString barcodeSavedMessage(const Json& returned);
+// The message after a detail save: the service's tallyWrite message, else the fixed text.
+[[nodiscard]] QString detailSavedMessage(const Json& answer);
