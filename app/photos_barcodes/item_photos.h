@@ -1,0 +1,9 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <vector>
+
+// An article's photo entries (`id`, `version`, `label`, `primary`, `position`): its `photos` when
+// it lists any, else one entry for the main photo when `photoVersion` is set, else none.
+[[nodiscard]] std::vector<Json> itemPhotosList(const Json& article);

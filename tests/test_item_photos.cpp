@@ -1,0 +1,238 @@
+// An article's photo list and the photo tile, against scripted answers and the real stand-in.
+#include "api/sales_api.h"
+#include "photos_barcodes/item_photo_thumb.h"
+#include "photos_barcodes/item_photos.h"
+#include "support/await_task.h"
+#include "support/scriptable_server.h"
+#include "support/stand_in.h"
+#include "test_kit_support.h"
+
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QtTest>
+
+namespace {
+
+QByteArray pngOf(QColor colour, QSize size = {80, 60})
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+ThumbLook square(qreal side = 96, PhotoFit fit = PhotoFit::cover)
+{
+    return {.fit = fit, .width = side, .height = side, .radius = 12};
+}
+
+QRgb centre(ItemPhotoThumb& tile)
+{
+    const QImage image = grabImage(tile);
+    return image.pixel(image.width() / 2, image.height() / 2);
+}
+
+// Every photo request answers with a PNG coloured by the version in its query.
+ScriptableServer::Handler colouredByVersion(bool* down = nullptr)
+{
+    return [down](const ReceivedRequest& request) {
+        if (down && *down) return ScriptedAnswer::json(503, R"({"error":"down"})");
+        const bool four = request.target.endsWith("version=4");
+        return ScriptedAnswer::bytes(pngOf(four ? QColor(Qt::blue) : QColor(Qt::red)));
+    };
+}
+
+}  // namespace
+
+class TestItemPhotos : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { applyKitTheme(); }
+    void init() { PhotoLoad::clearDecodedCache(); }
+
+    void photosList_data()
+    {
+        QTest::addColumn<QByteArray>("article");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray primary = R"([{"id":"primary","version":"17","label":"Primary","primary":true,"position":0}])";
+        QTest::newRow("main photo only") << QByteArray(R"({"photoVersion":17})") << primary;
+        QTest::newRow("empty list, text version") << QByteArray(R"({"photos":[],"photoVersion":" 17 "})") << primary;
+        QTest::newRow("null version") << QByteArray(R"({"photoVersion":null})") << QByteArray("[]");
+        QTest::newRow("missing version") << QByteArray(R"({"name":"A"})") << QByteArray("[]");
+        QTest::newRow("blank version") << QByteArray(R"({"photos":null,"photoVersion":"   "})") << QByteArray("[]");
+        QTest::newRow("listed photos win")
+            << QByteArray(R"({"photoVersion":"9","photos":[{"id":"p1","version":"2"},{"id":"p2","label":"Blue"}]})")
+            << QByteArray(R"([{"id":"p1","version":"2"},{"id":"p2","label":"Blue"}])");
+        QTest::newRow("photos not a list") << QByteArray(R"({"photoVersion":"5","photos":"x"})")
+                                           << QByteArray(R"([{"id":"primary","version":"5","label":"Primary","primary":true,"position":0}])");
+        QTest::newRow("not a record") << QByteArray("[1]") << QByteArray("[]");
+    }
+
+    void photosList()
+    {
+        QFETCH(QByteArray, article);
+        QFETCH(QByteArray, expected);
+        const auto list = itemPhotosList(Json::parse(article.toStdString()));
+        QCOMPARE(Json(list).dump(), Json::parse(expected.toStdString()).dump());
+    }
+
+    // The tile through its states against the demo articles of the stand-in.
+    void tileAgainstStandIn()
+    {
+        StandInService service;
+        QVERIFY2(service.started(), qPrintable(service.failure()));
+        SalesApi api(service.origin());
+        QVERIFY(settle(api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
+        const auto stored = service.storedArticle(QStringLiteral("itm-0001"));
+        QVERIFY(stored.has_value());
+        const auto photos = itemPhotosList(*stored);
+        QVERIFY(photos.size() >= 2);
+
+        QWidget strip;
+        auto* row = new QHBoxLayout(&strip);
+        std::vector<ItemPhotoThumb*> tiles;
+        for (const auto& entry : photos)
+            tiles.push_back(new ItemPhotoThumb(api, {QStringLiteral("itm-0001"), qs(jsonText(entry["id"])),
+                                                     qs(jsonText(entry["version"]))}, square(), &strip));
+        const auto mainVersion = qs(stringAt(*stored, "photoVersion"));
+        tiles.push_back(new ItemPhotoThumb(api, {QStringLiteral("itm-0001"), QString(), mainVersion}, square(), &strip));
+        tiles.push_back(new ItemPhotoThumb(api, {QStringLiteral("itm-0001"), QStringLiteral("photo-2"),
+                                                 QStringLiteral("000000000000")}, square(), &strip));
+        for (auto* tile : tiles) row->addWidget(tile);
+        strip.show();
+        QCOMPARE(tiles.front()->shown(), ItemPhotoThumb::Shown::spinner);
+        saveShot(strip, QStringLiteral("item_photo_thumbs_loading"));
+        QVERIFY(spinUntil([&] {
+            return std::all_of(tiles.begin(), tiles.end(),
+                               [](auto* tile) { return tile->shown() != ItemPhotoThumb::Shown::spinner; });
+        }));
+        for (size_t i = 0; i + 1 < tiles.size(); ++i) QCOMPARE(tiles[i]->shown(), ItemPhotoThumb::Shown::photo);
+        // An old version of a photo is gone from the service.
+        QCOMPARE(tiles.back()->shown(), ItemPhotoThumb::Shown::retry);
+        saveShot(strip, QStringLiteral("item_photo_thumbs"));
+    }
+
+    void mainPhotoByEitherId()
+    {
+        ScriptableServer server;
+        server.setHandler(colouredByVersion());
+        SalesApi api(server.origin());
+        ItemPhotoThumb empty(api, {QStringLiteral("a1"), QString(), QStringLiteral("3")}, square());
+        ItemPhotoThumb primary(api, {QStringLiteral("a1"), QStringLiteral("primary"), QStringLiteral("3")}, square());
+        QVERIFY(spinUntil([&] { return empty.shown() == ItemPhotoThumb::Shown::photo &&
+                                       primary.shown() == ItemPhotoThumb::Shown::photo; }));
+        QCOMPARE(server.count(), 1);
+        QCOMPARE(server.last().target, QByteArray("/api/catalogue/items/a1/photo?version=3"));
+        // One decode serves both tiles.
+        QCOMPARE(empty.state().result().pixmap().cacheKey(), primary.state().result().pixmap().cacheKey());
+    }
+
+    void rebuildLoadsOnlyOnChange()
+    {
+        ScriptableServer server;
+        bool hold = false;
+        server.setHandler([&hold](const ReceivedRequest& request) {
+            auto answer = colouredByVersion()(request);
+            answer.held = hold;
+            return answer;
+        });
+        SalesApi api(server.origin());
+        ItemPhotoThumb tile(api, {QStringLiteral("a1"), QStringLiteral("p1"), QStringLiteral("3")}, square());
+        tile.show();
+        QVERIFY(spinUntil([&] { return tile.shown() == ItemPhotoThumb::Shown::photo; }));
+        QVERIFY(near(centre(tile), qRgb(255, 0, 0)));
+
+        tile.setPhoto({QStringLiteral("a1"), QStringLiteral("p1"), QStringLiteral("3")});
+        tile.setLook(square(120, PhotoFit::contain));
+        QTest::qWait(50);
+        QCOMPARE(tile.state().result().downloads(), 1);
+
+        hold = true;
+        tile.setPhoto({QStringLiteral("a1"), QStringLiteral("p1"), QStringLiteral("4")});
+        QVERIFY(server.waitForRequests(2));
+        // The old photo stays until the new one is there.
+        QCOMPARE(tile.shown(), ItemPhotoThumb::Shown::photo);
+        QVERIFY(near(centre(tile), qRgb(255, 0, 0)));
+        server.release(1);
+        QVERIFY(spinUntil([&] { return near(centre(tile), qRgb(0, 0, 255)); }));
+        QCOMPARE(tile.state().result().downloads(), 2);
+    }
+
+    void retryAfterFailure()
+    {
+        ScriptableServer server;
+        bool down = true;
+        server.setHandler(colouredByVersion(&down));
+        SalesApi api(server.origin());
+        QWidget frame;
+        auto* row = new QHBoxLayout(&frame);
+        auto* tile = new ItemPhotoThumb(api, {QStringLiteral("a1"), QStringLiteral("p1"), QStringLiteral("3")},
+                                        square(), &frame);
+        row->addWidget(tile);
+        frame.show();
+        QVERIFY(spinUntil([&] { return tile->shown() == ItemPhotoThumb::Shown::retry; }));
+        saveShot(*tile, QStringLiteral("item_photo_thumb_retry"));
+        // Still down: the Retry box stays, with no spinner in between.
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QCOMPARE(tile->shown(), ItemPhotoThumb::Shown::retry);
+        QVERIFY(spinUntil([&] { return tile->state().result().downloads() == 2 && !tile->state().result().loading(); }));
+        QCOMPARE(tile->shown(), ItemPhotoThumb::Shown::retry);
+        down = false;
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return tile->shown() == ItemPhotoThumb::Shown::photo; }));
+    }
+
+    void failuresShowRetry_data()
+    {
+        QTest::addColumn<QByteArray>("answer");  // "hidden" for a user without photo rights
+        QTest::newRow("not an image") << QByteArray("garbage bytes");
+        QTest::newRow("hidden from the user") << QByteArray("hidden");
+    }
+
+    void failuresShowRetry()
+    {
+        QFETCH(QByteArray, answer);
+        ScriptableServer server;
+        server.setHandler([answer](const ReceivedRequest& request) {
+            if (request.target == "/api/access")
+                return ScriptedAnswer::json(200, R"({"permissions":{"catalogue.view":true}})");
+            return ScriptedAnswer::bytes(answer);
+        });
+        SalesApi api(server.origin());
+        if (answer == "hidden") QVERIFY(settle(api.call(QStringLiteral("/access"))).ok());
+        const int before = server.count();
+        ItemPhotoThumb tile(api, {QStringLiteral("a1"), QStringLiteral("p1"), QStringLiteral("3")}, square());
+        QVERIFY(spinUntil([&] { return tile.shown() == ItemPhotoThumb::Shown::retry; }));
+        QCOMPARE(server.count() - before, answer == "hidden" ? 0 : 1);
+    }
+
+    // A late answer of a replaced download never replaces the newer photo.
+    void replacedDownloadIsIgnored()
+    {
+        ScriptableServer server;
+        server.setHandler([](const ReceivedRequest& request) {
+            auto answer = colouredByVersion()(request);
+            answer.held = true;
+            return answer;
+        });
+        SalesApi api(server.origin());
+        ItemPhotoThumb tile(api, {QStringLiteral("a1"), QStringLiteral("p1"), QStringLiteral("3")}, square());
+        tile.show();
+        QVERIFY(server.waitForRequests(1));
+        tile.setPhoto({QStringLiteral("a1"), QStringLiteral("p1"), QStringLiteral("4")});
+        QVERIFY(server.waitForRequests(2));
+        server.release(1);
+        QVERIFY(spinUntil([&] { return tile.shown() == ItemPhotoThumb::Shown::photo; }));
+        server.release(0);
+        QTest::qWait(150);
+        QVERIFY(near(centre(tile), qRgb(0, 0, 255)));
+    }
+};
+
+QTEST_MAIN(TestItemPhotos)
+#include "test_item_photos.moc"
