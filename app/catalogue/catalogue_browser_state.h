@@ -1,0 +1,145 @@
+#pragma once
+
+#include "api/json.h"
+#include "catalogue/catalogue_query.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <vector>
+
+class SalesApi;
+
+// Selected articles across pages; records are cached so they survive a page change.
+struct CatalogueSelection
+{
+    QStringList ids;                    // in selection order
+    Json records = Json::object();      // id to record, in cache order
+    Json photosByProduct = Json::object();  // id to ticked photo ids
+    bool selectedOnly = false;
+    int selectedPage = 0;
+    std::optional<QString> shortcutSignature;
+
+    void cache(const Json& record);
+    void clear();
+};
+
+// `reset` goes back to the first page; `preserveSelection` false empties the selection.
+struct CatalogueLoadOptions
+{
+    bool preserveSelection = true;
+    bool reset = false;
+};
+
+// Everything the Catalogue page shows, without a widget: filters, the current
+// service page, facets, selection and view. Loads are numbered so that only
+// the latest may change the page; the shell's catalogue-state map is read on
+// open and written whole on close.
+class CatalogueBrowserState : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `shellMap` must outlive the state or `close()` must run first.
+    CatalogueBrowserState(SalesApi& api, Json& shellMap, bool isOwner, QObject* parent = nullptr);
+    ~CatalogueBrowserState() override;
+
+    // Starts fresh from the saved filters or continues from the shell's map.
+    void open();
+    // Writes the state into the shell's map and stops listening; later answers are dropped.
+    void close();
+    [[nodiscard]] bool closed() const { return m_closed; }
+
+    QCoro::Task<void> load(CatalogueLoadOptions options = {});
+    void restoreFilters();
+    void persistFilters();
+    QCoro::Task<void> loadPreference();
+    QCoro::Task<void> setView(QString view);
+
+    // Events that start loads.
+    void setSearchText(const QString& text);
+    void cancelSearchTimer();
+    [[nodiscard]] bool searchPending() const { return m_searchTimer.isActive(); }
+    void changeFilters(const CatalogueFilters& filters);
+    void setArchiveMode(bool archive);
+    void nextPage();
+    void previousPage();
+    [[nodiscard]] int pageCount() const;
+    [[nodiscard]] bool canGoPrevious() const;
+    [[nodiscard]] bool canGoNext() const;
+
+    [[nodiscard]] bool can(const QString& key) const;
+    [[nodiscard]] SalesApi& api() const { return m_api; }
+    [[nodiscard]] bool isOwner() const { return m_isOwner; }
+
+    // State read by the page and its parts.
+    [[nodiscard]] const CatalogueFilters& filters() const { return m_filters; }
+    [[nodiscard]] const std::vector<Json>& items() const { return m_items; }
+    [[nodiscard]] const QStringList& categories() const { return m_categories; }
+    [[nodiscard]] const QStringList& colors() const { return m_colors; }
+    [[nodiscard]] const QStringList& sizes() const { return m_sizes; }
+    [[nodiscard]] const Json& audiences() const { return m_audiences; }
+    [[nodiscard]] const Json& facets() const { return m_facets; }
+    [[nodiscard]] const std::optional<Json>& quarnRuntime() const { return m_quarnRuntime; }
+    [[nodiscard]] bool archiveMode() const { return m_archiveMode; }
+    [[nodiscard]] qint64 archivedCount() const { return m_archivedCount; }
+    [[nodiscard]] const QString& view() const { return m_view; }
+    [[nodiscard]] int page() const { return m_page; }
+    [[nodiscard]] qint64 total() const { return m_total; }
+    [[nodiscard]] bool loading() const { return m_loading; }
+    [[nodiscard]] bool loadedOnce() const { return m_loadedOnce; }
+    [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
+    [[nodiscard]] int requestSeq() const { return m_requestSeq; }
+
+    // The selection, worked by the selection actions.
+    [[nodiscard]] CatalogueSelection& selection() { return m_selection; }
+    [[nodiscard]] const CatalogueSelection& selection() const { return m_selection; }
+    [[nodiscard]] const QString& classifyAudience() const { return m_classifyAudience; }
+    void setClassifyAudience(const QString& key) { m_classifyAudience = key; }
+
+signals:
+    // Any shown state changed; the page redraws.
+    void changed();
+    // A floating notice for the page to show.
+    void notice(const QString& text);
+
+private:
+    void continueFromMap(const Json& map);
+    void takeAnswer(const Json& answer);
+    [[nodiscard]] Json shellMapState() const;
+    [[nodiscard]] QString filterKey() const;
+    QCoro::Task<void> loadRuntime();
+
+    SalesApi& m_api;
+    Json& m_shellMap;
+    bool m_isOwner;
+    bool m_closed = false;
+    QTimer m_searchTimer;
+    QMetaObject::Connection m_changesSubscription;
+    bool m_reloadPending = false;
+
+    CatalogueFilters m_filters;
+    std::vector<Json> m_items;
+    QStringList m_categories;
+    QStringList m_colors;
+    QStringList m_sizes;
+    Json m_audiences;
+    Json m_facets = Json::object();
+    std::optional<Json> m_quarnRuntime;
+    bool m_archiveMode = false;
+    qint64 m_archivedCount = 0;
+    QString m_view = QStringLiteral("grid");
+    int m_page = 0;
+    qint64 m_total = 0;
+    int m_requestSeq = 0;
+    bool m_loading = false;
+    bool m_loadedOnce = false;
+    std::optional<QString> m_error;
+    CatalogueSelection m_selection;
+    QString m_classifyAudience = QStringLiteral("unclassified");
+};
