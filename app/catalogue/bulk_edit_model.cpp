@@ -1,6 +1,7 @@
 #include "catalogue/bulk_edit_model.h"
 
 #include "api/api_exception.h"
+#include "api/sales_api.h"
 #include "api/values.h"
 
 #include <QRegularExpression>
@@ -94,6 +95,14 @@ const std::vector<BulkChoice>& bulkArchiveStates()
         {QStringLiteral("true"), QStringLiteral("Move to Archive")},
     };
     return states;
+}
+
+BulkEditRights bulkEditRights(const SalesApi& api)
+{
+    return {.tallyWrite = api.can(QStringLiteral("tally.write"), false),
+            .classify = api.can(QStringLiteral("catalogue.classify"), false),
+            .availabilityPolicy = api.can(QStringLiteral("catalogue.availability_policy"), api.isOwner()),
+            .archive = api.can(QStringLiteral("catalogue.archive"), false)};
 }
 
 QString bulkEditTitle(int count)

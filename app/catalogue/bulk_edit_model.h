@@ -42,6 +42,11 @@ struct BulkEditRights
     bool archive = false;
 };
 
+class SalesApi;
+// The rights the dialog asks the service client about.
+[[nodiscard]] BulkEditRights bulkEditRights(const SalesApi& api);
+
+// What the opener hands over; the dialog fills in the rights itself.
 struct BulkEditInput
 {
     std::vector<Json> articles;

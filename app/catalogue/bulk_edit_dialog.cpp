@@ -1,0 +1,394 @@
+#include "catalogue/bulk_edit_dialog.h"
+
+#include "api/api_exception.h"
+#include "api/sales_api.h"
+#include "shell/kit_buttons.h"
+#include "shell/kit_forms.h"
+#include "shell/kit_text.h"
+#include "shell/shell_layout_icons.h"
+#include "shell/theme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <coroutine>
+
+namespace {
+
+constexpr int kWidth = 580;
+constexpr int kRowGap = 14;
+constexpr int kChipColumns = 4;
+constexpr int kTickTop = 18;
+constexpr qreal kChipSize = 12;
+
+QIcon doneAllMark(const QColor& color)
+{
+    return drawnIcon(
+        [](QPainter& p) {
+            p.drawPolyline(QPolygonF({QPointF(2, 12.5), QPointF(6.5, 17), QPointF(15, 8)}));
+            p.drawPolyline(QPolygonF({QPointF(11.5, 16), QPointF(12.5, 17), QPointF(21, 8)}));
+        },
+        color);
+}
+
+std::optional<QString> labelOf(const std::vector<BulkChoice>& choices, const QString& key)
+{
+    for (const BulkChoice& choice : choices)
+        if (choice.key == key) return choice.label;
+    return std::nullopt;
+}
+
+QString keyOf(const std::vector<BulkChoice>& choices, const QString& label)
+{
+    for (const BulkChoice& choice : choices)
+        if (choice.label == label) return choice.key;
+    return {};
+}
+
+QStringList labels(const std::vector<BulkChoice>& choices)
+{
+    QStringList out;
+    for (const BulkChoice& choice : choices) out << choice.label;
+    return out;
+}
+
+std::vector<BulkChoice> audienceChoices(const AudienceChoices& audiences)
+{
+    std::vector<BulkChoice> out;
+    for (const auto& [key, label] : audiences) out.push_back({key, label.isEmpty() ? key : label});
+    return out;
+}
+
+// Resumes once the dialog finished or went away with its window.
+struct Finished
+{
+    QPointer<QDialog> dialog;
+    std::coroutine_handle<> waiting{};
+    QMetaObject::Connection done;
+    QMetaObject::Connection gone;
+    int result = QDialog::Rejected;
+
+    [[nodiscard]] bool await_ready() const { return !dialog; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        waiting = handle;
+        done = QObject::connect(dialog, &QDialog::finished, [this](int code) { wake(code); });
+        gone = QObject::connect(dialog, &QObject::destroyed, [this] { wake(QDialog::Rejected); });
+    }
+    [[nodiscard]] int await_resume() const { return result; }
+
+    void wake(int code)
+    {
+        QObject::disconnect(done);
+        QObject::disconnect(gone);
+        result = code;
+        if (auto handle = std::exchange(waiting, {})) QTimer::singleShot(0, [handle] { handle.resume(); });
+    }
+};
+
+}  // namespace
+
+CatalogueBulkEditDialog::CatalogueBulkEditDialog(SalesApi& api, BulkEditInput input, QWidget* window)
+    : DialogFrame(bulkEditTitle(int(input.articles.size())), bulkEditCaption(int(input.articles.size())), nullptr,
+                  nullptr, window),
+      m_api(api), m_state([&api, &input] {
+          input.rights = bulkEditRights(api);
+          return std::move(input);
+      }())
+{
+    setObjectName(QStringLiteral("catalogue-bulk-edit"));
+    setPreferredWidth(kWidth);
+    setBarrierDismissible(false);
+    auto* holder = bodyArea()->widget();
+    holder->layout()->addWidget(buildBody());
+    setActions(buildActions());
+    refresh();
+}
+
+QCheckBox* CatalogueBulkEditDialog::tick(BulkAttribute attribute) const
+{
+    const auto it = m_rows.find(attribute);
+    return it == m_rows.end() ? nullptr : it->second.tick;
+}
+
+QWidget* CatalogueBulkEditDialog::buildBody()
+{
+    auto* body = new QWidget();
+    body->setObjectName(QStringLiteral("bulk-edit-body"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kRowGap);
+
+    m_error = bodyText(QString(), body);
+    m_error->setObjectName(QStringLiteral("bulk-edit-error"));
+    m_error->setWordWrap(true);
+    styleLabel(m_error, tone(Palette::danger), nabruFont(kBodySize, 600), 1.45);
+    column->addWidget(m_error);
+
+    if (m_state.tallyTickOffered()) {
+        m_tallyTick = new QCheckBox(QStringLiteral("Stage linked Tally changes for Sync"), body);
+        m_tallyTick->setObjectName(QStringLiteral("bulk-edit-defer"));
+        m_tallyTick->setChecked(m_state.deferSync());
+        connect(m_tallyTick, &QCheckBox::toggled, this, [this](bool on) { m_state.setDeferSync(on); });
+        column->addWidget(m_tallyTick);
+    }
+
+    categoryRow(body);
+    textRow(BulkAttribute::Colors, QStringLiteral("Colours"), QStringLiteral("e.g. Red, Navy, Olive"), body);
+    textRow(BulkAttribute::Sizes, QStringLiteral("Sizes"), QStringLiteral("e.g. S, M, L, XL"), body);
+    textRow(BulkAttribute::Fabric, QStringLiteral("Fabric"), QStringLiteral("e.g. 100% Cotton"), body);
+    rateRow(body);
+    auto* minQty = textRow(BulkAttribute::MinQty, QStringLiteral("Minimum quantity"), QString(), body);
+    minQty->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    auto* tax = textRow(BulkAttribute::Tax, QStringLiteral("GST / Tax %"), QStringLiteral("5 or 12"), body);
+    tax->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    choiceRow(BulkAttribute::Unit, QStringLiteral("Selling unit"), bulkUnits(), m_state.unit(), body);
+    textRow(BulkAttribute::PackingQuantity, QStringLiteral("Pieces per box"), QString(), body);
+    textRow(BulkAttribute::SetOf, QStringLiteral("Set of"), QString(), body);
+    textRow(BulkAttribute::Description, QStringLiteral("Description"), QString(), body, 2);
+    if (m_state.offered(BulkAttribute::Audience))
+        choiceRow(BulkAttribute::Audience, QStringLiteral("Item visibility"),
+                  audienceChoices(m_state.visibleAudiences()), m_state.audience(), body);
+    if (m_state.offered(BulkAttribute::AvailabilityPolicy))
+        choiceRow(BulkAttribute::AvailabilityPolicy, QStringLiteral("Availability policy"), bulkPolicies(),
+                  m_state.policy(), body);
+    if (m_state.offered(BulkAttribute::Archived))
+        choiceRow(BulkAttribute::Archived, QStringLiteral("Archive state"), bulkArchiveStates(), std::nullopt, body);
+
+    // The customisation module's custom-field block goes here once it exists; it stays empty
+    // (and takes no room) until then.
+    m_customSlot = new QWidget(body);
+    m_customSlot->setObjectName(QStringLiteral("bulk-edit-custom-fields"));
+    auto* slot = new QVBoxLayout(m_customSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    m_customSlot->hide();
+    column->addWidget(m_customSlot);
+    return body;
+}
+
+QWidget* CatalogueBulkEditDialog::buildActions()
+{
+    auto* actions = new QWidget();
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    m_cancel = outlinedButton(QStringLiteral("Cancel"), actions);
+    m_cancel->setObjectName(QStringLiteral("bulk-edit-cancel"));
+    connect(m_cancel, &QPushButton::clicked, this, &CatalogueBulkEditDialog::reject);
+    m_apply = filledButton(bulkApplyText(m_state.count(), false), actions);
+    m_apply->setObjectName(QStringLiteral("bulk-edit-apply"));
+    m_apply->setIcon(doneAllMark(Qt::white));
+    connect(m_apply, &QPushButton::clicked, this, [this] { apply(); });
+    row->addWidget(m_cancel);
+    row->addWidget(m_apply);
+    return actions;
+}
+
+void CatalogueBulkEditDialog::addRow(BulkAttribute attribute, QWidget* control, QWidget* body)
+{
+    auto* row = new QWidget(body);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    auto* tick = new QCheckBox(row);
+    control->setParent(row);
+    if (auto* field = qobject_cast<InputField*>(control)) tick->setAccessibleName(field->label());
+    // Level with the middle of a one-line field, also when the control grows below it.
+    auto* tickColumn = new QVBoxLayout();
+    tickColumn->setContentsMargins(0, kTickTop, 0, 0);
+    tickColumn->addWidget(tick);
+    tickColumn->addStretch(1);
+    line->addLayout(tickColumn);
+    line->addWidget(control, 1);
+    body->layout()->addWidget(row);
+    connect(tick, &QCheckBox::toggled, this, [this, attribute](bool on) {
+        m_state.setTicked(attribute, on);
+        refresh();
+    });
+    m_rows[attribute] = Row{tick, control};
+}
+
+InputField* CatalogueBulkEditDialog::textRow(BulkAttribute attribute, const QString& label, const QString& hint,
+                                             QWidget* body, int lines)
+{
+    auto* field = input(label, InputOptions{.hint = hint, .lines = lines});
+    field->setText(m_state.text(attribute));
+    connect(field, &InputField::textChanged, this,
+            [this, attribute](const QString& text) { m_state.setText(attribute, text); });
+    addRow(attribute, field, body);
+    return field;
+}
+
+QWidget* CatalogueBulkEditDialog::categoryRow(QWidget* body)
+{
+    auto* block = new QWidget();
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* field = input(QStringLiteral("Category / stock group"), InputOptions{.hint = QStringLiteral("e.g. Mens Shirts")},
+                        block);
+    field->setText(m_state.text(BulkAttribute::Category));
+    connect(field, &InputField::textChanged, this,
+            [this](const QString& text) { m_state.setText(BulkAttribute::Category, text); });
+    column->addWidget(field);
+
+    m_chips = new QWidget(block);
+    m_chips->setObjectName(QStringLiteral("bulk-edit-category-chips"));
+    auto* grid = new QGridLayout(m_chips);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    const QStringList names = m_state.categoryChips();
+    for (int i = 0; i < names.size(); ++i) {
+        auto* chip = chipButton(names[i], m_chips);
+        chip->setCheckable(false);
+        chip->setFont(nabruFont(kChipSize, 600));
+        const QString name = names[i];
+        connect(chip, &QPushButton::clicked, field, [field, name] { field->setText(name); });
+        grid->addWidget(chip, i / kChipColumns, i % kChipColumns);
+    }
+    grid->setColumnStretch(kChipColumns, 1);
+    m_chips->setVisible(false);
+    column->addWidget(m_chips);
+    addRow(BulkAttribute::Category, block, body);
+    return block;
+}
+
+QWidget* CatalogueBulkEditDialog::rateRow(QWidget* body)
+{
+    auto* pair = new QWidget();
+    auto* line = new QHBoxLayout(pair);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(10);
+    m_rate = input(QStringLiteral("Rate (₹)"), InputOptions{.hint = QStringLiteral("450.00")}, pair);
+    m_rate->setText(m_state.text(BulkAttribute::Rate));
+    m_rate->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    connect(m_rate, &InputField::textChanged, this,
+            [this](const QString& text) { m_state.setText(BulkAttribute::Rate, text); });
+    const auto modes = bulkRateModes();
+    m_rateMode = dropdown(QStringLiteral("Rate update"), labelOf(modes, m_state.rateMode()), labels(modes),
+                          [this](const QString& label) {
+                              const QString mode = keyOf(bulkRateModes(), label);
+                              if (mode == m_state.rateMode()) return;
+                              m_state.setRateMode(mode);
+                              // The field is rebuilt for the mode: its label and hint change with it.
+                              auto* old = m_rate;
+                              const bool percent = mode == QLatin1String("percent");
+                              m_rate = input(percent ? QStringLiteral("Change (%)") : QStringLiteral("Rate (₹)"),
+                                             InputOptions{.hint = percent ? QStringLiteral("+10 or -5")
+                                                                          : QStringLiteral("450.00")},
+                                             old->parentWidget());
+                              m_rate->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+                              connect(m_rate, &InputField::textChanged, this, [this](const QString& text) {
+                                  m_state.setText(BulkAttribute::Rate, text);
+                              });
+                              old->parentWidget()->layout()->replaceWidget(old, m_rate);
+                              m_rate->show();
+                              old->hide();
+                              old->setParent(nullptr);
+                              old->deleteLater();
+                              refresh();
+                          },
+                          pair);
+    line->addWidget(m_rateMode, 1);
+    line->addWidget(m_rate, 1);
+    addRow(BulkAttribute::Rate, pair, body);
+    return pair;
+}
+
+Dropdown* CatalogueBulkEditDialog::choiceRow(BulkAttribute attribute, const QString& label,
+                                             const std::vector<BulkChoice>& choices, std::optional<QString> key,
+                                             QWidget* body)
+{
+    const std::optional<QString> shown = key ? labelOf(choices, *key) : std::nullopt;
+    auto* choice = dropdown(label, shown, labels(choices),
+                            [this, attribute, choices](const QString& text) {
+                                const QString chosen = keyOf(choices, text);
+                                if (attribute == BulkAttribute::Unit) m_state.setUnit(chosen);
+                                else if (attribute == BulkAttribute::Audience) m_state.setAudience(chosen);
+                                else if (attribute == BulkAttribute::AvailabilityPolicy) m_state.setPolicy(chosen);
+                                else if (attribute == BulkAttribute::Archived)
+                                    m_state.setArchived(chosen == QLatin1String("true"));
+                            },
+                            nullptr);
+    addRow(attribute, choice, body);
+    return choice;
+}
+
+void CatalogueBulkEditDialog::refresh()
+{
+    const bool busy = m_state.busy();
+    for (auto& [attribute, row] : m_rows) {
+        row.tick->setEnabled(!busy);
+        row.tick->setChecked(m_state.ticked(attribute));
+        row.control->setEnabled(!busy && m_state.ticked(attribute));
+    }
+    if (m_tallyTick) m_tallyTick->setEnabled(!busy);
+    if (m_chips) m_chips->setVisible(m_state.ticked(BulkAttribute::Category) && !m_state.categoryChips().isEmpty());
+    if (m_customSlot) m_customSlot->setEnabled(!busy);
+    const auto& error = m_state.error();
+    m_error->setText(error.value_or(QString()));
+    m_error->setVisible(error.has_value());
+    m_apply->setText(bulkApplyText(m_state.count(), busy));
+    m_apply->setEnabled(!busy);
+    m_cancel->setEnabled(!busy);
+    closeButton()->setEnabled(!busy);
+}
+
+QCoro::Task<void> CatalogueBulkEditDialog::apply()
+{
+    const std::optional<Json> body = m_state.begin();
+    refresh();
+    if (!body) co_return;
+    const QPointer<CatalogueBulkEditDialog> self(this);
+    const QPointer<SalesApi> api(&m_api);
+    const QString path = QString::fromLatin1(CatalogueBulkEditDialogState::kPath);
+    const QString method = QStringLiteral("PUT");
+    std::optional<QString> failure;
+    try {
+        co_await m_api.call(path, method, *body);
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    if (failure) {
+        // A failure for a dialog that is gone has no one to tell.
+        if (!self) co_return;
+        m_state.fail(*failure);
+        refresh();
+        co_return;
+    }
+    // The articles changed whether or not the dialog is still shown.
+    if (api) api->notifyWorkspaceChanged();
+    if (!self) co_return;
+    m_state.succeed();
+    refresh();
+    accept();
+}
+
+void CatalogueBulkEditDialog::reject()
+{
+    // Closing mid-save would hide whether the change was applied.
+    if (m_state.busy()) return;
+    DialogFrame::reject();
+}
+
+QCoro::Task<bool> showCatalogueBulkEdit(SalesApi& api, BulkEditInput input, QWidget* window)
+{
+    auto* dialog = new CatalogueBulkEditDialog(api, std::move(input), window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    Finished finished{dialog};
+    const int result = co_await finished;
+    co_return result == QDialog::Accepted;
+}

@@ -1,0 +1,328 @@
+#include "api/sales_api.h"
+#include "catalogue/bulk_edit_dialog.h"
+#include "shell/kit_forms.h"
+#include "support/await_task.h"
+#include "support/scripted_routes.h"
+#include "test_kit_support.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr auto kAllRights = "{'role':'sales','permissions':{'tally.write':true,'catalogue.classify':true,"
+                            "'catalogue.availability_policy':true,'catalogue.archive':true}}";
+constexpr auto kNoRights = "{'role':'sales','permissions':{'catalogue.view':true}}";
+constexpr auto kPolicyOnly = "{'role':'sales','permissions':{'catalogue.availability_policy':true}}";
+
+BulkEditInput selection()
+{
+    BulkEditInput input;
+    input.articles = {jsonLiteral("{'id':'a2','category':'Shirts','pricePaise':45000,'unit':'dozen'}"),
+                      jsonLiteral("{'id':'a1','category':'Shirts ','pricePaise':45000,'unit':'dozen'}"),
+                      jsonLiteral("{'id':'a3','category':'Shirts','pricePaise':45000,'unit':'dozen'}")};
+    input.categories = {QStringLiteral("Shirts"), QStringLiteral("Kurtas"), QStringLiteral("Denim"),
+                        QStringLiteral("Sarees"), QStringLiteral("Kidswear")};
+    input.audiences = {{"all", "All audiences"}, {"men", "Men"}, {"women", "Women"}, {"unclassified", "Unclassified"}};
+    return input;
+}
+
+InputField* fieldIn(QWidget* row)
+{
+    return qobject_cast<InputField*>(row) ? qobject_cast<InputField*>(row) : row->findChild<InputField*>();
+}
+
+// A window, a service client with an access record, and the scripted service behind it.
+struct Fixture
+{
+    ScriptedRoutes routes;
+    std::unique_ptr<SalesApi> api;
+    QWidget window;
+
+    explicit Fixture(const char* access)
+    {
+        routes.answer(QStringLiteral("/access"), 200, jsonBody(jsonLiteral(access)));
+        api = std::make_unique<SalesApi>(routes.server().origin());
+        settle(api->call(QStringLiteral("/access")));
+        window.resize(1100, 860);
+        window.show();
+    }
+
+    CatalogueBulkEditDialog* open(BulkEditInput input = selection())
+    {
+        auto* dialog = new CatalogueBulkEditDialog(*api, std::move(input), &window);
+        dialog->open();
+        return dialog;
+    }
+
+    [[nodiscard]] Json lastBody() { return Json::parse(routes.server().last().body.toStdString()); }
+};
+
+QWidget* rowOf(CatalogueBulkEditDialog& dialog, BulkAttribute attribute)
+{
+    QCheckBox* tick = dialog.tick(attribute);
+    return tick ? tick->parentWidget() : nullptr;
+}
+
+void tickAndType(CatalogueBulkEditDialog& dialog, BulkAttribute attribute, const QString& text)
+{
+    dialog.tick(attribute)->click();
+    InputField* field = fieldIn(rowOf(dialog, attribute));
+    field->setText(text);
+}
+
+void choose(Dropdown* choice, const QString& label)
+{
+    const int index = choice->options().indexOf(label);
+    QVERIFY(index >= 0);
+    choice->comboBox()->setCurrentIndex(index);
+    emit choice->comboBox()->activated(index);
+}
+
+// Pictures after the layouts settled.
+void shot(QWidget& dialog, const QString& name)
+{
+    QTest::qWait(30);
+    saveShot(dialog, name);
+}
+
+Dropdown* choiceIn(CatalogueBulkEditDialog& dialog, BulkAttribute attribute)
+{
+    QWidget* row = rowOf(dialog, attribute);
+    return row ? row->findChild<Dropdown*>() : nullptr;
+}
+
+}  // namespace
+
+class TestBulkEditDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { applyKitTheme(); }
+
+    // The whole path: start values, ticks, a held answer while busy, the exact body, the close.
+    void appliesTickedAttributes()
+    {
+        Fixture f(kAllRights);
+        ScriptedAnswer held = ScriptedAnswer::json(200, "{\"updated\":3}");
+        held.held = true;
+        f.routes[QStringLiteral("/catalogue/items/bulk-edit")] = held;
+        QSignalSpy changed(f.api.get(), &SalesApi::workspaceChanges);
+        CatalogueBulkEditDialog* dialog = f.open();
+        QSignalSpy finished(dialog, &QDialog::finished);
+        shot(*dialog, QStringLiteral("bulk-edit-empty"));
+
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Bulk edit 3 articles"));
+        QCOMPARE(dialog->applyButton()->text(), QStringLiteral("Apply to 3 items"));
+        InputField* category = fieldIn(rowOf(*dialog, BulkAttribute::Category));
+        QCOMPARE(category->text(), QStringLiteral("Shirts"));
+        QVERIFY(!category->isEnabled());  // unticked rows cannot be used
+        QCOMPARE(fieldIn(rowOf(*dialog, BulkAttribute::Rate))->text(), QStringLiteral("450.00"));
+
+        // Category chips appear with the tick and write their name.
+        auto* chips = dialog->findChild<QWidget*>(QStringLiteral("bulk-edit-category-chips"));
+        QVERIFY(chips->isHidden());
+        dialog->tick(BulkAttribute::Category)->click();
+        QVERIFY(category->isEnabled());
+        QVERIFY(!chips->isHidden());
+        const auto chipButtons = chips->findChildren<QPushButton*>();
+        QCOMPARE(chipButtons.size(), 5);
+        chipButtons.at(1)->click();
+        QCOMPARE(category->text(), QStringLiteral("Kurtas"));
+
+        // Changing the rate mode empties the field and relabels it.
+        dialog->tick(BulkAttribute::Rate)->click();
+        choose(choiceIn(*dialog, BulkAttribute::Rate), QStringLiteral("Adjust by % (+/-)"));
+        InputField* rate = fieldIn(rowOf(*dialog, BulkAttribute::Rate));
+        QCOMPARE(rate->label(), QStringLiteral("Change (%)"));
+        QCOMPARE(rate->text(), QString());
+        rate->setText(QStringLiteral("+10"));
+
+        tickAndType(*dialog, BulkAttribute::SetOf, QStringLiteral(" "));
+        dialog->tick(BulkAttribute::Audience)->click();
+        choose(choiceIn(*dialog, BulkAttribute::Audience), QStringLiteral("Women"));
+        dialog->tick(BulkAttribute::Archived)->click();
+        choose(choiceIn(*dialog, BulkAttribute::Archived), QStringLiteral("Move to Archive"));
+        dialog->tallyTick()->click();
+        shot(*dialog, QStringLiteral("bulk-edit-filled"));
+
+        dialog->applyButton()->click();
+        QVERIFY(f.routes.server().waitForRequests(2));
+        QCOMPARE(dialog->applyButton()->text(), QStringLiteral("Applying…"));
+        QVERIFY(!dialog->applyButton()->isEnabled());
+        QVERIFY(!dialog->cancelButton()->isEnabled());
+        QVERIFY(!dialog->tick(BulkAttribute::Fabric)->isEnabled());
+        QVERIFY(!category->isEnabled());
+        dialog->reject();  // Escape and the close button wait for the answer
+        QVERIFY(dialog->isVisible());
+        shot(*dialog, QStringLiteral("bulk-edit-applying"));
+
+        const ReceivedRequest& request = f.routes.server().last();
+        QCOMPARE(request.method, QByteArray("PUT"));
+        Json body = f.lastBody();
+        const QString id = qs(body.at("requestId").get<std::string>());
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+                    .match(id).hasMatch());
+        body.erase("requestId");
+        QCOMPARE(qs(body.dump()),
+                 qs(jsonLiteral("{'ids':['a2','a1','a3'],'fields':{'category':'Kurtas','setOf':'',"
+                                "'priceAdjustPercent':10.0,'audience':'women','archived':true},'deferSync':false}")
+                        .dump()));
+
+        f.routes.server().release(1);
+        QVERIFY(spinUntil([&] { return finished.count() == 1; }));
+        QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
+        QCOMPARE(changed.count(), 1);
+        delete dialog;
+    }
+
+    // A refusal leaves everything in place; the retry carries the same request id.
+    void failureKeepsValues()
+    {
+        Fixture f(kAllRights);
+        f.routes.answer(QStringLiteral("/catalogue/items/bulk-edit"), 409, jsonBody(jsonLiteral("{'error':'Articles changed meanwhile.'}")));
+        QSignalSpy changed(f.api.get(), &SalesApi::workspaceChanges);
+        CatalogueBulkEditDialog* dialog = f.open();
+        tickAndType(*dialog, BulkAttribute::Colors, QStringLiteral("Red, Navy"));
+        dialog->applyButton()->click();
+        QVERIFY(spinUntil([&] { return !dialog->state().busy(); }));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->errorLine()->text(), QStringLiteral("Articles changed meanwhile."));
+        QVERIFY(!dialog->errorLine()->isHidden());
+        QVERIFY(dialog->tick(BulkAttribute::Colors)->isChecked());
+        QCOMPARE(fieldIn(rowOf(*dialog, BulkAttribute::Colors))->text(), QStringLiteral("Red, Navy"));
+        QVERIFY(dialog->applyButton()->isEnabled());
+        QCOMPARE(changed.count(), 0);
+        shot(*dialog, QStringLiteral("bulk-edit-error"));
+
+        const std::string first = f.lastBody().at("requestId");
+        dialog->applyButton()->click();
+        QVERIFY(dialog->errorLine()->isHidden());  // cleared while the new attempt runs
+        QVERIFY(spinUntil([&] { return !dialog->state().busy(); }));
+        QCOMPARE(f.lastBody().at("requestId").get<std::string>(), first);
+        delete dialog;
+    }
+
+    void validationSendsNothing_data()
+    {
+        QTest::addColumn<int>("attribute");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("nothing ticked") << -1 << QString() << QStringLiteral("Tick at least one attribute to update.");
+        QTest::newRow("archive without choice") << int(BulkAttribute::Archived) << QString()
+                                                << QStringLiteral("Tick at least one attribute to update.");
+        QTest::newRow("blank category") << int(BulkAttribute::Category) << QStringLiteral("  ")
+                                        << QStringLiteral("Enter a group/category or uncheck Category.");
+        QTest::newRow("zero rate") << int(BulkAttribute::Rate) << QStringLiteral("0")
+                                   << QStringLiteral("Enter a positive rate above ₹0.01.");
+    }
+
+    void validationSendsNothing()
+    {
+        QFETCH(int, attribute);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Fixture f(kAllRights);
+        CatalogueBulkEditDialog* dialog = f.open();
+        if (attribute == int(BulkAttribute::Archived)) dialog->tick(BulkAttribute::Archived)->click();
+        else if (attribute >= 0) tickAndType(*dialog, BulkAttribute(attribute), typed);
+        dialog->applyButton()->click();
+        QCOMPARE(dialog->errorLine()->text(), message);
+        QVERIFY(!dialog->state().busy());
+        QTest::qWait(50);
+        QCOMPARE(f.routes.countOf(QStringLiteral("/catalogue/items/bulk-edit")), 0);
+        delete dialog;
+    }
+
+    // Rows offered by right: the Tally tick, visibility, availability policy, archive state.
+    void rowsFollowRights_data()
+    {
+        QTest::addColumn<QString>("access");
+        QTest::addColumn<bool>("rights");
+        QTest::addColumn<bool>("policy");
+
+        QTest::newRow("all rights") << QString::fromLatin1(kAllRights) << true << true;
+        QTest::newRow("no rights") << QString::fromLatin1(kNoRights) << false << false;
+        QTest::newRow("policy only") << QString::fromLatin1(kPolicyOnly) << false << true;
+    }
+
+    void rowsFollowRights()
+    {
+        QFETCH(QString, access);
+        QFETCH(bool, rights);
+        QFETCH(bool, policy);
+        const QByteArray accessText = access.toUtf8();
+        Fixture f(accessText.constData());
+        f.routes.answer(QStringLiteral("/catalogue/items/bulk-edit"), 200, "{}");
+        CatalogueBulkEditDialog* dialog = f.open();
+        QCOMPARE(dialog->tallyTick() != nullptr, rights);
+        QCOMPARE(dialog->tick(BulkAttribute::Audience) != nullptr, rights);
+        QCOMPARE(dialog->tick(BulkAttribute::Archived) != nullptr, rights);
+        QCOMPARE(dialog->tick(BulkAttribute::AvailabilityPolicy) != nullptr, policy);
+        if (rights) QCOMPARE(choiceIn(*dialog, BulkAttribute::Audience)->options(),
+                             QStringList({"Men", "Women", "Unclassified"}));
+
+        dialog->tick(BulkAttribute::Unit)->click();
+        QCOMPARE(choiceIn(*dialog, BulkAttribute::Unit)->value().value_or(QString()), QStringLiteral("Dozen"));
+        QSignalSpy finished(dialog, &QDialog::finished);
+        dialog->applyButton()->click();
+        QVERIFY(spinUntil([&] { return finished.count() == 1; }));
+        // Without the Tally tick the change is still staged for sync.
+        QCOMPARE(qs(f.lastBody().at("fields").dump()), QStringLiteral("{\"unit\":\"dozen\"}"));
+        QCOMPARE(f.lastBody().at("deferSync").get<bool>(), true);
+        delete dialog;
+    }
+
+    // The dialog goes away before the answer: a success still tells the workspace it changed.
+    void closedBeforeAnswer()
+    {
+        Fixture f(kAllRights);
+        ScriptedAnswer held = ScriptedAnswer::json(200, "{}");
+        held.held = true;
+        f.routes[QStringLiteral("/catalogue/items/bulk-edit")] = held;
+        QSignalSpy changed(f.api.get(), &SalesApi::workspaceChanges);
+        CatalogueBulkEditDialog* dialog = f.open();
+        dialog->tick(BulkAttribute::Unit)->click();
+        dialog->applyButton()->click();
+        QVERIFY(f.routes.server().waitForRequests(2));
+        delete dialog;
+        f.routes.server().release(1);
+        QVERIFY(spinUntil([&] { return changed.count() == 1; }));
+    }
+
+    // The opener's call: true after a save, false after "Cancel".
+    void showReportsResult()
+    {
+        Fixture f(kAllRights);
+        f.routes.answer(QStringLiteral("/catalogue/items/bulk-edit"), 200, "{}");
+        auto cancelled = track(showCatalogueBulkEdit(*f.api, selection(), &f.window));
+        auto* dialog = f.window.findChild<CatalogueBulkEditDialog*>();
+        QVERIFY(dialog);
+        const QPointer<CatalogueBulkEditDialog> first(dialog);
+        dialog->cancelButton()->click();
+        QVERIFY(spinUntil([&] { return cancelled->done; }));
+        QCOMPARE(cancelled->value, std::optional<bool>(false));
+
+        auto saved = track(showCatalogueBulkEdit(*f.api, selection(), &f.window));
+        QVERIFY(spinUntil([&] { return !first && f.window.findChild<CatalogueBulkEditDialog*>() != nullptr; }));
+        dialog = f.window.findChild<CatalogueBulkEditDialog*>();
+        dialog->tick(BulkAttribute::Fabric)->click();
+        dialog->applyButton()->click();
+        QVERIFY(spinUntil([&] { return saved->done; }));
+        QCOMPARE(saved->value, std::optional<bool>(true));
+    }
+};
+
+QTEST_MAIN(TestBulkEditDialog)
+#include "test_bulk_edit_dialog.moc"
