@@ -1,6 +1,9 @@
 #include "api/api_exception.h"
 #include "api/file_pickers.h"
-#include "api/rate_format_picker.h"
+#include "shell/kit_field_frame.h"
+#include "shell/kit_forms.h"
+#include "shell/rate_format_picker.h"
+#include "test_kit_support.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -92,6 +95,8 @@ private:
     std::shared_ptr<FakeDialog> m_dialog;
 
 private slots:
+    void initTestCase() { applyKitTheme(); }
+
     void init()
     {
         m_dialog = std::make_shared<FakeDialog>();
@@ -348,30 +353,33 @@ private slots:
                 if (label->text().startsWith(start)) return label;
             return static_cast<QLabel*>(nullptr);
         };
-        QLabel* title = labelled(QStringLiteral("Rate format for this share"));
-        QVERIFY(title);
-        QCOMPARE(title->buddy(), choice);
+        // The kit's drop-down carries the label on its outline.
+        auto* field = picker.findChild<Dropdown*>();
+        QVERIFY(field);
+        QCOMPARE(field->frame()->label(), QStringLiteral("Rate format for this share"));
+        QCOMPARE(field->comboBox(), choice);
         QLabel* note = labelled(QStringLiteral("Uses the Drovex"));
         QVERIFY(note);
         QVERIFY(!note->isVisible());
-        QVERIFY(choice->width() >= picker.width() - 2);
+        QVERIFY(field->width() >= picker.width() - 2);
 
         // A choice made on the keyboard, as a user would.
         choice->setFocus();
         QTest::keyClick(choice, Qt::Key_Down);
         QCOMPARE(chosen, QStringList{QStringLiteral("drovex_code")});
         QVERIFY(note->isVisible());
+        QCOMPARE(field->value(), QStringLiteral("Drovex price code"));
+        QCOMPARE(picker.value(), QStringLiteral("drovex_code"));
         QCOMPARE(note->text(),
                  QStringLiteral("Uses the Drovex coding scheme. Coded rates round to whole rupees; saved prices stay unchanged."));
 
-        const QString shots = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("build/shots"));
-        QDir().mkpath(shots);
         picker.resize(360, picker.sizeHint().height());
-        QVERIFY(picker.grab().save(shots + QStringLiteral("/rate-format-picker.png")));
+        QVERIFY(picker.grab().save(shotsFolder() + QStringLiteral("/rate-format-picker.png")));
 
         // Set from outside: the note follows, the change operation is not called.
         picker.setValue(QStringLiteral("plain"));
         QVERIFY(!note->isVisible());
+        QCOMPARE(field->value(), QStringLiteral("Plain rate"));
         QCOMPARE(chosen.size(), 1);
 
         RateFormatPicker locked(QStringLiteral("drovex_code"), false, [&](const QString& value) { chosen << value; });

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class QComboBox;
+class Dropdown;
 class QLabel;
 
 // How rates are written on a catalogue share: "plain" or "drovex_code".
@@ -26,7 +26,7 @@ public:
 private:
     void showNote();
 
-    QComboBox* m_choice = nullptr;
+    Dropdown* m_choice = nullptr;
     QLabel* m_note = nullptr;
     Change m_onChanged;
 };
