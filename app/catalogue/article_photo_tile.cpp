@@ -1,0 +1,183 @@
+#include "catalogue/article_photo_tile.h"
+
+#include "api/sales_api.h"
+#include "photos_barcodes/item_photos.h"
+#include "shell/shell_layout_icons.h"
+#include "shell/theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+// Decoding wider than this buys no detail on a card and costs memory on a page of 48.
+constexpr int kDecodeWidth = 600;
+constexpr int kMarkSize = 42;
+constexpr int kMarkGap = 8;
+constexpr qreal kTextSize = 12;
+constexpr int kTextMargin = 10;
+
+constexpr auto kNoPhoto = "No photo yet";
+constexpr auto kHidden = "Photos hidden by owner";
+constexpr auto kLoading = "Loading photo…";
+constexpr auto kRetry = "Photo unavailable · Tap to retry";
+
+QString trimmedText(const Json& map, const char* key)
+{
+    if (!map.is_object() || !map.contains(key)) return {};
+    return qs(jsonText(map[key])).trimmed();
+}
+
+// The catalogue treats article ids as text, whatever the service sent.
+QString idOf(const Json& record)
+{
+    return record.is_object() && record.contains("id") ? qs(jsonText(record["id"])) : QString();
+}
+
+}  // namespace
+
+CataloguePhotoState::CataloguePhotoState(SalesApi& api, Json article, QObject* parent)
+    : QObject(parent), m_api(&api), m_article(std::move(article))
+{
+}
+
+std::optional<LeadPhoto> CataloguePhotoState::leadPhoto(const Json& article)
+{
+    if (const auto version = trimmedText(article, "photoVersion"); !version.isEmpty())
+        return LeadPhoto{QStringLiteral("primary"), version};
+    const auto photos = itemPhotosList(article);
+    if (photos.empty()) return std::nullopt;
+    const auto version = trimmedText(photos.front(), "version");
+    if (version.isEmpty()) return std::nullopt;
+    const auto id = photos.front().contains("id") ? qs(jsonText(photos.front()["id"])) : QStringLiteral("primary");
+    return LeadPhoto{id, version};
+}
+
+void CataloguePhotoState::reload()
+{
+    m_started = true;
+    const auto lead = leadPhoto(m_article);
+    m_leadPhotoId = lead ? std::optional(lead->id) : std::nullopt;
+    m_leadVersion = lead ? std::optional(lead->version) : std::nullopt;
+    m_hidden = m_api && !m_api->can(QStringLiteral("catalogue.photos"));
+    m_request = m_api && lead && !m_hidden;
+    if (!m_request) {
+        m_result.clear();
+        return;
+    }
+    const auto articleId = idOf(m_article);
+    const QString cacheKey = m_api->address() + QLatin1Char('|') + articleId + QLatin1Char('|') + lead->id +
+                             QLatin1Char('|') + lead->version;
+    if (lead->id == QLatin1String("primary"))
+        m_result.start(cacheKey, m_api->photoVersion(articleId, lead->version));
+    else
+        m_result.start(cacheKey, m_api->itemPhoto(articleId, lead->id, lead->version));
+}
+
+void CataloguePhotoState::setArticle(Json article)
+{
+    const bool sameArticle = idOf(article) == idOf(m_article);
+    m_article = std::move(article);
+    if (!m_started) return;
+    const auto lead = leadPhoto(m_article);
+    const bool samePhoto = lead ? m_leadPhotoId == lead->id && m_leadVersion == lead->version
+                                : !m_leadPhotoId && !m_leadVersion;
+    if (!sameArticle || !samePhoto) reload();
+}
+
+void CataloguePhotoState::placeholder(QPainter& painter, const QRectF& box, const QString& text,
+                                      PlaceholderOptions options)
+{
+    painter.fillRect(box, tone(Palette::page));
+    const QFont font = nabruFont(kTextSize);
+    const QFontMetricsF metrics(font);
+    const QRectF textArea = box.adjusted(kTextMargin, 0, -kTextMargin, 0);
+    const QRectF textBounds =
+        metrics.boundingRect(textArea, Qt::AlignHCenter | Qt::TextWordWrap, text);
+    const qreal top = box.center().y() - (kMarkSize + kMarkGap + textBounds.height()) / 2;
+    const QRect markBox(int(box.center().x() - kMarkSize / 2.0), int(top), kMarkSize, kMarkSize);
+    shellIcon(options.icon, tone(Palette::primary)).paint(&painter, markBox);
+    painter.setFont(font);
+    painter.setPen(tone(Palette::muted));
+    painter.drawText(QRectF(textArea.left(), top + kMarkSize + kMarkGap, textArea.width(), textBounds.height()),
+                     Qt::AlignHCenter | Qt::TextWordWrap, text);
+}
+
+CataloguePhoto::CataloguePhoto(SalesApi& api, Json article, QWidget* parent)
+    : QWidget(parent), m_state(api, std::move(article))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    connect(&m_state.result(), &PhotoLoad::changed, this, [this] {
+        setCursor(retryShown() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    });
+}
+
+void CataloguePhoto::setArticle(Json article)
+{
+    m_state.setArticle(std::move(article));
+    update();
+}
+
+QString CataloguePhoto::placeholderText() const
+{
+    const auto& result = m_state.result();
+    if (!m_state.hasRequest())
+        return QString::fromUtf8(m_state.started() && m_state.hidden() ? kHidden : kNoPhoto);
+    if (result.loading()) return QString::fromUtf8(kLoading);
+    if (!result.pixmap().isNull()) return {};
+    if (result.failed()) return QString::fromUtf8(kRetry);
+    return QString::fromUtf8(kLoading);
+}
+
+bool CataloguePhoto::retryShown() const
+{
+    return m_state.hasRequest() && !m_state.result().loading() && m_state.result().failed();
+}
+
+void CataloguePhoto::updateTarget()
+{
+    QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
+    if (pixels.width() > kDecodeWidth)
+        pixels = QSize(kDecodeWidth, std::max(1, int(qint64(pixels.height()) * kDecodeWidth / pixels.width())));
+    m_state.result().setTarget(pixels, PhotoFit::cover);
+}
+
+void CataloguePhoto::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateTarget();
+    if (!m_state.started()) m_state.reload();
+}
+
+void CataloguePhoto::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateTarget();
+}
+
+void CataloguePhoto::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QString text = placeholderText();
+    if (text.isEmpty()) {
+        paintPhoto(painter, rect(), m_state.result().pixmap(), PhotoFit::cover);
+        return;
+    }
+    PlaceholderOptions options;
+    if (retryShown()) options.icon = QStringLiteral("refresh");
+    CataloguePhotoState::placeholder(painter, rect(), text, options);
+}
+
+void CataloguePhoto::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && retryShown() && rect().contains(event->position().toPoint())) {
+        m_state.reload();
+        update();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
