@@ -42,6 +42,9 @@ inline constexpr QRgb highlightTop = 0xFF153833;
 // Photo tiles while they load or failed, and the stock shortage line.
 inline constexpr QRgb photoWell = 0xFFF3EFE6;
 inline constexpr QRgb shortage = 0xFFD84315;
+// The round jump buttons over the catalogue and over lists that scroll by themselves.
+inline constexpr QRgb scrollJump = 0xFF183E32;
+inline constexpr QRgb listScrollJump = 0xFF123F35;
 }  // namespace Palette
 
 // QColor(QRgb) drops the alpha byte; palette values keep theirs through this.

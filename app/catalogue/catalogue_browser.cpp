@@ -1,0 +1,37 @@
+#include "catalogue/catalogue_browser.h"
+
+#include "catalogue/catalogue_browser_state.h"
+#include "shell/kit_toast.h"
+
+#include <QVBoxLayout>
+
+CatalogueBrowser::CatalogueBrowser(Json& catalogueState, SelectionShortcut onSelectionShortcut, SalesApi& api,
+                                   bool isOwner, Refresh onRefresh, QWidget* parent)
+    : QWidget(parent),
+      m_state(new CatalogueBrowserState(api, catalogueState, isOwner, this)),
+      m_onSelectionShortcut(std::move(onSelectionShortcut)),
+      m_onRefresh(std::move(onRefresh)),
+      m_body(new QVBoxLayout(this))
+{
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(0);
+    connect(m_state, &CatalogueBrowserState::notice, this, [this](const QString& text) { toast(this, text); });
+    m_state->open();
+}
+
+CatalogueBrowser::~CatalogueBrowser()
+{
+    // Written back while the shell's map is still there; the shortcut goes with the page.
+    m_state->close();
+    publishSelectionShortcut(nullptr);
+}
+
+void CatalogueBrowser::publishSelectionShortcut(QWidget* control)
+{
+    if (m_onSelectionShortcut) m_onSelectionShortcut(control);
+}
+
+QCoro::Task<void> CatalogueBrowser::refreshWorkspace()
+{
+    if (m_onRefresh) co_await m_onRefresh();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QWidget>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+class CatalogueBrowserState;
+class QVBoxLayout;
+class SalesApi;
+
+// The Catalogue page: owns its state, opens it when built and writes it back
+// into the shell's catalogue map when it goes. The toolbar, cards and rows
+// are laid into `body()`.
+class CatalogueBrowser : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using SelectionShortcut = std::function<void(QWidget* control)>;
+    using Refresh = std::function<QCoro::Task<void>()>;
+
+    CatalogueBrowser(Json& catalogueState, SelectionShortcut onSelectionShortcut, SalesApi& api, bool isOwner,
+                     Refresh onRefresh, QWidget* parent = nullptr);
+    ~CatalogueBrowser() override;
+
+    [[nodiscard]] CatalogueBrowserState& state() const { return *m_state; }
+    // Where the page's content goes.
+    [[nodiscard]] QVBoxLayout* body() const { return m_body; }
+    void publishSelectionShortcut(QWidget* control);
+    QCoro::Task<void> refreshWorkspace();
+
+private:
+    CatalogueBrowserState* m_state;
+    SelectionShortcut m_onSelectionShortcut;
+    Refresh m_onRefresh;
+    QVBoxLayout* m_body;
+};
