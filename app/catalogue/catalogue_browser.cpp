@@ -21,9 +21,9 @@ CatalogueBrowser::CatalogueBrowser(Json& catalogueState, SelectionShortcut onSel
 
 CatalogueBrowser::~CatalogueBrowser()
 {
-    // Written back while the shell's map is still there; the shortcut goes with the page.
+    // Written back while the shell's map is still there. A published shortcut
+    // goes with the section's frame; the shell only holds a guarded pointer.
     m_state->close();
-    publishSelectionShortcut(nullptr);
 }
 
 void CatalogueBrowser::publishSelectionShortcut(QWidget* control)
