@@ -1,5 +1,6 @@
 #include "http_service.h"
 
+#include "catalogue_write_routes.h"
 #include "password_hash.h"
 #include "routes.h"
 
@@ -23,6 +24,7 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
     addPhotoRoutes(m_router, m_context);
     addCustomerRoutes(m_router, m_context);
     addCatalogueRoutes(m_router, m_context);
+    addCatalogueWriteRoutes(m_router, m_context);
     addQuoteRoutes(m_router, m_context);
     addTeamRoutes(m_router, m_context);
     addAdminRoutes(m_router, m_context);

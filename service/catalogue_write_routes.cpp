@@ -1,0 +1,718 @@
+#include "catalogue_write_routes.h"
+
+#include "audit.h"
+#include "catalogue_store.h"
+#include "replays.h"
+#include "rights.h"
+#include "router.h"
+#include "secure_random.h"
+#include "service_context.h"
+#include "sha256.h"
+#include "store.h"
+#include "text_util.h"
+
+#include <cmath>
+#include <regex>
+#include <set>
+
+namespace {
+
+constexpr auto kUnknownArticle = "This article is no longer in the catalogue.";
+constexpr auto kUnknownInSelection = "An article of this selection is no longer in the catalogue.";
+constexpr auto kStaleArticle =
+    "This article was changed by someone else meanwhile. Close it and open it again to see the latest values.";
+constexpr auto kNoClassify = "Your workspace owner has not allowed you to classify articles.";
+constexpr auto kNoPolicy = "Your workspace owner has not allowed you to change the booking policy.";
+constexpr auto kNoArchive = "Your workspace owner has not allowed you to archive articles.";
+constexpr std::size_t kMaxSelection = 20000;
+constexpr std::size_t kMaxNoteLength = 4000;
+constexpr std::size_t kMaxReasonLength = 500;
+constexpr std::size_t kMaxLabelLength = 80;
+constexpr std::size_t kMaxPhotos = 13;
+constexpr std::size_t kMaxPhotoBytes = 2 * 1024 * 1024;
+constexpr std::int64_t kMaxPricePaise = 100000000;
+
+const std::set<std::string, std::less<>> kPolicies{"can_produce", "stock_only", "ask_owner"};
+const std::set<std::string, std::less<>> kUnits{"piece", "dozen", "pack"};
+// What the Tally item master holds; changing one of these stages a write-back.
+const std::set<std::string, std::less<>> kTallyFields{"name",        "sku",        "category", "sizes",
+                                                      "colors",      "fabric",     "packingQuantity",
+                                                      "setOf",       "description", "unit",    "minQty",
+                                                      "taxBps",      "pricePaise", "priceAdjustPercent"};
+const std::set<std::string, std::less<>> kEditFields{"name",        "sku",          "category", "sizes",
+                                                     "colors",      "packingQuantity", "setOf", "description",
+                                                     "pricePaise",  "minQty",       "customFields",
+                                                     "availabilityPolicy"};
+const std::set<std::string, std::less<>> kBulkFields{"category",   "colors",   "sizes",       "fabric",
+                                                     "packingQuantity", "setOf", "description", "unit",
+                                                     "minQty",     "taxBps",   "pricePaise",  "priceAdjustPercent",
+                                                     "audience",   "availabilityPolicy", "archived", "customFields"};
+
+// ---- reading request values -------------------------------------------------------------
+
+[[noreturn]] void refuse(const std::string& message, int status = 400) { throw HttpError(status, message); }
+
+std::string textOf(const Json& value, const std::string& message)
+{
+    if (!value.is_string()) refuse(message);
+    return value.get<std::string>();
+}
+
+std::string optionalText(const Json& body, const char* key, const std::string& message)
+{
+    const auto it = body.find(key);
+    if (it == body.end() || it->is_null()) return {};
+    return textOf(*it, message);
+}
+
+// Characters, not bytes: a note in Hindi may hold as many letters as one in English.
+std::size_t characters(const std::string& text)
+{
+    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+bool deferFlag(const Json& body)
+{
+    const auto it = body.find("deferSync");
+    if (it == body.end() || it->is_null()) return true;
+    if (!it->is_boolean()) refuse("deferSync must be true or false.");
+    return it->get<bool>();
+}
+
+// The ids of a selection, each once, in the order sent.
+std::vector<std::string> selection(const Json& list)
+{
+    if (!list.is_array() || list.empty()) refuse("Choose at least one article.");
+    if (list.size() > kMaxSelection) refuse("Choose at most 20000 articles at a time.");
+    std::vector<std::string> ids;
+    std::set<std::string, std::less<>> seen;
+    for (const auto& id : list) {
+        const auto text = textOf(id, "Article ids must be text.");
+        if (text.empty()) refuse("Article ids must not be empty.");
+        if (seen.insert(text).second) ids.push_back(text);
+    }
+    return ids;
+}
+
+std::int64_t wholeNumber(const Json& value, std::int64_t low, std::int64_t high, const std::string& message)
+{
+    if (!value.is_number_integer()) refuse(message);
+    const auto number = value.get<std::int64_t>();
+    if (number < low || number > high) refuse(message);
+    return number;
+}
+
+// "S, M ,L" → ["S","M","L"]; a list is taken as it is.
+Json listOf(const Json& value, const std::string& message)
+{
+    Json out = Json::array();
+    if (value.is_array()) {
+        for (const auto& entry : value)
+            if (const auto part = trimmed(textOf(entry, message)); !part.empty()) out.push_back(part);
+        return out;
+    }
+    std::string text = textOf(value, message);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = std::min(text.find(',', start), text.size());
+        if (const auto part = trimmed(text.substr(start, end - start)); !part.empty()) out.push_back(part);
+        start = end + 1;
+    }
+    return out;
+}
+
+// A decimal count given as text ("12", "12.5") or a number, stored as a number.
+Json packing(const Json& value)
+{
+    const std::string message = "Enter a valid numeric pieces per box.";
+    if (value.is_number() && value.get<double>() >= 0) return value;
+    const auto text = trimmed(textOf(value, message));
+    if (!std::regex_match(text, std::regex("[0-9]+(\\.[0-9]{1,6})?"))) refuse(message);
+    if (text.find('.') == std::string::npos) return Json(std::stoll(text));
+    return Json(std::stod(text));
+}
+
+// Empty text clears the set size (0, as a single piece).
+Json setSize(const Json& value)
+{
+    const std::string message = "Enter a whole number 1–999999 for Set of (or clear it).";
+    if (value.is_number_integer()) return wholeNumber(value, 1, 999999, message);
+    const auto text = trimmed(textOf(value, message));
+    if (text.empty()) return 0;
+    if (!std::regex_match(text, std::regex("[1-9][0-9]{0,5}"))) refuse(message);
+    return std::stoll(text);
+}
+
+struct FieldChecks
+{
+    const UserRow& user;
+    const std::set<std::string, std::less<>>& allowed;
+    const Json& audiences; // key → label of what an article may be assigned
+};
+
+// One checked value of an edit, ready to be put on every article it applies to.
+Json checkedField(const std::string& key, const Json& value, const FieldChecks& checks)
+{
+    if (key == "name" || key == "category") {
+        const auto text = trimmed(textOf(value, key + " must be text."));
+        if (text.empty()) refuse(key == "name" ? "Enter the article name." : "Enter a group/category.");
+        return text;
+    }
+    if (key == "sku" || key == "fabric" || key == "description") return trimmed(textOf(value, key + " must be text."));
+    if (key == "sizes" || key == "colors") return listOf(value, key + " must be text.");
+    if (key == "packingQuantity") return packing(value);
+    if (key == "setOf") return setSize(value);
+    if (key == "unit") {
+        const auto unit = textOf(value, "Choose piece, dozen or pack as the selling unit.");
+        if (!kUnits.contains(unit)) refuse("Choose piece, dozen or pack as the selling unit.");
+        return unit;
+    }
+    if (key == "minQty") return wholeNumber(value, 1, 10000, "Enter a valid minimum quantity (1–10000).");
+    if (key == "taxBps") return wholeNumber(value, 0, 10000, "Enter a tax rate between 0% and 100%.");
+    if (key == "pricePaise") return wholeNumber(value, 1, kMaxPricePaise, "Enter a positive rate above ₹0.01.");
+    if (key == "priceAdjustPercent") {
+        const std::string message = "Enter a rate % adjustment between -99 and +1000.";
+        if (!value.is_number() || value.get<double>() < -99 || value.get<double>() > 1000) refuse(message);
+        return value;
+    }
+    if (key == "audience") {
+        if (!holds(checks.user, "catalogue.classify")) refuse(kNoClassify, 403);
+        const auto audience = textOf(value, "Select a visibility category.");
+        if (!checks.audiences.contains(audience)) refuse("Select a visibility category.");
+        return audience;
+    }
+    if (key == "availabilityPolicy") {
+        if (!holds(checks.user, "catalogue.availability_policy")) refuse(kNoPolicy, 403);
+        const auto policy = textOf(value, "Choose a booking availability policy.");
+        if (!kPolicies.contains(policy)) refuse("Choose a booking availability policy.");
+        return policy;
+    }
+    if (key == "archived") {
+        if (!holds(checks.user, "catalogue.archive")) refuse(kNoArchive, 403);
+        if (!value.is_boolean()) refuse("archived must be true or false.");
+        return value;
+    }
+    // customFields: values merged key by key; null removes one.
+    if (!value.is_object()) refuse("customFields must be an object.");
+    for (const auto& [name, entry] : value.items())
+        if (name.empty() || entry.is_object()) refuse("Custom field values must be plain values.");
+    return value;
+}
+
+using Changes = std::vector<std::pair<std::string, Json>>;
+
+Changes checkedFields(const Json& body, const FieldChecks& checks)
+{
+    const auto fields = body.find("fields");
+    if (fields == body.end() || !fields->is_object()) refuse("fields must be an object.");
+    if (fields->contains("pricePaise") && fields->contains("priceAdjustPercent"))
+        refuse("Send either an exact rate or a percentage change, not both.");
+    Changes changes;
+    for (const auto& [key, value] : fields->items()) {
+        if (!checks.allowed.contains(key)) refuse("The field " + key + " cannot be changed here.");
+        changes.emplace_back(key, checkedField(key, value, checks));
+    }
+    if (changes.empty()) refuse("Tick at least one attribute to update.");
+    return changes;
+}
+
+// Puts `changes` on `article`; true when something Tally holds changed.
+bool applyChanges(Json& article, const Changes& changes)
+{
+    const Json before = article;
+    for (const auto& [key, value] : changes) {
+        if (key == "priceAdjustPercent") {
+            const auto price = article.find("pricePaise");
+            if (price == article.end() || !price->is_number()) continue; // nothing to adjust from
+            const auto adjusted =
+                std::max<std::int64_t>(1, std::llround(price->get<double>() * (100.0 + value.get<double>()) / 100.0));
+            if (adjusted > kMaxPricePaise)
+                refuse("The adjusted rate of " + article.value("name", std::string("an article")) +
+                       " would be above ₹10,00,000.");
+            article["pricePaise"] = adjusted;
+        } else if (key == "customFields") {
+            auto merged = article.value("customFields", Json::object());
+            if (!merged.is_object()) merged = Json::object();
+            for (const auto& [name, entry] : value.items()) {
+                if (entry.is_null()) merged.erase(name);
+                else merged[name] = entry;
+            }
+            article["customFields"] = std::move(merged);
+        } else {
+            article[key] = value;
+            if (key == "taxBps") article["taxConfigured"] = true;
+        }
+    }
+    for (const auto& key : kTallyFields)
+        if (before.value(key, Json()) != article.value(key, Json())) return true;
+    return false;
+}
+
+// The pending write-back an article carries after a change Tally holds.
+Json tallyWrite(bool deferred, const std::string& now)
+{
+    if (deferred)
+        return Json{{"status", "staged"},
+                    {"message", "Saved in Nabru and staged for your next Sync Catalogue run."},
+                    {"stagedAt", now}};
+    return Json{{"status", "queued"},
+                {"message", "Saved in Nabru. The update to Tally is queued for the bridge."},
+                {"stagedAt", now}};
+}
+
+// ---- articles --------------------------------------------------------------------------------
+
+Document articleOrFail(SqliteDb& db, const std::string& workspaceId, const std::string& id, const char* message)
+{
+    auto found = loadArticle(db, workspaceId, id);
+    if (!found) refuse(message, 404);
+    return std::move(*found);
+}
+
+std::string articleName(const Json& article) { return article.value("name", article.value("id", std::string())); }
+
+std::string countText(std::size_t count, const char* one)
+{
+    return std::to_string(count) + " " + one + (count == 1 ? "" : "s");
+}
+
+// ---- photos ----------------------------------------------------------------------------------
+
+// Standard base64 with padding; anything else is refused rather than guessed at.
+std::optional<std::string> decodeBase64(const std::string& text)
+{
+    if (text.size() % 4 != 0) return std::nullopt;
+    const auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        const bool last = i + 4 == text.size();
+        const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
+        if (pad == 1 && text[i + 2] == '=') return std::nullopt;
+        int quad[4];
+        for (int k = 0; k < 4 - pad; ++k)
+            if ((quad[k] = value(text[i + std::size_t(k)])) < 0) return std::nullopt;
+        for (int k = 4 - pad; k < 4; ++k) quad[k] = 0;
+        const unsigned bits = unsigned(quad[0]) << 18 | unsigned(quad[1]) << 12 | unsigned(quad[2]) << 6 | unsigned(quad[3]);
+        out.push_back(char(bits >> 16));
+        if (pad < 2) out.push_back(char(bits >> 8 & 0xFF));
+        if (pad < 1) out.push_back(char(bits & 0xFF));
+    }
+    return out;
+}
+
+// The type the bytes really are, whatever the file was called.
+std::string photoMime(const std::string& bytes)
+{
+    if (bytes.size() > 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && bytes.compare(12, 4, "IHDR") == 0)
+        return "image/png";
+    if (bytes.size() > 4 && bytes.compare(0, 3, "\xFF\xD8\xFF") == 0) return "image/jpeg";
+    return {};
+}
+
+// ---- physical counts ---------------------------------------------------------------------------
+
+bool calendarDate(const std::string& text)
+{
+    if (!std::regex_match(text, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}"))) return false;
+    const int year = std::stoi(text.substr(0, 4)), month = std::stoi(text.substr(5, 2)), day = std::stoi(text.substr(8, 2));
+    if (month < 1 || month > 12 || day < 1) return false;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+struct Count
+{
+    std::string quantity;
+    std::string date;
+    std::string godown;
+    std::string reason;
+};
+
+Count readCount(const Json& body)
+{
+    const std::string quantityMessage = "Enter the counted quantity as zero or a positive number.";
+    const auto quantity = body.find("quantity");
+    if (quantity == body.end()) refuse(quantityMessage);
+    Count count;
+    count.quantity = quantity->is_number() ? quantity->dump() : trimmed(textOf(*quantity, quantityMessage));
+    if (!std::regex_match(count.quantity, std::regex("[0-9]+(\\.[0-9]{1,3})?"))) refuse(quantityMessage);
+    count.date = trimmed(optionalText(body, "date", "Enter the posting date as YYYY-MM-DD."));
+    if (!calendarDate(count.date)) refuse("Enter the posting date as YYYY-MM-DD.");
+    count.godown = trimmed(optionalText(body, "godown", "The godown must be text."));
+    if (count.godown.empty()) refuse("Enter the godown of the count.");
+    count.reason = trimmed(optionalText(body, "reason", "The reason must be text."));
+    if (characters(count.reason) > kMaxReasonLength) refuse("Keep the reason to 500 characters.");
+    return count;
+}
+
+// The review as its author reads it: the compared balance only with stock rights.
+Json reviewFor(Json review, const UserRow& user)
+{
+    review.erase("createdBy");
+    if (!holds(user, "catalogue.stock")) review["before"].erase("balance");
+    return review;
+}
+
+} // namespace
+
+void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
+{
+    router.add("POST", "/catalogue/items/archive", [&context](Call& call) {
+        requireRight(call, "catalogue.archive", kNoArchive);
+        const auto body = call.bodyObject();
+        const auto ids = selection(body.value("ids", Json()));
+        const auto flag = body.find("archived");
+        if (flag == body.end() || !flag->is_boolean()) refuse("archived must be true or false.");
+        const bool archived = flag->get<bool>();
+        const auto& user = call.signedIn();
+        const auto changed = context.store.with([&](SqliteDb& db) {
+            SqliteTransaction transaction(db);
+            std::vector<Json> changing;
+            for (const auto& id : ids) {
+                auto article = articleOrFail(db, user.workspaceId, id, kUnknownInSelection).body;
+                if (article.value("archived", false) == archived) continue;
+                article["archived"] = archived;
+                changing.push_back(std::move(article));
+            }
+            const auto now = nowStamp();
+            for (auto& article : changing) saveArticle(db, user.workspaceId, std::move(article), now);
+            if (!changing.empty())
+                recordAudit(db, user.workspaceId, &user, archived ? "catalogue.archived" : "catalogue.restored",
+                            countText(changing.size(), "article"));
+            transaction.commit();
+            return changing.size();
+        });
+        sendJson(call.response, Json{{"updated", changed}, {"archived", archived}});
+    });
+
+    router.add("PUT", "/catalogue/items/bulk-edit", [&context](Call& call) {
+        requireRight(call, "catalogue.bulk_edit", "Your workspace owner has not allowed you to bulk edit articles.");
+        const auto body = call.bodyObject();
+        const auto ids = selection(body.value("ids", Json()));
+        const bool deferred = deferFlag(body);
+        const auto& user = call.signedIn();
+        const auto updated = context.store.with([&](SqliteDb& db) {
+            const auto audiences = assignableAudiences(db, user.workspaceId);
+            const auto changes = checkedFields(body, FieldChecks{user, kBulkFields, audiences});
+            // Every article is worked out before the first is written, so a refusal changes none.
+            const auto now = nowStamp();
+            std::vector<Json> edited;
+            for (const auto& id : ids) {
+                auto article = articleOrFail(db, user.workspaceId, id, kUnknownInSelection).body;
+                if (applyChanges(article, changes)) article["tallyWrite"] = tallyWrite(deferred, now);
+                edited.push_back(std::move(article));
+            }
+            SqliteTransaction transaction(db);
+            for (auto& article : edited) saveArticle(db, user.workspaceId, std::move(article), now);
+            recordAudit(db, user.workspaceId, &user, "catalogue.bulk_edited", countText(edited.size(), "article"));
+            transaction.commit();
+            return edited.size();
+        });
+        sendJson(call.response, Json{{"updated", updated}});
+    });
+
+    router.add("PUT", "/catalogue/items/:id/edit", [&context](Call& call) {
+        requireRight(call, "catalogue.edit", "Your workspace owner has not allowed you to edit articles.");
+        const auto body = call.bodyObject();
+        const auto requestId = trimmed(optionalText(body, "requestId", "requestId must be text."));
+        const auto sentStamp = body.find("updatedAt");
+        if (sentStamp != body.end() && !sentStamp->is_string() && !sentStamp->is_null())
+            refuse("updatedAt must be text.");
+        const bool deferred = deferFlag(body);
+        const auto& user = call.signedIn();
+        const auto& id = call.params.at(0);
+        const auto scope = "PUT /catalogue/items/" + id + "/edit";
+        const auto replay = context.store.with([&](SqliteDb& db) {
+            if (!requestId.empty())
+                if (auto first = findReplay(db, user.workspaceId, user.id, scope, requestId)) return *first;
+            const auto audiences = assignableAudiences(db, user.workspaceId);
+            const auto changes = checkedFields(body, FieldChecks{user, kEditFields, audiences});
+            auto article = articleOrFail(db, user.workspaceId, id, kUnknownArticle).body;
+            if (sentStamp != body.end() && sentStamp->is_string() &&
+                sentStamp->get<std::string>() != article.value("updatedAt", std::string()))
+                refuse(kStaleArticle, 409);
+            const auto now = nowStamp();
+            const bool toTally = applyChanges(article, changes);
+            if (toTally) article["tallyWrite"] = tallyWrite(deferred, now);
+
+            SqliteTransaction transaction(db);
+            const auto saved = saveArticle(db, user.workspaceId, std::move(article), now);
+            recordAudit(db, user.workspaceId, &user, "catalogue.item_edited", articleName(saved));
+            Json answer{{"item", prunedArticle(saved, catalogueRights(user))}};
+            if (toTally) answer["tallyWrite"] = saved["tallyWrite"];
+            answer["revision"] = workspaceRevision(db, user.workspaceId);
+            const Replay made{200, std::move(answer)};
+            if (!requestId.empty()) keepReplay(db, user.workspaceId, user.id, scope, requestId, made);
+            transaction.commit();
+            return made;
+        });
+        sendJson(call.response, replay.answer, replay.status);
+    });
+
+    router.add("PUT", "/catalogue/items/:id/note", [&context](Call& call) {
+        requireRight(call, "catalogue.notes", "Your workspace owner has not allowed you to write item notes.");
+        const auto body = call.bodyObject();
+        const auto revision = body.find("revision");
+        if (revision == body.end() || !revision->is_number_integer()) refuse("revision must be a whole number.");
+        const auto text = textOf(body.value("text", Json("")), "The note must be text.");
+        if (characters(text) > kMaxNoteLength) refuse("Keep the note to 4000 characters.");
+        const auto pinned = body.find("pinned");
+        if (pinned != body.end() && !pinned->is_boolean()) refuse("pinned must be true or false.");
+        const auto& user = call.signedIn();
+        const auto note = context.store.with([&](SqliteDb& db) {
+            auto article = articleOrFail(db, user.workspaceId, call.params.at(0), kUnknownArticle).body;
+            const auto current = article.value("note", Json::object());
+            const auto stored = current.is_object() ? current.value("revision", std::int64_t(0)) : 0;
+            if (revision->get<std::int64_t>() != stored)
+                refuse("This note was changed by someone else meanwhile. Open the article again to see it.", 409);
+            const bool keepPinned = current.is_object() ? current.value("pinned", true) : true;
+            Json next{{"text", text},
+                      {"pinned", pinned != body.end() ? pinned->get<bool>() : keepPinned},
+                      {"revision", stored + 1},
+                      {"updatedAt", nowStamp()},
+                      {"updatedBy", user.name}};
+            article["note"] = next;
+            // The note keeps its own revision: the article's updatedAt stays, so an
+            // edit dialog that saved its note can still save its details.
+            const auto stamp = article.value("updatedAt", nowStamp());
+            SqliteTransaction transaction(db);
+            saveArticle(db, user.workspaceId, std::move(article), stamp);
+            recordAudit(db, user.workspaceId, &user, "catalogue.note_saved", call.params.at(0));
+            transaction.commit();
+            return next;
+        });
+        sendJson(call.response, Json{{"note", note}});
+    });
+
+    router.add("POST", "/catalogue/items/:id/quantity-preview", [&context](Call& call) {
+        requireRight(call, "tally.adjust", "Your workspace owner has not allowed you to adjust stock.");
+        const auto count = readCount(call.bodyObject());
+        const auto& user = call.signedIn();
+        const auto review = context.store.with([&](SqliteDb& db) {
+            const auto article = articleOrFail(db, user.workspaceId, call.params.at(0), kUnknownArticle).body;
+            const auto stock = article.value("stock", Json::object());
+            const auto workspace = findWorkspace(db, user.workspaceId);
+            const auto now = nowStamp();
+            Json review{{"id", "srv-" + secureRandomHex(8)},
+                        {"itemId", article.value("id", std::string())},
+                        {"company", workspace ? workspace->name : std::string()},
+                        {"adjustment",
+                         {{"godown", count.godown},
+                          {"quantity", count.quantity},
+                          {"date", count.date},
+                          {"reason", count.reason}}},
+                        {"before",
+                         {{"balance", stock.is_object() ? stock.value("balance", Json()) : Json()},
+                          {"unit", stock.is_object() ? stock.value("unit", article.value("unit", std::string()))
+                                                     : article.value("unit", std::string())}}},
+                        {"status", "review"},
+                        {"createdAt", now},
+                        {"createdBy", user.id}};
+            // A review changes nothing anyone sees until it is confirmed.
+            putDocument(db, user.workspaceId, "stock-review", review["id"].get<std::string>(), review, now);
+            return review;
+        });
+        sendJson(call.response, Json{{"review", reviewFor(review, user)}});
+    });
+
+    router.add("POST", "/catalogue/items/:id/quantity-confirm", [&context](Call& call) {
+        requireRight(call, "tally.adjust", "Your workspace owner has not allowed you to adjust stock.");
+        const auto body = call.bodyObject();
+        const auto reviewId = optionalText(body, "reviewId", "reviewId must be text.");
+        if (body.value("approved", Json()) != Json(true)) refuse("Tick the approval before queueing the adjustment.");
+        const auto& user = call.signedIn();
+        const auto& itemId = call.params.at(0);
+        const auto review = context.store.with([&](SqliteDb& db) {
+            const auto found = findDocument(db, user.workspaceId, "stock-review", reviewId);
+            if (reviewId.empty() || !found || found->body.value("itemId", std::string()) != itemId ||
+                found->body.value("createdBy", std::string()) != user.id)
+                refuse("This review is no longer available. Review the count again.", 404);
+            auto review = found->body;
+            // A confirmation repeated after a lost answer queues nothing twice.
+            if (review.value("status", std::string()) == "queued") return review;
+            auto article = articleOrFail(db, user.workspaceId, itemId, kUnknownArticle).body;
+            const auto stock = article.value("stock", Json::object());
+            const auto balance = stock.is_object() ? stock.value("balance", Json()) : Json();
+            if (balance != review["before"].value("balance", Json()))
+                refuse("The stock balance changed since this review. Close and review the count again.", 409);
+            const auto now = nowStamp();
+            const auto adjustment = review.value("adjustment", Json::object());
+            article["tallyWrite"] =
+                Json{{"status", "staged"},
+                     {"kind", "physical_stock"},
+                     {"message", "Physical count of " + adjustment.value("quantity", std::string()) + " " +
+                                     review["before"].value("unit", std::string()) + " at " +
+                                     adjustment.value("godown", std::string()) + " queued for next Sync Catalogue."},
+                     {"reviewId", reviewId},
+                     {"stagedAt", now}};
+            review["status"] = "queued";
+            review["queuedAt"] = now;
+            SqliteTransaction transaction(db);
+            saveArticle(db, user.workspaceId, article, now);
+            putDocument(db, user.workspaceId, "stock-review", reviewId, review, now);
+            recordAudit(db, user.workspaceId, &user, "catalogue.stock_count_queued",
+                        articleName(article) + " · " + adjustment.value("quantity", std::string()));
+            transaction.commit();
+            return review;
+        });
+        sendJson(call.response, Json{{"queued", true}, {"review", reviewFor(review, user)}});
+    });
+
+    router.add("PUT", "/catalogue/classification", [&context](Call& call) {
+        requireRight(call, "catalogue.classify", kNoClassify);
+        const auto body = call.bodyObject();
+        const auto items = body.value("items", Json());
+        if (!items.is_array() || items.empty()) refuse("Choose at least one article.");
+        if (items.size() > kMaxSelection) refuse("Choose at most 20000 articles at a time.");
+        const auto audience = optionalText(body, "audience", "Select an audience.");
+        const auto& user = call.signedIn();
+        const auto updated = context.store.with([&](SqliteDb& db) {
+            if (!assignableAudiences(db, user.workspaceId).contains(audience)) refuse("Select an audience.");
+            std::vector<Json> changing;
+            for (const auto& item : items) {
+                if (!item.is_object()) refuse("Each item needs its id and updatedAt.");
+                const auto id = optionalText(item, "id", "Each item needs its id and updatedAt.");
+                auto article = articleOrFail(db, user.workspaceId, id, kUnknownInSelection).body;
+                const auto stamp = item.find("updatedAt");
+                if (stamp != item.end() && !stamp->is_null() &&
+                    *stamp != Json(article.value("updatedAt", std::string())))
+                    refuse(articleName(article) + " was changed by someone else meanwhile. Close it and open it again.",
+                           409);
+                article["audience"] = audience;
+                changing.push_back(std::move(article));
+            }
+            const auto now = nowStamp();
+            SqliteTransaction transaction(db);
+            for (auto& article : changing) saveArticle(db, user.workspaceId, std::move(article), now);
+            recordAudit(db, user.workspaceId, &user, "catalogue.classified",
+                        countText(changing.size(), "article") + " · " + audience);
+            transaction.commit();
+            return changing.size();
+        });
+        sendJson(call.response, Json{{"updated", updated}, {"audience", audience}});
+    });
+
+    router.add("POST", "/catalogue/items/:id/write-cancel", [&context](Call& call) {
+        const auto& user = call.signedIn();
+        if (!holds(user, "tally.write") && !holds(user, "tally.adjust"))
+            refuse("Your workspace owner has not allowed you to control Tally updates.", 403);
+        const auto saved = context.store.with([&](SqliteDb& db) {
+            auto article = articleOrFail(db, user.workspaceId, call.params.at(0), kUnknownArticle).body;
+            auto pending = article.value("tallyWrite", Json());
+            const auto status = pending.is_object() ? pending.value("status", std::string()) : std::string();
+            if (!pending.is_object() || status == "synced" || status == "cancelled")
+                refuse("This article has no pending Tally update.", 409);
+            const auto now = nowStamp();
+            pending["status"] = "cancelled";
+            pending["message"] = "Stopped by " + user.name + ". Changes already made in Tally or Nabru stay.";
+            pending["cancelledAt"] = now;
+            article["tallyWrite"] = std::move(pending);
+            SqliteTransaction transaction(db);
+            auto stored = saveArticle(db, user.workspaceId, std::move(article), now);
+            recordAudit(db, user.workspaceId, &user, "catalogue.tally_write_cancelled", articleName(stored));
+            transaction.commit();
+            return stored;
+        });
+        sendJson(call.response, Json{{"item", prunedArticle(saved, catalogueRights(user))},
+                                     {"tallyWrite", saved["tallyWrite"]}});
+    });
+
+    router.add("POST", "/catalogue/items/:id/photos", [&context](Call& call) {
+        requireRight(call, "catalogue.photo", "Your workspace owner has not allowed you to add photos.");
+        const auto body = call.bodyObject();
+        const auto data = optionalText(body, "data", "The photo data must be base64 text.");
+        // Checked before decoding: base64 takes four characters for three bytes.
+        if (data.size() > (kMaxPhotoBytes + 2) / 3 * 4) refuse("A photo may be up to 2 MiB.", 413);
+        const auto bytes = decodeBase64(data);
+        if (!bytes || bytes->empty()) refuse("The photo data is not valid base64.");
+        if (bytes->size() > kMaxPhotoBytes) refuse("A photo may be up to 2 MiB.", 413);
+        const auto mime = photoMime(*bytes);
+        if (mime.empty()) refuse("Choose a JPEG or PNG photo.", 415);
+        (void)optionalText(body, "filename", "The file name must be text.");
+        const auto label = trimmed(optionalText(body, "label", "The label must be text."));
+        if (characters(label) > kMaxLabelLength) refuse("Keep the photo label to 80 characters.");
+        const bool deferred = deferFlag(body);
+        const auto& user = call.signedIn();
+        const auto& itemId = call.params.at(0);
+        const auto saved = context.store.with([&](SqliteDb& db) {
+            auto article = articleOrFail(db, user.workspaceId, itemId, kUnknownArticle).body;
+            auto photos = article.value("photos", Json::array());
+            if (!photos.is_array()) photos = Json::array();
+            if (photos.size() >= kMaxPhotos) refuse("An article holds up to 13 photos.", 409);
+            const bool primary = photos.empty();
+            const auto version = toHex(sha256(*bytes)).substr(0, 12);
+            Json entry{{"id", primary ? std::string("primary") : "photo-" + secureRandomHex(6)},
+                       {"label", label},
+                       {"primary", primary},
+                       {"version", version},
+                       {"position", photos.size()}};
+            photos.push_back(entry);
+            article["photos"] = photos;
+            article["photoCount"] = photos.size();
+            if (primary) article["photoVersion"] = version;
+            const auto now = nowStamp();
+            article["tallyWrite"] = tallyWrite(deferred, now);
+            SqliteTransaction transaction(db);
+            putPhoto(db, user.workspaceId, itemId, entry["id"].get<std::string>(), PhotoBytes{version, mime, *bytes});
+            auto stored = saveArticle(db, user.workspaceId, std::move(article), now);
+            recordAudit(db, user.workspaceId, &user, "catalogue.photo_added", articleName(stored));
+            transaction.commit();
+            return Json{{"photo", entry},
+                        {"photos", stored["photos"]},
+                        {"photoVersion", stored["photoVersion"]},
+                        {"photoCount", stored["photoCount"]}};
+        });
+        sendJson(call.response, saved);
+    });
+
+    router.add("DELETE", "/catalogue/audiences/:id", [&context](Call& call) {
+        requireRight(call, "catalogue.classify", kNoClassify);
+        const auto body = call.bodyObject();
+        const auto replacement = optionalText(body, "replacementId", "Choose the audience that takes over.");
+        const auto& id = call.params.at(0);
+        if (builtInAudiences().contains(id)) refuse("Built-in audiences cannot be deleted.");
+        if (replacement == id || replacement.empty() || replacement == "all")
+            refuse("Choose another audience to take over its articles.");
+        const auto& user = call.signedIn();
+        const auto reassigned = context.store.with([&](SqliteDb& db) {
+            const auto audience = findDocument(db, user.workspaceId, kAudienceKind, id);
+            if (!audience) refuse("This audience no longer exists.", 404);
+            if (!assignableAudiences(db, user.workspaceId).contains(replacement))
+                refuse("Choose another audience to take over its articles.");
+            const auto stamp = body.find("updatedAt");
+            if (stamp != body.end() && !stamp->is_null() &&
+                *stamp != Json(audience->body.value("updatedAt", audience->updatedAt)))
+                refuse("This audience was changed meanwhile. Reload the list and try again.", 409);
+            std::vector<Json> moving;
+            for (const auto& article : *workspaceArticles(db, user.workspaceId))
+                if (audienceOf(article) == id) moving.push_back(article);
+            // The count the owner confirmed must still be the number of articles that move.
+            if (const auto count = body.find("count");
+                count != body.end() && count->is_number_integer() && count->get<std::size_t>() != moving.size())
+                refuse("The number of articles in this audience changed meanwhile. Reload the list and try again.", 409);
+            const auto now = nowStamp();
+            SqliteTransaction transaction(db);
+            for (auto& article : moving) {
+                article["audience"] = replacement;
+                saveArticle(db, user.workspaceId, std::move(article), now);
+            }
+            auto remove = db.prepare("DELETE FROM documents WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3");
+            remove.bind(1, user.workspaceId).bind(2, kAudienceKind).bind(3, id).run();
+            moveRevision(db, user.workspaceId);
+            recordAudit(db, user.workspaceId, &user, "catalogue.audience_deleted",
+                        audience->body.value("name", id) + " · " + countText(moving.size(), "article"));
+            transaction.commit();
+            return moving.size();
+        });
+        sendJson(call.response, Json{{"reassigned", reassigned}, {"replacementId", replacement}});
+    });
+}

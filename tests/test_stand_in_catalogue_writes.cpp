@@ -1,0 +1,429 @@
+// The stand-in service's catalogue writes, spoken to through the real client on
+// loopback: edits that change only what was sent, stale and replayed saves, notes,
+// bulk edits applied all or nothing, archive, classification, physical counts,
+// stopping a Tally update, photo uploads and the rights each write enforces.
+#include "api/data_paths.h"
+#include "api/sales_api.h"
+#include "support/await_task.h"
+#include "support/stand_in.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+namespace {
+
+constexpr auto kStaffPassword = "Farhan-staff-2026";
+
+QString path(const std::string& text) { return QString::fromStdString(text); }
+
+QByteArray pngBytes(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+Json upload(const QByteArray& bytes, const char* label = "")
+{
+    return Json{{"data", bytes.toBase64().toStdString()}, {"filename", "photo.png"}, {"label", label}, {"deferSync", true}};
+}
+
+} // namespace
+
+class TestStandInCatalogueWrites : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<StandInService> m_service;
+    std::unique_ptr<SalesApi> m_owner;
+    std::unique_ptr<SalesApi> m_staff;
+    std::map<std::string, std::string> m_skus; // id → article code, to fetch one article by search
+
+    TaskOutcome<Json> owner(const QString& route, const char* method = "GET", std::optional<Json> body = {})
+    {
+        return settle(m_owner->call(route, QString::fromLatin1(method), std::move(body)));
+    }
+
+    // The article as the catalogue list gives it (archived ones are not listed).
+    std::optional<Json> article(const std::string& id)
+    {
+        const auto list = owner(QStringLiteral("/catalogue/items?q=") + path(m_skus[id]));
+        if (!list.ok()) return std::nullopt;
+        for (const auto& item : (*list.value)["items"])
+            if (item.value("id", std::string()) == id) return item;
+        return std::nullopt;
+    }
+
+    std::string revision() { return (*owner(QStringLiteral("/workspace-version")).value)["revision"].dump(); }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NABRU_SEED_STAFF_PASSWORD"), QString::fromLatin1(kStaffPassword));
+        StandInService::Options options;
+        options.environment = environment;
+        m_service = std::make_unique<StandInService>(options);
+        QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
+        m_owner = std::make_unique<SalesApi>(m_service->origin());
+        QVERIFY(settle(m_owner->call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
+        m_staff = std::make_unique<SalesApi>(m_service->origin());
+        const Json login{{"name", ""}, {"email", "farhan"}, {"password", kStaffPassword}, {"workspace", ""}};
+        QVERIFY(settle(m_staff->call(QStringLiteral("/auth/login"), QStringLiteral("POST"), login)).ok());
+        const auto all = owner(QStringLiteral("/catalogue/items"));
+        QVERIFY(all.ok());
+        for (const auto& item : (*all.value)["items"]) m_skus[stringAt(item, "id")] = stringAt(item, "sku");
+    }
+
+    void cleanupTestCase()
+    {
+        m_owner->close();
+        m_staff->close();
+        m_owner.reset();
+        m_staff.reset();
+        m_service.reset();
+    }
+
+    void editChangesOnlySentFieldsAndReplays()
+    {
+        const auto before = article("itm-0002");
+        QVERIFY(before.has_value());
+        const auto revisionBefore = revision();
+        const Json body{{"updatedAt", (*before)["updatedAt"]},
+                        {"requestId", "req-edit-1"},
+                        {"fields", {{"name", "  Renamed Kurti  "}, {"pricePaise", 75050}, {"sizes", "S, M ,, L"}}},
+                        {"deferSync", true}};
+        const auto saved = owner(QStringLiteral("/catalogue/items/itm-0002/edit"), "PUT", body);
+        QVERIFY2(saved.ok(), qPrintable(saved.message()));
+        const auto& item = (*saved.value)["item"];
+        QCOMPARE(item["name"], Json("Renamed Kurti"));
+        QCOMPARE(item["pricePaise"], Json(75050));
+        QCOMPARE(item["sizes"], (Json{"S", "M", "L"}));
+        for (const auto* kept : {"sku", "category", "colors", "description", "minQty", "note", "photos"})
+            QVERIFY2(item[kept] == (*before)[kept], kept);
+        QVERIFY(item["updatedAt"] != (*before)["updatedAt"]);
+        QCOMPARE((*saved.value)["tallyWrite"]["status"], Json("staged"));
+        QVERIFY(!(*saved.value)["tallyWrite"].value("message", std::string()).empty());
+        QVERIFY(revision() != revisionBefore);
+
+        // The client repeats a save whose answer it lost: the first answer, nothing saved twice.
+        const auto replayed = owner(QStringLiteral("/catalogue/items/itm-0002/edit"), "PUT", body);
+        QVERIFY2(replayed.ok(), qPrintable(replayed.message()));
+        QCOMPARE(*replayed.value, *saved.value);
+
+        // The same old updatedAt with a new request is a stale save.
+        auto stale = body;
+        stale["requestId"] = "req-edit-2";
+        const auto refused = owner(QStringLiteral("/catalogue/items/itm-0002/edit"), "PUT", stale);
+        QCOMPARE(refused.status(), 409);
+        QVERIFY(!refused.message().isEmpty());
+        QCOMPARE((*article("itm-0002"))["name"], Json("Renamed Kurti"));
+    }
+
+    void editStagesTallyOnlyForTallyFields_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<bool>("defer");
+        QTest::addColumn<QString>("status"); // "" when no write-back
+        QTest::newRow("policy only") << R"({"availabilityPolicy":"ask_owner"})" << true << "";
+        QTest::newRow("custom field only") << R"({"customFields":{"season":"Winter"}})" << true << "";
+        QTest::newRow("description, staged") << R"({"description":"New words"})" << true << "staged";
+        QTest::newRow("description, at once") << R"({"description":"Other words"})" << false << "queued";
+    }
+
+    void editStagesTallyOnlyForTallyFields()
+    {
+        QFETCH(QString, fields);
+        QFETCH(bool, defer);
+        QFETCH(QString, status);
+        const auto before = article("itm-0003");
+        QVERIFY(before.has_value());
+        const Json body{{"updatedAt", (*before)["updatedAt"]},
+                        {"requestId", QUuid::createUuid().toString().toStdString()},
+                        {"fields", Json::parse(fields.toStdString())},
+                        {"deferSync", defer}};
+        const auto saved = owner(QStringLiteral("/catalogue/items/itm-0003/edit"), "PUT", body);
+        QVERIFY2(saved.ok(), qPrintable(saved.message()));
+        QCOMPARE(saved.value->contains("tallyWrite"), !status.isEmpty());
+        if (!status.isEmpty()) QCOMPARE(path(stringAt((*saved.value)["tallyWrite"], "status")), status);
+    }
+
+    void fieldRefusals_data()
+    {
+        QTest::addColumn<QString>("route"); // "edit" or "bulk"
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<int>("status");
+        QTest::newRow("no field") << "edit" << "{}" << 400;
+        QTest::newRow("a field the dialog never edits") << "edit" << R"({"stock":{"status":"available"}})" << 400;
+        QTest::newRow("rate of 0") << "edit" << R"({"pricePaise":0})" << 400;
+        QTest::newRow("rate above ten lakh") << "bulk" << R"({"pricePaise":100000001})" << 400;
+        QTest::newRow("minimum quantity 0") << "edit" << R"({"minQty":0})" << 400;
+        QTest::newRow("minimum quantity as text") << "edit" << R"({"minQty":"5"})" << 400;
+        QTest::newRow("blank name") << "edit" << R"({"name":"   "})" << 400;
+        QTest::newRow("set of a million") << "bulk" << R"({"setOf":"1000000"})" << 400;
+        QTest::newRow("seven decimals per box") << "bulk" << R"({"packingQuantity":"12.1234567"})" << 400;
+        QTest::newRow("tax above 100 %") << "bulk" << R"({"taxBps":10001})" << 400;
+        QTest::newRow("percent below -99") << "bulk" << R"({"priceAdjustPercent":-99.5})" << 400;
+        QTest::newRow("rate and percent together") << "bulk" << R"({"pricePaise":100,"priceAdjustPercent":5})" << 400;
+        QTest::newRow("unknown audience") << "bulk" << R"({"audience":"aliens"})" << 400;
+        QTest::newRow("unknown unit") << "bulk" << R"({"unit":"metre"})" << 400;
+        QTest::newRow("unknown policy") << "bulk" << R"({"availabilityPolicy":"maybe"})" << 400;
+    }
+
+    void fieldRefusals()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, fields);
+        QFETCH(int, status);
+        const auto before = article("itm-0004");
+        QVERIFY(before.has_value());
+        const auto parsed = Json::parse(fields.toStdString());
+        const auto answer = route == QLatin1String("edit")
+            ? owner(QStringLiteral("/catalogue/items/itm-0004/edit"), "PUT",
+                    Json{{"updatedAt", (*before)["updatedAt"]}, {"requestId", "r"}, {"fields", parsed}})
+            : owner(QStringLiteral("/catalogue/items/bulk-edit"), "PUT",
+                    Json{{"ids", {"itm-0004", "itm-0005"}}, {"fields", parsed}, {"deferSync", true}});
+        QCOMPARE(answer.status(), status);
+        QVERIFY(!answer.message().isEmpty());
+        QCOMPARE(*article("itm-0004"), *before);
+    }
+
+    void bulkEditAppliesToAllOrNone()
+    {
+        const auto a = article("itm-0010"), b = article("itm-0011"), c = article("itm-0012");
+        QVERIFY(a && b && c);
+        const Json fields{{"category", "Festive Kurtis"},
+                          {"colors", " Red, Navy "},
+                          {"setOf", ""},
+                          {"packingQuantity", "12.5"},
+                          {"priceAdjustPercent", 10}};
+        auto withUnknown = Json{{"ids", {"itm-0010", "itm-9999"}}, {"fields", fields}};
+        QCOMPARE(owner(QStringLiteral("/catalogue/items/bulk-edit"), "PUT", withUnknown).status(), 404);
+        QCOMPARE(*article("itm-0010"), *a);
+
+        const Json body{{"ids", {"itm-0010", "itm-0011", "itm-0012", "itm-0010"}}, {"fields", fields}, {"deferSync", true}};
+        const auto answer = owner(QStringLiteral("/catalogue/items/bulk-edit"), "PUT", body);
+        QVERIFY2(answer.ok(), qPrintable(answer.message()));
+        QCOMPARE((*answer.value)["updated"], Json(3));
+        for (const auto& before : {*a, *b, *c}) {
+            const auto after = article(before["id"].get<std::string>());
+            QVERIFY(after.has_value());
+            QCOMPARE((*after)["category"], Json("Festive Kurtis"));
+            QCOMPARE((*after)["colors"], (Json{"Red", "Navy"}));
+            QCOMPARE((*after)["setOf"], Json(0));
+            QCOMPARE((*after)["packingQuantity"], Json(12.5));
+            QCOMPARE((*after)["pricePaise"].get<std::int64_t>(),
+                     std::llround(before["pricePaise"].get<double>() * 1.1));
+            QCOMPARE((*after)["name"], before["name"]);
+            QCOMPARE((*after)["fabric"], before["fabric"]);
+            QCOMPARE((*after)["tallyWrite"]["status"], Json("staged"));
+        }
+    }
+
+    void noteKeepsItsOwnRevision()
+    {
+        const auto before = article("itm-0006");
+        QVERIFY(before.has_value());
+        const auto revisionNow = (*before)["note"].value("revision", 0);
+        const Json note{{"revision", revisionNow}, {"text", "  Ask for the colour card \n"}, {"pinned", false}};
+        const auto saved = owner(QStringLiteral("/catalogue/items/itm-0006/note"), "PUT", note);
+        QVERIFY2(saved.ok(), qPrintable(saved.message()));
+        QCOMPARE((*saved.value)["note"]["revision"], Json(revisionNow + 1));
+        QCOMPARE((*saved.value)["note"]["text"], Json("  Ask for the colour card \n"));
+        QCOMPARE((*article("itm-0006"))["updatedAt"], (*before)["updatedAt"]);
+
+        // The same edit dialog saves its details after its note, with the updatedAt it opened with.
+        const Json edit{{"updatedAt", (*before)["updatedAt"]}, {"requestId", "req-note-then-edit"},
+                        {"fields", {{"description", "After the note"}}}};
+        QVERIFY(owner(QStringLiteral("/catalogue/items/itm-0006/edit"), "PUT", edit).ok());
+
+        QCOMPARE(owner(QStringLiteral("/catalogue/items/itm-0006/note"), "PUT", note).status(), 409);
+        auto tooLong = note;
+        tooLong["revision"] = revisionNow + 1;
+        tooLong["text"] = std::string(4001, 'a');
+        QCOMPARE(owner(QStringLiteral("/catalogue/items/itm-0006/note"), "PUT", tooLong).status(), 400);
+    }
+
+    void archiveAndRestore()
+    {
+        const Json archive{{"ids", {"itm-0020", "itm-0021"}}, {"archived", true}};
+        const auto moved = owner(QStringLiteral("/catalogue/items/archive"), "POST", archive);
+        QVERIFY2(moved.ok(), qPrintable(moved.message()));
+        QCOMPARE((*moved.value)["updated"], Json(2));
+        QVERIFY(!article("itm-0020") && !article("itm-0021"));
+        QCOMPARE((*owner(QStringLiteral("/catalogue/items/archive"), "POST", archive).value)["updated"], Json(0));
+        QCOMPARE(owner(QStringLiteral("/catalogue/items/archive"), "POST", Json{{"ids", Json::array()}, {"archived", true}})
+                     .status(),
+                 400);
+        const auto restored =
+            owner(QStringLiteral("/catalogue/items/archive"), "POST", Json{{"ids", {"itm-0020"}}, {"archived", false}});
+        QVERIFY(restored.ok());
+        QVERIFY(article("itm-0020").has_value());
+    }
+
+    void classification()
+    {
+        const auto before = article("itm-0030");
+        QVERIFY(before.has_value());
+        const Json stale{{"items", {{{"id", "itm-0030"}, {"updatedAt", "2000-01-01T00:00:00.000Z"}}}}, {"audience", "men"}};
+        QCOMPARE(owner(QStringLiteral("/catalogue/classification"), "PUT", stale).status(), 409);
+        const Json unknown{{"items", {{{"id", "itm-0030"}, {"updatedAt", (*before)["updatedAt"]}}}}, {"audience", "all"}};
+        QCOMPARE(owner(QStringLiteral("/catalogue/classification"), "PUT", unknown).status(), 400);
+        const Json body{{"items", {{{"id", "itm-0030"}, {"updatedAt", (*before)["updatedAt"]}}}}, {"audience", "unisex"}};
+        QVERIFY(owner(QStringLiteral("/catalogue/classification"), "PUT", body).ok());
+        QCOMPARE((*article("itm-0030"))["audience"], Json("unisex"));
+    }
+
+    void physicalCountIsReviewedThenQueued()
+    {
+        const Json count{{"quantity", " 42 "}, {"date", "2026-12-31"}, {"godown", "Main Location"}, {"reason", "Count"}};
+        const auto preview = owner(QStringLiteral("/catalogue/items/itm-0040/quantity-preview"), "POST", count);
+        QVERIFY2(preview.ok(), qPrintable(preview.message()));
+        const auto review = (*preview.value)["review"];
+        QCOMPARE(review["adjustment"]["quantity"], Json("42"));
+        QCOMPARE(review["adjustment"]["godown"], Json("Main Location"));
+        QVERIFY(!review.value("company", std::string()).empty());
+        QVERIFY(review["before"].contains("balance"));
+        const auto reviewId = review["id"];
+
+        QCOMPARE(owner(QStringLiteral("/catalogue/items/itm-0040/quantity-confirm"), "POST",
+                       Json{{"reviewId", reviewId}, {"approved", false}, {"deferSync", true}})
+                     .status(),
+                 400);
+        QCOMPARE(owner(QStringLiteral("/catalogue/items/itm-0041/quantity-confirm"), "POST",
+                       Json{{"reviewId", reviewId}, {"approved", true}, {"deferSync", true}})
+                     .status(),
+                 404);
+        const Json confirm{{"reviewId", reviewId}, {"approved", true}, {"deferSync", true}};
+        const auto queued = owner(QStringLiteral("/catalogue/items/itm-0040/quantity-confirm"), "POST", confirm);
+        QVERIFY2(queued.ok(), qPrintable(queued.message()));
+        const auto firstStamp = (*article("itm-0040"))["updatedAt"];
+        QCOMPARE((*article("itm-0040"))["tallyWrite"]["status"], Json("staged"));
+        // A retried confirmation after a lost answer queues nothing twice.
+        QVERIFY(owner(QStringLiteral("/catalogue/items/itm-0040/quantity-confirm"), "POST", confirm).ok());
+        QCOMPARE((*article("itm-0040"))["updatedAt"], firstStamp);
+    }
+
+    void countRefusals_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("negative") << R"({"quantity":"-3","date":"2026-12-31","godown":"Main","reason":""})";
+        QTest::newRow("a word") << R"({"quantity":"many","date":"2026-12-31","godown":"Main","reason":""})";
+        QTest::newRow("no such day") << R"({"quantity":"3","date":"2026-02-30","godown":"Main","reason":""})";
+        QTest::newRow("no godown") << R"({"quantity":"3","date":"2026-12-31","godown":" ","reason":""})";
+    }
+
+    void countRefusals()
+    {
+        QFETCH(QString, body);
+        const auto answer = owner(QStringLiteral("/catalogue/items/itm-0040/quantity-preview"), "POST",
+                                  Json::parse(body.toStdString()));
+        QCOMPARE(answer.status(), 400);
+        QVERIFY(!answer.message().isEmpty());
+    }
+
+    void stopPendingTallyUpdate()
+    {
+        const auto before = article("itm-0050");
+        QVERIFY(before.has_value());
+        QVERIFY(owner(QStringLiteral("/catalogue/items/itm-0050/edit"), "PUT",
+                      Json{{"updatedAt", (*before)["updatedAt"]}, {"requestId", "req-stop"},
+                           {"fields", {{"description", "To be stopped"}}}})
+                    .ok());
+        const auto stopped = owner(QStringLiteral("/catalogue/items/itm-0050/write-cancel"), "POST", Json::object());
+        QVERIFY2(stopped.ok(), qPrintable(stopped.message()));
+        QCOMPARE((*stopped.value)["tallyWrite"]["status"], Json("cancelled"));
+        QCOMPARE(owner(QStringLiteral("/catalogue/items/itm-0050/write-cancel"), "POST", Json::object()).status(), 409);
+    }
+
+    void photoUploads()
+    {
+        const auto bytes = pngBytes(40, 30, Qt::darkRed);
+        const auto added = owner(QStringLiteral("/catalogue/items/itm-0060/photos"), "POST", upload(bytes, " Back "));
+        QVERIFY2(added.ok(), qPrintable(added.message()));
+        const auto photo = (*added.value)["photo"];
+        QCOMPARE(photo["label"], Json("Back"));
+        QCOMPARE((*added.value)["photoCount"], Json((*added.value)["photos"].size()));
+        const auto served = settle(m_owner->itemPhoto(QStringLiteral("itm-0060"), path(stringAt(photo, "id")),
+                                                      path(stringAt(photo, "version"))));
+        QVERIFY2(served.ok(), qPrintable(served.message()));
+        QCOMPARE(*served.value, bytes);
+
+        const auto post = [this](const Json& body) {
+            const auto answer = owner(QStringLiteral("/catalogue/items/itm-0060/photos"), "POST", body);
+            return answer.ok() ? 200 : answer.status();
+        };
+        QCOMPARE(post(upload(QByteArray("GIF89a not a photo at all, only text"))), 415);
+        QCOMPARE(post(Json{{"data", "not base64!"}}), 400);
+        QCOMPARE(post(upload(QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(2 * 1024 * 1024, 'x'))), 413);
+
+        // Up to 13 photos an article.
+        int count = int((*added.value)["photos"].size());
+        for (; count < 13; ++count) QCOMPARE(post(upload(pngBytes(8, 8, QColor::fromHsv(count * 20, 200, 200)))), 200);
+        QCOMPARE(post(upload(pngBytes(8, 8, Qt::blue))), 409);
+    }
+
+    void staffRightsAreEnforced_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("edit") << "/catalogue/items/itm-0007/edit" << "PUT" << R"({"fields":{"name":"X"}})";
+        QTest::newRow("bulk edit") << "/catalogue/items/bulk-edit" << "PUT" << R"({"ids":["itm-0007"],"fields":{"fabric":"X"}})";
+        QTest::newRow("archive") << "/catalogue/items/archive" << "POST" << R"({"ids":["itm-0007"],"archived":true})";
+        QTest::newRow("classify") << "/catalogue/classification" << "PUT" << R"({"items":[{"id":"itm-0007"}],"audience":"men"})";
+        QTest::newRow("count") << "/catalogue/items/itm-0007/quantity-preview" << "POST" << R"({"quantity":"1"})";
+        QTest::newRow("stop") << "/catalogue/items/itm-0007/write-cancel" << "POST" << "{}";
+        QTest::newRow("photo") << "/catalogue/items/itm-0007/photos" << "POST" << R"({"data":"AAAA"})";
+        QTest::newRow("audience") << "/catalogue/audiences/festive" << "DELETE" << R"({"replacementId":"unclassified"})";
+    }
+
+    void staffRightsAreEnforced()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, method);
+        QFETCH(QString, body);
+        const auto before = article("itm-0007");
+        const auto answer = settle(m_staff->call(route, method, Json::parse(body.toStdString())));
+        QCOMPARE(answer.status(), 403);
+        QVERIFY(!answer.message().isEmpty());
+        QCOMPARE(article("itm-0007"), before);
+    }
+
+    void deletingAnAudienceMovesItsArticles()
+    {
+        QCOMPARE(owner(QStringLiteral("/catalogue/audiences/men"), "DELETE", Json{{"replacementId", "women"}}).status(), 400);
+        QCOMPARE(owner(QStringLiteral("/catalogue/audiences/nobody"), "DELETE", Json{{"replacementId", "women"}}).status(),
+                 404);
+        const auto created = owner(QStringLiteral("/catalogue/audiences"), "POST", Json{{"name", "Wedding Guests"}});
+        if (created.status() == 404) QSKIP("this service does not add audiences yet");
+        QVERIFY2(created.ok(), qPrintable(created.message()));
+        const auto id = stringAt(*created.value, "id");
+        const auto before = article("itm-0070");
+        QVERIFY(before.has_value());
+        const Json classify{{"items", {{{"id", "itm-0070"}, {"updatedAt", (*before)["updatedAt"]}}}}, {"audience", id}};
+        QVERIFY(owner(QStringLiteral("/catalogue/classification"), "PUT", classify).ok());
+
+        const auto route = QStringLiteral("/catalogue/audiences/") + path(id);
+        QCOMPARE(owner(route, "DELETE", Json{{"replacementId", "women"}, {"count", 5}}).status(), 409);
+        QCOMPARE(owner(route, "DELETE", Json{{"replacementId", id}}).status(), 400);
+        const auto deleted = owner(route, "DELETE", Json{{"replacementId", "children"}, {"count", 1}});
+        QVERIFY2(deleted.ok(), qPrintable(deleted.message()));
+        QCOMPARE((*deleted.value)["reassigned"], Json(1));
+        QCOMPARE((*article("itm-0070"))["audience"], Json("children"));
+        QCOMPARE(owner(route, "DELETE", Json{{"replacementId", "children"}}).status(), 404);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandInCatalogueWrites)
+#include "test_stand_in_catalogue_writes.moc"
