@@ -1,5 +1,6 @@
 #include "api/sales_api.h"
 #include "catalogue/bulk_edit_dialog.h"
+#include "customisation/custom_fields_editor.h"
 #include "shell/kit_forms.h"
 #include "support/await_task.h"
 #include "support/scripted_routes.h"
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
@@ -299,6 +302,50 @@ private slots:
         delete dialog;
         f.routes.server().release(1);
         QVERIFY(spinUntil([&] { return changed.count() == 1; }));
+    }
+
+    // Custom fields go through the customisation block: only ticked keys, null when left empty.
+    void customFieldsByTick()
+    {
+        Fixture f(kAllRights);
+        f.routes.answer(QStringLiteral("/quarn/runtime"), 200,
+                        jsonBody(jsonLiteral("{'customFields':[{'key':'season','label':'Season','target':'article'},"
+                                             "{'key':'lining','label':'Lining','target':'article','sortOrder':200},"
+                                             "{'key':'tier','label':'Tier','target':'customer'}]}")));
+        QVERIFY(settle(f.api->loadQuarnRuntime()).ok());
+        f.routes.answer(QStringLiteral("/catalogue/items/bulk-edit"), 200, "{}");
+        CatalogueBulkEditDialog* dialog = f.open();
+        QuarnCustomFieldsEditor* block = dialog->customFields();
+        QVERIFY(spinUntil([&] { return block->loaded(); }));
+        QCOMPARE(int(block->definitions().size()), 2);
+
+        const auto tickOf = [&](const char* key) {
+            return block->findChild<QCheckBox*>(QStringLiteral("tick:") + QString::fromLatin1(key));
+        };
+        QVERIFY(tickOf("season"));
+        tickOf("season")->click();
+        QVERIFY(spinUntil([&] { return tickOf("season") && tickOf("season")->isChecked(); }));
+        InputField* season = nullptr;
+        QVERIFY(spinUntil([&] {
+            for (InputField* field : block->findChildren<InputField*>())
+                if (field->label() == QLatin1String("Season") && field->isEnabled()) season = field;
+            return season != nullptr;
+        }));
+        season->setText(QStringLiteral("Winter"));
+        QCOMPARE(qs(dialog->state().customValues().dump()), QStringLiteral("{\"season\":\"Winter\"}"));
+        tickOf("lining")->click();
+        QVERIFY(spinUntil([&] { return tickOf("lining") && tickOf("lining")->isChecked(); }));
+        QTest::qWait(30);
+        dialog->bodyArea()->verticalScrollBar()->setValue(dialog->bodyArea()->verticalScrollBar()->maximum());
+        shot(*dialog, QStringLiteral("bulk-edit-custom-fields"));
+        tickOf("season")->click();  // edited, then unticked: not sent
+        QVERIFY(spinUntil([&] { return tickOf("season") && !tickOf("season")->isChecked(); }));
+
+        QSignalSpy finished(dialog, &QDialog::finished);
+        dialog->applyButton()->click();
+        QVERIFY(spinUntil([&] { return finished.count() == 1; }));
+        QCOMPARE(qs(f.lastBody().at("fields").dump()), QStringLiteral("{\"customFields\":{\"lining\":null}}"));
+        delete dialog;
     }
 
     // The opener's call: true after a save, false after "Cancel".

@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 #include "api/sales_api.h"
+#include "customisation/custom_fields_editor.h"
 #include "shell/kit_buttons.h"
 #include "shell/kit_forms.h"
 #include "shell/kit_text.h"
@@ -166,14 +167,18 @@ QWidget* CatalogueBulkEditDialog::buildBody()
     if (m_state.offered(BulkAttribute::Archived))
         choiceRow(BulkAttribute::Archived, QStringLiteral("Archive state"), bulkArchiveStates(), std::nullopt, body);
 
-    // The customisation module's custom-field block goes here once it exists; it stays empty
-    // (and takes no room) until then.
-    m_customSlot = new QWidget(body);
-    m_customSlot->setObjectName(QStringLiteral("bulk-edit-custom-fields"));
-    auto* slot = new QVBoxLayout(m_customSlot);
-    slot->setContentsMargins(0, 0, 0, 0);
-    m_customSlot->hide();
-    column->addWidget(m_customSlot);
+    QuarnCustomFieldsEditor::Options custom;
+    custom.target = QStringLiteral("article");
+    custom.values = m_state.customValues();
+    custom.onChanged = [this](const Json& values) { m_state.setCustomValues(values); };
+    custom.bulk = true;
+    custom.onTick = [this](const QString& key, bool on) {
+        m_state.setCustomTicked(key, on);
+        refresh();
+    };
+    m_customFields = new QuarnCustomFieldsEditor(m_api, std::move(custom), body);
+    m_customFields->setObjectName(QStringLiteral("bulk-edit-custom-fields"));
+    column->addWidget(m_customFields);
     return body;
 }
 
@@ -336,7 +341,11 @@ void CatalogueBulkEditDialog::refresh()
     }
     if (m_tallyTick) m_tallyTick->setEnabled(!busy);
     if (m_chips) m_chips->setVisible(m_state.ticked(BulkAttribute::Category) && !m_state.categoryChips().isEmpty());
-    if (m_customSlot) m_customSlot->setEnabled(!busy);
+    if (m_customFields) {
+        const QStringList& ticked = m_state.customTicked();
+        m_customFields->setTicked(QSet<QString>(ticked.begin(), ticked.end()));
+        m_customFields->setInputsEnabled(!busy);
+    }
     const auto& error = m_state.error();
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());

@@ -13,6 +13,7 @@ class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QuarnCustomFieldsEditor;
 class SalesApi;
 
 // Changes the ticked attributes of many articles in one request. Accepted after a successful
@@ -30,8 +31,7 @@ public:
     [[nodiscard]] QLabel* errorLine() const { return m_error; }
     [[nodiscard]] QPushButton* applyButton() const { return m_apply; }
     [[nodiscard]] QPushButton* cancelButton() const { return m_cancel; }
-    // Where the custom-field block of the customisation module sits.
-    [[nodiscard]] QWidget* customFieldsSlot() const { return m_customSlot; }
+    [[nodiscard]] QuarnCustomFieldsEditor* customFields() const { return m_customFields; }
 
     // Validates, sends the change and closes with true once the service took it.
     QCoro::Task<void> apply();
@@ -64,7 +64,7 @@ private:
     QWidget* m_chips = nullptr;
     InputField* m_rate = nullptr;
     Dropdown* m_rateMode = nullptr;
-    QWidget* m_customSlot = nullptr;
+    QuarnCustomFieldsEditor* m_customFields = nullptr;
     QPushButton* m_apply = nullptr;
     QPushButton* m_cancel = nullptr;
 };
