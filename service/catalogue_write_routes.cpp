@@ -647,6 +647,14 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             auto article = articleOrFail(db, user.workspaceId, itemId, kUnknownArticle).body;
             auto photos = article.value("photos", Json::array());
             if (!photos.is_array()) photos = Json::array();
+            // An article known only by its photoVersion has that photo as its primary one.
+            if (const auto known = article.value("photoVersion", Json()); photos.empty() && known.is_string() &&
+                                                                          !trimmed(known.get<std::string>()).empty())
+                photos.push_back(Json{{"id", "primary"},
+                                      {"label", "Primary"},
+                                      {"primary", true},
+                                      {"version", trimmed(known.get<std::string>())},
+                                      {"position", 0}});
             if (photos.size() >= kMaxPhotos) refuse("An article holds up to 13 photos.", 409);
             const bool primary = photos.empty();
             const auto version = toHex(sha256(*bytes)).substr(0, 12);

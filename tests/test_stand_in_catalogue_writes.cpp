@@ -47,6 +47,7 @@ private:
     std::unique_ptr<SalesApi> m_owner;
     std::unique_ptr<SalesApi> m_staff;
     std::map<std::string, std::string> m_skus; // id → article code, to fetch one article by search
+    std::string m_withoutPhotos;               // an active article with no photo yet
 
     TaskOutcome<Json> owner(const QString& route, const char* method = "GET", std::optional<Json> body = {})
     {
@@ -82,7 +83,15 @@ private slots:
         QVERIFY(settle(m_staff->call(QStringLiteral("/auth/login"), QStringLiteral("POST"), login)).ok());
         const auto all = owner(QStringLiteral("/catalogue/items"));
         QVERIFY(all.ok());
-        for (const auto& item : (*all.value)["items"]) m_skus[stringAt(item, "id")] = stringAt(item, "sku");
+        for (const auto& item : (*all.value)["items"]) {
+            m_skus[stringAt(item, "id")] = stringAt(item, "sku");
+            if (item.value("photoCount", 0) == 0 && stringAt(item, "photoVersion").empty())
+                m_withoutPhotos = stringAt(item, "id");
+        }
+        // The cases below write to these active demo articles.
+        for (int serial : {2, 3, 4, 5, 6, 10, 11, 12, 20, 21, 30, 40, 41, 50, 60, 70})
+            QVERIFY2(m_skus.contains(QStringLiteral("itm-%1").arg(serial, 4, 10, QLatin1Char('0')).toStdString()),
+                     qPrintable(QString::number(serial)));
     }
 
     void cleanupTestCase()
@@ -371,6 +380,18 @@ private slots:
         int count = int((*added.value)["photos"].size());
         for (; count < 13; ++count) QCOMPARE(post(upload(pngBytes(8, 8, QColor::fromHsv(count * 20, 200, 200)))), 200);
         QCOMPARE(post(upload(pngBytes(8, 8, Qt::blue))), 409);
+
+        // The first photo of an article becomes its primary one.
+        QVERIFY(!m_withoutPhotos.empty());
+        const auto first = owner(QStringLiteral("/catalogue/items/") + path(m_withoutPhotos) + QStringLiteral("/photos"),
+                                 "POST", upload(bytes));
+        QVERIFY2(first.ok(), qPrintable(first.message()));
+        QCOMPARE((*first.value)["photo"]["id"], Json("primary"));
+        QCOMPARE((*first.value)["photo"]["primary"], Json(true));
+        QCOMPARE((*first.value)["photoVersion"], (*first.value)["photo"]["version"]);
+        const auto primary = settle(m_owner->photoVersion(path(m_withoutPhotos), path(stringAt(*first.value, "photoVersion"))));
+        QVERIFY2(primary.ok(), qPrintable(primary.message()));
+        QCOMPARE(*primary.value, bytes);
     }
 
     void staffRightsAreEnforced_data()
