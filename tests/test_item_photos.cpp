@@ -81,6 +81,28 @@ private slots:
         QCOMPARE(Json(list).dump(), Json::parse(expected.toStdString()).dump());
     }
 
+    void decodeSizes_data()
+    {
+        QTest::addColumn<QSize>("target");
+        QTest::addColumn<int>("fit");
+        QTest::addColumn<QSize>("decoded");  // of an 80 x 60 photo
+        QTest::newRow("cover crops to the box") << QSize(40, 40) << int(PhotoFit::cover) << QSize(40, 40);
+        QTest::newRow("contain fits inside") << QSize(40, 40) << int(PhotoFit::contain) << QSize(40, 30);
+        QTest::newRow("cover never enlarges") << QSize(200, 200) << int(PhotoFit::cover) << QSize(60, 60);
+        QTest::newRow("contain never enlarges") << QSize(200, 200) << int(PhotoFit::contain) << QSize(80, 60);
+        QTest::newRow("no size") << QSize(0, 40) << int(PhotoFit::cover) << QSize(0, 0);
+    }
+
+    void decodeSizes()
+    {
+        QFETCH(QSize, target);
+        QFETCH(int, fit);
+        QFETCH(QSize, decoded);
+        const QImage image = decodePhoto(pngOf(Qt::red), target, PhotoFit(fit));
+        QCOMPARE(image.size(), decoded);
+        QVERIFY(decodePhoto("not a photo", target, PhotoFit(fit)).isNull());
+    }
+
     // The tile through its states against the demo articles of the stand-in.
     void tileAgainstStandIn()
     {
