@@ -102,7 +102,7 @@ std::int64_t wholeNumber(const Json& value, std::int64_t low, std::int64_t high,
     return number;
 }
 
-// "S, M ,L" → ["S","M","L"]; a list is taken as it is.
+// "S, M ,L" → ["S","M","L"]; a list, or its JSON text, is taken as it is.
 Json listOf(const Json& value, const std::string& message)
 {
     Json out = Json::array();
@@ -112,6 +112,12 @@ Json listOf(const Json& value, const std::string& message)
         return out;
     }
     std::string text = textOf(value, message);
+    // A list shown to the user as its JSON text comes back the same way.
+    if (const auto trimmedText = trimmed(text); trimmedText.starts_with('[')) {
+        const auto parsed = Json::parse(trimmedText, nullptr, false);
+        if (parsed.is_array() && std::all_of(parsed.begin(), parsed.end(), [](const Json& e) { return e.is_string(); }))
+            return listOf(parsed, message);
+    }
     std::size_t start = 0;
     while (start <= text.size()) {
         const auto end = std::min(text.find(',', start), text.size());

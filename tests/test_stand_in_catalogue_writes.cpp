@@ -137,6 +137,14 @@ private slots:
         QCOMPARE(refused.status(), 409);
         QVERIFY(!refused.message().isEmpty());
         QCOMPARE((*article("itm-0002"))["name"], Json("Renamed Kurti"));
+
+        // Colours sent back as the JSON text of the stored list stay that list.
+        const auto current = *article("itm-0002");
+        const Json unchanged{{"updatedAt", current["updatedAt"]}, {"requestId", "req-edit-3"},
+                             {"fields", {{"colors", current["colors"].dump()}}}};
+        const auto same = owner(QStringLiteral("/catalogue/items/itm-0002/edit"), "PUT", unchanged);
+        QVERIFY2(same.ok(), qPrintable(same.message()));
+        QCOMPARE((*same.value)["item"]["colors"], current["colors"]);
     }
 
     void editStagesTallyOnlyForTallyFields_data()
