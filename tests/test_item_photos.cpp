@@ -170,9 +170,12 @@ private slots:
         QVERIFY(near(centre(tile), qRgb(255, 0, 0)));
 
         tile.setPhoto({QStringLiteral("a1"), QStringLiteral("p1"), QStringLiteral("3")});
+        QCOMPARE(tile.state().result().pixmap().size(), QSize(60, 60));
         tile.setLook(square(120, PhotoFit::contain));
-        QTest::qWait(50);
+        // The new look is decoded from the kept bytes once the size settles, without a download.
+        QVERIFY(spinUntil([&] { return tile.state().result().pixmap().size() == QSize(80, 60); }));
         QCOMPARE(tile.state().result().downloads(), 1);
+        QCOMPARE(server.count(), 1);
 
         hold = true;
         tile.setPhoto({QStringLiteral("a1"), QStringLiteral("p1"), QStringLiteral("4")});

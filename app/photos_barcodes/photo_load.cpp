@@ -17,6 +17,7 @@ namespace {
 
 // Decoded pixmaps of every tile, in kilobytes: a few pages of cards.
 constexpr int kDecodedBudgetKb = 64 * 1024;
+constexpr int kResizeSettleMs = 80;
 
 QCache<QString, QPixmap>& decodedCache()
 {
@@ -99,7 +100,13 @@ void paintPhoto(QPainter& painter, const QRectF& box, const QPixmap& pixmap, Pho
     painter.drawPixmap(target, pixmap, QRectF(pixmap.rect()));
 }
 
-PhotoLoad::PhotoLoad(QObject* parent) : QObject(parent) {}
+PhotoLoad::PhotoLoad(QObject* parent) : QObject(parent)
+{
+    m_resizeDecode.setSingleShot(true);
+    connect(&m_resizeDecode, &QTimer::timeout, this, [this] {
+        if (m_hasBytes && !m_target.isEmpty()) decode(m_serial);
+    });
+}
 
 void PhotoLoad::start(QString cacheKey, QCoro::Task<QByteArray> download)
 {
@@ -128,7 +135,9 @@ void PhotoLoad::setTarget(QSize pixels, PhotoFit fit)
     if (pixels == m_target && fit == m_fit) return;
     m_target = pixels;
     m_fit = fit;
-    if (m_hasBytes && !m_target.isEmpty()) decode(m_serial);
+    if (!m_hasBytes || m_target.isEmpty()) return;
+    // A shown photo is drawn scaled until the settled size is decoded.
+    m_resizeDecode.start(m_pixmap.isNull() ? 0 : kResizeSettleMs);
 }
 
 QCoro::Task<void> PhotoLoad::follow(quint64 serial, QCoro::Task<QByteArray> download)
@@ -154,6 +163,7 @@ QCoro::Task<void> PhotoLoad::follow(quint64 serial, QCoro::Task<QByteArray> down
     }
     m_bytes = bytes;
     m_hasBytes = true;
+    m_resizeDecode.stop();
     // Without a size yet the bytes wait for the tile's first layout.
     if (!m_target.isEmpty()) co_await decode(serial);
 }

@@ -5,6 +5,7 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QCoro/QCoroTask>
 
 enum class PhotoFit { cover, contain };
@@ -49,6 +50,8 @@ private:
     QCoro::Task<void> decode(quint64 serial);
     [[nodiscard]] QString decodedKey() const;
 
+    // Size changes come in bursts while a layout settles or a window is dragged.
+    QTimer m_resizeDecode;
     QString m_cacheKey;
     QByteArray m_bytes;
     QPixmap m_pixmap;
