@@ -219,6 +219,18 @@ private slots:
         QCOMPARE(again.view()->verticalScrollBar()->value(), 900);
         settleFrame();
         QVERIFY(again.canGoUp());
+
+        // A page that is still short comes as close as it can and reaches the place once it grows.
+        QWidget* growing = block(1000);
+        CatalogueScroll later(growing, "catalogue", nullptr, QMargins(), &shellStorage);
+        later.resize(400, 400);
+        later.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&later));
+        QScrollBar* bar = later.view()->verticalScrollBar();
+        QVERIFY(bar->value() > 0 && bar->value() < 900);
+        QCOMPARE(shellStorage.property("catalogue-scroll").toInt(), 900);
+        growing->setMinimumHeight(4000);
+        QVERIFY(QTest::qWaitFor([&] { return bar->value() == 900; }, 2000));
     }
 
     void navigationFollowsANewController()

@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr auto kButtonSize = 40;
@@ -170,6 +172,8 @@ CatalogueScroll::CatalogueScroll(QWidget* content, QString pageId, QWidget* floa
     // The first measures after layout bring back the offset kept for this page.
     connect(bar, &QScrollBar::rangeChanged, this, [this] { restoreOffset(); });
     connect(bar, &QScrollBar::valueChanged, this, [this](int offset) {
+        // A move of the user's own ends the restoring.
+        if (!m_restoring) m_restored = true;
         if (m_restored && m_storage) m_storage->setProperty(storageKey().constData(), offset);
     });
     setFloatingControl(floatingControl);
@@ -185,10 +189,15 @@ void CatalogueScroll::restoreOffset()
     if (m_restored) return;
     QScrollBar* bar = m_view->verticalScrollBar();
     const QVariant kept = m_storage ? m_storage->property(storageKey().constData()) : QVariant();
-    if (!kept.isValid() || bar->maximum() >= kept.toInt()) {
+    if (!kept.isValid()) {
         m_restored = true;
-        if (kept.isValid()) bar->setValue(kept.toInt());
+        return;
     }
+    // The page may still be growing: come as close as it allows until it is there.
+    m_restoring = true;
+    bar->setValue(std::min(kept.toInt(), bar->maximum()));
+    m_restoring = false;
+    m_restored = bar->value() == kept.toInt();
 }
 
 void CatalogueScroll::setFloatingControl(QWidget* control)

@@ -83,6 +83,7 @@ private:
     QPointer<QWidget> m_floating;
     QPointer<QObject> m_storage;
     bool m_restored = false;
+    bool m_restoring = false;
 };
 
 // The same buttons over a list that scrolls by itself under its caller's
