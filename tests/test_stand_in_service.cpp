@@ -1,18 +1,14 @@
 // The stand-in workspace service as a peer: its sessions, rights, start and
 // stop contract and bridge download, spoken to over real HTTP on loopback.
+#include "support/blocking_http.h"
 #include "support/stand_in.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkReply>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -21,57 +17,6 @@ namespace {
 
 constexpr auto kOwnerPassword = "Kesar-owner-2026";
 constexpr auto kStaffPassword = "Farhan-staff-2026";
-
-struct Answer
-{
-    int status = 0;
-    QByteArray body;
-    QList<QNetworkReply::RawHeaderPair> headers;
-
-    [[nodiscard]] Json json() const { return Json::parse(body.toStdString(), nullptr, false); }
-    [[nodiscard]] std::string error() const { return stringAt(json(), "error"); }
-    [[nodiscard]] QByteArray header(const QByteArray& name) const
-    {
-        for (const auto& [key, value] : headers)
-            if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
-        return {};
-    }
-    // The session cookie text ("nabru_session=…") this answer set, empty when none.
-    [[nodiscard]] QString sessionCookie() const
-    {
-        for (const auto& cookie : QNetworkCookie::parseCookies(header("Set-Cookie")))
-            if (cookie.name() == "nabru_session") return QString::fromLatin1(cookie.name() + "=" + cookie.value());
-        return {};
-    }
-};
-
-// One blocking request, the way the client sends it (manual cookie, no redirects).
-Answer send(const QString& url, const QByteArray& method = "GET", const QByteArray& body = {},
-            const QString& cookie = {}, const QList<QPair<QByteArray, QByteArray>>& extraHeaders = {})
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(url)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json; charset=utf-8");
-    if (!cookie.isEmpty()) request.setRawHeader("Cookie", cookie.toLatin1());
-    for (const auto& [name, value] : extraHeaders) request.setRawHeader(name, value);
-    QNetworkReply* reply = manager.sendCustomRequest(request, method, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    Answer answer;
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.body = reply->isOpen() ? reply->readAll() : QByteArray();
-    answer.headers = reply->rawHeaderPairs();
-    reply->abort();
-    delete reply;
-    return answer;
-}
-
-QByteArray jsonBody(const Json& value) { return QByteArray::fromStdString(value.dump()); }
 
 // Names and stored bytes of a ZIP's entries, read through its central directory.
 QMap<QString, QByteArray> zipEntries(const QByteArray& zip)
@@ -131,7 +76,7 @@ private:
 
     QString signIn(const QString& path, const Json& body)
     {
-        const auto answer = send(api(path), "POST", jsonBody(body));
+        const auto answer = sendRequest(api(path), "POST", jsonBody(body));
         return answer.status == 200 ? answer.sessionCookie() : QString();
     }
     QString demoSession() { return signIn(QStringLiteral("/auth/demo"), Json::object()); }
@@ -155,17 +100,17 @@ private slots:
 
     void healthNamesProductAndStorage()
     {
-        const auto local = send(api(QStringLiteral("/health"))).json();
+        const auto local = sendRequest(api(QStringLiteral("/health"))).json;
         QCOMPARE(stringAt(local, "product"), std::string("Nabru Radod ER"));
         QCOMPARE(stringAt(local, "storage"), std::string("local"));
         QVERIFY(!stringAt(local, "localDevice").empty());
 
         StandInService shared({{QStringLiteral("--shared")}, {}, QProcessEnvironment::systemEnvironment()});
         QVERIFY2(shared.started(), qPrintable(shared.failure()));
-        const auto health = send(shared.apiBase() + QStringLiteral("/health")).json();
+        const auto health = sendRequest(shared.apiBase() + QStringLiteral("/health")).json;
         QCOMPARE(stringAt(health, "storage"), std::string("shared"));
         QCOMPARE(stringAt(health, "publicBaseUrl"), (shared.origin() + QStringLiteral("/nabru")).toStdString());
-        QCOMPARE(send(shared.origin() + QStringLiteral("/api/health")).status, 404);
+        QCOMPARE(sendRequest(shared.origin() + QStringLiteral("/api/health")).status, 404);
     }
 
     void protectedRoutesNeedSession_data()
@@ -189,7 +134,7 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
         QFETCH(QString, cookie);
-        const auto answer = send(api(path), method, "{}", cookie);
+        const auto answer = sendRequest(api(path), method, "{}", cookie);
         QCOMPARE(answer.status, 401);
         QCOMPARE(answer.error(), std::string("Sign in to continue."));
         QVERIFY(answer.header("Content-Type").startsWith("application/json"));
@@ -199,16 +144,16 @@ private slots:
     {
         const auto cookie = demoSession();
         for (const auto& path : {QStringLiteral("/nothing-here"), QStringLiteral("/me/extra")}) {
-            const auto answer = send(api(path), "GET", {}, cookie);
+            const auto answer = sendRequest(api(path), "GET", {}, cookie);
             QCOMPARE(answer.status, 404);
             QCOMPARE(answer.error(), std::string("Not found."));
         }
-        QCOMPARE(send(m_service->origin() + QStringLiteral("/elsewhere")).status, 404);
+        QCOMPARE(sendRequest(m_service->origin() + QStringLiteral("/elsewhere")).status, 404);
     }
 
     void demoSignInOpensOwnerSession()
     {
-        const auto answer = send(api(QStringLiteral("/auth/demo")), "POST", "{}");
+        const auto answer = sendRequest(api(QStringLiteral("/auth/demo")), "POST", "{}");
         QCOMPARE(answer.status, 200);
         const auto setCookie = answer.header("Set-Cookie");
         QVERIFY2(setCookie.contains("HttpOnly"), setCookie.constData());
@@ -217,13 +162,13 @@ private slots:
         const auto cookie = answer.sessionCookie();
         QCOMPARE(cookie.size(), qsizetype(QStringLiteral("nabru_session=").size() + 64));
 
-        const auto me = send(api(QStringLiteral("/me")), "GET", {}, cookie).json();
+        const auto me = sendRequest(api(QStringLiteral("/me")), "GET", {}, cookie).json;
         QCOMPARE(stringAt(me, "role"), std::string("owner"));
         QCOMPARE(me.value("demo", false), true);
         QVERIFY(!stringAt(me, "workspace").empty());
 
         const auto snapshot =
-            send(api(QStringLiteral("/bootstrap?catalogue=summary&mode=entry")), "GET", {}, cookie).json();
+            sendRequest(api(QStringLiteral("/bootstrap?catalogue=summary&mode=entry")), "GET", {}, cookie).json;
         for (const auto* key : {"user", "access", "revision", "deferred", "today", "savedFilters", "leads",
                                 "activities", "products", "quotes", "customerSummary", "pendingOrderApprovals",
                                 "storageNotice"})
@@ -232,7 +177,7 @@ private slots:
         QVERIFY(snapshot["revision"].is_string());
         QCOMPARE(snapshot["user"], me);
         for (const auto& [key, value] : snapshot["access"]["permissions"].items()) QVERIFY2(value == true, key.c_str());
-        QCOMPARE(send(api(QStringLiteral("/access")), "GET", {}, cookie).json(), snapshot["access"]);
+        QCOMPARE(sendRequest(api(QStringLiteral("/access")), "GET", {}, cookie).json, snapshot["access"]);
     }
 
     void passwordSignIn_data()
@@ -277,7 +222,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QFETCH(QString, role);
-        const auto answer = send(api(path), "POST", body);
+        const auto answer = sendRequest(api(path), "POST", body);
         QCOMPARE(answer.status, status);
         if (status == 401) QCOMPARE(answer.error(), std::string("Email, username or password is incorrect."));
         if (status != 200) {
@@ -285,7 +230,7 @@ private slots:
             QVERIFY(answer.sessionCookie().isEmpty());
             return;
         }
-        const auto me = send(api(QStringLiteral("/me")), "GET", {}, answer.sessionCookie()).json();
+        const auto me = sendRequest(api(QStringLiteral("/me")), "GET", {}, answer.sessionCookie()).json;
         QCOMPARE(qs(stringAt(me, "role")), role);
     }
 
@@ -309,61 +254,61 @@ private slots:
         StandInService bare({{}, {}, environment});
         QVERIFY2(bare.started(), qPrintable(bare.failure()));
         for (const auto* password : {kOwnerPassword, kStaffPassword, " "}) {
-            const auto answer = send(bare.apiBase() + QStringLiteral("/auth/corvelo"), "POST",
+            const auto answer = sendRequest(bare.apiBase() + QStringLiteral("/auth/corvelo"), "POST",
                                      jsonBody(Json{{"email", "harish"}, {"password", password}}));
             QCOMPARE(answer.status, 401);
         }
-        QCOMPARE(send(bare.apiBase() + QStringLiteral("/auth/demo"), "POST", "{}").status, 200);
+        QCOMPARE(sendRequest(bare.apiBase() + QStringLiteral("/auth/demo"), "POST", "{}").status, 200);
     }
 
     void logoutEndsSessionOnTheService()
     {
         const auto cookie = demoSession();
         const auto other = demoSession();
-        QCOMPARE(send(api(QStringLiteral("/me")), "GET", {}, cookie).status, 200);
-        const auto out = send(api(QStringLiteral("/logout")), "POST", "{}", cookie);
+        QCOMPARE(sendRequest(api(QStringLiteral("/me")), "GET", {}, cookie).status, 200);
+        const auto out = sendRequest(api(QStringLiteral("/logout")), "POST", "{}", cookie);
         QCOMPARE(out.status, 200);
-        QCOMPARE(out.json().value("ok", false), true);
-        QCOMPARE(send(api(QStringLiteral("/me")), "GET", {}, cookie).status, 401);
-        QCOMPARE(send(api(QStringLiteral("/me")), "GET", {}, other).status, 200);
+        QCOMPARE(out.json.value("ok", false), true);
+        QCOMPARE(sendRequest(api(QStringLiteral("/me")), "GET", {}, cookie).status, 401);
+        QCOMPARE(sendRequest(api(QStringLiteral("/me")), "GET", {}, other).status, 200);
     }
 
     void savedFiltersRoundTrip()
     {
         const auto cookie = staffSession("farhan");
         const auto url = api(QStringLiteral("/user-preferences/filters"));
-        const auto revision = send(api(QStringLiteral("/workspace-version")), "GET", {}, cookie).json()["revision"];
+        const auto revision = sendRequest(api(QStringLiteral("/workspace-version")), "GET", {}, cookie).json["revision"];
         const Json filters{{"catalogue", {{"search", "kurti"}, {"groups", {"Kurtis", "Sarees"}}}},
                            {"orders_list", {{"status", "Accepted"}}}};
-        QCOMPARE(send(url, "PUT", jsonBody(Json{{"filters", filters}}), cookie).status, 200);
-        QCOMPARE(send(url, "GET", {}, cookie).json()["filters"].dump(), filters.dump());
-        const auto snapshot = send(api(QStringLiteral("/bootstrap?catalogue=summary&mode=workspace")), "GET", {}, cookie);
-        QCOMPARE(snapshot.json()["savedFilters"].dump(), filters.dump());
-        QCOMPARE(send(api(QStringLiteral("/workspace-version")), "GET", {}, cookie).json()["revision"], revision);
+        QCOMPARE(sendRequest(url, "PUT", jsonBody(Json{{"filters", filters}}), cookie).status, 200);
+        QCOMPARE(sendRequest(url, "GET", {}, cookie).json["filters"].dump(), filters.dump());
+        const auto snapshot = sendRequest(api(QStringLiteral("/bootstrap?catalogue=summary&mode=workspace")), "GET", {}, cookie);
+        QCOMPARE(snapshot.json["savedFilters"].dump(), filters.dump());
+        QCOMPARE(sendRequest(api(QStringLiteral("/workspace-version")), "GET", {}, cookie).json["revision"], revision);
         // Another user keeps their own.
-        QCOMPARE(send(url, "GET", {}, demoSession()).json()["filters"], Json::object());
+        QCOMPARE(sendRequest(url, "GET", {}, demoSession()).json["filters"], Json::object());
 
         for (const auto& bad : {QByteArray(R"({"filters":[1]})"), QByteArray(R"({"filters":{"catalogue":3}})"),
                                 QByteArray(R"({})"), QByteArray("{")}) {
-            const auto answer = send(url, "PUT", bad, cookie);
+            const auto answer = sendRequest(url, "PUT", bad, cookie);
             QCOMPARE(answer.status, 400);
             QVERIFY(!answer.error().empty());
         }
         const Json huge{{"filters", {{"catalogue", {{"search", std::string(300 * 1024, 'x')}}}}}};
-        QCOMPARE(send(url, "PUT", jsonBody(huge), cookie).status, 413);
-        QCOMPARE(send(url, "GET", {}, cookie).json()["filters"].dump(), filters.dump());
+        QCOMPARE(sendRequest(url, "PUT", jsonBody(huge), cookie).status, 413);
+        QCOMPARE(sendRequest(url, "GET", {}, cookie).json["filters"].dump(), filters.dump());
     }
 
     void staffHoldNarrowerRights()
     {
-        const auto access = send(api(QStringLiteral("/access")), "GET", {}, staffSession("farhan")).json();
+        const auto access = sendRequest(api(QStringLiteral("/access")), "GET", {}, staffSession("farhan")).json;
         QCOMPARE(stringAt(access, "role"), std::string("staff"));
         const auto& permissions = access["permissions"];
         for (const auto* key : {"catalogue.rates", "workspace.audit", "tally.manage", "quarn.manage"})
             QVERIFY2(permissions.value(key, true) == false, key);
         for (const auto* key : {"catalogue.view", "catalogue.photos", "crm.view", "orders.create"})
             QVERIFY2(permissions.value(key, false) == true, key);
-        const auto trainee = send(api(QStringLiteral("/access")), "GET", {}, staffSession("pooja")).json();
+        const auto trainee = sendRequest(api(QStringLiteral("/access")), "GET", {}, staffSession("pooja")).json;
         QCOMPARE(trainee["permissions"].value("catalogue.photos", true), false);
     }
 
@@ -405,7 +350,7 @@ private slots:
             version = photo.isEmpty() ? stringAt(*stored, "photoVersion") : stringAt((*stored)["photos"][1], "version");
         const auto path = QString(route).replace(QStringLiteral("{item}"), article).replace(QStringLiteral("{photo}"), photo)
                           + QStringLiteral("?version=") + qs(version);
-        const auto answer = send(api(path), "GET", {}, demoSession());
+        const auto answer = sendRequest(api(path), "GET", {}, demoSession());
         QCOMPARE(answer.status, status);
         if (status == 200) {
             QCOMPARE(answer.header("Content-Type"), QByteArray("image/png"));
@@ -428,11 +373,11 @@ private slots:
                                  QStringLiteral("/catalogue/items/itm-0001/photos/primary?version=") + version,
                                  QStringLiteral("/catalogue/sharing/photos/itm-0001?version=") + version,
                                  QStringLiteral("/catalogue/sharing/photos/itm-0001/primary?version=") + version}) {
-            const auto answer = send(api(path), "GET", {}, cookie);
+            const auto answer = sendRequest(api(path), "GET", {}, cookie);
             QCOMPARE(answer.status, 403);
             QCOMPARE(answer.error(), std::string("Photos are hidden by your workspace owner."));
         }
-        QCOMPARE(send(api(QStringLiteral("/catalogue/items/itm-0001/photo?version=") + version), "GET", {},
+        QCOMPARE(sendRequest(api(QStringLiteral("/catalogue/items/itm-0001/photo?version=") + version), "GET", {},
                       staffSession("farhan"))
                      .status,
                  200);
@@ -454,11 +399,11 @@ private slots:
                  QFileDevice::Permissions());
 
         const auto stop = published.origin() + QStringLiteral("/internal/desktop/stop");
-        QCOMPARE(send(stop, "POST").status, 403);
-        QCOMPARE(send(stop, "POST", {}, {}, {{"X-Nabru-Desktop-Control", control + "x"}}).status, 403);
-        QCOMPARE(send(published.apiBase() + QStringLiteral("/health")).status, 200);
+        QCOMPARE(sendRequest(stop, "POST").status, 403);
+        QCOMPARE(sendRequest(stop, "POST", {}, {}, {{"X-Nabru-Desktop-Control", control + "x"}}).status, 403);
+        QCOMPARE(sendRequest(published.apiBase() + QStringLiteral("/health")).status, 200);
 
-        QCOMPARE(send(stop, "POST", {}, {}, {{"X-Nabru-Desktop-Control", control}}).status, 200);
+        QCOMPARE(sendRequest(stop, "POST", {}, {}, {{"X-Nabru-Desktop-Control", control}}).status, 200);
         QVERIFY(published.process().waitForFinished(5000));
         QCOMPARE(published.process().exitCode(), 0);
         QVERIFY(!QFile::exists(file));
@@ -486,7 +431,7 @@ private slots:
             QFile record(root.path() + QStringLiteral("/data/private/desktop-service.json"));
             if (!record.open(QIODevice::ReadOnly)) return;
             const auto content = Json::parse(record.readAll().toStdString(), nullptr, false);
-            send(qs(stringAt(content, "origin")) + QStringLiteral("/internal/desktop/stop"), "POST", {}, {},
+            sendRequest(qs(stringAt(content, "origin")) + QStringLiteral("/internal/desktop/stop"), "POST", {}, {},
                  {{"X-Nabru-Desktop-Control", QByteArray::fromStdString(stringAt(content, "control"))}});
         });
 
@@ -507,7 +452,7 @@ private slots:
         QCOMPARE(third.exitCode, 0);
         QCOMPARE(Json::parse(third.out.trimmed().toStdString(), nullptr, false), origin);
 
-        const auto health = send(qs(stringAt(origin, "origin")) + QStringLiteral("/api/health")).json();
+        const auto health = sendRequest(qs(stringAt(origin, "origin")) + QStringLiteral("/api/health")).json;
         QCOMPARE(stringAt(health, "product"), std::string("Nabru Radod ER"));
         QVERIFY(QDir(root.path() + QStringLiteral("/data/postgres")).exists());
         QVERIFY(QFile::exists(root.path() + QStringLiteral("/data/logs/workspace-service.log")));

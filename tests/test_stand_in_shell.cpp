@@ -1,14 +1,10 @@
 // The stand-in service as the workspace shell and its sections meet it: the
 // snapshot and what rights leave in it, the team, the activity log, the export,
 // customers, article pickers and quotations with their replays.
+#include "support/blocking_http.h"
 #include "support/stand_in.h"
 
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkReply>
 #include <QTest>
-#include <QTimer>
 
 #include <set>
 
@@ -16,40 +12,6 @@ namespace {
 
 constexpr auto kOwnerPassword = "Kesar-owner-2026";
 constexpr auto kStaffPassword = "Farhan-staff-2026";
-
-struct Answer
-{
-    int status = 0;
-    Json json;
-    QByteArray setCookie;
-
-    [[nodiscard]] std::string error() const { return json.is_object() ? stringAt(json, "error") : std::string(); }
-};
-
-Answer send(const QString& url, const QByteArray& method, const QByteArray& body, const QString& cookie)
-{
-    QNetworkAccessManager manager;
-    QNetworkRequest request{QUrl(url)};
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json; charset=utf-8");
-    if (!cookie.isEmpty()) request.setRawHeader("Cookie", cookie.toLatin1());
-    QNetworkReply* reply = manager.sendCustomRequest(request, method, body);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    Answer answer;
-    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.json = Json::parse(reply->isOpen() ? reply->readAll().toStdString() : std::string(), nullptr, false);
-    answer.setCookie = reply->rawHeader("Set-Cookie");
-    reply->abort();
-    delete reply;
-    return answer;
-}
-
-QByteArray jsonBody(const Json& value) { return QByteArray::fromStdString(value.dump()); }
 
 std::int64_t integerAt(const Json& map, const char* key) { return map.value(key, Json(0)).get<std::int64_t>(); }
 
@@ -73,9 +35,9 @@ private:
     std::unique_ptr<StandInService> m_service;
     QHash<QString, QString> m_sessions;
 
-    Answer call(const QString& who, const QString& path, const QByteArray& method = "GET", const Json& body = nullptr)
+    HttpAnswer call(const QString& who, const QString& path, const QByteArray& method = "GET", const Json& body = nullptr)
     {
-        return send(m_service->apiBase() + path, method, body.is_null() ? QByteArray() : jsonBody(body), session(who));
+        return sendRequest(m_service->apiBase() + path, method, body.is_null() ? QByteArray() : jsonBody(body), session(who));
     }
 
     // One session per account: "demo" (the demo owner) or a sign-in name.
@@ -83,18 +45,16 @@ private:
     {
         if (const auto it = m_sessions.constFind(who); it != m_sessions.constEnd()) return *it;
         const auto answer = who == QLatin1String("demo")
-                                ? send(m_service->apiBase() + QStringLiteral("/auth/demo"), "POST", "{}", {})
+                                ? sendRequest(m_service->apiBase() + QStringLiteral("/auth/demo"), "POST", "{}", {})
                                 : signIn(who, who == QLatin1String("harish") ? kOwnerPassword : kStaffPassword);
-        QString cookie;
-        for (const auto& parsed : QNetworkCookie::parseCookies(answer.setCookie))
-            if (parsed.name() == "nabru_session") cookie = QString::fromLatin1(parsed.name() + "=" + parsed.value());
+        const QString cookie = answer.sessionCookie();
         m_sessions.insert(who, cookie);
         return cookie;
     }
 
-    Answer signIn(const QString& identity, const QString& password)
+    HttpAnswer signIn(const QString& identity, const QString& password)
     {
-        return send(m_service->apiBase() + QStringLiteral("/auth/login"), "POST",
+        return sendRequest(m_service->apiBase() + QStringLiteral("/auth/login"), "POST",
                     jsonBody(Json{{"name", ""}, {"email", identity.toStdString()},
                                   {"password", password.toStdString()}, {"workspace", ""}}),
                     {});
@@ -269,7 +229,7 @@ private slots:
         const auto body = method == "POST" ? Json{{"name", "X"}, {"email", "x@y.example"}, {"password", "long enough"}}
                                            : Json(nullptr);
         const auto answer = who == QLatin1String("nobody")
-                                ? send(m_service->apiBase() + path, method, {}, {})
+                                ? sendRequest(m_service->apiBase() + path, method, {}, {})
                                 : call(who, path, method, body);
         QCOMPARE(answer.status, status);
         if (status != 200) QVERIFY(!answer.error().empty());
@@ -281,7 +241,7 @@ private slots:
         const auto refused = signIn(QStringLiteral("imran"), QString::fromLatin1(kStaffPassword));
         QCOMPARE(refused.status, 403);
         QVERIFY(QString::fromStdString(refused.error()).contains(QStringLiteral("suspended")));
-        QVERIFY(refused.setCookie.isEmpty());
+        QVERIFY(refused.header("Set-Cookie").isEmpty());
         QCOMPARE(signIn(QStringLiteral("imran"), QStringLiteral("wrong-password")).status, 401);
 
         const auto team = call(QStringLiteral("demo"), QStringLiteral("/team")).json;
@@ -331,7 +291,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, error);
         const auto before = revision();
-        const auto answer = send(m_service->apiBase() + QStringLiteral("/team"), "POST", body, session(QStringLiteral("demo")));
+        const auto answer = sendRequest(m_service->apiBase() + QStringLiteral("/team"), "POST", body, session(QStringLiteral("demo")));
         QCOMPARE(answer.status, status);
         QVERIFY2(QString::fromStdString(answer.error()).contains(error), answer.error().c_str());
         QCOMPARE(revision(), before);
@@ -570,7 +530,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, error);
         const auto before = revision();
-        const auto answer = send(m_service->apiBase() + QStringLiteral("/quotes"), "POST", body, session(who));
+        const auto answer = sendRequest(m_service->apiBase() + QStringLiteral("/quotes"), "POST", body, session(who));
         QCOMPARE(answer.status, status);
         QVERIFY2(QString::fromStdString(answer.error()).contains(error), answer.error().c_str());
         QCOMPARE(revision() != before, status == 200);

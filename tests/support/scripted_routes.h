@@ -1,23 +1,11 @@
 #pragma once
 
 #include "api/json.h"
+#include "support/json_text.h"
 #include "support/scriptable_server.h"
 
 #include <QHash>
 #include <QString>
-
-#include <string>
-
-// JSON written with ' for " so that test tables stay readable.
-inline Json jsonLiteral(const char* text)
-{
-    std::string quoted(text);
-    for (char& c : quoted)
-        if (c == '\'') c = '"';
-    return Json::parse(quoted);
-}
-
-inline QByteArray jsonBody(const Json& value) { return QByteArray::fromStdString(value.dump()); }
 
 // A scripted service that answers by path: each route from the map, 404 for
 // the rest. Paths are compared without "/api" and without the query.

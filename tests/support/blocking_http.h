@@ -1,0 +1,33 @@
+#pragma once
+
+#include "api/json.h"
+#include "support/json_text.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QPair>
+#include <QString>
+
+#include <string>
+
+// A service answer read whole: for tests that speak to a peer directly, without the client.
+struct HttpAnswer
+{
+    int status = 0;
+    QByteArray body;
+    // The body parsed; discarded when it is not JSON.
+    Json json;
+    QList<QNetworkReply::RawHeaderPair> headers;
+
+    // The "error" text of a JSON object answer, empty otherwise.
+    [[nodiscard]] std::string error() const;
+    [[nodiscard]] QByteArray header(const QByteArray& name) const;
+    // The session cookie text ("nabru_session=…") this answer set, empty when none.
+    [[nodiscard]] QString sessionCookie() const;
+};
+
+// One blocking request, the way the client sends it (JSON content type, manual cookie, no
+// redirects, HTTP/1.1); gives up after 10 seconds with status 0.
+HttpAnswer sendRequest(const QString& url, const QByteArray& method = "GET", const QByteArray& body = {},
+                       const QString& cookie = {}, const QList<QPair<QByteArray, QByteArray>>& extraHeaders = {});
