@@ -50,15 +50,15 @@ CustomFieldDefinition readDefinition(const Json& entry)
     return definition;
 }
 
-QWidget* helpLine(const QString& help, QWidget* input)
+// One row: the input and, when there is one, its help line under it.
+QWidget* fieldRow(const QString& help, QWidget* input)
 {
-    if (help.isEmpty()) return input;
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
     layout->addWidget(input);
-    layout->addWidget(caption(help));
+    if (!help.isEmpty()) layout->addWidget(caption(help));
     return column;
 }
 
@@ -208,7 +208,7 @@ void QuarnCustomFieldsEditor::rebuild()
         connect(tick, &QCheckBox::toggled, this, [this, key = definition.key](bool on) {
             if (m_options.onTick) m_options.onTick(key, on);
         });
-        layout->addWidget(tick, 0, Qt::AlignTop);
+        layout->addWidget(tick, 0, Qt::AlignVCenter);
         layout->addWidget(input, 1);
         m_layout->addWidget(row);
     }
@@ -227,7 +227,7 @@ QWidget* QuarnCustomFieldsEditor::inputFor(const CustomFieldDefinition& definiti
         box->setChecked(stored == Json(true));
         connect(box, &QCheckBox::toggled, this, [this, key](bool on) { store(key, Json(on)); });
         box->setEnabled(takesChanges);
-        shown = helpLine(definition.help, box);
+        shown = fieldRow(definition.help, box);
     } else if (type == QLatin1String("dropdown")) {
         const QString current = textOf(stored);
         std::optional<QString> value;
@@ -235,7 +235,7 @@ QWidget* QuarnCustomFieldsEditor::inputFor(const CustomFieldDefinition& definiti
         auto* choice = dropdown(definition.label, value, definition.options,
                                 [this, key](const QString& text) { store(key, Json(us(text))); });
         choice->setEnabled(takesChanges);
-        shown = helpLine(definition.help, choice);
+        shown = fieldRow(definition.help, choice);
     } else if (type == QLatin1String("date")) {
         std::optional<QString> value;
         if (const QString text = textOf(stored); !text.isEmpty()) value = text;
@@ -249,7 +249,7 @@ QWidget* QuarnCustomFieldsEditor::inputFor(const CustomFieldDefinition& definiti
             },
             options);
         date->setEnabled(takesChanges);
-        shown = helpLine(definition.help, date);
+        shown = fieldRow(definition.help, date);
     } else {
         const bool number = type == QLatin1String("number") || type == QLatin1String("currency");
         InputOptions options;
@@ -262,7 +262,7 @@ QWidget* QuarnCustomFieldsEditor::inputFor(const CustomFieldDefinition& definiti
             if (number) store(key, numberInputValue(text));
             else store(key, text.isEmpty() ? std::nullopt : std::optional<Json>(Json(us(text))));
         });
-        shown = helpLine(definition.help, field);
+        shown = fieldRow(definition.help, field);
     }
     shown->setObjectName(QStringLiteral("field:") + key);
     return shown;
