@@ -1,9 +1,11 @@
 #include "api/sales_api.h"
+#include "api/values.h"
 #include "catalogue/bulk_edit_dialog.h"
 #include "customisation/custom_fields_editor.h"
 #include "shell/kit_forms.h"
 #include "support/await_task.h"
 #include "support/scripted_routes.h"
+#include "support/stand_in.h"
 #include "test_kit_support.h"
 
 #include <QCheckBox>
@@ -345,6 +347,49 @@ private slots:
         dialog->applyButton()->click();
         QVERIFY(spinUntil([&] { return finished.count() == 1; }));
         QCOMPARE(qs(f.lastBody().at("fields").dump()), QStringLiteral("{\"customFields\":{\"lining\":null}}"));
+        delete dialog;
+    }
+
+    // Against the real stand-in: the service reads the body as sent and changes every selected article.
+    void standInAppliesChange()
+    {
+        StandInService service;
+        QVERIFY2(service.started(), qPrintable(service.failure()));
+        SalesApi api(service.origin());
+        QVERIFY(settle(api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
+        QVERIFY(settle(api.call(QStringLiteral("/access"))).ok());
+        const auto listed = settle(api.call(QStringLiteral("/catalogue/items?paged=true")));
+        QVERIFY(listed.ok());
+        const std::vector<Json> items = records(*listed.value, "items");
+        QVERIFY(items.size() >= 2);
+        BulkEditInput input = selection();
+        input.articles = {items.at(0), items.at(1)};
+
+        QWidget window;
+        window.resize(1000, 800);
+        window.show();
+        auto* dialog = new CatalogueBulkEditDialog(api, input, &window);
+        dialog->open();
+        QSignalSpy finished(dialog, &QDialog::finished);
+        tickAndType(*dialog, BulkAttribute::Category, QStringLiteral("Festive Kurtas"));
+        tickAndType(*dialog, BulkAttribute::Rate, QStringLiteral("1234.50"));
+        tickAndType(*dialog, BulkAttribute::MinQty, QStringLiteral("7"));
+        dialog->applyButton()->click();
+        QVERIFY(spinUntil([&] { return finished.count() == 1 || !dialog->state().busy(); }));
+        QCOMPARE(dialog->errorLine()->text(), QString());
+        QCOMPARE(finished.count(), 1);
+
+        const auto after = settle(api.call(QStringLiteral("/catalogue/items?paged=true&q=Festive")));
+        QVERIFY(after.ok());
+        int changed = 0;
+        for (const Json& item : records(*after.value, "items")) {
+            if (item.at("id") != items.at(0).at("id") && item.at("id") != items.at(1).at("id")) continue;
+            QCOMPARE(item.value("category", std::string()), std::string("Festive Kurtas"));
+            QCOMPARE(item.value("pricePaise", qint64(0)), qint64(123450));
+            QCOMPARE(item.value("minQty", Json()).dump(), std::string("7"));
+            ++changed;
+        }
+        QCOMPARE(changed, 2);
         delete dialog;
     }
 
