@@ -203,6 +203,15 @@ private slots:
         QCOMPARE(start.revision, revision);
     }
 
+    void itemPathNamesOneItem()
+    {
+        QCOMPARE(articleItemPath(article(), "edit"), QStringLiteral("/catalogue/items/a1/edit"));
+        QCOMPARE(articleItemPath(jsonLiteral("{'id':'../access?x=1'}"), "note"),
+                 QStringLiteral("/catalogue/items/..%2Faccess%3Fx%3D1/note"));
+        QCOMPARE(articleItemPath(jsonLiteral("{'id':42}"), "quantity-preview"),
+                 QStringLiteral("/catalogue/items/42/quantity-preview"));
+    }
+
     void barcodeTextsAndMessages()
     {
         QCOMPARE(barcodeHeading(jsonLiteral("{'sku':'KS-1','tallyBarcode':'T9'}")), QStringLiteral("Barcodes · T9"));

@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <coroutine>
 
@@ -80,6 +79,20 @@ void DialogOutcomeLines::show(const std::optional<QString>& message, const std::
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
     m_progress->setVisible(busy);
+}
+
+void limitWithCounter(InputField* field, QLabel* counter, int limit)
+{
+    const auto count = [counter, limit](qsizetype length) {
+        counter->setText(QString::number(length) + QLatin1Char('/') + QString::number(limit));
+    };
+    QObject::connect(field, &InputField::textChanged, counter, [field, limit, count](const QString& typed) {
+        if (typed.size() <= limit) return count(typed.size());
+        // Cutting the text calls this again with the shorter text.
+        field->setText(typed.left(limit));
+        if (field->textEdit()) field->textEdit()->moveCursor(QTextCursor::End);
+    });
+    count(field->text().size());
 }
 
 ArticleBarcodeEditor& articleBarcodeEditor()
@@ -234,15 +247,7 @@ QWidget* CatalogueEditDialog::notePart()
     m_note->setObjectName(QStringLiteral("note"));
     m_noteCount = caption(QString());
     m_noteCount->setAlignment(Qt::AlignRight);
-    connect(m_note, &InputField::textChanged, this, [this](const QString& typed) {
-        if (typed.size() > kNoteLimit) {
-            m_note->setText(typed.left(kNoteLimit));
-            m_note->textEdit()->moveCursor(QTextCursor::End);
-            return;
-        }
-        m_noteCount->setText(QString::number(typed.size()) + QLatin1Char('/') + QString::number(kNoteLimit));
-    });
-    m_noteCount->setText(QStringLiteral("0/") + QString::number(kNoteLimit));
+    limitWithCounter(m_note, m_noteCount, kNoteLimit);
     layout->addWidget(m_note);
     layout->addWidget(m_noteCount);
 
@@ -285,14 +290,6 @@ void CatalogueEditDialog::reject()
     done(m_changed ? QDialog::Accepted : QDialog::Rejected);
 }
 
-QString CatalogueEditDialog::itemPath(const char* action) const
-{
-    // The id is the service's, but it still must not change which path is asked for.
-    const QString id = qs(jsonText(m_working.value("id", Json())));
-    return QStringLiteral("/catalogue/items/") + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QLatin1Char('/') +
-           QString::fromLatin1(action);
-}
-
 void CatalogueEditDialog::begin()
 {
     m_busy = true;
@@ -332,7 +329,7 @@ QCoro::Task<void> CatalogueEditDialog::saveDetails()
     }
 
     const Json body = articleEditBody(m_working, m_requests.idFor(fields), fields, m_defer);
-    const QString path = itemPath("edit");
+    const QString path = articleItemPath(m_working, "edit");
     const QString method = QStringLiteral("PUT");
     try {
         if (!m_api) throw ApiException(QStringLiteral("The workspace is closed."));
@@ -355,7 +352,7 @@ QCoro::Task<void> CatalogueEditDialog::saveNote()
     const QPointer<CatalogueEditDialog> self(this);
     begin();
     const Json body = articleNoteBody(m_noteRevision, m_note->text(), m_pinned);
-    const QString path = itemPath("note");
+    const QString path = articleItemPath(m_working, "note");
     const QString method = QStringLiteral("PUT");
     try {
         if (!m_api) throw ApiException(QStringLiteral("The workspace is closed."));

@@ -37,6 +37,9 @@ private:
     NabruProgress* m_progress;
 };
 
+// Keeps a multi-line field within `limit` characters and shows "<count>/<limit>" in `counter`.
+void limitWithCounter(InputField* field, QLabel* counter, int limit);
+
 // The article's variant barcode editor: the article as saved, or none when closed unsaved.
 // Set by the barcode subsystem; "Manage / Print" is offered only once it is.
 using ArticleBarcodeEditor = std::function<QCoro::Task<std::optional<Json>>(QWidget* parent, SalesApi& api, Json article)>;
@@ -78,7 +81,6 @@ private:
     [[nodiscard]] QWidget* detailPart();
     [[nodiscard]] QWidget* barcodeBox();
     [[nodiscard]] QWidget* notePart();
-    [[nodiscard]] QString itemPath(const char* action) const;
     void begin();
     void finish();
     void refresh();

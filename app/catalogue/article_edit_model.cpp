@@ -4,6 +4,7 @@
 #include "api/values.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 namespace {
 
@@ -58,6 +59,13 @@ const std::vector<ArticleEditField>& articleEditFields()
         {kMinQtyKey, "Minimum order quantity"},
     };
     return fields;
+}
+
+QString articleItemPath(const Json& article, const char* action)
+{
+    const QString id = qs(jsonText(valueAt(article, "id")));
+    return QStringLiteral("/catalogue/items/") + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QLatin1Char('/') +
+           QString::fromLatin1(action);
 }
 
 QString articleFieldText(const Json& article, const char* key)

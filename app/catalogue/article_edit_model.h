@@ -18,6 +18,8 @@ struct ArticleEditField
 };
 
 [[nodiscard]] const std::vector<ArticleEditField>& articleEditFields();
+// "/catalogue/items/<id>/<action>", the id percent-encoded so that it names one item only.
+[[nodiscard]] QString articleItemPath(const Json& article, const char* action);
 // The editor's first text: the stored value as text; the rate in rupees with two decimals.
 [[nodiscard]] QString articleFieldText(const Json& article, const char* key);
 

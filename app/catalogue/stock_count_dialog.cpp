@@ -14,7 +14,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -90,16 +89,9 @@ QWidget* QuantityAdjustmentDialog::inputStage()
     InputOptions reason;
     reason.lines = 3;
     m_reason = input(QStringLiteral("Reason for the adjustment"), reason);
-    m_reasonCount = caption(QStringLiteral("0/") + QString::number(kReasonLimit));
+    m_reasonCount = caption(QString());
     m_reasonCount->setAlignment(Qt::AlignRight);
-    connect(m_reason, &InputField::textChanged, this, [this](const QString& typed) {
-        if (typed.size() > kReasonLimit) {
-            m_reason->setText(typed.left(kReasonLimit));
-            m_reason->textEdit()->moveCursor(QTextCursor::End);
-            return;
-        }
-        m_reasonCount->setText(QString::number(typed.size()) + QLatin1Char('/') + QString::number(kReasonLimit));
-    });
+    limitWithCounter(m_reason, m_reasonCount, kReasonLimit);
     layout->addWidget(m_quantity);
     layout->addWidget(m_godown);
     layout->addWidget(m_reason);
@@ -167,13 +159,6 @@ void QuantityAdjustmentDialog::reject()
     if (!m_busy) DialogFrame::reject();
 }
 
-QString QuantityAdjustmentDialog::itemPath(const char* action) const
-{
-    const QString id = qs(jsonText(m_article.value("id", Json())));
-    return QStringLiteral("/catalogue/items/") + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QLatin1Char('/') +
-           QString::fromLatin1(action);
-}
-
 QCoro::Task<void> QuantityAdjustmentDialog::run()
 {
     if (m_busy || m_done || (m_review && !m_approved)) co_return;
@@ -187,7 +172,7 @@ QCoro::Task<void> QuantityAdjustmentDialog::run()
         if (!api) throw ApiException(QStringLiteral("The workspace is closed."));
         if (!m_review) {
             const Json body = stockCountPreviewBody(m_quantity->text(), m_today, m_godown->text(), m_reason->text());
-            const QString path = itemPath("quantity-preview");
+            const QString path = articleItemPath(m_article, "quantity-preview");
             const Json answer = co_await api->call(path, method, body);
             if (!self) co_return;
             const Json review = answer.is_object() ? answer.value("review", Json()) : Json();
@@ -195,7 +180,7 @@ QCoro::Task<void> QuantityAdjustmentDialog::run()
             m_review = review;
         } else {
             const Json body = stockCountConfirmBody(*m_review);
-            const QString path = itemPath("quantity-confirm");
+            const QString path = articleItemPath(m_article, "quantity-confirm");
             co_await api->call(path, method, body);
             // The queued change must reach the sync bar even when the dialog has closed.
             if (api) api->notifyWorkspaceChanged();

@@ -45,7 +45,6 @@ private:
     [[nodiscard]] QWidget* inputStage();
     [[nodiscard]] QWidget* reviewStage();
     [[nodiscard]] QWidget* doneStage();
-    [[nodiscard]] QString itemPath(const char* action) const;
     void showStage();
     void refresh();
 
