@@ -245,6 +245,17 @@ private slots:
             QCOMPARE((*after)["fabric"], before["fabric"]);
             QCOMPARE((*after)["tallyWrite"]["status"], Json("staged"));
         }
+
+        // A rise that would take one rate past ten lakh rupees changes no article.
+        const auto cheap = article("itm-0004");
+        QVERIFY(owner(QStringLiteral("/catalogue/items/bulk-edit"), "PUT",
+                      Json{{"ids", {"itm-0005"}}, {"fields", {{"pricePaise", 100000000}}}})
+                    .ok());
+        const auto rise = owner(QStringLiteral("/catalogue/items/bulk-edit"), "PUT",
+                                Json{{"ids", {"itm-0004", "itm-0005"}}, {"fields", {{"priceAdjustPercent", 10}}}});
+        QCOMPARE(rise.status(), 400);
+        QCOMPARE(*article("itm-0004"), *cheap);
+        QCOMPARE((*article("itm-0005"))["pricePaise"], Json(100000000));
     }
 
     void noteKeepsItsOwnRevision()
