@@ -1,0 +1,86 @@
+// The Catalogue page's state against the real stand-in service on loopback:
+// the first page of the demo catalogue, the next page and a search.
+#include "api/filter_store.h"
+#include "api/sales_api.h"
+#include "catalogue/catalogue_browser_state.h"
+#include "support/await_task.h"
+#include "support/stand_in.h"
+
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+QSet<QString> idsOf(const std::vector<Json>& items)
+{
+    QSet<QString> ids;
+    for (const Json& item : items) ids.insert(qs(jsonText(item["id"])));
+    return ids;
+}
+
+}  // namespace
+
+class TestCatalogueQueryStandIn : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<StandInService> m_service;
+    std::unique_ptr<SalesApi> m_api;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
+        m_service = std::make_unique<StandInService>();
+        QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
+        m_api = std::make_unique<SalesApi>(m_service->origin());
+        QVERIFY(settle(m_api->call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
+    }
+
+    void cleanupTestCase()
+    {
+        m_api->close();
+        m_service->stop();
+    }
+
+    void pagesAndSearchOfTheDemoCatalogue()
+    {
+        Json map = Json::object();
+        CatalogueBrowserState state(*m_api, map, true);
+        state.open();
+        QVERIFY(spinUntil([&] { return state.loadedOnce() && !state.loading(); }));
+        QVERIFY2(!state.error(), qPrintable(state.error().value_or(QString())));
+        QCOMPARE(state.items().size(), size_t(48));
+        QVERIFY(state.total() > 48);
+        QVERIFY(state.canGoNext());
+        const QSet<QString> first = idsOf(state.items());
+
+        state.nextPage();
+        QVERIFY(spinUntil([&] { return !state.loading(); }));
+        QVERIFY(!state.error());
+        QCOMPARE(state.page(), 1);
+        QVERIFY(!state.items().empty());
+        QVERIFY(!idsOf(state.items()).intersects(first));
+
+        // Searching for one article's name finds it and goes back to the first page.
+        const QString name = qs(stringAt(state.items().front(), "name"));
+        QVERIFY(!name.isEmpty());
+        state.setSearchText(name);
+        QVERIFY(spinUntil([&] { return state.requestSeq() == 3 && !state.loading(); }));
+        QVERIFY(!state.error());
+        QCOMPARE(state.page(), 0);
+        QVERIFY(state.total() >= 1 && state.total() < 48 * 2);
+        bool found = false;
+        for (const Json& item : state.items()) found = found || qs(stringAt(item, "name")) == name;
+        QVERIFY(found);
+        QCOMPARE(qs(stringAt(m_api->filters().get(QStringLiteral("catalogue")), "q")), name);
+        state.close();
+        QCOMPARE(map["loaded"], Json(true));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogueQueryStandIn)
+#include "test_catalogue_query_stand_in.moc"
