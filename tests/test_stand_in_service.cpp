@@ -89,12 +89,8 @@ private:
 private slots:
     void initTestCase()
     {
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("NABRU_SEED_STAFF_PASSWORD"), QString::fromLatin1(kStaffPassword));
-        StandInService::Options options;
-        options.extraArgs = {QStringLiteral("--owner-password"), QString::fromLatin1(kOwnerPassword)};
-        options.environment = environment;
-        m_service = std::make_unique<StandInService>(options);
+        m_service = std::make_unique<StandInService>(
+            StandInService::withPasswords(QString::fromLatin1(kOwnerPassword), QString::fromLatin1(kStaffPassword)));
         QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
     }
 

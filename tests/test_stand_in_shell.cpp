@@ -70,12 +70,8 @@ private:
 private slots:
     void initTestCase()
     {
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("NABRU_SEED_STAFF_PASSWORD"), QString::fromLatin1(kStaffPassword));
-        StandInService::Options options;
-        options.extraArgs = {QStringLiteral("--owner-password"), QString::fromLatin1(kOwnerPassword)};
-        options.environment = environment;
-        m_service = std::make_unique<StandInService>(options);
+        m_service = std::make_unique<StandInService>(
+            StandInService::withPasswords(QString::fromLatin1(kOwnerPassword), QString::fromLatin1(kStaffPassword)));
         QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
     }
 
@@ -417,7 +413,7 @@ private slots:
         QCOMPARE(std::int64_t(snapshot(QStringLiteral("demo"))["products"].size()), total);
         QCOMPARE(first.json["items"].size(), std::size_t(48));
         const auto last = call(QStringLiteral("demo"), QStringLiteral("/catalogue/items?q=&page=2&paged=true")).json;
-        QCOMPARE(std::int64_t(last["items"].size()), total - 96);
+        QCOMPARE(std::int64_t(last["items"].size()), std::min<std::int64_t>(48, total - 96));
         for (const auto& item : first.json["items"]) QVERIFY(!item.value("archived", true));
 
         const auto navy = call(QStringLiteral("demo"), QStringLiteral("/catalogue/items?q=NAVY&page=0&paged=true")).json;

@@ -14,6 +14,14 @@ constexpr int kStopMs = 5000;
 
 StandInService::StandInService() : StandInService(Options{}) {}
 
+StandInService::Options StandInService::withPasswords(const QString& owner, const QString& staff)
+{
+    Options options;
+    options.extraArgs = {QStringLiteral("--owner-password"), owner};
+    options.environment.insert(QStringLiteral("NABRU_SEED_STAFF_PASSWORD"), staff);
+    return options;
+}
+
 StandInService::StandInService(Options options)
 {
     if (options.dataRoot.isEmpty()) {

@@ -23,6 +23,8 @@ public:
 
     StandInService();
     explicit StandInService(Options options);
+    // A demo service whose owner and seeded staff sign in with these passwords.
+    [[nodiscard]] static Options withPasswords(const QString& owner, const QString& staff);
     ~StandInService();
     StandInService(const StandInService&) = delete;
     StandInService& operator=(const StandInService&) = delete;
