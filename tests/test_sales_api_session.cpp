@@ -408,6 +408,8 @@ void TestSalesApiSession::closeEndsEverything()
     QCOMPARE(retrying->status(), 0);
     for (const auto& photo : photos) QCOMPARE(photo->status(), 0);
 
+    // Requests written before close may still be read by the server: let them land first.
+    QTest::qWait(300);
     const int sent = server.count();
     const auto after = settle(api->call(QStringLiteral("/items")));
     QCOMPARE(after.status(), 0);
