@@ -62,6 +62,14 @@ struct Fixture
         window.show();
     }
 
+    // The change waits for release(1): request 0 was the access check.
+    void holdBulkEdit()
+    {
+        ScriptedAnswer held = ScriptedAnswer::json(200, "{\"updated\":3}");
+        held.held = true;
+        routes[QStringLiteral("/catalogue/items/bulk-edit")] = held;
+    }
+
     CatalogueBulkEditDialog* open(BulkEditInput input = selection())
     {
         auto* dialog = new CatalogueBulkEditDialog(*api, std::move(input), &window);
@@ -119,9 +127,7 @@ private slots:
     void appliesTickedAttributes()
     {
         Fixture f(kAllRights);
-        ScriptedAnswer held = ScriptedAnswer::json(200, "{\"updated\":3}");
-        held.held = true;
-        f.routes[QStringLiteral("/catalogue/items/bulk-edit")] = held;
+        f.holdBulkEdit();
         QSignalSpy changed(f.api.get(), &SalesApi::workspaceChanges);
         CatalogueBulkEditDialog* dialog = f.open();
         QSignalSpy finished(dialog, &QDialog::finished);
@@ -293,9 +299,7 @@ private slots:
     void closedBeforeAnswer()
     {
         Fixture f(kAllRights);
-        ScriptedAnswer held = ScriptedAnswer::json(200, "{}");
-        held.held = true;
-        f.routes[QStringLiteral("/catalogue/items/bulk-edit")] = held;
+        f.holdBulkEdit();
         QSignalSpy changed(f.api.get(), &SalesApi::workspaceChanges);
         CatalogueBulkEditDialog* dialog = f.open();
         dialog->tick(BulkAttribute::Unit)->click();

@@ -224,13 +224,20 @@ void CatalogueBulkEditDialog::addRow(BulkAttribute attribute, QWidget* control, 
     m_rows[attribute] = Row{tick, control};
 }
 
-InputField* CatalogueBulkEditDialog::textRow(BulkAttribute attribute, const QString& label, const QString& hint,
-                                             QWidget* body, int lines)
+InputField* CatalogueBulkEditDialog::boundField(BulkAttribute attribute, const QString& label, InputOptions options,
+                                                QWidget* parent)
 {
-    auto* field = input(label, InputOptions{.hint = hint, .lines = lines});
+    auto* field = input(label, std::move(options), parent);
     field->setText(m_state.text(attribute));
     connect(field, &InputField::textChanged, this,
             [this, attribute](const QString& text) { m_state.setText(attribute, text); });
+    return field;
+}
+
+InputField* CatalogueBulkEditDialog::textRow(BulkAttribute attribute, const QString& label, const QString& hint,
+                                             QWidget* body, int lines)
+{
+    auto* field = boundField(attribute, label, InputOptions{.hint = hint, .lines = lines}, nullptr);
     addRow(attribute, field, body);
     return field;
 }
@@ -241,11 +248,8 @@ QWidget* CatalogueBulkEditDialog::categoryRow(QWidget* body)
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* field = input(QStringLiteral("Category / stock group"), InputOptions{.hint = QStringLiteral("e.g. Mens Shirts")},
-                        block);
-    field->setText(m_state.text(BulkAttribute::Category));
-    connect(field, &InputField::textChanged, this,
-            [this](const QString& text) { m_state.setText(BulkAttribute::Category, text); });
+    auto* field = boundField(BulkAttribute::Category, QStringLiteral("Category / stock group"),
+                             InputOptions{.hint = QStringLiteral("e.g. Mens Shirts")}, block);
     column->addWidget(field);
 
     m_chips = new QWidget(block);
@@ -276,11 +280,7 @@ QWidget* CatalogueBulkEditDialog::rateRow(QWidget* body)
     auto* line = new QHBoxLayout(pair);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(10);
-    m_rate = input(QStringLiteral("Rate (₹)"), InputOptions{.hint = QStringLiteral("450.00")}, pair);
-    m_rate->setText(m_state.text(BulkAttribute::Rate));
-    m_rate->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    connect(m_rate, &InputField::textChanged, this,
-            [this](const QString& text) { m_state.setText(BulkAttribute::Rate, text); });
+    m_rate = rateField(pair);
     const auto modes = bulkRateModes();
     m_rateMode = dropdown(QStringLiteral("Rate update"), labelOf(modes, m_state.rateMode()), labels(modes),
                           [this](const QString& label) {
@@ -289,15 +289,7 @@ QWidget* CatalogueBulkEditDialog::rateRow(QWidget* body)
                               m_state.setRateMode(mode);
                               // The field is rebuilt for the mode: its label and hint change with it.
                               auto* old = m_rate;
-                              const bool percent = mode == QLatin1String("percent");
-                              m_rate = input(percent ? QStringLiteral("Change (%)") : QStringLiteral("Rate (₹)"),
-                                             InputOptions{.hint = percent ? QStringLiteral("+10 or -5")
-                                                                          : QStringLiteral("450.00")},
-                                             old->parentWidget());
-                              m_rate->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-                              connect(m_rate, &InputField::textChanged, this, [this](const QString& text) {
-                                  m_state.setText(BulkAttribute::Rate, text);
-                              });
+                              m_rate = rateField(old->parentWidget());
                               old->parentWidget()->layout()->replaceWidget(old, m_rate);
                               m_rate->show();
                               old->hide();
@@ -310,6 +302,16 @@ QWidget* CatalogueBulkEditDialog::rateRow(QWidget* body)
     line->addWidget(m_rate, 1);
     addRow(BulkAttribute::Rate, pair, body);
     return pair;
+}
+
+InputField* CatalogueBulkEditDialog::rateField(QWidget* parent)
+{
+    const bool percent = m_state.rateMode() == QLatin1String("percent");
+    auto* field = boundField(BulkAttribute::Rate, percent ? QStringLiteral("Change (%)") : QStringLiteral("Rate (₹)"),
+                             InputOptions{.hint = percent ? QStringLiteral("+10 or -5") : QStringLiteral("450.00")},
+                             parent);
+    field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    return field;
 }
 
 Dropdown* CatalogueBulkEditDialog::choiceRow(BulkAttribute attribute, const QString& label,

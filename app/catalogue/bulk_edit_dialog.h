@@ -2,13 +2,13 @@
 
 #include "catalogue/bulk_edit_model.h"
 #include "shell/kit_dialog.h"
+#include "shell/kit_forms.h"
 
 #include <QCoro/QCoroTask>
 
 #include <map>
 
 class Dropdown;
-class InputField;
 class QAbstractButton;
 class QCheckBox;
 class QLabel;
@@ -47,10 +47,14 @@ private:
     QWidget* buildBody();
     QWidget* buildActions();
     void addRow(BulkAttribute attribute, QWidget* control, QWidget* body);
+    // A text field that keeps the state's text of the attribute.
+    InputField* boundField(BulkAttribute attribute, const QString& label, InputOptions options, QWidget* parent);
     InputField* textRow(BulkAttribute attribute, const QString& label, const QString& hint, QWidget* body,
                         int lines = 1);
     QWidget* categoryRow(QWidget* body);
     QWidget* rateRow(QWidget* body);
+    // The rate field of the current mode: rupees or a signed percentage.
+    InputField* rateField(QWidget* parent);
     Dropdown* choiceRow(BulkAttribute attribute, const QString& label, const std::vector<BulkChoice>& choices,
                         std::optional<QString> key, QWidget* body);
     // Locks and unlocks the controls and shows the error line and the action text.
