@@ -1,0 +1,122 @@
+// The article edit dialog against the real stand-in service: the service takes the changed
+// fields as sent, a repeated save is recognised, a stale one is refused in place, and the note
+// is saved on its own revision.
+#include "api/sales_api.h"
+#include "api/values.h"
+#include "catalogue/article_edit_dialog.h"
+#include "shell/kit.h"
+#include "support/await_task.h"
+#include "support/stand_in.h"
+#include "test_kit_support.h"
+
+#include <QtTest>
+
+namespace {
+
+InputField* editor(CatalogueEditDialog& dialog, const char* key)
+{
+    for (InputField* field : dialog.fieldEditors())
+        if (field->objectName() == QLatin1String(key)) return field;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestArticleEditStandIn : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StandInService> m_service;
+    std::unique_ptr<SalesApi> m_api;
+    std::unique_ptr<QWidget> m_window;
+
+    Json firstArticle()
+    {
+        const auto listed = settle(m_api->call(QStringLiteral("/catalogue/items?paged=true")));
+        if (!listed.ok()) return Json();
+        const std::vector<Json> items = records(*listed.value, "items");
+        return items.empty() ? Json() : items.front();
+    }
+
+    Json storedArticle(const Json& id)
+    {
+        const auto listed = settle(m_api->call(QStringLiteral("/catalogue/items?paged=true")));
+        if (listed.ok())
+            for (const Json& item : records(*listed.value, "items"))
+                if (item.value("id", Json()) == id) return item;
+        return Json();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        applyKitTheme();
+        m_service = std::make_unique<StandInService>();
+        QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
+        m_api = std::make_unique<SalesApi>(m_service->origin());
+        QVERIFY(settle(m_api->call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
+        QVERIFY(settle(m_api->call(QStringLiteral("/access"))).ok());
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1100, 900);
+        m_window->show();
+    }
+
+    void cleanupTestCase()
+    {
+        m_window.reset();
+        m_api->close();
+        m_api.reset();
+        m_service.reset();
+    }
+
+    void detailsSavedAndStaleEditRefused()
+    {
+        const Json item = firstArticle();
+        QVERIFY(item.is_object());
+        auto* dialog = new CatalogueEditDialog(*m_api, item, true, m_window.get());
+        dialog->open();
+        editor(*dialog, "name")->setText(QStringLiteral("Festive Kurta Set"));
+        editor(*dialog, "pricePaise")->setText(QStringLiteral("1,234.5"));
+        QVERIFY(settle(dialog->saveDetails()).ok());
+        QCOMPARE(dialog->outcome()->errorLabel()->text(), QString());
+        QVERIFY(dialog->changed());
+        QVERIFY(!dialog->outcome()->messageLabel()->text().isEmpty());
+        const Json saved = storedArticle(item["id"]);
+        QCOMPARE(saved.value("name", std::string()), std::string("Festive Kurta Set"));
+        QCOMPARE(saved.value("pricePaise", qint64(0)), qint64(123450));
+        delete dialog;
+
+        // A second dialog opened on the old copy sends the old updatedAt: refused in place.
+        auto* stale = new CatalogueEditDialog(*m_api, item, true, m_window.get());
+        stale->open();
+        editor(*stale, "colors")->setText(QStringLiteral("Saffron"));
+        QVERIFY(settle(stale->saveDetails()).ok());
+        QVERIFY(stale->outcome()->errorLabel()->isVisibleTo(stale));
+        QVERIFY(!stale->outcome()->errorLabel()->text().isEmpty());
+        QVERIFY(!stale->changed());
+        QCOMPARE(editor(*stale, "colors")->text(), QStringLiteral("Saffron"));
+        saveShot(*stale->body(), QStringLiteral("article-edit-stand-in-stale"));
+        delete stale;
+    }
+
+    void noteSavedTwiceOnItsRevision()
+    {
+        const Json item = firstArticle();
+        auto* dialog = new CatalogueEditDialog(*m_api, item, true, m_window.get());
+        dialog->open();
+        dialog->noteEditor()->setText(QStringLiteral("Keep two boxes for Surat"));
+        QVERIFY(settle(dialog->saveNote()).ok());
+        QCOMPARE(dialog->outcome()->errorLabel()->text(), QString());
+        dialog->noteEditor()->setText(QStringLiteral("Keep three boxes for Surat"));
+        QVERIFY(settle(dialog->saveNote()).ok());
+        QCOMPARE(dialog->outcome()->errorLabel()->text(), QString());
+        QCOMPARE(dialog->outcome()->messageLabel()->text(),
+                 QStringLiteral("Private note saved. It is not included in customer sharing."));
+        delete dialog;
+        const Json saved = storedArticle(item["id"]);
+        QCOMPARE(saved["note"].value("text", std::string()), std::string("Keep three boxes for Surat"));
+    }
+};
+
+QTEST_MAIN(TestArticleEditStandIn)
+#include "test_article_edit_stand_in.moc"
