@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 #include "api/data_paths.h"
+#include "api/desktop_links.h"
 #include "api/sales_api.h"
 #include "api/storage_preference.h"
 #include "shell/entry_page_validation.h"
@@ -15,7 +16,6 @@
 #include "shell/workspace.h"
 
 #include <QButtonGroup>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -463,8 +463,11 @@ void EntryPage::setStaffMode(bool on)
 
 void EntryPage::openAccountPage()
 {
-    if (!QDesktopServices::openUrl(QUrl(QString::fromLatin1(kAccountPageAddress))))
+    try {
+        openLink(QUrl(QString::fromLatin1(kAccountPageAddress)));
+    } catch (const ApiException&) {
         toast(this, QStringLiteral("Nabru could not open the account page in your browser."));
+    }
 }
 
 void EntryPage::render()
