@@ -31,6 +31,8 @@ constexpr std::size_t kMaxLabelLength = 80;
 constexpr std::size_t kMaxPhotos = 13;
 constexpr std::size_t kMaxPhotoBytes = 2 * 1024 * 1024;
 constexpr std::int64_t kMaxPricePaise = 100000000;
+// The documents of the stock group organiser: {name, audience, updatedAt}.
+constexpr auto kStockGroupKind = "stock_group";
 
 const std::set<std::string, std::less<>> kPolicies{"can_produce", "stock_only", "ask_owner"};
 const std::set<std::string, std::less<>> kUnits{"piece", "dozen", "pack"};
@@ -719,6 +721,13 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
                 article["audience"] = replacement;
                 saveArticle(db, user.workspaceId, std::move(article), now);
             }
+            // Stock groups that hand this audience to their new articles hand on the replacement.
+            for (auto group : listDocuments(db, user.workspaceId, kStockGroupKind))
+                if (group.body.value("audience", std::string()) == id) {
+                    group.body["audience"] = replacement;
+                    group.body["updatedAt"] = now;
+                    putDocument(db, user.workspaceId, kStockGroupKind, group.id, group.body, now);
+                }
             auto remove = db.prepare("DELETE FROM documents WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3");
             remove.bind(1, user.workspaceId).bind(2, kAudienceKind).bind(3, id).run();
             moveRevision(db, user.workspaceId);

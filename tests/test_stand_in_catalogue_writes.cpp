@@ -462,6 +462,23 @@ private slots:
         QCOMPARE((*deleted.value)["reassigned"], Json(1));
         QCOMPARE((*article("itm-0070"))["audience"], Json("children"));
         QCOMPARE(owner(route, "DELETE", Json{{"replacementId", "children"}}).status(), 404);
+
+        // A stock group that handed the deleted audience on now hands on its replacement.
+        const auto second = owner(QStringLiteral("/catalogue/audiences"), "POST", Json{{"name", "Corporate Orders"}});
+        QVERIFY(second.ok());
+        const auto secondId = stringAt(*second.value, "id");
+        const auto group = stringAt(*article("itm-0070"), "category");
+        QVERIFY(owner(QStringLiteral("/catalogue/groups"), "PUT", Json{{"groups", {group}}, {"audience", secondId}}).ok());
+        QVERIFY(owner(QStringLiteral("/catalogue/audiences/") + path(secondId), "DELETE", Json{{"replacementId", "men"}}).ok());
+        const auto groups = owner(QStringLiteral("/catalogue/groups"));
+        QVERIFY(groups.ok());
+        bool listed = false;
+        for (const auto& entry : (*groups.value)["groups"])
+            if (stringAt(entry, "name") == group) {
+                listed = true;
+                QCOMPARE(entry["audience"], Json("men"));
+            }
+        QVERIFY(listed);
     }
 };
 
