@@ -5,10 +5,9 @@
 #include "api/data_paths.h"
 #include "api/sales_api.h"
 #include "support/await_task.h"
+#include "support/solid_png.h"
 #include "support/stand_in.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
@@ -18,17 +17,6 @@ namespace {
 constexpr auto kStaffPassword = "Farhan-staff-2026";
 
 QString path(const std::string& text) { return QString::fromStdString(text); }
-
-QByteArray pngBytes(int width, int height, QColor colour)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 Json upload(const QByteArray& bytes, const char* label = "")
 {
@@ -376,7 +364,7 @@ private slots:
 
     void photoUploads()
     {
-        const auto bytes = pngBytes(40, 30, Qt::darkRed);
+        const auto bytes = solidPng(Qt::darkRed, {40, 30});
         const auto added = owner(QStringLiteral("/catalogue/items/itm-0060/photos"), "POST", upload(bytes, " Back "));
         QVERIFY2(added.ok(), qPrintable(added.message()));
         const auto photo = (*added.value)["photo"];
@@ -397,8 +385,8 @@ private slots:
 
         // Up to 13 photos an article.
         int count = int((*added.value)["photos"].size());
-        for (; count < 13; ++count) QCOMPARE(post(upload(pngBytes(8, 8, QColor::fromHsv(count * 20, 200, 200)))), 200);
-        QCOMPARE(post(upload(pngBytes(8, 8, Qt::blue))), 409);
+        for (; count < 13; ++count) QCOMPARE(post(upload(solidPng(QColor::fromHsv(count * 20, 200, 200), {8, 8}))), 200);
+        QCOMPARE(post(upload(solidPng(Qt::blue, {8, 8}))), 409);
 
         // The first photo of an article becomes its primary one.
         QVERIFY(!m_withoutPhotos.empty());
