@@ -1,60 +1,119 @@
-#include "article_view.h"
-#include "documents.h"
-#include "rights.h"
+#include "catalogue_routes.h"
+
+#include "catalogue_query.h"
+#include "catalogue_store.h"
 #include "router.h"
 #include "routes.h"
 #include "service_context.h"
 #include "store.h"
-#include "text_util.h"
-
-#include <algorithm>
 
 namespace {
 
-constexpr auto kNoCatalogue = "The catalogue is not enabled for your account.";
-// Pickers page articles by 48.
-constexpr std::size_t kItemsPageSize = 48;
+constexpr auto kViewKey = "catalogueView";
 
-// Name, code, stock group, colours and sizes: what the pickers say they search.
-bool matches(const Json& article, const std::string& needle)
+// Browsing answers the same whether asked by GET parameters or a POST body
+// (the client switches to POST once the selection makes the query too long).
+void answerBrowse(ServiceContext& context, Call& call, const QueryValues& values)
 {
-    if (needle.empty()) return true;
-    std::string haystack = article.value("name", "") + " " + article.value("sku", "") + " " +
-                           article.value("category", "") + " " + article.value("barcode", "");
-    for (const auto* list : {"colors", "sizes"})
-        if (const auto it = article.find(list); it != article.end() && it->is_array())
-            for (const auto& value : *it)
-                if (value.is_string()) haystack += " " + value.get<std::string>();
-    return lowered(haystack).find(needle) != std::string::npos;
+    const auto rights = requireCatalogue(call);
+    const auto query = parseCatalogueQuery(values, rights);
+    const auto& user = call.signedIn();
+    auto [articles, audiences] = context.store.with([&](SqliteDb& db) {
+        auto labels = builtInAudiences();
+        const auto assignable = assignableAudiences(db, user.workspaceId);
+        for (const auto& [key, label] : assignable.items()) labels[key] = label;
+        return std::pair{workspaceArticles(db, user.workspaceId), std::move(labels)};
+    });
+    // Filtering runs outside the store's lock on the shared, read-only list.
+    sendJson(call.response, runCatalogueQuery(articles, query, rights, audiences));
+}
+
+std::string writeKind(const Json& tallyWrite)
+{
+    return tallyWrite.value("kind", std::string("edit"));
+}
+
+// The queued Tally write-backs of the articles, as the sync bar lists them.
+Json pendingSummary(const std::vector<Json>& articles, const CatalogueRights& rights)
+{
+    Json staged = Json::array(), attention = Json::array();
+    const auto visibleFields = [&](Json fields) {
+        if (!fields.is_object()) return Json::object();
+        if (!rights.rates) fields.erase("pricePaise");
+        return fields;
+    };
+    for (const auto& article : articles) {
+        const auto it = article.find("tallyWrite");
+        if (it == article.end() || !it->is_object()) continue;
+        const auto status = it->value("status", std::string());
+        Json entry{{"kind", writeKind(*it)},
+                   {"name", article.value("name", std::string())},
+                   {"productId", article.value("id", std::string())}};
+        if (status == "staged") {
+            if (entry["kind"] == "quantity" && rights.stock) entry["adjustment"] = it->value("adjustment", Json::object());
+            else if (entry["kind"] != "quantity") {
+                entry["fields"] = visibleFields(it->value("fields", Json::object()));
+                entry["before"] = visibleFields(it->value("before", Json::object()));
+            }
+            entry["message"] = it->value("message", std::string());
+            staged.push_back(std::move(entry));
+        } else if (status == "failed") {
+            entry["message"] = it->value("message", std::string());
+            entry["canRetry"] = true;
+            attention.push_back(std::move(entry));
+        }
+    }
+    // The stand-in has no bridge program: nothing is paired, so no run can start.
+    return Json{{"bridgePaired", false},
+                {"bridgeReady", false},
+                {"bridgeRecentlySeen", false},
+                {"bridgeVersion", ""},
+                {"deltaSupported", false},
+                {"defaultCompanyName", ""},
+                {"defaultCompanyGuid", ""},
+                {"totalStaged", staged.size()},
+                {"attentionCount", attention.size()},
+                {"autoSync", Json{{"enabled", false}, {"fast", false}, {"syncParties", false}}},
+                {"photosEnabled", false},
+                {"activeRun", nullptr},
+                {"lastCompletedRun", nullptr},
+                {"lastSyncedAt", 0},
+                {"stagedItems", std::move(staged)},
+                {"attentionItems", std::move(attention)}};
 }
 
 } // namespace
 
 void addCatalogueRoutes(Router& router, ServiceContext& context)
 {
-    // The plain article list of the pickers; browsing with facets is its own route.
-    router.add("GET", "/catalogue/items", [&context](Call& call) {
-        requireRight(call, "catalogue.view", kNoCatalogue);
-        const auto needle = lowered(trimmed(call.query("q")));
-        const bool paged = call.query("paged") == "true";
-        const auto page = std::size_t(pageParameter(call));
+    router.add("GET", "/catalogue/items",
+               [&context](Call& call) { answerBrowse(context, call, queryValues(call.request)); });
+    router.add("POST", "/catalogue/browse",
+               [&context](Call& call) { answerBrowse(context, call, queryValues(call.bodyObject())); });
 
-        const auto& user = call.signedIn();
-        const auto articles = context.store.with(
-            [&](SqliteDb& db) { return listDocuments(db, user.workspaceId, "article"); });
-        std::vector<const Json*> found;
-        for (const auto& article : articles)
-            if (!article.body.value("archived", false) && matches(article.body, needle)) found.push_back(&article.body);
-
-        Json items = Json::array();
-        const auto first = paged ? page * kItemsPageSize : 0;
-        const auto last = paged ? first + kItemsPageSize : found.size();
-        for (auto i = first; i < found.size() && i < last; ++i) items.push_back(articleForUser(*found[i], user));
-        Json answer{{"items", std::move(items)}, {"total", found.size()}};
-        if (paged) {
-            answer["page"] = page;
-            answer["pageSize"] = kItemsPageSize;
-        }
-        sendJson(call.response, answer);
+    router.add("GET", "/catalogue/preferences", [&context](Call& call) {
+        requireCatalogue(call);
+        const auto stored = context.store.with([&](SqliteDb& db) { return preference(db, call.signedIn().id, kViewKey); });
+        const auto view = stored && stored->is_object() ? stored->value("view", std::string("grid")) : "grid";
+        sendJson(call.response, Json{{"view", view == "list" ? "list" : "grid"}});
     });
+    // A per-user setting: stored without moving the workspace revision.
+    router.add("PUT", "/catalogue/preferences", [&context](Call& call) {
+        requireCatalogue(call);
+        const auto body = call.bodyObject();
+        const auto view = body.value("view", Json());
+        if (view != "grid" && view != "list") throw HttpError(400, "The catalogue view is \"grid\" or \"list\".");
+        const Json stored{{"view", view}};
+        context.store.with([&](SqliteDb& db) { setPreference(db, call.signedIn().id, kViewKey, stored); });
+        sendJson(call.response, stored);
+    });
+
+    router.add("GET", "/catalogue/sync/pending-summary", [&context](Call& call) {
+        const auto rights = requireCatalogue(call);
+        const auto articles =
+            context.store.with([&](SqliteDb& db) { return workspaceArticles(db, call.signedIn().workspaceId); });
+        sendJson(call.response, pendingSummary(*articles, rights));
+    });
+
+    addCatalogueVocabularyRoutes(router, context);
 }

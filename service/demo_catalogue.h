@@ -22,5 +22,9 @@ struct DemoArticle
     std::vector<DemoPhoto> photos;
 };
 
-// About 120 articles of a garment wholesaler in stock groups, always the same.
-[[nodiscard]] std::vector<DemoArticle> demoCatalogue(const std::string& today);
+// The articles of a garment wholesaler in stock groups, always the same: about
+// 450, or exactly `count` (a benchmark catalogue, at most one photo each).
+[[nodiscard]] std::vector<DemoArticle> demoCatalogue(const std::string& today, int count = 0);
+
+// The workspace's own audiences beside the built-in ones: {id, name}.
+[[nodiscard]] std::vector<Json> demoAudiences();

@@ -13,6 +13,26 @@ constexpr auto kStopPath = "/internal/desktop/stop";
 constexpr auto kControlHeader = "X-Nabru-Desktop-Control";
 constexpr std::size_t kMaxBody = 64 * 1024 * 1024;
 
+// The library compresses brotli at its slowest quality (about a second for a
+// half-megabyte catalogue answer); gzip suits every client and costs little.
+// The server owns the request, so its header may be changed before answering.
+void withoutBrotli(const httplib::Request& request)
+{
+    auto& headers = const_cast<httplib::Request&>(request).headers;
+    const auto it = headers.find("Accept-Encoding");
+    if (it == headers.end() || it->second.find("br") == std::string::npos) return;
+    std::string kept;
+    std::size_t start = 0;
+    while (start <= it->second.size()) {
+        const auto end = std::min(it->second.find(',', start), it->second.size());
+        auto token = it->second.substr(start, end - start);
+        token.erase(0, token.find_first_not_of(' '));
+        if (!token.empty() && token.substr(0, token.find(';')) != "br") kept += (kept.empty() ? "" : ", ") + token;
+        start = end + 1;
+    }
+    it->second = kept.empty() ? "identity" : kept;
+}
+
 } // namespace
 
 HttpService::HttpService(Store& store, const ServeOptions& options)
@@ -44,6 +64,7 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
             sendError(response, 403, "This workspace service answers only on its own address.");
             return httplib::Server::HandlerResponse::Handled;
         }
+        withoutBrotli(request);
         const std::string_view target = request.target;
         if (target.substr(0, target.find('?')) != kStopPath) return httplib::Server::HandlerResponse::Unhandled;
         if (request.method == "POST") handleStop(request, response);

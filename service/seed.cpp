@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "audit.h"
+#include "catalogue_store.h"
 #include "demo_business.h"
 #include "demo_catalogue.h"
 #include "demo_sales.h"
@@ -12,6 +13,7 @@
 #include "store.h"
 
 #include <atomic>
+#include <map>
 #include <thread>
 #include <tuple>
 
@@ -29,36 +31,45 @@ struct DrawnPhoto
     std::string version;
 };
 
-// Drawing and compressing the pictures is most of the seeding time; spread it
-// over the cores and keep the database work on this thread.
+// Drawing and compressing the pictures is most of the seeding time: each
+// distinct drawing is made once, spread over the cores, and the database work
+// stays on this thread.
 std::vector<std::vector<DrawnPhoto>> drawPhotos(const std::vector<DemoArticle>& articles)
 {
-    std::vector<std::pair<std::size_t, std::size_t>> jobs;
-    std::vector<std::vector<DrawnPhoto>> drawn(articles.size());
-    for (std::size_t a = 0; a < articles.size(); ++a) {
-        drawn[a].resize(articles[a].photos.size());
-        for (std::size_t p = 0; p < articles[a].photos.size(); ++p) jobs.emplace_back(a, p);
-    }
+    std::map<std::uint64_t, std::size_t> slotOfSeed;
+    std::vector<const DemoPhoto*> jobs;
+    for (const auto& article : articles)
+        for (const auto& photo : article.photos)
+            if (slotOfSeed.emplace(photo.seed, jobs.size()).second) jobs.push_back(&photo);
+    std::vector<DrawnPhoto> unique(jobs.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (auto i = next++; i < jobs.size(); i = next++) {
-            const auto [a, p] = jobs[i];
-            const auto& drawing = articles[a].photos[p];
-            auto bytes = encodePng(renderFabric(drawing.pattern, drawing.colours, drawing.seed));
+            auto bytes = encodePng(renderFabric(jobs[i]->pattern, jobs[i]->colours, jobs[i]->seed));
             auto version = toHex(sha256(bytes)).substr(0, 12);
-            drawn[a][p] = DrawnPhoto{std::move(bytes), std::move(version)};
+            unique[i] = DrawnPhoto{std::move(bytes), std::move(version)};
         }
     };
     std::vector<std::thread> workers;
     const unsigned count = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     for (unsigned i = 0; i < count; ++i) workers.emplace_back(work);
     for (auto& worker : workers) worker.join();
+
+    std::vector<std::vector<DrawnPhoto>> drawn(articles.size());
+    for (std::size_t a = 0; a < articles.size(); ++a)
+        for (const auto& photo : articles[a].photos) drawn[a].push_back(unique[slotOfSeed.at(photo.seed)]);
     return drawn;
 }
 
-void seedCatalogue(SqliteDb& db, const std::string& workspaceId, const std::string& today)
+void seedCatalogue(SqliteDb& db, const std::string& workspaceId, const std::string& today, int articleCount)
 {
-    auto articles = demoCatalogue(today);
+    const auto stamp = today + "T05:00:00.000Z";
+    for (auto audience : demoAudiences()) {
+        audience["createdAt"] = stamp;
+        audience["updatedAt"] = stamp;
+        putDocument(db, workspaceId, kAudienceKind, audience["id"].get<std::string>(), audience, stamp);
+    }
+    auto articles = demoCatalogue(today, articleCount);
     const auto drawn = drawPhotos(articles);
     std::vector<Json> records;
     for (std::size_t a = 0; a < articles.size(); ++a) {
@@ -109,7 +120,7 @@ void seedHistory(SqliteDb& db, const std::string& workspaceId, const std::string
         recordAudit(db, workspaceId, owner ? &*owner : nullptr, action, detail, addDays(today, days) + "T09:30:00.000Z");
 }
 
-void seedDemo(SqliteDb& db, const std::string& today)
+void seedDemo(SqliteDb& db, const std::string& today, int articleCount)
 {
     const std::string workspace = "ws-kesarbagh";
     insertWorkspace(db, {workspace, "Kesarbagh Textile House, Surat", true});
@@ -121,7 +132,7 @@ void seedDemo(SqliteDb& db, const std::string& today)
     // A new teammate the owner keeps away from photos, rates and stock figures.
     insertUser(db, UserRow{kTraineeAccount, workspace, "Pooja Rathod", "pooja@kesarbagh.example", "pooja", "staff", "",
                            Json{{"catalogue.photos", false}, {"ai.photos", false}, {"catalogue.stock", false}}, false});
-    seedCatalogue(db, workspace, today);
+    seedCatalogue(db, workspace, today, articleCount);
     moveRevision(db, workspace);
 }
 
@@ -188,7 +199,7 @@ void applySeed(Store& store, const ServeOptions& options, const std::string& tod
         if (!seeded.empty() && (!demo || metaValue(db, "demoExtended") == "1")) return;
         SqliteTransaction transaction(db);
         if (seeded.empty()) {
-            if (demo) seedDemo(db, today);
+            if (demo) seedDemo(db, today, options.articles);
             else seedEmpty(db);
             setMetaValue(db, "seed", options.seed);
         }

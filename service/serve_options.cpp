@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr int kLargeCatalogue = 20000;
+
 std::optional<std::string> environment(const char* name)
 {
     const char* value = std::getenv(name);
@@ -37,8 +39,18 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args)
             options.port = std::stoi(text);
         } else if (arg == "--seed") {
             options.seed = value();
-            if (options.seed != "demo" && options.seed != "empty")
-                throw std::invalid_argument("--seed is demo or empty.");
+            if (options.seed == "large") {
+                // The demo workspace with a benchmark-sized catalogue.
+                options.seed = "demo";
+                options.articles = kLargeCatalogue;
+            } else if (options.seed != "demo" && options.seed != "empty") {
+                throw std::invalid_argument("--seed is demo, large or empty.");
+            }
+        } else if (arg == "--articles") {
+            const auto text = value();
+            if (!std::regex_match(text, std::regex("[0-9]{1,6}")) || std::stoi(text) < 1 || std::stoi(text) > 100000)
+                throw std::invalid_argument("--articles needs a number from 1 to 100000.");
+            options.articles = std::stoi(text);
         } else if (arg == "--today") {
             options.today = value();
             if (!std::regex_match(options.today, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}")))

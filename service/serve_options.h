@@ -9,6 +9,7 @@ struct ServeOptions
     std::string dataRoot;
     int port = 0; // 0: any free port
     std::string seed = "demo";
+    int articles = 0; // demo articles to generate for a benchmark; 0: the usual demo catalogue
     std::string today; // YYYY-MM-DD; empty: the local date
     bool shared = false;
     std::string publicBaseUrl; // shared mode; empty: origin + "/nabru"

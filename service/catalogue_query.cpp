@@ -1,0 +1,449 @@
+#include "catalogue_query.h"
+
+#include "http_call.h"
+#include "text_util.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace {
+
+constexpr std::array kSortKeys{"name",        "category", "sizes", "colors", "packingQuantity", "setOf", "description",
+                               "stock",       "price",    "minQty", "tax",   "unit",            "audience"};
+constexpr std::array kStockStates{"available", "shortage", "out_of_stock", "unknown"};
+constexpr std::array kLetterSizes{"xxxs", "xxs", "xs", "s", "m", "l", "xl", "xxl", "xxxl", "3xl", "4xl", "5xl", "6xl"};
+
+template <std::size_t N>
+bool oneOf(const std::string& value, const std::array<const char*, N>& allowed)
+{
+    return std::any_of(allowed.begin(), allowed.end(), [&](const char* key) { return value == key; });
+}
+
+std::string single(const QueryValues& values, std::string_view key, const std::string& fallback = {})
+{
+    const auto it = values.find(key);
+    if (it == values.end() || it->second.empty()) return fallback;
+    return trimmed(it->second.front());
+}
+
+std::string choice(const QueryValues& values, std::string_view key, std::initializer_list<const char*> allowed)
+{
+    const auto value = single(values, key);
+    if (value.empty()) return *allowed.begin();
+    for (const auto* entry : allowed)
+        if (value == entry) return value;
+    throw HttpError(400, "Unknown " + std::string(key) + " \"" + value + "\".");
+}
+
+std::vector<std::string> list(const QueryValues& values, std::initializer_list<const char*> keys)
+{
+    std::vector<std::string> out;
+    for (const auto* key : keys)
+        if (const auto it = values.find(key); it != values.end())
+            for (const auto& value : it->second)
+                if (auto text = trimmed(value); !text.empty() && std::find(out.begin(), out.end(), text) == out.end())
+                    out.push_back(std::move(text));
+    return out;
+}
+
+int wholeNumber(const std::string& text, std::string_view key, int low, int high)
+{
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(text) < low || std::stoi(text) > high)
+        throw HttpError(400, "The " + std::string(key) + " must be a whole number from " + std::to_string(low) +
+                                 " to " + std::to_string(high) + ".");
+    return std::stoi(text);
+}
+
+std::string text(const Json& article, const char* key)
+{
+    const auto it = article.find(key);
+    if (it == article.end() || it->is_null()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    return it->dump();
+}
+
+std::vector<std::string> texts(const Json& article, const char* key)
+{
+    std::vector<std::string> out;
+    if (const auto it = article.find(key); it != article.end() && it->is_array())
+        for (const auto& value : *it)
+            if (value.is_string()) out.push_back(value.get<std::string>());
+    return out;
+}
+
+// A number held as a number or as its text (articles added by hand keep text).
+std::optional<double> number(const Json& value)
+{
+    if (value.is_number()) return value.get<double>();
+    if (value.is_string()) {
+        const auto& s = value.get_ref<const std::string&>();
+        char* end = nullptr;
+        const double parsed = std::strtod(s.c_str(), &end);
+        if (!s.empty() && end && *end == '\0') return parsed;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> numberAt(const Json& article, const char* key)
+{
+    const auto it = article.find(key);
+    return it == article.end() ? std::nullopt : number(*it);
+}
+
+std::string stockState(const Json& article)
+{
+    const auto it = article.find("stock");
+    if (it == article.end() || !it->is_object()) return "unknown";
+    const auto status = it->value("status", std::string());
+    return oneOf(status, kStockStates) ? status : "unknown";
+}
+
+bool hasPhoto(const Json& article)
+{
+    const auto photos = article.find("photos");
+    if (photos != article.end() && photos->is_array() && !photos->empty()) return true;
+    return !text(article, "photoVersion").empty();
+}
+
+// What filtering reads of one article, in the form it compares.
+struct Entry
+{
+    const Json* article;
+    bool archived;
+    std::string audience;
+    std::string group; // lower case
+    std::vector<std::string> colours, sizes; // lower case
+    bool photo;
+    std::string stock;
+    std::string policy;
+    std::string haystack; // lower case
+    std::string name;
+    std::string id;
+};
+
+struct Facets
+{
+    std::set<std::string> categories, colors, sizes, audiences, stockStates, photoStates;
+};
+
+struct CatalogueIndex
+{
+    std::vector<Entry> entries; // in the order the articles were added
+    Facets side[2];             // active, archived
+    std::size_t archivedCount = 0;
+};
+
+// Name, code, group, fabric, barcodes, colours and sizes: what the search box promises.
+std::string haystackOf(const Json& article)
+{
+    std::string haystack;
+    for (const auto* key : {"name", "sku", "category", "fabric", "barcode", "tallyBarcode"})
+        haystack += text(article, key) + "\n";
+    for (const auto* key : {"colors", "sizes"})
+        for (const auto& value : texts(article, key)) haystack += value + "\n";
+    if (const auto it = article.find("variantBarcodes"); it != article.end() && it->is_array())
+        for (const auto& row : *it)
+            if (row.is_object()) haystack += row.value("code", std::string()) + "\n";
+    return lowered(haystack);
+}
+
+std::shared_ptr<const CatalogueIndex> buildIndex(const std::vector<Json>& articles)
+{
+    auto index = std::make_shared<CatalogueIndex>();
+    index->entries.reserve(articles.size());
+    for (const auto& article : articles) {
+        Entry entry{&article,
+                    article.value("archived", false),
+                    audienceOf(article),
+                    lowered(trimmed(text(article, "category"))),
+                    {},
+                    {},
+                    hasPhoto(article),
+                    stockState(article),
+                    text(article, "availabilityPolicy"),
+                    haystackOf(article),
+                    text(article, "name"),
+                    text(article, "id")};
+        auto& facets = index->side[entry.archived ? 1 : 0];
+        index->archivedCount += entry.archived;
+        if (auto group = trimmed(text(article, "category")); !group.empty()) facets.categories.insert(std::move(group));
+        for (auto& colour : texts(article, "colors")) {
+            entry.colours.push_back(lowered(colour));
+            facets.colors.insert(std::move(colour));
+        }
+        for (auto& size : texts(article, "sizes")) {
+            entry.sizes.push_back(lowered(size));
+            facets.sizes.insert(std::move(size));
+        }
+        facets.audiences.insert(entry.audience);
+        facets.stockStates.insert(entry.stock);
+        facets.photoStates.insert(entry.photo ? "with" : "without");
+        index->entries.push_back(std::move(entry));
+    }
+    return index;
+}
+
+// One index per shared list; a list replaced after a write drops its index with it.
+std::shared_ptr<const CatalogueIndex> indexOf(const ArticleList& articles)
+{
+    static std::mutex mutex;
+    static std::vector<std::pair<std::weak_ptr<const std::vector<Json>>, std::shared_ptr<const CatalogueIndex>>> cache;
+    {
+        std::lock_guard lock(mutex);
+        std::erase_if(cache, [](const auto& entry) { return entry.first.expired(); });
+        for (const auto& [list, index] : cache)
+            if (list.lock() == articles) return index;
+    }
+    auto index = buildIndex(*articles);
+    std::lock_guard lock(mutex);
+    cache.emplace_back(articles, index);
+    return index;
+}
+
+bool anyIn(const std::vector<std::string>& values, const std::vector<std::string>& wanted)
+{
+    if (wanted.empty()) return true;
+    return std::any_of(values.begin(), values.end(),
+                       [&](const std::string& v) { return std::find(wanted.begin(), wanted.end(), v) != wanted.end(); });
+}
+
+std::vector<std::string> loweredAll(std::vector<std::string> values)
+{
+    for (auto& value : values) value = lowered(value);
+    return values;
+}
+
+struct Wanted
+{
+    std::vector<std::string> groups, colours, sizes;
+};
+
+bool matches(const Entry& entry, const CatalogueQuery& query, const Wanted& wanted)
+{
+    if (query.audience != "all" && entry.audience != query.audience) return false;
+    if (!wanted.groups.empty() && !anyIn({entry.group}, wanted.groups)) return false;
+    if (!anyIn(entry.colours, wanted.colours) || !anyIn(entry.sizes, wanted.sizes)) return false;
+    if (query.photos != "all" && entry.photo != (query.photos == "with")) return false;
+    if (query.stock != "all" && entry.stock != query.stock) return false;
+    if (query.policy != "all" && entry.policy != query.policy) return false;
+    return query.needle.empty() || entry.haystack.find(query.needle) != std::string::npos;
+}
+
+struct Row
+{
+    const Entry* entry;
+    std::string text;
+    std::optional<double> number;
+};
+
+bool numericSort(const std::string& sort)
+{
+    return sort == "price" || sort == "tax" || sort == "stock" || sort == "packingQuantity" || sort == "setOf" ||
+           sort == "minQty";
+}
+
+Row sortRow(const Entry& entry, const std::string& sort)
+{
+    const auto& article = *entry.article;
+    Row row{&entry, {}, std::nullopt};
+    if (sort == "price") row.number = numberAt(article, "pricePaise");
+    else if (sort == "tax") row.number = numberAt(article, "taxBps");
+    else if (sort == "packingQuantity" || sort == "setOf" || sort == "minQty") row.number = numberAt(article, sort.c_str());
+    else if (sort == "stock") {
+        if (const auto it = article.find("stock"); it != article.end() && it->is_object() && it->contains("balance"))
+            row.number = number((*it)["balance"]);
+    } else if (sort == "sizes" || sort == "colors") {
+        auto values = texts(article, sort.c_str());
+        if (sort == "sizes") std::sort(values.begin(), values.end(), sizeLess);
+        for (const auto& value : values) row.text += (row.text.empty() ? "" : ", ") + value;
+    } else if (sort == "audience") row.text = entry.audience;
+    else if (sort == "name") row.text = entry.name;
+    else row.text = text(article, sort.c_str());
+    return row;
+}
+
+// Primary key in the asked direction, empty values last either way; ties by name, then id.
+bool rowLess(const Row& a, const Row& b, const std::string& sort, bool descending)
+{
+    int order = 0;
+    if (numericSort(sort)) {
+        if (a.number.has_value() != b.number.has_value()) return a.number.has_value();
+        if (a.number && *a.number != *b.number) order = *a.number < *b.number ? -1 : 1;
+    } else {
+        if (a.text.empty() != b.text.empty()) return !a.text.empty();
+        if (sort == "sizes") {
+            const auto first = [](const std::string& t) { return t.substr(0, t.find(", ")); };
+            order = sizeLess(first(a.text), first(b.text)) ? -1 : sizeLess(first(b.text), first(a.text)) ? 1 : 0;
+        }
+        if (order == 0) order = naturalCompare(a.text, b.text);
+    }
+    if (order != 0) return descending ? order > 0 : order < 0;
+    if (const int byName = naturalCompare(a.entry->name, b.entry->name)) return byName < 0;
+    return a.entry->id < b.entry->id;
+}
+
+// Garment sizes: (0, rank) for letter sizes, (1, number) for numbers and ages, (2, 0) otherwise.
+std::pair<int, double> sizeRank(const std::string& size)
+{
+    const auto low = lowered(trimmed(size));
+    for (std::size_t i = 0; i < kLetterSizes.size(); ++i)
+        if (low == kLetterSizes[i]) return {0, double(i)};
+    if (!low.empty() && std::isdigit(static_cast<unsigned char>(low[0]))) return {1, std::strtod(low.c_str(), nullptr)};
+    return {2, 0};
+}
+
+Json sortedList(const std::set<std::string>& values, bool sizes)
+{
+    std::vector<std::string> out(values.begin(), values.end());
+    if (sizes) std::stable_sort(out.begin(), out.end(), sizeLess);
+    else std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return naturalCompare(a, b) < 0; });
+    return Json(out);
+}
+
+} // namespace
+
+QueryValues queryValues(const httplib::Request& request)
+{
+    QueryValues values;
+    for (const auto& [key, value] : request.params) values[key].push_back(value);
+    return values;
+}
+
+QueryValues queryValues(const Json& body)
+{
+    QueryValues values;
+    const auto scalar = [](const std::string& key, const Json& value) -> std::string {
+        if (value.is_string()) return value.get<std::string>();
+        if (value.is_number() || value.is_boolean()) return value.dump();
+        throw HttpError(400, "The browse value \"" + key + "\" must be text or a list of text.");
+    };
+    for (const auto& [key, value] : body.items()) {
+        if (value.is_null()) continue;
+        auto& slot = values[key];
+        if (value.is_array())
+            for (const auto& entry : value) slot.push_back(scalar(key, entry));
+        else slot.push_back(scalar(key, value));
+    }
+    return values;
+}
+
+CatalogueQuery parseCatalogueQuery(const QueryValues& values, const CatalogueRights& rights)
+{
+    CatalogueQuery query;
+    query.archived = choice(values, "archived", {"active", "archived"}) == "archived";
+    query.latestOnly = choice(values, "arrivals", {"all", "latest"}) == "latest";
+    if (const auto limit = single(values, "arrivalLimit"); !limit.empty())
+        query.arrivalLimit = wholeNumber(limit, "arrival limit", 1, 10000);
+    query.needle = lowered(single(values, "q"));
+    query.paged = single(values, "paged") == "true";
+    query.audience = single(values, "audience", "all");
+    query.colors = list(values, {"color", "colors"});
+    query.sizes = list(values, {"size", "sizes"});
+    query.groups = list(values, {"groups"});
+    query.photos = choice(values, "photos", {"all", "with", "without"});
+    query.stock = choice(values, "stock", {"all", "available", "out_of_stock", "shortage", "unknown"});
+    query.policy = choice(values, "availabilityPolicy", {"all", "can_produce", "stock_only", "ask_owner"});
+    if (const auto page = single(values, "page"); !page.empty())
+        query.page = std::size_t(wholeNumber(page, "page", 0, 999999));
+    query.sort = single(values, "sort", "name");
+    if (!oneOf(query.sort, kSortKeys)) throw HttpError(400, "Unknown sort \"" + query.sort + "\".");
+    query.descending = choice(values, "direction", {"asc", "desc"}) == "desc";
+
+    if (!rights.stock && (query.stock != "all" || query.sort == "stock"))
+        throw HttpError(403, "Stock figures are hidden by your workspace owner.");
+    if (!rights.rates && query.sort == "price") throw HttpError(403, "Rates are hidden by your workspace owner.");
+    return query;
+}
+
+Json runCatalogueQuery(const ArticleList& articles, const CatalogueQuery& query, const CatalogueRights& rights,
+                       const Json& audiences)
+{
+    const auto index = indexOf(articles);
+    const auto& facets = index->side[query.archived ? 1 : 0];
+    std::vector<const Entry*> side;
+    for (const auto& entry : index->entries)
+        if (entry.archived == query.archived) side.push_back(&entry);
+
+    // Latest arrivals: the last added articles of this side, before any other filter.
+    std::size_t first = 0;
+    if (query.latestOnly && side.size() > std::size_t(query.arrivalLimit)) first = side.size() - query.arrivalLimit;
+    const Wanted wanted{loweredAll(query.groups), loweredAll(query.colors), loweredAll(query.sizes)};
+    std::vector<Row> rows;
+    for (auto i = first; i < side.size(); ++i)
+        if (matches(*side[i], query, wanted)) rows.push_back(sortRow(*side[i], query.sort));
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const Row& a, const Row& b) { return rowLess(a, b, query.sort, query.descending); });
+
+    Json items = Json::array();
+    const auto from = query.paged ? query.page * kBrowsePageSize : 0;
+    const auto to = query.paged ? std::min(rows.size(), from + kBrowsePageSize) : rows.size();
+    for (auto i = from; i < to; ++i) items.push_back(prunedArticle(*rows[i].entry->article, rights));
+
+    Json availableAudiences = Json::array();
+    for (const auto& [key, label] : audiences.items())
+        if (facets.audiences.count(key)) availableAudiences.push_back(key);
+    for (const auto& key : facets.audiences)
+        if (!audiences.contains(key)) availableAudiences.push_back(key);
+
+    Json answer{{"items", std::move(items)}, {"total", rows.size()}};
+    if (query.paged) {
+        answer["page"] = query.page;
+        answer["pageSize"] = kBrowsePageSize;
+    }
+    answer["archivedCount"] = index->archivedCount;
+    answer["categories"] = sortedList(facets.categories, false);
+    answer["colors"] = sortedList(facets.colors, false);
+    answer["sizes"] = sortedList(facets.sizes, true);
+    answer["availableAudiences"] = std::move(availableAudiences);
+    if (rights.stock) {
+        Json states = Json::array();
+        for (const auto* state : kStockStates)
+            if (facets.stockStates.count(state)) states.push_back(state);
+        answer["stockStates"] = std::move(states);
+    }
+    Json photoList = Json::array();
+    for (const auto* state : {"with", "without"})
+        if (facets.photoStates.count(state)) photoList.push_back(state);
+    answer["photoStates"] = std::move(photoList);
+    answer["audiences"] = audiences;
+    return answer;
+}
+
+bool sizeLess(const std::string& a, const std::string& b)
+{
+    const auto ra = sizeRank(a), rb = sizeRank(b);
+    if (ra != rb) return ra < rb;
+    return naturalCompare(a, b) < 0;
+}
+
+int naturalCompare(const std::string& a, const std::string& b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const auto ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
+        if (std::isdigit(ca) && std::isdigit(cb)) {
+            auto ei = i, ej = j;
+            while (ei < a.size() && a[ei] == '0') ++ei;
+            while (ej < b.size() && b[ej] == '0') ++ej;
+            auto ni = ei, nj = ej;
+            while (ni < a.size() && std::isdigit(static_cast<unsigned char>(a[ni]))) ++ni;
+            while (nj < b.size() && std::isdigit(static_cast<unsigned char>(b[nj]))) ++nj;
+            if (ni - ei != nj - ej) return ni - ei < nj - ej ? -1 : 1;
+            if (const int c = a.compare(ei, ni - ei, b, ej, nj - ej)) return c < 0 ? -1 : 1;
+            i = ni;
+            j = nj;
+            continue;
+        }
+        const auto la = std::tolower(ca), lb = std::tolower(cb);
+        if (la != lb) return la < lb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}

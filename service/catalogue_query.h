@@ -1,0 +1,49 @@
+#pragma once
+
+#include "catalogue_store.h"
+#include "json.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The browse query as sent (GET parameters or the POST body): each key with
+// its values in order; a single value is a list of one.
+using QueryValues = std::map<std::string, std::vector<std::string>, std::less<>>;
+[[nodiscard]] QueryValues queryValues(const httplib::Request& request);
+// 400 when a value is neither text, a number, a truth value nor a list of them.
+[[nodiscard]] QueryValues queryValues(const Json& body);
+
+struct CatalogueQuery
+{
+    bool archived = false;
+    bool latestOnly = false;
+    int arrivalLimit = 100;
+    std::string needle; // trimmed, lower case
+    bool paged = false;
+    std::string audience = "all";
+    std::vector<std::string> colors, sizes, groups;
+    std::string photos = "all";
+    std::string stock = "all";
+    std::string policy = "all";
+    std::size_t page = 0;
+    std::string sort = "name";
+    bool descending = false;
+};
+
+// Checks every value: 400 for one outside its vocabulary, 403 for a filter or
+// an order that would reveal rates or stock the user may not see.
+[[nodiscard]] CatalogueQuery parseCatalogueQuery(const QueryValues& values, const CatalogueRights& rights);
+
+constexpr std::size_t kBrowsePageSize = 48;
+
+// One answer of the browser: the page of pruned records, the total, the facets
+// of the chosen side and the audience labels (`audiences`: key → label).
+// What is read of each article to filter it is worked out once per list.
+[[nodiscard]] Json runCatalogueQuery(const ArticleList& articles, const CatalogueQuery& query,
+                                     const CatalogueRights& rights, const Json& audiences);
+
+// Garment size order: letter sizes, then numbers and age ranges, then the rest.
+[[nodiscard]] bool sizeLess(const std::string& a, const std::string& b);
+// Digit runs compare as numbers, letter case ignored.
+[[nodiscard]] int naturalCompare(const std::string& a, const std::string& b);
