@@ -34,12 +34,6 @@ Json article()
 
 Json bodyOf(const ReceivedRequest& request) { return Json::parse(request.body.toStdString()); }
 
-InputField* editor(CatalogueEditDialog& dialog, const char* key)
-{
-    for (InputField* field : dialog.fieldEditors())
-        if (field->objectName() == QLatin1String(key)) return field;
-    return nullptr;
-}
 
 }  // namespace
 
@@ -98,7 +92,7 @@ private slots:
     {
         CatalogueEditDialog* dialog = open();
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Edit · Kurta Sets"));
-        QCOMPARE(editor(*dialog, "pricePaise")->text(), QStringLiteral("750.00"));
+        QCOMPARE(dialog->fieldEditor("pricePaise")->text(), QStringLiteral("750.00"));
         QCOMPARE(dialog->noteEditor()->text(), QStringLiteral("Reorder in March"));
         QVERIFY(dialog->pinnedBox()->isChecked());
         QVERIFY(dialog->deferBox()->isChecked());
@@ -130,9 +124,9 @@ private slots:
         m_routes->answer(QString::fromLatin1(kEdit), 200, jsonBody(jsonLiteral(answer.constData())));
         QSignalSpy changes(m_api.get(), &SalesApi::workspaceChanges);
         CatalogueEditDialog* dialog = open();
-        editor(*dialog, "name")->setText(QStringLiteral("  Kurta Set (3 pc) "));
-        editor(*dialog, "pricePaise")->setText(QStringLiteral("1,099.5"));
-        editor(*dialog, "packingQuantity")->setText(QString());
+        dialog->fieldEditor("name")->setText(QStringLiteral("  Kurta Set (3 pc) "));
+        dialog->fieldEditor("pricePaise")->setText(QStringLiteral("1,099.5"));
+        dialog->fieldEditor("packingQuantity")->setText(QString());
         dialog->deferBox()->setChecked(false);
 
         QVERIFY(settle(dialog->saveDetails()).ok());
@@ -152,7 +146,7 @@ private slots:
         QVERIFY(dialog->changed());
         QCOMPARE(changes.count(), 1);
         QVERIFY(!dialog->saveDetailsButton()->isEnabled());
-        QVERIFY(!editor(*dialog, "name")->isEnabled());
+        QVERIFY(!dialog->fieldEditor("name")->isEnabled());
         QVERIFY(!dialog->deferBox()->isEnabled());
         QVERIFY(dialog->noteEditor()->isEnabled());
         // A second detail save is not possible.
@@ -169,18 +163,18 @@ private slots:
         m_routes->answer(QString::fromLatin1(kEdit), 409,
                          jsonBody(jsonLiteral("{'error':'This item changed elsewhere. Reopen it and try again.'}")));
         CatalogueEditDialog* dialog = open();
-        editor(*dialog, "colors")->setText(QStringLiteral("Red,Blue,Green"));
+        dialog->fieldEditor("colors")->setText(QStringLiteral("Red,Blue,Green"));
         QVERIFY(settle(dialog->saveDetails()).ok());
         QCOMPARE(dialog->outcome()->errorLabel()->text(),
                  QStringLiteral("This item changed elsewhere. Reopen it and try again."));
         QVERIFY(dialog->outcome()->errorLabel()->isVisible());
         QVERIFY(dialog->saveDetailsButton()->isEnabled());
-        QCOMPARE(editor(*dialog, "colors")->text(), QStringLiteral("Red,Blue,Green"));
+        QCOMPARE(dialog->fieldEditor("colors")->text(), QStringLiteral("Red,Blue,Green"));
         saveShot(*dialog->card(), QStringLiteral("article-edit-error"));
         saveShot(*dialog->body(), QStringLiteral("article-edit-error-body"));
 
         QVERIFY(settle(dialog->saveDetails()).ok());
-        editor(*dialog, "sizes")->setText(QStringLiteral("S,M"));
+        dialog->fieldEditor("sizes")->setText(QStringLiteral("S,M"));
         QVERIFY(settle(dialog->saveDetails()).ok());
         const QList<ReceivedRequest> edits = sent(kEdit);
         QCOMPARE(edits.size(), 3);
@@ -193,12 +187,12 @@ private slots:
     void refusedRateStopsBeforeAnyRequest()
     {
         CatalogueEditDialog* dialog = open();
-        editor(*dialog, "pricePaise")->setText(QStringLiteral("7.555"));
+        dialog->fieldEditor("pricePaise")->setText(QStringLiteral("7.555"));
         QVERIFY(settle(dialog->saveDetails()).ok());
         QCOMPARE(dialog->outcome()->errorLabel()->text(), QStringLiteral("Enter a positive amount with at most two decimals."));
         QCOMPARE(m_routes->server().count(), 0);
         // A new attempt clears the old error first.
-        editor(*dialog, "pricePaise")->setText(QStringLiteral("750"));
+        dialog->fieldEditor("pricePaise")->setText(QStringLiteral("750"));
         QVERIFY(settle(dialog->saveDetails()).ok());
         QVERIFY(dialog->outcome()->errorLabel()->isHidden());
         QCOMPARE(dialog->outcome()->messageLabel()->text(), QStringLiteral("No item values changed."));
@@ -210,7 +204,7 @@ private slots:
         held.held = true;
         m_routes->server().queue(held);
         CatalogueEditDialog* dialog = open();
-        editor(*dialog, "description")->setText(QStringLiteral("Cotton kurta, dupatta and pant"));
+        dialog->fieldEditor("description")->setText(QStringLiteral("Cotton kurta, dupatta and pant"));
         auto outcome = track(dialog->saveDetails());
         QVERIFY(m_routes->server().waitForRequests(1));
         QVERIFY(spinUntil([dialog] { return dialog->busy(); }));
@@ -257,7 +251,7 @@ private slots:
         QVERIFY(!dialog->policyChoice());
         QVERIFY(!dialog->noteEditor());
         QVERIFY(!dialog->saveNoteButton());
-        editor(*dialog, "minQty")->setText(QStringLiteral("4"));
+        dialog->fieldEditor("minQty")->setText(QStringLiteral("4"));
         QVERIFY(settle(dialog->saveDetails()).ok());
         QCOMPARE(QString::fromStdString(bodyOf(sent(kEdit).at(0))["fields"].dump()), QStringLiteral("{\"minQty\":4}"));
 
@@ -327,7 +321,7 @@ private slots:
         QCOMPARE(dialog->outcome()->messageLabel()->text(), QStringLiteral("Barcodes updated cleanly (3 variant code(s))."));
         QVERIFY(dialog->changed());
         QCOMPARE(changes.count(), 1);
-        editor(*dialog, "name")->setText(QStringLiteral("Kurta Sets II"));
+        dialog->fieldEditor("name")->setText(QStringLiteral("Kurta Sets II"));
         QVERIFY(settle(dialog->saveDetails()).ok());
         QCOMPARE(bodyOf(sent(kEdit).at(0))["updatedAt"], Json("2026-12-02T09:00:00Z"));
     }

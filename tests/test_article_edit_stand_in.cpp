@@ -11,17 +11,6 @@
 
 #include <QtTest>
 
-namespace {
-
-InputField* editor(CatalogueEditDialog& dialog, const char* key)
-{
-    for (InputField* field : dialog.fieldEditors())
-        if (field->objectName() == QLatin1String(key)) return field;
-    return nullptr;
-}
-
-}  // namespace
-
 class TestArticleEditStandIn : public QObject
 {
     Q_OBJECT
@@ -75,8 +64,8 @@ private slots:
         QVERIFY(item.is_object());
         auto* dialog = new CatalogueEditDialog(*m_api, item, true, m_window.get());
         dialog->open();
-        editor(*dialog, "name")->setText(QStringLiteral("Festive Kurta Set"));
-        editor(*dialog, "pricePaise")->setText(QStringLiteral("1,234.5"));
+        dialog->fieldEditor("name")->setText(QStringLiteral("Festive Kurta Set"));
+        dialog->fieldEditor("pricePaise")->setText(QStringLiteral("1,234.5"));
         QVERIFY(settle(dialog->saveDetails()).ok());
         QCOMPARE(dialog->outcome()->errorLabel()->text(), QString());
         QVERIFY(dialog->changed());
@@ -89,12 +78,12 @@ private slots:
         // A second dialog opened on the old copy sends the old updatedAt: refused in place.
         auto* stale = new CatalogueEditDialog(*m_api, item, true, m_window.get());
         stale->open();
-        editor(*stale, "colors")->setText(QStringLiteral("Saffron"));
+        stale->fieldEditor("colors")->setText(QStringLiteral("Saffron"));
         QVERIFY(settle(stale->saveDetails()).ok());
         QVERIFY(stale->outcome()->errorLabel()->isVisibleTo(stale));
         QVERIFY(!stale->outcome()->errorLabel()->text().isEmpty());
         QVERIFY(!stale->changed());
-        QCOMPARE(editor(*stale, "colors")->text(), QStringLiteral("Saffron"));
+        QCOMPARE(stale->fieldEditor("colors")->text(), QStringLiteral("Saffron"));
         saveShot(*stale->body(), QStringLiteral("article-edit-stand-in-stale"));
         delete stale;
     }

@@ -133,6 +133,13 @@ CatalogueEditDialog::CatalogueEditDialog(SalesApi& api, Json article, bool isOwn
     refresh();
 }
 
+InputField* CatalogueEditDialog::fieldEditor(const char* key) const
+{
+    for (InputField* field : m_editors)
+        if (field->objectName() == QLatin1String(key)) return field;
+    return nullptr;
+}
+
 QWidget* CatalogueEditDialog::buildBody()
 {
     auto* content = new QWidget;

@@ -58,6 +58,8 @@ public:
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] const Json& workingCopy() const { return m_working; }
     [[nodiscard]] const std::vector<InputField*>& fieldEditors() const { return m_editors; }
+    // The editor of one detail field by its key; none without the edit right.
+    [[nodiscard]] InputField* fieldEditor(const char* key) const;
     [[nodiscard]] InputField* noteEditor() const { return m_note; }
     [[nodiscard]] QCheckBox* deferBox() const { return m_deferBox; }
     [[nodiscard]] QCheckBox* pinnedBox() const { return m_pinnedBox; }
