@@ -1,6 +1,6 @@
 #include "article_view.h"
 
-#include "permissions.h"
+#include "catalogue_store.h"
 
 namespace {
 
@@ -11,12 +11,10 @@ constexpr const char* kSummaryKeys[] = {"id",   "name",  "sku",    "category", "
 
 } // namespace
 
+// One pruning rule for the snapshot and the catalogue routes.
 Json articleForUser(const Json& article, const UserRow& user)
 {
-    Json view = article;
-    if (!permitted(user.role, user.grants, "catalogue.rates")) view.erase("pricePaise");
-    if (!permitted(user.role, user.grants, "catalogue.stock")) view.erase("stock");
-    return view;
+    return prunedArticle(article, catalogueRights(user));
 }
 
 Json articleSummary(const Json& article, const UserRow& user)
