@@ -349,8 +349,9 @@ CatalogueQuery parseCatalogueQuery(const QueryValues& values, const CatalogueRig
     query.policy = choice(values, "availabilityPolicy", {"all", "can_produce", "stock_only", "ask_owner"});
     if (const auto page = single(values, "page"); !page.empty())
         query.page = std::size_t(wholeNumber(page, "page", 0, 999999));
-    query.sort = single(values, "sort", "name");
-    if (!oneOf(query.sort, kSortKeys)) throw HttpError(400, "Unknown sort \"" + query.sort + "\".");
+    query.sort = single(values, "sort");
+    if (!query.sort.empty() && !oneOf(query.sort, kSortKeys))
+        throw HttpError(400, "Unknown sort \"" + query.sort + "\".");
     query.descending = choice(values, "direction", {"asc", "desc"}) == "desc";
 
     if (!rights.stock && (query.stock != "all" || query.sort == "stock"))
@@ -375,8 +376,11 @@ Json runCatalogueQuery(const ArticleList& articles, const CatalogueQuery& query,
     std::vector<Row> rows;
     for (auto i = first; i < side.size(); ++i)
         if (matches(*side[i], query, wanted)) rows.push_back(sortRow(*side[i], query.sort));
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](const Row& a, const Row& b) { return rowLess(a, b, query.sort, query.descending); });
+    if (!query.sort.empty())
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](const Row& a, const Row& b) { return rowLess(a, b, query.sort, query.descending); });
+    else if (query.descending)
+        std::reverse(rows.begin(), rows.end());
 
     Json items = Json::array();
     const auto from = query.paged ? query.page * kBrowsePageSize : 0;

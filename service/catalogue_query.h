@@ -27,7 +27,7 @@ struct CatalogueQuery
     std::string stock = "all";
     std::string policy = "all";
     std::size_t page = 0;
-    std::string sort = "name";
+    std::string sort; // empty: the order the articles were added (pickers send none)
     bool descending = false;
 };
 

@@ -251,6 +251,8 @@ private slots:
         const auto first = browse(QStringLiteral("paged=true&page=0")).json;
         const auto second = browse(QStringLiteral("paged=true&page=1")).json;
         QCOMPARE(first["items"].size(), std::size_t(48));
+        // Without a sort (the pickers send none) articles come in the order they were added.
+        QCOMPARE(stringAt(first["items"][0], "id"), std::string("itm-0001"));
         QCOMPARE(second["total"].dump(), first["total"].dump());
         auto both = ids(first["items"]);
         for (const auto& id : ids(second["items"])) QVERIFY(both.insert(id).second);
