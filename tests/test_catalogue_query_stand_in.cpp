@@ -80,6 +80,30 @@ private slots:
         state.close();
         QCOMPARE(map["loaded"], Json(true));
     }
+
+    // Past 200 selected articles the same query goes as a POST body; the service answers both.
+    void longSelectionsAndTheViewPreference()
+    {
+        QVERIFY(settle(m_api->filters().clear(QStringLiteral("catalogue"))).ok());
+        Json map = Json::object();
+        CatalogueBrowserState state(*m_api, map, true);
+        state.open();
+        QVERIFY(spinUntil([&] { return state.loadedOnce() && !state.loading(); }));
+        const qint64 total = state.total();
+        for (int i = 0; i < 201; ++i) state.selection().ids << QStringLiteral("missing-%1").arg(i);
+        QVERIFY(settle(state.load()).ok());
+        QVERIFY2(!state.error(), qPrintable(state.error().value_or(QString())));
+        QCOMPARE(state.total(), total);
+        QCOMPARE(state.items().size(), size_t(48));
+        QVERIFY(state.facets().contains("photoStates"));
+
+        QVERIFY(settle(state.setView(QStringLiteral("list"))).ok());
+        Json fresh = Json::object();
+        CatalogueBrowserState again(*m_api, fresh, true);
+        QVERIFY(settle(again.loadPreference()).ok());
+        QCOMPARE(again.view(), QString("list"));
+        QVERIFY(settle(again.setView(QStringLiteral("grid"))).ok());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCatalogueQueryStandIn)
