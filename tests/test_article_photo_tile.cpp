@@ -4,6 +4,7 @@
 #include "support/await_task.h"
 #include "support/scriptable_server.h"
 #include "support/stand_in.h"
+#include "support/solid_png.h"
 #include "test_kit_support.h"
 
 #include <QBuffer>
@@ -16,13 +17,7 @@ constexpr auto kRetry = "Photo unavailable · Tap to retry";
 
 QByteArray pngOf(QColor colour)
 {
-    QImage image(QSize(120, 90), QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return solidPng(colour, QSize(120, 90));
 }
 
 Json article(const char* text)

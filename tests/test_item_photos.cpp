@@ -5,6 +5,7 @@
 #include "support/await_task.h"
 #include "support/scriptable_server.h"
 #include "support/stand_in.h"
+#include "support/solid_png.h"
 #include "test_kit_support.h"
 
 #include <QBuffer>
@@ -12,17 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray pngOf(QColor colour, QSize size = {80, 60})
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 ThumbLook square(qreal side = 96, PhotoFit fit = PhotoFit::cover)
 {
@@ -41,7 +31,7 @@ ScriptableServer::Handler colouredByVersion(bool* down = nullptr)
     return [down](const ReceivedRequest& request) {
         if (down && *down) return ScriptedAnswer::json(503, R"({"error":"down"})");
         const bool four = request.target.endsWith("version=4");
-        return ScriptedAnswer::bytes(pngOf(four ? QColor(Qt::blue) : QColor(Qt::red)));
+        return ScriptedAnswer::bytes(solidPng(four ? QColor(Qt::blue) : QColor(Qt::red)));
     };
 }
 
@@ -98,7 +88,7 @@ private slots:
         QFETCH(QSize, target);
         QFETCH(int, fit);
         QFETCH(QSize, decoded);
-        const QImage image = decodePhoto(pngOf(Qt::red), target, PhotoFit(fit));
+        const QImage image = decodePhoto(solidPng(Qt::red), target, PhotoFit(fit));
         QCOMPARE(image.size(), decoded);
         QVERIFY(decodePhoto("not a photo", target, PhotoFit(fit)).isNull());
     }
