@@ -281,7 +281,7 @@ private slots:
             QCOMPARE(card->body()->y(), restTop - 2);
         }
         QCOMPARE(card->currentBorder(), tone(Palette::hoverBorder));
-        const ShadowSpec hovered = card->currentShadow();
+        const ShadowLook hovered = card->currentShadow();
         QCOMPARE(hovered.offsetY, 8.0);
         QCOMPARE(hovered.blur, 22.0);
         QCOMPARE(hovered.color.alphaF(), tone(Palette::primary, 0.08).alphaF());

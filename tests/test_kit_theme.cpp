@@ -149,7 +149,7 @@ private slots:
         QApplication::sendEvent(save, &enter);
         QCOMPARE(fillOf(), Palette::primaryHover);
         QVERIFY(shadow()->isVisible());
-        QCOMPARE(shadow()->spec().offsetY, 2.0);
+        QCOMPARE(shadow()->look().offsetY, 2.0);
 
         // Disabled: the pale fill and grey text whether or not the pointer is over it.
         save->setEnabled(false);

@@ -127,8 +127,8 @@ void TestPhotoCache::cacheKeys()
     server.setHandler(photoServer());
     SalesApi api(server.origin());
     api.setSessionCookie(QStringLiteral("nabru_session=s"));
-    const auto fetch = [&api](const QString& spec) {
-        const QStringList part = spec.split(':');
+    const auto fetch = [&api](const QString& request) {
+        const QStringList part = request.split(':');
         if (part.size() > 4) api.setSessionCookie(part.mid(4).join(':'));
         if (part[0] == "item") return settle(api.itemPhoto(part[1], part[2], part[3]));
         if (part[0] == "share") return settle(api.sharePhoto(part[1], part[3], part[2]));

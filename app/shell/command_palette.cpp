@@ -302,7 +302,7 @@ CommandPalette::CommandPalette(QWidget* window, std::vector<CommandEntry> entrie
     m_card = new PaletteCard(this);
     m_card->setObjectName(QStringLiteral("palette-card"));
     auto* shadow = new DropShadow(m_card);
-    shadow->setSpec({tone(Palette::text, 0.22), 12, 32, kCardRadius});
+    shadow->setLook({tone(Palette::text, 0.22), 12, 32, kCardRadius});
 
     auto* column = new QVBoxLayout(m_card);
     column->setContentsMargins(0, 0, 0, 0);

@@ -69,7 +69,7 @@ public:
         setObjectName(QStringLiteral("guide-card"));
         setAccessibleName(QStringLiteral("Guided tour"));
         m_shadow = new DropShadow(this);
-        m_shadow->setSpec({tone(Palette::text, 0.24), 8, 24, kCardRadius});
+        m_shadow->setLook({tone(Palette::text, 0.24), 8, 24, kCardRadius});
 
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);

@@ -26,7 +26,7 @@ Panel::Panel(QWidget* child, PanelOptions options, QWidget* parent)
     m_content->setContentsMargins(options.padding, options.padding, options.padding, options.padding);
     m_content->setSpacing(0);
     if (child) m_content->addWidget(child);
-    m_shadow->setSpec({tone(Palette::primary, 0.035), 5, 18, Radius::panel});
+    m_shadow->setLook({tone(Palette::primary, 0.035), 5, 18, Radius::panel});
 }
 
 void Panel::setColor(const QColor& color)

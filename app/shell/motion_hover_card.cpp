@@ -17,8 +17,8 @@ namespace {
 // Room above the card for its lift: widgets sit on whole pixels, so the lift of 1.5 rounds to 2.
 constexpr int kLiftRoom = 2;
 constexpr int kRippleMs = 320;
-const ShadowSpec kRestShadow{QColor(), 3, 12, Radius::hoverCard};
-const ShadowSpec kHoverShadow{QColor(), 8, 22, Radius::hoverCard};
+const ShadowLook kRestShadow{QColor(), 3, 12, Radius::hoverCard};
+const ShadowLook kHoverShadow{QColor(), 8, 22, Radius::hoverCard};
 
 // The card's surface; children sit on it.
 class CardBody : public QWidget
@@ -68,10 +68,10 @@ QColor NabruHoverCard::currentBorder() const
     return mix(m_border, tone(Palette::hoverBorder), m_progress);
 }
 
-ShadowSpec NabruHoverCard::currentShadow() const
+ShadowLook NabruHoverCard::currentShadow() const
 {
     const qreal t = m_progress;
-    return ShadowSpec{tone(Palette::primary, 0.03 + 0.05 * t), kRestShadow.offsetY + (kHoverShadow.offsetY - kRestShadow.offsetY) * t,
+    return ShadowLook{tone(Palette::primary, 0.03 + 0.05 * t), kRestShadow.offsetY + (kHoverShadow.offsetY - kRestShadow.offsetY) * t,
                       kRestShadow.blur + (kHoverShadow.blur - kRestShadow.blur) * t, Radius::hoverCard};
 }
 
@@ -124,7 +124,7 @@ void NabruHoverCard::aim(bool hovered)
 void NabruHoverCard::show(qreal progress)
 {
     m_progress = progress;
-    m_shadow->setSpec(currentShadow());
+    m_shadow->setLook(currentShadow());
     place();
     m_body->update();
 }

@@ -26,7 +26,7 @@ public:
     [[nodiscard]] qreal progress() const { return m_progress; }
     [[nodiscard]] int lift() const;
     [[nodiscard]] QColor currentBorder() const;
-    [[nodiscard]] ShadowSpec currentShadow() const;
+    [[nodiscard]] ShadowLook currentShadow() const;
     [[nodiscard]] QWidget* body() const { return m_body; }
 
     [[nodiscard]] QSize sizeHint() const override;

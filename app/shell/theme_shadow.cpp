@@ -87,17 +87,17 @@ DropShadow::DropShadow(QWidget* owner, QWidget* shape)
     settle();
 }
 
-void DropShadow::setSpec(const ShadowSpec& spec)
+void DropShadow::setLook(const ShadowLook& look)
 {
-    if (spec == m_spec) return;
-    m_spec = spec;
+    if (look == m_look) return;
+    m_look = look;
     follow();
     update();
 }
 
 int DropShadow::reach() const
 {
-    return int(std::ceil(3 * sigmaOf(m_spec.blur) + std::abs(m_spec.offsetY))) + 1;
+    return int(std::ceil(3 * sigmaOf(m_look.blur) + std::abs(m_look.offsetY))) + 1;
 }
 
 QWidget* DropShadow::wantedParent() const
@@ -117,7 +117,7 @@ void DropShadow::follow()
     const QPoint origin = m_shape->mapTo(parent, QPoint(0, 0));
     const int margin = reach();
     setGeometry(QRect(origin, m_shape->size()).adjusted(-margin, -margin, margin, margin));
-    setVisible(m_owner->isVisibleTo(parent) && m_spec.color.alpha() > 0);
+    setVisible(m_owner->isVisibleTo(parent) && m_look.color.alpha() > 0);
 }
 
 void DropShadow::settleLater()
@@ -164,19 +164,19 @@ bool DropShadow::eventFilter(QObject* watched, QEvent* event)
 
 void DropShadow::paintEvent(QPaintEvent*)
 {
-    if (!m_shape || m_spec.color.alpha() == 0) return;
+    if (!m_shape || m_look.color.alpha() == 0) return;
     const int margin = reach();
-    const int blurMargin = margin - int(std::ceil(std::abs(m_spec.offsetY)));
-    ShadowSpec shapeOnly = m_spec;
+    const int blurMargin = margin - int(std::ceil(std::abs(m_look.offsetY)));
+    ShadowLook shapeOnly = m_look;
     shapeOnly.color = Qt::black;
     shapeOnly.offsetY = 0;
-    if (m_cache.isNull() || m_cacheSize != m_shape->size() || !(m_cacheSpec == shapeOnly)) {
-        m_cache = shadowMask(m_shape->size(), m_spec.radius, m_spec.blur, blurMargin);
+    if (m_cache.isNull() || m_cacheSize != m_shape->size() || !(m_cacheLook == shapeOnly)) {
+        m_cache = shadowMask(m_shape->size(), m_look.radius, m_look.blur, blurMargin);
         m_cacheSize = m_shape->size();
-        m_cacheSpec = shapeOnly;
+        m_cacheLook = shapeOnly;
     }
     QImage tinted(m_cache.size(), QImage::Format_ARGB32_Premultiplied);
-    QColor opaque = m_spec.color;
+    QColor opaque = m_look.color;
     opaque.setAlpha(255);
     tinted.fill(opaque);
     {
@@ -185,7 +185,7 @@ void DropShadow::paintEvent(QPaintEvent*)
         mask.drawImage(0, 0, m_cache);
     }
     QPainter painter(this);
-    painter.setOpacity(m_spec.color.alphaF());
+    painter.setOpacity(m_look.color.alphaF());
     const int shift = margin - blurMargin;
-    painter.drawImage(QPointF(shift, shift + m_spec.offsetY), tinted);
+    painter.drawImage(QPointF(shift, shift + m_look.offsetY), tinted);
 }

@@ -7,14 +7,14 @@
 
 // A soft shadow as the toolkit's elevation draws it: the colour, how far down it falls, its blur
 // radius and the corner radius of the shape that casts it.
-struct ShadowSpec
+struct ShadowLook
 {
     QColor color;
     qreal offsetY = 0;
     qreal blur = 0;
     qreal radius = 0;
 
-    bool operator==(const ShadowSpec&) const = default;
+    bool operator==(const ShadowLook&) const = default;
 };
 
 // Widgets paint only inside their own rectangle, so a shadow lives on a sibling placed just under
@@ -27,8 +27,8 @@ public:
     // `shape` is the box that casts the shadow: the owner itself unless a child of it is given.
     explicit DropShadow(QWidget* owner, QWidget* shape = nullptr);
 
-    void setSpec(const ShadowSpec& spec);
-    [[nodiscard]] const ShadowSpec& spec() const { return m_spec; }
+    void setLook(const ShadowLook& look);
+    [[nodiscard]] const ShadowLook& look() const { return m_look; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,10 +45,10 @@ private:
 
     QPointer<QWidget> m_owner;
     QPointer<QWidget> m_shape;
-    ShadowSpec m_spec;
+    ShadowLook m_look;
     QImage m_cache;
     QSize m_cacheSize;
-    ShadowSpec m_cacheSpec;
+    ShadowLook m_cacheLook;
     bool m_settleQueued = false;
 };
 

@@ -109,7 +109,7 @@ private:
         m_button->setProperty(kHoverProperty, progress);
         if (m_shadow) {
             const bool raised = m_button->isEnabled();
-            m_shadow->setSpec({tone(Palette::primary, raised ? 0.18 * progress : 0.0), 2.0 * progress, 4.0 * progress,
+            m_shadow->setLook({tone(Palette::primary, raised ? 0.18 * progress : 0.0), 2.0 * progress, 4.0 * progress,
                                Radius::button});
         }
         m_button->update();
