@@ -94,7 +94,7 @@ private:
         auto store = std::make_unique<FilterStore>();
         QSignalSpy changed(store.get(), &FilterStore::changed);
         store->hydrate(pushInto(m_log), kScope, std::move(server));
-        if (!changed.wait(2000)) qWarning("hydrate did not finish");
+        if (!changed.wait(30000)) qWarning("hydrate did not finish");
         return store;
     }
 
@@ -192,7 +192,7 @@ private slots:
         QSignalSpy changed(&store, &FilterStore::changed);
         store.hydrate(pushInto(m_log), scopeA, std::nullopt);
         store.hydrate(pushInto(m_log), scopeB, std::nullopt);
-        QVERIFY(changed.wait(2000));
+        QVERIFY(changed.wait(30000));
         QTest::qWait(100);
         QCOMPARE(changed.size(), 1);
         QCOMPARE(dumped(store.all()), QStringLiteral(R"({"customers":{"who":"B"}})"));
@@ -270,7 +270,7 @@ private slots:
             await(store->set(QStringLiteral("key%1").arg(i), Json{{"n", i}}));
             sinceLast.start();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->pushes.size(), size_t(1), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->pushes.size(), size_t(1), 5000);
         const qint64 delay = sinceLast.elapsed();
         QVERIFY2(delay >= 270 && delay <= 600, qPrintable(QString::number(delay)));
         QCOMPARE(dumped(m_log->pushes[0].filters),

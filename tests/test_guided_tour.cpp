@@ -123,8 +123,13 @@ private:
 
     static void next(GuidedTour* tour)
     {
+        const auto before = tour->current();
         QTest::mouseClick(button(tour, "guide-next"), Qt::LeftButton);
-        spinUntil([tour] { return !tour->saving(); });
+        // The next tip shows after the progress is saved and its anchor scrolled into view.
+        spinUntil([tour, before] {
+            const auto now = tour->current();
+            return !tour->saving() && now != before && (now ? tour->bubbleShown() : !tour->bubbleShown());
+        });
     }
 
 private slots:
