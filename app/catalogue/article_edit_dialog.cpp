@@ -27,30 +27,6 @@ constexpr auto kDeferOff =
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
 
-// Resumes its waiter once the dialog has finished or gone, from the event loop.
-struct ClosedAwaiter
-{
-    QPointer<QDialog> dialog;
-    QMetaObject::Connection finished;
-    QMetaObject::Connection gone;
-    std::coroutine_handle<> waiting;
-
-    [[nodiscard]] bool await_ready() const { return !dialog || !dialog->isVisible(); }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        waiting = handle;
-        finished = QObject::connect(dialog, &QDialog::finished, [this] { wake(); });
-        gone = QObject::connect(dialog, &QObject::destroyed, [this] { wake(); });
-    }
-    void await_resume() const {}
-    void wake()
-    {
-        QObject::disconnect(finished);
-        QObject::disconnect(gone);
-        if (auto handle = std::exchange(waiting, {})) QTimer::singleShot(0, [handle] { handle.resume(); });
-    }
-};
-
 }  // namespace
 
 DialogOutcomeLines::DialogOutcomeLines(QWidget* parent)
@@ -391,12 +367,6 @@ QCoro::Task<void> CatalogueEditDialog::manageBarcodes()
     refresh();
 }
 
-QCoro::Task<void> dialogClosed(QDialog* dialog)
-{
-    ClosedAwaiter closed{dialog, {}, {}, {}};
-    co_await closed;
-}
-
 QCoro::Task<bool> editArticle(QWidget* host, SalesApi& api, Json article, bool isOwner)
 {
     if (!host) co_return false;
@@ -405,6 +375,6 @@ QCoro::Task<bool> editArticle(QWidget* host, SalesApi& api, Json article, bool i
     bool changed = false;
     QObject::connect(dialog, &QDialog::finished, dialog, [&changed, dialog] { changed = dialog->changed(); });
     dialog->open();
-    co_await dialogClosed(dialog);
+    co_await dialogFinished(dialog);
     co_return changed;
 }

@@ -127,5 +127,3 @@ private:
 
 // Opens the edit dialog over the host's window; true when something was saved.
 QCoro::Task<bool> editArticle(QWidget* host, SalesApi& api, Json article, bool isOwner);
-// Waits until a dialog has finished or gone.
-QCoro::Task<void> dialogClosed(QDialog* dialog);

@@ -4,6 +4,7 @@
 #include "api/sales_api.h"
 #include "customisation/custom_fields_editor.h"
 #include "shell/kit_buttons.h"
+#include "shell/kit_dialog.h"
 #include "shell/kit_forms.h"
 #include "shell/kit_text.h"
 #include "shell/shell_layout_icons.h"
@@ -70,33 +71,6 @@ std::vector<BulkChoice> audienceChoices(const AudienceChoices& audiences)
     for (const auto& [key, label] : audiences) out.push_back({key, label.isEmpty() ? key : label});
     return out;
 }
-
-// Resumes once the dialog finished or went away with its window.
-struct Finished
-{
-    QPointer<QDialog> dialog;
-    std::coroutine_handle<> waiting{};
-    QMetaObject::Connection done;
-    QMetaObject::Connection gone;
-    int result = QDialog::Rejected;
-
-    [[nodiscard]] bool await_ready() const { return !dialog; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        waiting = handle;
-        done = QObject::connect(dialog, &QDialog::finished, [this](int code) { wake(code); });
-        gone = QObject::connect(dialog, &QObject::destroyed, [this] { wake(QDialog::Rejected); });
-    }
-    [[nodiscard]] int await_resume() const { return result; }
-
-    void wake(int code)
-    {
-        QObject::disconnect(done);
-        QObject::disconnect(gone);
-        result = code;
-        if (auto handle = std::exchange(waiting, {})) QTimer::singleShot(0, [handle] { handle.resume(); });
-    }
-};
 
 }  // namespace
 
@@ -399,7 +373,6 @@ QCoro::Task<bool> showCatalogueBulkEdit(SalesApi& api, BulkEditInput input, QWid
     auto* dialog = new CatalogueBulkEditDialog(api, std::move(input), window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
-    Finished finished{dialog};
-    const int result = co_await finished;
+    const int result = co_await dialogFinished(dialog);
     co_return result == QDialog::Accepted;
 }

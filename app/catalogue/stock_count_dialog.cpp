@@ -201,5 +201,5 @@ QCoro::Task<void> countArticleStock(QWidget* host, SalesApi& api, Json article)
     if (!host) co_return;
     auto* dialog = new QuantityAdjustmentDialog(api, std::move(article), host->window());
     dialog->open();
-    co_await dialogClosed(dialog);
+    co_await dialogFinished(dialog);
 }

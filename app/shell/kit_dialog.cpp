@@ -19,9 +19,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <coroutine>
+#include <optional>
 
 namespace {
 
@@ -228,4 +231,40 @@ void DialogFrame::mousePressEvent(QMouseEvent* event)
         return;
     }
     QDialog::mousePressEvent(event);
+}
+
+namespace {
+
+struct DialogEnd
+{
+    QPointer<QDialog> dialog;
+    int result = QDialog::Rejected;
+    QMetaObject::Connection finished;
+    QMetaObject::Connection gone;
+    std::coroutine_handle<> waiting;
+
+    [[nodiscard]] bool await_ready() const { return !dialog || !dialog->isVisible(); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        waiting = handle;
+        finished = QObject::connect(dialog, &QDialog::finished, [this](int code) { wake(code); });
+        gone = QObject::connect(dialog, &QObject::destroyed, [this] { wake(QDialog::Rejected); });
+    }
+    [[nodiscard]] int await_resume() const { return result; }
+    void wake(int code)
+    {
+        QObject::disconnect(finished);
+        QObject::disconnect(gone);
+        result = code;
+        // Resumed from the event loop, not from inside the dialog's own closing.
+        if (auto handle = std::exchange(waiting, {})) QTimer::singleShot(0, [handle] { handle.resume(); });
+    }
+};
+
+}  // namespace
+
+QCoro::Task<int> dialogFinished(QDialog* dialog)
+{
+    DialogEnd end{dialog};
+    co_return co_await end;
 }

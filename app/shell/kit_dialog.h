@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QMargins>
 #include <QPointer>
+#include <QCoro/QCoroTask>
 
 class QLabel;
 class QScrollArea;
@@ -20,6 +21,11 @@ struct DialogLimits
 [[nodiscard]] DialogLimits dialogLimits(QSize window, int keyboardInset = 0);
 // Where a dialog card of that content size goes in the window: centred, within the limits. The
 // height limit stands even where the window's margins would leave less.
+// Resumes from the event loop once the dialog finished or was deleted (a dialog
+// that deletes itself on closing emits no `finished`, and QCoro's own wait on
+// that signal never resumes then). Answers the result, Rejected when it went away.
+QCoro::Task<int> dialogFinished(QDialog* dialog);
+
 [[nodiscard]] QRect dialogCardRect(QSize window, QSize content, int keyboardInset = 0);
 
 // The standard dialog: title (and subtitle), close button, a scrolling body and one action row.

@@ -81,33 +81,6 @@ QPushButton* exportAction()
     return button;
 }
 
-// Resumes once the dialog closed or was deleted with its window; a dialog that deletes itself on
-// closing emits no `finished`, so both ends are watched.
-struct DialogClosed
-{
-    QPointer<QDialog> dialog;
-    QMetaObject::Connection hidden;
-    QMetaObject::Connection gone;
-    std::coroutine_handle<> waiting;
-
-    [[nodiscard]] bool await_ready() const { return !dialog || !dialog->isVisible(); }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        waiting = handle;
-        hidden = QObject::connect(dialog, &QDialog::finished, [this] { wake(); });
-        gone = QObject::connect(dialog, &QObject::destroyed, [this] { wake(); });
-    }
-    void await_resume() const {}
-
-    void wake()
-    {
-        QObject::disconnect(hidden);
-        QObject::disconnect(gone);
-        // Resumed from the event loop, not from inside the dialog's own closing.
-        if (auto handle = std::exchange(waiting, {})) QTimer::singleShot(0, [handle] { handle.resume(); });
-    }
-};
-
 }  // namespace
 
 QWidget* amountRow(const QString& label, qint64 paise, AmountRowOptions options, QWidget* parent)
@@ -161,8 +134,7 @@ QCoro::Task<void> showQuote(WorkspaceState& state, QWidget* host, Json quote)
     if (!host) co_return;
     auto* dialog = new QuoteDialog(state, std::move(quote), host->window());
     dialog->open();
-    DialogClosed closed{dialog, {}, {}, {}};
-    co_await closed;
+    co_await dialogFinished(dialog);
 }
 
 bool quoteCreationOffered()

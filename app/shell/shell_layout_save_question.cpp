@@ -1,51 +1,14 @@
 #include "shell/shell_layout_save_question.h"
 
 #include "shell/kit_buttons.h"
+#include "shell/kit_dialog.h"
 #include "shell/kit_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
-
-#include <coroutine>
-#include <optional>
-
-namespace {
-
-// Waits for the dialog's end, or for the dialog being destroyed. The waiting
-// coroutine resumes from the event loop, never inside the dialog's signals.
-struct DialogEnd
-{
-    QPointer<QDialog> dialog;
-    std::optional<int> result;
-    QMetaObject::Connection finished;
-    QMetaObject::Connection destroyed;
-    std::coroutine_handle<> waiting;
-
-    bool await_ready() const { return !dialog; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        waiting = handle;
-        finished = QObject::connect(dialog, &QDialog::finished, [this](int code) {
-            result = code;
-            wake();
-        });
-        destroyed = QObject::connect(dialog, &QObject::destroyed, [this] { wake(); });
-    }
-    int await_resume() const { return result.value_or(QDialog::Rejected); }
-
-    void wake()
-    {
-        QObject::disconnect(finished);
-        QObject::disconnect(destroyed);
-        if (auto handle = std::exchange(waiting, {})) QTimer::singleShot(0, [handle] { handle.resume(); });
-    }
-};
-
-}  // namespace
 
 SaveOnlineQuestion::SaveOnlineQuestion(QWidget* parent) : QDialog(parent)
 {
@@ -79,8 +42,7 @@ QCoro::Task<bool> SaveOnlineQuestion::ask(QWidget* parent)
 {
     QPointer<QDialog> question = new SaveOnlineQuestion(parent);
     question->open();
-    DialogEnd end{question};
-    const int result = co_await end;
+    const int result = co_await dialogFinished(question);
     if (question) question->deleteLater();
     co_return result == QDialog::Accepted;
 }
