@@ -60,13 +60,7 @@ class TestArticleEditDialog : public QObject
         QVERIFY(settle(m_api->call(QStringLiteral("/access"))).ok());
     }
 
-    QList<ReceivedRequest> sent(const char* route) const
-    {
-        QList<ReceivedRequest> matching;
-        for (const ReceivedRequest& request : m_routes->server().requests())
-            if (ScriptedRoutes::routeOf(request) == QLatin1String(route)) matching << request;
-        return matching;
-    }
+    QList<ReceivedRequest> sent(const char* route) const { return m_routes->sentTo(QString::fromLatin1(route)); }
 
 private slots:
     void initTestCase() { applyKitTheme(); }

@@ -57,13 +57,7 @@ class TestStockCount : public QObject
         return dialog;
     }
 
-    QList<ReceivedRequest> sent(const char* route) const
-    {
-        QList<ReceivedRequest> matching;
-        for (const ReceivedRequest& request : m_routes->server().requests())
-            if (ScriptedRoutes::routeOf(request) == QLatin1String(route)) matching << request;
-        return matching;
-    }
+    QList<ReceivedRequest> sent(const char* route) const { return m_routes->sentTo(QString::fromLatin1(route)); }
 
 private slots:
     void initTestCase() { applyKitTheme(); }

@@ -29,12 +29,14 @@ public:
     ScriptedAnswer& operator[](const QString& route) { return m_routes[route]; }
     void answer(const QString& route, int status, const QByteArray& body) { m_routes[route] = ScriptedAnswer::json(status, body); }
 
-    [[nodiscard]] int countOf(const QString& route) const
+    [[nodiscard]] QList<ReceivedRequest> sentTo(const QString& route) const
     {
-        int n = 0;
-        for (const ReceivedRequest& request : m_server.requests()) n += routeOf(request) == route ? 1 : 0;
-        return n;
+        QList<ReceivedRequest> matching;
+        for (const ReceivedRequest& request : m_server.requests())
+            if (routeOf(request) == route) matching << request;
+        return matching;
     }
+    [[nodiscard]] int countOf(const QString& route) const { return int(sentTo(route).size()); }
 
     [[nodiscard]] ScriptableServer& server() { return m_server; }
 
