@@ -10,10 +10,19 @@
 #include <QTimer>
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
+class CatalogueBrowserState;
 class SalesApi;
+
+// One applied-filter chip: its label and what removing it does to the page's filters.
+struct AppliedFilter
+{
+    QString label;
+    std::function<void(CatalogueBrowserState&)> remove;
+};
 
 // Selected articles across pages; records are cached so they survive a page change.
 struct CatalogueSelection
@@ -102,6 +111,30 @@ public:
     [[nodiscard]] const QString& classifyAudience() const { return m_classifyAudience; }
     void setClassifyAudience(const QString& key) { m_classifyAudience = key; }
 
+    // Who may tick and act on articles (catalogue_selection.cpp).
+    [[nodiscard]] bool canClassify() const;
+    [[nodiscard]] bool canShare() const;
+    [[nodiscard]] bool canSelect() const;
+    // Ticking and the selection bar's operations (catalogue_selection.cpp).
+    void selectArticle(const Json& record, bool ticked);
+    QCoro::Task<void> pickItemPhotos(Json record);
+    void selectThisPage();
+    void toggleSelectedOnly();
+    void clearSelection();
+    [[nodiscard]] std::vector<Json> selectedRows() const;
+    [[nodiscard]] std::vector<Json> visibleItems() const;
+    [[nodiscard]] Json validSelectedPhotosForShare() const;
+    QCoro::Task<void> toggleArchiveIds(QStringList ids, bool archived);
+    QCoro::Task<void> classify(std::vector<Json> records, QString audience);
+    QCoro::Task<void> createAudience(QString name);
+
+    // Applied filters and their removal (catalogue_applied_filters.cpp).
+    [[nodiscard]] std::vector<AppliedFilter> appliedFilters() const;
+    void removeFilter(const AppliedFilter& chip);
+    void clearFilters();
+    [[nodiscard]] int audiencePickerRevision() const { return m_audiencePickerRevision; }
+    void bumpAudiencePickerRevision() { ++m_audiencePickerRevision; }
+
 signals:
     // Any shown state changed; the page redraws.
     void changed();
@@ -142,4 +175,13 @@ private:
     std::optional<QString> m_error;
     CatalogueSelection m_selection;
     QString m_classifyAudience = QStringLiteral("unclassified");
+
+    // Selection actions (catalogue_selection.cpp): kept until the request succeeds,
+    // so a retry after a lost answer is answered with the first answer.
+    std::optional<QString> m_archiveRequestId;
+    std::optional<QString> m_classifyRequestId;
+    std::optional<QString> m_audienceRequestId;
+
+    // Filter controls (catalogue_applied_filters.cpp).
+    int m_audiencePickerRevision = 0;
 };

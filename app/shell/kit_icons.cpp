@@ -14,13 +14,13 @@ constexpr qreal kStroke = 2;
 class MarkEngine : public QIconEngine
 {
 public:
-    MarkEngine(Mark mark, QColor color) : m_mark(mark), m_color(color) {}
+    MarkEngine(MarkPainter draw, QColor color) : m_draw(std::move(draw)), m_color(color) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
         QColor color = m_color;
         if (mode == QIcon::Disabled) color.setAlphaF(color.alphaF() * 0.38);
-        paintMark(*painter, m_mark, QRectF(rect), color);
+        m_draw(*painter, QRectF(rect), color);
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
@@ -38,10 +38,10 @@ public:
         return pixmap;
     }
 
-    QIconEngine* clone() const override { return new MarkEngine(m_mark, m_color); }
+    QIconEngine* clone() const override { return new MarkEngine(m_draw, m_color); }
 
 private:
-    Mark m_mark;
+    MarkPainter m_draw;
     QColor m_color;
 };
 
@@ -93,5 +93,12 @@ void paintMark(QPainter& painter, Mark mark, const QRectF& box, const QColor& co
 
 QIcon markIcon(Mark mark, const QColor& color)
 {
-    return QIcon(new MarkEngine(mark, color));
+    return paintedIcon([mark](QPainter& painter, const QRectF& box, const QColor& shade) {
+        paintMark(painter, mark, box, shade);
+    }, color);
+}
+
+QIcon paintedIcon(MarkPainter draw, const QColor& color)
+{
+    return QIcon(new MarkEngine(std::move(draw), color));
 }
