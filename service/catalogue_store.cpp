@@ -2,6 +2,7 @@
 
 #include "permissions.h"
 #include "store.h"
+#include "text_util.h"
 
 #include <map>
 #include <mutex>
@@ -56,6 +57,20 @@ Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, std::
     forget(workspaceId);
     moveRevision(db, workspaceId);
     return article;
+}
+
+Json articlePhotoEntries(const Json& article)
+{
+    auto photos = article.value("photos", Json::array());
+    if (!photos.is_array()) photos = Json::array();
+    if (const auto known = article.value("photoVersion", Json()); photos.empty() && known.is_string() &&
+                                                                  !trimmed(known.get<std::string>()).empty())
+        photos.push_back(Json{{"id", "primary"},
+                              {"label", "Primary"},
+                              {"primary", true},
+                              {"version", trimmed(known.get<std::string>())},
+                              {"position", 0}});
+    return photos;
 }
 
 std::vector<Document> customAudiences(SqliteDb& db, std::string_view workspaceId)

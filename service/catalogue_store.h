@@ -22,6 +22,10 @@ using ArticleList = std::shared_ptr<const std::vector<Json>>;
 // workspace revision. Returns the record as stored.
 Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, std::string_view updatedAt);
 
+// The article's photo entries as its record lists them; an article known only by
+// its `photoVersion` has that photo as its primary entry.
+[[nodiscard]] Json articlePhotoEntries(const Json& article);
+
 // What a user may see of the catalogue.
 struct CatalogueRights
 {

@@ -1,6 +1,7 @@
 #include "audit.h"
 #include "catalogue_routes.h"
 #include "catalogue_store.h"
+#include "replays.h"
 #include "rights.h"
 #include "router.h"
 #include "service_context.h"
@@ -237,33 +238,35 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
         }
         const auto audience = requiredText(body, "audience");
         const auto& user = call.signedIn();
-        const auto updated = context.store.with([&](SqliteDb& db) {
-            if (!assignableAudiences(db, user.workspaceId).contains(audience))
-                throw HttpError(400, "Unknown audience \"" + audience + "\".");
-            const auto stamp = nowStamp();
-            SqliteTransaction transaction(db);
-            for (const auto& group : groups)
-                putDocument(db, user.workspaceId, kGroupKind, group,
-                            Json{{"name", group}, {"audience", audience}, {"updatedAt", stamp}}, stamp);
-            int count = 0;
-            const auto articles = workspaceArticles(db, user.workspaceId);
-            for (const auto& article : *articles) {
-                const auto group = trimmed(article.value("category", std::string()));
-                if (std::find(groups.begin(), groups.end(), group) == groups.end() || audienceOf(article) == audience)
-                    continue;
-                auto changed = article;
-                changed["audience"] = audience;
-                changed["updatedAt"] = stamp;
-                putDocument(db, user.workspaceId, "article", changed.value("id", std::string()), changed, stamp);
-                ++count;
-            }
-            moveRevision(db, user.workspaceId);
-            recordAudit(db, user.workspaceId, &user, "catalogue.groups_classified",
-                        std::to_string(groups.size()) + " stock groups to " + audience);
-            transaction.commit();
-            return count;
+        const ReplayKey key{user, "PUT /catalogue/groups", bodyRequestId(body)};
+        const auto replay = context.store.with([&](SqliteDb& db) {
+            return answerOnce(db, key, [&] {
+                if (!assignableAudiences(db, user.workspaceId).contains(audience))
+                    throw HttpError(400, "Unknown audience \"" + audience + "\".");
+                const auto stamp = nowStamp();
+                for (const auto& group : groups)
+                    putDocument(db, user.workspaceId, kGroupKind, group,
+                                Json{{"name", group}, {"audience", audience}, {"updatedAt", stamp}}, stamp);
+                int count = 0;
+                const auto articles = workspaceArticles(db, user.workspaceId);
+                for (const auto& article : *articles) {
+                    const auto group = trimmed(article.value("category", std::string()));
+                    if (std::find(groups.begin(), groups.end(), group) == groups.end() ||
+                        audienceOf(article) == audience)
+                        continue;
+                    auto changed = article;
+                    changed["audience"] = audience;
+                    changed["updatedAt"] = stamp;
+                    putDocument(db, user.workspaceId, "article", changed.value("id", std::string()), changed, stamp);
+                    ++count;
+                }
+                moveRevision(db, user.workspaceId);
+                recordAudit(db, user.workspaceId, &user, "catalogue.groups_classified",
+                            std::to_string(groups.size()) + " stock groups to " + audience);
+                return Json{{"ok", true}, {"updated", count}};
+            });
         });
-        sendJson(call.response, Json{{"ok", true}, {"updated", updated}});
+        sendJson(call.response, replay.answer, replay.status);
     });
 
     router.add("GET", "/catalogue/audiences", [&context](Call& call) {
@@ -287,23 +290,29 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
     router.add("POST", "/catalogue/audiences", [&context](Call& call) {
         requireCatalogue(call);
         requireRight(call, "catalogue.classify", kNoClassify);
-        const auto name = requiredText(call.bodyObject(), "name");
+        const auto body = call.bodyObject();
+        const auto name = requiredText(body, "name");
         if (name.empty() || name.size() > kNameMax)
             throw HttpError(400, "Give the audience a name of at most " + std::to_string(kNameMax) + " characters.");
         const auto& user = call.signedIn();
-        auto created = context.store.with([&](SqliteDb& db) {
-            const auto labels = assignableAudiences(db, user.workspaceId);
-            for (const auto& [key, label] : labels.items())
-                if (lowered(label.get<std::string>()) == lowered(name) || key == lowered(name))
-                    throw HttpError(409, "An audience named \"" + name + "\" already exists.");
-            const auto stamp = nowStamp();
-            const Json entry{{"id", audienceId(name, labels)}, {"name", name}, {"createdAt", stamp}, {"updatedAt", stamp}};
-            putDocument(db, user.workspaceId, kAudienceKind, entry["id"].get<std::string>(), entry, stamp);
-            moveRevision(db, user.workspaceId);
-            recordAudit(db, user.workspaceId, &user, "catalogue.audience_added", name);
-            return entry;
+        // A repeated creation answers the audience it made rather than "already exists".
+        const ReplayKey key{user, "POST /catalogue/audiences", bodyRequestId(body)};
+        const auto replay = context.store.with([&](SqliteDb& db) {
+            return answerOnce(db, key, [&] {
+                const auto labels = assignableAudiences(db, user.workspaceId);
+                for (const auto& [known, label] : labels.items())
+                    if (lowered(label.get<std::string>()) == lowered(name) || known == lowered(name))
+                        throw HttpError(409, "An audience named \"" + name + "\" already exists.");
+                const auto stamp = nowStamp();
+                const Json entry{
+                    {"id", audienceId(name, labels)}, {"name", name}, {"createdAt", stamp}, {"updatedAt", stamp}};
+                putDocument(db, user.workspaceId, kAudienceKind, entry["id"].get<std::string>(), entry, stamp);
+                moveRevision(db, user.workspaceId);
+                recordAudit(db, user.workspaceId, &user, "catalogue.audience_added", name);
+                return Json{{"id", entry["id"]}, {"audience", entry}};
+            });
         });
-        sendJson(call.response, Json{{"id", created["id"]}, {"audience", created}});
+        sendJson(call.response, replay.answer, replay.status);
     });
 
     router.add("POST", "/products", [&context](Call& call) {

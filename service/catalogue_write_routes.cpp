@@ -382,24 +382,25 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
         if (flag == body.end() || !flag->is_boolean()) refuse("archived must be true or false.");
         const bool archived = flag->get<bool>();
         const auto& user = call.signedIn();
-        const auto changed = context.store.with([&](SqliteDb& db) {
-            SqliteTransaction transaction(db);
-            std::vector<Json> changing;
-            for (const auto& id : ids) {
-                auto article = articleOrFail(db, user.workspaceId, id, kUnknownInSelection).body;
-                if (article.value("archived", false) == archived) continue;
-                article["archived"] = archived;
-                changing.push_back(std::move(article));
-            }
-            const auto now = nowStamp();
-            for (auto& article : changing) saveArticle(db, user.workspaceId, std::move(article), now);
-            if (!changing.empty())
-                recordAudit(db, user.workspaceId, &user, archived ? "catalogue.archived" : "catalogue.restored",
-                            countText(changing.size(), "article"));
-            transaction.commit();
-            return changing.size();
+        const ReplayKey key{user, "POST /catalogue/items/archive", bodyRequestId(body)};
+        const auto replay = context.store.with([&](SqliteDb& db) {
+            return answerOnce(db, key, [&] {
+                std::vector<Json> changing;
+                for (const auto& id : ids) {
+                    auto article = articleOrFail(db, user.workspaceId, id, kUnknownInSelection).body;
+                    if (article.value("archived", false) == archived) continue;
+                    article["archived"] = archived;
+                    changing.push_back(std::move(article));
+                }
+                const auto now = nowStamp();
+                for (auto& article : changing) saveArticle(db, user.workspaceId, std::move(article), now);
+                if (!changing.empty())
+                    recordAudit(db, user.workspaceId, &user, archived ? "catalogue.archived" : "catalogue.restored",
+                                countText(changing.size(), "article"));
+                return Json{{"updated", changing.size()}, {"archived", archived}};
+            });
         });
-        sendJson(call.response, Json{{"updated", changed}, {"archived", archived}});
+        sendJson(call.response, replay.answer, replay.status);
     });
 
     router.add("PUT", "/catalogue/items/bulk-edit", [&context](Call& call) {
@@ -408,60 +409,56 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
         const auto ids = selection(body.value("ids", Json()));
         const bool deferred = deferFlag(body);
         const auto& user = call.signedIn();
-        const auto updated = context.store.with([&](SqliteDb& db) {
-            const auto audiences = assignableAudiences(db, user.workspaceId);
-            const auto changes = checkedFields(body, FieldChecks{user, kBulkFields, audiences});
-            // Every article is worked out before the first is written, so a refusal changes none.
-            const auto now = nowStamp();
-            std::vector<Json> edited;
-            for (const auto& id : ids) {
-                auto article = articleOrFail(db, user.workspaceId, id, kUnknownInSelection).body;
-                if (applyChanges(article, changes)) article["tallyWrite"] = tallyWrite(deferred, now);
-                edited.push_back(std::move(article));
-            }
-            SqliteTransaction transaction(db);
-            for (auto& article : edited) saveArticle(db, user.workspaceId, std::move(article), now);
-            recordAudit(db, user.workspaceId, &user, "catalogue.bulk_edited", countText(edited.size(), "article"));
-            transaction.commit();
-            return edited.size();
+        // A retried "+10 %" must raise the rates once.
+        const ReplayKey key{user, "PUT /catalogue/items/bulk-edit", bodyRequestId(body)};
+        const auto replay = context.store.with([&](SqliteDb& db) {
+            return answerOnce(db, key, [&] {
+                const auto audiences = assignableAudiences(db, user.workspaceId);
+                const auto changes = checkedFields(body, FieldChecks{user, kBulkFields, audiences});
+                // Every article is worked out before the first is written, so a refusal changes none.
+                const auto now = nowStamp();
+                std::vector<Json> edited;
+                for (const auto& id : ids) {
+                    auto article = articleOrFail(db, user.workspaceId, id, kUnknownInSelection).body;
+                    if (applyChanges(article, changes)) article["tallyWrite"] = tallyWrite(deferred, now);
+                    edited.push_back(std::move(article));
+                }
+                for (auto& article : edited) saveArticle(db, user.workspaceId, std::move(article), now);
+                recordAudit(db, user.workspaceId, &user, "catalogue.bulk_edited", countText(edited.size(), "article"));
+                return Json{{"updated", edited.size()}};
+            });
         });
-        sendJson(call.response, Json{{"updated", updated}});
+        sendJson(call.response, replay.answer, replay.status);
     });
 
     router.add("PUT", "/catalogue/items/:id/edit", [&context](Call& call) {
         requireRight(call, "catalogue.edit", "Your workspace owner has not allowed you to edit articles.");
         const auto body = call.bodyObject();
-        const auto requestId = trimmed(optionalText(body, "requestId", "requestId must be text."));
         const auto sentStamp = body.find("updatedAt");
         if (sentStamp != body.end() && !sentStamp->is_string() && !sentStamp->is_null())
             refuse("updatedAt must be text.");
         const bool deferred = deferFlag(body);
         const auto& user = call.signedIn();
         const auto& id = call.params.at(0);
-        const auto scope = "PUT /catalogue/items/" + id + "/edit";
+        const ReplayKey key{user, "PUT /catalogue/items/" + id + "/edit", bodyRequestId(body)};
         const auto replay = context.store.with([&](SqliteDb& db) {
-            if (!requestId.empty())
-                if (auto first = findReplay(db, user.workspaceId, user.id, scope, requestId)) return *first;
-            const auto audiences = assignableAudiences(db, user.workspaceId);
-            const auto changes = checkedFields(body, FieldChecks{user, kEditFields, audiences});
-            auto article = articleOrFail(db, user.workspaceId, id, kUnknownArticle).body;
-            if (sentStamp != body.end() && sentStamp->is_string() &&
-                sentStamp->get<std::string>() != article.value("updatedAt", std::string()))
-                refuse(kStaleArticle, 409);
-            const auto now = nowStamp();
-            const bool toTally = applyChanges(article, changes);
-            if (toTally) article["tallyWrite"] = tallyWrite(deferred, now);
-
-            SqliteTransaction transaction(db);
-            const auto saved = saveArticle(db, user.workspaceId, std::move(article), now);
-            recordAudit(db, user.workspaceId, &user, "catalogue.item_edited", articleName(saved));
-            Json answer{{"item", prunedArticle(saved, catalogueRights(user))}};
-            if (toTally) answer["tallyWrite"] = saved["tallyWrite"];
-            answer["revision"] = workspaceRevision(db, user.workspaceId);
-            const Replay made{200, std::move(answer)};
-            if (!requestId.empty()) keepReplay(db, user.workspaceId, user.id, scope, requestId, made);
-            transaction.commit();
-            return made;
+            return answerOnce(db, key, [&] {
+                const auto audiences = assignableAudiences(db, user.workspaceId);
+                const auto changes = checkedFields(body, FieldChecks{user, kEditFields, audiences});
+                auto article = articleOrFail(db, user.workspaceId, id, kUnknownArticle).body;
+                if (sentStamp != body.end() && sentStamp->is_string() &&
+                    sentStamp->get<std::string>() != article.value("updatedAt", std::string()))
+                    refuse(kStaleArticle, 409);
+                const auto now = nowStamp();
+                const bool toTally = applyChanges(article, changes);
+                if (toTally) article["tallyWrite"] = tallyWrite(deferred, now);
+                const auto saved = saveArticle(db, user.workspaceId, std::move(article), now);
+                recordAudit(db, user.workspaceId, &user, "catalogue.item_edited", articleName(saved));
+                Json answer{{"item", prunedArticle(saved, catalogueRights(user))}};
+                if (toTally) answer["tallyWrite"] = saved["tallyWrite"];
+                answer["revision"] = workspaceRevision(db, user.workspaceId);
+                return answer;
+            });
         });
         sendJson(call.response, replay.answer, replay.status);
     });
@@ -583,30 +580,33 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
         if (items.size() > kMaxSelection) refuse("Choose at most 20000 articles at a time.");
         const auto audience = optionalText(body, "audience", "Select an audience.");
         const auto& user = call.signedIn();
-        const auto updated = context.store.with([&](SqliteDb& db) {
-            if (!assignableAudiences(db, user.workspaceId).contains(audience)) refuse("Select an audience.");
-            std::vector<Json> changing;
-            for (const auto& item : items) {
-                if (!item.is_object()) refuse("Each item needs its id and updatedAt.");
-                const auto id = optionalText(item, "id", "Each item needs its id and updatedAt.");
-                auto article = articleOrFail(db, user.workspaceId, id, kUnknownInSelection).body;
-                const auto stamp = item.find("updatedAt");
-                if (stamp != item.end() && !stamp->is_null() &&
-                    *stamp != Json(article.value("updatedAt", std::string())))
-                    refuse(articleName(article) + " was changed by someone else meanwhile. Close it and open it again.",
-                           409);
-                article["audience"] = audience;
-                changing.push_back(std::move(article));
-            }
-            const auto now = nowStamp();
-            SqliteTransaction transaction(db);
-            for (auto& article : changing) saveArticle(db, user.workspaceId, std::move(article), now);
-            recordAudit(db, user.workspaceId, &user, "catalogue.classified",
-                        countText(changing.size(), "article") + " · " + audience);
-            transaction.commit();
-            return changing.size();
+        // A replay must not be refused as stale: its first answer moved the articles' updatedAt.
+        const ReplayKey key{user, "PUT /catalogue/classification", bodyRequestId(body)};
+        const auto replay = context.store.with([&](SqliteDb& db) {
+            return answerOnce(db, key, [&] {
+                if (!assignableAudiences(db, user.workspaceId).contains(audience)) refuse("Select an audience.");
+                std::vector<Json> changing;
+                for (const auto& item : items) {
+                    if (!item.is_object()) refuse("Each item needs its id and updatedAt.");
+                    const auto id = optionalText(item, "id", "Each item needs its id and updatedAt.");
+                    auto article = articleOrFail(db, user.workspaceId, id, kUnknownInSelection).body;
+                    const auto stamp = item.find("updatedAt");
+                    if (stamp != item.end() && !stamp->is_null() &&
+                        *stamp != Json(article.value("updatedAt", std::string())))
+                        refuse(articleName(article) +
+                                   " was changed by someone else meanwhile. Close it and open it again.",
+                               409);
+                    article["audience"] = audience;
+                    changing.push_back(std::move(article));
+                }
+                const auto now = nowStamp();
+                for (auto& article : changing) saveArticle(db, user.workspaceId, std::move(article), now);
+                recordAudit(db, user.workspaceId, &user, "catalogue.classified",
+                            countText(changing.size(), "article") + " · " + audience);
+                return Json{{"updated", changing.size()}, {"audience", audience}};
+            });
         });
-        sendJson(call.response, Json{{"updated", updated}, {"audience", audience}});
+        sendJson(call.response, replay.answer, replay.status);
     });
 
     router.add("POST", "/catalogue/items/:id/write-cancel", [&context](Call& call) {
@@ -653,16 +653,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
         const auto& itemId = call.params.at(0);
         const auto saved = context.store.with([&](SqliteDb& db) {
             auto article = articleOrFail(db, user.workspaceId, itemId, kUnknownArticle).body;
-            auto photos = article.value("photos", Json::array());
-            if (!photos.is_array()) photos = Json::array();
-            // An article known only by its photoVersion has that photo as its primary one.
-            if (const auto known = article.value("photoVersion", Json()); photos.empty() && known.is_string() &&
-                                                                          !trimmed(known.get<std::string>()).empty())
-                photos.push_back(Json{{"id", "primary"},
-                                      {"label", "Primary"},
-                                      {"primary", true},
-                                      {"version", trimmed(known.get<std::string>())},
-                                      {"position", 0}});
+            auto photos = articlePhotoEntries(article);
             if (photos.size() >= kMaxPhotos) refuse("An article holds up to 13 photos.", 409);
             const bool primary = photos.empty();
             const auto version = toHex(sha256(*bytes)).substr(0, 12);

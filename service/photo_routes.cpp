@@ -1,3 +1,4 @@
+#include "catalogue_store.h"
 #include "documents.h"
 #include "permissions.h"
 #include "router.h"
@@ -54,6 +55,18 @@ void answerPhoto(ServiceContext& context, Call& call, const std::string& photoId
     call.response.set_content(photo->bytes, photo->mime.c_str());
 }
 
+// The detail panel's refresh of one article's photo list.
+void answerPhotoList(ServiceContext& context, Call& call)
+{
+    const auto& user = call.signedIn();
+    if (!permitted(user.role, user.grants, "catalogue.photos"))
+        throw HttpError(403, "Photos are hidden by your workspace owner.");
+    const auto article = context.store.with(
+        [&](SqliteDb& db) { return findDocument(db, user.workspaceId, "article", call.params.at(0)); });
+    if (!article) throw HttpError(404, "This article is no longer in the catalogue.");
+    sendJson(call.response, Json{{"photos", articlePhotoEntries(article->body)}});
+}
+
 } // namespace
 
 void addPhotoRoutes(Router& router, ServiceContext& context)
@@ -61,6 +74,7 @@ void addPhotoRoutes(Router& router, ServiceContext& context)
     const auto primary = [&context](Call& call) { answerPhoto(context, call, kPrimary); };
     const auto byId = [&context](Call& call) { answerPhoto(context, call, call.params.at(1)); };
     router.add("GET", "/catalogue/items/:id/photo", primary);
+    router.add("GET", "/catalogue/items/:id/photos", [&context](Call& call) { answerPhotoList(context, call); });
     router.add("GET", "/catalogue/items/:id/photos/:photo", byId);
     router.add("GET", "/catalogue/sharing/photos/:id", primary);
     router.add("GET", "/catalogue/sharing/photos/:id/:photo", byId);

@@ -1,6 +1,8 @@
 #include "replays.h"
 
+#include "http_call.h"
 #include "store.h"
+#include "text_util.h"
 
 std::optional<Replay> findReplay(SqliteDb& db, std::string_view workspaceId, std::string_view userId,
                                  std::string_view scope, std::string_view requestId)
@@ -21,4 +23,12 @@ void keepReplay(SqliteDb& db, std::string_view workspaceId, std::string_view use
                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     st.bind(1, workspaceId).bind(2, userId).bind(3, scope).bind(4, requestId).bind(5, replay.status);
     st.bind(6, replay.answer.dump()).bind(7, nowStamp()).run();
+}
+
+std::string bodyRequestId(const Json& body)
+{
+    const auto it = body.find("requestId");
+    if (it == body.end() || it->is_null()) return {};
+    if (!it->is_string()) throw HttpError(400, "requestId must be text.");
+    return trimmed(it->get<std::string>());
 }

@@ -209,7 +209,7 @@ private slots:
 
     void pageAreaShowsAccessAndPlaceholders()
     {
-        useAccess("{'permissions':{'catalogue.view':true}}");
+        useAccess("{'permissions':{'orders.view':true}}");
         auto shell = makeShell(snapshot("sales"), 1400);
         // Overview needs crm.view: the access panel, whose button opens Settings.
         QTRY_VERIFY(shell->findChild<QWidget*>(QStringLiteral("access-unavailable")));
@@ -220,15 +220,15 @@ private slots:
         QTRY_VERIFY(shell->findChild<QWidget*>(QStringLiteral("workspace-page-9")));
 
         // A section whose screens are not built yet says so plainly.
-        shell->state().go(4);
+        shell->state().go(5);
         QWidget* page = nullptr;
-        QTRY_VERIFY((page = shell->findChild<QWidget*>(QStringLiteral("workspace-page-4"))) != nullptr);
+        QTRY_VERIFY((page = shell->findChild<QWidget*>(QStringLiteral("workspace-page-5"))) != nullptr);
         auto* placeholder = page->findChild<QWidget*>(QStringLiteral("section-not-available"));
         QVERIFY(placeholder && placeholder->isVisible());
         QStringList texts;
         for (auto* label : placeholder->findChildren<QLabel*>()) texts << label->text();
         QVERIFY(texts.contains(QStringLiteral("Not available yet")));
-        QVERIFY(texts.join(QLatin1Char(' ')).contains(QStringLiteral("Catalogue")));
+        QVERIFY(texts.join(QLatin1Char(' ')).contains(QStringLiteral("Order forms")));
         saveShot(*shell, QStringLiteral("shell-placeholder"));
         // Sections 10 to 12 reached through go show the access panel too.
         shell->state().go(10);

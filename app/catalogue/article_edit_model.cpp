@@ -68,6 +68,14 @@ QString articleItemPath(const Json& article, const char* action)
            QString::fromLatin1(action);
 }
 
+QString articleValueText(const Json& value)
+{
+    if (!value.is_array()) return qs(jsonText(value));
+    QStringList entries;
+    for (const Json& entry : value) entries << qs(jsonText(entry));
+    return entries.join(QStringLiteral(", "));
+}
+
 QString articleFieldText(const Json& article, const char* key)
 {
     const Json stored = valueAt(article, key);

@@ -20,6 +20,8 @@ struct ArticleEditField
 [[nodiscard]] const std::vector<ArticleEditField>& articleEditFields();
 // "/catalogue/items/<id>/<action>", the id percent-encoded so that it names one item only.
 [[nodiscard]] QString articleItemPath(const Json& article, const char* action);
+// A stored value as a user reads it: a list as its entries joined by ", ", else its text.
+[[nodiscard]] QString articleValueText(const Json& value);
 // The editor's first text: the stored value as text; the rate in rupees with two decimals.
 [[nodiscard]] QString articleFieldText(const Json& article, const char* key);
 

@@ -8,12 +8,13 @@
 #include <functional>
 
 class CatalogueBrowserState;
+class CataloguePage;
 class QVBoxLayout;
 class SalesApi;
 
 // The Catalogue page: owns its state, opens it when built and writes it back
-// into the shell's catalogue map when it goes. The toolbar, cards and rows
-// are laid into `body()`.
+// into the shell's catalogue map when it goes. The page's drawing lives in
+// `body()` and is redone once per event-loop turn after the state changed.
 class CatalogueBrowser : public QWidget
 {
     Q_OBJECT
@@ -29,12 +30,21 @@ public:
     [[nodiscard]] CatalogueBrowserState& state() const { return *m_state; }
     // Where the page's content goes.
     [[nodiscard]] QVBoxLayout* body() const { return m_body; }
+    [[nodiscard]] CataloguePage* page() const { return m_page; }
     void publishSelectionShortcut(QWidget* control);
     QCoro::Task<void> refreshWorkspace();
 
+    // Draws the page from the state now (normally queued after a change).
+    void redraw();
+    [[nodiscard]] bool redrawQueued() const { return m_redrawQueued; }
+
 private:
+    void queueRedraw();
+
     CatalogueBrowserState* m_state;
     SelectionShortcut m_onSelectionShortcut;
     Refresh m_onRefresh;
     QVBoxLayout* m_body;
+    CataloguePage* m_page = nullptr;
+    bool m_redrawQueued = false;
 };

@@ -117,16 +117,26 @@ public:
     [[nodiscard]] bool canSelect() const;
     // Ticking and the selection bar's operations (catalogue_selection.cpp).
     void selectArticle(const Json& record, bool ticked);
-    QCoro::Task<void> pickItemPhotos(Json record);
     void selectThisPage();
+    // Switches the "Selected only" view and goes to its first page.
     void toggleSelectedOnly();
+    // The shortcut's switch: the view's page stays where it was.
+    void setSelectedOnly(bool on);
     void clearSelection();
     [[nodiscard]] std::vector<Json> selectedRows() const;
     [[nodiscard]] std::vector<Json> visibleItems() const;
     [[nodiscard]] Json validSelectedPhotosForShare() const;
+    // The archive request keeps the page busy from start to end, also across a load that ends meanwhile.
+    [[nodiscard]] bool archiving() const { return m_archiving; }
     QCoro::Task<void> toggleArchiveIds(QStringList ids, bool archived);
     QCoro::Task<void> classify(std::vector<Json> records, QString audience);
     QCoro::Task<void> createAudience(QString name);
+    // An audience was deleted elsewhere: filters and the classification target move off it.
+    void audienceDeleted(const QString& id, const QString& replacement);
+    // The shell's workspace refresh, run after changes that other sections show too.
+    using WorkspaceRefresh = std::function<QCoro::Task<void>()>;
+    void setWorkspaceRefresh(WorkspaceRefresh refresh) { m_workspaceRefresh = std::move(refresh); }
+    QCoro::Task<void> refreshWorkspace();
 
     // Applied filters and their removal (catalogue_applied_filters.cpp).
     [[nodiscard]] std::vector<AppliedFilter> appliedFilters() const;
@@ -181,6 +191,14 @@ private:
     std::optional<QString> m_archiveRequestId;
     std::optional<QString> m_classifyRequestId;
     std::optional<QString> m_audienceRequestId;
+    // What each kept id was taken for; another request takes a new id.
+    QString m_archiveRequestKey;
+    QString m_classifyRequestKey;
+    QString m_audienceRequestKey;
+    bool m_archiving = false;
+    WorkspaceRefresh m_workspaceRefresh;
+    // Raises the workspace-changed event for the others; this page reloads by itself after it.
+    void announceOwnChange();
 
     // Filter controls (catalogue_applied_filters.cpp).
     int m_audiencePickerRevision = 0;

@@ -1,24 +1,382 @@
 #include "catalogue/catalogue_detail.h"
 
 #include "api/sales_api.h"
-#include "api/values.h"
+#include "catalogue/article_edit_dialog.h"
+#include "catalogue/article_photo_tile.h"
+#include "catalogue/catalogue_marks.h"
+#include "catalogue/stock_count_dialog.h"
+#include "catalogue/stock_status.h"
+#include "customisation/custom_fields_editor.h"
+#include "photos_barcodes/item_photo_thumb.h"
+#include "photos_barcodes/item_photos.h"
 #include "shell/kit.h"
 
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <coroutine>
 
-CatalogueDetail::CatalogueDetail(SalesApi&, Json article, bool, Json, QWidget* window)
-    : DialogFrame(qs(jsonText(article.value("name", Json()))), QString(), new QWidget, nullptr, window)
+namespace {
+
+constexpr int kBodyWidth = 580;
+constexpr int kDialogMargin = 26;
+constexpr int kPhotoHeight = 280;
+constexpr int kThumbSize = 96;
+constexpr int kThumbGap = 8;
+constexpr int kCaptionSize = 10;
+constexpr auto kPhotoCaption =
+    "JPEG / PNG · up to 2 MiB each. All primary & colour photos sync bidirectionally with Tally.";
+
+QLabel* line(const QString& text, const char* name)
+{
+    QLabel* label = bodyText(text);
+    label->setWordWrap(true);
+    label->setObjectName(QString::fromLatin1(name));
+    return label;
+}
+
+QPushButton* markedButton(const QString& text, CatalogueMark mark, const char* name)
+{
+    QPushButton* button = outlinedButton(text);
+    button->setIcon(catalogueIcon(mark, tone(Palette::primary)));
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+// The note's highlight: a pale yellow box behind semi-bold text.
+class NoteBox : public QWidget
+{
+public:
+    explicit NoteBox(QLabel* text)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(14, 10, 14, 10);
+        layout->addWidget(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { fillRounded(this, tone(Palette::paleAmber), Radius::chip); }
+};
+
+QString stripSignature(const std::vector<Json>& entries)
+{
+    QString signature;
+    for (const Json& entry : entries) signature += qs(entry.dump()) + QLatin1Char('\n');
+    return signature;
+}
+
+}  // namespace
+
+CatalogueDetail::CatalogueDetail(SalesApi& api, Json article, bool isOwner, Json audienceLabels, QWidget* window)
+    : DialogFrame(qs(jsonText(article.value("name", Json()))), QString(), new QWidget, nullptr, window), m_api(&api),
+      m_state(new CatalogueDetailState(api, std::move(article), this)), m_isOwner(isOwner),
+      m_audienceLabels(std::move(audienceLabels)), m_offers(detailOffers(api, isOwner)),
+      m_audiences(detailAudienceChoices(m_audienceLabels))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("catalogue-detail"));
+    setPreferredWidth(kBodyWidth + 2 * kDialogMargin);
+
+    auto* column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(buildBody());
+
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
-    QPushButton* close = outlinedButton(QStringLiteral("Close"));
-    connect(close, &QPushButton::clicked, this, &CatalogueDetail::reject);
-    row->addWidget(close);
+    row->setSpacing(10);
+    m_closeAction = outlinedButton(QStringLiteral("Close"));
+    connect(m_closeAction, &QPushButton::clicked, this, &CatalogueDetail::reject);
+    row->addWidget(m_closeAction);
+    if (m_offers.classify) {
+        m_save = filledButton(QStringLiteral("Save classification"));
+        connect(m_save, &QPushButton::clicked, this, [this] { m_state->save(); });
+        row->addWidget(m_save);
+    }
     setActions(actions);
+
+    connect(m_state, &CatalogueDetailState::changed, this, &CatalogueDetail::refresh);
+    connect(m_state, &CatalogueDetailState::closeRequested, this, [this] { done(QDialog::Accepted); });
+    refresh();
+}
+
+QWidget* CatalogueDetail::buildBody()
+{
+    const Json& item = m_state->item();
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+
+    m_photo = new CataloguePhoto(*m_api, item);
+    m_photo->setFixedHeight(kPhotoHeight);
+    layout->addWidget(m_photo);
+    // The gallery, extra-photo upload and publication panel belong to the photo tools; the strip
+    // shows the photos until they are offered.
+    if (m_offers.photos) layout->addWidget(photoStrip());
+    auto* about = caption(QString::fromUtf8(kPhotoCaption));
+    about->setWordWrap(true);
+    layout->addWidget(about);
+
+    for (int i = 0; i < 9; ++i) {
+        m_fieldLines.push_back(line(QString(), "field-line"));
+        layout->addWidget(m_fieldLines.back());
+    }
+    m_barcodeLine = line(QString(), "barcode-line");
+    layout->addWidget(m_barcodeLine);
+
+    QuarnCustomFieldsEditor::Options custom;
+    custom.target = QStringLiteral("article");
+    const Json values = item.value("customFields", Json());
+    custom.values = values.is_object() ? values : Json::object();
+    custom.onChanged = [](const Json&) {};
+    custom.enabled = false;
+    m_custom = new QuarnCustomFieldsEditor(*m_api, std::move(custom));
+    layout->addWidget(m_custom);
+
+    if (m_offers.stock) {
+        m_stock = new StockStatus(item.value("stock", Json()), true);
+        m_stock->setObjectName(QStringLiteral("stock-line"));
+        layout->addWidget(m_stock);
+    }
+    if (m_offers.rates) {
+        m_rateLine = line(QString(), "rate-line");
+        layout->addWidget(m_rateLine);
+    }
+    if (m_offers.notes) {
+        if (const auto note = detailNoteLine(item)) {
+            m_noteLine = line(*note, "note-line");
+            m_noteLine->setFont(nabruFont(kBodySize, 600));
+            m_noteBox = new NoteBox(m_noteLine);
+            layout->addWidget(m_noteBox);
+        }
+    }
+    layout->addWidget(actionButtons());
+
+    if (const auto write = detailTallyWriteLine(item)) {
+        m_tallyLine = line(*write, "tally-write-line");
+        layout->addWidget(m_tallyLine);
+    }
+    if (m_offers.stopUpdate && tallyUpdatePending(item)) {
+        m_stop = textButton(QStringLiteral("Stop pending Tally update"));
+        m_stop->setIcon(catalogueIcon(CatalogueMark::Stop, tone(Palette::primary)));
+        m_stop->setObjectName(QStringLiteral("stop-update"));
+        connect(m_stop, &QPushButton::clicked, this, [this] { stopPendingUpdate(); });
+        layout->addWidget(m_stop, 0, Qt::AlignLeft);
+    }
+
+    QStringList labels;
+    std::optional<QString> current;
+    for (const auto& [key, label] : m_audiences) {
+        labels << label;
+        if (key == m_state->audience()) current = label;
+    }
+    m_audience = dropdown(QStringLiteral("Audience"), current, labels, [this](const QString& label) {
+        for (const auto& [key, shown] : m_audiences)
+            if (shown == label) return m_state->setAudience(key);
+    });
+    m_audience->setObjectName(QStringLiteral("audience"));
+    layout->addWidget(m_audience);
+    if (const auto suggestion = detailSuggestionLine(item, m_audienceLabels)) {
+        m_suggestion = caption(*suggestion);
+        m_suggestion->setWordWrap(true);
+        m_suggestion->setObjectName(QStringLiteral("suggestion-line"));
+        layout->addWidget(m_suggestion);
+    }
+    m_outcome = new DialogOutcomeLines;
+    layout->addWidget(m_outcome);
+    return content;
+}
+
+QWidget* CatalogueDetail::photoStrip()
+{
+    auto* area = new QScrollArea;
+    area->setObjectName(QStringLiteral("photo-strip"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* row = new QWidget;
+    m_stripRow = new QHBoxLayout(row);
+    m_stripRow->setContentsMargins(0, 0, 0, 0);
+    m_stripRow->setSpacing(kThumbGap);
+    m_stripRow->addStretch();
+    area->setWidget(row);
+    m_strip = area;
+    rebuildStrip();
+    return area;
+}
+
+void CatalogueDetail::rebuildStrip()
+{
+    if (!m_stripRow) return;
+    const std::vector<Json> entries = itemPhotosList(m_state->item());
+    const QString signature = stripSignature(entries);
+    if (m_stripSignature == signature) return;
+    m_stripSignature = signature;
+    for (ItemPhotoThumb* thumb : m_thumbs) thumb->parentWidget()->deleteLater();
+    m_thumbs.clear();
+    m_thumbCaptions.clear();
+
+    const QString articleId = qs(jsonText(m_state->item().value("id", Json())));
+    const QFontMetrics metrics(nabruFont(kCaptionSize));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Json& entry = entries[i];
+        auto* cell = new QWidget;
+        auto* stack = new QVBoxLayout(cell);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(4);
+        const ThumbPhoto photo{articleId, qs(jsonText(entry.value("id", Json()))), qs(jsonText(entry.value("version", Json())))};
+        auto* thumb = new ItemPhotoThumb(*m_api, photo,
+                                         ThumbLook{.fit = PhotoFit::cover, .width = kThumbSize, .height = kThumbSize,
+                                                   .radius = Radius::chip});
+        const QString full = detailPhotoCaption(entry, int(i));
+        auto* label = caption(metrics.elidedText(full, Qt::ElideRight, kThumbSize));
+        label->setFont(nabruFont(kCaptionSize));
+        label->setToolTip(full);
+        label->setFixedWidth(kThumbSize);
+        stack->addWidget(thumb);
+        stack->addWidget(label);
+        m_stripRow->insertWidget(int(i), cell);
+        m_thumbs.push_back(thumb);
+        m_thumbCaptions.push_back(label);
+    }
+    m_strip->setVisible(!entries.empty());
+    m_strip->setFixedHeight(kThumbSize + 4 + metrics.height() * 2 + m_strip->horizontalScrollBar()->sizeHint().height());
+}
+
+QWidget* CatalogueDetail::actionButtons()
+{
+    std::vector<QPushButton*> buttons;
+    if (m_offers.archive) {
+        const bool archived = m_state->item().value("archived", Json()) == Json(true);
+        m_archive = archived ? markedButton(QStringLiteral("Restore to active catalogue"), CatalogueMark::Restore, "archive")
+                             : markedButton(QStringLiteral("Archive article"), CatalogueMark::ArchiveBox, "archive");
+        connect(m_archive, &QPushButton::clicked, this, [this] { m_state->toggleArchive(); });
+        buttons.push_back(m_archive);
+    }
+    // The variant barcode editor belongs to the photos and barcodes screens; offered once set.
+    if (m_offers.barcodes && articleBarcodeEditor()) {
+        m_barcodes = markedButton(QString(), CatalogueMark::Barcode, "barcodes");
+        connect(m_barcodes, &QPushButton::clicked, this, [this] { manageBarcodes(); });
+        buttons.push_back(m_barcodes);
+    }
+    if (m_offers.edit) {
+        m_edit = markedButton(QStringLiteral("Edit item / private notes"), CatalogueMark::NoteEdit, "edit");
+        connect(m_edit, &QPushButton::clicked, this, [this] { editItem(); });
+        buttons.push_back(m_edit);
+    }
+    if (m_offers.adjust) {
+        m_adjust = markedButton(QStringLiteral("Review stock adjustment"), CatalogueMark::Checklist, "adjust");
+        // The count dialog runs on its own; the panel neither waits for it nor changes after it.
+        connect(m_adjust, &QPushButton::clicked, this, [this] {
+            if (m_api) countArticleStock(this, *m_api, m_state->item());
+        });
+        buttons.push_back(m_adjust);
+    }
+    auto* holder = new QWidget;
+    auto* grid = new QGridLayout(holder);
+    grid->setContentsMargins(0, 4, 0, 4);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(10);
+    for (size_t i = 0; i < buttons.size(); ++i) grid->addWidget(buttons[i], int(i / 2), int(i % 2));
+    holder->setVisible(!buttons.empty());
+    return holder;
+}
+
+void CatalogueDetail::refresh()
+{
+    const Json& item = m_state->item();
+    const bool busy = m_state->busy();
+    m_photo->setArticle(item);
+    rebuildStrip();
+    const QStringList fields = detailFieldLines(item);
+    for (size_t i = 0; i < m_fieldLines.size(); ++i) m_fieldLines[i]->setText(fields.value(qsizetype(i)));
+    m_barcodeLine->setText(detailBarcodeLine(item));
+    if (m_rateLine) m_rateLine->setText(detailRateLine(item));
+    if (m_barcodes) m_barcodes->setText(detailBarcodeButtonText(item));
+
+    if (m_archive) m_archive->setEnabled(!busy);
+    if (m_barcodes) m_barcodes->setEnabled(!busy);
+    if (m_edit) m_edit->setEnabled(!busy);
+    if (m_stop) m_stop->setEnabled(!busy);
+    m_audience->setEnabled(m_offers.classify && !busy);
+    if (m_save) m_save->setEnabled(!busy);
+    m_closeAction->setEnabled(!busy);
+    closeButton()->setEnabled(!busy);
+    m_outcome->show(std::nullopt, m_state->error(), busy);
+}
+
+void CatalogueDetail::reject()
+{
+    // A running write keeps the panel open until it has ended.
+    if (m_state->busy()) return;
+    DialogFrame::reject();
+}
+
+void CatalogueDetail::done(int result)
+{
+    m_state->markClosed();
+    DialogFrame::done(result);
+}
+
+QCoro::Task<void> CatalogueDetail::editItem()
+{
+    if (m_state->busy() || m_state->closed() || !m_api) co_return;
+    const QPointer<CatalogueDetail> self(this);
+    const bool saved = co_await editArticle(this, *m_api, m_state->item(), m_isOwner);
+    if (!self || m_state->closed()) co_return;
+    if (saved) done(QDialog::Accepted);
+}
+
+QCoro::Task<void> CatalogueDetail::manageBarcodes()
+{
+    const ArticleBarcodeEditor editor = articleBarcodeEditor();
+    if (m_state->busy() || m_state->closed() || !editor || !m_api) co_return;
+    const QPointer<CatalogueDetail> self(this);
+    const std::optional<Json> returned = co_await editor(this, *m_api, m_state->item());
+    if (!self || m_state->closed() || !returned || !returned->is_object()) co_return;
+    if (m_api) m_api->notifyWorkspaceChanged();
+    m_state->mergeIntoItem(*returned);
+}
+
+QCoro::Task<void> CatalogueDetail::stopPendingUpdate()
+{
+    const QPointer<CatalogueDetail> self(this);
+    auto confirm = [self]() -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        co_return co_await confirmStopTallyUpdate(self);
+    };
+    co_await m_state->stopPendingUpdate(confirm);
+}
+
+QCoro::Task<bool> confirmStopTallyUpdate(QWidget* parent)
+{
+    auto* text = bodyText(QString::fromUtf8(kStopUpdateText));
+    text->setWordWrap(true);
+    auto* actions = new QWidget;
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    QPushButton* keep = outlinedButton(QStringLiteral("Keep update"));
+    keep->setObjectName(QStringLiteral("keep-update"));
+    QPushButton* stop = filledButton(QStringLiteral("Stop retries"));
+    stop->setObjectName(QStringLiteral("stop-retries"));
+    row->addWidget(keep);
+    row->addWidget(stop);
+    auto* dialog = new DialogFrame(QString::fromUtf8(kStopUpdateTitle), QString(), text, actions, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("stop-update-question"));
+    dialog->setPreferredWidth(480);
+    QObject::connect(keep, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(stop, &QPushButton::clicked, dialog, &QDialog::accept);
+    dialog->open();
+    co_return co_await dialogFinished(dialog) == QDialog::Accepted;
 }
 
 QCoro::Task<void> showCatalogueDetail(QWidget* parent, SalesApi& api, Json article, bool isOwner, Json audienceLabels)

@@ -1,21 +1,108 @@
 #pragma once
 
 #include "api/json.h"
+#include "catalogue/catalogue_detail_state.h"
 #include "shell/kit_dialog.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 
+class CataloguePhoto;
+class DialogOutcomeLines;
+class Dropdown;
+class ItemPhotoThumb;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QuarnCustomFieldsEditor;
 class SalesApi;
+class StockStatus;
 
 // One article's photos, fields, stock, note and Tally write status; sets its audience, archives
-// or restores it and stops a pending Tally update. Closes by Close or a click outside.
+// or restores it and stops a pending Tally update. Closes by Close or a click outside, and after
+// every change to the article as a whole.
 class CatalogueDetail : public DialogFrame
 {
     Q_OBJECT
 
 public:
     CatalogueDetail(SalesApi& api, Json article, bool isOwner, Json audienceLabels, QWidget* window);
+
+    [[nodiscard]] CatalogueDetailState& state() { return *m_state; }
+    [[nodiscard]] const DetailOffers& offers() const { return m_offers; }
+    [[nodiscard]] CataloguePhoto* photoTile() const { return m_photo; }
+    [[nodiscard]] const std::vector<ItemPhotoThumb*>& thumbnails() const { return m_thumbs; }
+    [[nodiscard]] const std::vector<QLabel*>& thumbnailCaptions() const { return m_thumbCaptions; }
+    [[nodiscard]] const std::vector<QLabel*>& fieldLines() const { return m_fieldLines; }
+    [[nodiscard]] QLabel* barcodeLine() const { return m_barcodeLine; }
+    [[nodiscard]] QLabel* rateLine() const { return m_rateLine; }
+    [[nodiscard]] QLabel* noteLine() const { return m_noteLine; }
+    [[nodiscard]] QLabel* tallyWriteLine() const { return m_tallyLine; }
+    [[nodiscard]] QLabel* suggestionLine() const { return m_suggestion; }
+    [[nodiscard]] StockStatus* stockLine() const { return m_stock; }
+    [[nodiscard]] QuarnCustomFieldsEditor* customFields() const { return m_custom; }
+    [[nodiscard]] Dropdown* audienceChoice() const { return m_audience; }
+    [[nodiscard]] QPushButton* archiveButton() const { return m_archive; }
+    [[nodiscard]] QPushButton* barcodeButton() const { return m_barcodes; }
+    [[nodiscard]] QPushButton* editButton() const { return m_edit; }
+    [[nodiscard]] QPushButton* adjustButton() const { return m_adjust; }
+    [[nodiscard]] QPushButton* stopButton() const { return m_stop; }
+    [[nodiscard]] QPushButton* closeAction() const { return m_closeAction; }
+    [[nodiscard]] QPushButton* saveButton() const { return m_save; }
+    [[nodiscard]] DialogOutcomeLines* outcome() const { return m_outcome; }
+
+    QCoro::Task<void> editItem();
+    QCoro::Task<void> manageBarcodes();
+    // Asks "Stop this Tally update?" first.
+    QCoro::Task<void> stopPendingUpdate();
+
+public slots:
+    void reject() override;
+    void done(int result) override;
+
+private:
+    [[nodiscard]] QWidget* buildBody();
+    [[nodiscard]] QWidget* photoStrip();
+    [[nodiscard]] QWidget* actionButtons();
+    void rebuildStrip();
+    void refresh();
+
+    QPointer<SalesApi> m_api;
+    CatalogueDetailState* m_state;
+    const bool m_isOwner;
+    const Json m_audienceLabels;
+    const DetailOffers m_offers;
+    std::vector<std::pair<QString, QString>> m_audiences;  // key, label
+    std::optional<QString> m_stripSignature;  // the entries the strip shows
+
+    CataloguePhoto* m_photo = nullptr;
+    QScrollArea* m_strip = nullptr;
+    QHBoxLayout* m_stripRow = nullptr;
+    std::vector<ItemPhotoThumb*> m_thumbs;
+    std::vector<QLabel*> m_thumbCaptions;
+    std::vector<QLabel*> m_fieldLines;
+    QLabel* m_barcodeLine = nullptr;
+    QLabel* m_rateLine = nullptr;
+    QLabel* m_noteLine = nullptr;
+    QWidget* m_noteBox = nullptr;
+    QLabel* m_tallyLine = nullptr;
+    QLabel* m_suggestion = nullptr;
+    StockStatus* m_stock = nullptr;
+    QuarnCustomFieldsEditor* m_custom = nullptr;
+    Dropdown* m_audience = nullptr;
+    QPushButton* m_archive = nullptr;
+    QPushButton* m_barcodes = nullptr;
+    QPushButton* m_edit = nullptr;
+    QPushButton* m_adjust = nullptr;
+    QPushButton* m_stop = nullptr;
+    QPushButton* m_closeAction = nullptr;
+    QPushButton* m_save = nullptr;
+    DialogOutcomeLines* m_outcome = nullptr;
 };
+
+// "Stop this Tally update?": true only for "Stop retries".
+QCoro::Task<bool> confirmStopTallyUpdate(QWidget* parent);
 
 // Opens the detail panel over the parent's window; finishes when it has closed by any way.
 QCoro::Task<void> showCatalogueDetail(QWidget* parent, SalesApi& api, Json article, bool isOwner, Json audienceLabels);

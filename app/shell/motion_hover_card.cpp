@@ -68,6 +68,14 @@ QColor NabruHoverCard::currentBorder() const
     return mix(m_border, tone(Palette::hoverBorder), m_progress);
 }
 
+void NabruHoverCard::setBorderColor(const QColor& color)
+{
+    const QColor wanted = color.isValid() ? color : tone(Palette::border);
+    if (wanted == m_border) return;
+    m_border = wanted;
+    m_body->update();
+}
+
 ShadowLook NabruHoverCard::currentShadow() const
 {
     const qreal t = m_progress;

@@ -26,6 +26,8 @@ public:
     [[nodiscard]] qreal progress() const { return m_progress; }
     [[nodiscard]] int lift() const;
     [[nodiscard]] QColor currentBorder() const;
+    // The border while the pointer is away (a selected card's colour, for instance).
+    void setBorderColor(const QColor& color);
     [[nodiscard]] ShadowLook currentShadow() const;
     [[nodiscard]] QWidget* body() const { return m_body; }
 

@@ -1,5 +1,6 @@
 #include "shell/shell_layout_pages.h"
 
+#include "catalogue/catalogue_frame.h"
 #include "shell/command_palette.h"
 #include "shell/guided_tour.h"
 #include "shell/insights_page.h"
@@ -20,6 +21,7 @@ QWidget* makeSectionPage(int section, WorkspaceState& state, QWidget* parent)
     // One line per section page, e.g. `case 9: return new SettingsPage(state, parent);`
     case 0: return new OverviewPage(state, parent);
     case 1: return new PipelinePage(state, parent);
+    case 4: return catalogueSection(state, parent);
     case 6: return new QuotationsPage(state, parent);
     case 7: return new InsightsPage(state, parent);
     case 9: return makeSettingsPage(state, parent);

@@ -3,6 +3,7 @@
 #include "api/data_paths.h"
 #include "shell/motion.h"
 #include "shell/theme_style.h"
+#include "shell/theme_tick_style.h"
 
 #include <QApplication>
 #include <QDir>
@@ -232,7 +233,7 @@ Theme studioControls(Theme theme)
 void applyTheme(QApplication& app, const Theme& theme)
 {
     loadNabruFonts();
-    QApplication::setStyle(new NabruStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    QApplication::setStyle(new NabruTickStyle(new NabruStyle(QStyleFactory::create(QStringLiteral("Fusion")))));
     QApplication::setPalette(theme.palette);
     QApplication::setFont(theme.font);
     app.setStyleSheet(theme.styleSheet);

@@ -1,0 +1,142 @@
+#include "catalogue/article_card_photo.h"
+
+#include "catalogue/article_photo_tile.h"
+#include "catalogue/catalogue_marks.h"
+#include "shell/motion_hover_card.h"
+#include "shell/theme.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+constexpr int kInset = 6;
+constexpr qreal kPlateOpacity = 0.94;
+constexpr qreal kPlateRadius = 9;
+constexpr int kPlatePadding = 6;
+constexpr qreal kChipOpacity = 0.68;
+constexpr int kChipMark = 14;
+constexpr int kChipPadX = 8;
+constexpr int kChipHeight = 24;
+constexpr int kChipGap = 5;
+constexpr qreal kChipTextSize = 11;
+constexpr int kChipWeight = 600;
+constexpr int kSquareHint = 260;
+
+QPainterPath cardOutline(const QRectF& area)
+{
+    // The card's own rounded box: it runs on below the photo, so only its top corners show here.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(area.left() + 0.5, area.top() + 0.5, area.width() - 1, area.height() + 2 * Radius::hoverCard),
+                         Radius::hoverCard, Radius::hoverCard);
+    return shape;
+}
+
+// The tick box's white plate.
+class TickPlate : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override { fillRounded(this, tone(Palette::surface, kPlateOpacity), kPlateRadius); }
+};
+
+// Draws the card's border over the photo's edge, so the top corners stay smooth over the photo.
+class CardRim : public QWidget
+{
+public:
+    CardRim(NabruHoverCard* card, QWidget* parent) : QWidget(parent), m_card(card)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_card) return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(m_card->currentBorder(), 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(cardOutline(QRectF(rect())));
+    }
+
+private:
+    QPointer<NabruHoverCard> m_card;
+};
+
+}  // namespace
+
+PhotoCountChip::PhotoCountChip(QWidget* parent) : QAbstractButton(parent)
+{
+    setFont(nabruFont(kChipTextSize, kChipWeight));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+QSize PhotoCountChip::sizeHint() const
+{
+    const int text = QFontMetrics(font()).horizontalAdvance(this->text());
+    return {kChipPadX + kChipMark + kChipGap + text + kChipPadX, kChipHeight};
+}
+
+void PhotoCountChip::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, int(255 * kChipOpacity)));
+    painter.drawRoundedRect(box, Radius::chip, Radius::chip);
+    const QColor white = tone(Palette::surface);
+    const QRectF mark(kChipPadX, (box.height() - kChipMark) / 2, kChipMark, kChipMark);
+    paintCatalogueMark(painter, CatalogueMark::Collections, mark, white);
+    painter.setPen(white);
+    painter.setFont(font());
+    painter.drawText(box.adjusted(kChipPadX + kChipMark + kChipGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+ArticleCardPhoto::ArticleCardPhoto(SalesApi& api, const Json& record, NabruHoverCard* card, QWidget* parent)
+    : QWidget(parent), m_tile(new CataloguePhoto(api, record, this)), m_rim(new CardRim(card, this)),
+      m_tickPlate(new TickPlate(this)), m_tick(new QCheckBox(m_tickPlate)), m_chip(new PhotoCountChip(this))
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    auto* plate = new QHBoxLayout(m_tickPlate);
+    plate->setContentsMargins(kPlatePadding, kPlatePadding, kPlatePadding, kPlatePadding);
+    plate->addWidget(m_tick);
+    m_tick->setCursor(Qt::PointingHandCursor);
+    m_tick->setObjectName(QStringLiteral("articleTick"));
+    m_chip->setObjectName(QStringLiteral("photoCountChip"));
+}
+
+QSize ArticleCardPhoto::sizeHint() const
+{
+    return {kSquareHint, kSquareHint};
+}
+
+void ArticleCardPhoto::placeControls()
+{
+    m_tickPlate->adjustSize();
+    m_tickPlate->move(kInset, kInset);
+    m_chip->resize(m_chip->sizeHint());
+    m_chip->move(kInset, height() - kInset - m_chip->height());
+}
+
+void ArticleCardPhoto::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_tile->setGeometry(rect());
+    m_rim->setGeometry(rect());
+    m_rim->raise();
+    m_tickPlate->raise();
+    m_chip->raise();
+    placeControls();
+    // The photo's ink stops inside the card's top corners; the rim smooths the cut edge.
+    const QPainterPath shape = cardOutline(QRectF(rect()).adjusted(-0.5, -0.5, 0.5, 0.5));
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+}

@@ -1,0 +1,83 @@
+#include "catalogue/article_card_text.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+ClampedText::ClampedText(int maxLines, const QColor& color, const QFont& font, QWidget* parent)
+    : QWidget(parent), m_maxLines(std::max(1, maxLines)), m_color(color)
+{
+    setFont(font);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ClampedText::setText(const QString& text)
+{
+    if (text == m_text) return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+QStringList ClampedText::shownLines(int width) const
+{
+    const QFontMetrics metrics(font());
+    if (m_text.isEmpty() || width <= 0) return {};
+    if (m_maxLines == 1) return {metrics.elidedText(m_text.simplified(), Qt::ElideRight, width)};
+
+    QTextLayout layout(m_text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        if (lines.size() == m_maxLines - 1) {
+            // The last line shown takes the rest of the text, cut at the width.
+            const QString rest = m_text.mid(line.textStart()).simplified();
+            lines << metrics.elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+int ClampedText::heightForWidth(int width) const
+{
+    const int count = m_text.isEmpty() ? 0 : int(shownLines(std::max(1, width)).size());
+    return count * QFontMetrics(font()).lineSpacing();
+}
+
+QSize ClampedText::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {std::min(metrics.horizontalAdvance(m_text.simplified()), 240), m_text.isEmpty() ? 0 : metrics.lineSpacing()};
+}
+
+QSize ClampedText::minimumSizeHint() const
+{
+    return {0, m_text.isEmpty() ? 0 : QFontMetrics(font()).lineSpacing()};
+}
+
+void ClampedText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(m_color);
+    painter.setFont(font());
+    const QFontMetrics metrics(font());
+    int top = 0;
+    for (const QString& line : shownLines(width())) {
+        painter.drawText(QRect(0, top, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
+        top += metrics.lineSpacing();
+    }
+}

@@ -1,0 +1,151 @@
+#include "catalogue/article_rows.h"
+
+#include "api/sales_api.h"
+#include "api/values.h"
+#include "catalogue/catalogue_browser_state.h"
+#include "shell/kit_text.h"
+#include "shell/theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr auto kDash = "—";
+
+QString textAt(const Json& record, const char* key)
+{
+    if (!record.is_object()) return {};
+    const auto it = record.find(key);
+    return it == record.end() ? QString() : qs(jsonText(*it));
+}
+
+QString shownOrDash(const Json& record, const char* key)
+{
+    const QString text = textAt(record, key);
+    return text.trimmed().isEmpty() ? QString::fromUtf8(kDash) : text;
+}
+
+// A number the service sent as a number or as its text; none when missing or not a number.
+std::optional<double> numberAt(const Json& record, const char* key)
+{
+    if (!record.is_object()) return std::nullopt;
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null()) return std::nullopt;
+    if (it->is_number()) return it->get<double>();
+    if (it->is_string()) {
+        bool ok = false;
+        const double value = qs(it->get<std::string>()).trimmed().toDouble(&ok);
+        if (ok) return value;
+    }
+    return std::nullopt;
+}
+
+QString notSet()
+{
+    return QStringLiteral("Not set");
+}
+
+}  // namespace
+
+QString articleAttributes(const Json& record)
+{
+    return QStringList{QStringLiteral("Size: ") + shownOrDash(record, "sizes"),
+                       QStringLiteral("Colours: ") + shownOrDash(record, "colors"),
+                       QStringLiteral("Pieces per box: ") + shownOrDash(record, "packingQuantity"),
+                       QStringLiteral("Set of: ") + shownOrDash(record, "setOf")}
+        .join(QLatin1Char('\n'));
+}
+
+QStringList articleRate(const Json& record, bool canRates)
+{
+    if (!canRates) return {QStringLiteral("Rates hidden")};
+    // A rate of 0 that the service sent is a rate; a missing one is not.
+    const std::optional<double> rate = numberAt(record, "pricePaise");
+    const QString amount = rate ? money(record["pricePaise"]) : notSet();
+    return {amount, QStringLiteral("/ ") + textAt(record, "unit")};
+}
+
+QStringList articleTerms(const Json& record, bool canRates)
+{
+    QStringList lines{QStringLiteral("Minimum: ") + textAt(record, "minQty")};
+    if (!canRates) return lines;
+    const bool configured = !(record.is_object() && record.value("taxConfigured", Json(true)) == Json(false));
+    const std::optional<double> bps = numberAt(record, "taxBps");
+    lines << QStringLiteral("Tax: ") + (configured && bps ? taxPercent(*bps) : notSet());
+    return lines;
+}
+
+QString taxPercent(double basisPoints)
+{
+    QString text = QString::number(basisPoints / 100.0, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.'))) text += QStringLiteral(".0");
+    return text + QLatin1Char('%');
+}
+
+QString audienceLabel(const Json& record, const Json& audiences)
+{
+    const std::string key = us(textAt(record, "audience"));
+    if (!key.empty() && audiences.is_object()) {
+        const auto it = audiences.find(key);
+        if (it != audiences.end() && !it->is_null()) return qs(jsonText(*it));
+    }
+    return QStringLiteral("Unclassified");
+}
+
+bool canSeeRates(const CatalogueBrowserState& state)
+{
+    return state.api().can(QStringLiteral("catalogue.rates"));
+}
+
+bool canSeeStock(const CatalogueBrowserState& state)
+{
+    return state.api().can(QStringLiteral("catalogue.stock"));
+}
+
+bool canSeeNotes(const CatalogueBrowserState& state)
+{
+    return state.can(QStringLiteral("catalogue.notes.view")) || state.can(QStringLiteral("catalogue.notes"));
+}
+
+bool canSeeBookingPolicy(const CatalogueBrowserState& state)
+{
+    return state.api().can(QStringLiteral("orders.stock_show_policy")) || state.can(QStringLiteral("catalogue.availability_policy"));
+}
+
+QString visibleNote(const CatalogueBrowserState& state, const Json& record)
+{
+    if (!record.is_object() || !record.contains("note") || !canSeeNotes(state)) return {};
+    return textAt(record["note"], "text");
+}
+
+QWidget* articleInfo(const CatalogueBrowserState& state, const Json& record, QWidget* parent)
+{
+    auto* column = new QWidget(parent);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    const auto line = [&](const QString& text, int weight) {
+        auto* label = bodyText(text, column);
+        label->setWordWrap(true);
+        if (weight != 400) {
+            QFont font = label->font();
+            font.setWeight(QFont::Weight(weight));
+            label->setFont(font);
+        }
+        layout->addWidget(label);
+        return label;
+    };
+    const QString name = textAt(record, "name");
+    const QString sku = textAt(record, "sku");
+    line(name, 600)->setObjectName(QStringLiteral("articleName"));
+    // An article without a code has no code line to show.
+    if (!sku.trimmed().isEmpty() && sku != name) line(QStringLiteral("Code: ") + sku, 400)->setObjectName(QStringLiteral("articleCode"));
+    line(shownOrDash(record, "category"), 400)->setObjectName(QStringLiteral("articleGroup"));
+    auto* audience = caption(audienceLabel(record, state.audiences()), column);
+    audience->setObjectName(QStringLiteral("articleAudience"));
+    layout->addWidget(audience);
+    const QString note = visibleNote(state, record);
+    if (!note.isEmpty()) line(QStringLiteral("Note: ") + note, 600)->setObjectName(QStringLiteral("articleNote"));
+    return column;
+}

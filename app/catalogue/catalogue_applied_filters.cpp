@@ -1,0 +1,77 @@
+// The filters in force as removable chips, their removal and "Clear filters".
+#include "catalogue/catalogue_browser_state.h"
+
+#include "api/filter_store.h"
+#include "api/sales_api.h"
+
+namespace {
+
+QString policyLabel(const QString& key)
+{
+    if (key == QLatin1String("stock_only")) return QStringLiteral("Stock only");
+    if (key == QLatin1String("ask_owner")) return QStringLiteral("Ask owner");
+    if (key == QLatin1String("can_produce")) return QStringLiteral("Can produce");
+    return key;
+}
+
+}  // namespace
+
+std::vector<AppliedFilter> CatalogueBrowserState::appliedFilters() const
+{
+    std::vector<AppliedFilter> chips;
+    const CatalogueFilters& f = m_filters;
+    const auto add = [&chips](QString label, std::function<void(CatalogueBrowserState&)> remove) {
+        chips.push_back({std::move(label), std::move(remove)});
+    };
+
+    if (const QString search = f.search.trimmed(); !search.isEmpty())
+        add(QStringLiteral("Search: ") + search, [](CatalogueBrowserState& s) { s.m_filters.search.clear(); });
+    if (f.audience != QLatin1String("all")) {
+        const auto it = m_audiences.find(us(f.audience));
+        const QString label = it != m_audiences.end() && !jsonText(*it).empty() ? qs(jsonText(*it)) : f.audience;
+        add(QStringLiteral("Audience: ") + label,
+            [](CatalogueBrowserState& s) { s.m_filters.audience = QStringLiteral("all"); });
+    }
+    for (const QString& group : f.groups)
+        add(QStringLiteral("Group: ") + group, [group](CatalogueBrowserState& s) { s.m_filters.groups.removeAll(group); });
+    for (const QString& colour : f.selectedColors)
+        add(QStringLiteral("Colour: ") + colour,
+            [colour](CatalogueBrowserState& s) { s.m_filters.selectedColors.removeAll(colour); });
+    for (const QString& size : f.selectedSizes)
+        add(QStringLiteral("Size: ") + size,
+            [size](CatalogueBrowserState& s) { s.m_filters.selectedSizes.removeAll(size); });
+    if (f.photos != QLatin1String("all"))
+        add(f.photos == QLatin1String("with") ? QStringLiteral("With photos") : QStringLiteral("Without photos"),
+            [](CatalogueBrowserState& s) { s.m_filters.photos = QStringLiteral("all"); });
+    if (f.stock != QLatin1String("all"))
+        add(QStringLiteral("Stock: ") + QString(f.stock).replace(QLatin1Char('_'), QLatin1Char(' ')),
+            [](CatalogueBrowserState& s) { s.m_filters.stock = QStringLiteral("all"); });
+    if (f.availabilityPolicy != QLatin1String("all"))
+        add(QStringLiteral("Booking policy: ") + policyLabel(f.availabilityPolicy),
+            [](CatalogueBrowserState& s) { s.m_filters.availabilityPolicy = QStringLiteral("all"); });
+    if (f.arrivals == QLatin1String("latest"))
+        add(QStringLiteral("Latest ") + QString::number(f.arrivalLimit) + QStringLiteral(" arrivals"),
+            [](CatalogueBrowserState& s) { s.m_filters.arrivals = QStringLiteral("all"); });
+    if (m_selection.selectedOnly)
+        add(QStringLiteral("Selected only"), [](CatalogueBrowserState& s) { s.m_selection.selectedOnly = false; });
+    return chips;
+}
+
+void CatalogueBrowserState::removeFilter(const AppliedFilter& chip)
+{
+    if (m_closed) return;
+    if (chip.remove) chip.remove(*this);
+    cancelSearchTimer();
+    load({.reset = true});
+}
+
+void CatalogueBrowserState::clearFilters()
+{
+    if (m_closed) return;
+    // A fresh filter set; the selection itself stays.
+    m_filters = CatalogueFilters();
+    m_selection.selectedOnly = false;
+    cancelSearchTimer();
+    m_api.filters().clear(filterKey());
+    load({.reset = true});
+}

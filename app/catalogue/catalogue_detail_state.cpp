@@ -1,0 +1,258 @@
+#include "catalogue/catalogue_detail_state.h"
+
+#include "api/api_exception.h"
+#include "api/sales_api.h"
+#include "api/values.h"
+#include "photos_barcodes/item_photos.h"
+
+#include <coroutine>
+
+namespace {
+
+constexpr auto kUnclassified = "unclassified";
+constexpr auto kNoValue = "—";
+
+QString text(const char* utf8) { return QString::fromUtf8(utf8); }
+
+Json valueAt(const Json& map, const char* key)
+{
+    if (!map.is_object()) return Json();
+    const auto it = map.find(key);
+    return it == map.end() ? Json() : *it;
+}
+
+bool blank(const Json& value)
+{
+    return value.is_null() || (value.is_string() && value.get<std::string>().empty()) ||
+           (value.is_array() && value.empty());
+}
+
+qsizetype countOf(const Json& list) { return list.is_array() ? qsizetype(list.size()) : 0; }
+
+}  // namespace
+
+DetailOffers detailOffers(const SalesApi& api, bool isOwner)
+{
+    const auto can = [&api, isOwner](const char* key) { return api.can(QString::fromLatin1(key), isOwner); };
+    DetailOffers offers;
+    offers.photos = can("catalogue.photos");
+    offers.stock = api.can(QStringLiteral("catalogue.stock"), true);
+    offers.rates = api.can(QStringLiteral("catalogue.rates"), true);
+    offers.notes = can("catalogue.notes.view") || can("catalogue.notes");
+    offers.archive = api.can(QStringLiteral("catalogue.archive"), false);
+    offers.barcodes = can("catalogue.edit");
+    offers.edit = can("catalogue.edit") || can("catalogue.notes");
+    offers.adjust = can("tally.adjust");
+    offers.stopUpdate = can("tally.write") || can("tally.adjust");
+    offers.classify = can("catalogue.classify");
+    return offers;
+}
+
+QStringList detailFieldLines(const Json& item)
+{
+    QStringList lines;
+    for (const char* key : {"sku", "category", "packingQuantity", "setOf", "description", "sizes", "colors", "unit", "minQty"}) {
+        const Json value = valueAt(item, key);
+        lines << QString::fromLatin1(key) + QStringLiteral(": ") + (blank(value) ? text(kNoValue) : articleValueText(value));
+    }
+    return lines;
+}
+
+QString detailBarcodeLine(const Json& item)
+{
+    QString line = QStringLiteral("barcode: ") + text(kNoValue);
+    for (const char* key : {"barcode", "tallyBarcode", "sku"}) {
+        const Json value = valueAt(item, key);
+        if (value.is_null()) continue;
+        line = QStringLiteral("barcode: ") + qs(jsonText(value));
+        break;
+    }
+    if (const qsizetype variants = countOf(valueAt(item, "variantBarcodes")); variants > 0)
+        line += QStringLiteral(" · ") + QString::number(variants) + QStringLiteral(" variant barcode(s)");
+    return line;
+}
+
+QString detailRateLine(const Json& item)
+{
+    // A missing rate is not a rate of nothing.
+    const Json rate = valueAt(item, "pricePaise");
+    if (!rate.is_number()) return QStringLiteral("Rate: Not set");
+    return QStringLiteral("Rate: ") + money(rate) + QStringLiteral(" · GST not included");
+}
+
+std::optional<QString> detailNoteLine(const Json& item)
+{
+    const Json note = valueAt(item, "note");
+    const QString noteText = qs(jsonText(valueAt(note, "text")));
+    if (noteText.isEmpty()) return std::nullopt;
+    const Json pinned = valueAt(note, "pinned");
+    const bool isPinned = pinned.is_boolean() && pinned.get<bool>();
+    return (isPinned ? QStringLiteral("PINNED NOTE · ") : QStringLiteral("NOTE · ")) + noteText;
+}
+
+std::optional<QString> detailTallyWriteLine(const Json& item)
+{
+    const Json write = valueAt(item, "tallyWrite");
+    if (write.is_null()) return std::nullopt;
+    return QStringLiteral("Tally write: ") + qs(jsonText(valueAt(write, "status")));
+}
+
+bool tallyUpdatePending(const Json& item)
+{
+    const Json write = valueAt(item, "tallyWrite");
+    if (write.is_null()) return false;
+    const std::string status = jsonText(valueAt(write, "status"));
+    return status != "synced" && status != "cancelled";
+}
+
+std::optional<QString> detailSuggestionLine(const Json& item, const Json& audienceLabels)
+{
+    const Json suggested = valueAt(item, "suggestedAudience");
+    if (suggested.is_null()) return std::nullopt;
+    const std::string key = jsonText(suggested);
+    if (key == kUnclassified) return std::nullopt;
+    // A key the page does not know is shown as it is.
+    const Json label = valueAt(audienceLabels, key.c_str());
+    const QString shown = label.is_null() ? qs(key) : qs(jsonText(label));
+    return QStringLiteral("Suggested from name/group: ") + shown + QStringLiteral(". Review before saving.");
+}
+
+QString detailBarcodeButtonText(const Json& item)
+{
+    const qsizetype variants = countOf(valueAt(item, "variantBarcodes"));
+    if (variants > 0) return QStringLiteral("Barcodes (") + QString::number(variants) + QLatin1Char(')');
+    return QStringLiteral("Barcodes & labels");
+}
+
+QString detailPhotoCaption(const Json& entry, int index)
+{
+    const QString label = qs(jsonText(valueAt(entry, "label"))).trimmed();
+    if (!label.isEmpty()) return label;
+    const Json primary = valueAt(entry, "primary");
+    if (primary.is_boolean() && primary.get<bool>()) return QStringLiteral("Primary");
+    return QStringLiteral("Photo ") + QString::number(index + 1);
+}
+
+QString extraPhotoButtonText(int entries)
+{
+    if (entries < 2) return QStringLiteral("Add extra colour photos (up to 12)");
+    return QStringLiteral("Add more colour photos (") + QString::number(entries) + QStringLiteral("/13)");
+}
+
+std::vector<std::pair<QString, QString>> detailAudienceChoices(const Json& audienceLabels)
+{
+    std::vector<std::pair<QString, QString>> choices;
+    if (!audienceLabels.is_object()) return choices;
+    for (const auto& [key, label] : audienceLabels.items())
+        if (key != "all") choices.emplace_back(qs(key), qs(jsonText(label)));
+    return choices;
+}
+
+Json withPhotoList(const Json& item, const Json& answer)
+{
+    const std::vector<Json> photos = records(answer, "photos");
+    Json version;
+    for (const Json& entry : photos) {
+        const Json primary = valueAt(entry, "primary");
+        if (primary.is_boolean() && primary.get<bool>()) {
+            version = valueAt(entry, "version");
+            break;
+        }
+    }
+    if (version.is_null() && !photos.empty()) version = valueAt(photos.front(), "version");
+    Json merged = item.is_object() ? item : Json::object();
+    merged["photos"] = Json(photos);
+    merged["photoCount"] = photos.size();
+    merged["photoVersion"] = version;
+    return merged;
+}
+
+CatalogueDetailState::CatalogueDetailState(SalesApi& api, Json article, QObject* parent)
+    : QObject(parent), m_api(&api), m_item(article.is_object() ? std::move(article) : Json::object())
+{
+    const Json audience = valueAt(m_item, "audience");
+    m_audience = audience.is_null() ? text(kUnclassified) : qs(jsonText(audience));
+}
+
+void CatalogueDetailState::setAudience(const QString& key)
+{
+    if (m_busy || m_closed || key == m_audience) return;
+    m_audience = key;
+    emit changed();
+}
+
+void CatalogueDetailState::mergeIntoItem(const Json& entries)
+{
+    if (m_closed) return;
+    m_item = mergedArticle(m_item, entries);
+    emit changed();
+}
+
+QCoro::Task<void> CatalogueDetailState::write(QString path, QString method, Json body)
+{
+    const QPointer<CatalogueDetailState> self(this);
+    m_busy = true;
+    m_error.reset();
+    emit changed();
+    try {
+        if (!m_api) throw ApiException(QStringLiteral("The workspace is closed."));
+        co_await m_api->call(path, method, std::move(body));
+        if (!self || m_closed) co_return;
+        if (m_api) m_api->notifyWorkspaceChanged();
+        m_busy = false;
+        emit changed();
+        emit closeRequested();
+        co_return;
+    } catch (const std::exception& error) {
+        if (!self || m_closed) co_return;
+        m_error = failureText(error);
+    }
+    m_busy = false;
+    emit changed();
+}
+
+QCoro::Task<void> CatalogueDetailState::save()
+{
+    if (m_busy || m_closed) co_return;
+    Json entry = Json::object();
+    entry["id"] = valueAt(m_item, "id");
+    entry["updatedAt"] = valueAt(m_item, "updatedAt");
+    Json body = Json::object();
+    body["items"] = Json::array({entry});
+    body["audience"] = us(m_audience);
+    // A repeat of the same classification keeps its id, so the service answers it once.
+    body["requestId"] = us(m_classifyRequests.idFor(body));
+    co_await write(QStringLiteral("/catalogue/classification"), QStringLiteral("PUT"), std::move(body));
+}
+
+QCoro::Task<void> CatalogueDetailState::toggleArchive()
+{
+    if (m_busy || m_closed) co_return;
+    const Json archived = valueAt(m_item, "archived");
+    const bool archiving = !(archived.is_boolean() && archived.get<bool>());
+    Json body = Json::object();
+    body["ids"] = Json::array({valueAt(m_item, "id")});
+    body["archived"] = archiving;
+    body["requestId"] = us(m_archiveRequests.idFor(body));
+    co_await write(QStringLiteral("/catalogue/items/archive"), QStringLiteral("POST"), std::move(body));
+}
+
+QCoro::Task<void> CatalogueDetailState::stopPendingUpdate(Confirmation confirm)
+{
+    if (m_busy || m_closed || !confirm) co_return;
+    const QPointer<CatalogueDetailState> self(this);
+    const bool confirmed = co_await confirm();
+    if (!self || m_closed || m_busy || !confirmed) co_return;
+    co_await write(articleItemPath(m_item, "write-cancel"), QStringLiteral("POST"), Json::object());
+}
+
+QCoro::Task<void> CatalogueDetailState::refreshPhotos()
+{
+    if (m_closed) co_return;
+    const QPointer<CatalogueDetailState> self(this);
+    if (!m_api) throw ApiException(QStringLiteral("The workspace is closed."));
+    const Json answer = co_await m_api->call(articleItemPath(m_item, "photos"));
+    if (!self || m_closed) co_return;
+    m_item = withPhotoList(m_item, answer);
+    emit changed();
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "api/json.h"
+#include "catalogue/catalogue_browser_state.h"
+
+#include <QCoro/QCoroTask>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The catalogue's filter row controls, the chip panel and the sort menus. Each control reads the
+// page's state when built and is rebuilt by the page when what it shows changes.
+
+// A labelled drop-down of `choices` (key to label) showing `currentKey`, 200 wide, disabled while
+// loading. Picking a key stores it through `store` and loads the first page; the Audience
+// choice's "Add audience" entry starts audience creation instead. `page` parents dialogs.
+[[nodiscard]] QWidget* catalogueSelect(CatalogueBrowserState& state, QWidget* page, const QString& label,
+    const QString& currentKey, const Json& choices, std::function<void(const QString& key)> store,
+    QWidget* parent = nullptr);
+// "Latest items": the arrival count, 140 wide; a whole number from 1 to 10000 is stored on submit.
+[[nodiscard]] QWidget* arrivalLimitField(CatalogueBrowserState& state, QWidget* parent = nullptr);
+// The "Colour" or "Size" field, 210 wide; a tap opens the choice dialog.
+[[nodiscard]] QWidget* catalogueFacetPicker(CatalogueBrowserState& state, QWidget* page, const QString& label,
+    QWidget* parent = nullptr);
+// The "Stock group" field, 240 wide; a tap opens the stock group dialog.
+[[nodiscard]] QWidget* stockGroupField(CatalogueBrowserState& state, QWidget* page, QWidget* parent = nullptr);
+// A label with a small arrow opening "<column>: ascending / descending" entries for `columns`
+// (ordered key to column label); choosing one sorts and loads the first page.
+[[nodiscard]] QWidget* catalogueSortHeading(CatalogueBrowserState& state, const QString& label,
+    const Json& columns, QWidget* parent = nullptr);
+
+// The colour or size dialog over a working copy of `chosen`; nothing when cancelled.
+QCoro::Task<std::optional<QStringList>> chooseFacet(QWidget* page, QString label, QStringList reported,
+    QStringList chosen);
+// The stock group dialog over a working copy of `chosen`, offering `categories`; nothing when cancelled.
+QCoro::Task<std::optional<QStringList>> chooseGroup(QWidget* page, QStringList categories, QStringList chosen);
+
+// The applied-filter chips with "Clear filters": a 235 wide card beside the catalogue, or a
+// collapsible row above it (`compact`). Expanded state and scroll position survive `setChips`.
+class CatalogueAppliedFilters : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CatalogueAppliedFilters(std::vector<AppliedFilter> chips, std::function<void()> clear, bool compact,
+        QWidget* parent = nullptr);
+
+    // Chips removed through the panel run this with the chip.
+    void setRemove(std::function<void(const AppliedFilter&)> remove) { m_remove = std::move(remove); }
+    void setChips(std::vector<AppliedFilter> chips);
+    [[nodiscard]] bool compact() const { return m_compact; }
+
+private:
+    std::vector<AppliedFilter> m_chips;
+    std::function<void()> m_clear;
+    std::function<void(const AppliedFilter&)> m_remove;
+    bool m_compact;
+};

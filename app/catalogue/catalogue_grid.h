@@ -1,0 +1,47 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QWidget>
+
+#include <vector>
+
+class ArticleCard;
+class CatalogueBrowserState;
+
+// Cards in a row: 4 over 1000 wide, 3 over 700, 2 over 440, else 1.
+[[nodiscard]] int catalogueGridColumns(int width);
+// The width of each card when the grid is that wide.
+[[nodiscard]] qreal catalogueCardWidth(int width);
+
+// The photo grid: article cards left to right, wrapping into rows, 16 apart, as many to a row as
+// its own width allows. Cards are kept by article id and updated in place between draws.
+class CataloguePhotoGrid : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CataloguePhotoGrid(CatalogueBrowserState& state, QWidget* parent = nullptr);
+
+    void setItems(const std::vector<Json>& items);
+    // The card shown for an article id, or none.
+    [[nodiscard]] ArticleCard* card(const QString& id) const;
+    [[nodiscard]] int cardCount() const { return int(m_order.size()); }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // Card boxes for a width; the height of the whole grid comes back in `height`.
+    [[nodiscard]] std::vector<QRect> boxes(int width, int* height) const;
+    void place();
+
+    CatalogueBrowserState& m_state;
+    std::vector<ArticleCard*> m_order;
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+// A row of controls that wraps onto further rows: `across` apart within a row, `down` apart
+// between rows, each control centred on the tallest of its row.
+class CatalogueWrapRow : public QLayout
+{
+    Q_OBJECT
+
+public:
+    CatalogueWrapRow(int across, int down, QWidget* parent = nullptr);
+    ~CatalogueWrapRow() override;
+
+    void addItem(QLayoutItem* item) override;
+    [[nodiscard]] int count() const override { return int(m_items.size()); }
+    [[nodiscard]] QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem* takeAt(int index) override;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSize() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+    [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
+    void setGeometry(const QRect& rect) override;
+
+private:
+    int arrange(const QRect& rect, bool apply) const;
+
+    int m_across;
+    int m_down;
+    QList<QLayoutItem*> m_items;
+};
