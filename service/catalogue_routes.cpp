@@ -43,8 +43,10 @@ Json pendingSummary(const std::vector<Json>& articles, const CatalogueRights& ri
         return fields;
     };
     for (const auto& article : articles) {
-        const auto it = article.find("tallyWrite");
-        if (it == article.end() || !it->is_object()) continue;
+        const auto found = article.find("tallyWrite");
+        if (found == article.end() || !found->is_object()) continue;
+        const auto write = prunedTallyWrite(*found, rights);
+        const auto* it = &write;
         const auto status = it->value("status", std::string());
         Json entry{{"kind", writeKind(*it)},
                    {"name", article.value("name", std::string())},

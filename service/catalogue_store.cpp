@@ -107,12 +107,30 @@ CatalogueRights catalogueRights(const UserRow& user)
                            has("catalogue.photos"), has("catalogue.notes.view")};
 }
 
+Json prunedTallyWrite(Json write, const CatalogueRights& rights)
+{
+    if (!write.is_object()) return write;
+    if (!rights.rates)
+        for (const auto* part : {"fields", "before"})
+            if (const auto it = write.find(part); it != write.end() && it->is_object()) it->erase("pricePaise");
+    const auto kind = write.value("kind", std::string());
+    if (!rights.stock && (kind == "quantity" || kind == "physical_stock")) {
+        // A stock count's message names the counted quantity.
+        write.erase("adjustment");
+        if (write.contains("message")) write["message"] = kCountQueued;
+    }
+    return write;
+}
+
 Json prunedArticle(const Json& article, const CatalogueRights& rights)
 {
     Json view = article;
     if (!rights.rates) view.erase("pricePaise");
     if (!rights.stock) view.erase("stock");
     if (!rights.notes) view.erase("note");
+    // A pending write-back repeats the rate or the count it carries to Tally.
+    if (const auto it = view.find("tallyWrite"); it != view.end() && it->is_object())
+        *it = prunedTallyWrite(std::move(*it), rights);
     return view;
 }
 

@@ -36,8 +36,12 @@ struct CatalogueRights
     bool notes = false;
 };
 [[nodiscard]] CatalogueRights catalogueRights(const UserRow& user);
-// The article without what `rights` hide: rates, the stock snapshot, the note.
+// The article without what `rights` hide: rates, the stock snapshot, the note, and the
+// rate or count its pending Tally write-back carries.
 [[nodiscard]] Json prunedArticle(const Json& article, const CatalogueRights& rights);
+// A pending Tally write-back without the rate (`fields`/`before`) or the count it carries.
+[[nodiscard]] Json prunedTallyWrite(Json write, const CatalogueRights& rights);
+constexpr auto kCountQueued = "Physical count queued for next Sync Catalogue.";
 
 // Custom audiences are documents of this kind: {id, name, createdAt, updatedAt};
 // an article names its audience by key (`audience`), empty meaning unclassified.

@@ -460,7 +460,11 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
                 return answer;
             });
         });
-        sendJson(call.response, replay.answer, replay.status);
+        // A replay shows no more than the user may see now, should the owner have taken rights away meanwhile.
+        auto answer = replay.answer;
+        if (const auto item = answer.find("item"); item != answer.end())
+            *item = prunedArticle(*item, catalogueRights(user));
+        sendJson(call.response, answer, replay.status);
     });
 
     router.add("PUT", "/catalogue/items/:id/note", [&context](Call& call) {
@@ -630,8 +634,9 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             transaction.commit();
             return stored;
         });
-        sendJson(call.response, Json{{"item", prunedArticle(saved, catalogueRights(user))},
-                                     {"tallyWrite", saved["tallyWrite"]}});
+        const auto rights = catalogueRights(user);
+        sendJson(call.response, Json{{"item", prunedArticle(saved, rights)},
+                                     {"tallyWrite", prunedTallyWrite(saved["tallyWrite"], rights)}});
     });
 
     router.add("POST", "/catalogue/items/:id/photos", [&context](Call& call) {
