@@ -29,6 +29,19 @@ qint64 readWholeNumber(const QString& text)
     return number;
 }
 
+// Sizes and colours are stored as lists and edited as "S, M, L": unchanged when the typed text
+// names the same entries in the same order.
+bool sameEntries(const Json& stored, const QString& text)
+{
+    QStringList typed;
+    for (const QString& part : text.split(QLatin1Char(',')))
+        if (!part.trimmed().isEmpty()) typed << part.trimmed();
+    QStringList kept;
+    for (const Json& entry : stored)
+        if (const QString shown = qs(jsonText(entry)).trimmed(); !shown.isEmpty()) kept << shown;
+    return typed == kept;
+}
+
 Json newValue(const char* key, const QString& text)
 {
     if (qstrcmp(key, kRateKey) == 0) {
@@ -86,7 +99,7 @@ QString articleFieldText(const Json& article, const char* key)
         return sign + QString::number(magnitude / 100) + QLatin1Char('.') +
                QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
     }
-    return qs(jsonText(stored));
+    return articleValueText(stored);
 }
 
 const QStringList& bookingPolicies()
@@ -122,6 +135,7 @@ Json changedArticleFields(const Json& original, const QString& initialPolicy, co
         // Kinds count: a typed text never equals a stored number.
         const bool sameKind = (value.is_number() && stored.is_number()) || value.type() == stored.type();
         if (sameKind && value == stored) continue;
+        if (stored.is_array() && value.is_string() && sameEntries(stored, text)) continue;
         if (text.isEmpty() && qstrcmp(key, kPackingKey) == 0) continue;
         fields[key] = std::move(value);
     }

@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "api/sales_api.h"
 #include "api/values.h"
+#include "catalogue/article_edit_model.h"
 
 #include <QRegularExpression>
 
@@ -128,7 +129,7 @@ QString commonText(const std::vector<Json>& articles, const char* key)
     std::optional<QString> shared;
     for (const Json& article : articles) {
         const Json value = article.is_object() && article.contains(key) ? article.at(key) : Json();
-        const QString text = qs(jsonText(value)).trimmed();
+        const QString text = articleValueText(value).trimmed();
         if (!shared) shared = text;
         else if (*shared != text) return {};
     }

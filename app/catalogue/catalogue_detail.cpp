@@ -30,6 +30,8 @@ constexpr int kPhotoHeight = 280;
 constexpr int kThumbSize = 96;
 constexpr int kThumbGap = 8;
 constexpr int kCaptionSize = 10;
+constexpr int kSectionGap = 10;
+constexpr int kLineGap = 4;
 constexpr auto kPhotoCaption =
     "JPEG / PNG · up to 2 MiB each. All primary & colour photos sync bidirectionally with Tally.";
 
@@ -64,24 +66,23 @@ protected:
     void paintEvent(QPaintEvent*) override { fillRounded(this, tone(Palette::paleAmber), Radius::chip); }
 };
 
-QString stripSignature(const std::vector<Json>& entries)
+QString articleName(const Json& article)
 {
-    QString signature;
-    for (const Json& entry : entries) signature += qs(entry.dump()) + QLatin1Char('\n');
-    return signature;
+    return article.is_object() ? qs(jsonText(article.value("name", Json()))) : QString();
 }
 
 }  // namespace
 
 CatalogueDetail::CatalogueDetail(SalesApi& api, Json article, bool isOwner, Json audienceLabels, QWidget* window)
-    : DialogFrame(qs(jsonText(article.value("name", Json()))), QString(), new QWidget, nullptr, window), m_api(&api),
+    : DialogFrame(articleName(article), QString(), new QWidget, nullptr, window), m_api(&api),
       m_state(new CatalogueDetailState(api, std::move(article), this)), m_isOwner(isOwner),
       m_audienceLabels(std::move(audienceLabels)), m_offers(detailOffers(api, isOwner)),
       m_audiences(detailAudienceChoices(m_audienceLabels))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("catalogue-detail"));
-    setPreferredWidth(kBodyWidth + 2 * kDialogMargin);
+    // The body scrolls nearly always: its scroll bar comes on top of the column's width.
+    setPreferredWidth(kBodyWidth + 2 * kDialogMargin + bodyArea()->verticalScrollBar()->sizeHint().width());
 
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
@@ -112,24 +113,28 @@ QWidget* CatalogueDetail::buildBody()
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    layout->setSpacing(kSectionGap);
 
     m_photo = new CataloguePhoto(*m_api, item);
     m_photo->setFixedHeight(kPhotoHeight);
     layout->addWidget(m_photo);
-    // The gallery, extra-photo upload and publication panel belong to the photo tools; the strip
-    // shows the photos until they are offered.
-    if (m_offers.photos) layout->addWidget(photoStrip());
+    if (m_offers.photos) {
+        if (QWidget* strip = photoStrip()) layout->addWidget(strip);
+    }
     auto* about = caption(QString::fromUtf8(kPhotoCaption));
     about->setWordWrap(true);
     layout->addWidget(about);
 
-    for (int i = 0; i < 9; ++i) {
-        m_fieldLines.push_back(line(QString(), "field-line"));
-        layout->addWidget(m_fieldLines.back());
+    // The field and barcode lines read as one block.
+    auto* fields = new QVBoxLayout;
+    fields->setSpacing(kLineGap);
+    for (const QString& field : detailFieldLines(item)) {
+        m_fieldLines.push_back(line(field, "field-line"));
+        fields->addWidget(m_fieldLines.back());
     }
-    m_barcodeLine = line(QString(), "barcode-line");
-    layout->addWidget(m_barcodeLine);
+    m_barcodeLine = line(detailBarcodeLine(item), "barcode-line");
+    fields->addWidget(m_barcodeLine);
+    layout->addLayout(fields);
 
     QuarnCustomFieldsEditor::Options custom;
     custom.target = QStringLiteral("article");
@@ -146,7 +151,7 @@ QWidget* CatalogueDetail::buildBody()
         layout->addWidget(m_stock);
     }
     if (m_offers.rates) {
-        m_rateLine = line(QString(), "rate-line");
+        m_rateLine = line(detailRateLine(item), "rate-line");
         layout->addWidget(m_rateLine);
     }
     if (m_offers.notes) {
@@ -196,58 +201,51 @@ QWidget* CatalogueDetail::buildBody()
 
 QWidget* CatalogueDetail::photoStrip()
 {
-    auto* area = new QScrollArea;
-    area->setObjectName(QStringLiteral("photo-strip"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* row = new QWidget;
-    m_stripRow = new QHBoxLayout(row);
-    m_stripRow->setContentsMargins(0, 0, 0, 0);
-    m_stripRow->setSpacing(kThumbGap);
-    m_stripRow->addStretch();
-    area->setWidget(row);
-    m_strip = area;
-    rebuildStrip();
-    return area;
-}
-
-void CatalogueDetail::rebuildStrip()
-{
-    if (!m_stripRow) return;
     const std::vector<Json> entries = itemPhotosList(m_state->item());
-    const QString signature = stripSignature(entries);
-    if (m_stripSignature == signature) return;
-    m_stripSignature = signature;
-    for (ItemPhotoThumb* thumb : m_thumbs) thumb->parentWidget()->deleteLater();
-    m_thumbs.clear();
-    m_thumbCaptions.clear();
-
+    if (entries.empty()) return nullptr;
+    auto* row = new QWidget;
+    auto* cells = new QHBoxLayout(row);
+    cells->setContentsMargins(0, 0, 0, 0);
+    cells->setSpacing(kThumbGap);
     const QString articleId = qs(jsonText(m_state->item().value("id", Json())));
-    const QFontMetrics metrics(nabruFont(kCaptionSize));
+    const QFont captionFont = nabruFont(kCaptionSize);
+    const QFontMetrics metrics(captionFont);
     for (size_t i = 0; i < entries.size(); ++i) {
         const Json& entry = entries[i];
         auto* cell = new QWidget;
         auto* stack = new QVBoxLayout(cell);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(4);
-        const ThumbPhoto photo{articleId, qs(jsonText(entry.value("id", Json()))), qs(jsonText(entry.value("version", Json())))};
+        const ThumbPhoto photo{articleId, qs(jsonText(entry.value("id", Json()))),
+                               qs(jsonText(entry.value("version", Json())))};
         auto* thumb = new ItemPhotoThumb(*m_api, photo,
                                          ThumbLook{.fit = PhotoFit::cover, .width = kThumbSize, .height = kThumbSize,
                                                    .radius = Radius::chip});
         const QString full = detailPhotoCaption(entry, int(i));
         auto* label = caption(metrics.elidedText(full, Qt::ElideRight, kThumbSize));
-        label->setFont(nabruFont(kCaptionSize));
+        label->setFont(captionFont);
         label->setToolTip(full);
         label->setFixedWidth(kThumbSize);
         stack->addWidget(thumb);
         stack->addWidget(label);
-        m_stripRow->insertWidget(int(i), cell);
+        cells->addWidget(cell);
         m_thumbs.push_back(thumb);
         m_thumbCaptions.push_back(label);
     }
-    m_strip->setVisible(!entries.empty());
-    m_strip->setFixedHeight(kThumbSize + 4 + metrics.height() * 2 + m_strip->horizontalScrollBar()->sizeHint().height());
+    cells->addStretch();
+
+    // Thirteen photos are wider than the body: the strip scrolls sideways.
+    auto* area = new QScrollArea;
+    area->setObjectName(QStringLiteral("photo-strip"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidget(row);
+    area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    const int scrollBar = area->horizontalScrollBar()->sizeHint().height();
+    const bool scrolls = int(entries.size()) * (kThumbSize + kThumbGap) - kThumbGap > kBodyWidth;
+    area->setFixedHeight(row->sizeHint().height() + (scrolls ? scrollBar : 0));
+    return area;
 }
 
 QWidget* CatalogueDetail::actionButtons()
@@ -259,12 +257,6 @@ QWidget* CatalogueDetail::actionButtons()
                              : markedButton(QStringLiteral("Archive article"), CatalogueMark::ArchiveBox, "archive");
         connect(m_archive, &QPushButton::clicked, this, [this] { m_state->toggleArchive(); });
         buttons.push_back(m_archive);
-    }
-    // The variant barcode editor belongs to the photos and barcodes screens; offered once set.
-    if (m_offers.barcodes && articleBarcodeEditor()) {
-        m_barcodes = markedButton(QString(), CatalogueMark::Barcode, "barcodes");
-        connect(m_barcodes, &QPushButton::clicked, this, [this] { manageBarcodes(); });
-        buttons.push_back(m_barcodes);
     }
     if (m_offers.edit) {
         m_edit = markedButton(QStringLiteral("Edit item / private notes"), CatalogueMark::NoteEdit, "edit");
@@ -291,18 +283,8 @@ QWidget* CatalogueDetail::actionButtons()
 
 void CatalogueDetail::refresh()
 {
-    const Json& item = m_state->item();
     const bool busy = m_state->busy();
-    m_photo->setArticle(item);
-    rebuildStrip();
-    const QStringList fields = detailFieldLines(item);
-    for (size_t i = 0; i < m_fieldLines.size(); ++i) m_fieldLines[i]->setText(fields.value(qsizetype(i)));
-    m_barcodeLine->setText(detailBarcodeLine(item));
-    if (m_rateLine) m_rateLine->setText(detailRateLine(item));
-    if (m_barcodes) m_barcodes->setText(detailBarcodeButtonText(item));
-
     if (m_archive) m_archive->setEnabled(!busy);
-    if (m_barcodes) m_barcodes->setEnabled(!busy);
     if (m_edit) m_edit->setEnabled(!busy);
     if (m_stop) m_stop->setEnabled(!busy);
     m_audience->setEnabled(m_offers.classify && !busy);
@@ -334,21 +316,10 @@ QCoro::Task<void> CatalogueDetail::editItem()
     if (saved) done(QDialog::Accepted);
 }
 
-QCoro::Task<void> CatalogueDetail::manageBarcodes()
-{
-    const ArticleBarcodeEditor editor = articleBarcodeEditor();
-    if (m_state->busy() || m_state->closed() || !editor || !m_api) co_return;
-    const QPointer<CatalogueDetail> self(this);
-    const std::optional<Json> returned = co_await editor(this, *m_api, m_state->item());
-    if (!self || m_state->closed() || !returned || !returned->is_object()) co_return;
-    if (m_api) m_api->notifyWorkspaceChanged();
-    m_state->mergeIntoItem(*returned);
-}
-
 QCoro::Task<void> CatalogueDetail::stopPendingUpdate()
 {
     const QPointer<CatalogueDetail> self(this);
-    auto confirm = [self]() -> QCoro::Task<bool> {
+    const CatalogueDetailState::Confirmation confirm = [self]() -> QCoro::Task<bool> {
         if (!self) co_return false;
         co_return co_await confirmStopTallyUpdate(self);
     };

@@ -11,17 +11,15 @@ class CataloguePhoto;
 class DialogOutcomeLines;
 class Dropdown;
 class ItemPhotoThumb;
-class QHBoxLayout;
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QuarnCustomFieldsEditor;
 class SalesApi;
 class StockStatus;
 
 // One article's photos, fields, stock, note and Tally write status; sets its audience, archives
-// or restores it and stops a pending Tally update. Closes by Close or a click outside, and after
-// every change to the article as a whole.
+// or restores it, opens its edit and stock count dialogs and stops a pending Tally update. Closes
+// by Close or a click outside, and after every change to the article as a whole.
 class CatalogueDetail : public DialogFrame
 {
     Q_OBJECT
@@ -44,7 +42,6 @@ public:
     [[nodiscard]] QuarnCustomFieldsEditor* customFields() const { return m_custom; }
     [[nodiscard]] Dropdown* audienceChoice() const { return m_audience; }
     [[nodiscard]] QPushButton* archiveButton() const { return m_archive; }
-    [[nodiscard]] QPushButton* barcodeButton() const { return m_barcodes; }
     [[nodiscard]] QPushButton* editButton() const { return m_edit; }
     [[nodiscard]] QPushButton* adjustButton() const { return m_adjust; }
     [[nodiscard]] QPushButton* stopButton() const { return m_stop; }
@@ -52,8 +49,8 @@ public:
     [[nodiscard]] QPushButton* saveButton() const { return m_save; }
     [[nodiscard]] DialogOutcomeLines* outcome() const { return m_outcome; }
 
+    // Closes the panel when the edit dialog saved something.
     QCoro::Task<void> editItem();
-    QCoro::Task<void> manageBarcodes();
     // Asks "Stop this Tally update?" first.
     QCoro::Task<void> stopPendingUpdate();
 
@@ -65,7 +62,6 @@ private:
     [[nodiscard]] QWidget* buildBody();
     [[nodiscard]] QWidget* photoStrip();
     [[nodiscard]] QWidget* actionButtons();
-    void rebuildStrip();
     void refresh();
 
     QPointer<SalesApi> m_api;
@@ -74,11 +70,8 @@ private:
     const Json m_audienceLabels;
     const DetailOffers m_offers;
     std::vector<std::pair<QString, QString>> m_audiences;  // key, label
-    std::optional<QString> m_stripSignature;  // the entries the strip shows
 
     CataloguePhoto* m_photo = nullptr;
-    QScrollArea* m_strip = nullptr;
-    QHBoxLayout* m_stripRow = nullptr;
     std::vector<ItemPhotoThumb*> m_thumbs;
     std::vector<QLabel*> m_thumbCaptions;
     std::vector<QLabel*> m_fieldLines;
@@ -92,7 +85,6 @@ private:
     QuarnCustomFieldsEditor* m_custom = nullptr;
     Dropdown* m_audience = nullptr;
     QPushButton* m_archive = nullptr;
-    QPushButton* m_barcodes = nullptr;
     QPushButton* m_edit = nullptr;
     QPushButton* m_adjust = nullptr;
     QPushButton* m_stop = nullptr;

@@ -3,7 +3,6 @@
 #include "api/api_exception.h"
 #include "api/sales_api.h"
 #include "api/values.h"
-#include "photos_barcodes/item_photos.h"
 
 #include <coroutine>
 
@@ -40,7 +39,6 @@ DetailOffers detailOffers(const SalesApi& api, bool isOwner)
     offers.rates = api.can(QStringLiteral("catalogue.rates"), true);
     offers.notes = can("catalogue.notes.view") || can("catalogue.notes");
     offers.archive = api.can(QStringLiteral("catalogue.archive"), false);
-    offers.barcodes = can("catalogue.edit");
     offers.edit = can("catalogue.edit") || can("catalogue.notes");
     offers.adjust = can("tally.adjust");
     offers.stopUpdate = can("tally.write") || can("tally.adjust");
@@ -62,9 +60,10 @@ QString detailBarcodeLine(const Json& item)
 {
     QString line = QStringLiteral("barcode: ") + text(kNoValue);
     for (const char* key : {"barcode", "tallyBarcode", "sku"}) {
-        const Json value = valueAt(item, key);
-        if (value.is_null()) continue;
-        line = QStringLiteral("barcode: ") + qs(jsonText(value));
+        // New articles carry empty barcodes: those are not a barcode to show.
+        const QString value = qs(jsonText(valueAt(item, key))).trimmed();
+        if (value.isEmpty()) continue;
+        line = QStringLiteral("barcode: ") + value;
         break;
     }
     if (const qsizetype variants = countOf(valueAt(item, "variantBarcodes")); variants > 0)
@@ -76,8 +75,8 @@ QString detailRateLine(const Json& item)
 {
     // A missing rate is not a rate of nothing.
     const Json rate = valueAt(item, "pricePaise");
-    if (!rate.is_number()) return QStringLiteral("Rate: Not set");
-    return QStringLiteral("Rate: ") + money(rate) + QStringLiteral(" · GST not included");
+    const QString shown = rate.is_number() ? money(rate) : QStringLiteral("Not set");
+    return QStringLiteral("Rate: ") + shown + QStringLiteral(" · GST not included");
 }
 
 std::optional<QString> detailNoteLine(const Json& item)
@@ -117,13 +116,6 @@ std::optional<QString> detailSuggestionLine(const Json& item, const Json& audien
     return QStringLiteral("Suggested from name/group: ") + shown + QStringLiteral(". Review before saving.");
 }
 
-QString detailBarcodeButtonText(const Json& item)
-{
-    const qsizetype variants = countOf(valueAt(item, "variantBarcodes"));
-    if (variants > 0) return QStringLiteral("Barcodes (") + QString::number(variants) + QLatin1Char(')');
-    return QStringLiteral("Barcodes & labels");
-}
-
 QString detailPhotoCaption(const Json& entry, int index)
 {
     const QString label = qs(jsonText(valueAt(entry, "label"))).trimmed();
@@ -148,30 +140,11 @@ std::vector<std::pair<QString, QString>> detailAudienceChoices(const Json& audie
     return choices;
 }
 
-Json withPhotoList(const Json& item, const Json& answer)
-{
-    const std::vector<Json> photos = records(answer, "photos");
-    Json version;
-    for (const Json& entry : photos) {
-        const Json primary = valueAt(entry, "primary");
-        if (primary.is_boolean() && primary.get<bool>()) {
-            version = valueAt(entry, "version");
-            break;
-        }
-    }
-    if (version.is_null() && !photos.empty()) version = valueAt(photos.front(), "version");
-    Json merged = item.is_object() ? item : Json::object();
-    merged["photos"] = Json(photos);
-    merged["photoCount"] = photos.size();
-    merged["photoVersion"] = version;
-    return merged;
-}
-
 CatalogueDetailState::CatalogueDetailState(SalesApi& api, Json article, QObject* parent)
     : QObject(parent), m_api(&api), m_item(article.is_object() ? std::move(article) : Json::object())
 {
-    const Json audience = valueAt(m_item, "audience");
-    m_audience = audience.is_null() ? text(kUnclassified) : qs(jsonText(audience));
+    const QString audience = qs(jsonText(valueAt(m_item, "audience"))).trimmed();
+    m_audience = audience.isEmpty() ? text(kUnclassified) : audience;
 }
 
 void CatalogueDetailState::setAudience(const QString& key)
@@ -181,24 +154,20 @@ void CatalogueDetailState::setAudience(const QString& key)
     emit changed();
 }
 
-void CatalogueDetailState::mergeIntoItem(const Json& entries)
-{
-    if (m_closed) return;
-    m_item = mergedArticle(m_item, entries);
-    emit changed();
-}
-
 QCoro::Task<void> CatalogueDetailState::write(QString path, QString method, Json body)
 {
     const QPointer<CatalogueDetailState> self(this);
+    const QPointer<SalesApi> api = m_api;
     m_busy = true;
     m_error.reset();
     emit changed();
     try {
-        if (!m_api) throw ApiException(QStringLiteral("The workspace is closed."));
-        co_await m_api->call(path, method, std::move(body));
+        if (!api) throw ApiException(QStringLiteral("The workspace is closed."));
+        co_await api->call(path, method, std::move(body));
+        // The article changed even when the panel went meanwhile: the page's reload on closing
+        // may have run before this write landed.
+        if (api) api->notifyWorkspaceChanged();
         if (!self || m_closed) co_return;
-        if (m_api) m_api->notifyWorkspaceChanged();
         m_busy = false;
         emit changed();
         emit closeRequested();
@@ -244,15 +213,4 @@ QCoro::Task<void> CatalogueDetailState::stopPendingUpdate(Confirmation confirm)
     const bool confirmed = co_await confirm();
     if (!self || m_closed || m_busy || !confirmed) co_return;
     co_await write(articleItemPath(m_item, "write-cancel"), QStringLiteral("POST"), Json::object());
-}
-
-QCoro::Task<void> CatalogueDetailState::refreshPhotos()
-{
-    if (m_closed) co_return;
-    const QPointer<CatalogueDetailState> self(this);
-    if (!m_api) throw ApiException(QStringLiteral("The workspace is closed."));
-    const Json answer = co_await m_api->call(articleItemPath(m_item, "photos"));
-    if (!self || m_closed) co_return;
-    m_item = withPhotoList(m_item, answer);
-    emit changed();
 }

@@ -21,7 +21,6 @@ struct DetailOffers
     bool rates = false;       // rate line (fallback allowed)
     bool notes = false;       // note box
     bool archive = false;     // archive or restore (fallback refused)
-    bool barcodes = false;    // barcode editor
     bool edit = false;        // edit dialog
     bool adjust = false;      // physical count review
     bool stopUpdate = false;  // stopping a pending Tally update, when one is pending
@@ -41,14 +40,12 @@ struct DetailOffers
 // A tallyWrite is there and neither synced nor cancelled.
 [[nodiscard]] bool tallyUpdatePending(const Json& item);
 [[nodiscard]] std::optional<QString> detailSuggestionLine(const Json& item, const Json& audienceLabels);
-[[nodiscard]] QString detailBarcodeButtonText(const Json& item);
 // Under a thumbnail: the entry's label, else "Primary", else "Photo <position from 1>".
 [[nodiscard]] QString detailPhotoCaption(const Json& entry, int index);
+// The extra-photo upload's text for that many photo entries.
 [[nodiscard]] QString extraPhotoButtonText(int entries);
 // The choice's entries: every audience but "all", in the page's order (key, label).
 [[nodiscard]] std::vector<std::pair<QString, QString>> detailAudienceChoices(const Json& audienceLabels);
-// The record with the photo list answer's photos, count and main version put over it.
-[[nodiscard]] Json withPhotoList(const Json& item, const Json& answer);
 
 inline constexpr auto kStopUpdateTitle = "Stop this Tally update?";
 inline constexpr auto kStopUpdateText =
@@ -75,21 +72,19 @@ public:
     [[nodiscard]] bool closed() const { return m_closed; }
     // From now on results are dropped.
     void markClosed() { m_closed = true; }
-    // Entries put over the copy (a barcode save's record, a publication change).
-    void mergeIntoItem(const Json& entries);
 
+    // Each write raises workspace-changed on success and then asks the panel to close; a
+    // failure's text stays in error() and the panel stays open.
     QCoro::Task<void> save();
     QCoro::Task<void> toggleArchive();
     QCoro::Task<void> stopPendingUpdate(Confirmation confirm);
-    // Throws on failure, so the gallery that asked can report it; the list stays as it was.
-    QCoro::Task<void> refreshPhotos();
 
 signals:
     void changed();
     void closeRequested();
 
 private:
-    // Runs one write that closes the panel on success.
+    // Runs one write that closes the panel on success; busy while it runs.
     QCoro::Task<void> write(QString path, QString method, Json body);
 
     QPointer<SalesApi> m_api;
