@@ -8,6 +8,7 @@
 #include "catalogue/article_photo_tile.h"
 #include "catalogue/bulk_edit_model.h"
 #include "catalogue/catalogue_detail.h"
+#include "catalogue/stock_count_dialog.h"
 #include "catalogue/stock_status.h"
 #include "customisation/custom_fields_editor.h"
 #include "photos_barcodes/item_photo_thumb.h"
@@ -351,7 +352,7 @@ private slots:
             if (button->isVisibleTo(teammate)) actions << button;
         QCOMPARE(actions.size(), 1);
         QCOMPARE(actions.front(), teammate->closeAction());
-        // A teammate opens what the page gave: no audience chooses "unclassified".
+        saveShot(*teammate->body(), QStringLiteral("catalogue-detail-teammate"));
         teammate->done(QDialog::Rejected);
 
         Json plain = item;
@@ -481,6 +482,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(finished->done, 10000);
         QCOMPARE(changes.count(), 1);
         QCOMPARE(article(item["id"])["tallyWrite"].value("status", std::string()), std::string("cancelled"));
+    }
+
+    // The edit dialog closes the panel only after a save; the count dialog runs on its own.
+    void editAndCountDialogs()
+    {
+        const Json item = freshArticle();
+        QPointer<CatalogueDetail> panel = open(*m_owner, item, true);
+        const auto finished = track(dialogFinished(panel));
+
+        panel->editButton()->click();
+        QPointer<CatalogueEditDialog> edit;
+        QTRY_VERIFY((edit = panel->findChild<CatalogueEditDialog*>()) && edit->isVisible());
+        edit->doneButton()->click();
+        QTRY_VERIFY(!edit);
+        QVERIFY(panel && panel->isVisible() && !finished->done);
+
+        panel->adjustButton()->click();
+        QPointer<QuantityAdjustmentDialog> count;
+        QTRY_VERIFY((count = panel->findChild<QuantityAdjustmentDialog*>()) && count->isVisible());
+        count->closeAction()->click();
+        QTRY_VERIFY(!count);
+        QVERIFY(panel && panel->isVisible() && !finished->done);
+
+        panel->editButton()->click();
+        QTRY_VERIFY((edit = panel->findChild<CatalogueEditDialog*>()) && edit->isVisible());
+        // A tap outside the edit dialog does not close it.
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(edit && edit->isVisible());
+        edit->fieldEditor("description")->setText(QStringLiteral("Hand finished hem"));
+        QVERIFY(settle(edit->saveDetails()).ok());
+        QCOMPARE(edit->outcome()->errorLabel()->text(), QString());
+        edit->doneButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(finished->done, 10000);
+        QTRY_VERIFY(!panel);
+        QCOMPARE(article(item["id"]).value("description", std::string()), std::string("Hand finished hem"));
     }
 
     // Request bodies and ids, and answers that come after the panel closed.
