@@ -180,7 +180,8 @@ QCoro::Task<void> CatalogueBrowserState::load(CatalogueLoadOptions options)
     }
     if (!self || m_closed) co_return;
     if (seq == m_requestSeq) {
-        m_loading = false;
+        // An archive request still running keeps the page busy.
+        m_loading = m_archiving;
         emit changed();
     }
     if (m_reloadPending) {

@@ -1,0 +1,245 @@
+// The selection bar of the Catalogue page and the selection shortcut it hands the shell.
+#include "catalogue/catalogue_selection_bar.h"
+
+#include "api/sales_api.h"
+#include "api/values.h"
+#include "catalogue/bulk_edit_dialog.h"
+#include "catalogue/catalogue_browser.h"
+#include "catalogue/catalogue_browser_state.h"
+#include "catalogue/catalogue_marks.h"
+#include "catalogue/catalogue_wrap_row.h"
+#include "shell/kit_buttons.h"
+#include "shell/kit_forms.h"
+#include "shell/kit_text.h"
+#include "shell/theme.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSet>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+constexpr int kAcross = 12;
+constexpr int kDown = 8;
+constexpr int kClassifyWidth = 170;
+const QString kAllAudiences = QStringLiteral("all");
+
+QPushButton* actionButton(const QString& text, const QString& identity, QWidget* parent,
+                          std::optional<CatalogueMark> mark = std::nullopt)
+{
+    QPushButton* button = outlinedButton(text, parent);
+    button->setObjectName(identity);
+    if (mark) button->setIcon(catalogueIcon(*mark, tone(Palette::primary)));
+    return button;
+}
+
+// Selected ids that are not on the service page being shown.
+qsizetype outsideThisView(const CatalogueBrowserState& state)
+{
+    QSet<QString> shown;
+    for (const Json& record : state.items())
+        if (const auto id = record.find("id"); id != record.end()) shown.insert(qs(jsonText(*id)));
+    qsizetype outside = 0;
+    for (const QString& id : state.selection().ids) outside += shown.contains(id) ? 0 : 1;
+    return outside;
+}
+
+// Key and label of every audience an article can be given, in the catalogue's order.
+std::vector<std::pair<QString, QString>> classifiableAudiences(const CatalogueBrowserState& state)
+{
+    std::vector<std::pair<QString, QString>> audiences;
+    for (const auto& [key, label] : state.audiences().items()) {
+        const QString id = qs(key);
+        if (id == kAllAudiences) continue;
+        const QString text = qs(jsonText(label));
+        audiences.emplace_back(id, text.isEmpty() ? id : text);
+    }
+    return audiences;
+}
+
+QWidget* classifyChoice(CatalogueBrowserState& state, QWidget* parent)
+{
+    const auto audiences = classifiableAudiences(state);
+    QStringList labels;
+    std::optional<QString> current;
+    for (const auto& [key, label] : audiences) {
+        labels << label;
+        if (key == state.classifyAudience()) current = label;
+    }
+    const QPointer<CatalogueBrowserState> guarded(&state);
+    auto* choice = dropdown(QStringLiteral("Classify as"), current, labels, [guarded, audiences](const QString& label) {
+        if (!guarded || guarded->closed()) return;
+        for (const auto& [key, text] : audiences) {
+            if (text != label) continue;
+            guarded->setClassifyAudience(key);
+            return;
+        }
+    }, parent);
+    choice->setObjectName(QStringLiteral("catalogue-classify-as"));
+    choice->setFixedWidth(kClassifyWidth);
+    return choice;
+}
+
+QCoro::Task<void> bulkEdit(QPointer<CatalogueBrowserState> state, QPointer<QWidget> page)
+{
+    if (!state || state->closed() || state->loading() || !page) co_return;
+    BulkEditInput input;
+    input.articles = state->selectedRows();
+    input.categories = state->categories();
+    for (const auto& [key, label] : state->audiences().items()) input.audiences.emplace_back(qs(key), qs(jsonText(label)));
+    const bool saved = co_await showCatalogueBulkEdit(state->api(), std::move(input), page);
+    if (!saved || !state || state->closed()) co_return;
+    co_await state->load();
+    if (!state || state->closed()) co_return;
+    co_await state->refreshWorkspace();
+}
+
+// "<n>:<selectedOnly>:<canSelect>": a new shortcut is handed over only when one of them changed.
+QString shortcutSignature(const CatalogueBrowserState& state)
+{
+    const auto truth = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    return QStringLiteral("%1:%2:%3")
+        .arg(state.selection().ids.size())
+        .arg(truth(state.selection().selectedOnly), truth(state.canSelect()));
+}
+
+// The last shortcut handed to the shell, so its successor replaces it rather than piling up.
+class PublishedShortcut : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+    QPointer<QWidget> control;
+};
+
+QWidget* shortcutButton(CatalogueBrowser& page)
+{
+    CatalogueBrowserState& state = page.state();
+    const auto& selection = state.selection();
+    if (!state.canSelect() || (selection.ids.isEmpty() && !selection.selectedOnly)) return nullptr;
+    const QString text = selection.selectedOnly ? QStringLiteral("Show all items")
+                                                : QStringLiteral("Review %1 selected").arg(selection.ids.size());
+    // Parented to the page until the shell takes it, hidden meanwhile.
+    QPushButton* button = filledButton(text, &page);
+    button->hide();
+    button->setObjectName(QStringLiteral("catalogue-selection-shortcut"));
+    button->setIcon(catalogueIcon(CatalogueMark::Checklist, tone(Palette::surface)));
+    const QPointer<CatalogueBrowserState> guarded(&state);
+    QObject::connect(button, &QPushButton::clicked, &page, [guarded] {
+        if (guarded && !guarded->closed()) guarded->setSelectedOnly(!guarded->selection().selectedOnly);
+    });
+    return button;
+}
+
+void publishShortcut(CatalogueBrowser& page)
+{
+    if (page.state().closed()) return;
+    auto* kept = page.findChild<PublishedShortcut*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!kept) kept = new PublishedShortcut(&page);
+    QWidget* control = shortcutButton(page);
+    const QPointer<QWidget> previous = kept->control;
+    kept->control = control;
+    page.publishSelectionShortcut(control);
+    if (previous && previous != control) previous->deleteLater();
+}
+
+}  // namespace
+
+QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWidget* parent)
+{
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QStringLiteral("catalogue-selection-bar"));
+    auto* row = new CatalogueWrapRow(kAcross, kDown, bar);
+    const auto& selection = state.selection();
+    const qsizetype n = selection.ids.size();
+    const bool canAct = !state.loading() && n > 0;
+    const QPointer<CatalogueBrowserState> guarded(&state);
+    const QPointer<QWidget> opener(page);
+
+    auto* selectPage = actionButton(QStringLiteral("Select this page"), QStringLiteral("catalogue-select-page"), bar);
+    selectPage->setEnabled(!state.loading());
+    QObject::connect(selectPage, &QPushButton::clicked, bar, [guarded] {
+        if (guarded && !guarded->closed()) guarded->selectThisPage();
+    });
+    row->addWidget(selectPage);
+
+    auto* selectedOnly = chipButton(selection.selectedOnly ? QStringLiteral("All items - %1 selected").arg(n)
+                                                           : QStringLiteral("Selected only (%1)").arg(n),
+                                    bar);
+    selectedOnly->setObjectName(QStringLiteral("catalogue-selected-only"));
+    selectedOnly->setChecked(selection.selectedOnly);
+    QObject::connect(selectedOnly, &QPushButton::clicked, bar, [guarded] {
+        if (guarded && !guarded->closed()) guarded->toggleSelectedOnly();
+    });
+    row->addWidget(selectedOnly);
+
+    if (n > 0 && !selection.selectedOnly) {
+        auto* counts = caption(QStringLiteral("%1 selected · %2 outside this view").arg(n).arg(outsideThisView(state)), bar);
+        counts->setObjectName(QStringLiteral("catalogue-selection-count"));
+        // One line: a wrapped count reads as two controls in the row.
+        counts->setWordWrap(false);
+        row->addWidget(counts);
+    }
+
+    auto* clear = actionButton(QStringLiteral("Clear selection"), QStringLiteral("catalogue-clear-selection"), bar);
+    QObject::connect(clear, &QPushButton::clicked, bar, [guarded] {
+        if (guarded && !guarded->closed()) guarded->clearSelection();
+    });
+    row->addWidget(clear);
+
+    // Sharing and order forms come with the share dialog and the order form.
+    if (state.api().can(QStringLiteral("catalogue.bulk_edit"), false)) {
+        auto* edit = actionButton(QStringLiteral("Bulk edit (%1)").arg(n), QStringLiteral("catalogue-bulk-edit"), bar,
+                                  CatalogueMark::NoteEdit);
+        edit->setEnabled(canAct);
+        QObject::connect(edit, &QPushButton::clicked, bar, [guarded, opener] { bulkEdit(guarded, opener); });
+        row->addWidget(edit);
+    }
+
+    if (state.api().can(QStringLiteral("catalogue.archive"), false)) {
+        const bool restore = state.archiveMode();
+        auto* archive = actionButton(restore ? QStringLiteral("Restore (%1)").arg(n) : QStringLiteral("Archive (%1)").arg(n),
+                                     QStringLiteral("catalogue-archive-selected"), bar,
+                                     restore ? CatalogueMark::Unarchive : CatalogueMark::ArchiveBox);
+        archive->setEnabled(canAct);
+        QObject::connect(archive, &QPushButton::clicked, bar, [guarded] {
+            if (!guarded || guarded->closed() || guarded->loading()) return;
+            guarded->toggleArchiveIds(guarded->selection().ids, !guarded->archiveMode());
+        });
+        row->addWidget(archive);
+    }
+
+    if (state.canClassify()) {
+        row->addWidget(classifyChoice(state, bar));
+        auto* classify = filledButton(QStringLiteral("Classify stock groups of %1 selected").arg(n), bar);
+        classify->setObjectName(QStringLiteral("catalogue-classify"));
+        classify->setEnabled(canAct);
+        QObject::connect(classify, &QPushButton::clicked, bar, [guarded] {
+            if (!guarded || guarded->closed() || guarded->loading()) return;
+            guarded->classify(guarded->selectedRows(), guarded->classifyAudience());
+        });
+        row->addWidget(classify);
+    }
+    return bar;
+}
+
+void publishSelectionShortcutAfterDraw(CatalogueBrowser& page)
+{
+    CatalogueBrowserState& state = page.state();
+    if (state.closed()) return;
+    const QString signature = shortcutSignature(state);
+    if (state.selection().shortcutSignature == signature) return;
+    state.selection().shortcutSignature = signature;
+    // After the frame: the page's own drawing comes first.
+    const QPointer<CatalogueBrowser> guarded(&page);
+    QTimer::singleShot(0, &page, [guarded] {
+        if (guarded) publishShortcut(*guarded);
+    });
+}
+
+#include "catalogue_selection_bar.moc"
