@@ -467,9 +467,12 @@ private slots:
         for (const int width : {1400, 800}) {
             page.resize(width, 900);
             page.show();
+            // A rebuilt bar replaces the old one, which goes a moment later.
+            QVERIFY(spinUntil([&] {
+                const auto bars = page.findChildren<QWidget*>(QStringLiteral("catalogue-selection-bar"));
+                return std::any_of(bars.begin(), bars.end(), [](QWidget* bar) { return bar->isVisible(); });
+            }));
             QTest::qWait(50);
-            QWidget* bar = page.findChild<QWidget*>(QStringLiteral("catalogue-selection-bar"));
-            QVERIFY(bar && bar->isVisible());
             saveShot(page, QStringLiteral("catalogue-page-selection-%1").arg(width));
         }
     }
