@@ -3,6 +3,7 @@
 // restoring and classifying against a scripted service and against the stand-in service.
 #include "api/sales_api.h"
 #include "api/values.h"
+#include "catalogue/bulk_edit_dialog.h"
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_selection_bar.h"
@@ -13,7 +14,9 @@
 #include "support/stand_in.h"
 #include "test_kit_support.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -475,6 +478,54 @@ private slots:
             QTest::qWait(50);
             saveShot(page, QStringLiteral("catalogue-page-selection-%1").arg(width));
         }
+    }
+
+    // "Bulk edit" hands the dialog the cached records; a save reloads the page, then the shell.
+    void bulkEditFromTheBar()
+    {
+        ScriptedPage f(kOwnerRights);
+        CatalogueBrowserState& state = *f.state;
+        int refreshes = 0;
+        state.setWorkspaceRefresh([&refreshes]() -> QCoro::Task<void> {
+            ++refreshes;
+            co_return;
+        });
+        f.routes.answer(QStringLiteral("/catalogue/items/bulk-edit"), 200, "{\"updated\":2}");
+        state.selectArticle(state.items()[2], true);
+        state.selectArticle(article(8, "Denim"), true);
+        QWidget window;
+        window.resize(1100, 860);
+        window.show();
+        std::unique_ptr<QWidget> bar(catalogueSelectionBar(state, &window, &window));
+
+        const auto openDialog = [&]() -> CatalogueBulkEditDialog* {
+            button(bar.get(), "catalogue-bulk-edit")->click();
+            CatalogueBulkEditDialog* dialog = nullptr;
+            spinUntil([&] { return (dialog = window.findChild<CatalogueBulkEditDialog*>()) && dialog->isVisible(); });
+            return dialog;
+        };
+        CatalogueBulkEditDialog* dialog = openDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Bulk edit 2 articles"));
+        const int loads = state.requestSeq();
+        dialog->cancelButton()->click();
+        QVERIFY(spinUntil([&] { return !window.findChild<CatalogueBulkEditDialog*>(); }));
+        QTest::qWait(20);
+        QCOMPARE(state.requestSeq(), loads);
+
+        dialog = openDialog();
+        QVERIFY(dialog);
+        dialog->tick(BulkAttribute::Fabric)->click();
+        QLineEdit* fabric = dialog->tick(BulkAttribute::Fabric)->parentWidget()->findChild<QLineEdit*>();
+        QVERIFY(fabric);
+        fabric->setText(QStringLiteral("Cotton"));
+        dialog->applyButton()->click();
+        QVERIFY(spinUntil([&] { return refreshes == 1; }));
+        QVERIFY(state.requestSeq() > loads);
+        const Json sent = bodyOf(f.routes.sentTo(QStringLiteral("/catalogue/items/bulk-edit")).back());
+        QCOMPARE(qs(sent.dump()).contains(QStringLiteral("a8")), true);
+        QCOMPARE(qs(sent.dump()).contains(QStringLiteral("a3")), true);
+        QCOMPARE(state.selection().ids, (QStringList{"a3", "a8"}));
     }
 
     // The shortcut comes after the draw, only when its signature changed, and switches the view.
