@@ -606,7 +606,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(panel->photoTile()->placeholderText().isEmpty(), 10000);
             for (ItemPhotoThumb* thumb : panel->thumbnails())
                 QTRY_VERIFY_WITH_TIMEOUT(thumb->shown() != ItemPhotoThumb::Shown::spinner, 10000);
-            QCOMPARE(panel->body()->width(), 580);
+            // Once laid out the body scrolls, and its column is 580 wide beside the scroll bar.
+            QTRY_COMPARE(panel->body()->width(), 580);
             QVERIFY(!panel->bodyArea()->horizontalScrollBar()->isVisible());
             saveShot(*panel->card(), QStringLiteral("catalogue-detail-%1").arg(width));
             // The whole body, unscrolled.
