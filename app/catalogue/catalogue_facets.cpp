@@ -64,9 +64,8 @@ Json bookingPolicyChoices()
 Json audienceChoices(const CatalogueBrowserState& state)
 {
     Json choices = catalogueFacetChoices(state.audiences(), facet(state, "availableAudiences"), state.filters().audience);
-    // The same rule as the selection's `canClassify`. "Delete audience" belongs to the audience
-    // manager, which this build does not offer yet.
-    if (state.can(QStringLiteral("catalogue.classify"))) choices[kAddAudienceKey] = "Add audience";
+    // "Delete audience" belongs to the audience manager, which this build does not offer yet.
+    if (state.canClassify()) choices[kAddAudienceKey] = "Add audience";
     return choices;
 }
 

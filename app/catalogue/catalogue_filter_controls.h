@@ -3,13 +3,19 @@
 #include "api/json.h"
 #include "catalogue/catalogue_browser_state.h"
 
+#include <QColor>
 #include <QCoro/QCoroTask>
+#include <QFont>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 #include <vector>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
 
 // The catalogue's filter row controls, the chip panel and the sort menus. Each control reads the
 // page's state when built and is rebuilt by the page when what it shows changes.
@@ -37,6 +43,31 @@ QCoro::Task<std::optional<QStringList>> chooseFacet(QWidget* page, QString label
     QStringList chosen);
 // The stock group dialog over a working copy of `chosen`, offering `categories`; nothing when cancelled.
 QCoro::Task<std::optional<QStringList>> chooseGroup(QWidget* page, QStringList categories, QStringList chosen);
+// "Create audience": the trimmed name, or nothing when cancelled.
+QCoro::Task<std::optional<QString>> askAudienceName(QWidget* page);
+
+// A one-line text cut with an ellipsis to the width it is given, never wider than `maxWidth`.
+class CatalogueElidedText : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CatalogueElidedText(const QString& text, const QFont& font, const QColor& color, int maxWidth = QWIDGETSIZE_MAX,
+        QWidget* parent = nullptr);
+
+    [[nodiscard]] QString text() const { return m_text; }
+    // The text as painted at the current width.
+    [[nodiscard]] QString shownText() const;
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    QColor m_color;
+};
 
 // The applied-filter chips with "Clear filters": a 235 wide card beside the catalogue, or a
 // collapsible row above it (`compact`). Expanded state and scroll position survive `setChips`.
@@ -53,9 +84,30 @@ public:
     void setChips(std::vector<AppliedFilter> chips);
     [[nodiscard]] bool compact() const { return m_compact; }
 
+    [[nodiscard]] const std::vector<AppliedFilter>& chips() const { return m_chips; }
+    [[nodiscard]] QString title() const;
+    // The compact row's state; the full card is always open.
+    [[nodiscard]] bool expanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
+    [[nodiscard]] QScrollArea* chipArea() const { return m_area; }
+    [[nodiscard]] QPushButton* clearButton() const { return m_clearButton; }
+
 private:
+    void fillChips();
+    void removeChip(int index);
+
     std::vector<AppliedFilter> m_chips;
     std::function<void()> m_clear;
     std::function<void(const AppliedFilter&)> m_remove;
     bool m_compact;
+    bool m_expanded = false;
+    int m_scrollValue = 0;
+    bool m_restoring = false;
+    QLabel* m_title = nullptr;
+    QWidget* m_header = nullptr;
+    QLabel* m_chevron = nullptr;
+    QWidget* m_body = nullptr;
+    QScrollArea* m_area = nullptr;
+    QWidget* m_chipHolder = nullptr;
+    QPushButton* m_clearButton = nullptr;
 };
