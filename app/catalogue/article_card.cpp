@@ -4,6 +4,7 @@
 #include "api/values.h"
 #include "catalogue/article_card_photo.h"
 #include "catalogue/article_card_text.h"
+#include "catalogue/article_edit_model.h"
 #include "catalogue/article_photo_tile.h"
 #include "catalogue/article_rows.h"
 #include "catalogue/catalogue_article_actions.h"
@@ -60,20 +61,19 @@ void recolour(Tag* tag, const QString& text, const QColor& color)
     tag->setColors(color, tone(color.rgba(), kTagTint));
 }
 
+// A field as the catalogue shows it: lists (sizes, colours) as their entries joined by commas.
 QString textAt(const Json& record, const char* key)
 {
+    if (!record.is_object()) return {};
     const auto it = record.find(key);
-    return it == record.end() ? QString() : qs(jsonText(*it));
+    return it == record.end() ? QString() : articleValueText(*it);
 }
 
 // A rate worth showing on a card: a number above 0.
-std::optional<qint64> cardRate(const Json& record)
+bool hasCardRate(const Json& record)
 {
     const auto it = record.find("pricePaise");
-    if (it == record.end() || !it->is_number()) return std::nullopt;
-    const double paise = it->get<double>();
-    if (!(paise > 0)) return std::nullopt;
-    return qint64(paise);
+    return it != record.end() && it->is_number() && it->get<double>() > 0;
 }
 
 ArticleCardGates gatesOf(const CatalogueBrowserState& state)
@@ -111,6 +111,8 @@ ArticleCard::ArticleCard(CatalogueBrowserState& state, const Json& record, QWidg
     lines->addWidget(m_name);
     m_caption = caption(QString());
     m_caption->setObjectName(QStringLiteral("articleCaption"));
+    // Record text never reads as markup.
+    m_caption->setTextFormat(Qt::PlainText);
     lines->addWidget(slotFor(m_caption, 2));
 
     m_rate = figureText(QString(), tabularStyle(tone(Palette::primary), kRateSize, kBold));
@@ -127,12 +129,15 @@ ArticleCard::ArticleCard(CatalogueBrowserState& state, const Json& record, QWidg
 
     m_tally = tag(QString());
     m_tally->setObjectName(QStringLiteral("tallyTag"));
+    m_tally->setTextFormat(Qt::PlainText);
     lines->addWidget(m_tallySlot = slotFor(m_tally, 6, 0, Qt::AlignLeft));
     m_rule = tag(QString());
     m_rule->setObjectName(QStringLiteral("ruleTag"));
+    m_rule->setTextFormat(Qt::PlainText);
     lines->addWidget(m_ruleSlot = slotFor(m_rule, 6, 0, Qt::AlignLeft));
     m_size = caption(QString());
     m_size->setObjectName(QStringLiteral("articleSize"));
+    m_size->setTextFormat(Qt::PlainText);
     lines->addWidget(m_sizeSlot = slotFor(m_size, 4));
 
     auto* stock = new QWidget;
@@ -190,9 +195,9 @@ void ArticleCard::fill()
     const QString audience = audienceLabel(r, m_state.audiences());
     m_caption->setText(sku.isEmpty() ? audience : sku + QStringLiteral(" · ") + audience);
 
-    const std::optional<qint64> rate = m_gates.rates ? cardRate(r) : std::nullopt;
-    if (rate) m_rate->setText(money(*rate));
-    m_rateSlot->setVisible(rate.has_value());
+    const bool rate = m_gates.rates && hasCardRate(r);
+    if (rate) m_rate->setText(money(r["pricePaise"]));
+    m_rateSlot->setVisible(rate);
 
     const QString note = m_gates.notes && r.contains("note") ? textAt(r["note"], "text") : QString();
     if (!note.isEmpty()) {
@@ -253,9 +258,9 @@ void ArticleCard::refreshSelection()
             text = QString::number(chosen[id].is_array() ? chosen[id].size() : 0) + QLatin1Char('/') + QString::number(photos) +
                    QStringLiteral(" ticked");
         m_photoChip->setText(text);
-        // Without ticking the chip only tells the count: what else it would open is not offered here.
-        m_photoChip->setAttribute(Qt::WA_TransparentForMouseEvents, !m_gates.canSelect);
-        m_photoChip->setCursor(m_gates.canSelect ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        // The chip only ticks an unticked article here; otherwise it tells the count and takes the
+        // click, so that a press on it never opens the detail panel underneath.
+        m_photoChip->setCursor(m_gates.canSelect && !ticked ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
     if (auto* area = qobject_cast<ArticleCardPhoto*>(m_tickPlate->parentWidget())) area->placeControls();
 }

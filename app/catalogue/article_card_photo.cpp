@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -34,7 +35,8 @@ QPainterPath cardOutline(const QRectF& area)
     return shape;
 }
 
-// The tick box's white plate.
+// The tick box's white plate. A press on its rim counts as a press on the tick box: the plate is
+// part of the control, not of the card behind it.
 class TickPlate : public QWidget
 {
 public:
@@ -42,6 +44,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override { fillRounded(this, tone(Palette::surface, kPlateOpacity), kPlateRadius); }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        event->accept();
+        auto* tick = findChild<QCheckBox*>();
+        if (event->button() == Qt::LeftButton && tick && rect().contains(event->position().toPoint())) tick->click();
+    }
 };
 
 // Draws the card's border over the photo's edge, so the top corners stay smooth over the photo.

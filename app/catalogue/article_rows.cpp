@@ -2,6 +2,7 @@
 
 #include "api/sales_api.h"
 #include "api/values.h"
+#include "catalogue/article_edit_model.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "shell/kit_text.h"
 #include "shell/theme.h"
@@ -13,32 +14,18 @@ namespace {
 
 constexpr auto kDash = "—";
 
+// A field as the catalogue shows it: lists (sizes, colours) as their entries joined by commas.
 QString textAt(const Json& record, const char* key)
 {
     if (!record.is_object()) return {};
     const auto it = record.find(key);
-    return it == record.end() ? QString() : qs(jsonText(*it));
+    return it == record.end() ? QString() : articleValueText(*it);
 }
 
 QString shownOrDash(const Json& record, const char* key)
 {
     const QString text = textAt(record, key);
     return text.trimmed().isEmpty() ? QString::fromUtf8(kDash) : text;
-}
-
-// A number the service sent as a number or as its text; none when missing or not a number.
-std::optional<double> numberAt(const Json& record, const char* key)
-{
-    if (!record.is_object()) return std::nullopt;
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null()) return std::nullopt;
-    if (it->is_number()) return it->get<double>();
-    if (it->is_string()) {
-        bool ok = false;
-        const double value = qs(it->get<std::string>()).trimmed().toDouble(&ok);
-        if (ok) return value;
-    }
-    return std::nullopt;
 }
 
 QString notSet()
@@ -60,9 +47,9 @@ QString articleAttributes(const Json& record)
 QStringList articleRate(const Json& record, bool canRates)
 {
     if (!canRates) return {QStringLiteral("Rates hidden")};
-    // A rate of 0 that the service sent is a rate; a missing one is not.
-    const std::optional<double> rate = numberAt(record, "pricePaise");
-    const QString amount = rate ? money(record["pricePaise"]) : notSet();
+    // A rate of 0 that the service sent is a rate; a missing one is not, and must not read as free.
+    const bool present = record.is_object() && record.contains("pricePaise") && record["pricePaise"].is_number();
+    const QString amount = present ? money(record["pricePaise"]) : notSet();
     return {amount, QStringLiteral("/ ") + textAt(record, "unit")};
 }
 
@@ -70,9 +57,10 @@ QStringList articleTerms(const Json& record, bool canRates)
 {
     QStringList lines{QStringLiteral("Minimum: ") + textAt(record, "minQty")};
     if (!canRates) return lines;
+    // A missing tax is not a tax of 0 %.
     const bool configured = !(record.is_object() && record.value("taxConfigured", Json(true)) == Json(false));
-    const std::optional<double> bps = numberAt(record, "taxBps");
-    lines << QStringLiteral("Tax: ") + (configured && bps ? taxPercent(*bps) : notSet());
+    const bool present = record.is_object() && record.contains("taxBps") && record["taxBps"].is_number();
+    lines << QStringLiteral("Tax: ") + (configured && present ? taxPercent(record["taxBps"].get<double>()) : notSet());
     return lines;
 }
 
@@ -127,7 +115,8 @@ QWidget* articleInfo(const CatalogueBrowserState& state, const Json& record, QWi
     layout->setSpacing(2);
     const auto line = [&](const QString& text, int weight) {
         auto* label = bodyText(text, column);
-        label->setWordWrap(true);
+        // Record text never reads as markup.
+        label->setTextFormat(Qt::PlainText);
         if (weight != 400) {
             QFont font = label->font();
             font.setWeight(QFont::Weight(weight));
@@ -143,6 +132,7 @@ QWidget* articleInfo(const CatalogueBrowserState& state, const Json& record, QWi
     if (!sku.trimmed().isEmpty() && sku != name) line(QStringLiteral("Code: ") + sku, 400)->setObjectName(QStringLiteral("articleCode"));
     line(shownOrDash(record, "category"), 400)->setObjectName(QStringLiteral("articleGroup"));
     auto* audience = caption(audienceLabel(record, state.audiences()), column);
+    audience->setTextFormat(Qt::PlainText);
     audience->setObjectName(QStringLiteral("articleAudience"));
     layout->addWidget(audience);
     const QString note = visibleNote(state, record);
