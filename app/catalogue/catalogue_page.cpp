@@ -42,10 +42,17 @@ constexpr int kPagingGap = 16;
 constexpr int kChipColumnGap = 20;
 constexpr int kCompactChipsGap = 14;
 constexpr int kProgressHeight = 28;
+constexpr int kFailureGap = 10;
 constexpr int kSearchMark = 20;
 constexpr QRgb kFailure = 0xFFAD5445;
 
 const QString kAll = QStringLiteral("all");
+
+// An archive request keeps the page busy to its end, also when a load ends meanwhile.
+bool busy(const CatalogueBrowserState& state)
+{
+    return state.loading() || state.archiving();
+}
 
 QVBoxLayout* column(QWidget* widget)
 {
@@ -55,13 +62,17 @@ QVBoxLayout* column(QWidget* widget)
     return layout;
 }
 
-QLabel* emptyText(const QString& text, const QString& identity, QWidget* parent)
+// The margin sits on a holder: the style sheet's polish resets a label's own margins.
+QWidget* emptyText(const QString& text, const QString& identity, QWidget* parent)
 {
-    auto* label = bodyText(text, parent);
-    label->setObjectName(identity);
+    auto* holder = new QWidget(parent);
+    holder->setObjectName(identity);
+    column(holder)->setContentsMargins(kEmptyMargin, kEmptyMargin, kEmptyMargin, kEmptyMargin);
+    auto* label = bodyText(text, holder);
+    label->setObjectName(identity + QStringLiteral("-text"));
     label->setWordWrap(true);
-    label->setContentsMargins(kEmptyMargin, kEmptyMargin, kEmptyMargin, kEmptyMargin);
-    return label;
+    holder->layout()->addWidget(label);
+    return holder;
 }
 
 // The answers of every permission a row reads, so a changed access map redraws it.
@@ -168,20 +179,20 @@ CataloguePage::CataloguePage(CatalogueBrowser& browser, QWidget* parent)
     m_progress->setObjectName(QStringLiteral("catalogue-loading"));
     m_loadingSlot = slot(m_progress, 12, main);
 
+    // The button under the text, where the eye goes next, however wide the page.
     auto* failure = new QWidget(m_main);
-    auto* failureRow = new QHBoxLayout(failure);
-    failureRow->setContentsMargins(0, 0, 0, 0);
-    failureRow->setSpacing(12);
+    auto* failureRow = column(failure);
+    failureRow->setSpacing(kFailureGap);
     m_errorText = new QLabel(failure);
     m_errorText->setObjectName(QStringLiteral("catalogue-error"));
     m_errorText->setWordWrap(true);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     styleLabel(m_errorText, tone(kFailure), nabruFont(13, 600), 1.45);
-    failureRow->addWidget(m_errorText, 1);
+    failureRow->addWidget(m_errorText);
     auto* retry = outlinedButton(QStringLiteral("Retry catalogue"), failure);
     retry->setObjectName(QStringLiteral("catalogue-retry"));
     connect(retry, &QPushButton::clicked, this, [this] { m_state.load(); });
-    failureRow->addWidget(retry, 0, Qt::AlignVCenter);
+    failureRow->addWidget(retry, 0, Qt::AlignLeft);
     m_errorSlot = slot(failure, 12, main);
 
     main->addSpacing(16);
@@ -382,7 +393,7 @@ void CataloguePage::redraw()
     drawFilterRow();
     m_caption->setText(catalogueStatusCaption(m_state));
     drawSelectionBar();
-    m_loadingSlot->setVisible(m_state.loading());
+    m_loadingSlot->setVisible(busy(m_state));
     m_errorSlot->setVisible(m_state.error().has_value());
     if (m_state.error()) m_errorText->setText(*m_state.error());
     drawArticles();
@@ -402,7 +413,7 @@ void CataloguePage::drawToolbar()
     rebuild(m_sortHolder, signature, [this, &columns](QWidget* holder) {
         return catalogueSortHeading(m_state, QStringLiteral("Sort articles"), columns, holder);
     });
-    m_refresh->setEnabled(!m_state.loading());
+    m_refresh->setEnabled(!busy(m_state));
 }
 
 void CataloguePage::drawQuickChips()
@@ -422,7 +433,7 @@ void CataloguePage::drawQuickChips()
 void CataloguePage::drawFilterRow()
 {
     const CatalogueFilters& f = m_state.filters();
-    const QString signature = QStringList{filtersSignature(f), m_state.loading() ? "1" : "0",
+    const QString signature = QStringList{filtersSignature(f), busy(m_state) ? "1" : "0",
                                           qs(m_state.facets().dump()), qs(m_state.audiences().dump()),
                                           m_state.categories().join(u'\x1f'), m_state.colors().join(u'\x1f'),
                                           m_state.sizes().join(u'\x1f'),
@@ -471,7 +482,7 @@ void CataloguePage::drawSelectionBar()
     QStringList itemIds;
     for (const Json& record : m_state.items()) itemIds << qs(jsonText(record.value("id", Json())));
     const QString signature =
-        QStringList{selection.ids.join(u'\x1f'), selection.selectedOnly ? "1" : "0", m_state.loading() ? "1" : "0",
+        QStringList{selection.ids.join(u'\x1f'), selection.selectedOnly ? "1" : "0", busy(m_state) ? "1" : "0",
                     m_state.archiveMode() ? "1" : "0", itemIds.join(u'\x1f'), m_state.classifyAudience(),
                     qs(m_state.audiences().dump()), m_state.canShare() ? "1" : "0", m_state.canClassify() ? "1" : "0",
                     permissionsOf(m_state, {"catalogue.bulk_edit", "catalogue.archive", "orders.create"})}
@@ -497,8 +508,8 @@ void CataloguePage::drawPaging()
 {
     m_pagingSlot->setVisible(m_state.loadedOnce() && !m_state.error());
     m_pageText->setText(cataloguePagingText(m_state));
-    m_previous->setEnabled(m_state.canGoPrevious());
-    m_next->setEnabled(m_state.canGoNext());
+    m_previous->setEnabled(m_state.canGoPrevious() && !busy(m_state));
+    m_next->setEnabled(m_state.canGoNext() && !busy(m_state));
 }
 
 void CataloguePage::placeChips()
@@ -517,6 +528,7 @@ void CataloguePage::placeChips()
         if (m_chips) m_chips->deleteLater();
         m_chips = new CatalogueAppliedFilters(std::move(chips), [this] { m_state.clearFilters(); }, compact, holder);
         m_chips->setObjectName(QStringLiteral("catalogue-applied-filters"));
+        m_chips->setRemove([this](const AppliedFilter& chip) { m_state.removeFilter(chip); });
         m_chipsCompact = compact;
         holder->layout()->addWidget(m_chips);
     } else {

@@ -102,9 +102,9 @@ private:
     NabruProgress* m_progress = nullptr;
     QWidget* m_errorSlot = nullptr;
     QLabel* m_errorText = nullptr;
-    QLabel* m_noMatch = nullptr;
+    QWidget* m_noMatch = nullptr;
     CataloguePhotoGrid* m_grid = nullptr;
-    QLabel* m_noSelected = nullptr;
+    QWidget* m_noSelected = nullptr;
     CatalogueDetailedList* m_list = nullptr;
     QWidget* m_pagingSlot = nullptr;
     QPushButton* m_previous = nullptr;

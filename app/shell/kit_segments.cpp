@@ -50,7 +50,8 @@ protected:
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(outline);
         if (x() > 0) painter.drawLine(QPointF(0.5, 0), QPointF(0.5, height()));
-        if (hasFocus()) {
+        // A ring for keyboard focus only, as the kit's other buttons do.
+        if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
             painter.setPen(QPen(tone(Palette::primary, 0.6), 1.5));
             painter.drawRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), Radius::chip - 3, Radius::chip - 3);
         }

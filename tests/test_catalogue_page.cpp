@@ -1,0 +1,552 @@
+// The Catalogue page in the workspace shell against the stand-in service with the demo
+// catalogue: browsing and its caption, the delayed search, quick chips, archive, view, paging,
+// a failure before the first answer and its retry, what the chips offer by rights, where the
+// applied-filter chips stand, and redraws that keep the search box's focus and the scroll
+// position. Pictures of the page go to $NABRU_SHOTS.
+#include "api/data_paths.h"
+#include "api/filter_store.h"
+#include "api/sales_api.h"
+#include "catalogue/catalogue_browser.h"
+#include "catalogue/catalogue_browser_state.h"
+#include "catalogue/catalogue_filter_controls.h"
+#include "catalogue/catalogue_grid.h"
+#include "catalogue/catalogue_list.h"
+#include "catalogue/catalogue_page.h"
+#include "catalogue/catalogue_scroll.h"
+#include "shell/guide_anchor.h"
+#include "shell/kit_segments.h"
+#include "shell/workspace.h"
+#include "support/await_task.h"
+#include "support/stand_in.h"
+#include "test_kit_support.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+constexpr auto kOwnerPassword = "Kesar-owner-2026";
+constexpr auto kStaffPassword = "Farhan-staff-2026";
+
+QString captionFor(qint64 total)
+{
+    return QString::number(total)
+           + QStringLiteral(" articles · saved classifications stay attached when Tally updates prices or details.");
+}
+
+template <typename T = QWidget>
+T* child(const QWidget* root, const QString& name)
+{
+    return root->findChild<T*>(name);
+}
+
+bool shownIn(const QWidget* root, const QString& name)
+{
+    const QWidget* widget = child(root, name);
+    return widget && widget->isVisibleTo(root);
+}
+
+// The load has been answered (or failed) and the page drawn from it.
+bool settled(CatalogueBrowser& page)
+{
+    const auto& state = page.state();
+    return (state.loadedOnce() || state.error()) && !state.loading() && !page.redrawQueued();
+}
+
+// After an action that loads: the next load has started, ended and been drawn.
+bool settledAfter(CatalogueBrowser& page, int seqBefore, int timeoutMs = 10000)
+{
+    return spinUntil([&] { return page.state().requestSeq() > seqBefore && settled(page); }, timeoutMs);
+}
+
+QStringList idsOf(const std::vector<Json>& items)
+{
+    QStringList ids;
+    for (const Json& item : items) ids << qs(jsonText(item["id"]));
+    return ids;
+}
+
+// A port nothing listens on.
+quint16 deadPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+}  // namespace
+
+class TestCataloguePage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<StandInService> m_service;
+    std::unique_ptr<SalesApi> m_api;
+    std::unique_ptr<Workspace> m_shell;
+    std::unique_ptr<CatalogueBrowser> m_page;
+    Json m_map = Json::object();
+
+    // Signs in (the demo owner, or a seeded account by its name) with no saved catalogue filters.
+    Json signIn(const QString& who = {})
+    {
+        m_api = std::make_unique<SalesApi>(m_service->origin());
+        // Filters cleared before the store has read the user's saved ones would come back.
+        QSignalSpy bound(&m_api->filters(), &FilterStore::changed);
+        const auto signedIn = who.isEmpty()
+            ? settle(m_api->call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object()))
+            : settle(m_api->call(QStringLiteral("/auth/login"), QStringLiteral("POST"),
+                                 Json{{"name", ""}, {"email", us(who)}, {"password", kStaffPassword}, {"workspace", ""}}));
+        if (!signedIn.ok()) return Json();
+        const auto snapshot = settle(m_api->bootstrap(true));
+        if (!snapshot.ok()) return Json();
+        spinUntil([&] { return bound.count() > 0; }, 5000);
+        settle(m_api->filters().clear(QStringLiteral("catalogue")));
+        settle(m_api->filters().clear(QStringLiteral("catalogue_archive")));
+        return *snapshot.value;
+    }
+
+    // The tour would stand over the page in every picture.
+    static void skipTour(const Json& user)
+    {
+        const QString folder = projectRoot() + QStringLiteral("/data/client/guides");
+        QDir().mkpath(folder);
+        QFile file(folder + QLatin1Char('/') + WorkspaceState::guideKey(user) + QStringLiteral(".json"));
+        if (file.open(QIODevice::WriteOnly)) file.write(R"({"version":2,"skipped":true,"completed":[]})");
+    }
+
+    // The shell at `width` on its Catalogue section, once the page has drawn its first answer.
+    CatalogueBrowser* openShell(const Json& snapshot, int width, bool waitForAnswer = true)
+    {
+        skipTour(snapshot["user"]);
+        WorkspaceState::Hooks hooks;
+        hooks.signOut = [] {};
+        hooks.reopen = []() -> QCoro::Task<void> { co_return; };
+        m_shell = std::make_unique<Workspace>(*m_api, snapshot, hooks);
+        m_shell->resize(width, 900);
+        m_shell->show();
+        if (!QTest::qWaitForWindowExposed(m_shell.get())) return nullptr;
+        m_shell->state().go(4);
+        CatalogueBrowser* page = nullptr;
+        spinUntil([&] {
+            page = m_shell->findChild<CatalogueBrowser*>();
+            return page && (!waitForAnswer || settled(*page));
+        });
+        return page;
+    }
+
+    // The page on its own at `width`, as wide as its window.
+    CatalogueBrowser* openPage(int width)
+    {
+        m_map = Json::object();
+        m_page = std::make_unique<CatalogueBrowser>(m_map, nullptr, *m_api, m_api->isOwner(), nullptr);
+        m_page->resize(width, 1400);
+        m_page->show();
+        spinUntil([&] { return settled(*m_page); });
+        return m_page.get();
+    }
+
+    // After the page transition and any fade.
+    void shot(const QString& name)
+    {
+        QTest::qWait(250);
+        saveShot(*m_shell, name);
+        if (auto* page = m_shell->findChild<CatalogueBrowser*>()) saveShot(*page, name + QStringLiteral("-page"));
+    }
+
+    qint64 serviceTotal(const char* archived)
+    {
+        const auto answer = settle(m_api->call(QStringLiteral("/catalogue/items?paged=true&archived=") +
+                                               QString::fromLatin1(archived)));
+        return answer.ok() ? (*answer.value)["total"].get<qint64>() : -1;
+    }
+
+    void typeSearch(CatalogueBrowser& page, const QString& text)
+    {
+        QLineEdit* search = page.page()->searchEdit();
+        QTest::mouseClick(search, Qt::LeftButton);
+        search->selectAll();
+        QTest::keyClick(search, Qt::Key_Backspace);
+        QTest::keyClicks(search, text);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
+        forgetProjectRoot();
+        applyKitTheme();
+        m_service = std::make_unique<StandInService>(
+            StandInService::withPasswords(QString::fromLatin1(kOwnerPassword), QString::fromLatin1(kStaffPassword)));
+        QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
+    }
+
+    void cleanup()
+    {
+        m_page.reset();
+        if (m_shell) m_shell->state().end();
+        m_shell.reset();
+        if (m_api) m_api->close();
+        m_api.reset();
+    }
+
+    void cleanupTestCase() { m_service->stop(); }
+
+    // Grid, list, archive and an empty result, in the shell at both widths.
+    void screensAtWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1400") << 1400;
+        QTest::newRow("800") << 800;
+    }
+
+    void screensAtWidth()
+    {
+        QFETCH(int, width);
+        const Json snapshot = signIn();
+        QVERIFY(snapshot.is_object());
+        const qint64 active = serviceTotal("active");
+        const qint64 archived = serviceTotal("archived");
+        QVERIFY(active > 48 && archived > 0);
+        CatalogueBrowser* page = openShell(snapshot, width);
+        QVERIFY(page);
+        auto& state = page->state();
+        QVERIFY2(!state.error(), qPrintable(state.error().value_or(QString())));
+        QCOMPARE(child<QLabel>(page, "catalogue-status")->text(), captionFor(active));
+        QCOMPARE(page->page()->grid()->cardCount(), 48);
+        QCOMPARE(child<QLabel>(page, "catalogue-page-text")->text(),
+                 QStringLiteral("Page 1 of %1").arg((active + 47) / 48));
+        QVERIFY(!shownIn(page, "catalogue-loading") && !shownIn(page, "catalogue-error"));
+        QVERIFY(!shownIn(page, "catalogue-no-match"));
+        // The guided tour points at the search box.
+        QCOMPARE(GuideAnchor::find(m_shell.get(), QStringLiteral("search")), child(page, "catalogue-search-box"));
+        shot(QStringLiteral("catalogue-grid-%1").arg(width));
+
+        auto* view = child<KitSegments>(page, "catalogue-view-switch");
+        QTest::mouseClick(view->segment(QStringLiteral("list")), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !page->redrawQueued(); }));
+        QCOMPARE(state.view(), QString("list"));
+        QVERIFY(page->page()->list()->isVisibleTo(page));
+        QVERIFY(!page->page()->grid()->isVisibleTo(page));
+        shot(QStringLiteral("catalogue-list-%1").arg(width));
+        QTest::mouseClick(view->segment(QStringLiteral("grid")), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !page->redrawQueued(); }));
+        QVERIFY(page->page()->grid()->isVisibleTo(page) && !page->page()->list()->isVisibleTo(page));
+
+        auto* side = child<KitSegments>(page, "catalogue-archive-switch");
+        QCOMPARE(side->segment(QStringLiteral("archive"))->text(), QStringLiteral("Archive (%1)").arg(archived));
+        int seq = state.requestSeq();
+        QTest::mouseClick(side->segment(QStringLiteral("archive")), Qt::LeftButton);
+        QVERIFY(settledAfter(*page, seq));
+        QVERIFY(state.archiveMode());
+        QCOMPARE(state.total(), archived);
+        QCOMPARE(child<QLabel>(page, "catalogue-status")->text(), captionFor(archived));
+        QVERIFY(!state.items().empty());
+        for (const Json& item : state.items()) QCOMPARE(item.value("archived", false), true);
+        QCOMPARE(page->page()->grid()->cardCount(), int(std::min<qint64>(archived, 48)));
+        shot(QStringLiteral("catalogue-archive-%1").arg(width));
+        seq = state.requestSeq();
+        QTest::mouseClick(side->segment(QStringLiteral("catalogue")), Qt::LeftButton);
+        QVERIFY(settledAfter(*page, seq));
+        QVERIFY(!state.archiveMode());
+        QCOMPARE(state.total(), active);
+
+        seq = state.requestSeq();
+        typeSearch(*page, QStringLiteral("zqxj no such article"));
+        QVERIFY(settledAfter(*page, seq));
+        QCOMPARE(state.total(), 0);
+        QVERIFY(shownIn(page, "catalogue-no-match"));
+        QCOMPARE(child<QLabel>(page, "catalogue-no-match-text")->text(),
+                 QStringLiteral("No articles match. Adjust filters or import your catalogue."));
+        const QRect text(child(page, "catalogue-no-match-text")->geometry());
+        QCOMPARE(text.topLeft(), QPoint(24, 24));
+        QCOMPARE(child(page, "catalogue-no-match")->width() - text.right() - 1, 24);
+        QCOMPARE(page->page()->grid()->cardCount(), 0);
+        QCOMPARE(child<QLabel>(page, "catalogue-page-text")->text(), QStringLiteral("Page 1 of 1"));
+        QVERIFY(!child<QPushButton>(page, "catalogue-previous-page")->isEnabled());
+        QVERIFY(!child<QPushButton>(page, "catalogue-next-page")->isEnabled());
+        shot(QStringLiteral("catalogue-empty-%1").arg(width));
+    }
+
+    // Typing waits for the pause; the redraws after it leave the box focused and as typed.
+    void searchWaitsForThePauseAndKeepsTheBox()
+    {
+        const Json snapshot = signIn();
+        CatalogueBrowser* page = openShell(snapshot, 1400);
+        QVERIFY(page);
+        auto& state = page->state();
+        const qint64 all = state.total();
+        const QString term = qs(stringAt(state.items().at(5), "name")).section(QLatin1Char(' '), 0, 0);
+        QVERIFY(!term.isEmpty());
+
+        const int seq = state.requestSeq();
+        QElapsedTimer clock;
+        clock.start();
+        typeSearch(*page, term);
+        QTest::qWait(150);
+        QCOMPARE(state.requestSeq(), seq);
+        QVERIFY(settledAfter(*page, seq));
+        QVERIFY(clock.elapsed() >= 280);
+        QCOMPARE(state.requestSeq(), seq + 1);
+        QVERIFY(state.total() > 0 && state.total() < all);
+        QLineEdit* search = page->page()->searchEdit();
+        QCOMPARE(QApplication::focusWidget(), search);
+        QCOMPARE(search->text(), term);
+        QCOMPARE(search->cursorPosition(), term.size());
+
+        // A reload from elsewhere redraws the grid where it was scrolled, cards kept.
+        QTest::mouseClick(search, Qt::LeftButton);
+        search->selectAll();
+        QTest::keyClick(search, Qt::Key_Backspace);
+        QVERIFY(settledAfter(*page, seq + 1));
+        QCOMPARE(state.total(), all);
+        auto* frame = m_shell->findChild<CatalogueScroll*>();
+        QVERIFY(frame);
+        QScrollBar* bar = frame->view()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 600);
+        bar->setValue(600);
+        const QString firstId = idsOf(state.items()).front();
+        ArticleCard* card = page->page()->grid()->card(firstId);
+        QVERIFY(card);
+        const int before = state.requestSeq();
+        m_api->notifyWorkspaceChanged();
+        QVERIFY(settledAfter(*page, before));
+        QTest::qWait(50);
+        QCOMPARE(bar->value(), 600);
+        QCOMPARE(page->page()->grid()->card(firstId), card);
+        QCOMPARE(QApplication::focusWidget(), search);
+    }
+
+    // Each quick chip sets its filter and loads the first page; tapped again it lets go.
+    void quickChipsFilterAndLoad()
+    {
+        const Json snapshot = signIn();
+        CatalogueBrowser* page = openShell(snapshot, 1400);
+        QVERIFY(page);
+        auto& state = page->state();
+        const qint64 all = state.total();
+        auto* allChip = child<QPushButton>(page, "quick-all");
+        auto* inStock = child<QPushButton>(page, "quick-in-stock");
+        auto* arrivals = child<QPushButton>(page, "quick-new-arrivals");
+        QVERIFY(allChip->isChecked() && !inStock->isChecked());
+
+        state.nextPage();
+        QVERIFY(settledAfter(*page, state.requestSeq() - 1));
+        QCOMPARE(state.page(), 1);
+        int seq = state.requestSeq();
+        QTest::mouseClick(inStock, Qt::LeftButton);
+        QVERIFY(settledAfter(*page, seq));
+        QCOMPARE(state.filters().stock, QString("available"));
+        QCOMPARE(state.page(), 0);
+        QVERIFY(inStock->isChecked() && !allChip->isChecked());
+        QVERIFY(state.total() > 0 && state.total() < all);
+        for (const Json& item : state.items()) QCOMPARE(stringAt(item["stock"], "status"), std::string("available"));
+
+        seq = state.requestSeq();
+        QTest::mouseClick(arrivals, Qt::LeftButton);
+        QVERIFY(settledAfter(*page, seq));
+        QCOMPARE(state.filters().arrivals, QString("latest"));
+        QCOMPARE(state.filters().stock, QString("available"));
+        QVERIFY(arrivals->isChecked() && inStock->isChecked());
+
+        seq = state.requestSeq();
+        QTest::mouseClick(inStock, Qt::LeftButton);
+        QVERIFY(settledAfter(*page, seq));
+        QCOMPARE(state.filters().stock, QString("all"));
+        QVERIFY(!inStock->isChecked());
+
+        // "All" lets go of the stock, photo and arrival filters, and loads again when already chosen.
+        seq = state.requestSeq();
+        QTest::mouseClick(allChip, Qt::LeftButton);
+        QVERIFY(settledAfter(*page, seq));
+        QCOMPARE(state.filters().arrivals, QString("all"));
+        QVERIFY(allChip->isChecked() && !arrivals->isChecked());
+        QCOMPARE(state.total(), all);
+        seq = state.requestSeq();
+        QTest::mouseClick(allChip, Qt::LeftButton);
+        QVERIFY(settledAfter(*page, seq));
+        QVERIFY(allChip->isChecked());
+    }
+
+    // Paging moves one service page; while it loads the page's working controls rest.
+    void pagingNextAndPrevious()
+    {
+        const Json snapshot = signIn();
+        CatalogueBrowser* page = openShell(snapshot, 1400);
+        QVERIFY(page);
+        auto& state = page->state();
+        auto* previous = child<QPushButton>(page, "catalogue-previous-page");
+        auto* next = child<QPushButton>(page, "catalogue-next-page");
+        auto* refresh = child<QToolButton>(page, "catalogue-refresh");
+        const QString pages = QString::number((state.total() + 47) / 48);
+        QVERIFY(!previous->isEnabled() && next->isEnabled() && refresh->isEnabled());
+        const QStringList first = idsOf(state.items());
+
+        const int seq = state.requestSeq();
+        QTest::mouseClick(next, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return state.loading() && !page->redrawQueued(); }));
+        QVERIFY(!next->isEnabled() && !previous->isEnabled() && !refresh->isEnabled());
+        QVERIFY(shownIn(page, "catalogue-loading"));
+        QVERIFY(child<KitSegments>(page, "catalogue-archive-switch")->isEnabled());
+        QVERIFY(child<QPushButton>(page, "quick-in-stock")->isEnabled());
+        QVERIFY(settledAfter(*page, seq));
+        QVERIFY(!shownIn(page, "catalogue-loading"));
+        QCOMPARE(state.page(), 1);
+        QCOMPARE(child<QLabel>(page, "catalogue-page-text")->text(), QStringLiteral("Page 2 of ") + pages);
+        QVERIFY(previous->isEnabled() && next->isEnabled() && refresh->isEnabled());
+        QVERIFY(!idsOf(state.items()).contains(first.front()));
+
+        QTest::mouseClick(previous, Qt::LeftButton);
+        QVERIFY(settledAfter(*page, seq + 1));
+        QCOMPARE(state.page(), 0);
+        QCOMPARE(idsOf(state.items()), first);
+        QCOMPARE(child<QLabel>(page, "catalogue-page-text")->text(), QStringLiteral("Page 1 of ") + pages);
+        QVERIFY(!previous->isEnabled());
+    }
+
+    // Before any answer a failure shows its line and no articles; "Retry catalogue" loads again.
+    void failureBeforeTheFirstAnswerAndRetry_data() { screensAtWidth_data(); }
+
+    void failureBeforeTheFirstAnswerAndRetry()
+    {
+        QFETCH(int, width);
+        const Json snapshot = signIn();
+        const QString address = m_api->address();
+        m_api->setAddress(QStringLiteral("http://127.0.0.1:%1").arg(deadPort()));
+        CatalogueBrowser* page = openShell(snapshot, width);
+        QVERIFY(page);
+        auto& state = page->state();
+        QVERIFY(state.error().has_value());
+        QVERIFY(!state.loadedOnce());
+        QCOMPARE(child<QLabel>(page, "catalogue-status")->text(),
+                 QStringLiteral("Catalogue could not be loaded. Your saved articles have not been removed."));
+        auto* error = child<QLabel>(page, "catalogue-error");
+        QVERIFY(shownIn(page, "catalogue-error"));
+        QCOMPARE(error->text(), *state.error());
+        QVERIFY(!error->text().isEmpty());
+        QCOMPARE(error->palette().color(QPalette::WindowText).rgba(), QRgb(0xFFAD5445));
+        QVERIFY(shownIn(page, "catalogue-retry"));
+        QVERIFY(!shownIn(page, "catalogue-paging"));
+        QVERIFY(!shownIn(page, "catalogue-no-match"));
+        QCOMPARE(page->page()->grid()->cardCount(), 0);
+        shot(QStringLiteral("catalogue-failure-%1").arg(width));
+
+        m_api->setAddress(address);
+        const int seq = state.requestSeq();
+        QTest::mouseClick(child<QPushButton>(page, "catalogue-retry"), Qt::LeftButton);
+        QVERIFY(settledAfter(*page, seq));
+        QVERIFY(!state.error());
+        QVERIFY(!shownIn(page, "catalogue-error"));
+        QCOMPARE(child<QLabel>(page, "catalogue-status")->text(), captionFor(state.total()));
+        QVERIFY(shownIn(page, "catalogue-paging"));
+        QCOMPARE(page->page()->grid()->cardCount(), 48);
+
+        // A later failure keeps the last answer on screen and says so.
+        m_api->setAddress(QStringLiteral("http://127.0.0.1:%1").arg(deadPort()));
+        QTest::mouseClick(child<QToolButton>(page, "catalogue-refresh"), Qt::LeftButton);
+        QVERIFY(settledAfter(*page, seq + 1));
+        QVERIFY(state.error().has_value());
+        QCOMPARE(child<QLabel>(page, "catalogue-status")->text(),
+                 QString::number(state.total())
+                     + QStringLiteral(" articles (last loaded results) · saved classifications stay attached when "
+                                      "Tally updates prices or details."));
+        QCOMPARE(page->page()->grid()->cardCount(), 48);
+        QVERIFY(!shownIn(page, "catalogue-paging"));
+        m_api->setAddress(address);
+    }
+
+    // The stock and photo chips only for those who may see stock and photos.
+    void quickChipsFollowRights_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QStringList>("chips");
+        const QStringList all{"quick-all", "quick-in-stock", "quick-out-of-stock", "quick-with-photos",
+                              "quick-missing-photos", "quick-new-arrivals"};
+        QTest::newRow("demo owner") << QString() << all;
+        QTest::newRow("trainee without stock or photos") << QStringLiteral("pooja")
+                                                         << QStringList{"quick-all", "quick-new-arrivals"};
+    }
+
+    void quickChipsFollowRights()
+    {
+        QFETCH(QString, who);
+        QFETCH(QStringList, chips);
+        QVERIFY(signIn(who).is_object());
+        CatalogueBrowser* page = openPage(1200);
+        QVERIFY2(!page->state().error(), qPrintable(page->state().error().value_or(QString())));
+        QStringList shown;
+        for (const char* id : {"quick-all", "quick-in-stock", "quick-out-of-stock", "quick-with-photos",
+                                  "quick-missing-photos", "quick-new-arrivals"})
+            if (shownIn(page, id)) shown << id;
+        QCOMPARE(shown, chips);
+    }
+
+    // The applied-filter chips beside the page from 1100 wide, above it below; none without a filter.
+    void chipPanelBesideOrAbove_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("1100 beside") << 1100 << true;
+        QTest::newRow("1099 above") << 1099 << false;
+    }
+
+    void chipPanelBesideOrAbove()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, beside);
+        QVERIFY(signIn().is_object());
+        CatalogueBrowser* page = openPage(width);
+        QVERIFY(!page->page()->chipPanel() || !page->page()->chipPanel()->isVisibleTo(page));
+        QCOMPARE(page->page()->wide(), beside);
+
+        const int seq = page->state().requestSeq();
+        typeSearch(*page, QStringLiteral("saree"));
+        QVERIFY(settledAfter(*page, seq));
+        QTest::qWait(20);
+        CatalogueAppliedFilters* panel = page->page()->chipPanel();
+        QVERIFY(panel && panel->isVisibleTo(page));
+        QCOMPARE(panel->compact(), !beside);
+        const QRect box(panel->mapTo(page, QPoint()), panel->size());
+        auto* main = child(page, "catalogue-main");
+        const QRect column(main->mapTo(page, QPoint()), main->size());
+        if (beside) {
+            QCOMPARE(box.width(), kCatalogueChipColumnWidth);
+            QCOMPARE(box.right(), width - 1);
+            QCOMPARE(box.top(), column.top());
+            QCOMPARE(column.left(), 0);
+            QCOMPARE(column.width(), width - 20 - kCatalogueChipColumnWidth);
+        } else {
+            QCOMPARE(box.left(), 0);
+            QCOMPARE(box.width(), width);
+            QCOMPARE(column.top(), box.bottom() + 1 + 14);
+            QCOMPARE(column.width(), width);
+        }
+
+        // Without a filter in force the panel goes and the column takes the whole width.
+        const int again = page->state().requestSeq();
+        typeSearch(*page, QString());
+        QVERIFY(settledAfter(*page, again));
+        QVERIFY(page->state().appliedFilters().empty());
+        QTest::qWait(20);
+        QVERIFY(!page->page()->chipPanel() || !page->page()->chipPanel()->isVisibleTo(page));
+        QCOMPARE(main->width(), width);
+    }
+};
+
+QTEST_MAIN(TestCataloguePage)
+#include "test_catalogue_page.moc"
