@@ -23,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -613,6 +614,57 @@ private slots:
         QCOMPARE(plain[size_t(ListColumn::Tick)].width, 0);
         QCOMPARE(plain[size_t(ListColumn::Info)].left, 12);
         QCOMPARE(plain[size_t(ListColumn::Open)].left + 64, 1400 - 12);
+    }
+
+    void headingSortMenusFollowRights_data()
+    {
+        QTest::addColumn<QString>("access");
+        QTest::addColumn<QStringList>("headings");
+        QTest::addColumn<QStringList>("rateEntries");
+        QTest::addColumn<QStringList>("termsEntries");
+        QTest::newRow("all rights") << "" << QStringList{"Article / group", "Size / packing", "Stock", "Rate · ex GST", "Terms", "Description"}
+                                    << QStringList{"Rate: ascending", "Rate: descending", "Unit: ascending", "Unit: descending"}
+                                    << QStringList{"Minimum: ascending", "Minimum: descending", "Tax: ascending", "Tax: descending"};
+        QTest::newRow("no rates or stock")
+            << "{'role':'sales','permissions':{'catalogue.view':true,'catalogue.rates':false,'catalogue.stock':false}}"
+            << QStringList{"Article / group", "Size / packing", "Rate · ex GST", "Terms", "Description"}
+            << QStringList{"Unit: ascending", "Unit: descending"} << QStringList{"Minimum: ascending", "Minimum: descending"};
+    }
+
+    void headingSortMenusFollowRights()
+    {
+        QFETCH(QString, access);
+        QFETCH(QStringList, headings);
+        QFETCH(QStringList, rateEntries);
+        QFETCH(QStringList, termsEntries);
+        if (!access.isEmpty()) useAccess(access.toUtf8().constData());
+        auto* list = new CatalogueDetailedList(state(access.isEmpty()));
+        list->setItems(demoPage());
+        shown(list, 1400);
+        auto* heading = list->findChild<ListTableHeading*>();
+        QVERIFY(heading);
+        QStringList sorted;
+        QHash<QString, QStringList> entries;
+        for (QWidget* button : heading->findChildren<QWidget*>("catalogue-sort-heading")) {
+            const QString label = button->toolTip().mid(QString("Sort ").size());
+            sorted << label;
+            for (const QAction* action : button->findChild<QMenu*>()->actions()) entries[label] << action->text();
+        }
+        QCOMPARE(sorted, headings);
+        QCOMPARE(entries.value("Rate · ex GST"), rateEntries);
+        QCOMPARE(entries.value("Terms"), termsEntries);
+        QCOMPARE(entries.value("Article / group"),
+                 (QStringList{"Article: ascending", "Article: descending", "Group: ascending", "Group: descending",
+                              "Audience: ascending", "Audience: descending"}));
+        // Headings without a menu are plain text; each heading stands over its column.
+        QStringList plainTexts;
+        for (const QLabel* label : heading->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) plainTexts << label->text();
+        QVERIFY(plainTexts.contains("Open"));
+        QCOMPARE(plainTexts.contains("Stock"), !headings.contains("Stock"));
+        const ListColumnBoxes boxes = catalogueListColumns(1400, list->headingTick() != nullptr);
+        for (QWidget* button : heading->findChildren<QWidget*>("catalogue-sort-heading"))
+            QVERIFY(std::any_of(boxes.begin(), boxes.end(),
+                                [&](const ListColumnBox& box) { return button->geometry().right() + 1 == box.left + box.width; }));
     }
 
     void tableTickingAndTheHeadingTick()

@@ -40,7 +40,7 @@ constexpr int kCardPadding = 16;
 constexpr int kCardGap = 8;
 constexpr int kLineWeight = 600;
 constexpr qreal kHeadingSize = 13;
-constexpr int kHeadingWeight = 700;
+constexpr int kHeadingWeight = 600;
 
 // Width shares of the columns between the tick and open columns.
 constexpr std::array<qreal, 6> kShares{2.8, 2, 2, 1.6, 1.5, 1.8};
@@ -396,8 +396,11 @@ void ListTableHeading::place()
         const ListColumnBox box = boxes[size_t(i)];
         // Sort menus fill their column; the tick box keeps its width and "Open" stands centred.
         const bool own = column == ListColumn::Tick || column == ListColumn::Open;
-        const int cellWidth = own ? std::min(box.width, cell->sizeHint().width()) : box.width;
-        const int left = column == ListColumn::Open ? box.left + (box.width - cellWidth) / 2 : box.left;
+        // A sort menu's text stands inside its own padding: the padding goes into the gap before
+        // the column, so the heading's text lines up with the cells under it.
+        const int inset = !own && cell->layout() ? std::min(kColumnGap, cell->layout()->contentsMargins().left()) : 0;
+        const int cellWidth = own ? std::min(box.width, cell->sizeHint().width()) : box.width + inset;
+        const int left = column == ListColumn::Open ? box.left + (box.width - cellWidth) / 2 : box.left - inset;
         const int cellHeight = cell->sizeHint().height();
         cell->setGeometry(left, (height() - cellHeight) / 2, cellWidth, cellHeight);
     }
