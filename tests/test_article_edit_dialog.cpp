@@ -245,6 +245,9 @@ private slots:
         QVERIFY(!dialog->policyChoice());
         QVERIFY(!dialog->noteEditor());
         QVERIFY(!dialog->saveNoteButton());
+        // No rate right: the rate is hidden, and even a rate put into it is not sent.
+        QVERIFY(dialog->fieldEditor("pricePaise")->isHidden());
+        dialog->fieldEditor("pricePaise")->setText(QStringLiteral("5"));
         dialog->fieldEditor("minQty")->setText(QStringLiteral("4"));
         QVERIFY(settle(dialog->saveDetails()).ok());
         QCOMPARE(QString::fromStdString(bodyOf(sent(kEdit).at(0))["fields"].dump()), QStringLiteral("{\"minQty\":4}"));

@@ -49,7 +49,7 @@ private slots:
         const std::vector<QString> texts = startTexts(article());
         QCOMPARE(texts[indexOf("pricePaise")], QStringLiteral("750.00"));
         QCOMPARE(texts[indexOf("minQty")], QStringLiteral("2"));
-        QCOMPARE(articleFieldText(jsonLiteral("{}"), "pricePaise"), QStringLiteral("0.00"));
+        QCOMPARE(articleFieldText(jsonLiteral("{}"), "pricePaise"), QString());
         QCOMPARE(articleFieldText(jsonLiteral("{'pricePaise':5}"), "pricePaise"), QStringLiteral("0.05"));
         QCOMPARE(articleFieldText(jsonLiteral("{}"), "name"), QString());
     }
@@ -87,13 +87,40 @@ private slots:
         QCOMPARE(QString::fromStdString(fields.dump()), QString::fromStdString(jsonLiteral(expected.constData()).dump()));
     }
 
-    void kindsCountAndMissingValues()
+    void onlyEditedTextsAreSent_data()
     {
-        // A stored number is never equal to typed text; a missing value counts as empty text.
-        const Json record = jsonLiteral("{'id':'a2','setOf':3,'pricePaise':100,'minQty':1}");
-        ArticleEditInput input{startTexts(record), std::nullopt, std::nullopt};
-        const Json fields = changedArticleFields(record, QStringLiteral("can_produce"), input);
-        QCOMPARE(QString::fromStdString(fields.dump()), QStringLiteral("{\"setOf\":\"3\"}"));
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("rates");
+        QTest::addColumn<QByteArray>("expected");
+        // Numbers stored by the service are shown as text and are unchanged while left alone.
+        const QByteArray numeric("{'id':'a2','sku':1042,'packingQuantity':12,'setOf':3,'pricePaise':100,'minQty':1}");
+        QTest::newRow("numeric values untouched") << numeric << QString() << QString() << true << QByteArray("{}");
+        QTest::newRow("numeric set of edited") << numeric << "setOf" << "4" << true << QByteArray("{'setOf':'4'}");
+        // No rate and no minimum: saving another change sends neither.
+        const QByteArray bare("{'id':'a3','name':'Plain kurti'}");
+        QTest::newRow("no rate, no minimum, name edited") << bare << "name" << "Plain kurti set" << true
+                                                         << QByteArray("{'name':'Plain kurti set'}");
+        QTest::newRow("rate given where there was none") << bare << "pricePaise" << "99" << true
+                                                         << QByteArray("{'pricePaise':9900}");
+        // Without the rate right a typed rate never leaves.
+        QTest::newRow("rate without the right") << numeric << "pricePaise" << "5" << false << QByteArray("{}");
+    }
+
+    void onlyEditedTextsAreSent()
+    {
+        QFETCH(QByteArray, record);
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(bool, rates);
+        QFETCH(QByteArray, expected);
+        const Json original = jsonLiteral(record.constData());
+        ArticleEditInput input{startTexts(original), std::nullopt, std::nullopt};
+        input.rates = rates;
+        if (!key.isEmpty()) input.texts[indexOf(key.toLatin1().constData())] = typed;
+        const Json fields = changedArticleFields(original, QStringLiteral("can_produce"), input);
+        QCOMPARE(QString::fromStdString(fields.dump()), QString::fromStdString(jsonLiteral(expected.constData()).dump()));
     }
 
     void refusedBeforeAnyRequest_data()

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr auto kAllRights = "{'role':'sales','permissions':{'tally.write':true,'catalogue.classify':true,"
-                            "'catalogue.availability_policy':true,'catalogue.archive':true}}";
+                            "'catalogue.availability_policy':true,'catalogue.archive':true,'catalogue.rates':true}}";
 constexpr auto kNoRights = "{'role':'sales','permissions':{'catalogue.view':true}}";
 constexpr auto kPolicyOnly = "{'role':'sales','permissions':{'catalogue.availability_policy':true}}";
 
@@ -281,6 +281,9 @@ private slots:
         QCOMPARE(dialog->tick(BulkAttribute::Audience) != nullptr, rights);
         QCOMPARE(dialog->tick(BulkAttribute::Archived) != nullptr, rights);
         QCOMPARE(dialog->tick(BulkAttribute::AvailabilityPolicy) != nullptr, policy);
+        // Rates and tax only with the rate right.
+        QCOMPARE(dialog->tick(BulkAttribute::Rate) != nullptr, rights);
+        QCOMPARE(dialog->tick(BulkAttribute::Tax) != nullptr, rights);
         if (rights) QCOMPARE(choiceIn(*dialog, BulkAttribute::Audience)->options(),
                              QStringList({"Men", "Women", "Unclassified"}));
 

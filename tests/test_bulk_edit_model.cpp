@@ -289,6 +289,25 @@ private slots:
         QCOMPARE(state.collect().error.value_or(QString()), QStringLiteral("Select a visibility category or uncheck it."));
     }
 
+    void ratesNeedTheirRight()
+    {
+        BulkEditInput input = fullRights();
+        input.rights.rates = false;
+        CatalogueBulkEditDialogState state(input);
+        for (const BulkAttribute attribute : {BulkAttribute::Rate, BulkAttribute::Tax}) {
+            QVERIFY(!state.offered(attribute));
+            state.setTicked(attribute, true);
+            QVERIFY(!state.ticked(attribute));
+        }
+        state.setText(BulkAttribute::Rate, QStringLiteral("450"));
+        state.setText(BulkAttribute::Tax, QStringLiteral("5"));
+        state.setTicked(BulkAttribute::MinQty, true);
+        state.setText(BulkAttribute::MinQty, QStringLiteral("6"));
+        const auto collected = state.collect();
+        QVERIFY(!collected.error);
+        QCOMPARE(QString::fromStdString(collected.fields.dump()), QStringLiteral("{\"minQty\":6}"));
+    }
+
     // The body: ids in the given order, the defer flag, one request id kept until success.
     void requestBody_data()
     {

@@ -83,7 +83,8 @@ CatalogueEditDialog::CatalogueEditDialog(SalesApi& api, Json article, bool isOwn
       m_api(&api), m_article(article), m_working(std::move(article)),
       m_canEdit(api.can(QStringLiteral("catalogue.edit"), isOwner)),
       m_canPolicy(api.can(QStringLiteral("catalogue.availability_policy"), isOwner)),
-      m_canNote(api.can(QStringLiteral("catalogue.notes"), isOwner))
+      m_canNote(api.can(QStringLiteral("catalogue.notes"), isOwner)),
+      m_canRates(api.can(QStringLiteral("catalogue.rates")))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setBarrierDismissible(false);
@@ -155,7 +156,13 @@ QWidget* CatalogueEditDialog::detailPart()
         InputField* editor = input(text(field.label), options);
         editor->setObjectName(QString::fromLatin1(field.key));
         editor->setText(articleFieldText(m_article, field.key));
-        fields->addWidget(editor);
+        // Without the rate right the rate is neither shown nor sent.
+        if (!m_canRates && qstrcmp(field.key, "pricePaise") == 0) {
+            editor->setParent(fieldsHolder);
+            editor->hide();
+        } else {
+            fields->addWidget(editor);
+        }
         m_editors.push_back(editor);
     }
     layout->addWidget(fieldsHolder);
@@ -297,6 +304,7 @@ QCoro::Task<void> CatalogueEditDialog::saveDetails()
     for (const InputField* editor : m_editors) typed.texts.push_back(editor->text());
     if (m_customTouched) typed.customValues = m_customValues;
     if (m_canPolicy) typed.policy = m_policyValue;
+    typed.rates = m_canRates;
     Json fields;
     try {
         fields = changedArticleFields(m_article, m_initialPolicy, typed);

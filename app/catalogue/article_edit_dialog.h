@@ -93,6 +93,7 @@ private:
     bool m_canEdit;
     bool m_canPolicy;
     bool m_canNote;
+    bool m_canRates;
 
     bool m_busy = false;
     bool m_changed = false;

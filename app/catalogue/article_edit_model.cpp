@@ -93,7 +93,9 @@ QString articleFieldText(const Json& article, const char* key)
 {
     const Json stored = valueAt(article, key);
     if (qstrcmp(key, kRateKey) == 0) {
-        const qint64 paise = stored.is_number() ? stored.get<qint64>() : 0;
+        // An article without a rate shows an empty field, so saving other changes sends no rate.
+        if (!stored.is_number()) return {};
+        const qint64 paise = stored.get<qint64>();
         const QString sign = paise < 0 ? QStringLiteral("-") : QString();
         const qint64 magnitude = paise < 0 ? -paise : paise;
         return sign + QString::number(magnitude / 100) + QLatin1Char('.') +
@@ -128,15 +130,16 @@ Json changedArticleFields(const Json& original, const QString& initialPolicy, co
     const auto& table = articleEditFields();
     for (size_t i = 0; i < table.size(); ++i) {
         const char* key = table[i].key;
+        if (!input.rates && qstrcmp(key, kRateKey) == 0) continue;
         const QString text = i < input.texts.size() ? input.texts[i].trimmed() : QString();
-        Json value = newValue(key, text);
-        Json stored = valueAt(original, key);
-        if (stored.is_null()) stored = Json("");
-        // Kinds count: a typed text never equals a stored number.
-        const bool sameKind = (value.is_number() && stored.is_number()) || value.type() == stored.type();
-        if (sameKind && value == stored) continue;
-        if (stored.is_array() && value.is_string() && sameEntries(stored, text)) continue;
+        // Only what the user edited goes out: a stored number shown as text, or an empty
+        // minimum left as it was, is not a change.
+        if (text == articleFieldText(original, key).trimmed()) continue;
+        const Json stored = valueAt(original, key);
+        if (stored.is_array() && sameEntries(stored, text)) continue;
         if (text.isEmpty() && qstrcmp(key, kPackingKey) == 0) continue;
+        Json value = newValue(key, text);
+        if (value.is_number() && stored.is_number() && value == stored) continue;
         fields[key] = std::move(value);
     }
     if (input.customValues) fields["customFields"] = *input.customValues;

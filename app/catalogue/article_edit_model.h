@@ -36,10 +36,11 @@ struct ArticleEditInput
     std::vector<QString> texts;  // one per articleEditFields() entry
     std::optional<Json> customValues;  // set once the custom field editor reported a change
     std::optional<QString> policy;     // set when the policy may be changed
+    bool rates = true;                 // without the rate right the rate is never sent
 };
 
-// The changed fields against the record the dialog opened with. A rate or minimum quantity
-// that does not read throws ApiException (status 0) with the reader's text.
+// The fields whose text the user changed from what the dialog showed at the start. A changed
+// rate or minimum quantity that does not read throws ApiException (status 0) with the reader's text.
 [[nodiscard]] Json changedArticleFields(const Json& original, const QString& initialPolicy, const ArticleEditInput& input);
 
 // Keeps one requestId while the fields sent stay the same, so a retry is recognised.

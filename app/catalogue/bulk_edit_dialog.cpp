@@ -123,11 +123,13 @@ QWidget* CatalogueBulkEditDialog::buildBody()
     textRow(BulkAttribute::Colors, QStringLiteral("Colours"), QStringLiteral("e.g. Red, Navy, Olive"), body);
     textRow(BulkAttribute::Sizes, QStringLiteral("Sizes"), QStringLiteral("e.g. S, M, L, XL"), body);
     textRow(BulkAttribute::Fabric, QStringLiteral("Fabric"), QStringLiteral("e.g. 100% Cotton"), body);
-    rateRow(body);
+    if (m_state.offered(BulkAttribute::Rate)) rateRow(body);
     auto* minQty = textRow(BulkAttribute::MinQty, QStringLiteral("Minimum quantity"), QString(), body);
     minQty->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    auto* tax = textRow(BulkAttribute::Tax, QStringLiteral("GST / Tax %"), QStringLiteral("5 or 12"), body);
-    tax->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    if (m_state.offered(BulkAttribute::Tax)) {
+        auto* tax = textRow(BulkAttribute::Tax, QStringLiteral("GST / Tax %"), QStringLiteral("5 or 12"), body);
+        tax->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    }
     choiceRow(BulkAttribute::Unit, QStringLiteral("Selling unit"), bulkUnits(), m_state.unit(), body);
     textRow(BulkAttribute::PackingQuantity, QStringLiteral("Pieces per box"), QString(), body);
     textRow(BulkAttribute::SetOf, QStringLiteral("Set of"), QString(), body);

@@ -103,7 +103,8 @@ BulkEditRights bulkEditRights(const SalesApi& api)
     return {.tallyWrite = api.can(QStringLiteral("tally.write"), false),
             .classify = api.can(QStringLiteral("catalogue.classify"), false),
             .availabilityPolicy = api.can(QStringLiteral("catalogue.availability_policy"), api.isOwner()),
-            .archive = api.can(QStringLiteral("catalogue.archive"), false)};
+            .archive = api.can(QStringLiteral("catalogue.archive"), false),
+            .rates = api.can(QStringLiteral("catalogue.rates"))};
 }
 
 QString bulkEditTitle(int count)
@@ -188,6 +189,8 @@ bool CatalogueBulkEditDialogState::offered(BulkAttribute attribute) const
     case BulkAttribute::Audience: return m_input.rights.classify && !visibleAudiences().empty();
     case BulkAttribute::AvailabilityPolicy: return m_input.rights.availabilityPolicy;
     case BulkAttribute::Archived: return m_input.rights.archive;
+    case BulkAttribute::Rate:
+    case BulkAttribute::Tax: return m_input.rights.rates;
     default: return true;
     }
 }
@@ -281,7 +284,7 @@ CatalogueBulkEditDialogState::Collected CatalogueBulkEditDialogState::collect() 
         if (value < 1 || value > kMostMinQty) return refuse(QStringLiteral("Enter a valid minimum quantity (1\u201310000)."));
         fields["minQty"] = value;
     }
-    if (ticked(BulkAttribute::Tax)) {
+    if (ticked(BulkAttribute::Tax) && offered(BulkAttribute::Tax)) {
         qint64 bps = 0;
         try {
             bps = parseHundredths(text(BulkAttribute::Tax));
@@ -291,7 +294,7 @@ CatalogueBulkEditDialogState::Collected CatalogueBulkEditDialogState::collect() 
         if (bps > kMostTaxBps) return refuse(QStringLiteral("Enter a tax rate between 0% and 100%."));
         fields["taxBps"] = bps;
     }
-    if (ticked(BulkAttribute::Rate) && m_rateMode == QLatin1String("exact")) {
+    if (ticked(BulkAttribute::Rate) && offered(BulkAttribute::Rate) && m_rateMode == QLatin1String("exact")) {
         qint64 paise = 0;
         try {
             paise = parseHundredths(text(BulkAttribute::Rate));
@@ -301,7 +304,7 @@ CatalogueBulkEditDialogState::Collected CatalogueBulkEditDialogState::collect() 
         if (paise < 1 || paise > kMostRatePaise) return refuse(QStringLiteral("Enter a positive rate above ₹0.01."));
         fields["pricePaise"] = paise;
     }
-    if (ticked(BulkAttribute::Rate) && m_rateMode == QLatin1String("percent")) {
+    if (ticked(BulkAttribute::Rate) && offered(BulkAttribute::Rate) && m_rateMode == QLatin1String("percent")) {
         const QString change = trimmed(BulkAttribute::Rate);
         const bool number = matches(change, "^[+-]?([0-9]{1,12}(\\.[0-9]*)?|\\.[0-9]+)$");
         const double percent = number ? change.toDouble() : 0;

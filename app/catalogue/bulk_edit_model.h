@@ -40,6 +40,7 @@ struct BulkEditRights
     bool classify = false;
     bool availabilityPolicy = false;
     bool archive = false;
+    bool rates = true;  // rate and tax rows; without it they are neither shown nor sent
 };
 
 class SalesApi;
