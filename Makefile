@@ -2,7 +2,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 DEMO_HOME ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/nabru-demo
 
-.PHONY: deps configure build demo test clean
+.PHONY: deps configure build demo test bench clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -18,6 +18,11 @@ demo: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure -j $(JOBS)
+
+bench: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNABRU_BENCH=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target catalogue_benchmark
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/catalogue_benchmark
 
 clean:
 	rm -rf $(BUILD)

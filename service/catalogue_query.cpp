@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -130,11 +131,31 @@ struct Facets
     std::set<std::string> categories, colors, sizes, audiences, stockStates, photoStates;
 };
 
+// One side's articles in the order of one sort, each with its place among that side's
+// articles as added (the latest-arrivals filter counts from the end of that order).
+struct Placed
+{
+    const Entry* entry;
+    std::size_t added;
+};
+using SortedSide = std::vector<Placed>;
+
 struct CatalogueIndex
 {
     std::vector<Entry> entries; // in the order the articles were added
     Facets side[2];             // active, archived
     std::size_t archivedCount = 0;
+
+    // Sorting a large side on every page costs more than all the filtering, and the order
+    // never changes while the list stays the same: each asked order is worked out once.
+    // The order is total (ties end on the id), so filtering a sorted side gives the same
+    // list as sorting the filtered one.
+    [[nodiscard]] std::shared_ptr<const SortedSide> sorted(bool archived, const std::string& sort,
+                                                           bool descending) const;
+
+private:
+    mutable std::mutex m_sortedMutex;
+    mutable std::map<std::string, std::shared_ptr<const SortedSide>> m_sorted;
 };
 
 // Name, code, group, fabric, barcodes, colours and sizes: what the search box promises.
@@ -286,6 +307,25 @@ bool rowLess(const Row& a, const Row& b, const std::string& sort, bool descendin
     return a.entry->id < b.entry->id;
 }
 
+std::shared_ptr<const SortedSide> CatalogueIndex::sorted(bool archived, const std::string& sort, bool descending) const
+{
+    const auto key = std::string(archived ? "archived:" : "active:") + sort + (descending ? ":desc" : ":asc");
+    {
+        std::lock_guard lock(m_sortedMutex);
+        if (const auto it = m_sorted.find(key); it != m_sorted.end()) return it->second;
+    }
+    std::vector<std::pair<Row, std::size_t>> rows;
+    for (const auto& entry : entries)
+        if (entry.archived == archived) rows.emplace_back(sortRow(entry, sort), rows.size());
+    std::stable_sort(rows.begin(), rows.end(),
+                     [&](const auto& a, const auto& b) { return rowLess(a.first, b.first, sort, descending); });
+    auto order = std::make_shared<SortedSide>();
+    order->reserve(rows.size());
+    for (const auto& [row, added] : rows) order->push_back(Placed{row.entry, added});
+    std::lock_guard lock(m_sortedMutex);
+    return m_sorted.try_emplace(key, std::move(order)).first->second;
+}
+
 // Garment sizes: (0, rank) for letter sizes, (1, number) for numbers and ages, (2, 0) otherwise.
 std::pair<int, double> sizeRank(const std::string& size)
 {
@@ -365,27 +405,30 @@ Json runCatalogueQuery(const ArticleList& articles, const CatalogueQuery& query,
 {
     const auto index = indexOf(articles);
     const auto& facets = index->side[query.archived ? 1 : 0];
-    std::vector<const Entry*> side;
-    for (const auto& entry : index->entries)
-        if (entry.archived == query.archived) side.push_back(&entry);
+    const std::size_t sideSize = query.archived ? index->archivedCount : index->entries.size() - index->archivedCount;
 
     // Latest arrivals: the last added articles of this side, before any other filter.
     std::size_t first = 0;
-    if (query.latestOnly && side.size() > std::size_t(query.arrivalLimit)) first = side.size() - query.arrivalLimit;
+    if (query.latestOnly && sideSize > std::size_t(query.arrivalLimit)) first = sideSize - query.arrivalLimit;
     const Wanted wanted{loweredAll(query.groups), loweredAll(query.colors), loweredAll(query.sizes)};
-    std::vector<Row> rows;
-    for (auto i = first; i < side.size(); ++i)
-        if (matches(*side[i], query, wanted)) rows.push_back(sortRow(*side[i], query.sort));
-    if (!query.sort.empty())
-        std::stable_sort(rows.begin(), rows.end(),
-                         [&](const Row& a, const Row& b) { return rowLess(a, b, query.sort, query.descending); });
-    else if (query.descending)
-        std::reverse(rows.begin(), rows.end());
+    std::vector<const Entry*> rows;
+    if (!query.sort.empty()) {
+        const auto order = index->sorted(query.archived, query.sort, query.descending);
+        for (const auto& placed : *order)
+            if (placed.added >= first && matches(*placed.entry, query, wanted)) rows.push_back(placed.entry);
+    } else {
+        std::size_t added = 0;
+        for (const auto& entry : index->entries) {
+            if (entry.archived != query.archived) continue;
+            if (added++ >= first && matches(entry, query, wanted)) rows.push_back(&entry);
+        }
+        if (query.descending) std::reverse(rows.begin(), rows.end());
+    }
 
     Json items = Json::array();
     const auto from = query.paged ? query.page * kBrowsePageSize : 0;
     const auto to = query.paged ? std::min(rows.size(), from + kBrowsePageSize) : rows.size();
-    for (auto i = from; i < to; ++i) items.push_back(prunedArticle(*rows[i].entry->article, rights));
+    for (auto i = from; i < to; ++i) items.push_back(prunedArticle(*rows[i]->article, rights));
 
     Json availableAudiences = Json::array();
     for (const auto& [key, label] : audiences.items())

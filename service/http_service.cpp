@@ -73,6 +73,9 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
     });
     m_server.set_payload_max_length(kMaxBody);
     m_server.set_keep_alive_timeout(2);
+    // The library writes an answer's head and body apart; with Nagle's rule on a kept-alive
+    // connection the body then waits for the client's delayed acknowledgement (about 40 ms).
+    m_server.set_tcp_nodelay(true);
     // httplib's own refusals (oversized body, bad request line) also answer JSON.
     m_server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (!response.body.empty()) return;

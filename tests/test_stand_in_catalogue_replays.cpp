@@ -238,6 +238,34 @@ private slots:
         teammate.close();
     }
 
+    // Browsing keeps each sorted order between requests: a filtered page is the sorted list
+    // with the others left out, and a write that moves a rate moves the article at once.
+    void sortedPagesFollowWrites()
+    {
+        const auto ids = [this](const QString& query) {
+            std::vector<std::string> out;
+            const auto answer = send(*m_demo, QStringLiteral("/catalogue/items?") + query, QStringLiteral("GET"),
+                                     std::nullopt);
+            if (answer.ok())
+                for (const auto& item : (*answer.value)["items"]) out.push_back(stringAt(item, "id"));
+            return out;
+        };
+        const auto byRate = QStringLiteral("sort=price&direction=desc");
+        const auto all = ids(byRate);
+        QVERIFY(all.size() > 100);
+        const auto cotton = ids(byRate + QStringLiteral("&q=cotton"));
+        QVERIFY(!cotton.empty() && cotton.size() < all.size());
+        std::vector<std::string> kept;
+        for (const auto& id : all)
+            if (std::find(cotton.begin(), cotton.end(), id) != cotton.end()) kept.push_back(id);
+        QCOMPARE(kept, cotton);
+
+        const auto cheapest = all.back();
+        const Json raise{{"ids", {cheapest}}, {"fields", {{"pricePaise", 100000000}}}, {"deferSync", true}};
+        QVERIFY(send(*m_demo, QStringLiteral("/catalogue/items/bulk-edit"), QStringLiteral("PUT"), raise).ok());
+        QCOMPARE(ids(byRate + QStringLiteral("&paged=true")).front(), cheapest);
+    }
+
     void requestIdMustBeText()
     {
         const auto answer = send(*m_demo, QStringLiteral("/catalogue/items/archive"), QStringLiteral("POST"),
