@@ -322,7 +322,8 @@ std::vector<DemoArticle> demoCatalogue(const std::string& today, int count)
                 {"minQty", group.unit == "dozen" ? 1 : (isSet ? int(sizes.size()) : group.packing)},
                 {"pricePaise", pricePaise},
                 {"taxBps", taxBps},
-                {"taxConfigured", true},
+                // A few articles still wait for their GST to be set up in Tally.
+                {"taxConfigured", serial % 47 != 0},
                 {"stock", stock},
                 {"availabilityPolicy", policy},
                 {"photoVersion", ""},
