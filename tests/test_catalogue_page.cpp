@@ -52,10 +52,11 @@ T* child(const QWidget* root, const QString& name)
     return root->findChild<T*>(name);
 }
 
+// Rebuilt rows leave their old controls hidden until they are deleted: any shown one counts.
 bool shownIn(const QWidget* root, const QString& name)
 {
-    const QWidget* widget = child(root, name);
-    return widget && widget->isVisibleTo(root);
+    const QList<QWidget*> found = root->findChildren<QWidget*>(name);
+    return std::any_of(found.begin(), found.end(), [root](const QWidget* widget) { return widget->isVisibleTo(root); });
 }
 
 // The load has been answered (or failed) and the page drawn from it.
@@ -65,10 +66,19 @@ bool settled(CatalogueBrowser& page)
     return (state.loadedOnce() || state.error()) && !state.loading() && !page.redrawQueued();
 }
 
+// Rebuilt rows show their new controls on the next turn and delete the old ones later.
+void drain()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // After an action that loads: the next load has started, ended and been drawn.
 bool settledAfter(CatalogueBrowser& page, int seqBefore, int timeoutMs = 10000)
 {
-    return spinUntil([&] { return page.state().requestSeq() > seqBefore && settled(page); }, timeoutMs);
+    const bool done = spinUntil([&] { return page.state().requestSeq() > seqBefore && settled(page); }, timeoutMs);
+    drain();
+    return done;
 }
 
 QStringList idsOf(const std::vector<Json>& items)
@@ -147,6 +157,7 @@ private:
             page = m_shell->findChild<CatalogueBrowser*>();
             return page && (!waitForAnswer || settled(*page));
         });
+        drain();
         return page;
     }
 
@@ -155,18 +166,21 @@ private:
     {
         m_map = Json::object();
         m_page = std::make_unique<CatalogueBrowser>(m_map, nullptr, *m_api, m_api->isOwner(), nullptr);
-        m_page->resize(width, 1400);
+        // Tall enough for a whole page of cards: the page itself does not scroll.
+        m_page->resize(width, 3200);
         m_page->show();
         spinUntil([&] { return settled(*m_page); });
+        drain();
         return m_page.get();
     }
 
-    // After the page transition and any fade.
-    void shot(const QString& name)
+    // After the page transition and any fade: the window, and the whole page below it when asked.
+    void shot(const QString& name, bool wholePage = true)
     {
         QTest::qWait(250);
         saveShot(*m_shell, name);
-        if (auto* page = m_shell->findChild<CatalogueBrowser*>()) saveShot(*page, name + QStringLiteral("-page"));
+        auto* page = m_shell->findChild<CatalogueBrowser*>();
+        if (page && wholePage) saveShot(*page, name + QStringLiteral("-page"));
     }
 
     qint64 serviceTotal(const char* archived)
@@ -243,7 +257,8 @@ private slots:
         QCOMPARE(state.view(), QString("list"));
         QVERIFY(page->page()->list()->isVisibleTo(page));
         QVERIFY(!page->page()->grid()->isVisibleTo(page));
-        shot(QStringLiteral("catalogue-list-%1").arg(width));
+        // The list's own tests picture it whole.
+        shot(QStringLiteral("catalogue-list-%1").arg(width), false);
         QTest::mouseClick(view->segment(QStringLiteral("grid")), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return !page->redrawQueued(); }));
         QVERIFY(page->page()->grid()->isVisibleTo(page) && !page->page()->list()->isVisibleTo(page));
@@ -309,11 +324,19 @@ private slots:
         QCOMPARE(search->text(), term);
         QCOMPARE(search->cursorPosition(), term.size());
 
+        // One article found is still "1 articles".
+        const QString code = qs(stringAt(state.items().front(), "sku"));
+        QVERIFY(!code.isEmpty());
+        typeSearch(*page, code);
+        QVERIFY(settledAfter(*page, seq + 1));
+        QCOMPARE(state.total(), 1);
+        QCOMPARE(child<QLabel>(page, "catalogue-status")->text(), captionFor(1));
+
         // A reload from elsewhere redraws the grid where it was scrolled, cards kept.
         QTest::mouseClick(search, Qt::LeftButton);
         search->selectAll();
         QTest::keyClick(search, Qt::Key_Backspace);
-        QVERIFY(settledAfter(*page, seq + 1));
+        QVERIFY(settledAfter(*page, seq + 2));
         QCOMPARE(state.total(), all);
         auto* frame = m_shell->findChild<CatalogueScroll*>();
         QVERIFY(frame);
@@ -363,6 +386,8 @@ private slots:
         QCOMPARE(state.filters().arrivals, QString("latest"));
         QCOMPARE(state.filters().stock, QString("available"));
         QVERIFY(arrivals->isChecked() && inStock->isChecked());
+        // "Latest items" stands in the filter row while the arrival filter is on, with the count in force.
+        QVERIFY(shownIn(page, "catalogue-arrival-limit"));
 
         seq = state.requestSeq();
         QTest::mouseClick(inStock, Qt::LeftButton);
@@ -376,6 +401,7 @@ private slots:
         QVERIFY(settledAfter(*page, seq));
         QCOMPARE(state.filters().arrivals, QString("all"));
         QVERIFY(allChip->isChecked() && !arrivals->isChecked());
+        QVERIFY(!shownIn(page, "catalogue-arrival-limit"));
         QCOMPARE(state.total(), all);
         seq = state.requestSeq();
         QTest::mouseClick(allChip, Qt::LeftButton);
@@ -417,6 +443,20 @@ private slots:
         QCOMPARE(idsOf(state.items()), first);
         QCOMPARE(child<QLabel>(page, "catalogue-page-text")->text(), QStringLiteral("Page 1 of ") + pages);
         QVERIFY(!previous->isEnabled());
+
+        // "Selected only" with nothing selected: the empty grid, its text and one page with nowhere to go.
+        state.toggleSelectedOnly();
+        QVERIFY(spinUntil([&] { return !page->redrawQueued(); }));
+        QVERIFY(shownIn(page, "catalogue-no-selected"));
+        QCOMPARE(child<QLabel>(page, "catalogue-no-selected-text")->text(),
+                 QStringLiteral("No items selected. Choose All items to continue browsing."));
+        QVERIFY(page->page()->grid()->isVisibleTo(page));
+        QCOMPARE(page->page()->grid()->cardCount(), 0);
+        QVERIFY(page->page()->grid()->geometry().bottom() < child(page, "catalogue-no-selected")->y());
+        QVERIFY(!shownIn(page, "catalogue-no-match"));
+        QCOMPARE(child<QLabel>(page, "catalogue-page-text")->text(), QStringLiteral("Page 1 of 1"));
+        QVERIFY(!previous->isEnabled() && !next->isEnabled());
+        QCOMPARE(child<QLabel>(page, "catalogue-status")->text(), captionFor(state.total()));
     }
 
     // Before any answer a failure shows its line and no articles; "Retry catalogue" loads again.
@@ -475,17 +515,21 @@ private slots:
     {
         QTest::addColumn<QString>("who");
         QTest::addColumn<QStringList>("chips");
+        QTest::addColumn<QStringList>("choices");
+        const QStringList choices{"Arrivals", "Audience", "Stock available", "Photos", "Booking policy"};
         const QStringList all{"quick-all", "quick-in-stock", "quick-out-of-stock", "quick-with-photos",
                               "quick-missing-photos", "quick-new-arrivals"};
-        QTest::newRow("demo owner") << QString() << all;
-        QTest::newRow("trainee without stock or photos") << QStringLiteral("pooja")
-                                                         << QStringList{"quick-all", "quick-new-arrivals"};
+        QTest::newRow("demo owner") << QString() << all << choices;
+        QTest::newRow("trainee without stock or photos")
+            << QStringLiteral("pooja") << QStringList{"quick-all", "quick-new-arrivals"}
+            << QStringList{"Arrivals", "Audience", "Booking policy"};
     }
 
     void quickChipsFollowRights()
     {
         QFETCH(QString, who);
         QFETCH(QStringList, chips);
+        QFETCH(QStringList, choices);
         QVERIFY(signIn(who).is_object());
         CatalogueBrowser* page = openPage(1200);
         QVERIFY2(!page->state().error(), qPrintable(page->state().error().value_or(QString())));
@@ -494,6 +538,19 @@ private slots:
                                   "quick-missing-photos", "quick-new-arrivals"})
             if (shownIn(page, id)) shown << id;
         QCOMPARE(shown, chips);
+
+        // The labelled choices of the filter row, left to right (each named "<label>:<key>:…").
+        QList<std::pair<int, QString>> found;
+        for (QWidget* widget : child(page, "catalogue-filter-row")->findChildren<QWidget*>()) {
+            const QString label = widget->objectName().section(QLatin1Char(':'), 0, 0);
+            if (widget->objectName().count(QLatin1Char(':')) == 2 && widget->isVisibleTo(page))
+                found.append({widget->mapTo(page, QPoint()).y() * 10000 + widget->mapTo(page, QPoint()).x(), label});
+        }
+        std::sort(found.begin(), found.end());
+        QStringList labels;
+        for (const auto& entry : found) labels << entry.second;
+        QCOMPARE(labels, choices);
+        QVERIFY(shownIn(page, "catalogue-group-picker") && shownIn(page, "catalogue-colour-picker"));
     }
 
     // The applied-filter chips beside the page from 1100 wide, above it below; none without a filter.
@@ -537,10 +594,22 @@ private slots:
             QCOMPARE(column.width(), width);
         }
 
-        // Without a filter in force the panel goes and the column takes the whole width.
+        if (!beside) {
+            // The compact row opens to show its chips.
+            QTest::mouseClick(child(panel, "catalogue-applied-filters-toggle"), Qt::LeftButton);
+            QTest::qWait(20);
+        }
+        saveShot(*page, QStringLiteral("catalogue-chips-%1").arg(width));
+
+        // The chip's own remove button takes the search away and loads the first page without it;
+        // then the panel goes and the column takes the whole width.
         const int again = page->state().requestSeq();
-        typeSearch(*page, QString());
+        auto* remove = child<QToolButton>(panel, "catalogue-filter-chip-remove");
+        QVERIFY(remove && remove->isVisibleTo(page));
+        QTest::mouseClick(remove, Qt::LeftButton);
         QVERIFY(settledAfter(*page, again));
+        QCOMPARE(page->state().filters().search, QString());
+        QCOMPARE(page->page()->searchEdit()->text(), QString());
         QVERIFY(page->state().appliedFilters().empty());
         QTest::qWait(20);
         QVERIFY(!page->page()->chipPanel() || !page->page()->chipPanel()->isVisibleTo(page));
