@@ -350,6 +350,13 @@ private slots:
         QVERIFY(again);
         QVERIFY(!state.error());
         QCOMPARE(qs(again->at("requestId").get<std::string>()), id);
+        // Corrected after a refusal, the edit is a new request: a replay would apply nothing.
+        state.fail(QStringLiteral("Refused"));
+        state.setTicked(BulkAttribute::Description, true);
+        state.setText(BulkAttribute::Description, QStringLiteral("Soft cotton"));
+        const std::optional<Json> corrected = state.begin();
+        QVERIFY(corrected);
+        QVERIFY(qs(corrected->at("requestId").get<std::string>()) != id);
         state.succeed();
         QVERIFY(state.pendingRequestId().isEmpty());
         QVERIFY(qs(state.begin()->at("requestId").get<std::string>()) != id);

@@ -342,14 +342,20 @@ std::optional<Json> CatalogueBulkEditDialogState::begin()
     }
     Json ids = Json::array();
     for (const Json& article : m_input.articles) ids.push_back(jsonText(article.is_object() ? article.value("id", Json()) : Json()));
-    // A retry after a lost answer must not apply a percentage change twice.
-    if (m_requestId.isEmpty()) m_requestId = requestId();
+    Json body{{"ids", std::move(ids)},
+              {"fields", std::move(collected.fields)},
+              {"deferSync", tallyTickOffered() ? m_deferSync : true}};
+    // A retry after a lost answer must not apply a percentage change twice; a changed edit is a
+    // new request, or the service would answer it with the first one and apply nothing.
+    const std::string asked = body.dump();
+    if (m_requestId.isEmpty() || asked != m_requestBody) {
+        m_requestId = requestId();
+        m_requestBody = asked;
+    }
+    body["requestId"] = us(m_requestId);
     m_busy = true;
     m_error.reset();
-    return Json{{"ids", std::move(ids)},
-                {"fields", std::move(collected.fields)},
-                {"deferSync", tallyTickOffered() ? m_deferSync : true},
-                {"requestId", us(m_requestId)}};
+    return body;
 }
 
 void CatalogueBulkEditDialogState::fail(const QString& message)
@@ -363,4 +369,5 @@ void CatalogueBulkEditDialogState::succeed()
     m_busy = false;
     m_error.reset();
     m_requestId.clear();
+    m_requestBody.clear();
 }

@@ -152,4 +152,5 @@ private:
     bool m_busy = false;
     std::optional<QString> m_error;
     QString m_requestId;
+    std::string m_requestBody;  // what the kept id was taken for
 };

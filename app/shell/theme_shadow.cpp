@@ -174,18 +174,20 @@ void DropShadow::paintEvent(QPaintEvent*)
         m_cache = shadowMask(m_shape->size(), m_look.radius, m_look.blur, blurMargin);
         m_cacheSize = m_shape->size();
         m_cacheLook = shapeOnly;
+        m_tinted = QImage();
     }
-    QImage tinted(m_cache.size(), QImage::Format_ARGB32_Premultiplied);
     QColor opaque = m_look.color;
     opaque.setAlpha(255);
-    tinted.fill(opaque);
-    {
-        QPainter mask(&tinted);
+    if (m_tinted.isNull() || m_tintedColor != opaque) {
+        m_tinted = QImage(m_cache.size(), QImage::Format_ARGB32_Premultiplied);
+        m_tinted.fill(opaque);
+        QPainter mask(&m_tinted);
         mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
         mask.drawImage(0, 0, m_cache);
+        m_tintedColor = opaque;
     }
     QPainter painter(this);
     painter.setOpacity(m_look.color.alphaF());
     const int shift = margin - blurMargin;
-    painter.drawImage(QPointF(shift, shift + m_look.offsetY), tinted);
+    painter.drawImage(QPointF(shift, shift + m_look.offsetY), m_tinted);
 }

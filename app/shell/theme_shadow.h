@@ -49,6 +49,9 @@ private:
     QImage m_cache;
     QSize m_cacheSize;
     ShadowLook m_cacheLook;
+    // The mask filled with the shadow's colour: scrolling repaints often, the look rarely changes.
+    QImage m_tinted;
+    QColor m_tintedColor;
     bool m_settleQueued = false;
 };
 
