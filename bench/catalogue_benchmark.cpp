@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -209,6 +210,7 @@ struct ClientTiming
     Spread layout;        // page drawn → every card placed and the layout quiet
     Spread paint;         // one frame of the visible part
     Spread photos;        // page drawn → every shown photo decoded (cold caches)
+    Spread scroll;        // one frame after scrolling a card's height, photos in: what scrolling costs
     int cards = 0;
 };
 
@@ -273,7 +275,7 @@ void spin(const std::function<bool()>& done, const char* what)
 ClientTiming timeClient(CatalogueBrowser& browser, QScrollArea& frame, SalesApi& api, const Case& c)
 {
     auto& state = browser.state();
-    std::vector<double> busy, untilAnswer, draw, layout, paint, photos;
+    std::vector<double> busy, untilAnswer, draw, layout, paint, photos, scroll;
     ClientTiming timing;
     for (int run = 0; run < kClientRepeats; ++run) {
         // Start from another page so that every card of the timed page is new.
@@ -343,6 +345,17 @@ ClientTiming timeClient(CatalogueBrowser& browser, QScrollArea& frame, SalesApi&
         const auto shown = photosOf(grid);
         spin([&] { return photosIn(shown); }, "the photos");
         const double photosDone = msSince(timer);
+        QScrollBar* bar = frame.verticalScrollBar();
+        const int top = bar->value();
+        for (const int step : {240, 240, 240}) {
+            bar->setValue(bar->value() + step);
+            QElapsedTimer scrollTimer;
+            scrollTimer.start();
+            const auto scrolled = frame.viewport()->grab();
+            scroll.push_back(msSince(scrollTimer));
+            Q_UNUSED(scrolled);
+        }
+        bar->setValue(top);
 
         busy.push_back(busyDrawn);
         untilAnswer.push_back(answered);
@@ -358,6 +371,7 @@ ClientTiming timeClient(CatalogueBrowser& browser, QScrollArea& frame, SalesApi&
     timing.layout = spread(layout);
     timing.paint = spread(paint);
     timing.photos = spread(photos);
+    timing.scroll = spread(scroll);
     return timing;
 }
 
@@ -404,17 +418,18 @@ void measure(SalesApi& api, const QString& origin)
               << "Client: " << kClientRepeats << " runs each at " << kPageWidth << "x" << kPageHeight
               << " offscreen, ms median / max; busy = load start until the page is drawn busy (the request travels meanwhile), "
                  "answer = load start until the state took the answer (includes the stand-in and the busy drawing), draw = answer until the page is drawn, layout = drawn until every card is placed, "
-                 "paint = one frame of the visible part, photos = drawn until every shown photo is in (cold caches)\n\n";
-    const std::vector<int> widths{31, 7, 6, 14, 8, 9, 9, 14, 14, 14, 14, 14, 13, 15};
+                 "paint = the first frame of the visible part, photos = drawn until every shown photo is in (cold caches), "
+                 "scroll = one frame after scrolling 240 px with the photos in\n\n";
+    const std::vector<int> widths{31, 7, 6, 14, 8, 9, 9, 14, 14, 14, 14, 14, 13, 15, 13};
     printRow({"page", "total", "cards", "service", "first", "json B", "gzip B", "SalesApi", "busy", "answer", "draw", "layout",
-              "paint", "photos"},
+              "paint", "photos", "scroll"},
              widths);
     for (std::size_t i = 0; i < all.size(); ++i) {
         const auto& s = served[i];
         const auto& d = drawn[i];
         printRow({QString::fromLatin1(all[i].name), QString::number(s.total), QString::number(d.cards), cell(s.ms),
                   QString::number(s.coldMs, 'f', 1), QString::number(s.jsonBytes), QString::number(s.wireBytes),
-                  cell(called[i]), cell(d.busy), cell(d.untilAnswer), cell(d.draw), cell(d.layout), cell(d.paint), cell(d.photos)},
+                  cell(called[i]), cell(d.busy), cell(d.untilAnswer), cell(d.draw), cell(d.layout), cell(d.paint), cell(d.photos), cell(d.scroll)},
                  widths);
     }
 }
