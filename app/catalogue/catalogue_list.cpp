@@ -140,6 +140,11 @@ void CatalogueDetailedList::setItems(const std::vector<Json>& items)
     if (m_table) placeHeading();
     const ListGates gates = listGatesOf(m_state);
 
+    // Showing a row activates the rows' layout at once; with the layout off, a page of new rows
+    // is laid out once instead of once per row.
+    QLayout* const rows = rowsLayout();
+    rows->setEnabled(false);
+
     QHash<QString, QList<ListEntry*>> pool;
     for (ListEntry* entry : m_order) pool[entry->articleId()].append(entry);
     std::vector<ListEntry*> order;
@@ -157,19 +162,21 @@ void CatalogueDetailedList::setItems(const std::vector<Json>& items)
     for (const QList<ListEntry*>& left : std::as_const(pool))
         for (ListEntry* gone : left) {
             // A row may go while its own tick is being clicked (the "Selected only" view).
-            rowsLayout()->removeWidget(gone);
+            rows->removeWidget(gone);
             gone->hide();
             gone->deleteLater();
         }
     if (order != m_order) {
         const int first = m_heading ? 1 : 0;
-        for (ListEntry* entry : order) rowsLayout()->removeWidget(entry);
+        for (ListEntry* entry : order) rows->removeWidget(entry);
         for (size_t i = 0; i < order.size(); ++i) {
             rowsLayout()->insertWidget(first + int(i), order[i]);
             order[i]->show();
         }
     }
     m_order = std::move(order);
+    rows->setEnabled(true);
+    rows->invalidate();
     refreshTicks();
 }
 

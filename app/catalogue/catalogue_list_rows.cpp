@@ -7,7 +7,6 @@
 #include "catalogue/catalogue_marks.h"
 #include "catalogue/stock_status.h"
 #include "shell/kit_buttons.h"
-#include "shell/kit_panel.h"
 #include "shell/kit_text.h"
 #include "shell/theme.h"
 
@@ -247,8 +246,9 @@ void ListTableRow::build()
     add(description, ListColumn::Description);
     m_open = makeOpen(this);
     add(m_open, ListColumn::Open, Qt::AlignHCenter);
-    updateGeometry();
-    place();
+    forget();
+    // A row not on screen yet is placed when it gets its width.
+    if (isVisible()) place();
 }
 
 void ListTableRow::tickShown()
@@ -257,17 +257,32 @@ void ListTableRow::tickShown()
     if (parentWidget()) parentWidget()->update();
 }
 
-int ListTableRow::cellHeight(const QWidget* widget, int width)
+const std::vector<int>& ListTableRow::measure(int width) const
 {
-    if (widget->hasHeightForWidth()) return widget->heightForWidth(width);
-    return widget->sizeHint().height();
+    if (width == m_measuredWidth) return m_measured;
+    const ListColumnBoxes boxes = catalogueListColumns(width, m_gates.canSelect);
+    m_measured.clear();
+    for (const Cell& cell : m_cells) {
+        const int cellWidth = qobject_cast<QAbstractButton*>(cell.widget)
+                                  ? std::min(boxes[size_t(cell.column)].width, cell.widget->sizeHint().width())
+                                  : boxes[size_t(cell.column)].width;
+        m_measured.push_back(cell.widget->hasHeightForWidth() ? cell.widget->heightForWidth(cellWidth)
+                                                              : cell.widget->sizeHint().height());
+    }
+    m_measuredWidth = width;
+    return m_measured;
+}
+
+void ListTableRow::forget()
+{
+    m_measuredWidth = -1;
+    updateGeometry();
 }
 
 int ListTableRow::heightForWidth(int width) const
 {
-    const ListColumnBoxes boxes = catalogueListColumns(width, m_gates.canSelect);
-    int content = 0;
-    for (const Cell& cell : m_cells) content = std::max(content, cellHeight(cell.widget, boxes[size_t(cell.column)].width));
+    const std::vector<int>& heights = measure(width);
+    const int content = heights.empty() ? 0 : *std::max_element(heights.begin(), heights.end());
     return std::max(kMinRowHeight, content + 2 * kCellPadding);
 }
 
@@ -284,13 +299,16 @@ QSize ListTableRow::minimumSizeHint() const
 void ListTableRow::place()
 {
     const ListColumnBoxes boxes = catalogueListColumns(width(), m_gates.canSelect);
-    for (const Cell& cell : m_cells) {
+    const std::vector<int>& heights = measure(width());
+    for (size_t i = 0; i < m_cells.size(); ++i) {
+        const Cell& cell = m_cells[i];
         const ListColumnBox box = boxes[size_t(cell.column)];
         // Texts fill their column; the tick box and the open button keep their own width.
         const bool fills = !qobject_cast<QAbstractButton*>(cell.widget);
         const int cellWidth = fills ? box.width : std::min(box.width, cell.widget->sizeHint().width());
         const int left = cell.alignment & Qt::AlignHCenter ? box.left + (box.width - cellWidth) / 2 : box.left;
-        cell.widget->setGeometry(left, kCellPadding, cellWidth, cellHeight(cell.widget, cellWidth));
+        const QRect wanted(left, kCellPadding, cellWidth, heights[i]);
+        if (cell.widget->geometry() != wanted) cell.widget->setGeometry(wanted);
     }
 }
 
@@ -304,7 +322,7 @@ bool ListTableRow::event(QEvent* event)
 {
     // A cell that changed its size (a stock line, a wrapped description) moves the row's height.
     if (event->type() == QEvent::LayoutRequest) {
-        updateGeometry();
+        forget();
         place();
     }
     return QWidget::event(event);
@@ -445,10 +463,21 @@ void ListTableFrame::paintEvent(QPaintEvent*)
 ListStackedCard::ListStackedCard(CatalogueBrowserState& state, QWidget* parent) : ListEntry(state, parent)
 {
     auto* holder = new QVBoxLayout(this);
-    holder->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new Panel(nullptr, {.padding = kCardPadding});
-    m_panel = panel;
-    holder->addWidget(panel);
+    holder->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
+    holder->setSpacing(0);
+}
+
+void ListStackedCard::paintEvent(QPaintEvent*)
+{
+    // The table's look in a card: white, the border and the corners; a page of 48 shadows would
+    // cost more than it shows.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kFrameRadius, kFrameRadius);
+    painter.fillPath(shape, tone(Palette::surface));
+    painter.setPen(QPen(tone(Palette::border), 1));
+    painter.drawPath(shape);
 }
 
 void ListStackedCard::build()
@@ -459,9 +488,9 @@ void ListStackedCard::build()
         m_content->deleteLater();
     }
     m_tick = nullptr;
-    m_content = stack(m_panel, 0);
+    m_content = stack(this, 0);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
-    static_cast<Panel*>(m_panel)->content()->addWidget(m_content);
+    layout()->addWidget(m_content);
 
     auto* top = new QWidget(m_content);
     auto* row = new QHBoxLayout(top);
@@ -486,4 +515,6 @@ void ListStackedCard::build()
     column->addWidget(rateBlock(m_record, m_gates, m_content));
     column->addSpacing(kCardGap);
     column->addWidget(termsBlock(m_record, m_gates, m_content));
+    // Shown here rather than by the layout's later call, while the list lays out the page once.
+    m_content->show();
 }

@@ -115,10 +115,14 @@ private:
         Qt::Alignment alignment;
     };
     void place();
-    [[nodiscard]] static int cellHeight(const QWidget* widget, int width);
+    // Cell heights at a width; text layout is the dear part of a row, so the last width is kept.
+    const std::vector<int>& measure(int width) const;
+    void forget();
 
     std::vector<Cell> m_cells;
     bool m_pressed = false;
+    mutable int m_measuredWidth = -1;
+    mutable std::vector<int> m_measured;
 };
 
 // The table's heading: a tick box for all rows when ticking is offered, then the sort menus.
@@ -181,8 +185,8 @@ public:
 
 protected:
     void build() override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    QWidget* m_panel;
     QWidget* m_content = nullptr;
 };
