@@ -668,6 +668,16 @@ private slots:
         QTest::qWait(30);
         QCOMPARE(bar->value(), 60);
 
+        // The full form stood in for a while: a new compact panel in the same holder takes over.
+        delete panel;
+        panel = new CatalogueAppliedFilters(chips, [] {}, true, holder);
+        holder->layout()->addWidget(panel);
+        present(holder);
+        QTest::qWait(30);
+        QVERIFY(panel->expanded());
+        QVERIFY(panel->chipArea()->isVisible());
+        QCOMPARE(panel->chipArea()->verticalScrollBar()->value(), 60);
+
         std::vector<AppliedFilter> few(chips.begin(), chips.begin() + 3);
         panel->setChips(few);
         present(holder);

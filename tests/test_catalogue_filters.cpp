@@ -143,6 +143,15 @@ private slots:
         if (owner) QCOMPARE(choices["__add"], Json("Add audience"));
     }
 
+    // Before the first answer the six built-in audiences are offered, by their labels.
+    void audienceChoicesBeforeAnyAnswer()
+    {
+        auto state = openState(Json::object(), false);
+        const Json choices = audienceChoices(*state);
+        QCOMPARE(keysOf(choices), QStringList({"all", "men", "women", "children", "unisex", "unclassified"}));
+        QCOMPARE(choices["all"], Json("All audiences"));
+    }
+
     void sortColumnsFollowRights_data()
     {
         QTest::addColumn<bool>("owner");
@@ -223,6 +232,8 @@ private slots:
         QTest::newRow("blank search, audience without a label")
             << R"({"search":"   ","audience":"teens","audiences":{"all":"All audiences","teens":""}})"
             << QStringList{"Audience: teens"};
+        QTest::newRow("built-in label before any answer") << R"({"audience":"women"})"
+                                                          << QStringList{"Audience: Women"};
         QTest::newRow("photos and policies")
             << R"({"photos":"with","availabilityPolicy":"stock_only"})"
             << QStringList{"With photos", "Booking policy: Stock only"};

@@ -3,6 +3,7 @@
 
 #include "api/filter_store.h"
 #include "api/sales_api.h"
+#include "catalogue/catalogue_facets.h"
 
 namespace {
 
@@ -27,8 +28,9 @@ std::vector<AppliedFilter> CatalogueBrowserState::appliedFilters() const
     if (const QString search = f.search.trimmed(); !search.isEmpty())
         add(QStringLiteral("Search: ") + search, [](CatalogueBrowserState& s) { s.m_filters.search.clear(); });
     if (f.audience != QLatin1String("all")) {
-        const auto it = m_audiences.find(us(f.audience));
-        const QString label = it != m_audiences.end() && !jsonText(*it).empty() ? qs(jsonText(*it)) : f.audience;
+        const Json audiences = catalogueAudiences(*this);
+        const auto it = audiences.find(us(f.audience));
+        const QString label = it != audiences.end() && !jsonText(*it).empty() ? qs(jsonText(*it)) : f.audience;
         add(QStringLiteral("Audience: ") + label,
             [](CatalogueBrowserState& s) { s.m_filters.audience = QStringLiteral("all"); });
     }

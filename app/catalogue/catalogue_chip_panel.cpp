@@ -32,6 +32,10 @@ constexpr int kCompactPadding = 14;
 constexpr int kRemoveSize = 22;
 constexpr int kRemoveMark = 14;
 constexpr int kHeaderMark = 18;
+// The compact row's memory, kept on its holder: a panel of the other form may replace this one
+// while the page lives.
+constexpr auto kExpandedMemory = "catalogueChipsExpanded";
+constexpr auto kScrollMemory = "catalogueChipsScroll";
 
 // One filter in force: its label, cut short, and the control that removes it.
 class FilterChip : public QWidget
@@ -191,11 +195,16 @@ CatalogueAppliedFilters::CatalogueAppliedFilters(std::vector<AppliedFilter> chip
     m_area->setWidget(m_chipHolder);
     QScrollBar* bar = m_area->verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
-        if (!m_restoring) m_scrollValue = value;
+        if (m_restoring) return;
+        m_scrollValue = value;
+        remember();
     });
-    connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
-        if (m_restoring) bar->setValue(m_scrollValue);
+    // The remembered position is put back once the chips have room for it; the user's own
+    // scrolling ends that wait.
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        if (m_restoring) restoreScroll();
     });
+    connect(bar, &QScrollBar::actionTriggered, this, [this] { m_restoring = false; });
 
     m_clearButton = outlinedButton(QStringLiteral("Clear filters"), this);
     m_clearButton->setObjectName(QStringLiteral("catalogue-clear-filters"));
@@ -230,8 +239,26 @@ CatalogueAppliedFilters::CatalogueAppliedFilters(std::vector<AppliedFilter> chip
         content->addSpacing(14);
         content->addWidget(m_clearButton);
     }
+    if (compact && parent) {
+        m_scrollValue = parent->property(kScrollMemory).toInt();
+        m_expanded = parent->property(kExpandedMemory).toBool();
+    }
     fillChips();
-    setExpanded(false);
+    setExpanded(m_expanded);
+}
+
+void CatalogueAppliedFilters::restoreScroll()
+{
+    QScrollBar* bar = m_area->verticalScrollBar();
+    bar->setValue(m_scrollValue);
+    if (bar->value() == m_scrollValue) m_restoring = false;
+}
+
+void CatalogueAppliedFilters::remember()
+{
+    if (!m_compact || !parentWidget()) return;
+    parentWidget()->setProperty(kExpandedMemory, m_expanded);
+    parentWidget()->setProperty(kScrollMemory, m_scrollValue);
 }
 
 QString CatalogueAppliedFilters::title() const
@@ -249,16 +276,14 @@ void CatalogueAppliedFilters::setExpanded(bool expanded)
 {
     if (!m_compact) return;
     m_expanded = expanded;
+    remember();
     m_chevron->setPixmap(markIcon(expanded ? Mark::ChevronDown : Mark::ChevronRight, tone(Palette::muted))
                              .pixmap(kHeaderMark, kHeaderMark));
     m_header->setAccessibleName(title() + (expanded ? QStringLiteral(", open") : QStringLiteral(", closed")));
     // Shown again, the area lays out anew: keep the remembered position through that.
     m_restoring = true;
     m_body->setVisible(expanded);
-    QTimer::singleShot(0, this, [this] {
-        m_area->verticalScrollBar()->setValue(m_scrollValue);
-        m_restoring = false;
-    });
+    QTimer::singleShot(0, this, [this] { restoreScroll(); });
 }
 
 void CatalogueAppliedFilters::fillChips()
@@ -283,10 +308,7 @@ void CatalogueAppliedFilters::fillChips()
         chip->show();
     }
     static_cast<ChipArea*>(m_area)->fit();
-    QTimer::singleShot(0, this, [this] {
-        m_area->verticalScrollBar()->setValue(m_scrollValue);
-        m_restoring = false;
-    });
+    QTimer::singleShot(0, this, [this] { restoreScroll(); });
 }
 
 void CatalogueAppliedFilters::removeChip(int index)

@@ -61,9 +61,14 @@ Json bookingPolicyChoices()
                        {"ask_owner", "Ask owner before booking"}});
 }
 
+Json catalogueAudiences(const CatalogueBrowserState& state)
+{
+    return state.audiences().is_object() ? state.audiences() : builtInAudiences();
+}
+
 Json audienceChoices(const CatalogueBrowserState& state)
 {
-    Json choices = catalogueFacetChoices(state.audiences(), facet(state, "availableAudiences"), state.filters().audience);
+    Json choices = catalogueFacetChoices(catalogueAudiences(state), facet(state, "availableAudiences"), state.filters().audience);
     // "Delete audience" belongs to the audience manager, which this build does not offer yet.
     if (state.canClassify()) choices[kAddAudienceKey] = "Add audience";
     return choices;

@@ -70,7 +70,8 @@ private:
 };
 
 // The applied-filter chips with "Clear filters": a 235 wide card beside the catalogue, or a
-// collapsible row above it (`compact`). Expanded state and scroll position survive `setChips`.
+// collapsible row above it (`compact`). Expanded state and scroll position survive `setChips`, and
+// a compact panel made anew in the same holder takes them over.
 class CatalogueAppliedFilters : public QWidget
 {
     Q_OBJECT
@@ -95,6 +96,8 @@ public:
 private:
     void fillChips();
     void removeChip(int index);
+    void remember();
+    void restoreScroll();
 
     std::vector<AppliedFilter> m_chips;
     std::function<void()> m_clear;
