@@ -8,7 +8,7 @@
 #include "catalogue/catalogue_filter_controls.h"
 #include "catalogue/catalogue_filter_dialogs.h"
 #include "catalogue/catalogue_marks.h"
-#include "catalogue/catalogue_wrap_row.h"
+#include "shell/kit_wrap_row.h"
 #include "shell/kit_forms.h"
 #include "shell/theme.h"
 #include "support/await_task.h"
@@ -485,7 +485,7 @@ private slots:
         auto state = openState(Json::object());
         QWidget* holder = host(640);
         auto* row = new QWidget(holder);
-        auto* wrap = new CatalogueWrapRow(12, 12, row);
+        auto* wrap = new WrapRow(12, 12, row);
         holder->layout()->addWidget(row);
         present(holder);
         const auto storeArrivals = [&](const QString& key) {
@@ -743,7 +743,7 @@ private slots:
                                 {"audiences", {{"all", "All audiences"}, {"women", "Women"}}}});
         QWidget* holder = host(1100);
         auto* row = new QWidget(holder);
-        auto* wrap = new CatalogueWrapRow(12, 12, row);
+        auto* wrap = new WrapRow(12, 12, row);
         wrap->addWidget(catalogueSelect(*state, m_window.get(), "Arrivals", "latest", arrivalChoices(), {}, row));
         wrap->addWidget(arrivalLimitField(*state, row));
         wrap->addWidget(catalogueSelect(*state, m_window.get(), "Audience", "all", audienceChoices(*state), {}, row));

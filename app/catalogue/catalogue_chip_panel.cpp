@@ -2,7 +2,7 @@
 #include "catalogue/catalogue_filter_controls.h"
 
 #include "catalogue/catalogue_marks.h"
-#include "catalogue/catalogue_wrap_row.h"
+#include "shell/kit_wrap_row.h"
 #include "shell/kit_buttons.h"
 #include "shell/kit_icons.h"
 #include "shell/kit_panel.h"
@@ -188,7 +188,7 @@ CatalogueAppliedFilters::CatalogueAppliedFilters(std::vector<AppliedFilter> chip
         layer->setAutoFillBackground(true);
     }
     if (compact) {
-        new CatalogueWrapRow(kChipGap, kChipGap, m_chipHolder);
+        new WrapRow(kChipGap, kChipGap, m_chipHolder);
     } else {
         column(m_chipHolder, kChipGap);
     }

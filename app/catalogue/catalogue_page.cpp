@@ -11,7 +11,7 @@
 #include "catalogue/catalogue_marks.h"
 #include "catalogue/catalogue_quick_filters.h"
 #include "catalogue/catalogue_selection_bar.h"
-#include "catalogue/catalogue_wrap_row.h"
+#include "shell/kit_wrap_row.h"
 #include "shell/guide_anchor.h"
 #include "shell/kit_buttons.h"
 #include "shell/kit_field_frame.h"
@@ -231,7 +231,7 @@ QWidget* CataloguePage::buildToolbar()
 {
     auto* bar = new QWidget(m_main);
     bar->setObjectName(QStringLiteral("catalogue-toolbar"));
-    auto* row = new CatalogueWrapRow(kToolbarGap, kToolbarGap, bar);
+    auto* row = new WrapRow(kToolbarGap, kToolbarGap, bar);
 
     const QColor mark = tone(Palette::primary);
     m_archiveSwitch = new KitSegments({{QStringLiteral("catalogue"), QStringLiteral("Catalogue"),
@@ -445,7 +445,7 @@ void CataloguePage::drawFilterRow()
                                   .join(u'\x1d');
     rebuild(m_filterRow, signature, [this, &f](QWidget* holder) -> QWidget* {
         auto* row = new QWidget(holder);
-        auto* wrap = new CatalogueWrapRow(kFilterGap, kFilterGap, row);
+        auto* wrap = new WrapRow(kFilterGap, kFilterGap, row);
         QWidget* page = &m_browser;
         CatalogueBrowserState& state = m_state;
         // "Organise stock groups" comes with the customer and stock group tools.

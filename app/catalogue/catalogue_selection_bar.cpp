@@ -7,7 +7,7 @@
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_marks.h"
-#include "catalogue/catalogue_wrap_row.h"
+#include "shell/kit_wrap_row.h"
 #include "shell/kit_buttons.h"
 #include "shell/kit_forms.h"
 #include "shell/kit_text.h"
@@ -154,7 +154,7 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
 {
     auto* bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("catalogue-selection-bar"));
-    auto* row = new CatalogueWrapRow(kAcross, kDown, bar);
+    auto* row = new WrapRow(kAcross, kDown, bar);
     const auto& selection = state.selection();
     const qsizetype n = selection.ids.size();
     const bool canAct = !state.loading() && n > 0;

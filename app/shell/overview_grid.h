@@ -51,28 +51,3 @@ private:
     QList<QLayoutItem*> m_items;
     bool m_equalRows = false;
 };
-
-class WrapRow : public QLayout
-{
-    Q_OBJECT
-
-public:
-    explicit WrapRow(int spacing, QWidget* parent = nullptr);
-    ~WrapRow() override;
-
-    void addItem(QLayoutItem* item) override;
-    [[nodiscard]] int count() const override { return int(m_items.size()); }
-    [[nodiscard]] QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem* takeAt(int index) override;
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSize() const override;
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override;
-    void setGeometry(const QRect& rect) override;
-
-private:
-    int arrange(const QRect& rect, bool apply) const;
-
-    int m_gap;
-    QList<QLayoutItem*> m_items;
-};

@@ -4,6 +4,7 @@
 #include "shell/kit_buttons.h"
 #include "shell/kit_text.h"
 #include "shell/overview_actions.h"
+#include "shell/kit_wrap_row.h"
 #include "shell/overview_grid.h"
 #include "shell/overview_marks.h"
 #include "shell/overview_page.h"
@@ -92,7 +93,7 @@ QWidget* SectionHeader::actions()
 {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("header-actions"));
-    auto* wrap = new WrapRow(kButtonGap, row);
+    auto* wrap = new WrapRow(kButtonGap, kButtonGap, row);
     const QPointer<QWidget> host(this);
     WorkspaceState& state = m_state;
 

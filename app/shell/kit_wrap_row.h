@@ -5,13 +5,13 @@
 
 // A row of controls that wraps onto further rows: `across` apart within a row, `down` apart
 // between rows, each control centred on the tallest of its row.
-class CatalogueWrapRow : public QLayout
+class WrapRow : public QLayout
 {
     Q_OBJECT
 
 public:
-    CatalogueWrapRow(int across, int down, QWidget* parent = nullptr);
-    ~CatalogueWrapRow() override;
+    WrapRow(int across, int down, QWidget* parent = nullptr);
+    ~WrapRow() override;
 
     void addItem(QLayoutItem* item) override;
     [[nodiscard]] int count() const override { return int(m_items.size()); }

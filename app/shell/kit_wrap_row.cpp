@@ -1,4 +1,4 @@
-#include "catalogue/catalogue_wrap_row.h"
+#include "shell/kit_wrap_row.h"
 
 #include <QWidget>
 
@@ -13,28 +13,28 @@ bool shown(const QLayoutItem* item)
 
 }  // namespace
 
-CatalogueWrapRow::CatalogueWrapRow(int across, int down, QWidget* parent)
+WrapRow::WrapRow(int across, int down, QWidget* parent)
     : QLayout(parent), m_across(across), m_down(down)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
-CatalogueWrapRow::~CatalogueWrapRow()
+WrapRow::~WrapRow()
 {
     qDeleteAll(m_items);
 }
 
-void CatalogueWrapRow::addItem(QLayoutItem* item)
+void WrapRow::addItem(QLayoutItem* item)
 {
     m_items.append(item);
 }
 
-QLayoutItem* CatalogueWrapRow::takeAt(int index)
+QLayoutItem* WrapRow::takeAt(int index)
 {
     return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
 
-QSize CatalogueWrapRow::sizeHint() const
+QSize WrapRow::sizeHint() const
 {
     int width = 0;
     int height = 0;
@@ -46,7 +46,7 @@ QSize CatalogueWrapRow::sizeHint() const
     return {width, height};
 }
 
-QSize CatalogueWrapRow::minimumSize() const
+QSize WrapRow::minimumSize() const
 {
     // Any one control must fit; the rest wrap.
     QSize least;
@@ -55,18 +55,18 @@ QSize CatalogueWrapRow::minimumSize() const
     return {least.width(), heightForWidth(least.width())};
 }
 
-int CatalogueWrapRow::heightForWidth(int width) const
+int WrapRow::heightForWidth(int width) const
 {
     return arrange(QRect(0, 0, width, 0), false);
 }
 
-void CatalogueWrapRow::setGeometry(const QRect& rect)
+void WrapRow::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     arrange(rect, true);
 }
 
-int CatalogueWrapRow::arrange(const QRect& rect, bool apply) const
+int WrapRow::arrange(const QRect& rect, bool apply) const
 {
     // Rows first, so each control can be centred on its row's tallest.
     struct Row
