@@ -11,12 +11,13 @@
 #include "catalogue/catalogue_marks.h"
 #include "catalogue/catalogue_quick_filters.h"
 #include "catalogue/catalogue_selection_bar.h"
-#include "shell/kit_wrap_row.h"
 #include "shell/guide_anchor.h"
 #include "shell/kit_buttons.h"
 #include "shell/kit_field_frame.h"
+#include "shell/kit_forms.h"
 #include "shell/kit_segments.h"
 #include "shell/kit_text.h"
+#include "shell/kit_wrap_row.h"
 #include "shell/motion_loading.h"
 #include "shell/theme.h"
 
@@ -282,13 +283,7 @@ QWidget* CataloguePage::buildSearch()
     m_search = new QLineEdit(inner);
     m_search->setObjectName(QStringLiteral("catalogue-search"));
     m_search->setFrame(false);
-    m_search->setProperty("bare", true);
-    m_search->setFont(nabruFont(kBodySize));
-    QPalette palette = m_search->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, tone(Palette::text));
-    palette.setColor(QPalette::PlaceholderText, tone(Palette::muted));
-    m_search->setPalette(palette);
+    makeBareEditor(m_search);
     m_search->setPlaceholderText(QStringLiteral("Name, code, group, description, size or colour"));
     m_search->setAccessibleName(QStringLiteral("Search catalogue"));
     m_search->setText(m_state.filters().search);

@@ -24,17 +24,6 @@ constexpr int kMarkSize = 18;
 // QLineEdit keeps two pixels before its text.
 constexpr int kLineEditInset = 2;
 
-void makeBare(QWidget* editor)
-{
-    editor->setProperty("bare", true);
-    editor->setFont(nabruFont(kBodySize));
-    QPalette palette = editor->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, tone(Palette::text));
-    palette.setColor(QPalette::PlaceholderText, tone(Palette::muted));
-    editor->setPalette(palette);
-}
-
 // A choice box that shows the field's value, cut short with an ellipsis, instead of its own text.
 class ValueCombo : public QComboBox
 {
@@ -67,6 +56,18 @@ private:
 
 }  // namespace
 
+void makeBareEditor(QWidget* editor)
+{
+    editor->setProperty("bare", true);
+    editor->setFont(nabruFont(kBodySize));
+    QPalette palette = editor->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Text, tone(Palette::text));
+    palette.setColor(QPalette::PlaceholderText, tone(Palette::muted));
+    editor->setPalette(palette);
+}
+
+
 std::optional<QString> requiredText(const QString& text)
 {
     if (text.trimmed().isEmpty()) return QString::fromLatin1(kRequiredMessage);
@@ -87,7 +88,7 @@ InputField::InputField(const QString& label, InputOptions options, QWidget* pare
     if (lines == 1) {
         m_line = new QLineEdit(m_frame);
         m_line->setFrame(false);
-        makeBare(m_line);
+        makeBareEditor(m_line);
         if (m_options.secret) m_line->setEchoMode(QLineEdit::Password);
         m_line->setTextMargins(0, 0, 0, 0);
         connect(m_line, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -99,7 +100,7 @@ InputField::InputField(const QString& label, InputOptions options, QWidget* pare
     } else {
         m_box = new QPlainTextEdit(m_frame);
         m_box->setFrameShape(QFrame::NoFrame);
-        makeBare(m_box);
+        makeBareEditor(m_box);
         m_box->setTabChangesFocus(true);
         m_box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         m_box->document()->setDocumentMargin(0);
@@ -212,7 +213,7 @@ Dropdown::Dropdown(const QString& label, std::optional<QString> value, QStringLi
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     m_combo = new ValueCombo([this] { return m_value.value_or(QString()); }, m_frame);
-    makeBare(m_combo);
+    makeBareEditor(m_combo);
     m_frame->setContent(m_combo);
     auto* chevron = new QLabel(m_frame);
     chevron->setPixmap(markIcon(Mark::ChevronDown, tone(Palette::muted)).pixmap(kMarkSize, kMarkSize));

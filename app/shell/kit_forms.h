@@ -69,6 +69,9 @@ private:
 
 [[nodiscard]] InputField* input(const QString& label, InputOptions options = {}, QWidget* parent = nullptr);
 
+// An editor drawn by the field frame around it: no look of its own, the body text and colours.
+void makeBareEditor(QWidget* editor);
+
 // Validates every visible field of the form so each shows its message; true when all passed.
 bool validateFields(QWidget* form);
 

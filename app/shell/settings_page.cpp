@@ -253,13 +253,7 @@ QWidget* SettingsPage::searchField()
     m_search = new QLineEdit(frame);
     m_search->setObjectName(QStringLiteral("settings-search-text"));
     m_search->setFrame(false);
-    m_search->setProperty("bare", true);
-    m_search->setFont(nabruFont(kBodySize));
-    QPalette palette = m_search->palette();
-    palette.setColor(QPalette::Base, Qt::transparent);
-    palette.setColor(QPalette::Text, tone(Palette::text));
-    palette.setColor(QPalette::PlaceholderText, tone(Palette::muted));
-    m_search->setPalette(palette);
+    makeBareEditor(m_search);
     m_search->setPlaceholderText(QStringLiteral("Search settings"));
     m_search->installEventFilter(new FocusFollower(frame, m_search));
 
