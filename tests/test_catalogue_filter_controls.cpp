@@ -38,13 +38,6 @@ namespace {
 constexpr auto kItems = "/catalogue/items";
 constexpr auto kAudiences = "/catalogue/audiences";
 
-QUrlQuery queryOf(const ReceivedRequest& request)
-{
-    QString text = QString::fromUtf8(request.target).section(QLatin1Char('?'), 1);
-    text.replace(QLatin1Char('+'), QLatin1Char(' '));
-    return QUrlQuery(text);
-}
-
 QStringList textsOf(const QList<QCheckBox*>& rows)
 {
     QStringList texts;

@@ -18,13 +18,6 @@ namespace {
 
 constexpr auto kItems = "/catalogue/items";
 
-QUrlQuery queryOf(const ReceivedRequest& request)
-{
-    QString text = QString::fromUtf8(request.target).section(QLatin1Char('?'), 1);
-    text.replace(QLatin1Char('+'), QLatin1Char(' '));
-    return QUrlQuery(text);
-}
-
 QStringList keysOf(const Json& choices)
 {
     QStringList keys;

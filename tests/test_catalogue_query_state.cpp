@@ -27,13 +27,6 @@ QByteArray articles(int count, int from = 1)
 }
 
 // The query of one received request, decoded.
-QUrlQuery queryOf(const ReceivedRequest& request)
-{
-    QString text = QString::fromUtf8(request.target).section(QLatin1Char('?'), 1);
-    text.replace(QLatin1Char('+'), QLatin1Char(' '));
-    return QUrlQuery(text);
-}
-
 }  // namespace
 
 class TestCatalogueQueryState : public QObject

@@ -199,6 +199,9 @@ private:
     WorkspaceRefresh m_workspaceRefresh;
     // Raises the workspace-changed event for the others; this page reloads by itself after it.
     void announceOwnChange();
+    // Sends one change and, when it succeeded, raises the event, also when the page went
+    // meanwhile. Nothing on success, else the failure's text.
+    QCoro::Task<std::optional<QString>> sendOwnChange(QString path, QString method, Json body);
 
     // Filter controls (catalogue_applied_filters.cpp).
     int m_audiencePickerRevision = 0;

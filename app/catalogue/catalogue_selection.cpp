@@ -164,6 +164,23 @@ void CatalogueBrowserState::announceOwnChange()
     m_reloadPending = pending;
 }
 
+QCoro::Task<std::optional<QString>> CatalogueBrowserState::sendOwnChange(QString path, QString method, Json body)
+{
+    const QPointer<CatalogueBrowserState> self(this);
+    const QPointer<SalesApi> api(&m_api);
+    std::optional<QString> failure;
+    try {
+        co_await api->call(path, method, std::move(body));
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    if (!failure) {
+        if (self) self->announceOwnChange();
+        else if (api) api->notifyWorkspaceChanged();
+    }
+    co_return failure;
+}
+
 QCoro::Task<void> CatalogueBrowserState::refreshWorkspace()
 {
     if (m_workspaceRefresh) co_await m_workspaceRefresh();
@@ -173,7 +190,6 @@ QCoro::Task<void> CatalogueBrowserState::toggleArchiveIds(QStringList ids, bool 
 {
     if (ids.isEmpty() || m_closed || m_archiving) co_return;
     const QPointer<CatalogueBrowserState> self(this);
-    const QPointer<SalesApi> api(&m_api);
     m_archiving = true;
     m_loading = true;
     emit changed();
@@ -183,18 +199,9 @@ QCoro::Task<void> CatalogueBrowserState::toggleArchiveIds(QStringList ids, bool 
     body["ids"] = jsonList(ids);
     body["archived"] = archived;
     body["requestId"] = us(requestIdFor(m_archiveRequestId, m_archiveRequestKey, key));
-    std::optional<QString> failure;
-    try {
-        const QString path = QStringLiteral("/catalogue/items/archive");
-        const QString method = QStringLiteral("POST");
-        co_await m_api.call(path, method, std::move(body));
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
-    if (!failure) {
-        if (self) announceOwnChange();
-        else if (api) api->notifyWorkspaceChanged();
-    }
+    const QString path = QStringLiteral("/catalogue/items/archive");
+    const QString method = QStringLiteral("POST");
+    const std::optional<QString> failure = co_await sendOwnChange(path, method, std::move(body));
     if (!self || m_closed) co_return;
     m_archiving = false;
     if (failure) {
@@ -223,7 +230,6 @@ QCoro::Task<void> CatalogueBrowserState::classify(std::vector<Json> records, QSt
 {
     if (m_closed) co_return;
     const QPointer<CatalogueBrowserState> self(this);
-    const QPointer<SalesApi> api(&m_api);
     QStringList groups;
     for (const Json& record : records) {
         const auto category = record.find("category");
@@ -237,18 +243,9 @@ QCoro::Task<void> CatalogueBrowserState::classify(std::vector<Json> records, QSt
     body["groups"] = jsonList(groups);
     body["audience"] = us(audience);
     body["requestId"] = us(requestIdFor(m_classifyRequestId, m_classifyRequestKey, key));
-    std::optional<QString> failure;
-    try {
-        const QString path = QStringLiteral("/catalogue/groups");
-        const QString method = QStringLiteral("PUT");
-        co_await m_api.call(path, method, std::move(body));
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
-    if (!failure) {
-        if (self) announceOwnChange();
-        else if (api) api->notifyWorkspaceChanged();
-    }
+    const QString path = QStringLiteral("/catalogue/groups");
+    const QString method = QStringLiteral("PUT");
+    const std::optional<QString> failure = co_await sendOwnChange(path, method, std::move(body));
     if (!self || m_closed) co_return;
     if (failure) {
         m_error = *failure;

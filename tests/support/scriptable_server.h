@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
+#include <QUrlQuery>
 
 #include <deque>
 #include <functional>
@@ -49,6 +50,14 @@ struct ReceivedRequest
     [[nodiscard]] bool hasHeader(const QByteArray& name) const;
     [[nodiscard]] QByteArray header(const QByteArray& name) const;  // case-insensitive; empty when missing
 };
+
+// The query of a request's target, with '+' read as a blank as forms write it.
+[[nodiscard]] inline QUrlQuery queryOf(const ReceivedRequest& request)
+{
+    QString text = QString::fromUtf8(request.target).section(QLatin1Char('?'), 1);
+    text.replace(QLatin1Char('+'), QLatin1Char(' '));
+    return QUrlQuery(text);
+}
 
 // An HTTP/1.1 server on 127.0.0.1 (port 0) on the test's own event loop.
 // Answers come from the queue, else from the handler, else 404. Every answer
