@@ -3,13 +3,20 @@
 #include "secure_random.h"
 #include "sha256.h"
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
 #include <charconv>
+#include <climits>
+#include <optional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
 
 constexpr auto kScheme = "pbkdf2-sha256";
 constexpr unsigned kIterations = 100000;
+constexpr unsigned kMostIterations = 10'000'000;
 constexpr std::size_t kHashBytes = 32;
 
 std::vector<std::string_view> splitDollar(std::string_view text)
@@ -25,18 +32,35 @@ std::vector<std::string_view> splitDollar(std::string_view text)
     return parts;
 }
 
-std::string fromHex(std::string_view hex)
+std::optional<std::string> fromHex(std::string_view hex)
 {
+    if (hex.size() % 2 != 0) return std::nullopt;
     std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    out.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
         unsigned value = 0;
-        std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+        const auto [end, error] = std::from_chars(hex.data() + i, hex.data() + i + 2, value, 16);
+        if (error != std::errc() || end != hex.data() + i + 2) return std::nullopt;
         out.push_back(char(value));
     }
     return out;
 }
 
 } // namespace
+
+std::string pbkdf2Sha256(std::string_view password, std::string_view salt, unsigned iterations,
+                         std::size_t length)
+{
+    std::string out(length, '\0');
+    if (password.size() > INT_MAX || salt.size() > INT_MAX || iterations == 0 || iterations > INT_MAX
+        || length > INT_MAX
+        || PKCS5_PBKDF2_HMAC(password.data(), int(password.size()),
+                             reinterpret_cast<const unsigned char*>(salt.data()), int(salt.size()), int(iterations),
+                             EVP_sha256(), int(length), reinterpret_cast<unsigned char*>(out.data()))
+               != 1)
+        throw std::runtime_error("PBKDF2 is unavailable.");
+    return out;
+}
 
 std::string hashPassword(std::string_view password)
 {
@@ -51,21 +75,14 @@ bool verifyPassword(std::string_view password, std::string_view stored)
     if (parts.size() != 4 || parts[0] != kScheme) return false;
     unsigned iterations = 0;
     const auto [end, error] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), iterations);
-    if (error != std::errc() || iterations == 0 || iterations > 10'000'000) return false;
+    if (error != std::errc() || iterations == 0 || iterations > kMostIterations) return false;
+    const auto salt = fromHex(parts[2]);
     const auto expected = fromHex(parts[3]);
-    if (expected.empty()) return false;
-    const auto actual = pbkdf2Sha256(password, fromHex(parts[2]), iterations, expected.size());
-    return constantTimeEqual(actual, expected);
+    if (!salt || !expected || expected->empty()) return false;
+    return constantTimeEqual(pbkdf2Sha256(password, *salt, iterations, expected->size()), *expected);
 }
 
 bool constantTimeEqual(std::string_view a, std::string_view b)
 {
-    unsigned char diff = a.size() == b.size() ? 0 : 1;
-    const auto n = std::max(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = i < a.size() ? a[i] : 0;
-        const unsigned char y = i < b.size() ? b[i] : 0;
-        diff |= x ^ y;
-    }
-    return diff == 0;
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }

@@ -2,22 +2,18 @@
 
 #include "sha256.h"
 
-#include <cerrno>
+#include <openssl/rand.h>
+
+#include <climits>
 #include <stdexcept>
-#include <sys/random.h>
 
 std::string secureRandomBytes(std::size_t count)
 {
     std::string out(count, '\0');
-    std::size_t filled = 0;
-    while (filled < count) {
-        const auto got = getrandom(out.data() + filled, count - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw std::runtime_error("The secure random source is unavailable.");
-        }
-        filled += std::size_t(got);
-    }
+    // Never a weaker source in its place: a token or salt that cannot be made is an error.
+    if (count > std::size_t(INT_MAX)
+        || (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), int(count)) != 1))
+        throw std::runtime_error("The secure random source is unavailable.");
     return out;
 }
 
