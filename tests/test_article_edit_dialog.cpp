@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -227,14 +228,68 @@ private slots:
         const QList<ReceivedRequest> notes = sent(kNote);
         QCOMPARE(notes.size(), 2);
         QCOMPARE(notes[0].method, QByteArray("PUT"));
-        QCOMPARE(QString::fromUtf8(notes[0].body),
+        Json first = bodyOf(notes[0]);
+        QVERIFY(first["requestId"].is_string());
+        first.erase("requestId");
+        QCOMPARE(QString::fromStdString(first.dump()),
                  QStringLiteral("{\"revision\":2,\"text\":\" Only with the dupatta \",\"pinned\":false}"));
         QCOMPARE(bodyOf(notes[1])["revision"], Json(7));
+        // The second save is a new request, though its text is the same.
+        QVERIFY(bodyOf(notes[1])["requestId"] != bodyOf(notes[0])["requestId"]);
         QCOMPARE(dialog->outcome()->messageLabel()->text(),
                  QStringLiteral("Private note saved. It is not included in customer sharing."));
         QVERIFY(dialog->changed());
         QCOMPARE(changes.count(), 0);
         QVERIFY(dialog->saveDetailsButton()->isEnabled());
+    }
+
+    // A save whose answer was lost is sent again with its first id, so the service can answer it
+    // with the first answer rather than refuse the revision it already moved on.
+    void noteRetryKeepsItsRequestId_data()
+    {
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("answer lost") << true;
+        QTest::newRow("service failed") << false;
+    }
+
+    void noteRetryKeepsItsRequestId()
+    {
+        QFETCH(bool, lost);
+        if (lost) (*m_routes)[QString::fromLatin1(kNote)] = ScriptedAnswer::closed();
+        else m_routes->answer(QString::fromLatin1(kNote), 500, jsonBody(jsonLiteral("{'error':'Try again.'}")));
+        CatalogueEditDialog* dialog = open();
+        dialog->noteEditor()->setText(QStringLiteral("Keep two boxes for Surat"));
+        // Each save may go out more than once; every request of one save carries one id.
+        QList<QList<Json>> ids;
+        const auto save = [&] {
+            const qsizetype before = sent(kNote).size();
+            QVERIFY(settle(dialog->saveNote()).ok());
+            const QList<ReceivedRequest> notes = sent(kNote);
+            QVERIFY(notes.size() > before);
+            QList<Json> these;
+            for (qsizetype i = before; i < notes.size(); ++i) these << bodyOf(notes[i])["requestId"];
+            ids << these;
+        };
+        save();
+        QVERIFY(!dialog->outcome()->errorLabel()->text().isEmpty());
+        QVERIFY(!dialog->changed());
+        save();
+        dialog->noteEditor()->setText(QStringLiteral("Keep three boxes for Surat"));
+        m_routes->answer(QString::fromLatin1(kNote), 200, jsonBody(jsonLiteral("{'note':{'revision':3}}")));
+        save();
+        QVERIFY(dialog->changed());
+        save();
+        QCOMPARE(ids.size(), 4);
+        const Json first = ids[0].first();
+        QVERIFY(first.is_string());
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+                    .match(qs(first.get<std::string>()))
+                    .hasMatch());
+        for (const QList<Json>& attempt : ids) QCOMPARE(attempt, QList<Json>(attempt.size(), attempt.first()));
+        QCOMPARE(ids[1].first(), first);
+        QVERIFY(ids[2].first() != first);
+        QVERIFY(ids[3].first() != ids[2].first() && ids[3].first() != first);
+        QCOMPARE(bodyOf(sent(kNote).last())["revision"], Json(3));
     }
 
     void permissionsShapeTheDialog()
@@ -295,6 +350,28 @@ private slots:
         QCOMPARE(inputs.size(), 1);
         QVERIFY(!inputs.first()->isEnabled());
         QCOMPARE(inputs.first()->text(), QStringLiteral("180"));
+    }
+
+    void clearedCustomFieldGoesAsNull()
+    {
+        m_api->setSessionCookie(QStringLiteral("nabru_session=t1"));
+        m_routes->answer(QStringLiteral("/quarn/runtime"), 200, jsonBody(jsonLiteral(R"({'customFields':[
+            {'key':'gsm','label':'Fabric weight','target':'article','type':'number'},
+            {'key':'colourway','label':'Colourway','target':'article','type':'text'}]})")));
+        m_routes->answer(QString::fromLatin1(kEdit), 200, "{}");
+        Json record = article();
+        record["customFields"] = jsonLiteral("{'gsm':180,'colourway':'Indigo'}");
+        CatalogueEditDialog* dialog = open(record);
+        QVERIFY(spinUntil([dialog] { return dialog->customFields()->loaded(); }));
+        const QList<InputField*> inputs = dialog->customFields()->findChildren<InputField*>();
+        QCOMPARE(inputs.size(), 2);
+        InputField* colourway = inputs[0]->text() == QLatin1String("Indigo") ? inputs[0] : inputs[1];
+        QCOMPARE(colourway->text(), QStringLiteral("Indigo"));
+        colourway->setText(QString());
+        QVERIFY(settle(dialog->saveDetails()).ok());
+        QCOMPARE(dialog->outcome()->messageLabel()->text(), QStringLiteral("Item changes saved."));
+        QCOMPARE(QString::fromStdString(bodyOf(sent(kEdit).at(0))["fields"].dump()),
+                 QStringLiteral("{\"customFields\":{\"gsm\":180,\"colourway\":null}}"));
     }
 
     void barcodeEditorOfferedOnlyWhenPresent()

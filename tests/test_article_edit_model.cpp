@@ -164,6 +164,35 @@ private slots:
         QCOMPARE(QString::fromStdString(fields.dump()), QStringLiteral("{\"customFields\":{\"fabric_gsm\":180,\"export\":true}}"));
     }
 
+    // The service merges custom fields key by key, so a cleared field must go as null to be removed.
+    void clearedCustomFieldsGoAsNull_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QByteArray>("edited");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("one cleared") << QByteArray("{'colourway':'Indigo','gsm':180}") << QByteArray("{'gsm':180}")
+                                     << R"({"gsm":180,"colourway":null})";
+        QTest::newRow("all cleared") << QByteArray("{'colourway':'Indigo','gsm':180}") << QByteArray("{}")
+                                     << R"({"colourway":null,"gsm":null})";
+        QTest::newRow("changed and added") << QByteArray("{'gsm':180}") << QByteArray("{'gsm':200,'export':true}")
+                                           << R"({"gsm":200,"export":true})";
+        QTest::newRow("none stored") << QByteArray("null") << QByteArray("{'gsm':200}") << R"({"gsm":200})";
+        QTest::newRow("stored null not repeated") << QByteArray("{'gsm':null}") << QByteArray("{}") << "{}";
+    }
+
+    void clearedCustomFieldsGoAsNull()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QByteArray, edited);
+        QFETCH(QString, sent);
+        Json record = article();
+        record["customFields"] = jsonLiteral(stored.constData());
+        ArticleEditInput input{startTexts(record), jsonLiteral(edited.constData()), std::nullopt};
+        const Json fields = changedArticleFields(record, QStringLiteral("stock_only"), input);
+        QCOMPARE(QString::fromStdString(fields["customFields"].dump()), sent);
+        QCOMPARE(fields.size(), size_t(1));
+    }
+
     void bookingPolicyStart_data()
     {
         QTest::addColumn<QByteArray>("record");
@@ -191,7 +220,11 @@ private slots:
         const QString second = keeper.idFor(jsonLiteral("{'name':'B'}"));
         QVERIFY(second != first);
         // Back to the first fields is a different attempt from the last one.
-        QVERIFY(keeper.idFor(jsonLiteral("{'name':'A'}")) != second);
+        const QString third = keeper.idFor(jsonLiteral("{'name':'A'}"));
+        QVERIFY(third != second);
+        // Once the service took it, the same request again is a new one.
+        keeper.forget();
+        QVERIFY(keeper.idFor(jsonLiteral("{'name':'A'}")) != third);
     }
 
     void requestBodies()
@@ -204,6 +237,8 @@ private slots:
                  QStringLiteral("{\"updatedAt\":null,\"requestId\":\"r\",\"fields\":{},\"deferSync\":false}"));
         QCOMPARE(QString::fromStdString(articleNoteBody(3, QStringLiteral(" two words "), false).dump()),
                  QStringLiteral("{\"revision\":3,\"text\":\" two words \",\"pinned\":false}"));
+        QCOMPARE(QString::fromStdString(articleNoteBody(articleNoteBody(3, QStringLiteral("x"), true), "n-1").dump()),
+                 QStringLiteral("{\"revision\":3,\"text\":\"x\",\"pinned\":true,\"requestId\":\"n-1\"}"));
     }
 
     void noteStart_data()

@@ -6,6 +6,7 @@
 #include "catalogue/article_edit_dialog.h"
 #include "shell/kit.h"
 #include "support/await_task.h"
+#include "support/json_text.h"
 #include "support/stand_in.h"
 #include "test_kit_support.h"
 
@@ -86,6 +87,30 @@ private slots:
         QCOMPARE(stale->fieldEditor("colors")->text(), QStringLiteral("Saffron"));
         saveShot(*stale->body(), QStringLiteral("article-edit-stand-in-stale"));
         delete stale;
+    }
+
+    // The service keeps custom fields it is not sent: a field the user cleared goes as null.
+    void clearedCustomFieldIsRemoved()
+    {
+        const Json item = firstArticle();
+        QVERIFY(item.is_object());
+        Json fields = Json::object();
+        fields["customFields"] = jsonLiteral("{'colourway':'Indigo','gsm':180}");
+        const Json seed = articleEditBody(item, requestId(), fields, true);
+        QVERIFY(settle(m_api->call(articleItemPath(item, "edit"), QStringLiteral("PUT"), seed)).ok());
+        const Json stored = storedArticle(item["id"]);
+        QCOMPARE(QString::fromStdString(stored["customFields"].dump()), QStringLiteral(R"({"colourway":"Indigo","gsm":180})"));
+
+        // What the dialog sends once its custom field editor reports the colourway cleared.
+        ArticleEditInput input;
+        for (const ArticleEditField& field : articleEditFields()) input.texts.push_back(articleFieldText(stored, field.key));
+        input.customValues = jsonLiteral("{'gsm':180}");
+        const Json changed = changedArticleFields(stored, initialBookingPolicy(stored), input);
+        const auto saved = settle(m_api->call(articleItemPath(stored, "edit"), QStringLiteral("PUT"),
+                                              articleEditBody(stored, requestId(), changed, true)));
+        QVERIFY2(saved.ok(), qPrintable(saved.message()));
+        QCOMPARE(detailSavedMessage(*saved.value), QStringLiteral("Item changes saved."));
+        QCOMPARE(QString::fromStdString(storedArticle(item["id"])["customFields"].dump()), QStringLiteral(R"({"gsm":180})"));
     }
 
     void noteSavedTwiceOnItsRevision()

@@ -342,7 +342,10 @@ QCoro::Task<void> CatalogueEditDialog::saveNote()
     if (m_busy || !m_canNote) co_return;
     const QPointer<CatalogueEditDialog> self(this);
     begin();
-    const Json body = articleNoteBody(m_noteRevision, m_note->text(), m_pinned);
+    // A retry after a lost answer carries the same id, so the service answers it with the first
+    // answer instead of refusing its revision as stale.
+    const Json request = articleNoteBody(m_noteRevision, m_note->text(), m_pinned);
+    const Json body = articleNoteBody(request, m_noteRequests.idFor(request));
     const QString path = articleItemPath(m_working, "note");
     const QString method = QStringLiteral("PUT");
     try {
@@ -352,6 +355,7 @@ QCoro::Task<void> CatalogueEditDialog::saveNote()
         const Json note = answer.is_object() ? answer.value("note", Json()) : Json();
         const Json revision = note.is_object() ? note.value("revision", Json()) : Json();
         if (revision.is_number_integer()) m_noteRevision = revision.get<qint64>();
+        m_noteRequests.forget();
         m_changed = true;
         m_message = QStringLiteral("Private note saved. It is not included in customer sharing.");
     } catch (const std::exception& error) {

@@ -108,6 +108,7 @@ private:
     std::optional<QString> m_message;
     std::optional<QString> m_error;
     EditRequestKeeper m_requests;
+    EditRequestKeeper m_noteRequests;
 
     std::vector<InputField*> m_editors;
     InputField* m_note = nullptr;

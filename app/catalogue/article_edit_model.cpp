@@ -42,6 +42,17 @@ bool sameEntries(const Json& stored, const QString& text)
     return typed == kept;
 }
 
+// The service merges custom fields key by key: a key left out keeps its stored value.
+Json customFieldsSent(const Json& original, const Json& edited)
+{
+    Json sent = edited.is_object() ? edited : Json::object();
+    const Json stored = valueAt(original, "customFields");
+    if (stored.is_object())
+        for (const auto& [key, value] : stored.items())
+            if (!value.is_null() && !sent.contains(key)) sent[key] = nullptr;
+    return sent;
+}
+
 Json newValue(const char* key, const QString& text)
 {
     if (qstrcmp(key, kRateKey) == 0) {
@@ -142,19 +153,25 @@ Json changedArticleFields(const Json& original, const QString& initialPolicy, co
         if (value.is_number() && stored.is_number() && value == stored) continue;
         fields[key] = std::move(value);
     }
-    if (input.customValues) fields["customFields"] = *input.customValues;
+    if (input.customValues) fields["customFields"] = customFieldsSent(original, *input.customValues);
     if (input.policy && *input.policy != initialPolicy) fields["availabilityPolicy"] = us(*input.policy);
     return fields;
 }
 
-QString EditRequestKeeper::idFor(const Json& fields)
+QString EditRequestKeeper::idFor(const Json& request)
 {
-    std::string text = fields.dump();
-    if (!m_lastFields || *m_lastFields != text) {
-        m_lastFields = std::move(text);
+    std::string text = request.dump();
+    if (!m_lastRequest || *m_lastRequest != text) {
+        m_lastRequest = std::move(text);
         m_id = requestId();
     }
     return m_id;
+}
+
+void EditRequestKeeper::forget()
+{
+    m_lastRequest.reset();
+    m_id.clear();
 }
 
 Json articleEditBody(const Json& working, const QString& requestId, const Json& fields, bool deferSync)
@@ -173,6 +190,13 @@ Json articleNoteBody(qint64 revision, const QString& text, bool pinned)
     body["revision"] = revision;
     body["text"] = us(text);
     body["pinned"] = pinned;
+    return body;
+}
+
+Json articleNoteBody(const Json& note, const QString& requestId)
+{
+    Json body = note;
+    body["requestId"] = us(requestId);
     return body;
 }
 

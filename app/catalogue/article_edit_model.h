@@ -41,21 +41,26 @@ struct ArticleEditInput
 
 // The fields whose text the user changed from what the dialog showed at the start. A changed
 // rate or minimum quantity that does not read throws ApiException (status 0) with the reader's text.
+// Touched custom fields go whole; a stored one the user cleared goes as null, which removes it.
 [[nodiscard]] Json changedArticleFields(const Json& original, const QString& initialPolicy, const ArticleEditInput& input);
 
-// Keeps one requestId while the fields sent stay the same, so a retry is recognised.
+// Keeps one requestId while the request sent stays the same, so a retry is recognised.
 class EditRequestKeeper
 {
 public:
-    QString idFor(const Json& fields);
+    QString idFor(const Json& request);
+    // The service took the request: the next one is a new request whatever it holds.
+    void forget();
 
 private:
-    std::optional<std::string> m_lastFields;
+    std::optional<std::string> m_lastRequest;
     QString m_id;
 };
 
 [[nodiscard]] Json articleEditBody(const Json& working, const QString& requestId, const Json& fields, bool deferSync);
 [[nodiscard]] Json articleNoteBody(qint64 revision, const QString& text, bool pinned);
+// The note body with the requestId that lets the service answer a replayed save with its first answer.
+[[nodiscard]] Json articleNoteBody(const Json& note, const QString& requestId);
 
 // The note the dialog opens with.
 struct ArticleNoteStart
