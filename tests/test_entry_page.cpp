@@ -8,6 +8,7 @@
 #include "api/storage_preference.h"
 #include "shell/entry_page.h"
 #include "shell/kit_forms.h"
+#include "shell/motion_transition.h"
 #include "shell/theme.h"
 #include "shell/workspace.h"
 #include "support/await_task.h"
@@ -149,7 +150,10 @@ private slots:
         QCOMPARE(Workspace::identity(page.api(), *page.snapshot()), page.api().address() + QLatin1Char(':') + qs(jsonText(user["id"])));
         QVERIFY(named<QLabel>(*shell, "demo-tag"));
         QCOMPARE(named<QLabel>(*shell, "top-bar-workspace")->toolTip(), qs(user.value("workspace", "")));
-        QTest::qWait(400);
+        // The picture shows the first section once it has faded in and loaded.
+        const auto* pages = shell->findChild<NabruPageTransition*>();
+        QVERIFY(pages);
+        QTRY_VERIFY_WITH_TIMEOUT(pages->child() && pages->opacity() >= 1.0 && !shell->state().busy(), 30000);
         saveShot(page, QStringLiteral("entry-demo-shell-1400"));
 
         // The session ends on the service: the next access check answers 401 and signs out.
@@ -196,8 +200,7 @@ private slots:
         QVERIFY(named<QLabel>(page, "entry-error")->isVisible());
         saveShot(page, QStringLiteral("entry-sign-in-1400-error"));
         page.resize(800, 860);
-        QTest::qWait(50);
-        QVERIFY(!named<QWidget>(page, "brand-panel")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!named<QWidget>(page, "brand-panel")->isVisible(), 30000);
         saveShot(page, QStringLiteral("entry-sign-in-800-error"));
         page.resize(1400, 860);
 
@@ -296,6 +299,56 @@ private slots:
         waitUntilSettled(page);
         QCOMPARE(page.errorText(), QString());
         QVERIFY(!retry->isVisible());
+    }
+
+    // Start-up reads the storage file on a worker; its own failure text must reach the screen.
+    void aDamagedStorageFileShowsItsText_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("not JSON") << QByteArray(R"({"mode":"shared")");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("unknown mode") << QByteArray(R"({"mode":"online"})");
+        QTest::newRow("automatic not a flag") << QByteArray(R"({"mode":"shared","automatic":"yes"})");
+    }
+
+    void aDamagedStorageFileShowsItsText()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = StoragePreference().path();
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+
+        EntryPage page(false);
+        page.resize(900, 1000);
+        page.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!page.starting(), 30000);
+        const QString invalid = QStringLiteral("Invalid workspace storage preference.");
+        QCOMPARE(page.errorText(), invalid);
+        auto* error = named<QLabel>(page, "entry-error");
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->text(), invalid);
+        QVERIFY(named<QPushButton>(page, "retry-connection")->isVisible());
+        if (QTest::currentDataTag() == QLatin1String("not JSON"))
+            saveShot(page, QStringLiteral("entry-damaged-storage"));
+    }
+
+    void aFailedStorageSaveShowsItsText()
+    {
+        EntryPage page(false);
+        page.show();
+        waitUntilSettled(page);
+        // A folder in the temporary file's place makes the save fail.
+        const QString pending = StoragePreference().path() + QStringLiteral(".pending");
+        QVERIFY(QDir().mkpath(pending));
+        named<QPushButton>(page, "storage-local")->click();
+        waitUntilSettled(page);
+        QVERIFY(QDir(pending).removeRecursively());
+        QVERIFY2(page.errorText().startsWith(QStringLiteral("Could not write ") + pending), qPrintable(page.errorText()));
+        QVERIFY(named<QLabel>(page, "entry-error")->isVisible());
+        QVERIFY(page.onlineChosen());
     }
 
     void aStartFailureOffersRetry()

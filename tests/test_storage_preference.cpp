@@ -80,8 +80,10 @@ private slots:
         QTest::newRow("no mode") << QByteArray("{}") << kInvalid << "false";
         QTest::newRow("not an object") << QByteArray(R"(["shared"])") << kInvalid << kInvalid;
         QTest::newRow("flag not boolean") << QByteArray(R"({"mode":"local","automatic":"yes"})") << "false" << kInvalid;
-        QTest::newRow("not JSON") << QByteArray(R"({"mode":"shared")") << "<format>" << "<format>";
-        QTest::newRow("empty file") << QByteArray() << "<format>" << "<format>";
+        // A damaged file reads as the same text, not the parser's position report.
+        QTest::newRow("not JSON") << QByteArray(R"({"mode":"shared")") << kInvalid << kInvalid;
+        QTest::newRow("empty file") << QByteArray() << kInvalid << kInvalid;
+        QTest::newRow("cut in a text") << QByteArray("{\"mode\":\"sha") << kInvalid << kInvalid;
     }
 
     void reading()

@@ -28,8 +28,9 @@ std::optional<Json> StoragePreference::load() const
     const QByteArray bytes = file.readAll();
     try {
         return Json::parse(bytes.constBegin(), bytes.constEnd());
-    } catch (const Json::parse_error& error) {
-        throw FormatError(error.what());
+    } catch (const Json::parse_error&) {
+        // A damaged file reads as what it is to the user, not as the parser's position report.
+        throw FormatError(kInvalid);
     }
 }
 

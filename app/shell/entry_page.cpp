@@ -1,6 +1,7 @@
 #include "shell/entry_page.h"
 
 #include "api/api_exception.h"
+#include "api/body_codec.h"
 #include "api/data_paths.h"
 #include "api/desktop_links.h"
 #include "api/sales_api.h"
@@ -25,8 +26,6 @@
 #include <QStackedLayout>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent>
-#include <QCoro/QCoroFuture>
 
 namespace {
 
@@ -44,6 +43,7 @@ struct StorageChoice
 };
 
 // The storage file is read and written on a worker: the interface thread never waits on disk.
+// offThread hands the worker's own failure back, so its text reaches the screen.
 QCoro::Task<StorageChoice> readStorageChoice(bool demo)
 {
     auto job = [demo] {
@@ -52,7 +52,7 @@ QCoro::Task<StorageChoice> readStorageChoice(bool demo)
         const bool shared = demo ? false : preference.read();
         return StorageChoice{shared, preference.automatic()};
     };
-    co_return co_await QtConcurrent::run(job);
+    co_return co_await offThread(job);
 }
 
 QCoro::Task<bool> sharedStillChosen()
@@ -65,13 +65,16 @@ QCoro::Task<bool> sharedStillChosen()
             return false;
         }
     };
-    co_return co_await QtConcurrent::run(job);
+    co_return co_await offThread(job);
 }
 
 QCoro::Task<void> saveStorageChoice(bool shared)
 {
-    auto job = [shared] { StoragePreference().save(shared); };
-    co_await QtConcurrent::run(job);
+    auto job = [shared] {
+        StoragePreference().save(shared);
+        return true;
+    };
+    co_await offThread(job);
 }
 
 QLabel* brandLine(const QString& text, const QFont& font, QRgb color, QWidget* parent)
