@@ -1,6 +1,7 @@
-// The quotation PDF and its file: the exports sanitiser, the document's number forms, the file
-// written under the data root (replaced on a second export, named "Document" when the number
-// leaves nothing), pages of a long table, and a picture of page one to look at.
+// The quotation PDF and its file: the exports sanitiser, the quotation's own file names, the
+// document's number forms, the file written under the data root (replaced on a second export of
+// the same quotation, never over another's, named "Document" without a number), pages of a long
+// table, and a picture of page one to look at.
 #include "api/data_paths.h"
 #include "api/file_names.h"
 #include "shell/quotations_model.h"
@@ -106,6 +107,111 @@ private slots:
         QCOMPARE(safeDocumentFilename(base, fallback, extension), name);
     }
 
+    // Each character of the number is kept or becomes one "_", so different numbers keep
+    // different files.
+    void quotationFileNames_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("double slash") << "A//1" << "A__1.pdf";
+        QTest::newRow("one slash") << "A/1" << "A_1.pdf";
+        QTest::newRow("hash kept as a character") << "#12" << "_12.pdf";
+        QTest::newRow("blanks and slash") << "Q/2026 07" << "Q_2026_07.pdf";
+        QTest::newRow("outer blanks kept") << "  #12  " << "___12__.pdf";
+        QTest::newRow("dashes and underscores stay") << "SO-12_" << "SO-12_.pdf";
+        QTest::newRow("dot") << "Q.7" << "Q_7.pdf";
+        QTest::newRow("backslash and colon") << QStringLiteral("Q\\1:2") << "Q_1_2.pdf";
+        QTest::newRow("letter outside ASCII") << QStringLiteral("\u00C4rger 1") << "_rger_1.pdf";
+        QTest::newRow("character outside the plane") << QStringLiteral("Q\U0001F600" "1") << "Q_1.pdf";
+        QTest::newRow("long number kept whole") << QString(100, QLatin1Char('x')) << QString(100, QLatin1Char('x')) + ".pdf";
+        QTest::newRow("empty") << QString() << "Document.pdf";
+    }
+
+    void quotationFileNames()
+    {
+        QFETCH(QString, number);
+        QFETCH(QString, name);
+        Json record = quote("");
+        record["number"] = number.toStdString();
+        QCOMPARE(quoteFileName(record), name);
+    }
+
+    void quotationFileNameOfOtherNumbers()
+    {
+        Json record = quote("");
+        record["number"] = 12;
+        QCOMPARE(quoteFileName(record), QStringLiteral("12.pdf"));
+        record.erase("number");
+        QCOMPARE(quoteFileName(record), QStringLiteral("Document.pdf"));
+    }
+
+    void numberedNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("copy");
+        QTest::addColumn<QString>("numbered");
+        QTest::newRow("first") << "A_1.pdf" << 1 << "A_1.pdf";
+        QTest::newRow("second") << "A_1.pdf" << 2 << "A_1 (2).pdf";
+        QTest::newRow("twelfth") << "A_1.pdf" << 12 << "A_1 (12).pdf";
+        QTest::newRow("no extension") << "A_1" << 3 << "A_1 (3)";
+    }
+
+    void numberedNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, copy);
+        QFETCH(QString, numbered);
+        QCOMPARE(numberedFileName(name, copy), numbered);
+    }
+
+    // Two quotations whose numbers give one file name each keep their file; the same quotation
+    // exported again replaces its own.
+    void anotherQuotationsFileIsNeverReplaced()
+    {
+        const QString folder = m_home.path() + QStringLiteral("/data/exports");
+        QVERIFY(QDir().mkpath(folder));
+        // A file already there from before (another run, or put there by hand) is kept too.
+        QFile before(folder + QStringLiteral("/R_1.pdf"));
+        QVERIFY(before.open(QIODevice::WriteOnly));
+        before.write("kept");
+        before.close();
+
+        Json first = quote("R 1");
+        first["id"] = "r1";
+        Json second = quote("R/1", 5);
+        second["id"] = "r2";
+        const auto a = settle(exportQuote(first, QStringLiteral("Mehta Textiles")));
+        QVERIFY(a.ok());
+        QCOMPARE(*a.value, folder + QStringLiteral("/R_1 (2).pdf"));
+        const auto b = settle(exportQuote(second, QStringLiteral("Mehta Textiles")));
+        QVERIFY(b.ok());
+        QCOMPARE(*b.value, folder + QStringLiteral("/R_1 (3).pdf"));
+        const qint64 firstSize = QFileInfo(*a.value).size();
+        QVERIFY(QFileInfo(*b.value).size() != firstSize);
+
+        // Exported again, each quotation replaces its own file and no other.
+        first["lines"].push_back(first["lines"][0]);
+        const auto again = settle(exportQuote(first, QStringLiteral("Mehta Textiles")));
+        QVERIFY(again.ok());
+        QCOMPARE(*again.value, *a.value);
+        QVERIFY(QFileInfo(*a.value).size() != firstSize);
+        QStringList files = QDir(folder).entryList({QStringLiteral("R_1*")}, QDir::Files);
+        files.sort();
+        QCOMPARE(files, QStringList({"R_1 (2).pdf", "R_1 (3).pdf", "R_1.pdf"}));
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        QCOMPARE(before.readAll(), QByteArray("kept"));
+
+        // A record without an id cannot be told from another: it never replaces a file.
+        Json anonymous = quote("R_1");
+        anonymous.erase("id");
+        const auto c = settle(exportQuote(anonymous, QStringLiteral("Mehta Textiles")));
+        QVERIFY(c.ok());
+        QCOMPARE(*c.value, folder + QStringLiteral("/R_1 (4).pdf"));
+        const auto d = settle(exportQuote(anonymous, QStringLiteral("Mehta Textiles")));
+        QVERIFY(d.ok());
+        QCOMPARE(*d.value, folder + QStringLiteral("/R_1 (5).pdf"));
+    }
+
     void numberForms()
     {
         QCOMPARE(pdfMoney(5000), QStringLiteral("INR 50.00"));
@@ -133,7 +239,8 @@ private slots:
         const auto again = settle(exportQuote(quote("Q/2026 07", 6), QStringLiteral("Mehta Textiles")));
         QVERIFY(again.ok());
         QVERIFY(QFileInfo(expected).size() != firstSize);
-        QCOMPARE(QDir(m_home.path() + "/data/exports").entryList(QDir::Files), QStringList({"Q_2026_07.pdf"}));
+        QCOMPARE(QDir(m_home.path() + "/data/exports").entryList({QStringLiteral("Q_2026_07*")}, QDir::Files),
+                 QStringList({"Q_2026_07.pdf"}));
 
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) return;
         const QString text = pdfText(expected);

@@ -1,5 +1,7 @@
 #include "api/file_names.h"
 
+#include <QList>
+
 namespace {
 
 constexpr auto kLastResort = "Document";
@@ -62,4 +64,23 @@ QString safeDocumentFilename(const QString& base, const QString& fallback, const
     if (name.isEmpty() || !asciiLetterOrDigit(name.front())) name = QString::fromLatin1(kLastResort);
     name.truncate(kMaxNameLength);
     return name + QLatin1Char('.') + suffix;
+}
+
+QString replaceFileNameCharacters(const QString& text)
+{
+    QString out;
+    for (const char32_t point : text.toUcs4()) {
+        const QChar c = point < 0x80 ? QChar(char16_t(point)) : QChar(u'_');
+        out += nameCharacter(c) ? c : QLatin1Char('_');
+    }
+    return out;
+}
+
+QString numberedFileName(const QString& name, int copy)
+{
+    if (copy <= 1) return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? name : name.left(dot);
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    return stem + QStringLiteral(" (%1)").arg(copy) + extension;
 }

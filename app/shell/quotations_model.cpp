@@ -100,5 +100,8 @@ QString pdfTaxRate(qint64 basisPoints)
 
 QString quoteFileName(const Json& quote)
 {
-    return safeDocumentFilename(text(quote, "number"), QStringLiteral("Document"), QStringLiteral("pdf"));
+    const QString number = text(quote, "number");
+    // A bare ".pdf" would be a hidden file that the opened folder does not show.
+    if (number.isEmpty()) return QStringLiteral("Document.pdf");
+    return replaceFileNameCharacters(number) + QStringLiteral(".pdf");
 }

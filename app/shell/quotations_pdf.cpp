@@ -2,20 +2,23 @@
 
 #include "api/api_exception.h"
 #include "api/atomic_file.h"
+#include "api/body_codec.h"
 #include "api/data_paths.h"
+#include "api/file_names.h"
 #include "shell/quotations_model.h"
 #include "shell/theme.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QtConcurrent/QtConcurrentRun>
-#include <QCoro/QCoroFuture>
 
 #include <array>
 #include <optional>
@@ -214,28 +217,35 @@ private:
     qreal m_bodyTop = 0;
 };
 
-// A worker's failure comes back as its text: QFuture would hide a plain exception's message.
-template <typename T>
-struct WorkerResult
+// Which quotation wrote each export of this run. Exporting a quotation again replaces its own
+// file; a file of another quotation, or one found already there, is kept and the export takes
+// the next numbered name instead.
+struct ExportOwners
 {
-    T result{};
-    std::optional<QString> failure;
-
-    [[nodiscard]] T value() const
-    {
-        if (failure) throw ApiException(*failure);
-        return result;
-    }
+    QMutex lock;
+    QHash<QString, QString> byPath;
 };
 
-template <typename F>
-auto onWorker(F&& work) -> WorkerResult<decltype(work())>
+ExportOwners& exportOwners()
 {
-    try {
-        return {work(), std::nullopt};
-    } catch (const std::exception& error) {
-        return {{}, failureText(error)};
+    static ExportOwners owners;
+    return owners;
+}
+
+QString writeExport(const QString& folder, const QString& name, const QString& owner, const QByteArray& bytes)
+{
+    ExportOwners& owners = exportOwners();
+    const QMutexLocker locked(&owners.lock);
+    QString path;
+    for (int copy = 1;; ++copy) {
+        path = folder + QLatin1Char('/') + numberedFileName(name, copy);
+        const bool ours = !owner.isEmpty() && owners.byPath.value(path) == owner;
+        if (ours || !QFileInfo::exists(path)) break;
     }
+    // Creates the folder and puts the whole file in place in one step.
+    writeFileAtomically(path, bytes);
+    owners.byPath.insert(path, owner);
+    return path;
 }
 
 void layOut(QuoteDocument& doc, const Json& quote, const QString& businessName, bool orderForm)
@@ -346,18 +356,17 @@ QCoro::Task<QByteArray> quotePdfBytes(Json quote, QString businessName)
 {
     const QuotePdfAssets assets = loadQuotePdfAssets();
     auto job = [quote = std::move(quote), businessName = std::move(businessName), assets] {
-        return onWorker([&] { return renderQuotePdf(quote, businessName, assets); });
+        return renderQuotePdf(quote, businessName, assets);
     };
-    co_return (co_await QtConcurrent::run(job)).value();
+    co_return co_await offThread(job);
 }
 
 QCoro::Task<QString> exportQuote(Json quote, QString businessName)
 {
     const QString name = quoteFileName(quote);
+    const QString owner = field(quote, "id");
     const QByteArray bytes = co_await quotePdfBytes(std::move(quote), std::move(businessName));
-    const QString path = projectRoot() + QStringLiteral("/data/exports/") + name;
-    // Creates the folder and replaces an earlier file of that name in one step.
-    auto write = [path, bytes] { return onWorker([&] { writeFileAtomically(path, bytes); return true; }); };
-    (co_await QtConcurrent::run(write)).value();
-    co_return path;
+    const QString folder = projectRoot() + QStringLiteral("/data/exports");
+    auto write = [folder, name, owner, bytes] { return writeExport(folder, name, owner, bytes); };
+    co_return co_await offThread(write);
 }

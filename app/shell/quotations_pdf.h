@@ -23,5 +23,7 @@ struct QuotePdfAssets
 [[nodiscard]] QByteArray renderQuotePdf(const Json& quote, const QString& businessName, const QuotePdfAssets& assets);
 // Builds the document on a worker.
 QCoro::Task<QByteArray> quotePdfBytes(Json quote, QString businessName);
-// Writes the document into "<data root>/data/exports" and completes with the file's path.
+// Writes the document into "<data root>/data/exports" and completes with the file's path. A
+// second export of the same quotation replaces its file; any other file of that name is kept
+// and the document goes under "<name> (2).pdf", "(3)" and so on.
 QCoro::Task<QString> exportQuote(Json quote, QString businessName);
