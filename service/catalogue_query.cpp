@@ -158,12 +158,25 @@ private:
     mutable std::map<std::string, std::shared_ptr<const SortedSide>> m_sorted;
 };
 
-// Name, code, group, fabric, barcodes, colours and sizes: what the search box promises.
+// A description is searched up to this many bytes: enough for any real one, and a pasted
+// essay cannot make every search of the catalogue slow.
+constexpr std::size_t kSearchedDescription = 2000;
+
+// At most `limit` bytes of `text`, not cutting a UTF-8 character in two.
+std::string prefixOf(const std::string& text, std::size_t limit)
+{
+    if (text.size() <= limit) return text;
+    while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80) --limit;
+    return text.substr(0, limit);
+}
+
+// Name, code, group, description, fabric, barcodes, colours and sizes: what the search box promises.
 std::string haystackOf(const Json& article)
 {
     std::string haystack;
     for (const auto* key : {"name", "sku", "category", "fabric", "barcode", "tallyBarcode"})
         haystack += text(article, key) + "\n";
+    haystack += prefixOf(text(article, "description"), kSearchedDescription) + "\n";
     for (const auto* key : {"colors", "sizes"})
         for (const auto& value : texts(article, key)) haystack += value + "\n";
     if (const auto it = article.find("variantBarcodes"); it != article.end() && it->is_array())
@@ -397,6 +410,7 @@ CatalogueQuery parseCatalogueQuery(const QueryValues& values, const CatalogueRig
     if (!rights.stock && (query.stock != "all" || query.sort == "stock"))
         throw HttpError(403, "Stock figures are hidden by your workspace owner.");
     if (!rights.rates && query.sort == "price") throw HttpError(403, "Rates are hidden by your workspace owner.");
+    if (!rights.rates && query.sort == "tax") throw HttpError(403, "Tax rates are hidden by your workspace owner.");
     return query;
 }
 

@@ -15,7 +15,7 @@ constexpr auto kViewKey = "catalogueView";
 // (the client switches to POST once the selection makes the query too long).
 void answerBrowse(ServiceContext& context, Call& call, const QueryValues& values)
 {
-    const auto rights = requireCatalogue(call);
+    const auto rights = catalogueRights(call.signedIn());
     const auto query = parseCatalogueQuery(values, rights);
     const auto& user = call.signedIn();
     auto [articles, audiences] = context.store.with([&](SqliteDb& db) {
@@ -39,7 +39,7 @@ Json pendingSummary(const std::vector<Json>& articles, const CatalogueRights& ri
     Json staged = Json::array(), attention = Json::array();
     const auto visibleFields = [&](Json fields) {
         if (!fields.is_object()) return Json::object();
-        if (!rights.rates) fields.erase("pricePaise");
+        if (!rights.rates) eraseRates(fields);
         return fields;
     };
     for (const auto& article : articles) {
@@ -89,33 +89,31 @@ Json pendingSummary(const std::vector<Json>& articles, const CatalogueRights& ri
 void addCatalogueRoutes(Router& router, ServiceContext& context)
 {
     router.add("GET", "/catalogue/items",
-               [&context](Call& call) { answerBrowse(context, call, queryValues(call.request)); });
+               catalogueRoute([&context](Call& call) { answerBrowse(context, call, queryValues(call.request)); }));
     router.add("POST", "/catalogue/browse",
-               [&context](Call& call) { answerBrowse(context, call, queryValues(call.bodyObject())); });
+               catalogueRoute([&context](Call& call) { answerBrowse(context, call, queryValues(call.bodyObject())); }));
 
-    router.add("GET", "/catalogue/preferences", [&context](Call& call) {
-        requireCatalogue(call);
+    router.add("GET", "/catalogue/preferences", catalogueRoute([&context](Call& call) {
         const auto stored = context.store.with([&](SqliteDb& db) { return preference(db, call.signedIn().id, kViewKey); });
         const auto view = stored && stored->is_object() ? stored->value("view", std::string("grid")) : "grid";
         sendJson(call.response, Json{{"view", view == "list" ? "list" : "grid"}});
-    });
+    }));
     // A per-user setting: stored without moving the workspace revision.
-    router.add("PUT", "/catalogue/preferences", [&context](Call& call) {
-        requireCatalogue(call);
+    router.add("PUT", "/catalogue/preferences", catalogueRoute([&context](Call& call) {
         const auto body = call.bodyObject();
         const auto view = body.value("view", Json());
         if (view != "grid" && view != "list") throw HttpError(400, "The catalogue view is \"grid\" or \"list\".");
         const Json stored{{"view", view}};
         context.store.with([&](SqliteDb& db) { setPreference(db, call.signedIn().id, kViewKey, stored); });
         sendJson(call.response, stored);
-    });
+    }));
 
-    router.add("GET", "/catalogue/sync/pending-summary", [&context](Call& call) {
-        const auto rights = requireCatalogue(call);
+    router.add("GET", "/catalogue/sync/pending-summary", catalogueRoute([&context](Call& call) {
+        const auto rights = catalogueRights(call.signedIn());
         const auto articles =
             context.store.with([&](SqliteDb& db) { return workspaceArticles(db, call.signedIn().workspaceId); });
         sendJson(call.response, pendingSummary(*articles, rights));
-    });
+    }));
 
     addCatalogueVocabularyRoutes(router, context);
 }

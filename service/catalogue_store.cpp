@@ -107,12 +107,17 @@ CatalogueRights catalogueRights(const UserRow& user)
                            has("catalogue.photos"), has("catalogue.notes.view")};
 }
 
+void eraseRates(Json& record)
+{
+    for (const auto* key : kRateKeys) record.erase(key);
+}
+
 Json prunedTallyWrite(Json write, const CatalogueRights& rights)
 {
     if (!write.is_object()) return write;
     if (!rights.rates)
         for (const auto* part : {"fields", "before"})
-            if (const auto it = write.find(part); it != write.end() && it->is_object()) it->erase("pricePaise");
+            if (const auto it = write.find(part); it != write.end() && it->is_object()) eraseRates(*it);
     const auto kind = write.value("kind", std::string());
     if (!rights.stock && (kind == "quantity" || kind == "physical_stock")) {
         // A stock count's message names the counted quantity.
@@ -125,7 +130,7 @@ Json prunedTallyWrite(Json write, const CatalogueRights& rights)
 Json prunedArticle(const Json& article, const CatalogueRights& rights)
 {
     Json view = article;
-    if (!rights.rates) view.erase("pricePaise");
+    if (!rights.rates) eraseRates(view);
     if (!rights.stock) view.erase("stock");
     if (!rights.notes) view.erase("note");
     // A pending write-back repeats the rate or the count it carries to Tally.

@@ -36,7 +36,11 @@ struct CatalogueRights
     bool notes = false;
 };
 [[nodiscard]] CatalogueRights catalogueRights(const UserRow& user);
-// The article without what `rights` hide: rates, the stock snapshot, the note, and the
+// What catalogue.rates guards in an article or a change to one: the selling rate and the tax.
+// Whether the tax is set up at all is shown only beside the tax itself.
+constexpr const char* kRateKeys[] = {"pricePaise", "priceAdjustPercent", "taxBps", "taxConfigured"};
+void eraseRates(Json& record);
+// The article without what `rights` hide: rates and tax, the stock snapshot, the note, and the
 // rate or count its pending Tally write-back carries.
 [[nodiscard]] Json prunedArticle(const Json& article, const CatalogueRights& rights);
 // A pending Tally write-back without the rate (`fields`/`before`) or the count it carries.
@@ -57,3 +61,13 @@ constexpr auto kAudienceKind = "audience";
 constexpr auto kNoCatalogue = "The catalogue is not enabled for your account.";
 // 403 unless the signed-in user holds catalogue.view; returns the user's rights.
 CatalogueRights requireCatalogue(const Call& call);
+// Every catalogue route, read or write, sits behind catalogue.view before the right of its own:
+// a teammate kept away from the catalogue may not change it either.
+template <typename Handler>
+auto catalogueRoute(Handler handler)
+{
+    return [handler = std::move(handler)](Call& call) {
+        requireCatalogue(call);
+        handler(call);
+    };
+}

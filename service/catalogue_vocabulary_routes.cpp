@@ -17,6 +17,7 @@ namespace {
 constexpr auto kGroupKind = "stock_group";
 constexpr auto kNoClassify = "Classifying articles is not enabled for your account.";
 constexpr auto kNoCreate = "Adding articles is not enabled for your account.";
+constexpr auto kNoRates = "Your workspace owner has not allowed you to set rates or tax.";
 constexpr std::size_t kNameMax = 60;
 constexpr std::size_t kGroupsMax = 1000;
 
@@ -143,9 +144,13 @@ bool skuTaken(SqliteDb& db, const std::string& workspaceId, const std::string& s
                        [&](const Json& a) { return lowered(trimmed(a.value("sku", std::string()))) == wanted; });
 }
 
-// The article record of a new article from the short form's fields.
-Json newArticle(const Json& body, const std::string& today)
+// The article record of a new article from the short form's fields. Without `rates`
+// the article starts without a rate or tax; sending either is refused.
+Json newArticle(const Json& body, const std::string& today, bool rates)
 {
+    if (!rates)
+        for (const auto* key : kRateKeys)
+            if (const auto it = body.find(key); it != body.end() && !it->is_null()) throw HttpError(403, kNoRates);
     const auto name = requiredText(body, "name");
     const auto sku = requiredText(body, "sku");
     const auto category = requiredText(body, "category");
@@ -154,8 +159,9 @@ Json newArticle(const Json& body, const std::string& today)
     const auto unit = requiredText(body, "unit");
     if (unit != "piece" && unit != "dozen" && unit != "pack")
         throw HttpError(400, "The selling unit is piece, dozen or pack.");
-    const auto price = wholeField(body, "pricePaise", 0, 100'000'000'000, "Enter a price of zero or more.");
-    const auto tax = wholeField(body, "taxBps", 0, 10'000, "Enter a tax rate from 0 to 100 %.");
+    const auto price = rates ? Json(wholeField(body, "pricePaise", 0, 100'000'000'000, "Enter a price of zero or more."))
+                             : Json();
+    const auto tax = rates ? Json(wholeField(body, "taxBps", 0, 10'000, "Enter a tax rate from 0 to 100 %.")) : Json();
     const auto minQty = wholeField(body, "minQty", 0, 1'000'000, "Enter a minimum quantity of zero or more.");
     static const std::regex decimal(R"(\d+(?:\.\d{1,6})?)");
     static const std::regex wholeSet(R"([1-9]\d{0,5})");
@@ -167,7 +173,7 @@ Json newArticle(const Json& body, const std::string& today)
     const auto variants = barcode.empty() ? Json::array() : body.value("variantBarcodes", Json::array());
     if (!variants.is_array()) throw HttpError(400, "Variant barcodes must be a list.");
 
-    return Json{{"id", ""},
+    Json article{{"id", ""},
                 {"name", name},
                 {"sku", sku},
                 {"category", category},
@@ -206,25 +212,29 @@ Json newArticle(const Json& body, const std::string& today)
                 {"archived", false},
                 {"updatedAt", ""},
                 {"tallyWrite", nullptr}};
+    if (!rates) {
+        article.erase("pricePaise");
+        article.erase("taxBps");
+        article["taxConfigured"] = false;
+    }
+    return article;
 }
 
 } // namespace
 
 void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
 {
-    router.add("GET", "/catalogue/groups", [&context](Call& call) {
-        requireCatalogue(call);
+    router.add("GET", "/catalogue/groups", catalogueRoute([&context](Call& call) {
         const auto& user = call.signedIn();
         auto answer = context.store.with([&](SqliteDb& db) {
             return Json{{"groups", stockGroups(db, user.workspaceId)},
                         {"audiences", assignableAudiences(db, user.workspaceId)}};
         });
         sendJson(call.response, answer);
-    });
+    }));
 
     // Every article of the groups takes the audience; articles added to a group later inherit it.
-    router.add("PUT", "/catalogue/groups", [&context](Call& call) {
-        requireCatalogue(call);
+    router.add("PUT", "/catalogue/groups", catalogueRoute([&context](Call& call) {
         requireRight(call, "catalogue.classify", kNoClassify);
         const auto body = call.bodyObject();
         const auto groupsIt = body.find("groups");
@@ -267,10 +277,9 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
             });
         });
         sendJson(call.response, replay.answer, replay.status);
-    });
+    }));
 
-    router.add("GET", "/catalogue/audiences", [&context](Call& call) {
-        requireCatalogue(call);
+    router.add("GET", "/catalogue/audiences", catalogueRoute([&context](Call& call) {
         const auto& user = call.signedIn();
         auto answer = context.store.with([&](SqliteDb& db) {
             std::map<std::string, int> counts;
@@ -285,10 +294,9 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
             return Json{{"custom", std::move(custom)}, {"audiences", assignableAudiences(db, user.workspaceId)}};
         });
         sendJson(call.response, answer);
-    });
+    }));
 
-    router.add("POST", "/catalogue/audiences", [&context](Call& call) {
-        requireCatalogue(call);
+    router.add("POST", "/catalogue/audiences", catalogueRoute([&context](Call& call) {
         requireRight(call, "catalogue.classify", kNoClassify);
         const auto body = call.bodyObject();
         const auto name = requiredText(body, "name");
@@ -313,12 +321,11 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
             });
         });
         sendJson(call.response, replay.answer, replay.status);
-    });
+    }));
 
-    router.add("POST", "/products", [&context](Call& call) {
-        requireCatalogue(call);
+    router.add("POST", "/products", catalogueRoute([&context](Call& call) {
         requireRight(call, "catalogue.create", kNoCreate);
-        auto article = newArticle(call.bodyObject(), context.today());
+        auto article = newArticle(call.bodyObject(), context.today(), holds(call.signedIn(), "catalogue.rates"));
         const auto& user = call.signedIn();
         const auto stored = context.store.with([&](SqliteDb& db) {
             if (skuTaken(db, user.workspaceId, article["sku"].get<std::string>()))
@@ -332,5 +339,5 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
             return saved;
         });
         sendJson(call.response, Json{{"item", prunedArticle(stored, catalogueRights(user))}}, 201);
-    });
+    }));
 }

@@ -11,7 +11,9 @@
 #include "store.h"
 #include "text_util.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <regex>
 #include <set>
 
@@ -24,6 +26,7 @@ constexpr auto kStaleArticle =
 constexpr auto kNoClassify = "Your workspace owner has not allowed you to classify articles.";
 constexpr auto kNoPolicy = "Your workspace owner has not allowed you to change the booking policy.";
 constexpr auto kNoArchive = "Your workspace owner has not allowed you to archive articles.";
+constexpr auto kNoRates = "Your workspace owner has not allowed you to change rates or tax.";
 constexpr std::size_t kMaxSelection = 20000;
 constexpr std::size_t kMaxNoteLength = 4000;
 constexpr std::size_t kMaxReasonLength = 500;
@@ -161,6 +164,10 @@ struct FieldChecks
 // One checked value of an edit, ready to be put on every article it applies to.
 Json checkedField(const std::string& key, const Json& value, const FieldChecks& checks)
 {
+    // The client hides rate and tax without catalogue.rates; a request that sends them anyway is refused.
+    if (std::find(std::begin(kRateKeys), std::end(kRateKeys), key) != std::end(kRateKeys) &&
+        !holds(checks.user, "catalogue.rates"))
+        refuse(kNoRates, 403);
     if (key == "name" || key == "category") {
         const auto text = trimmed(textOf(value, key + " must be text."));
         if (text.empty()) refuse(key == "name" ? "Enter the article name." : "Enter a group/category.");
@@ -374,7 +381,7 @@ Json reviewFor(Json review, const UserRow& user)
 
 void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
 {
-    router.add("POST", "/catalogue/items/archive", [&context](Call& call) {
+    router.add("POST", "/catalogue/items/archive", catalogueRoute([&context](Call& call) {
         requireRight(call, "catalogue.archive", kNoArchive);
         const auto body = call.bodyObject();
         const auto ids = selection(body.value("ids", Json()));
@@ -401,9 +408,9 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             });
         });
         sendJson(call.response, replay.answer, replay.status);
-    });
+    }));
 
-    router.add("PUT", "/catalogue/items/bulk-edit", [&context](Call& call) {
+    router.add("PUT", "/catalogue/items/bulk-edit", catalogueRoute([&context](Call& call) {
         requireRight(call, "catalogue.bulk_edit", "Your workspace owner has not allowed you to bulk edit articles.");
         const auto body = call.bodyObject();
         const auto ids = selection(body.value("ids", Json()));
@@ -429,9 +436,9 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             });
         });
         sendJson(call.response, replay.answer, replay.status);
-    });
+    }));
 
-    router.add("PUT", "/catalogue/items/:id/edit", [&context](Call& call) {
+    router.add("PUT", "/catalogue/items/:id/edit", catalogueRoute([&context](Call& call) {
         requireRight(call, "catalogue.edit", "Your workspace owner has not allowed you to edit articles.");
         const auto body = call.bodyObject();
         const auto sentStamp = body.find("updatedAt");
@@ -455,19 +462,21 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
                 const auto saved = saveArticle(db, user.workspaceId, std::move(article), now);
                 recordAudit(db, user.workspaceId, &user, "catalogue.item_edited", articleName(saved));
                 Json answer{{"item", prunedArticle(saved, catalogueRights(user))}};
-                if (toTally) answer["tallyWrite"] = saved["tallyWrite"];
+                if (toTally) answer["tallyWrite"] = prunedTallyWrite(saved["tallyWrite"], catalogueRights(user));
                 answer["revision"] = workspaceRevision(db, user.workspaceId);
                 return answer;
             });
         });
         // A replay shows no more than the user may see now, should the owner have taken rights away meanwhile.
         auto answer = replay.answer;
-        if (const auto item = answer.find("item"); item != answer.end())
-            *item = prunedArticle(*item, catalogueRights(user));
+        const auto rights = catalogueRights(user);
+        if (const auto item = answer.find("item"); item != answer.end()) *item = prunedArticle(*item, rights);
+        if (const auto write = answer.find("tallyWrite"); write != answer.end())
+            *write = prunedTallyWrite(*write, rights);
         sendJson(call.response, answer, replay.status);
-    });
+    }));
 
-    router.add("PUT", "/catalogue/items/:id/note", [&context](Call& call) {
+    router.add("PUT", "/catalogue/items/:id/note", catalogueRoute([&context](Call& call) {
         requireRight(call, "catalogue.notes", "Your workspace owner has not allowed you to write item notes.");
         const auto body = call.bodyObject();
         const auto revision = body.find("revision");
@@ -477,32 +486,35 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
         const auto pinned = body.find("pinned");
         if (pinned != body.end() && !pinned->is_boolean()) refuse("pinned must be true or false.");
         const auto& user = call.signedIn();
-        const auto note = context.store.with([&](SqliteDb& db) {
-            auto article = articleOrFail(db, user.workspaceId, call.params.at(0), kUnknownArticle).body;
-            const auto current = article.value("note", Json::object());
-            const auto stored = current.is_object() ? current.value("revision", std::int64_t(0)) : 0;
-            if (revision->get<std::int64_t>() != stored)
-                refuse("This note was changed by someone else meanwhile. Open the article again to see it.", 409);
-            const bool keepPinned = current.is_object() ? current.value("pinned", true) : true;
-            Json next{{"text", text},
-                      {"pinned", pinned != body.end() ? pinned->get<bool>() : keepPinned},
-                      {"revision", stored + 1},
-                      {"updatedAt", nowStamp()},
-                      {"updatedBy", user.name}};
-            article["note"] = next;
-            // The note keeps its own revision: the article's updatedAt stays, so an
-            // edit dialog that saved its note can still save its details.
-            const auto stamp = article.value("updatedAt", nowStamp());
-            SqliteTransaction transaction(db);
-            saveArticle(db, user.workspaceId, std::move(article), stamp);
-            recordAudit(db, user.workspaceId, &user, "catalogue.note_saved", call.params.at(0));
-            transaction.commit();
-            return next;
+        const auto& id = call.params.at(0);
+        // A save repeated after a lost answer would otherwise meet the revision its first try moved.
+        const ReplayKey key{user, "PUT /catalogue/items/" + id + "/note", bodyRequestId(body)};
+        const auto replay = context.store.with([&](SqliteDb& db) {
+            return answerOnce(db, key, [&] {
+                auto article = articleOrFail(db, user.workspaceId, id, kUnknownArticle).body;
+                const auto current = article.value("note", Json::object());
+                const auto stored = current.is_object() ? current.value("revision", std::int64_t(0)) : 0;
+                if (revision->get<std::int64_t>() != stored)
+                    refuse("This note was changed by someone else meanwhile. Open the article again to see it.", 409);
+                const bool keepPinned = current.is_object() ? current.value("pinned", true) : true;
+                Json next{{"text", text},
+                          {"pinned", pinned != body.end() ? pinned->get<bool>() : keepPinned},
+                          {"revision", stored + 1},
+                          {"updatedAt", nowStamp()},
+                          {"updatedBy", user.name}};
+                article["note"] = next;
+                // The note keeps its own revision: the article's updatedAt stays, so an
+                // edit dialog that saved its note can still save its details.
+                const auto stamp = article.value("updatedAt", nowStamp());
+                saveArticle(db, user.workspaceId, std::move(article), stamp);
+                recordAudit(db, user.workspaceId, &user, "catalogue.note_saved", id);
+                return Json{{"note", std::move(next)}};
+            });
         });
-        sendJson(call.response, Json{{"note", note}});
-    });
+        sendJson(call.response, replay.answer, replay.status);
+    }));
 
-    router.add("POST", "/catalogue/items/:id/quantity-preview", [&context](Call& call) {
+    router.add("POST", "/catalogue/items/:id/quantity-preview", catalogueRoute([&context](Call& call) {
         requireRight(call, "tally.adjust", "Your workspace owner has not allowed you to adjust stock.");
         const auto count = readCount(call.bodyObject());
         const auto& user = call.signedIn();
@@ -531,9 +543,9 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             return review;
         });
         sendJson(call.response, Json{{"review", reviewFor(review, user)}});
-    });
+    }));
 
-    router.add("POST", "/catalogue/items/:id/quantity-confirm", [&context](Call& call) {
+    router.add("POST", "/catalogue/items/:id/quantity-confirm", catalogueRoute([&context](Call& call) {
         requireRight(call, "tally.adjust", "Your workspace owner has not allowed you to adjust stock.");
         const auto body = call.bodyObject();
         const auto reviewId = optionalText(body, "reviewId", "reviewId must be text.");
@@ -574,9 +586,9 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             return review;
         });
         sendJson(call.response, Json{{"queued", true}, {"review", reviewFor(review, user)}});
-    });
+    }));
 
-    router.add("PUT", "/catalogue/classification", [&context](Call& call) {
+    router.add("PUT", "/catalogue/classification", catalogueRoute([&context](Call& call) {
         requireRight(call, "catalogue.classify", kNoClassify);
         const auto body = call.bodyObject();
         const auto items = body.value("items", Json());
@@ -611,9 +623,9 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             });
         });
         sendJson(call.response, replay.answer, replay.status);
-    });
+    }));
 
-    router.add("POST", "/catalogue/items/:id/write-cancel", [&context](Call& call) {
+    router.add("POST", "/catalogue/items/:id/write-cancel", catalogueRoute([&context](Call& call) {
         const auto& user = call.signedIn();
         if (!holds(user, "tally.write") && !holds(user, "tally.adjust"))
             refuse("Your workspace owner has not allowed you to control Tally updates.", 403);
@@ -637,9 +649,9 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
         const auto rights = catalogueRights(user);
         sendJson(call.response, Json{{"item", prunedArticle(saved, rights)},
                                      {"tallyWrite", prunedTallyWrite(saved["tallyWrite"], rights)}});
-    });
+    }));
 
-    router.add("POST", "/catalogue/items/:id/photos", [&context](Call& call) {
+    router.add("POST", "/catalogue/items/:id/photos", catalogueRoute([&context](Call& call) {
         requireRight(call, "catalogue.photo", "Your workspace owner has not allowed you to add photos.");
         const auto body = call.bodyObject();
         const auto data = optionalText(body, "data", "The photo data must be base64 text.");
@@ -684,9 +696,9 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
                         {"photoCount", stored["photoCount"]}};
         });
         sendJson(call.response, saved);
-    });
+    }));
 
-    router.add("DELETE", "/catalogue/audiences/:id", [&context](Call& call) {
+    router.add("DELETE", "/catalogue/audiences/:id", catalogueRoute([&context](Call& call) {
         requireRight(call, "catalogue.classify", kNoClassify);
         const auto body = call.bodyObject();
         const auto replacement = optionalText(body, "replacementId", "Choose the audience that takes over.");
@@ -733,5 +745,5 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             return moving.size();
         });
         sendJson(call.response, Json{{"reassigned", reassigned}, {"replacementId", replacement}});
-    });
+    }));
 }

@@ -73,9 +73,10 @@ void addPhotoRoutes(Router& router, ServiceContext& context)
 {
     const auto primary = [&context](Call& call) { answerPhoto(context, call, kPrimary); };
     const auto byId = [&context](Call& call) { answerPhoto(context, call, call.params.at(1)); };
-    router.add("GET", "/catalogue/items/:id/photo", primary);
-    router.add("GET", "/catalogue/items/:id/photos", [&context](Call& call) { answerPhotoList(context, call); });
-    router.add("GET", "/catalogue/items/:id/photos/:photo", byId);
-    router.add("GET", "/catalogue/sharing/photos/:id", primary);
-    router.add("GET", "/catalogue/sharing/photos/:id/:photo", byId);
+    router.add("GET", "/catalogue/items/:id/photo", catalogueRoute(primary));
+    router.add("GET", "/catalogue/items/:id/photos",
+               catalogueRoute([&context](Call& call) { answerPhotoList(context, call); }));
+    router.add("GET", "/catalogue/items/:id/photos/:photo", catalogueRoute(byId));
+    router.add("GET", "/catalogue/sharing/photos/:id", catalogueRoute(primary));
+    router.add("GET", "/catalogue/sharing/photos/:id/:photo", catalogueRoute(byId));
 }

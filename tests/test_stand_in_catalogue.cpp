@@ -6,6 +6,9 @@
 
 #include <QElapsedTimer>
 #include <QTest>
+#include <QUrl>
+
+#include <functional>
 
 #include <set>
 
@@ -312,6 +315,101 @@ private slots:
         QCOMPARE(owners["bridgePaired"].dump(), std::string("false"));
 
         QCOMPARE(get(QStringLiteral("/catalogue/items"), {}).status, 401);
+    }
+
+    // Rate and tax (and whether a tax is set up) reach no record of a teammate without the rates right.
+    void ratesAndTaxReachNoRecordWithoutTheRight_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("browse") << "GET" << "/catalogue/items" << "items";
+        QTest::newRow("posted browse") << "POST" << "/catalogue/browse" << "items";
+        QTest::newRow("snapshot") << "GET" << "/bootstrap" << "products";
+        QTest::newRow("sync summary") << "GET" << "/catalogue/sync/pending-summary" << "stagedItems";
+    }
+
+    void ratesAndTaxReachNoRecordWithoutTheRight()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QString, list);
+        const auto read = [&](const QString& cookie) {
+            return request(api(path), method.toLatin1(), method == "POST" ? Json::object() : Json(), cookie);
+        };
+        const auto keysIn = [](const Json& records) {
+            std::set<std::string> found;
+            const std::function<void(const Json&)> walk = [&](const Json& value) {
+                if (value.is_object())
+                    for (const auto& [key, entry] : value.items()) {
+                        found.insert(key);
+                        walk(entry);
+                    }
+                else if (value.is_array())
+                    for (const auto& entry : value) walk(entry);
+            };
+            walk(records);
+            return found;
+        };
+        const auto owners = read(m_owner);
+        QCOMPARE(owners.status, 200);
+        const auto& ownerRecords = owners.json[list.toStdString()];
+        QVERIFY(!ownerRecords.empty());
+        const auto ownerKeys = keysIn(ownerRecords);
+        QVERIFY(ownerKeys.count("pricePaise"));
+        if (list != "stagedItems") QVERIFY(ownerKeys.count("taxBps") && (list == "products" || ownerKeys.count("taxConfigured")));
+
+        const auto staff = read(m_staff);
+        QCOMPARE(staff.status, 200);
+        QCOMPARE(staff.json[list.toStdString()].size(), ownerRecords.size());
+        const auto staffKeys = keysIn(staff.json[list.toStdString()]);
+        for (const auto* hidden : {"pricePaise", "priceAdjustPercent", "taxBps", "taxConfigured"})
+            QVERIFY2(!staffKeys.count(hidden), hidden);
+    }
+
+    void ordersByRateOrTaxOnlyWithTheRight_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::newRow("rate") << "price";
+        QTest::newRow("tax") << "tax";
+    }
+
+    void ordersByRateOrTaxOnlyWithTheRight()
+    {
+        QFETCH(QString, sort);
+        QCOMPARE(browse(QStringLiteral("sort=") + sort).status, 200);
+        for (const auto& method : {QByteArray("GET"), QByteArray("POST")}) {
+            const auto refused = method == "GET" ? browse(QStringLiteral("sort=") + sort, m_staff)
+                                                 : request(api(QStringLiteral("/catalogue/browse")), "POST",
+                                                           Json{{"sort", sort.toStdString()}}, m_staff);
+            QCOMPARE(refused.status, 403);
+            QVERIFY(!stringAt(refused.json, "error").empty());
+        }
+    }
+
+    void searchFindsDescriptions_data()
+    {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("other case") << "Hand-finished ZARI Selvedge on both ends" << "zari selvedge" << true;
+        QTest::newRow("Hindi") << "किनारी वाला दुपट्टा" << "किनारी" << true;
+        QTest::newRow("regex marks are plain text") << "Pleats (x3) + lining" << "(x3) +" << true;
+        QTest::newRow("past the searched length") << QString(2100, QLatin1Char('w')) + " tailend phrase" << "tailend"
+                                                  << false;
+    }
+
+    void searchFindsDescriptions()
+    {
+        QFETCH(QString, description);
+        QFETCH(QString, search);
+        QFETCH(bool, found);
+        const Json edit{{"fields", {{"description", description.toStdString()}}}};
+        QCOMPARE(request(api(QStringLiteral("/catalogue/items/itm-0007/edit")), "PUT", edit, m_owner).status, 200);
+        const auto answer = browse(QStringLiteral("q=") + QString::fromLatin1(QUrl::toPercentEncoding(search)));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(ids(answer.json["items"]).count("itm-0007"), std::size_t(found ? 1 : 0));
+        if (found) QCOMPARE(answer.json["total"].dump(), std::string("1"));
     }
 
     void viewPreferenceIsKeptPerUser()

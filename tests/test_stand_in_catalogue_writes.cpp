@@ -77,7 +77,7 @@ private slots:
                 m_withoutPhotos = stringAt(item, "id");
         }
         // The cases below write to these active demo articles.
-        for (int serial : {2, 3, 4, 5, 6, 10, 11, 12, 20, 21, 30, 40, 41, 50, 60, 70})
+        for (int serial : {2, 3, 4, 5, 6, 10, 11, 12, 13, 14, 15, 20, 21, 30, 40, 41, 50, 60, 70})
             QVERIFY2(m_skus.contains(QStringLiteral("itm-%1").arg(serial, 4, 10, QLatin1Char('0')).toStdString()),
                      qPrintable(QString::number(serial)));
     }
@@ -268,6 +268,71 @@ private slots:
         tooLong["revision"] = revisionNow + 1;
         tooLong["text"] = std::string(4001, 'a');
         QCOMPARE(owner(QStringLiteral("/catalogue/items/itm-0006/note"), "PUT", tooLong).status(), 400);
+    }
+
+    void noteSaveRepeatedWithItsRequestIdGetsTheFirstAnswer()
+    {
+        const auto route = QStringLiteral("/catalogue/items/itm-0013/note");
+        const auto revisionNow = (*article("itm-0013"))["note"].value("revision", 0);
+        const Json note{{"revision", revisionNow}, {"text", "Sample sent to Anand"}, {"pinned", true},
+                        {"requestId", "req-note-1"}};
+        const auto saved = owner(route, "PUT", note);
+        QVERIFY2(saved.ok(), qPrintable(saved.message()));
+        QCOMPARE((*saved.value)["note"]["revision"], Json(revisionNow + 1));
+
+        // The answer was lost and the client sends the same save again.
+        const auto repeated = owner(route, "PUT", note);
+        QVERIFY2(repeated.ok(), qPrintable(repeated.message()));
+        QCOMPARE(*repeated.value, *saved.value);
+        QCOMPARE((*article("itm-0013"))["note"]["revision"], Json(revisionNow + 1));
+
+        // A new save from the old revision is still someone else's change meanwhile, and a
+        // refused save keeps nothing, so its own retry is refused the same way.
+        auto other = note;
+        other["requestId"] = "req-note-2";
+        other["text"] = "Overwritten";
+        for (int attempt = 0; attempt < 2; ++attempt) QCOMPARE(owner(route, "PUT", other).status(), 409);
+        QCOMPARE((*article("itm-0013"))["note"]["text"], Json("Sample sent to Anand"));
+
+        // Another user's same requestId is a save of its own.
+        const auto staffs = settle(m_staff->call(route, QStringLiteral("PUT"), note));
+        QCOMPARE(staffs.status(), 409);
+
+        // Without a requestId the revision alone decides, as before.
+        const Json plain{{"revision", revisionNow + 1}, {"text", "Second sample"}};
+        QVERIFY(owner(route, "PUT", plain).ok());
+        QCOMPARE(owner(route, "PUT", plain).status(), 409);
+        QCOMPARE((*article("itm-0013"))["note"]["revision"], Json(revisionNow + 2));
+    }
+
+    // A cleared custom field arrives as its key with null: the key goes, the others stay.
+    void customFieldSentAsNullIsRemoved_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("edit") << "/catalogue/items/itm-0014/edit" << "itm-0014";
+        QTest::newRow("bulk edit") << "/catalogue/items/bulk-edit" << "itm-0015";
+    }
+
+    void customFieldSentAsNullIsRemoved()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, id);
+        const auto save = [&](const Json& customFields) {
+            Json body{{"fields", {{"customFields", customFields}}}, {"deferSync", true}};
+            if (route.endsWith(QLatin1String("bulk-edit"))) body["ids"] = Json{id.toStdString()};
+            return owner(route, "PUT", body);
+        };
+        QVERIFY(save(Json{{"colourway", "Indigo"}, {"lining", "Cotton"}}).ok());
+        QCOMPARE((*article(id.toStdString()))["customFields"].value("colourway", ""), std::string("Indigo"));
+        const auto cleared = save(Json{{"colourway", nullptr}, {"lining", "Silk"}});
+        QVERIFY2(cleared.ok(), qPrintable(cleared.message()));
+        const auto fields = (*article(id.toStdString()))["customFields"];
+        QVERIFY2(!fields.contains("colourway"), fields.dump().c_str());
+        QCOMPARE(fields.value("lining", ""), std::string("Silk"));
+        // Clearing what is not there changes nothing else.
+        QVERIFY(save(Json{{"colourway", nullptr}}).ok());
+        QCOMPARE((*article(id.toStdString()))["customFields"], fields);
     }
 
     void archiveAndRestore()

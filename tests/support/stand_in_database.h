@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+// Runs one changing statement with text parameters (?1, ?2, …) on a stand-in's workspace
+// database, for fixtures no route makes (a teammate's own rights, a suspension). SQLite
+// locks the file between this connection and the running service, and the service reads
+// a session's user afresh on every request. True when exactly one row changed.
+// Header only: a test that includes it links SQLite itself.
+inline bool changeStandInDatabase(const QString& dataRoot, const char* sql, const QStringList& values)
+{
+    sqlite3* db = nullptr;
+    const auto file = (dataRoot + QStringLiteral("/data/postgres/workspace.sqlite3")).toUtf8();
+    bool ok = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    if (ok) sqlite3_busy_timeout(db, 30000);
+    sqlite3_stmt* st = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK;
+    for (int i = 0; ok && i < values.size(); ++i)
+        ok = sqlite3_bind_text(st, i + 1, values[i].toUtf8().constData(), -1, SQLITE_TRANSIENT) == SQLITE_OK;
+    ok = ok && sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db) == 1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ok;
+}

@@ -1,0 +1,382 @@
+// What the stand-in service lets each kind of caller do, over real HTTP on loopback:
+// every route it registers (read from its sources, so a new route without a row fails)
+// against every seeded account, a suspended one, two teammates with rights of their own and
+// a caller without a session; and the rate and tax a teammate without the rates right may
+// neither set nor see in what a write answers.
+#include "support/blocking_http.h"
+#include "support/json_text.h"
+#include "support/stand_in.h"
+#include "support/stand_in_database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <set>
+
+namespace {
+
+constexpr auto kOwnerPassword = "Harish-owner-2026";
+constexpr auto kStaffPassword = "Farhan-staff-2026";
+constexpr auto kSuspended = "imran@kesarbagh.example";
+constexpr auto kNoCatalogue = "vikram@kesarbagh.example";
+constexpr auto kNoRates = "meera@kesarbagh.example";
+constexpr const char* kRateKeys[] = {"pricePaise", "priceAdjustPercent", "taxBps", "taxConfigured"};
+
+// One route as the service registers it, a request that reaches it, and who may.
+// `rule`: "open" (no session needed), "session", "owner", or permission keys that must all
+// be held, "a|b" meaning either. `allowed` is the status of a caller who passes the gate:
+// write requests carry a body the route refuses (400) or name what does not exist (404),
+// so the table changes nothing.
+struct RouteRow
+{
+    const char* method;
+    const char* pattern;
+    const char* path;
+    const char* body; // none for a request without a body
+    const char* rule;
+    int allowed;
+};
+
+constexpr RouteRow kRoutes[] = {
+    {"GET", "/health", "/health", nullptr, "open", 200},
+    {"POST", "/auth/demo", "/auth/demo", "{}", "open", 200},
+    {"POST", "/auth/login", "/auth/login", "{}", "open", 400},
+    {"POST", "/auth/corvelo", "/auth/corvelo", "{}", "open", 400},
+    {"GET", "/me", "/me", nullptr, "session", 200},
+    {"GET", "/bootstrap", "/bootstrap", nullptr, "session", 200},
+    {"GET", "/access", "/access", nullptr, "session", 200},
+    {"GET", "/workspace-version", "/workspace-version", nullptr, "session", 200},
+    {"GET", "/quarn/runtime", "/quarn/runtime", nullptr, "session", 200},
+    {"GET", "/user-preferences/filters", "/user-preferences/filters", nullptr, "session", 200},
+    {"PUT", "/user-preferences/filters", "/user-preferences/filters", "{}", "session", 400},
+    {"GET", "/audit", "/audit", nullptr, "owner", 200},
+    {"GET", "/export", "/export", nullptr, "owner", 200},
+    {"GET", "/team", "/team", nullptr, "owner", 200},
+    {"POST", "/team", "/team", "{}", "owner", 400},
+    {"GET", "/customer-directory", "/customer-directory", nullptr, "crm.view", 200},
+    {"GET", "/customer-directory/:id", "/customer-directory/cust-none", nullptr, "crm.view", 404},
+    {"GET", "/customer-directory/:id/activities", "/customer-directory/cust-none/activities", nullptr, "crm.view", 404},
+    {"POST", "/leads/:id/activities", "/leads/cust-none/activities", "{}", "crm.view crm.followup", 400},
+    {"GET", "/quotes", "/quotes", nullptr, "quotations.view", 200},
+    {"POST", "/quotes", "/quotes", "{}", "quotations.create", 400},
+    {"GET", "/catalogue/items", "/catalogue/items?paged=true", nullptr, "catalogue.view", 200},
+    {"POST", "/catalogue/browse", "/catalogue/browse", "{'paged':'true'}", "catalogue.view", 200},
+    {"GET", "/catalogue/preferences", "/catalogue/preferences", nullptr, "catalogue.view", 200},
+    {"PUT", "/catalogue/preferences", "/catalogue/preferences", "{}", "catalogue.view", 400},
+    {"GET", "/catalogue/sync/pending-summary", "/catalogue/sync/pending-summary", nullptr, "catalogue.view", 200},
+    {"GET", "/catalogue/groups", "/catalogue/groups", nullptr, "catalogue.view", 200},
+    {"PUT", "/catalogue/groups", "/catalogue/groups", "{}", "catalogue.view catalogue.classify", 400},
+    {"GET", "/catalogue/audiences", "/catalogue/audiences", nullptr, "catalogue.view", 200},
+    {"POST", "/catalogue/audiences", "/catalogue/audiences", "{}", "catalogue.view catalogue.classify", 400},
+    {"DELETE", "/catalogue/audiences/:id", "/catalogue/audiences/men", "{}", "catalogue.view catalogue.classify", 400},
+    {"POST", "/products", "/products", "{}", "catalogue.view catalogue.create", 400},
+    {"POST", "/catalogue/items/archive", "/catalogue/items/archive", "{}", "catalogue.view catalogue.archive", 400},
+    {"PUT", "/catalogue/items/bulk-edit", "/catalogue/items/bulk-edit", "{}", "catalogue.view catalogue.bulk_edit", 400},
+    {"PUT", "/catalogue/items/:id/edit", "/catalogue/items/itm-0001/edit", "{}", "catalogue.view catalogue.edit", 400},
+    {"PUT", "/catalogue/items/:id/note", "/catalogue/items/itm-0001/note", "{}", "catalogue.view catalogue.notes", 400},
+    {"POST", "/catalogue/items/:id/quantity-preview", "/catalogue/items/itm-0001/quantity-preview", "{}",
+     "catalogue.view tally.adjust", 400},
+    {"POST", "/catalogue/items/:id/quantity-confirm", "/catalogue/items/itm-0001/quantity-confirm", "{}",
+     "catalogue.view tally.adjust", 400},
+    {"PUT", "/catalogue/classification", "/catalogue/classification", "{}", "catalogue.view catalogue.classify", 400},
+    {"POST", "/catalogue/items/:id/write-cancel", "/catalogue/items/itm-none/write-cancel", "{}",
+     "catalogue.view tally.write|tally.adjust", 404},
+    {"POST", "/catalogue/items/:id/photos", "/catalogue/items/itm-0001/photos", "{}", "catalogue.view catalogue.photo",
+     400},
+    {"GET", "/catalogue/items/:id/photo", "/catalogue/items/itm-0001/photo?version=none", nullptr,
+     "catalogue.view catalogue.photos", 404},
+    {"GET", "/catalogue/items/:id/photos", "/catalogue/items/itm-0001/photos", nullptr,
+     "catalogue.view catalogue.photos", 200},
+    {"GET", "/catalogue/items/:id/photos/:photo", "/catalogue/items/itm-0001/photos/primary?version=none", nullptr,
+     "catalogue.view catalogue.photos", 404},
+    {"GET", "/catalogue/sharing/photos/:id", "/catalogue/sharing/photos/itm-0001?version=none", nullptr,
+     "catalogue.view catalogue.photos", 404},
+    {"GET", "/catalogue/sharing/photos/:id/:photo", "/catalogue/sharing/photos/itm-0001/primary?version=none",
+     nullptr, "catalogue.view catalogue.photos", 404},
+    // Ends the callers' sessions: the last row, and the callers sign in again after it.
+    {"POST", "/logout", "/logout", "{}", "session", 200},
+};
+
+QString routeKey(const QString& method, const QString& pattern) { return method + QLatin1Char(' ') + pattern; }
+
+// "METHOD /pattern" of every route the service's sources register; `problem` tells of a
+// registration the reading could not make out.
+std::set<QString> registeredRoutes(QString& problem)
+{
+    const QDir sources(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../service"));
+    static const QRegularExpression registration(QStringLiteral("router\\.add\\(\\s*\"([A-Z]+)\",\\s*\"([^\"]+)\""));
+    std::set<QString> routes;
+    for (const auto& name : sources.entryList({QStringLiteral("*.cpp")}, QDir::Files)) {
+        QFile file(sources.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            problem += name + QStringLiteral(" unreadable; ");
+            continue;
+        }
+        const auto text = QString::fromUtf8(file.readAll());
+        int read = 0;
+        for (auto it = registration.globalMatch(text); it.hasNext(); ++read) {
+            const auto match = it.next();
+            routes.insert(routeKey(match.captured(1), match.captured(2)));
+        }
+        if (text.count(QStringLiteral("router.add(")) != read)
+            problem += name + QStringLiteral(": a registration not of the form router.add(\"METHOD\", \"/path\", …); ");
+    }
+    return routes;
+}
+
+struct Caller
+{
+    const char* name;
+    QString cookie;
+    std::string role;
+    Json permissions; // the caller's access record, as the service hands it out
+};
+
+bool holdsAll(const Caller& caller, const QString& rule)
+{
+    for (const auto& term : rule.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        bool any = false;
+        for (const auto& key : term.split(QLatin1Char('|')))
+            any = any || caller.permissions.value(key.toStdString(), false);
+        if (!any) return false;
+    }
+    return true;
+}
+
+int expectedStatus(const RouteRow& row, const Caller& caller)
+{
+    const QString rule = QString::fromLatin1(row.rule);
+    if (rule == QLatin1String("open")) return row.allowed;
+    if (caller.role.empty()) return 401; // no session, or the session of a suspended account
+    if (rule == QLatin1String("session")) return row.allowed;
+    if (rule == QLatin1String("owner")) return caller.role == "owner" ? row.allowed : 403;
+    return holdsAll(caller, rule) ? row.allowed : 403;
+}
+
+bool carriesRates(const Json& record)
+{
+    return std::any_of(std::begin(kRateKeys), std::end(kRateKeys),
+                       [&](const char* key) { return record.dump().find(std::string("\"") + key + "\"") != std::string::npos; });
+}
+
+} // namespace
+
+class TestStandInRights : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StandInService> m_service;
+    std::vector<Caller> m_callers;
+
+    QString api(const QString& path) const { return m_service->apiBase() + path; }
+    HttpAnswer send(const QString& path, const QByteArray& method, const Json& body, const QString& cookie) const
+    {
+        return sendRequest(api(path), method, body.is_null() ? QByteArray() : jsonBody(body), cookie);
+    }
+    QString login(const char* identity, const char* password) const
+    {
+        const Json body{{"name", ""}, {"email", identity}, {"password", password}, {"workspace", ""}};
+        return send(QStringLiteral("/auth/login"), "POST", body, {}).sessionCookie();
+    }
+    const Caller& caller(const char* name) const
+    {
+        return *std::find_if(m_callers.begin(), m_callers.end(),
+                             [&](const Caller& c) { return qstrcmp(c.name, name) == 0; });
+    }
+    Json ownersArticle(const std::string& id) const
+    {
+        const auto answer = send(QStringLiteral("/catalogue/items"), "GET", nullptr, caller("owner").cookie);
+        for (const auto& item : answer.json["items"])
+            if (stringAt(item, "id") == id) return item;
+        return nullptr;
+    }
+    bool setAccount(const char* email, const char* column, const QString& value) const
+    {
+        const auto sql = QByteArray("UPDATE users SET ") + column + " = ?2 WHERE email = ?1";
+        return changeStandInDatabase(m_service->dataRoot(), sql.constData(), {QString::fromLatin1(email), value});
+    }
+
+    // Every caller with a fresh session and the access record the service gives it.
+    void signInEveryone()
+    {
+        m_callers.clear();
+        const auto demo = send(QStringLiteral("/auth/demo"), "POST", Json::object(), {}).sessionCookie();
+        m_callers.push_back({"nobody", {}, {}, Json::object()});
+        m_callers.push_back({"demo owner", demo, {}, {}});
+        m_callers.push_back({"owner", login("harish", kOwnerPassword), {}, {}});
+        m_callers.push_back({"staff", login("farhan", kStaffPassword), {}, {}});
+        m_callers.push_back({"trainee", login("pooja", kStaffPassword), {}, {}});
+        m_callers.push_back({"dispatch", login("ravi", kStaffPassword), {}, {}});
+        m_callers.push_back({"no catalogue", login(kNoCatalogue, kStaffPassword), {}, {}});
+        m_callers.push_back({"editor without rates", login(kNoRates, kStaffPassword), {}, {}});
+        // A session opened before the owner suspended the account.
+        QVERIFY(setAccount(kSuspended, "active", QStringLiteral("1")));
+        m_callers.push_back({"suspended", login(kSuspended, kStaffPassword), {}, {}});
+        QVERIFY(setAccount(kSuspended, "active", QStringLiteral("0")));
+        for (auto& c : m_callers) {
+            if (qstrcmp(c.name, "nobody") == 0) continue;
+            QVERIFY2(!c.cookie.isEmpty(), c.name);
+            const auto access = send(QStringLiteral("/access"), "GET", nullptr, c.cookie);
+            if (qstrcmp(c.name, "suspended") == 0) {
+                QCOMPARE(access.status, 401);
+                continue;
+            }
+            QCOMPARE(access.status, 200);
+            c.role = stringAt(access.json, "role");
+            c.permissions = access.json["permissions"];
+        }
+    }
+
+    // A teammate added by the owner, then given rights of their own: every catalogue and
+    // Tally right switched on, but for `without`.
+    void addTeammate(const char* name, const char* email, const char* without, const Json& keys, const QString& owner)
+    {
+        const Json member{{"name", name}, {"email", email}, {"password", kStaffPassword}};
+        QCOMPARE(send(QStringLiteral("/team"), "POST", member, owner).status, 200);
+        Json grants = Json::object();
+        for (const auto& [key, held] : keys.items())
+            if (key.starts_with("catalogue.") || key.starts_with("tally.")) grants[key] = key != without;
+        QVERIFY(setAccount(email, "grants", QString::fromStdString(grants.dump())));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_service = std::make_unique<StandInService>(
+            StandInService::withPasswords(QString::fromLatin1(kOwnerPassword), QString::fromLatin1(kStaffPassword)));
+        QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
+        const auto owner = login("harish", kOwnerPassword);
+        const auto keys = send(QStringLiteral("/access"), "GET", nullptr, owner).json["permissions"];
+        QVERIFY(keys.contains("catalogue.view") && keys.contains("catalogue.rates"));
+        addTeammate("Vikram Desai", kNoCatalogue, "catalogue.view", keys, owner);
+        addTeammate("Meera Iyer", kNoRates, "catalogue.rates", keys, owner);
+        signInEveryone();
+        QCOMPARE(caller("no catalogue").permissions.value("catalogue.notes", false), true);
+        QCOMPARE(caller("editor without rates").permissions.value("catalogue.edit", false), true);
+    }
+
+    void everyRegisteredRouteHasARow()
+    {
+        QString problem;
+        const auto registered = registeredRoutes(problem);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY(registered.size() > 30);
+        std::set<QString> listed;
+        for (const auto& row : kRoutes)
+            QVERIFY2(listed.insert(routeKey(QString::fromLatin1(row.method), QString::fromLatin1(row.pattern))).second,
+                     row.pattern);
+        QStringList missing, unknown;
+        for (const auto& route : registered)
+            if (!listed.count(route)) missing << route;
+        for (const auto& route : listed)
+            if (!registered.count(route)) unknown << route;
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("routes without a row: ") + missing.join(QStringLiteral(", "))));
+        QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("rows of no route: ") + unknown.join(QStringLiteral(", "))));
+    }
+
+    void eachCallerGetsWhatItsRightsAllow_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < int(std::size(kRoutes)); ++i)
+            QTest::newRow(qPrintable(routeKey(QString::fromLatin1(kRoutes[i].method),
+                                              QString::fromLatin1(kRoutes[i].pattern))))
+                << i;
+    }
+
+    void eachCallerGetsWhatItsRightsAllow()
+    {
+        QFETCH(int, row);
+        const auto& route = kRoutes[row];
+        const auto body = route.body ? jsonLiteral(route.body) : Json();
+        QStringList wrong;
+        for (const auto& c : m_callers) {
+            const auto answer = send(QString::fromLatin1(route.path), route.method, body, c.cookie);
+            const int expected = expectedStatus(route, c);
+            if (answer.status != expected)
+                wrong << QStringLiteral("%1: %2, not %3 (%4)")
+                             .arg(QString::fromLatin1(c.name))
+                             .arg(answer.status)
+                             .arg(expected)
+                             .arg(QString::fromStdString(answer.error()));
+            else if ((expected == 401 || expected == 403) && answer.error().empty())
+                wrong << QString::fromLatin1(c.name) + QStringLiteral(": a refusal without an error text");
+        }
+        if (QByteArray(route.pattern) == "/logout") signInEveryone();
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+    }
+
+    void ratesAndTaxAreNotChangedWithoutTheRight_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("edit, rate") << QByteArray("PUT") << "/catalogue/items/itm-0002/edit"
+                                    << "{'fields':{'pricePaise':12345}}";
+        QTest::newRow("edit, rate beside a name") << QByteArray("PUT") << "/catalogue/items/itm-0002/edit"
+                                                  << "{'fields':{'name':'Renamed','pricePaise':12345}}";
+        QTest::newRow("bulk, rate") << QByteArray("PUT") << "/catalogue/items/bulk-edit"
+                                    << "{'ids':['itm-0002','itm-0003'],'fields':{'pricePaise':12345}}";
+        QTest::newRow("bulk, rate change") << QByteArray("PUT") << "/catalogue/items/bulk-edit"
+                                           << "{'ids':['itm-0002','itm-0003'],'fields':{'priceAdjustPercent':10}}";
+        QTest::newRow("bulk, tax beside a minimum")
+            << QByteArray("PUT") << "/catalogue/items/bulk-edit"
+            << "{'ids':['itm-0002','itm-0003'],'fields':{'minQty':7,'taxBps':1800}}";
+        QTest::newRow("new article, rate")
+            << QByteArray("POST") << "/products"
+            << "{'name':'Rated','sku':'RATED-1','category':'Kurtis','unit':'piece','minQty':1,'pricePaise':5000}";
+        QTest::newRow("new article, tax")
+            << QByteArray("POST") << "/products"
+            << "{'name':'Taxed','sku':'TAXED-1','category':'Kurtis','unit':'piece','minQty':1,'taxBps':500}";
+    }
+
+    void ratesAndTaxAreNotChangedWithoutTheRight()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QString, body);
+        const auto before = std::pair{ownersArticle("itm-0002"), ownersArticle("itm-0003")};
+        QVERIFY(before.first.is_object() && before.second.is_object());
+        const auto refused = send(path, method, jsonLiteral(body.toUtf8().constData()), caller("editor without rates").cookie);
+        QCOMPARE(refused.status, 403);
+        QVERIFY(!refused.error().empty());
+        QCOMPARE(ownersArticle("itm-0002"), before.first);
+        QCOMPARE(ownersArticle("itm-0003"), before.second);
+        const auto found = send(QStringLiteral("/catalogue/items?q=ed-1"), "GET", nullptr, caller("owner").cookie);
+        QCOMPARE(found.json["total"], Json(0));
+    }
+
+    void editorWithoutRatesEditsTheRestAndSeesNoRate()
+    {
+        const auto& editor = caller("editor without rates").cookie;
+        const Json edit{{"requestId", "req-no-rates-1"}, {"fields", {{"name", "Kept Without Rates"}}}};
+        const auto saved = send(QStringLiteral("/catalogue/items/itm-0004/edit"), "PUT", edit, editor);
+        QCOMPARE(saved.status, 200);
+        QCOMPARE(saved.json["item"]["name"], Json("Kept Without Rates"));
+        QVERIFY2(!carriesRates(saved.json), saved.body.constData());
+        const auto replayed = send(QStringLiteral("/catalogue/items/itm-0004/edit"), "PUT", edit, editor);
+        QCOMPARE(replayed.status, 200);
+        QCOMPARE(replayed.json, saved.json);
+        const auto owners = ownersArticle("itm-0004");
+        QVERIFY(owners.contains("pricePaise") && owners.contains("taxBps"));
+
+        const Json bulk{{"ids", {"itm-0004", "itm-0005"}}, {"fields", {{"minQty", 6}}}};
+        QCOMPARE(send(QStringLiteral("/catalogue/items/bulk-edit"), "PUT", bulk, editor).status, 200);
+        QCOMPARE(ownersArticle("itm-0005")["minQty"], Json(6));
+
+        // A new article from someone who may not set rates starts without rate and tax.
+        const Json product{{"name", "Plain Cotton Kurti"}, {"sku", "NO-RATE-1"}, {"category", "Kurtis"},
+                           {"unit", "piece"}, {"minQty", 1}};
+        const auto added = send(QStringLiteral("/products"), "POST", product, editor);
+        QCOMPARE(added.status, 201);
+        QVERIFY2(!carriesRates(added.json), added.body.constData());
+        const auto created = ownersArticle(stringAt(added.json["item"], "id"));
+        QVERIFY(!created.contains("pricePaise") && !created.contains("taxBps"));
+        QCOMPARE(created["taxConfigured"], Json(false));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandInRights)
+#include "test_stand_in_rights.moc"
