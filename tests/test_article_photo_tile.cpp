@@ -2,6 +2,7 @@
 #include "api/sales_api.h"
 #include "catalogue/article_photo_tile.h"
 #include "support/await_task.h"
+#include "support/event_turns.h"
 #include "support/scriptable_server.h"
 #include "support/stand_in.h"
 #include "support/solid_png.h"
@@ -9,6 +10,7 @@
 
 #include <QBuffer>
 #include <QHBoxLayout>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -92,15 +94,19 @@ private slots:
         server.setHandler([](const ReceivedRequest&) { return ScriptedAnswer::bytes(pngOf(Qt::darkGreen)); });
         SalesApi api(server.origin());
         CataloguePhoto unshown(api, Json::parse(record.toStdString()));
-        QTest::qWait(20);
-        QCOMPARE(server.count(), 0);  // nothing before the tile is shown
+        // Nothing before the tile is shown: no fetch started.
+        QVERIFY(!unshown.state().started());
+        QCOMPARE(unshown.state().result().downloads(), 0);
+        QCOMPARE(server.count(), 0);
         auto tile = shownTile(api, Json::parse(record.toStdString()));
         if (!target.isEmpty()) {
             QVERIFY(server.waitForRequests(1));
             QCOMPARE(server.last().target, target);
         }
-        QVERIFY(spinUntil([&] { return tile->placeholderText() == shown; }));
-        QTest::qWait(20);
+        QVERIFY(spinUntil([&] { return tile->placeholderText() == shown; }, kPatienceMs));
+        // Every request comes from a download the tiles start.
+        QCOMPARE(tile->state().result().downloads(), target.isEmpty() ? 0 : 1);
+        QCOMPARE(unshown.state().result().downloads(), 0);
         QCOMPARE(server.count(), target.isEmpty() ? 0 : 1);
     }
 
@@ -117,7 +123,7 @@ private slots:
         const int before = server.count();
         auto tile = shownTile(api, article(R"({"id":"a1","photoVersion":"3"})"));
         QCOMPARE(tile->placeholderText(), QStringLiteral("Photos hidden by owner"));
-        QTest::qWait(20);
+        QCOMPARE(tile->state().result().downloads(), 0);
         QCOMPARE(server.count(), before);
         saveShot(*tile, QStringLiteral("catalogue_photo_hidden"));
     }
@@ -128,7 +134,7 @@ private slots:
         server.setHandler([](const ReceivedRequest&) { return ScriptedAnswer::bytes(pngOf(Qt::darkGreen)); });
         SalesApi api(server.origin());
         auto tile = shownTile(api, article(R"({"id":"a1","name":"Kurti","photoVersion":"3"})"));
-        QVERIFY(spinUntil([&] { return tile->placeholderText().isEmpty(); }));
+        QVERIFY(spinUntil([&] { return tile->placeholderText().isEmpty(); }, kPatienceMs));
         auto& load = tile->state().result();
         tile->setArticle(article(R"({"id":"a1","name":"Kurti, renamed","photoVersion":"3","stock":{}})"));
         QCOMPARE(load.downloads(), 1);
@@ -143,7 +149,7 @@ private slots:
         tile->setArticle(article(R"({"id":"a2"})"));
         QCOMPARE(tile->placeholderText(), QStringLiteral("No photo yet"));
         // Each change was a different photo: a1 at 3 and 4, a2's main photo and its listed photo.
-        QVERIFY(spinUntil([&] { return server.count() == 4; }));
+        QVERIFY(spinUntil([&] { return server.count() == 4; }, kPatienceMs));
     }
 
     void failureAndRetry_data()
@@ -164,18 +170,18 @@ private slots:
         });
         SalesApi api(server.origin());
         auto tile = shownTile(api, article(R"({"id":"a1","photoVersion":"3"})"));
-        QVERIFY(spinUntil([&] { return tile->placeholderText() == QString::fromUtf8(kRetry); }));
+        QVERIFY(spinUntil([&] { return tile->placeholderText() == QString::fromUtf8(kRetry); }, kPatienceMs));
         if (!undecodable) saveShot(*tile, QStringLiteral("catalogue_photo_retry"));
         broken = false;
         QTest::mouseClick(tile.get(), Qt::LeftButton);
         if (undecodable) {
             // Bytes that arrived are the photo at that version: asking again gives the same bytes.
-            QVERIFY(spinUntil([&] { return tile->placeholderText() == QString::fromUtf8(kRetry); }));
+            QVERIFY(spinUntil([&] { return tile->placeholderText() == QString::fromUtf8(kRetry); }, kPatienceMs));
             QCOMPARE(tile->state().result().downloads(), 2);
             return;
         }
         QCOMPARE(tile->placeholderText(), QStringLiteral("Loading photo…"));
-        QVERIFY(spinUntil([&] { return tile->placeholderText().isEmpty(); }));
+        QVERIFY(spinUntil([&] { return tile->placeholderText().isEmpty(); }, kPatienceMs));
     }
 
     void laterResultOfAReplacedFetchIsIgnored()
@@ -194,9 +200,15 @@ private slots:
         tile->setArticle(article(R"({"id":"a1","photoVersion":"4"})"));
         QVERIFY(server.waitForRequests(2));
         server.release(1);
-        QVERIFY(spinUntil([&] { return tile->placeholderText().isEmpty(); }));
+        QVERIFY(spinUntil([&] { return tile->placeholderText().isEmpty(); }, kPatienceMs));
         server.release(0);
-        QTest::qWait(150);
+        // Asked for again, the old photo joins its download or finds it kept: either way its
+        // answer has been dealt with once this ask is answered, and nothing more was sent.
+        QVERIFY(settle(api.photoVersion(QStringLiteral("a1"), QStringLiteral("3")), kPatienceMs).ok());
+        QCOMPARE(server.count(), 2);
+        // A decode it might have set off has ended and been delivered.
+        QThreadPool::globalInstance()->waitForDone();
+        deliverPosted();
         const QImage image = grabImage(*tile);
         QVERIFY(near(image.pixel(80, 80), qRgb(0, 0, 255)));
     }
@@ -228,7 +240,7 @@ private slots:
         QVERIFY(spinUntil([&] {
             return std::all_of(tiles.begin(), tiles.end() - 1, [](auto* tile) { return tile->placeholderText().isEmpty(); })
                    && wide->placeholderText().isEmpty();
-        }));
+        }, kPatienceMs));
         QCOMPARE(tiles.back()->placeholderText(), QStringLiteral("No photo yet"));
         // Decoded no wider than 600 pixels, whatever the tile's width.
         QVERIFY(wide->state().result().pixmap().width() <= 600);

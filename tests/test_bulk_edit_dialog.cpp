@@ -4,6 +4,7 @@
 #include "customisation/custom_fields_editor.h"
 #include "shell/kit_forms.h"
 #include "support/await_task.h"
+#include "support/event_turns.h"
 #include "support/scripted_routes.h"
 #include "support/stand_in.h"
 #include "test_kit_support.h"
@@ -101,10 +102,10 @@ void choose(Dropdown* choice, const QString& label)
     emit choice->comboBox()->activated(index);
 }
 
-// Pictures after the layouts settled.
+// Pictures after the layouts asked for have run.
 void shot(QWidget& dialog, const QString& name)
 {
-    QTest::qWait(30);
+    deliverPosted();
     saveShot(dialog, name);
 }
 
@@ -191,7 +192,7 @@ private slots:
                         .dump()));
 
         f.routes.server().release(1);
-        QVERIFY(spinUntil([&] { return finished.count() == 1; }));
+        QVERIFY(spinUntil([&] { return finished.count() == 1; }, kPatienceMs));
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
         QCOMPARE(changed.count(), 1);
         delete dialog;
@@ -206,7 +207,7 @@ private slots:
         CatalogueBulkEditDialog* dialog = f.open();
         tickAndType(*dialog, BulkAttribute::Colors, QStringLiteral("Red, Navy"));
         dialog->applyButton()->click();
-        QVERIFY(spinUntil([&] { return !dialog->state().busy(); }));
+        QVERIFY(spinUntil([&] { return !dialog->state().busy(); }, kPatienceMs));
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->errorLine()->text(), QStringLiteral("Articles changed meanwhile."));
         QVERIFY(!dialog->errorLine()->isHidden());
@@ -219,7 +220,7 @@ private slots:
         const std::string first = f.lastBody().at("requestId");
         dialog->applyButton()->click();
         QVERIFY(dialog->errorLine()->isHidden());  // cleared while the new attempt runs
-        QVERIFY(spinUntil([&] { return !dialog->state().busy(); }));
+        QVERIFY(spinUntil([&] { return !dialog->state().busy(); }, kPatienceMs));
         QCOMPARE(f.lastBody().at("requestId").get<std::string>(), first);
         delete dialog;
     }
@@ -250,8 +251,10 @@ private slots:
         else if (attribute >= 0) tickAndType(*dialog, BulkAttribute(attribute), typed);
         dialog->applyButton()->click();
         QCOMPARE(dialog->errorLine()->text(), message);
+        // Refused before anything is sent: nothing is under way.
         QVERIFY(!dialog->state().busy());
-        QTest::qWait(50);
+        deliverPosted();
+        QVERIFY(!dialog->state().busy());
         QCOMPARE(f.routes.countOf(QStringLiteral("/catalogue/items/bulk-edit")), 0);
         delete dialog;
     }
@@ -291,7 +294,7 @@ private slots:
         QCOMPARE(choiceIn(*dialog, BulkAttribute::Unit)->value().value_or(QString()), QStringLiteral("Dozen"));
         QSignalSpy finished(dialog, &QDialog::finished);
         dialog->applyButton()->click();
-        QVERIFY(spinUntil([&] { return finished.count() == 1; }));
+        QVERIFY(spinUntil([&] { return finished.count() == 1; }, kPatienceMs));
         // Without the Tally tick the change is still staged for sync.
         QCOMPARE(qs(f.lastBody().at("fields").dump()), QStringLiteral("{\"unit\":\"dozen\"}"));
         QCOMPARE(f.lastBody().at("deferSync").get<bool>(), true);
@@ -310,7 +313,7 @@ private slots:
         QVERIFY(f.routes.server().waitForRequests(2));
         delete dialog;
         f.routes.server().release(1);
-        QVERIFY(spinUntil([&] { return changed.count() == 1; }));
+        QVERIFY(spinUntil([&] { return changed.count() == 1; }, kPatienceMs));
     }
 
     // Custom fields go through the customisation block: only ticked keys, null when left empty.
@@ -325,7 +328,7 @@ private slots:
         f.routes.answer(QStringLiteral("/catalogue/items/bulk-edit"), 200, "{}");
         CatalogueBulkEditDialog* dialog = f.open();
         QuarnCustomFieldsEditor* block = dialog->customFields();
-        QVERIFY(spinUntil([&] { return block->loaded(); }));
+        QVERIFY(spinUntil([&] { return block->loaded(); }, kPatienceMs));
         QCOMPARE(int(block->definitions().size()), 2);
 
         const auto tickOf = [&](const char* key) {
@@ -333,26 +336,26 @@ private slots:
         };
         QVERIFY(tickOf("season"));
         tickOf("season")->click();
-        QVERIFY(spinUntil([&] { return tickOf("season") && tickOf("season")->isChecked(); }));
+        QVERIFY(spinUntil([&] { return tickOf("season") && tickOf("season")->isChecked(); }, kPatienceMs));
         InputField* season = nullptr;
         QVERIFY(spinUntil([&] {
             for (InputField* field : block->findChildren<InputField*>())
                 if (field->label() == QLatin1String("Season") && field->isEnabled()) season = field;
             return season != nullptr;
-        }));
+        }, kPatienceMs));
         season->setText(QStringLiteral("Winter"));
         QCOMPARE(qs(dialog->state().customValues().dump()), QStringLiteral("{\"season\":\"Winter\"}"));
         tickOf("lining")->click();
-        QVERIFY(spinUntil([&] { return tickOf("lining") && tickOf("lining")->isChecked(); }));
-        QTest::qWait(30);
+        QVERIFY(spinUntil([&] { return tickOf("lining") && tickOf("lining")->isChecked(); }, kPatienceMs));
+        deliverPosted();
         dialog->bodyArea()->verticalScrollBar()->setValue(dialog->bodyArea()->verticalScrollBar()->maximum());
         shot(*dialog, QStringLiteral("bulk-edit-custom-fields"));
         tickOf("season")->click();  // edited, then unticked: not sent
-        QVERIFY(spinUntil([&] { return tickOf("season") && !tickOf("season")->isChecked(); }));
+        QVERIFY(spinUntil([&] { return tickOf("season") && !tickOf("season")->isChecked(); }, kPatienceMs));
 
         QSignalSpy finished(dialog, &QDialog::finished);
         dialog->applyButton()->click();
-        QVERIFY(spinUntil([&] { return finished.count() == 1; }));
+        QVERIFY(spinUntil([&] { return finished.count() == 1; }, kPatienceMs));
         QCOMPARE(qs(f.lastBody().at("fields").dump()), QStringLiteral("{\"customFields\":{\"lining\":null}}"));
         delete dialog;
     }
@@ -382,7 +385,7 @@ private slots:
         tickAndType(*dialog, BulkAttribute::Rate, QStringLiteral("1234.50"));
         tickAndType(*dialog, BulkAttribute::MinQty, QStringLiteral("7"));
         dialog->applyButton()->click();
-        QVERIFY(spinUntil([&] { return finished.count() == 1 || !dialog->state().busy(); }));
+        QVERIFY(spinUntil([&] { return finished.count() == 1 || !dialog->state().busy(); }, kPatienceMs));
         QCOMPARE(dialog->errorLine()->text(), QString());
         QCOMPARE(finished.count(), 1);
 
@@ -410,15 +413,15 @@ private slots:
         QVERIFY(dialog);
         const QPointer<CatalogueBulkEditDialog> first(dialog);
         dialog->cancelButton()->click();
-        QVERIFY(spinUntil([&] { return cancelled->done; }));
+        QVERIFY(spinUntil([&] { return cancelled->done; }, kPatienceMs));
         QCOMPARE(cancelled->value, std::optional<bool>(false));
 
         auto saved = track(showCatalogueBulkEdit(*f.api, selection(), &f.window));
-        QVERIFY(spinUntil([&] { return !first && f.window.findChild<CatalogueBulkEditDialog*>() != nullptr; }));
+        QVERIFY(spinUntil([&] { return !first && f.window.findChild<CatalogueBulkEditDialog*>() != nullptr; }, kPatienceMs));
         dialog = f.window.findChild<CatalogueBulkEditDialog*>();
         dialog->tick(BulkAttribute::Fabric)->click();
         dialog->applyButton()->click();
-        QVERIFY(spinUntil([&] { return saved->done; }));
+        QVERIFY(spinUntil([&] { return saved->done; }, kPatienceMs));
         QCOMPARE(saved->value, std::optional<bool>(true));
     }
 };

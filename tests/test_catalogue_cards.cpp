@@ -18,6 +18,7 @@
 #include "shell/theme.h"
 #include "shell/theme_tabular.h"
 #include "support/await_task.h"
+#include "support/event_turns.h"
 #include "support/scripted_routes.h"
 #include "test_kit_support.h"
 
@@ -144,7 +145,7 @@ private:
         for (CatalogueDetail* detail : m_window->findChildren<CatalogueDetail*>()) detail->reject();
         QApplication::processEvents();
         // A closed panel reloads the page: let that load end before the page goes.
-        spinUntil([this] { return !m_state || !m_state->loading(); }, 5000);
+        spinUntil([this] { return !m_state || !m_state->loading(); }, kPatienceMs);
     }
 
     // The page's picture: the widget on the page background with room around it. Like the page,
@@ -276,7 +277,7 @@ private slots:
         grid->setItems(page);
         QCOMPARE(grid->cardCount(), 7);
         QVERIFY(!grid->card("itm-0002"));
-        QTRY_VERIFY(second.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), kPatienceMs);
     }
 
     void rowTextBlocks_data()
@@ -523,10 +524,10 @@ private slots:
         QVERIFY(!openDetail());
 
         QTest::mouseClick(named<QWidget>(card, "articleName"), Qt::LeftButton);
-        QTRY_VERIFY(openDetail());
+        QTRY_VERIFY_WITH_TIMEOUT(openDetail(), kPatienceMs);
         QCOMPARE(m_routes->countOf(kItems), 0);
         openDetail()->reject();
-        QTRY_COMPARE(m_routes->countOf(kItems), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_routes->countOf(kItems), 1, kPatienceMs);
     }
 
     void rowRuleTags()
@@ -544,8 +545,8 @@ private slots:
         ArticleCard before(page, demoPage()[1]);
         QVERIFY(!shownIn(named<QWidget>(&before, "ruleTag"), &before));
         page.open();
-        QTRY_VERIFY(page.quarnRuntime().has_value());
-        QTRY_VERIFY(!page.loading());
+        QTRY_VERIFY_WITH_TIMEOUT(page.quarnRuntime().has_value(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.loading(), kPatienceMs);
 
         const auto tagOf = [&](const Json& record) {
             auto card = std::make_unique<ArticleCard>(page, record);
@@ -702,7 +703,7 @@ private slots:
 
         // The open button opens the article and ticks nothing.
         QTest::mouseClick(first->openButton(), Qt::LeftButton);
-        QTRY_VERIFY(openDetail());
+        QTRY_VERIFY_WITH_TIMEOUT(openDetail(), kPatienceMs);
         QVERIFY(page.selection().ids.isEmpty());
         QCOMPARE(first->openButton()->toolTip(), QString("Open article"));
     }
@@ -726,7 +727,7 @@ private slots:
         list->setItems(demoPage());
         QCOMPARE(list->row("itm-0001"), first);
         // The row's old cells go with the next turn of the event loop.
-        QTRY_COMPARE(labelTexts(named<QWidget>(first, "articleRate")), (QStringList{"Rates hidden"}));
+        QTRY_COMPARE_WITH_TIMEOUT(labelTexts(named<QWidget>(first, "articleRate")), (QStringList{"Rates hidden"}), kPatienceMs);
         QCOMPARE(named<QLabel>(first, "stockHidden")->text(), QString("Stock hidden"));
         QCOMPARE(named<QLabel>(first, "articleTerms")->text(), QString("Minimum: 5"));
     }
@@ -777,9 +778,9 @@ private slots:
         list->setItems(rows);
         QCOMPARE(list->row("itm-0001"), first.data());
         QCOMPARE(list->rowCount(), 7);
-        QTRY_VERIFY(second.isNull());
-        QTRY_COMPARE(named<QLabel>(first.data(), "articleAttributes")->text(),
-                     QString("Size: Free Size\nColours: Indigo, Rust\nPieces per box: 5\nSet of: 0"));
+        QTRY_VERIFY_WITH_TIMEOUT(second.isNull(), kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(named<QLabel>(first.data(), "articleAttributes")->text(),
+                     QString("Size: Free Size\nColours: Indigo, Rust\nPieces per box: 5\nSet of: 0"), kPatienceMs);
 
         // Rows grow with their content but stand at least 108 high.
         for (const Json& record : rows) QVERIFY(list->row(qs(record["id"]))->height() >= 108);

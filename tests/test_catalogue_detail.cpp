@@ -14,6 +14,7 @@
 #include "photos_barcodes/item_photo_thumb.h"
 #include "shell/kit.h"
 #include "support/await_task.h"
+#include "support/event_turns.h"
 #include "support/json_text.h"
 #include "support/scripted_routes.h"
 #include "support/stand_in.h"
@@ -59,7 +60,7 @@ QPointer<DialogFrame> openQuestion(QWidget* over)
     spinUntil([&] {
         question = over->findChild<DialogFrame*>(QStringLiteral("stop-update-question"));
         return question && question->isVisible();
-    });
+    }, kPatienceMs);
     return question;
 }
 
@@ -372,7 +373,7 @@ private slots:
         QCOMPARE(bare->tallyWriteLine()->text(), QStringLiteral("Tally write: synced"));
         QVERIFY(!bare->stopButton());
         bare->done(QDialog::Rejected);
-        QTRY_VERIFY(!owner && !teammate && !bare);
+        QTRY_VERIFY_WITH_TIMEOUT(!owner && !teammate && !bare, kPatienceMs);
     }
 
     void archiveNeedsItsRight()
@@ -407,7 +408,7 @@ private slots:
         // Close and a tap outside wait for the write.
         panel->reject();
         QVERIFY(panel && panel->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(finished->done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished->done, kPatienceMs);
         QCOMPARE(*finished->value, int(QDialog::Accepted));
         QCOMPARE(changes.count(), 1);
         QCOMPARE(article(item["id"]).value("audience", std::string()), std::string("teens"));
@@ -432,7 +433,7 @@ private slots:
         QCOMPARE(changes.count(), 0);
         saveShot(*panel->body(), QStringLiteral("catalogue-detail-error"));
         panel->closeAction()->click();
-        QTRY_VERIFY(!panel);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel, kPatienceMs);
         QCOMPARE(article(item["id"]).value("audience", std::string()), item.value("audience", std::string()));
     }
 
@@ -445,7 +446,7 @@ private slots:
         panel->archiveButton()->click();
         QVERIFY(panel->state().busy());
         QVERIFY(!panel->archiveButton()->isEnabled() && !panel->closeAction()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(finished->done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished->done, kPatienceMs);
         QCOMPARE(changes.count(), 1);
         QVERIFY(article(item["id"]).is_null());
         QCOMPARE(article(item["id"], "?archived=archived").value("archived", false), true);
@@ -471,7 +472,7 @@ private slots:
         QCOMPARE(question->windowTitle(), QStringLiteral("Stop this Tally update?"));
         saveShot(*question->card(), QStringLiteral("catalogue-detail-stop-question"));
         question->findChild<QPushButton*>(QStringLiteral("keep-update"))->click();
-        QTRY_VERIFY(!question);
+        QTRY_VERIFY_WITH_TIMEOUT(!question, kPatienceMs);
         QVERIFY(panel && panel->isVisible() && !panel->state().busy());
         QCOMPARE(article(item["id"])["tallyWrite"].value("status", std::string()), std::string("staged"));
 
@@ -479,7 +480,7 @@ private slots:
         question = openQuestion(panel);
         QVERIFY(question);
         question->findChild<QPushButton*>(QStringLiteral("stop-retries"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(finished->done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(finished->done, kPatienceMs);
         QCOMPARE(changes.count(), 1);
         QCOMPARE(article(item["id"])["tallyWrite"].value("status", std::string()), std::string("cancelled"));
     }
@@ -493,20 +494,20 @@ private slots:
 
         panel->editButton()->click();
         QPointer<CatalogueEditDialog> edit;
-        QTRY_VERIFY((edit = panel->findChild<CatalogueEditDialog*>()) && edit->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((edit = panel->findChild<CatalogueEditDialog*>()) && edit->isVisible(), kPatienceMs);
         edit->doneButton()->click();
-        QTRY_VERIFY(!edit);
+        QTRY_VERIFY_WITH_TIMEOUT(!edit, kPatienceMs);
         QVERIFY(panel && panel->isVisible() && !finished->done);
 
         panel->adjustButton()->click();
         QPointer<QuantityAdjustmentDialog> count;
-        QTRY_VERIFY((count = panel->findChild<QuantityAdjustmentDialog*>()) && count->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((count = panel->findChild<QuantityAdjustmentDialog*>()) && count->isVisible(), kPatienceMs);
         count->closeAction()->click();
-        QTRY_VERIFY(!count);
+        QTRY_VERIFY_WITH_TIMEOUT(!count, kPatienceMs);
         QVERIFY(panel && panel->isVisible() && !finished->done);
 
         panel->editButton()->click();
-        QTRY_VERIFY((edit = panel->findChild<CatalogueEditDialog*>()) && edit->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((edit = panel->findChild<CatalogueEditDialog*>()) && edit->isVisible(), kPatienceMs);
         // A tap outside the edit dialog does not close it.
         QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, 4));
         QVERIFY(edit && edit->isVisible());
@@ -514,8 +515,8 @@ private slots:
         QVERIFY(settle(edit->saveDetails()).ok());
         QCOMPARE(edit->outcome()->errorLabel()->text(), QString());
         edit->doneButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(finished->done, 10000);
-        QTRY_VERIFY(!panel);
+        QTRY_VERIFY_WITH_TIMEOUT(finished->done, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel, kPatienceMs);
         QCOMPARE(article(item["id"]).value("description", std::string()), std::string("Hand finished hem"));
     }
 
@@ -575,10 +576,10 @@ private slots:
         panel->saveButton()->click();
         QVERIFY(routes.server().waitForRequests(1));
         panel->done(QDialog::Rejected);
-        QTRY_VERIFY(!panel);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel, kPatienceMs);
         routes.server().release(0);
         // The saved article is news for the rest of the program even so.
-        QTRY_COMPARE(changes.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(changes.count(), 1, kPatienceMs);
 
         panel = open(api, item, true);
         CatalogueDetailState* state = &panel->state();
@@ -586,8 +587,8 @@ private slots:
         QVERIFY(routes.server().waitForRequests(2));
         panel->done(QDialog::Rejected);
         routes.server().release(1);
-        QTRY_VERIFY(archive->done || !panel);
-        QTRY_VERIFY(!panel);
+        QTRY_VERIFY_WITH_TIMEOUT(archive->done || !panel, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel, kPatienceMs);
         QCOMPARE(changes.count(), 1);
     }
 
@@ -603,17 +604,17 @@ private slots:
         for (const int width : {1400, 800}) {
             m_window->resize(width, 1000);
             QPointer<CatalogueDetail> panel = open(*m_owner, shownItem, true);
-            QTRY_VERIFY_WITH_TIMEOUT(panel->photoTile()->placeholderText().isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(panel->photoTile()->placeholderText().isEmpty(), kPatienceMs);
             for (ItemPhotoThumb* thumb : panel->thumbnails())
-                QTRY_VERIFY_WITH_TIMEOUT(thumb->shown() != ItemPhotoThumb::Shown::spinner, 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(thumb->shown() != ItemPhotoThumb::Shown::spinner, kPatienceMs);
             // Once laid out the body scrolls, and its column is 580 wide beside the scroll bar.
-            QTRY_COMPARE(panel->body()->width(), 580);
+            QTRY_COMPARE_WITH_TIMEOUT(panel->body()->width(), 580, kPatienceMs);
             QVERIFY(!panel->bodyArea()->horizontalScrollBar()->isVisible());
             saveShot(*panel->card(), QStringLiteral("catalogue-detail-%1").arg(width));
             // The whole body, unscrolled.
             saveShot(*panel->body(), QStringLiteral("catalogue-detail-body-%1").arg(width));
             panel->done(QDialog::Rejected);
-            QTRY_VERIFY(!panel);
+            QTRY_VERIFY_WITH_TIMEOUT(!panel, kPatienceMs);
         }
         m_window->resize(1400, 1000);
     }

@@ -12,6 +12,7 @@
 #include "shell/kit_forms.h"
 #include "shell/theme.h"
 #include "support/await_task.h"
+#include "support/event_turns.h"
 #include "support/scripted_routes.h"
 #include "test_kit_support.h"
 
@@ -31,6 +32,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -102,7 +104,8 @@ bool sameMark(const QLabel* label, CatalogueMark mark)
 
 void shot(QWidget& widget, const QString& name)
 {
-    QTest::qWait(40);
+    // Layouts and rebuilt rows asked for on the way come first.
+    deliverPosted();
     saveShot(widget, name);
 }
 
@@ -131,7 +134,7 @@ private:
 
     bool settledAfter(CatalogueBrowserState& state, int requests)
     {
-        return spinUntil([&] { return m_routes->countOf(kItems) == requests && !state.loading(); });
+        return spinUntil([&] { return m_routes->countOf(kItems) == requests && !state.loading(); }, kPatienceMs);
     }
 
     [[nodiscard]] QUrlQuery lastQuery() const { return queryOf(m_routes->sentTo(kItems).back()); }
@@ -144,7 +147,7 @@ private:
             for (Dialog* dialog : m_window->findChildren<Dialog*>())
                 if (dialog->isVisible()) found = dialog;
             return found != nullptr;
-        }, 3000);
+        }, kPatienceMs);
         return found;
     }
 
@@ -258,7 +261,7 @@ private slots:
         choice->comboBox()->setCurrentIndex(2);
         emit choice->comboBox()->activated(2);
         QCOMPARE(stored, QString("twin_b"));
-        QVERIFY(spinUntil([&] { return m_routes->countOf(kItems) == 1; }));
+        QVERIFY(spinUntil([&] { return m_routes->countOf(kItems) == 1; }, kPatienceMs));
         QCOMPARE(lastQuery().queryItemValue("page"), QString("0"));
         QCOMPARE(lastQuery().queryItemValue("availabilityPolicy"), QString("twin_b"));
 
@@ -351,7 +354,7 @@ private slots:
         if (how == "cancel") dialog->cancelButton()->click();
         else if (how == "close") dialog->closeButton()->click();
         else QTest::keyClick(dialog, Qt::Key_Escape);
-        QVERIFY(spinUntil([&] { return task->done; }, 3000));
+        QVERIFY(spinUntil([&] { return task->done; }, kPatienceMs));
         QVERIFY(task->value.has_value());
         QVERIFY(!task->value->has_value());
         QCOMPARE(state->filters().selectedSizes, QStringList{"M"});
@@ -412,7 +415,7 @@ private slots:
         QCOMPARE(textsOf(dialog->shownRows()), QStringList{"Sarees"});
         QCOMPARE(dialog->confirmButton()->text(), QString("Show 1 groups"));
         dialog->confirmButton()->click();
-        QVERIFY(spinUntil([&] { return task->done; }, 3000));
+        QVERIFY(spinUntil([&] { return task->done; }, kPatienceMs));
         QCOMPARE(task->value->value(), QStringList{"Lehenga"});
     }
 
@@ -446,8 +449,11 @@ private slots:
         QVERIFY(!dialog->createButton()->isEnabled());
         shot(*dialog, "catalogue-audience-dialog");
         dialog->cancelButton()->click();
-        QVERIFY(spinUntil([&] { return dialogOnShow<CatalogueAudienceDialog>() == nullptr; }, 3000));
-        QTest::qWait(50);
+        QVERIFY(spinUntil([&] {
+            const auto open = m_window->findChildren<CatalogueAudienceDialog*>();
+            return std::none_of(open.begin(), open.end(), [](QWidget* dialog) { return dialog->isVisible(); });
+        }, kPatienceMs));
+        deliverPosted();
         QCOMPARE(state->filters().audience, QString("brides"));
         QCOMPARE(m_routes->countOf(kAudiences), 0);
         QCOMPARE(m_routes->countOf(kItems), 0);
@@ -465,7 +471,7 @@ private slots:
         QTest::keyClicks(dialog->nameField()->lineEdit(), "  Festive wear  ");
         QVERIFY(dialog->createButton()->isEnabled());
         QTest::keyClick(dialog->nameField()->lineEdit(), Qt::Key_Return);
-        QVERIFY(spinUntil([&] { return m_routes->countOf(kAudiences) == 1; }));
+        QVERIFY(spinUntil([&] { return m_routes->countOf(kAudiences) == 1; }, kPatienceMs));
         const Json body = Json::parse(m_routes->sentTo(kAudiences).front().body.toStdString());
         QCOMPARE(body["name"], Json("Festive wear"));
         QVERIFY(settledAfter(*state, 1));
@@ -500,13 +506,16 @@ private slots:
         QCOMPARE(field->label(), QString("Latest items"));
         QCOMPARE(field->width(), 140);
         QCOMPARE(field->text(), QString("100"));
+        const int seqBeforeRefused = state->requestSeq();
         for (const char* refused : {"0", "10001", "2.5", "lots"}) {
             field->lineEdit()->clear();
             QTest::keyClicks(field->lineEdit(), refused);
             QTest::keyClick(field->lineEdit(), Qt::Key_Return);
             QCOMPARE(field->text(), QString("100"));
         }
-        QTest::qWait(50);
+        // Refused numbers start no load.
+        QCOMPARE(state->requestSeq(), seqBeforeRefused);
+        QVERIFY(!state->loading());
         QCOMPARE(m_routes->countOf(kItems), 1);
         field->lineEdit()->clear();
         QTest::keyClicks(field->lineEdit(), "250");
@@ -544,7 +553,7 @@ private slots:
         FilterStore& store = m_api->filters();
         store.hydrate([](Json) -> QCoro::Task<void> { co_return; }, scope,
                       Json{{"catalogue", active}, {"catalogue_archive", archive}});
-        QVERIFY(spinUntil([&] { return store.scope().has_value() && !store.get("catalogue_archive").empty(); }));
+        QVERIFY(spinUntil([&] { return store.scope().has_value() && !store.get("catalogue_archive").empty(); }, kPatienceMs));
 
         auto state = openState({{"archiveMode", true}, {"groups", {"Sarees", "Denim"}}, {"page", 1}, {"total", 200}});
         QWidget* holder = host(235 + 40);
@@ -562,7 +571,7 @@ private slots:
         QCOMPARE(lastQuery().queryItemValue("page"), QString("0"));
         QCOMPARE(lastQuery().queryItemValue("archived"), QString("archived"));
         panel->setChips(state->appliedFilters());
-        QTest::qWait(20);
+        deliverPosted();
         QCOMPARE(chipsOf(*panel).size(), 1);
         QCOMPARE(panel->title(), QString("Applied filters (1)"));
 
@@ -648,9 +657,9 @@ private slots:
 
         chips.erase(chips.begin());
         panel->setChips(chips);
-        QTest::qWait(30);
+        deliverPosted();
         QVERIFY(panel->expanded());
-        QCOMPARE(bar->value(), 60);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 60, kPatienceMs);
         QCOMPARE(panel->title(), QString("Applied filters (59)"));
 
         QTest::mouseClick(toggle, Qt::LeftButton);
@@ -658,18 +667,18 @@ private slots:
         panel->setChips(chips);
         QTest::keyClick(toggle, Qt::Key_Space);
         QVERIFY(panel->expanded());
-        QTest::qWait(30);
-        QCOMPARE(bar->value(), 60);
+        deliverPosted();
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 60, kPatienceMs);
 
         // The full form stood in for a while: a new compact panel in the same holder takes over.
         delete panel;
         panel = new CatalogueAppliedFilters(chips, [] {}, true, holder);
         holder->layout()->addWidget(panel);
         present(holder);
-        QTest::qWait(30);
+        deliverPosted();
         QVERIFY(panel->expanded());
         QVERIFY(panel->chipArea()->isVisible());
-        QCOMPARE(panel->chipArea()->verticalScrollBar()->value(), 60);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->chipArea()->verticalScrollBar()->value(), 60, kPatienceMs);
 
         std::vector<AppliedFilter> few(chips.begin(), chips.begin() + 3);
         panel->setChips(few);
@@ -716,7 +725,7 @@ private slots:
         if (sort == "name") {
             shot(*holder, "catalogue-sort-heading");
             QTest::mouseClick(heading, Qt::LeftButton);
-            QVERIFY(spinUntil([&] { return menu->isVisible(); }, 2000));
+            QVERIFY(spinUntil([&] { return menu->isVisible(); }, kPatienceMs));
             shot(*menu, "catalogue-sort-menu");
             menu->hide();
         }

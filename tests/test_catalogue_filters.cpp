@@ -6,6 +6,7 @@
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_facets.h"
 #include "support/await_task.h"
+#include "support/event_turns.h"
 #include "support/scripted_routes.h"
 
 #include <QFile>
@@ -63,7 +64,7 @@ private:
 
     bool settledAfter(CatalogueBrowserState& state, int requests)
     {
-        return spinUntil([&] { return m_routes->countOf(kItems) == requests && !state.loading(); });
+        return spinUntil([&] { return m_routes->countOf(kItems) == requests && !state.loading(); }, kPatienceMs);
     }
 
 private slots:
@@ -282,6 +283,7 @@ private slots:
         QVERIFY(sarees);
         QVERIFY(chipNamed(chips, "Group: Denim"));
 
+        const int seq = state->requestSeq();
         state->removeFilter(*sarees);
         QVERIFY(!state->searchPending());
         QVERIFY(settledAfter(*state, 1));
@@ -289,8 +291,10 @@ private slots:
         QCOMPARE(query.allQueryItemValues("groups"), QStringList{"Denim"});
         QCOMPARE(query.queryItemValue("page"), QString("0"));
         QCOMPARE(state->filters().groups, QStringList{"Denim"});
-        QTest::qWait(400);
-        QCOMPARE(m_routes->countOf(kItems), 1);  // the search timer did not fire after all
+        // The search timer was stopped: no later load can come from it.
+        QVERIFY(!state->searchPending());
+        QCOMPARE(state->requestSeq(), seq + 1);
+        QCOMPARE(m_routes->countOf(kItems), 1);
     }
 
     void removingSelectedOnlyEndsThatView()
@@ -315,7 +319,7 @@ private slots:
         QSignalSpy hydrated(&store, &FilterStore::changed);
         store.hydrate([](Json) -> QCoro::Task<void> { co_return; }, scope,
                       Json{{"catalogue", active}, {"catalogue_archive", archive}});
-        QVERIFY(spinUntil([&] { return store.scope().has_value() && !store.get("catalogue_archive").empty(); }));
+        QVERIFY(spinUntil([&] { return store.scope().has_value() && !store.get("catalogue_archive").empty(); }, kPatienceMs));
 
         auto state = openState({{"archiveMode", true}, {"search", "old"}, {"sort", "price"}, {"direction", "desc"},
                                 {"groups", {"Denim"}}, {"selectedColors", {"Red"}}, {"stock", "shortage"},
@@ -350,7 +354,7 @@ private slots:
             if (!file.open(QIODevice::ReadOnly)) return false;
             const Json saved = Json::parse(file.readAll().toStdString(), nullptr, false);
             return saved.is_object() && !saved.contains("catalogue_archive") && saved.contains("catalogue");
-        }, 5000));
+        }, kPatienceMs));
     }
 };
 

@@ -5,11 +5,13 @@
 #include "catalogue/catalogue_scroll.h"
 #include "catalogue/catalogue_scroll_arrow.h"
 #include "shell/motion.h"
+#include "support/event_turns.h"
 #include "test_kit_support.h"
 
 #include <QLayout>
 #include <QListWidget>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -99,7 +101,7 @@ private slots:
 
         // Longer content shows "Go to bottom" without any scrolling.
         content->setMinimumHeight(3000);
-        QVERIFY(QTest::qWaitFor([&] { return frame.canGoDown(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return frame.canGoDown(); }, kPatienceMs));
         QVERIFY(shown(frame, "go-to-bottom"));
         QVERIFY(!shown(frame, "go-to-top"));
         QCOMPARE(button(frame, "go-to-bottom")->toolTip(), QString("Go to bottom"));
@@ -133,7 +135,7 @@ private slots:
         frame.resize(400, 400);
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QVERIFY(QTest::qWaitFor([&] { return frame.canGoDown(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return frame.canGoDown(); }, kPatienceMs));
         QSignalSpy redraws(&frame, &CatalogueJumpFrame::edgesChanged);
         QScrollBar* bar = frame.view()->verticalScrollBar();
         for (int offset = 10; offset <= 400; offset += 10) bar->setValue(offset);
@@ -160,16 +162,25 @@ private slots:
         frame.resize(400, 400);
         frame.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frame));
-        QVERIFY(QTest::qWaitFor([&] { return frame.canGoDown(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return frame.canGoDown(); }, kPatienceMs));
         QScrollBar* bar = frame.view()->verticalScrollBar();
         QTest::mouseClick(button(frame, "go-to-bottom"), Qt::LeftButton);
         if (reduced) {
             QCOMPARE(bar->value(), bar->maximum());
         } else {
             QVERIFY(bar->value() < bar->maximum());
-            QTest::qWait(120);
-            QVERIFY(bar->value() > 0 && bar->value() < bar->maximum());
-            QVERIFY(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, 1000));
+            // Halfway through the glide by its own clock, however busy the machine is.
+            QPropertyAnimation* glide = nullptr;
+            for (auto* animation : frame.findChildren<QPropertyAnimation*>())
+                if (animation->propertyName() == "value" && animation->state() == QAbstractAnimation::Running)
+                    glide = animation;
+            QVERIFY(glide);
+            QCOMPARE(glide->endValue().toInt(), bar->maximum());
+            glide->pause();
+            glide->setCurrentTime(glide->duration() / 2);
+            QVERIFY2(bar->value() > 0 && bar->value() < bar->maximum(), qPrintable(QString::number(bar->value())));
+            glide->resume();
+            QVERIFY(QTest::qWaitFor([&] { return bar->value() == bar->maximum(); }, kPatienceMs));
         }
         settleFrame();
         QVERIFY(frame.canGoUp() && !frame.canGoDown());
@@ -230,7 +241,7 @@ private slots:
         QVERIFY(bar->value() > 0 && bar->value() < 900);
         QCOMPARE(shellStorage.property("catalogue-scroll").toInt(), 900);
         growing->setMinimumHeight(4000);
-        QVERIFY(QTest::qWaitFor([&] { return bar->value() == 900; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return bar->value() == 900; }, kPatienceMs));
     }
 
     void navigationFollowsANewController()
@@ -242,7 +253,7 @@ private slots:
         navigation.resize(400, 300);
         navigation.show();
         QVERIFY(QTest::qWaitForWindowExposed(&navigation));
-        QVERIFY(QTest::qWaitFor([&] { return navigation.canGoDown(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return navigation.canGoDown(); }, kPatienceMs));
         QVERIFY(navigation.findChild<QToolButton*>("customers-go-to-bottom")->isVisible());
 
         navigation.setScrollController(second->verticalScrollBar());

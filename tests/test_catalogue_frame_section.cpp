@@ -11,6 +11,7 @@
 #include "catalogue/catalogue_scroll.h"
 #include "shell/workspace_state.h"
 #include "support/await_task.h"
+#include "support/event_turns.h"
 #include "support/scripted_routes.h"
 #include "test_kit_support.h"
 
@@ -75,7 +76,7 @@ private slots:
         QCOMPARE(page->objectName(), QString("catalogue-w1"));
         section->resize(900, 700);
         section->show();
-        QVERIFY(spinUntil([&] { return page->state().loadedOnce() && !page->state().loading(); }));
+        QVERIFY(spinUntil([&] { return page->state().loadedOnce() && !page->state().loading(); }, kPatienceMs));
         QCOMPARE(m_routes->countOf(kItems), 1);
         saveShot(*section, "catalogue-section-frame");
 
@@ -98,7 +99,12 @@ private slots:
 
         section.reset(catalogueSection(*m_state));
         page = section->findChild<CatalogueBrowser*>();
-        QTest::qWait(50);
+        QVERIFY(page);
+        // It goes on from the map: no load started, none queued.
+        QCOMPARE(page->state().requestSeq(), 0);
+        deliverPosted();
+        QVERIFY(!page->state().loading());
+        QCOMPARE(page->state().requestSeq(), 0);
         QCOMPARE(m_routes->countOf(kItems), 1);
         QCOMPARE(page->state().selection().ids, QStringList{"7"});
         QCOMPARE(page->state().items().size(), size_t(1));

@@ -15,8 +15,10 @@
 #include "catalogue/catalogue_scroll.h"
 #include "shell/guide_anchor.h"
 #include "shell/kit_segments.h"
+#include "shell/motion_transition.h"
 #include "shell/workspace.h"
 #include "support/await_task.h"
+#include "support/event_turns.h"
 #include "support/stand_in.h"
 #include "test_kit_support.h"
 
@@ -74,7 +76,7 @@ void drain()
 }
 
 // After an action that loads: the next load has started, ended and been drawn.
-bool settledAfter(CatalogueBrowser& page, int seqBefore, int timeoutMs = 10000)
+bool settledAfter(CatalogueBrowser& page, int seqBefore, int timeoutMs = kPatienceMs)
 {
     const bool done = spinUntil([&] { return page.state().requestSeq() > seqBefore && settled(page); }, timeoutMs);
     drain();
@@ -123,11 +125,13 @@ private:
             : settle(m_api->call(QStringLiteral("/auth/login"), QStringLiteral("POST"),
                                  Json{{"name", ""}, {"email", us(who)}, {"password", kStaffPassword}, {"workspace", ""}}));
         if (!signedIn.ok()) return Json();
-        const auto snapshot = settle(m_api->bootstrap(true));
+        const auto snapshot = settle(m_api->bootstrap(true), kPatienceMs);
         if (!snapshot.ok()) return Json();
-        spinUntil([&] { return bound.count() > 0; }, 5000);
-        settle(m_api->filters().clear(QStringLiteral("catalogue")));
-        settle(m_api->filters().clear(QStringLiteral("catalogue_archive")));
+        // An earlier test's search or view would otherwise come back with the user's filters.
+        if (!spinUntil([&] { return bound.count() > 0; }, kPatienceMs)) return Json();
+        for (const QString& key : {QStringLiteral("catalogue"), QStringLiteral("catalogue_archive")})
+            if (!settle(m_api->filters().clear(key), kPatienceMs).ok()) return Json();
+        if (!m_api->filters().get(QStringLiteral("catalogue")).empty()) return Json();
         return *snapshot.value;
     }
 
@@ -153,12 +157,12 @@ private:
         if (!QTest::qWaitForWindowExposed(m_shell.get())) return nullptr;
         m_shell->state().go(4);
         CatalogueBrowser* page = nullptr;
-        spinUntil([&] {
+        const bool ready = spinUntil([&] {
             page = m_shell->findChild<CatalogueBrowser*>();
             return page && (!waitForAnswer || settled(*page));
-        });
+        }, kPatienceMs);
         drain();
-        return page;
+        return ready ? page : nullptr;
     }
 
     // The page on its own at `width`, as wide as its window.
@@ -169,15 +173,18 @@ private:
         // Tall enough for a whole page of cards: the page itself does not scroll.
         m_page->resize(width, 3200);
         m_page->show();
-        spinUntil([&] { return settled(*m_page); });
+        const bool ready = spinUntil([&] { return settled(*m_page); }, kPatienceMs);
         drain();
-        return m_page.get();
+        return ready ? m_page.get() : nullptr;
     }
 
-    // After the page transition and any fade: the window, and the whole page below it when asked.
+    // After the page transition's fade: the window, and the whole page below it when asked.
     void shot(const QString& name, bool wholePage = true)
     {
-        QTest::qWait(250);
+        auto* transition = m_shell->findChild<NabruPageTransition*>();
+        QVERIFY(transition);
+        QTRY_COMPARE_WITH_TIMEOUT(transition->opacity(), 1.0, kPatienceMs);
+        drain();
         saveShot(*m_shell, name);
         auto* page = m_shell->findChild<CatalogueBrowser*>();
         if (page && wholePage) saveShot(*page, name + QStringLiteral("-page"));
@@ -253,14 +260,14 @@ private slots:
 
         auto* view = child<KitSegments>(page, "catalogue-view-switch");
         QTest::mouseClick(view->segment(QStringLiteral("list")), Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return !page->redrawQueued(); }));
+        QVERIFY(spinUntil([&] { return !page->redrawQueued(); }, kPatienceMs));
         QCOMPARE(state.view(), QString("list"));
         QVERIFY(page->page()->list()->isVisibleTo(page));
         QVERIFY(!page->page()->grid()->isVisibleTo(page));
         // The list's own tests picture it whole.
         shot(QStringLiteral("catalogue-list-%1").arg(width), false);
         QTest::mouseClick(view->segment(QStringLiteral("grid")), Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return !page->redrawQueued(); }));
+        QVERIFY(spinUntil([&] { return !page->redrawQueued(); }, kPatienceMs));
         QVERIFY(page->page()->grid()->isVisibleTo(page) && !page->page()->list()->isVisibleTo(page));
 
         auto* side = child<KitSegments>(page, "catalogue-archive-switch");
@@ -302,6 +309,7 @@ private slots:
     void searchWaitsForThePauseAndKeepsTheBox()
     {
         const Json snapshot = signIn();
+        QVERIFY(snapshot.is_object());
         CatalogueBrowser* page = openShell(snapshot, 1400);
         QVERIFY(page);
         auto& state = page->state();
@@ -313,7 +321,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         typeSearch(*page, term);
-        QTest::qWait(150);
+        // Typing alone loads nothing: the search waits for its pause.
+        QVERIFY(state.searchPending());
         QCOMPARE(state.requestSeq(), seq);
         QVERIFY(settledAfter(*page, seq));
         QVERIFY(clock.elapsed() >= 280);
@@ -349,7 +358,8 @@ private slots:
         const int before = state.requestSeq();
         m_api->notifyWorkspaceChanged();
         QVERIFY(settledAfter(*page, before));
-        QTest::qWait(50);
+        // Layout passes the redraw set off come on the next turns.
+        for (int turn = 0; turn < 3; ++turn) drain();
         QCOMPARE(bar->value(), 600);
         QCOMPARE(page->page()->grid()->card(firstId), card);
         QCOMPARE(QApplication::focusWidget(), search);
@@ -359,6 +369,7 @@ private slots:
     void quickChipsFilterAndLoad()
     {
         const Json snapshot = signIn();
+        QVERIFY(snapshot.is_object());
         CatalogueBrowser* page = openShell(snapshot, 1400);
         QVERIFY(page);
         auto& state = page->state();
@@ -413,6 +424,7 @@ private slots:
     void pagingNextAndPrevious()
     {
         const Json snapshot = signIn();
+        QVERIFY(snapshot.is_object());
         CatalogueBrowser* page = openShell(snapshot, 1400);
         QVERIFY(page);
         auto& state = page->state();
@@ -425,7 +437,7 @@ private slots:
 
         const int seq = state.requestSeq();
         QTest::mouseClick(next, Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return state.loading() && !page->redrawQueued(); }));
+        QVERIFY(spinUntil([&] { return state.loading() && !page->redrawQueued(); }, kPatienceMs));
         QVERIFY(!next->isEnabled() && !previous->isEnabled() && !refresh->isEnabled());
         QVERIFY(shownIn(page, "catalogue-loading"));
         QVERIFY(child<KitSegments>(page, "catalogue-archive-switch")->isEnabled());
@@ -446,7 +458,7 @@ private slots:
 
         // "Selected only" with nothing selected: the empty grid, its text and one page with nowhere to go.
         state.toggleSelectedOnly();
-        QVERIFY(spinUntil([&] { return !page->redrawQueued(); }));
+        QVERIFY(spinUntil([&] { return !page->redrawQueued(); }, kPatienceMs));
         QVERIFY(shownIn(page, "catalogue-no-selected"));
         QCOMPARE(child<QLabel>(page, "catalogue-no-selected-text")->text(),
                  QStringLiteral("No items selected. Choose All items to continue browsing."));
@@ -466,6 +478,7 @@ private slots:
     {
         QFETCH(int, width);
         const Json snapshot = signIn();
+        QVERIFY(snapshot.is_object());
         const QString address = m_api->address();
         m_api->setAddress(QStringLiteral("http://127.0.0.1:%1").arg(deadPort()));
         CatalogueBrowser* page = openShell(snapshot, width);
@@ -532,6 +545,7 @@ private slots:
         QFETCH(QStringList, choices);
         QVERIFY(signIn(who).is_object());
         CatalogueBrowser* page = openPage(1200);
+        QVERIFY(page);
         QVERIFY2(!page->state().error(), qPrintable(page->state().error().value_or(QString())));
         QStringList shown;
         for (const char* id : {"quick-all", "quick-in-stock", "quick-out-of-stock", "quick-with-photos",
@@ -568,15 +582,15 @@ private slots:
         QFETCH(bool, beside);
         QVERIFY(signIn().is_object());
         CatalogueBrowser* page = openPage(width);
+        QVERIFY(page);
         QVERIFY(!page->page()->chipPanel() || !page->page()->chipPanel()->isVisibleTo(page));
         QCOMPARE(page->page()->wide(), beside);
 
         const int seq = page->state().requestSeq();
         typeSearch(*page, QStringLiteral("saree"));
         QVERIFY(settledAfter(*page, seq));
-        QTest::qWait(20);
+        QTRY_VERIFY_WITH_TIMEOUT(page->page()->chipPanel() && page->page()->chipPanel()->isVisibleTo(page), kPatienceMs);
         CatalogueAppliedFilters* panel = page->page()->chipPanel();
-        QVERIFY(panel && panel->isVisibleTo(page));
         QCOMPARE(panel->compact(), !beside);
         const QRect box(panel->mapTo(page, QPoint()), panel->size());
         auto* main = child(page, "catalogue-main");
@@ -597,7 +611,8 @@ private slots:
         if (!beside) {
             // The compact row opens to show its chips.
             QTest::mouseClick(child(panel, "catalogue-applied-filters-toggle"), Qt::LeftButton);
-            QTest::qWait(20);
+            QVERIFY(panel->expanded());
+            drain();
         }
         saveShot(*page, QStringLiteral("catalogue-chips-%1").arg(width));
 
@@ -611,9 +626,8 @@ private slots:
         QCOMPARE(page->state().filters().search, QString());
         QCOMPARE(page->page()->searchEdit()->text(), QString());
         QVERIFY(page->state().appliedFilters().empty());
-        QTest::qWait(20);
-        QVERIFY(!page->page()->chipPanel() || !page->page()->chipPanel()->isVisibleTo(page));
-        QCOMPARE(main->width(), width);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->page()->chipPanel() || !page->page()->chipPanel()->isVisibleTo(page), kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(main->width(), width, kPatienceMs);
     }
 };
 

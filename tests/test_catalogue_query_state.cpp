@@ -5,6 +5,7 @@
 #include "api/sales_api.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "support/await_task.h"
+#include "support/event_turns.h"
 #include "support/scripted_routes.h"
 
 #include <QSignalSpy>
@@ -66,7 +67,7 @@ private:
             for (int i = 0; i < server().count(); ++i)
                 if (ScriptedRoutes::routeOf(server().requests()[i]) == kItems && ++seen == n) index = i;
             return index >= 0;
-        }, 5000);
+        }, kPatienceMs);
         return index;
     }
 
@@ -77,7 +78,15 @@ private:
 
     bool settled(CatalogueBrowserState& state)
     {
-        return spinUntil([&state] { return !state.loading(); });
+        return spinUntil([&state] { return !state.loading(); }, kPatienceMs);
+    }
+
+    // A marker request through the same client, answered: whatever the client sent before it
+    // has reached the server by then.
+    void fence()
+    {
+        (*m_routes)["/fence"] = ScriptedAnswer::json(200, "{}");
+        QVERIFY(settle(m_api->call(QStringLiteral("/fence")), kPatienceMs).ok());
     }
 
 private slots:
@@ -109,7 +118,7 @@ private slots:
         m_api->filters().set("catalogue", page("{'q':'silk','colors':['Red'],'sort':'price','arrivals':'latest'}"));
         auto state = openState(false);  // no rates: the saved price sort falls back
         QVERIFY(settled(*state));
-        QVERIFY(spinUntil([&] { return state->view() == "list" && state->quarnRuntime().has_value(); }));
+        QVERIFY(spinUntil([&] { return state->view() == "list" && state->quarnRuntime().has_value(); }, kPatienceMs));
 
         const auto sent = requestsTo(kItems);
         QCOMPARE(sent.size(), 1);
@@ -187,7 +196,7 @@ private slots:
         CatalogueFilters filters = state->filters();
         filters.search = "second";
         state->changeFilters(filters);
-        QVERIFY(spinUntil([&] { return first->done; }));
+        QVERIFY(spinUntil([&] { return first->done; }, kPatienceMs));
         QCOMPARE(state->items().size(), size_t(2));
         QCOMPARE(state->items().front()["id"], Json(1));
         QVERIFY(!state->error().has_value());
@@ -199,6 +208,7 @@ private slots:
         m_map = {{"loaded", true}};
         auto state = openState();
         holdItems();
+        const int seq = state->requestSeq();
         auto running = track(state->load());
         const int index = itemsRequest(1);
         QVERIFY(index >= 0);
@@ -208,13 +218,14 @@ private slots:
         m_api->notifyWorkspaceChanged();
         QVERIFY(state->loading());
         server().release(index);
-        QVERIFY(spinUntil([&] { return running->done && requestsTo(kItems).size() == 2 && !state->loading(); }));
-        QTest::qWait(100);
-        QCOMPARE(requestsTo(kItems).size(), 2);
+        QVERIFY(spinUntil([&] { return running->done && requestsTo(kItems).size() == 2 && !state->loading(); },
+                          kPatienceMs));
+        // A folded reload starts as the load before it ends: none is left to come.
+        QCOMPARE(state->requestSeq(), seq + 2);
 
         // Without a running load an event loads at once.
         m_api->notifyWorkspaceChanged();
-        QVERIFY(spinUntil([&] { return requestsTo(kItems).size() == 3 && !state->loading(); }));
+        QVERIFY(spinUntil([&] { return requestsTo(kItems).size() == 3 && !state->loading(); }, kPatienceMs));
     }
 
     void unknownAudienceGoesBackToAll()
@@ -227,13 +238,14 @@ private slots:
         QCOMPARE(state->audiences().size(), size_t(7));
 
         (*m_routes)[kItems] = ScriptedAnswer::json(200, R"({"items":[],"total":9})");
+        const int seq = state->requestSeq();
         QVERIFY(settle(state->load()).ok());
-        QVERIFY(spinUntil([&] { return requestsTo(kItems).size() == 3 && !state->loading(); }));
+        QVERIFY(spinUntil([&] { return requestsTo(kItems).size() == 3 && !state->loading(); }, kPatienceMs));
         QCOMPARE(state->filters().audience, QString("all"));
         QCOMPARE(queryOf(requestsTo(kItems).back()).queryItemValue("audience"), QString("all"));
         QCOMPARE(queryOf(requestsTo(kItems).back()).queryItemValue("page"), QString("0"));
-        QTest::qWait(100);
-        QCOMPARE(requestsTo(kItems).size(), 3);
+        // The load and its one follow-up; the follow-up's answer knows "all" and asks for nothing more.
+        QCOMPARE(state->requestSeq(), seq + 2);
     }
 
     void answerWithoutCountsAndFailureKeepsLastResult()
@@ -268,7 +280,7 @@ private slots:
     {
         auto state = openState();
         QVERIFY(settled(*state));
-        QVERIFY(spinUntil([&] { return state->view() == "list"; }));
+        QVERIFY(spinUntil([&] { return state->view() == "list"; }, kPatienceMs));
         CatalogueFilters filters = state->filters();
         filters.arrivals = "latest";
         filters.arrivalLimit = 12;
@@ -296,8 +308,10 @@ private slots:
 
         auto again = std::make_unique<CatalogueBrowserState>(*m_api, m_map, true);
         again->open();
-        QTest::qWait(100);
-        QCOMPARE(server().count(), sentBefore);
+        QCOMPARE(again->requestSeq(), 0);
+        QVERIFY(!again->loading());
+        fence();
+        QCOMPARE(server().count(), sentBefore + 1);
         QCOMPARE(again->page(), 1);
         QCOMPARE(again->view(), QString("list"));
         QCOMPARE(again->filters().search, QString("typed "));
@@ -332,19 +346,25 @@ private slots:
     {
         m_map = {{"loaded", true}, {"page", 3}};
         auto state = openState();
+        const int seq = state->requestSeq();
+        // Typed with no turn of the event loop between: a burst however busy the machine is.
         state->setSearchText("s");
         state->setSearchText("si");
-        QTest::qWait(150);
         state->setSearchText("silk");
-        QVERIFY(spinUntil([&] { return requestsTo(kItems).size() == 1 && !state->loading(); }));
-        QTest::qWait(400);
-        QCOMPARE(requestsTo(kItems).size(), 1);
+        QVERIFY(state->searchPending());
+        QCOMPARE(state->requestSeq(), seq);
+        QVERIFY(spinUntil([&] { return requestsTo(kItems).size() == 1 && !state->loading(); }, kPatienceMs));
+        // One load, and no search left waiting to send another.
+        QCOMPARE(state->requestSeq(), seq + 1);
+        QVERIFY(!state->searchPending());
         QCOMPARE(queryOf(requestsTo(kItems).front()).queryItemValue("q"), QString("silk"));
         QCOMPARE(queryOf(requestsTo(kItems).front()).queryItemValue("page"), QString("0"));
 
         state->setSearchText("silk saree");
+        QVERIFY(state->searchPending());
         state->cancelSearchTimer();
-        QTest::qWait(400);
+        QVERIFY(!state->searchPending());
+        QCOMPARE(state->requestSeq(), seq + 1);
         QCOMPARE(requestsTo(kItems).size(), 1);
     }
 
@@ -381,21 +401,24 @@ private slots:
         auto running = track(state->load());
         const int index = itemsRequest(1);
         QVERIFY(index >= 0);
+        const int seq = state->requestSeq();
         state->close();
         QCOMPARE(m_map["loaded"], Json(false));
         m_api->notifyWorkspaceChanged();
         server().release(index);
-        QVERIFY(spinUntil([&] { return running->done; }));
+        QVERIFY(spinUntil([&] { return running->done; }, kPatienceMs));
         QCOMPARE(state->items().size(), size_t(1));
         QCOMPARE(m_map["items"][0]["id"], Json("kept"));
-        QTest::qWait(50);
+        // Neither the event nor the late answer started another load.
+        QCOMPARE(state->requestSeq(), seq);
+        QVERIFY(!state->searchPending());
         QCOMPARE(requestsTo(kItems).size(), 1);
     }
 
     void viewPreference()
     {
         auto state = openState();
-        QVERIFY(spinUntil([&] { return state->view() == "list"; }));
+        QVERIFY(spinUntil([&] { return state->view() == "list"; }, kPatienceMs));
         QSignalSpy notices(state.get(), &CatalogueBrowserState::notice);
 
         (*m_routes)["/catalogue/preferences"] = ScriptedAnswer::json(200, R"({"view":"grid"})");

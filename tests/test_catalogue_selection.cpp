@@ -10,6 +10,7 @@
 #include "catalogue/catalogue_selection_order.h"
 #include "shell/kit_forms.h"
 #include "support/await_task.h"
+#include "support/event_turns.h"
 #include "support/scripted_routes.h"
 #include "support/stand_in.h"
 #include "test_kit_support.h"
@@ -95,7 +96,7 @@ struct ScriptedPage
         settle(api->call(QStringLiteral("/access")));
         state = std::make_unique<CatalogueBrowserState>(*api, map, owner);
         state->open();
-        spinUntil([this] { return state->loadedOnce() && !state->loading(); });
+        spinUntil([this] { return state->loadedOnce() && !state->loading(); }, kPatienceMs);
     }
 };
 
@@ -115,7 +116,7 @@ private:
     {
         auto state = std::make_unique<CatalogueBrowserState>(*m_standIn, map, true);
         state->open();
-        spinUntil([&] { return state->loadedOnce() && !state->loading(); });
+        spinUntil([&] { return state->loadedOnce() && !state->loading(); }, kPatienceMs);
         return state;
     }
 
@@ -431,9 +432,9 @@ private slots:
         QVERIFY(button(bar.get(), "catalogue-selected-only")->isEnabled());
         QVERIFY(button(bar.get(), "catalogue-clear-selection")->isEnabled());
         QVERIFY(bar->findChild<Dropdown*>()->isEnabled());
-        QVERIFY(spinUntil([&] { return f.routes.countOf(QStringLiteral("/catalogue/items")) == loads + 1; }));
+        QVERIFY(spinUntil([&] { return f.routes.countOf(QStringLiteral("/catalogue/items")) == loads + 1; }, kPatienceMs));
         f.routes.server().release(lastRequestTo(f.routes, QStringLiteral("/catalogue/items")));
-        QVERIFY(spinUntil([&] { return !state.loading(); }));
+        QVERIFY(spinUntil([&] { return !state.loading(); }, kPatienceMs));
     }
 
     // The bar in a page's width: wrapping, 12 across and 8 between rows.
@@ -452,7 +453,8 @@ private slots:
             column->addStretch(1);
             window.resize(width, 200);
             window.show();
-            QTest::qWait(30);
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            deliverPosted();
             QWidget* bar = window.findChild<QWidget*>(QStringLiteral("catalogue-selection-bar"));
             auto* first = button(bar, "catalogue-select-page");
             auto* chip = button(bar, "catalogue-selected-only");
@@ -465,7 +467,7 @@ private slots:
         // And in its place on the page, under the status line.
         Json map = Json::object();
         CatalogueBrowser page(map, {}, *f.api, false, {});
-        QVERIFY(spinUntil([&] { return page.state().loadedOnce() && !page.state().loading(); }));
+        QVERIFY(spinUntil([&] { return page.state().loadedOnce() && !page.state().loading(); }, kPatienceMs));
         page.state().selectArticle(page.state().items()[1], true);
         for (const int width : {1400, 800}) {
             page.resize(width, 900);
@@ -474,8 +476,8 @@ private slots:
             QVERIFY(spinUntil([&] {
                 const auto bars = page.findChildren<QWidget*>(QStringLiteral("catalogue-selection-bar"));
                 return std::any_of(bars.begin(), bars.end(), [](QWidget* bar) { return bar->isVisible(); });
-            }));
-            QTest::qWait(50);
+            }, kPatienceMs));
+            deliverPosted();
             saveShot(page, QStringLiteral("catalogue-page-selection-%1").arg(width));
         }
     }
@@ -501,7 +503,7 @@ private slots:
         const auto openDialog = [&]() -> CatalogueBulkEditDialog* {
             button(bar.get(), "catalogue-bulk-edit")->click();
             CatalogueBulkEditDialog* dialog = nullptr;
-            spinUntil([&] { return (dialog = window.findChild<CatalogueBulkEditDialog*>()) && dialog->isVisible(); });
+            spinUntil([&] { return (dialog = window.findChild<CatalogueBulkEditDialog*>()) && dialog->isVisible(); }, kPatienceMs);
             return dialog;
         };
         CatalogueBulkEditDialog* dialog = openDialog();
@@ -509,8 +511,8 @@ private slots:
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Bulk edit 2 articles"));
         const int loads = state.requestSeq();
         dialog->cancelButton()->click();
-        QVERIFY(spinUntil([&] { return !window.findChild<CatalogueBulkEditDialog*>(); }));
-        QTest::qWait(20);
+        QVERIFY(spinUntil([&] { return !window.findChild<CatalogueBulkEditDialog*>(); }, kPatienceMs));
+        deliverPosted();
         QCOMPARE(state.requestSeq(), loads);
 
         dialog = openDialog();
@@ -520,7 +522,7 @@ private slots:
         QVERIFY(fabric);
         fabric->setText(QStringLiteral("Cotton"));
         dialog->applyButton()->click();
-        QVERIFY(spinUntil([&] { return refreshes == 1; }));
+        QVERIFY(spinUntil([&] { return refreshes == 1; }, kPatienceMs));
         QVERIFY(state.requestSeq() > loads);
         const Json sent = bodyOf(f.routes.sentTo(QStringLiteral("/catalogue/items/bulk-edit")).back());
         QCOMPARE(qs(sent.dump()).contains(QStringLiteral("a8")), true);
@@ -540,15 +542,16 @@ private slots:
         QList<QPointer<QWidget>> published;
         auto* browser = new CatalogueBrowser(map, [&](QWidget* control) { published << control; }, api, true, {});
         std::unique_ptr<CatalogueBrowser> owned(browser);
-        QVERIFY(spinUntil([&] { return browser->state().loadedOnce() && !browser->state().loading(); }));
-        QTest::qWait(20);
+        QVERIFY(spinUntil([&] { return browser->state().loadedOnce() && !browser->state().loading(); }, kPatienceMs));
+        // The hand-over comes on the turn after the draw.
+        deliverPosted();
         QCOMPARE(published.size(), 1);
         QVERIFY(!published.back());
         QCOMPARE(browser->state().selection().shortcutSignature, std::optional<QString>("0:false:true"));
 
         CatalogueBrowserState& state = browser->state();
         state.selectArticle(state.items()[0], true);
-        QVERIFY(spinUntil([&] { return published.size() == 2; }));
+        QVERIFY(spinUntil([&] { return published.size() == 2; }, kPatienceMs));
         auto* shortcut = qobject_cast<QPushButton*>(published.back().data());
         QVERIFY(shortcut);
         QCOMPARE(shortcut->objectName(), QStringLiteral("catalogue-selection-shortcut"));
@@ -558,24 +561,24 @@ private slots:
 
         // Redraws that change nothing hand over nothing new.
         browser->redraw();
-        QTest::qWait(20);
+        deliverPosted();
         QCOMPARE(published.size(), 2);
 
         state.selection().selectedPage = 1;
         shortcut->click();
         QVERIFY(state.selection().selectedOnly);
         QCOMPARE(state.selection().selectedPage, 1);
-        QVERIFY(spinUntil([&] { return published.size() == 3; }));
+        QVERIFY(spinUntil([&] { return published.size() == 3; }, kPatienceMs));
         QCOMPARE(qobject_cast<QPushButton*>(published.back().data())->text(), QStringLiteral("Show all items"));
         // The one it replaced goes.
-        QVERIFY(spinUntil([&] { return !published[1]; }));
+        QVERIFY(spinUntil([&] { return !published[1]; }, kPatienceMs));
 
         // "Selected only" with nothing selected still offers the way back; outside it, nothing.
         state.clearSelection();
-        QVERIFY(spinUntil([&] { return published.size() == 4; }));
+        QVERIFY(spinUntil([&] { return published.size() == 4; }, kPatienceMs));
         QCOMPARE(qobject_cast<QPushButton*>(published.back().data())->text(), QStringLiteral("Show all items"));
         qobject_cast<QPushButton*>(published.back().data())->click();
-        QVERIFY(spinUntil([&] { return published.size() == 5; }));
+        QVERIFY(spinUntil([&] { return published.size() == 5; }, kPatienceMs));
         QVERIFY(!published.back());
         QVERIFY(!state.selection().selectedOnly);
 
@@ -583,7 +586,7 @@ private slots:
         state.selectArticle(state.items()[1], true);
         browser->redraw();
         owned.reset();
-        QTest::qWait(20);
+        deliverPosted();
         QCOMPARE(published.size(), 5);
     }
 
@@ -615,13 +618,13 @@ private slots:
         f.routes[kArchive] = held;
         auto archived = track(state.toggleArchiveIds(state.selection().ids, true));
         QVERIFY(state.loading());
-        QVERIFY(spinUntil([&] { return f.routes.countOf(kArchive) == 2; }));
+        QVERIFY(spinUntil([&] { return f.routes.countOf(kArchive) == 2; }, kPatienceMs));
         QVERIFY(settle(state.load()).ok());
         QVERIFY2(state.loading(), "a load that ended meanwhile left the archive unguarded");
         std::unique_ptr<QWidget> bar(catalogueSelectionBar(state, nullptr));
         QVERIFY(!button(bar.get(), "catalogue-archive-selected")->isEnabled());
         f.routes.server().release(lastRequestTo(f.routes, kArchive));
-        QVERIFY(spinUntil([&] { return archived->done; }));
+        QVERIFY(spinUntil([&] { return archived->done; }, kPatienceMs));
         QVERIFY(!state.loading());
         const auto sent = f.routes.sentTo(kArchive);
         QCOMPARE(bodyOf(sent[0])["requestId"], bodyOf(sent[1])["requestId"]);
@@ -688,7 +691,7 @@ private slots:
         state->selectArticle(state->items()[0], true);
         auto first = track(state->toggleArchiveIds(state->selection().ids, true));
         QVERIFY(state->loading());
-        QVERIFY(spinUntil([&] { return first->done; }));
+        QVERIFY(spinUntil([&] { return first->done; }, kPatienceMs));
         QVERIFY2(!state->error(), qPrintable(state->error().value_or(QString())));
         QCOMPARE(notices.takeFirst().at(0).toString(), QStringLiteral("Moved 1 article to Archive."));
         QVERIFY(state->selection().ids.isEmpty());
@@ -705,7 +708,7 @@ private slots:
 
         // The service holds them archived: the archive lists them.
         state->setArchiveMode(true);
-        QVERIFY(spinUntil([&] { return !state->loading(); }));
+        QVERIFY(spinUntil([&] { return !state->loading(); }, kPatienceMs));
         QVERIFY(state->total() <= 48);
         for (const QString& id : three) QVERIFY2(idsOf(state->items()).contains(id), qPrintable(id));
         for (const Json& record : state->items())
@@ -714,7 +717,7 @@ private slots:
         QCOMPARE(button(bar.get(), "catalogue-archive-selected")->text(), QStringLiteral("Restore (3)"));
         state->toggleSelectedOnly();
         button(bar.get(), "catalogue-archive-selected")->click();
-        QVERIFY(spinUntil([&] { return notices.count() == 1 && !state->loading(); }));
+        QVERIFY(spinUntil([&] { return notices.count() == 1 && !state->loading(); }, kPatienceMs));
         QCOMPARE(notices.takeFirst().at(0).toString(), QStringLiteral("Restored 3 articles to Catalogue."));
         QVERIFY(state->selection().ids.isEmpty());
         QVERIFY(!state->selection().selectedOnly);
@@ -750,7 +753,7 @@ private slots:
 
         std::unique_ptr<QWidget> bar(catalogueSelectionBar(*state, nullptr));
         button(bar.get(), "catalogue-classify")->click();
-        QVERIFY(spinUntil([&] { return changes.count() == 1 && !state->loading(); }));
+        QVERIFY(spinUntil([&] { return changes.count() == 1 && !state->loading(); }, kPatienceMs));
         QVERIFY2(!state->error(), qPrintable(state->error().value_or(QString())));
         QCOMPARE(state->selection().ids.size(), 3);
         QCOMPARE(notices.count(), 0);

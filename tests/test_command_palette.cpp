@@ -12,6 +12,7 @@
 #include "shell/overview_actions.h"
 #include "support/scriptable_server.h"
 #include "support/scripted_routes.h"
+#include "support/still_for_shot.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -97,6 +98,8 @@ private slots:
     {
         qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         applyKitTheme();
+        // Polls only tick where a test asks for them: a slow run must not see a check it did not expect.
+        WorkspaceState::setPollIntervalsForTests(std::chrono::hours(24), std::chrono::hours(24));
     }
 
     void init()
@@ -434,14 +437,14 @@ private slots:
         QCOMPARE(shownTitles(palette->state()), (QStringList{"New opportunity / customer", "Cotton kurta", "Linen shirt",
                                                               "Kiran Traders", "Noor Fabrics"}));
         if (edit) {
-            QTest::qWait(250);  // the rows' layout and the page's fade
+            QTRY_VERIFY_WITH_TIMEOUT(stillForShot(window), 30000);
             saveShot(window, QStringLiteral("command-palette-records-1400"));
         }
         field->clear();
         QTest::keyClicks(field, QStringLiteral("kiran"));
         QTest::keyClick(field, Qt::Key_Return);
         const QString expected = edit ? QStringLiteral("editor:l1") : QStringLiteral("conversation:l1");
-        QVERIFY2(spinUntil([&] { return !opened->isEmpty(); }, 5000), "nothing opened");
+        QVERIFY2(spinUntil([&] { return !opened->isEmpty(); }), "nothing opened");
         QCOMPARE(*opened, QStringList{expected});
         shell->state().end();
     }
@@ -459,7 +462,7 @@ private slots:
         QTest::keyClick(shell, Qt::Key_K, Qt::ControlModifier);
         auto* palette = window.findChild<CommandPalette*>();
         QVERIFY(palette && palette->isVisible());
-        QTest::qWait(250);
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(window), 30000);
         saveShot(window, QStringLiteral("command-palette-shell-1400"));
         auto* field = palette->findChild<QLineEdit*>(QStringLiteral("palette-query"));
         QTest::keyClicks(field, QStringLiteral("pipeline"));
@@ -469,7 +472,7 @@ private slots:
 
         // A closed palette goes away; every opening starts afresh.
         const QPointer<CommandPalette> closed(palette);
-        QTRY_VERIFY(closed.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(closed.isNull(), 30000);
 
         // An article entry opens the Catalogue searching for its code.
         QTest::keyClick(shell, Qt::Key_K, Qt::ControlModifier);

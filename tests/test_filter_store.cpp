@@ -1,6 +1,6 @@
 #include "api/filter_store.h"
+#include "support/event_turns.h"
 
-#include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +11,10 @@
 
 #include <memory>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(Json)
 
@@ -79,6 +83,61 @@ QString dumped(const Json& value)
 
 const QString kScope = QStringLiteral("local_ws1_user1");
 
+// Long enough that no delayed push comes while a test still acts, however busy the machine.
+constexpr int kFarPushDelayMs = 10 * 60 * 1000;
+
+// A filter file whose read stays open until the test hands it its text: a named pipe.
+class HeldFile
+{
+public:
+    explicit HeldFile(QString path) : m_path(std::move(path))
+    {
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        QFile::remove(m_path);
+        m_made = ::mkfifo(QFile::encodeName(m_path).constData(), 0600) == 0;
+    }
+
+    ~HeldFile()
+    {
+        // A read still waiting (or about to start) must not hold the store's worker for ever.
+        const int end = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_NONBLOCK);
+        ::unlink(QFile::encodeName(m_path).constData());
+        if (end >= 0) ::close(end);
+    }
+
+    [[nodiscard]] bool made() const { return m_made; }
+
+    // Waits until a read has opened the file, then gives it `text` and its end.
+    bool release(const QByteArray& text)
+    {
+        int end = -1;
+        QTest::qWaitFor([&] {
+            end = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK);
+            return end >= 0;
+        }, kPatienceMs);
+        if (end < 0) return false;
+        const bool written = ::write(end, text.constData(), size_t(text.size())) == text.size();
+        ::close(end);
+        return written;
+    }
+
+private:
+    QString m_path;
+    bool m_made = false;
+};
+
+// Every file job queued so far, and the answers they posted, have been dealt with: the filter
+// files share one worker, so a later read finishes after every earlier job.
+void drainDiskQueue()
+{
+    FilterStore fence;
+    QSignalSpy read(&fence, &FilterStore::changed);
+    fence.hydrate({}, QStringLiteral("drain"), std::nullopt);
+    QVERIFY(QTest::qWaitFor([&] { return !read.isEmpty(); }, kPatienceMs));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 class TestFilterStore : public QObject
@@ -95,7 +154,9 @@ private:
         auto store = std::make_unique<FilterStore>();
         QSignalSpy changed(store.get(), &FilterStore::changed);
         store->hydrate(pushInto(m_log), kScope, std::move(server));
-        if (!changed.wait(30000)) qWarning("hydrate did not finish");
+        // The file may be read before hydrate returns: the count, not a wait for the signal.
+        if (!QTest::qWaitFor([&] { return !changed.isEmpty(); }, kPatienceMs))
+            QTest::qFail("hydrate did not finish", __FILE__, __LINE__);
         return store;
     }
 
@@ -105,6 +166,7 @@ private slots:
     void init()
     {
         QVERIFY(m_home.isValid());
+        qunsetenv("LOCALAPPDATA");
         qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         QDir(m_home.path()).removeRecursively();
         QDir().mkpath(m_home.path());
@@ -135,16 +197,70 @@ private slots:
         QCOMPARE(store.scope().value_or(QString()), sanitised);
     }
 
+    void cleanup()
+    {
+        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
+        qunsetenv("LOCALAPPDATA");
+        qunsetenv("XDG_DATA_HOME");
+        // A write a test left queued must not land in the next test's folder.
+        drainDiskQueue();
+    }
+
+    // Unset variables are given as null texts; "<xdg>" stands for the user's data home.
+    void baseFolderFallbacks_data()
+    {
+        QTest::addColumn<QString>("dataHome");
+        QTest::addColumn<QString>("localAppData");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("data home wins") << "/srv/nabru" << "/somewhere/local" << "/srv/nabru";
+        QTest::newRow("empty data home, local app data")
+            << "" << "/somewhere/local" << "/somewhere/local/Nabru";
+        QTest::newRow("local app data alone") << QString() << "/somewhere/local" << "/somewhere/local/Nabru";
+        QTest::newRow("neither: the user's data home") << QString() << QString() << "<xdg>/Nabru";
+        QTest::newRow("both empty: the user's data home") << "" << "" << "<xdg>/Nabru";
+    }
+
     void baseFolderFallbacks()
     {
-        qputenv("NABRU_DATA_HOME", "");
-        qputenv("LOCALAPPDATA", "/somewhere/local");
-        QCOMPARE(FilterStore::localFilePath(QStringLiteral("s")),
-                 QStringLiteral("/somewhere/local/Nabru/work/filters-s.json"));
-        qunsetenv("LOCALAPPDATA");
-        QCOMPARE(FilterStore::localFilePath(QStringLiteral("s")),
-                 QDir::tempPath() + QStringLiteral("/Nabru/work/filters-s.json"));
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
+        QFETCH(QString, dataHome);
+        QFETCH(QString, localAppData);
+        QFETCH(QString, base);
+        QTemporaryDir xdg;
+        QVERIFY(xdg.isValid());
+        qputenv("XDG_DATA_HOME", xdg.path().toUtf8());
+        for (const auto& [name, value] : {std::pair{"NABRU_DATA_HOME", dataHome}, std::pair{"LOCALAPPDATA", localAppData}}) {
+            if (value.isNull()) qunsetenv(name);
+            else qputenv(name, value.toUtf8());
+        }
+        base.replace(QStringLiteral("<xdg>"), xdg.path());
+        QCOMPARE(FilterStore::localFilePath(QStringLiteral("s")), base + QStringLiteral("/work/filters-s.json"));
+    }
+
+    // The saved filters outlive a reboot: with neither variable they go to the user's data home,
+    // not to the temporary folder.
+    void filtersWithoutEitherVariableLandInTheDataHome()
+    {
+        QTemporaryDir xdg;
+        QVERIFY(xdg.isValid());
+        qputenv("XDG_DATA_HOME", xdg.path().toUtf8());
+        qunsetenv("NABRU_DATA_HOME");
+        const QString scope = QStringLiteral("local_xdg_") + QFileInfo(xdg.path()).fileName();
+        const QString expected = xdg.path() + QStringLiteral("/Nabru/work/filters-") + FilterStore::sanitiseScope(scope)
+                                 + QStringLiteral(".json");
+        const QString temporary = QDir::tempPath() + QStringLiteral("/Nabru/work/filters-")
+                                  + FilterStore::sanitiseScope(scope) + QStringLiteral(".json");
+        QCOMPARE(FilterStore::localFilePath(scope), expected);
+
+        FilterStore store;
+        QSignalSpy changed(&store, &FilterStore::changed);
+        store.hydrate(pushInto(m_log), scope, std::nullopt);
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kPatienceMs);
+        await(store.set(QStringLiteral("k"), Json{{"q", "kept"}}));
+        // A clear awaits its write, which comes after the set's.
+        await(store.set(QStringLiteral("gone"), Json{{"q", "x"}}));
+        await(store.clear(QStringLiteral("gone")));
+        QCOMPARE(QString::fromUtf8(fileText(expected)), QStringLiteral(R"({"k":{"q":"kept"}})"));
+        QVERIFY(!QFile::exists(temporary));
     }
 
     void hydrateReadsTheLocalFile_data()
@@ -177,8 +293,9 @@ private slots:
         auto store = boundStore(server);
         const Json expected = Json::parse(R"({"catalogue":{"search":"silk"}})");
         QCOMPARE(dumped(store->all()), dumped(expected));
-        QTRY_COMPARE(QString::fromUtf8(fileText(filePath())), dumped(expected));
-        QTest::qWait(400);
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(fileText(filePath())), dumped(expected), kPatienceMs);
+        // Nothing was pushed and nothing waits to be.
+        QCOMPARE(store->pushDueIn(), -1);
         QCOMPARE(m_log->pushes.size(), size_t(0));
     }
 
@@ -186,15 +303,20 @@ private slots:
     {
         const QString scopeA = QStringLiteral("local_ws_A");
         const QString scopeB = QStringLiteral("local_ws_B");
-        writeText(FilterStore::localFilePath(scopeA), R"({"customers":{"who":"A"}})");
+        const QByteArray textA = R"({"customers":{"who":"A"}})";
+        // A's read stays open until released, so B surely comes while it runs.
+        HeldFile fileA(FilterStore::localFilePath(scopeA));
+        QVERIFY(fileA.made());
         writeText(FilterStore::localFilePath(scopeB), R"({"customers":{"who":"B"}})");
 
         FilterStore store;
         QSignalSpy changed(&store, &FilterStore::changed);
         store.hydrate(pushInto(m_log), scopeA, std::nullopt);
         store.hydrate(pushInto(m_log), scopeB, std::nullopt);
-        QVERIFY(changed.wait(30000));
-        QTest::qWait(100);
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(fileA.release(textA));
+        QTRY_COMPARE_WITH_TIMEOUT(dumped(store.all()), QStringLiteral(R"({"customers":{"who":"B"}})"), kPatienceMs);
+        drainDiskQueue();
         QCOMPARE(changed.size(), 1);
         QCOMPARE(dumped(store.all()), QStringLiteral(R"({"customers":{"who":"B"}})"));
         QCOMPARE(store.scope().value_or(QString()), scopeB);
@@ -202,7 +324,10 @@ private slots:
         // An unbinding while a binding still reads leaves the store empty.
         store.hydrate(pushInto(m_log), scopeA, std::nullopt);
         store.clearMemory();
-        QTest::qWait(200);
+        QCOMPARE(changed.size(), 2);
+        QVERIFY(fileA.release(textA));
+        drainDiskQueue();
+        QCOMPARE(changed.size(), 2);
         QCOMPARE(dumped(store.all()), QStringLiteral("{}"));
         QVERIFY(!store.scope());
     }
@@ -210,9 +335,14 @@ private slots:
     void rebindingToAnotherUserDropsTheDelayedPush()
     {
         auto store = boundStore();
+        store->setPushDelay(kFarPushDelayMs);
         await(store->set(QStringLiteral("k"), Json{{"q", "for user 1"}}));
+        QVERIFY(store->pushDueIn() > 0);
+        QSignalSpy changed(store.get(), &FilterStore::changed);
         store->hydrate(pushInto(m_log), QStringLiteral("local_ws1_user2"), std::nullopt);
-        QTest::qWait(450);
+        QCOMPARE(store->pushDueIn(), -1);
+        QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kPatienceMs);
+        QCOMPARE(store->pushDueIn(), -1);
         QCOMPARE(m_log->pushes.size(), size_t(0));
     }
 
@@ -224,12 +354,13 @@ private slots:
         await(store->set(QStringLiteral("catalogue"), given));
         QCOMPARE(dumped(store->get(QStringLiteral("catalogue"))),
                  QStringLiteral(R"({"search":"  silk ","pinned":true,"page":0,"cities":["Surat"],"range":{"from":1},"zero":0.0})"));
-        QTRY_COMPARE(QString::fromUtf8(fileText(filePath())), dumped(store->all()));
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(fileText(filePath())), dumped(store->all()), kPatienceMs);
     }
 
     void setOfNothingClearsTheKey()
     {
         auto store = boundStore();
+        store->setPushDelay(kFarPushDelayMs);
         await(store->set(QStringLiteral("customers"), Json::parse(R"({"stage":"Won"})")));
         await(store->set(QStringLiteral("orders_list"), Json::parse(R"({"q":"x"})")));
         QSignalSpy changed(store.get(), &FilterStore::changed);
@@ -241,8 +372,7 @@ private slots:
         QCOMPARE(dumped(m_log->pushes[0].filters), dumped(store->all()));
         QCOMPARE(QString::fromUtf8(fileText(filePath())), dumped(store->all()));
         // The delayed push of the earlier sets was cancelled by the clear.
-        QTest::qWait(450);
-        QCOMPARE(m_log->pushes.size(), size_t(1));
+        QCOMPARE(store->pushDueIn(), -1);
     }
 
     void equalValuesChangeNothing()
@@ -253,36 +383,54 @@ private slots:
         await(store->set(QStringLiteral("k"), first));
         await(store->set(QStringLiteral("k"), Json::parse(R"({"a":"1","b":2,"c":null})")));
         QCOMPARE(changed.size(), 1);
-        QTRY_COMPARE(m_log->pushes.size(), size_t(1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->pushes.size(), size_t(1), kPatienceMs);
+        QCOMPARE(store->pushDueIn(), -1);
 
         // The same entries in another order are a change.
         await(store->set(QStringLiteral("k"), Json::parse(R"({"b":2,"a":"1"})")));
         QCOMPARE(changed.size(), 2);
-        QTRY_COMPARE(m_log->pushes.size(), size_t(2));
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->pushes.size(), size_t(2), kPatienceMs);
         QCOMPARE(dumped(m_log->pushes[1].filters), QStringLiteral(R"({"k":{"b":2,"a":"1"}})"));
     }
 
+    // Sets with no turn of the event loop between them are a burst however busy the machine is.
     void burstOfSetsIsOnePush()
     {
         auto store = boundStore();
         QElapsedTimer sinceLast;
-        qint64 widestGap = 0;
         for (int i = 0; i < 3; ++i) {
-            if (i) QTest::qWait(100);
-            if (i) widestGap = std::max(widestGap, sinceLast.elapsed());
-            await(store->set(QStringLiteral("key%1").arg(i), Json{{"n", i}}));
+            store->set(QStringLiteral("key%1").arg(i), Json{{"n", i}});
             sinceLast.start();
         }
-        // A machine so busy that the sets themselves lay a push delay apart is no burst.
-        if (widestGap >= 250) QSKIP("the sets did not come as a burst on this busy machine");
-        QTRY_COMPARE_WITH_TIMEOUT(m_log->pushes.size(), size_t(1), 5000);
-        const qint64 delay = sinceLast.elapsed();
-        // The push waits the full delay after the last set; polling and a loaded machine add to it.
-        QVERIFY2(delay >= 270 && delay <= 1500, qPrintable(QString::number(delay)));
+        QCOMPARE(m_log->pushes.size(), size_t(0));
+        QVERIFY(store->pushDueIn() >= 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_log->pushes.size(), size_t(1), kPatienceMs);
+        // The push waits the full delay after the last set; a loaded machine only adds to it.
+        QVERIFY2(sinceLast.elapsed() >= 290, qPrintable(QString::number(sinceLast.elapsed())));
         QCOMPARE(dumped(m_log->pushes[0].filters),
                  QStringLiteral(R"({"key0":{"n":0},"key1":{"n":1},"key2":{"n":2}})"));
-        QTest::qWait(400);
-        QCOMPARE(m_log->pushes.size(), size_t(1));
+        QCOMPARE(store->pushDueIn(), -1);
+    }
+
+    // Each set starts the delay afresh: a push waits for the pause after the last one.
+    void eachSetRestartsTheDelay()
+    {
+        auto store = boundStore();
+        store->setPushDelay(kFarPushDelayMs);
+        await(store->set(QStringLiteral("key0"), Json{{"n", 0}}));
+        const int first = store->pushDueIn();
+        QVERIFY(first > kFarPushDelayMs - 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(store->pushDueIn() <= first - 200, kPatienceMs);
+        const int before = store->pushDueIn();
+        await(store->set(QStringLiteral("key1"), Json{{"n", 1}}));
+        const int after = store->pushDueIn();
+        QVERIFY2(after > before, qPrintable(QStringLiteral("%1 after %2").arg(after).arg(before)));
+        QCOMPARE(m_log->pushes.size(), size_t(0));
+
+        // An equal set is no change and leaves the timer running as it was.
+        await(store->set(QStringLiteral("key1"), Json{{"n", 1}}));
+        QVERIFY(store->pushDueIn() <= after);
+        QVERIFY(store->pushDueIn() >= 0);
     }
 
     void clearOfAnEmptyKeySendsNothing()
@@ -292,6 +440,8 @@ private slots:
         await(store->clear(QStringLiteral("nothing_here")));
         QCOMPARE(changed.size(), 0);
         QCOMPARE(m_log->pushes.size(), size_t(0));
+        QCOMPARE(store->pushDueIn(), -1);
+        drainDiskQueue();
         QVERIFY(!QFile::exists(filePath()));
     }
 
@@ -304,20 +454,24 @@ private slots:
         await(store.clear(QStringLiteral("a")));
         QCOMPARE(changed.size(), 3);
         QCOMPARE(dumped(store.all()), QStringLiteral(R"({"b":{"q":"y"}})"));
-        QTest::qWait(400);
+        QCOMPARE(store.pushDueIn(), -1);
+        drainDiskQueue();
         QVERIFY(QDir(m_home.path()).isEmpty());
 
         // After an unbinding, too: the file of the former user stays as it was.
         auto bound = boundStore();
+        bound->setPushDelay(kFarPushDelayMs);
         await(bound->set(QStringLiteral("a"), Json{{"q", "x"}}));
-        QTRY_VERIFY(QFile::exists(filePath()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(filePath()), kPatienceMs);
         const QByteArray before = fileText(filePath());
         const size_t pushesBefore = m_log->pushes.size();
         bound->clearMemory();
         QVERIFY(!bound->scope());
+        QCOMPARE(bound->pushDueIn(), -1);
         await(bound->set(QStringLiteral("c"), Json{{"q", "z"}}));
         await(bound->clear(QStringLiteral("c")));
-        QTest::qWait(400);
+        QCOMPARE(bound->pushDueIn(), -1);
+        drainDiskQueue();
         QCOMPARE(fileText(filePath()), before);
         QCOMPARE(m_log->pushes.size(), pushesBefore);
     }
@@ -336,12 +490,12 @@ private slots:
     void pushFailuresAreSwallowed()
     {
         auto store = boundStore();
+        store->setPushDelay(kFarPushDelayMs);
         m_log->fail = true;
         await(store->set(QStringLiteral("k"), Json{{"q", "x"}}));
         await(store->clear(QStringLiteral("k")));
         QCOMPARE(m_log->pushes.size(), size_t(1));
-        QTest::qWait(400);
-        QCOMPARE(m_log->pushes.size(), size_t(1));
+        QCOMPARE(store->pushDueIn(), -1);
         QCOMPARE(dumped(store->all()), QStringLiteral("{}"));
     }
 
@@ -350,6 +504,7 @@ private slots:
         // A plain file where the folder should be: every write fails.
         writeText(m_home.path() + QStringLiteral("/work"), "not a folder");
         auto store = boundStore();
+        store->setPushDelay(kFarPushDelayMs);
         await(store->set(QStringLiteral("k"), Json{{"q", "x"}}));
         await(store->clear(QStringLiteral("k")));
         QCOMPARE(m_log->pushes.size(), size_t(1));
@@ -369,22 +524,27 @@ private slots:
     void disposeCancelsThePendingPush()
     {
         auto store = boundStore();
+        store->setPushDelay(kFarPushDelayMs);
         QSignalSpy changed(store.get(), &FilterStore::changed);
         await(store->set(QStringLiteral("k"), Json{{"q", "x"}}));
+        QVERIFY(store->pushDueIn() >= 0);
         store->dispose();
-        QTest::qWait(450);
+        QCOMPARE(store->pushDueIn(), -1);
         QCOMPARE(m_log->pushes.size(), size_t(0));
         QCOMPARE(changed.size(), 1);
     }
 
     void storeMayGoWhileBusy()
     {
-        writeText(filePath(), R"({"k":{"q":"x"}})");
+        // The read is still open when the store goes; its answer comes to nobody.
+        HeldFile file(filePath());
+        QVERIFY(file.made());
         auto store = std::make_unique<FilterStore>();
         store->hydrate(pushInto(m_log), kScope, std::nullopt);
         store->set(QStringLiteral("a"), Json{{"q", "y"}});
         store.reset();
-        QTest::qWait(450);
+        QVERIFY(file.release(R"({"k":{"q":"x"}})"));
+        drainDiskQueue();
         QCOMPARE(m_log->pushes.size(), size_t(0));
     }
 };

@@ -11,6 +11,7 @@
 #include "shell/tour_steps.h"
 #include "shell/workspace.h"
 #include "support/await_task.h"
+#include "support/still_for_shot.h"
 #include "test_kit_support.h"
 
 #include <QAbstractAnimation>
@@ -91,8 +92,10 @@ private:
         auto* tour = new GuidedTour(store(), &page.window);
         tour->setSection(label.isEmpty() ? sectionName(section) : label, guideSteps(section, owner));
         page.window.show();
-        [&] { QVERIFY(QTest::qWaitForWindowExposed(&page.window)); }();
-        spinUntil([tour] { return tour->progress().has_value(); });
+        [&] {
+            QVERIFY(QTest::qWaitForWindowExposed(&page.window));
+            QVERIFY(spinUntil([tour] { return tour->progress().has_value(); }));
+        }();
         return tour;
     }
 
@@ -106,7 +109,7 @@ private:
 
     static bool waitForBubble(GuidedTour* tour, bool shown = true)
     {
-        return spinUntil([tour, shown] { return tour->bubbleShown() == shown; }, 3000);
+        return spinUntil([tour, shown] { return tour->bubbleShown() == shown; });
     }
 
     static QPushButton* button(GuidedTour* tour, const char* name)
@@ -126,10 +129,10 @@ private:
         const auto before = tour->current();
         QTest::mouseClick(button(tour, "guide-next"), Qt::LeftButton);
         // The next tip shows after the progress is saved and its anchor scrolled into view.
-        spinUntil([tour, before] {
+        QVERIFY(spinUntil([tour, before] {
             const auto now = tour->current();
             return !tour->saving() && now != before && (now ? tour->bubbleShown() : !tour->bubbleShown());
-        });
+        }));
     }
 
 private slots:
@@ -265,14 +268,14 @@ private slots:
         QCOMPARE(readAll(m_file), QByteArray(R"({"version":2,"skipped":false,"completed":)"
                                              R"(["Overview/capture","Overview/new-lead","Overview/priorities","Overview/stats"]})"));
 
-        // Coming back to Overview shows nothing; a new tour reads the same progress.
+        // Coming back to Overview shows nothing; a new tour reads the same progress. Without a
+        // current step no tip can come up later either.
         tour->setSection(QStringLiteral("Pipeline"), guideSteps(1, true));
         tour->setSection(QStringLiteral("Overview"), guideSteps(0, true));
-        QTest::qWait(50);
+        QVERIFY(!tour->current());
         QVERIFY(!tour->bubbleShown());
         delete tour;
         auto* again = startTour(page, 0);
-        QTest::qWait(50);
         QVERIFY(!again->current());
         QVERIFY(!again->bubbleShown());
     }
@@ -298,7 +301,7 @@ private slots:
         QVERIFY(!button(tour, "guide-next")->isEnabled());
         QVERIFY(!button(tour, "guide-skip")->isEnabled());
         tour->advance();
-        spinUntil([tour] { return !tour->saving(); });
+        QVERIFY(spinUntil([tour] { return !tour->saving(); }));
         QCOMPARE(tour->progress()->completed, (std::set<QString>{"Overview/stats"}));
         QCOMPARE(tour->current(), std::optional<int>(1));
     }
@@ -311,11 +314,11 @@ private slots:
         QVERIFY(waitForBubble(tour));
         QTest::mouseClick(button(tour, "guide-skip"), Qt::LeftButton);
         QVERIFY(waitForBubble(tour, false));
-        spinUntil([tour] { return !tour->saving(); });
+        QVERIFY(spinUntil([tour] { return !tour->saving(); }));
         QCOMPARE(readAll(m_file), QByteArray(R"({"version":2,"skipped":true,"completed":[]})"));
 
         tour->setSection(QStringLiteral("Customers"), guideSteps(2, true));
-        QTest::qWait(50);
+        QVERIFY(!tour->current());
         QVERIFY(!tour->bubbleShown());
         // "Show page guide" on Customers: its steps from the first, even though the tour was skipped.
         GuidedTour::restart(page.anchors["search"]);
@@ -326,7 +329,7 @@ private slots:
         QCOMPARE(tour->current(), std::optional<int>(2));
         QCOMPARE(header(tour), QStringLiteral("Customers · 3/3"));
         tour->setSection(QStringLiteral("Pipeline"), guideSteps(1, true));
-        QTest::qWait(50);
+        QVERIFY(!tour->current());
         QVERIFY(!tour->bubbleShown());
 
         // Restarting everything clears the skip: Pipeline shows its tips again.
@@ -344,7 +347,7 @@ private slots:
         QVERIFY(waitForBubble(tour));
         QTest::keyClick(button(tour, "guide-next"), Qt::Key_Escape);
         QVERIFY(waitForBubble(tour, false));
-        spinUntil([tour] { return !tour->saving(); });
+        QVERIFY(spinUntil([tour] { return !tour->saving(); }));
         QVERIFY(tour->progress()->skipped);
     }
 
@@ -353,8 +356,9 @@ private slots:
         Page page({1400, 900});
         auto* capture = page.add(QStringLiteral("capture"));
         auto* tour = startTour(page, 0);
-        // "stats" is not on the page: the first step stays current without a bubble.
-        QTest::qWait(100);
+        // "stats" is not on the page: the first step stays current without a bubble, and the
+        // tour keeps looking for it.
+        QTRY_VERIFY_WITH_TIMEOUT(tour->lookingForAnchor(), 30000);
         QCOMPARE(tour->current(), std::optional<int>(0));
         QVERIFY(!tour->spotlight());
         QVERIFY(!tour->bubbleShown());
@@ -414,7 +418,7 @@ private slots:
         // visible part. The bubble follows the anchor while it scrolls.
         const int expected = qRound(0.2 * (scroll->viewport()->height() - search->height()));
         const auto top = [search, scroll] { return search->mapTo(scroll->viewport(), QPoint()).y(); };
-        QVERIFY2(spinUntil([&] { return qAbs(top() - expected) <= 1; }, 2000),
+        QVERIFY2(spinUntil([&] { return qAbs(top() - expected) <= 1; }),
                  qPrintable(QStringLiteral("%1 vs %2").arg(top()).arg(expected)));
         QVERIFY(spinUntil([tour] { return tour->findChildren<QAbstractAnimation*>().isEmpty(); }));
         QVERIFY(qAbs(top() - expected) <= 1);
@@ -447,17 +451,16 @@ private slots:
         Page page({1400, 900});
         page.add(QStringLiteral("stats"));
         auto* tour = startTour(page, 10);
-        QTest::qWait(50);
         QVERIFY(!tour->current());
         tour->restart();
-        spinUntil([tour] { return !tour->saving(); });
-        QTest::qWait(50);
+        QVERIFY(spinUntil([tour] { return !tour->saving(); }));
+        QVERIFY(!tour->current());
         QVERIFY(!tour->bubbleShown());
         // Sale book has the settings steps but places none of their anchors.
         tour->setSection(QStringLiteral("Sale book"), guideSteps(12, false));
         tour->restart();
-        spinUntil([tour] { return !tour->saving(); });
-        QTest::qWait(50);
+        QVERIFY(spinUntil([tour] { return !tour->saving(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(tour->lookingForAnchor(), 30000);
         QCOMPARE(tour->current(), std::optional<int>(0));
         QVERIFY(!tour->bubbleShown());
     }
@@ -483,11 +486,16 @@ private slots:
         QCOMPARE(tour->sectionLabel(), QStringLiteral("Overview"));
         QVERIFY(spinUntil([tour] { return tour->progress().has_value(); }));
         // Over the Overview page when it marks its stats cards.
-        spinUntil([tour] { return tour->bubbleShown(); }, 1500);
+        QVERIFY(spinUntil([tour] { return tour->bubbleShown(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(window), 30000);
         saveShot(window, QStringLiteral("guided-tour-shell-1400"));
         window.resize(800, 900);
         shell->resize(window.size());
-        QTest::qWait(300);
+        QVERIFY(!shell->state().wide());
+        // The tip follows the narrower page and stays on it.
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(window) && tour->bubbleShown()
+                                     && QRect(0, 0, 800, 900).contains(tour->bubble()->geometry()),
+                                 30000);
         saveShot(window, QStringLiteral("guided-tour-shell-800"));
         shell->state().go(2);
         QCOMPARE(tour->sectionLabel(), QStringLiteral("Customers"));
@@ -520,7 +528,7 @@ private slots:
             for (auto* label : page.window.window()->findChildren<QLabel*>())
                 if (label->text() == notice && label->isVisible()) return true;
             return false;
-        }, 2000));
+        }));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "photos_barcodes/item_photo_thumb.h"
 #include "photos_barcodes/item_photos.h"
 #include "support/await_task.h"
+#include "support/event_turns.h"
 #include "support/scriptable_server.h"
 #include "support/stand_in.h"
 #include "support/solid_png.h"
@@ -10,6 +11,7 @@
 
 #include <QBuffer>
 #include <QHBoxLayout>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -122,7 +124,7 @@ private slots:
         QVERIFY(spinUntil([&] {
             return std::all_of(tiles.begin(), tiles.end(),
                                [](auto* tile) { return tile->shown() != ItemPhotoThumb::Shown::spinner; });
-        }));
+        }, kPatienceMs));
         for (size_t i = 0; i + 1 < tiles.size(); ++i) QCOMPARE(tiles[i]->shown(), ItemPhotoThumb::Shown::photo);
         // An old version of a photo is gone from the service.
         QCOMPARE(tiles.back()->shown(), ItemPhotoThumb::Shown::retry);
@@ -137,7 +139,7 @@ private slots:
         ItemPhotoThumb empty(api, {QStringLiteral("a1"), QString(), QStringLiteral("3")}, square());
         ItemPhotoThumb primary(api, {QStringLiteral("a1"), QStringLiteral("primary"), QStringLiteral("3")}, square());
         QVERIFY(spinUntil([&] { return empty.shown() == ItemPhotoThumb::Shown::photo &&
-                                       primary.shown() == ItemPhotoThumb::Shown::photo; }));
+                                       primary.shown() == ItemPhotoThumb::Shown::photo; }, kPatienceMs));
         QCOMPARE(server.count(), 1);
         QCOMPARE(server.last().target, QByteArray("/api/catalogue/items/a1/photo?version=3"));
         // One decode serves both tiles.
@@ -156,14 +158,14 @@ private slots:
         SalesApi api(server.origin());
         ItemPhotoThumb tile(api, {QStringLiteral("a1"), QStringLiteral("p1"), QStringLiteral("3")}, square());
         tile.show();
-        QVERIFY(spinUntil([&] { return tile.shown() == ItemPhotoThumb::Shown::photo; }));
+        QVERIFY(spinUntil([&] { return tile.shown() == ItemPhotoThumb::Shown::photo; }, kPatienceMs));
         QVERIFY(near(centre(tile), qRgb(255, 0, 0)));
 
         tile.setPhoto({QStringLiteral("a1"), QStringLiteral("p1"), QStringLiteral("3")});
         QCOMPARE(tile.state().result().pixmap().size(), QSize(60, 60));
         tile.setLook(square(120, PhotoFit::contain));
         // The new look is decoded from the kept bytes once the size settles, without a download.
-        QVERIFY(spinUntil([&] { return tile.state().result().pixmap().size() == QSize(80, 60); }));
+        QVERIFY(spinUntil([&] { return tile.state().result().pixmap().size() == QSize(80, 60); }, kPatienceMs));
         QCOMPARE(tile.state().result().downloads(), 1);
         QCOMPARE(server.count(), 1);
 
@@ -174,7 +176,7 @@ private slots:
         QCOMPARE(tile.shown(), ItemPhotoThumb::Shown::photo);
         QVERIFY(near(centre(tile), qRgb(255, 0, 0)));
         server.release(1);
-        QVERIFY(spinUntil([&] { return near(centre(tile), qRgb(0, 0, 255)); }));
+        QVERIFY(spinUntil([&] { return near(centre(tile), qRgb(0, 0, 255)); }, kPatienceMs));
         QCOMPARE(tile.state().result().downloads(), 2);
     }
 
@@ -190,16 +192,16 @@ private slots:
                                         square(), &frame);
         row->addWidget(tile);
         frame.show();
-        QVERIFY(spinUntil([&] { return tile->shown() == ItemPhotoThumb::Shown::retry; }));
+        QVERIFY(spinUntil([&] { return tile->shown() == ItemPhotoThumb::Shown::retry; }, kPatienceMs));
         saveShot(*tile, QStringLiteral("item_photo_thumb_retry"));
         // Still down: the Retry box stays, with no spinner in between.
         QTest::mouseClick(tile, Qt::LeftButton);
         QCOMPARE(tile->shown(), ItemPhotoThumb::Shown::retry);
-        QVERIFY(spinUntil([&] { return tile->state().result().downloads() == 2 && !tile->state().result().loading(); }));
+        QVERIFY(spinUntil([&] { return tile->state().result().downloads() == 2 && !tile->state().result().loading(); }, kPatienceMs));
         QCOMPARE(tile->shown(), ItemPhotoThumb::Shown::retry);
         down = false;
         QTest::mouseClick(tile, Qt::LeftButton);
-        QVERIFY(spinUntil([&] { return tile->shown() == ItemPhotoThumb::Shown::photo; }));
+        QVERIFY(spinUntil([&] { return tile->shown() == ItemPhotoThumb::Shown::photo; }, kPatienceMs));
     }
 
     void failuresShowRetry_data()
@@ -222,7 +224,7 @@ private slots:
         if (answer == "hidden") QVERIFY(settle(api.call(QStringLiteral("/access"))).ok());
         const int before = server.count();
         ItemPhotoThumb tile(api, {QStringLiteral("a1"), QStringLiteral("p1"), QStringLiteral("3")}, square());
-        QVERIFY(spinUntil([&] { return tile.shown() == ItemPhotoThumb::Shown::retry; }));
+        QVERIFY(spinUntil([&] { return tile.shown() == ItemPhotoThumb::Shown::retry; }, kPatienceMs));
         QCOMPARE(server.count() - before, answer == "hidden" ? 0 : 1);
     }
 
@@ -242,9 +244,15 @@ private slots:
         tile.setPhoto({QStringLiteral("a1"), QStringLiteral("p1"), QStringLiteral("4")});
         QVERIFY(server.waitForRequests(2));
         server.release(1);
-        QVERIFY(spinUntil([&] { return tile.shown() == ItemPhotoThumb::Shown::photo; }));
+        QVERIFY(spinUntil([&] { return tile.shown() == ItemPhotoThumb::Shown::photo; }, kPatienceMs));
         server.release(0);
-        QTest::qWait(150);
+        // Asked for again, the old photo joins its download or finds it kept: either way its
+        // answer has been dealt with once this ask is answered, and nothing more was sent.
+        QVERIFY(settle(api.itemPhoto(QStringLiteral("a1"), QStringLiteral("p1"), QStringLiteral("3")), kPatienceMs).ok());
+        QCOMPARE(server.count(), 2);
+        // A decode it might have set off has ended and been delivered.
+        QThreadPool::globalInstance()->waitForDone();
+        deliverPosted();
         QVERIFY(near(centre(tile), qRgb(0, 0, 255)));
     }
 };

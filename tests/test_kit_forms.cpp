@@ -152,7 +152,7 @@ private slots:
         QVERIFY(lines->textEdit()->height() >= 3 * QFontMetrics(lines->textEdit()->font()).lineSpacing());
         form.window.activateWindow();
         focused->lineEdit()->setFocus();
-        QTRY_VERIFY(focused->frame()->focused());
+        QTRY_VERIFY_WITH_TIMEOUT(focused->frame()->focused(), 30000);
         QVERIFY(focused->frame()->floating());
         QCOMPARE(focused->lineEdit()->placeholderText(), QStringLiteral("Who orders"));
         QVERIFY(!idle->frame()->floating());
@@ -326,19 +326,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         QTest::mouseClick(field->frame(), Qt::LeftButton, {}, QPoint(30, field->frame()->height() / 2));
-        QTRY_VERIFY(field->pickerCalendar());
+        QTRY_VERIFY_WITH_TIMEOUT(field->pickerCalendar(), 30000);
         QCalendarWidget* calendar = field->pickerCalendar();
         QCOMPARE(calendar->selectedDate(), QDate(2020, 1, 1));
         QCOMPARE(calendar->minimumDate(), QDate(2020, 1, 1));
         QCOMPARE(calendar->maximumDate(), QDate(2100, 1, 1));
         DialogFrame* picker = field->openPicker();
         QCOMPARE(picker->windowTitle(), QStringLiteral("Follow-up"));
-        QTRY_VERIFY(!picker->bodyArea()->verticalScrollBar()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!picker->bodyArea()->verticalScrollBar()->isVisible(), 30000);
         saveShot(*picker, QStringLiteral("kit-date-picker"));
 
         // Cancelling changes nothing.
         picker->reject();
-        QTRY_VERIFY(!field->pickerCalendar());
+        QTRY_VERIFY_WITH_TIMEOUT(!field->pickerCalendar(), 30000);
         QVERIFY(calls.isEmpty());
 
         field->openPicker();
@@ -347,7 +347,7 @@ private slots:
         QCOMPARE(calls, QList<std::optional<QString>>{QStringLiteral("2026-07-04")});
         QCOMPARE(field->valueLabel()->text(), QStringLiteral("2026-07-04"));
 
-        QTRY_VERIFY(field->clearButton()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(field->clearButton()->isVisible(), 30000);
         field->clearButton()->click();
         QCOMPARE(calls.size(), 2);
         QCOMPARE(calls.last(), std::optional<QString>());

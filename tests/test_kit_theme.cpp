@@ -222,7 +222,7 @@ private slots:
 
         QPointer<DropShadow> gone = shadow;
         delete panel;
-        QTRY_VERIFY(!gone);
+        QTRY_VERIFY_WITH_TIMEOUT(!gone, 30000);
     }
 
     void kitSheet()

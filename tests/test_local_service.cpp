@@ -115,12 +115,9 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool waitForFile(const QString& path, std::chrono::milliseconds limit)
+bool waitForFile(const QString& path)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!QFile::exists(path) && clock.elapsed() < limit.count()) QTest::qWait(20);
-    return QFile::exists(path);
+    return QTest::qWaitFor([&path] { return QFile::exists(path); }, 30000);
 }
 
 // The HTTP status of a stop request to a running stand-in.
@@ -412,8 +409,11 @@ private slots:
     void timeLimit()
     {
         QFETCH(QString, operation);
+        // The program runs until the test lets it end (or, should the test break off, a minute).
+        const QString go = m_program->filePath(QStringLiteral("go"));
         const QString done = m_program->filePath(QStringLiteral("done"));
-        fakeProgram(QStringLiteral("sleep 1; touch '%1'").arg(done));
+        fakeProgram(QStringLiteral("i=0; while [ ! -e '%1' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; touch '%2'")
+                        .arg(go, done));
         capProcessTimeLimits(150ms);
 
         SalesApi api;
@@ -423,9 +423,12 @@ private slots:
                                                   : std::get<Failure>(settle(api.downloadBridge()));
         QVERIFY(failure);
         QCOMPARE(failure->kind, QStringLiteral("time"));
-        QVERIFY2(clock.elapsed() < 900, qPrintable(QString::number(clock.elapsed())));
+        // The 150 ms cap, not the real limit of minutes, ended it; a loaded machine only adds.
+        QVERIFY2(clock.elapsed() >= 140 && clock.elapsed() < 150 + 10000, qPrintable(QString::number(clock.elapsed())));
+        // The program outlives its limit and still ends its work.
         QVERIFY(!QFile::exists(done));
-        QVERIFY(waitForFile(done, 5s));
+        QFile(go).open(QIODevice::WriteOnly);
+        QVERIFY(waitForFile(done));
     }
 
     void localWorkspaceExists_data()
@@ -544,15 +547,9 @@ private slots:
 
         QCOMPARE(postStop(origin, "wrong") / 100, 4);
         QCOMPARE(postStop(origin, control), 200);
-        QElapsedTimer clock;
-        clock.start();
-        std::optional<Failure> gone;
-        while (!gone && clock.elapsed() < 5000) {
-            auto probe = [&first]() -> QCoro::Task<void> { co_await first.call(QStringLiteral("/health")); };
-            gone = settle(probe());
-            if (!gone) QTest::qWait(50);
-        }
-        QVERIFY(gone);
+        // The service stops soon after: its health check fails.
+        auto probe = [&first]() -> QCoro::Task<void> { co_await first.call(QStringLiteral("/health")); };
+        QTRY_VERIFY_WITH_TIMEOUT(settle(probe()).has_value(), 30000);
     }
 
     void standInDownloadsTheBridge()

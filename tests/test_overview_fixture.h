@@ -36,6 +36,8 @@ inline void prepareWidgets()
     overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
     loadNabruFonts();
     applyTheme(*qApp);
+    // Polls only tick where a test asks for them: a slow run must not see a check it did not expect.
+    WorkspaceState::setPollIntervalsForTests(std::chrono::hours(24), std::chrono::hours(24));
 }
 
 // A wholesaler's day: customers in every stage, a few due, conversations and two quotations.

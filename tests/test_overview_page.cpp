@@ -8,6 +8,7 @@
 #include "shell/overview_page.h"
 #include "shell/section_header.h"
 #include "shell/workspace.h"
+#include "support/still_for_shot.h"
 #include "test_overview_fixture.h"
 
 #include <QPushButton>
@@ -259,7 +260,7 @@ private slots:
         QDir().mkpath(folder);
         for (const int section : {0, 1, 6, 7}) {
             shell.state().go(section);
-            QTest::qWait(260);
+            QTRY_VERIFY_WITH_TIMEOUT(stillForShot(shell), 30000);
             shell.grab().save(folder + QStringLiteral("/shell-section-%1-1400.png").arg(section));
         }
         shell.state().end();

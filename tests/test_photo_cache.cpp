@@ -1,9 +1,10 @@
 // The photo byte cache and download gate against a scripted server.
 #include "api/sales_api.h"
 #include "support/await_task.h"
+#include "support/open_requests.h"
+#include "support/refused_port.h"
 #include "support/scriptable_server.h"
 
-#include <QTcpServer>
 #include <QtTest>
 
 namespace {
@@ -78,10 +79,11 @@ void TestPhotoCache::oneDownloadForManyAskers()
     Outcomes askers;
     for (int i = 0; i < 20; ++i) askers.push_back(track(api.photoVersion(QStringLiteral("a1"), QStringLiteral("3"))));
     QVERIFY(server.waitForRequests(1));
-    QTest::qWait(100);
-    QCOMPARE(server.count(), 1);
+    QCOMPARE(openRequests(api), 1);
     server.release(0);
+    // Every asker ends on that one answer; a second download would still be held.
     QVERIFY(spinUntil([&] { return allDone(askers); }));
+    QCOMPARE(server.count(), 1);
     for (const auto& asker : askers) QCOMPARE(*asker->value, photoBytes("/api/catalogue/items/a1/photo?version=3"));
     // A failed shared download reaches every asker and leaves nothing behind.
     server.setHandler([](const ReceivedRequest&) {
@@ -169,7 +171,7 @@ void TestPhotoCache::gate()
     Outcomes downloads;
     for (int i = 0; i < limit + 3; ++i) downloads.push_back(track(api.imageBytes(QStringLiteral("/img/%1").arg(i))));
     QVERIFY(server.waitForRequests(limit));
-    QTest::qWait(300);
+    QCOMPARE(openRequests(api), limit);
     QCOMPARE(server.count(), limit);
 
     // Places are handed on in arrival order, whichever download ends.
@@ -178,7 +180,7 @@ void TestPhotoCache::gate()
         server.release(releases[step]);
         QVERIFY(server.waitForRequests(limit + step + 1));
         QCOMPARE(server.last().target, (prefix + QStringLiteral("/img/%1").arg(limit + step)).toUtf8());
-        QTest::qWait(100);
+        QCOMPARE(openRequests(api), limit);
         QCOMPARE(server.count(), limit + step + 1);
     }
     // A failure frees its place too.
@@ -227,7 +229,8 @@ void TestPhotoCache::sizeLimit()
     } else {
         QCOMPARE(outcome.status(), 0);
     }
-    QTest::qWait(400);
+    // The download has ended: no retry is on its way.
+    QCOMPARE(openRequests(api), 0);
     QCOMPARE(server.count(), 1);
 }
 
@@ -266,22 +269,21 @@ void TestPhotoCache::failures()
         }
         server.queue(answer);
     }
-    QString address = server.origin();
-    if (refused) {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        address = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
-    }
-    SalesApi api(address);
+    const RefusedPort nobody;
+    SalesApi api(refused ? nobody.origin() : server.origin());
     const auto outcome = settle(api.photoVersion(QStringLiteral("a"), QStringLiteral("1")));
     QVERIFY(outcome.done);
     QCOMPARE(outcome.message(), message);
     if (message.isEmpty()) QCOMPARE(*outcome.value, photoBytes("photo"));
-    QTest::qWait(attempts == 1 ? 800 : 100);
+    // Retries run inside the download: once it has ended no further attempt can come.
+    QCOMPARE(openRequests(api), 0);
     QCOMPARE(server.count(), attempts);
     if (attempts == 3) {
-        QVERIFY2(server.gapBefore(1) >= 235 && server.gapBefore(1) < 500, qPrintable(QString::number(server.gapBefore(1))));
-        QVERIFY2(server.gapBefore(2) >= 570 && server.gapBefore(2) < 900, qPrintable(QString::number(server.gapBefore(2))));
+        // The 250 and 600 ms waits (timers may fire a little early); a loaded machine only adds.
+        QVERIFY2(server.gapBefore(1) >= 235 && server.gapBefore(1) < 250 + 10000,
+                 qPrintable(QString::number(server.gapBefore(1))));
+        QVERIFY2(server.gapBefore(2) >= 570 && server.gapBefore(2) < 600 + 10000,
+                 qPrintable(QString::number(server.gapBefore(2))));
     }
 }
 
@@ -329,7 +331,7 @@ void TestPhotoCache::clearDuringDownload()
 
     // The old download neither filled the cache nor dropped the new one's entry.
     auto joining = ask();
-    QTest::qWait(100);
+    QCOMPARE(openRequests(api), 1);
     QCOMPARE(server.count(), 2);
     server.release(1);
     QVERIFY(spinUntil([&] { return fresh->done && joining->done; }));

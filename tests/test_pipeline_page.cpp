@@ -210,7 +210,7 @@ private slots:
         Json changed = snapshot();
         changed["leads"].push_back({{"id", "n1"}, {"company", "New Firm"}, {"stage", "Won"}});
         ws.state().replaceSnapshot(changed);
-        QVERIFY(spinUntil([&] { return across->value() == 200; }, 2000));
+        QVERIFY(spinUntil([&] { return across->value() == 200; }));
         QVERIFY(!firstCard->isVisibleTo(board));
     }
 

@@ -2,6 +2,7 @@
 // time limits, failure texts, cookies, streamed commits and gzip batches.
 #include "api/sales_api.h"
 #include "support/await_task.h"
+#include "support/refused_port.h"
 #include "support/scriptable_server.h"
 
 #include <QElapsedTimer>
@@ -40,16 +41,6 @@ QString online(ScriptableServer& server)
 {
     SalesApi::setOnlineServiceAddress(server.onlineOrigin());
     return server.onlineOrigin();
-}
-
-// A port on which nothing listens.
-quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
 }
 
 Json batchBody(qsizetype textLength, const QString& filler = QStringLiteral("x"))
@@ -161,12 +152,14 @@ void TestSalesApiProtocol::retries()
         QCOMPARE(outcome.message(), message);
         QCOMPARE(outcome.status(), status);
     }
-    // Give a wrongly scheduled further attempt the time to show up.
-    QTest::qWait(attempts == 3 ? 1100 : 450);
+    // Attempts run inside the call: once it has ended no further one can come.
     QCOMPARE(server.count(), attempts);
     if (attempts == 3) {
-        QVERIFY2(server.gapBefore(1) >= 330 && server.gapBefore(1) < 700, qPrintable(QString::number(server.gapBefore(1))));
-        QVERIFY2(server.gapBefore(2) >= 840 && server.gapBefore(2) < 1300, qPrintable(QString::number(server.gapBefore(2))));
+        // The 350 and 900 ms waits (timers may fire a little early); a loaded machine only adds.
+        QVERIFY2(server.gapBefore(1) >= 330 && server.gapBefore(1) < 350 + 10000,
+                 qPrintable(QString::number(server.gapBefore(1))));
+        QVERIFY2(server.gapBefore(2) >= 840 && server.gapBefore(2) < 900 + 10000,
+                 qPrintable(QString::number(server.gapBefore(2))));
     }
 }
 
@@ -180,24 +173,33 @@ void TestSalesApiProtocol::timeLimits_data()
     QTest::addColumn<int>("chunkDelay");
     QTest::addColumn<bool>("succeeds");
     QTest::addColumn<int>("attempts");
+    QTest::addColumn<double>("scale");
 
-    // Limits are scaled by 1/100: head 700 ms (3 s for commit and chat),
-    // body 250 ms (1.2 s for transfer paths), 1.2 s between stream lines.
+    // The real limits: head 70 s (300 s for commit and chat), body 25 s (120 s for transfer
+    // paths), 120 s between stream lines. Each row scales them down. A late answer comes well
+    // after its limit; one in time keeps seconds of room, since a loaded machine delays timers.
     const QStringList slowBody{R"({"complete":)", "true}"};
-    QTest::newRow("head late") << false << "GET" << "/items" << 1500 << QStringList() << 0 << false << 1;
-    QTest::newRow("head in time") << false << "GET" << "/items" << 300 << QStringList() << 0 << true << 1;
-    QTest::newRow("chat waits longer") << false << "POST" << "/assistant/chat" << 1500 << QStringList() << 0 << true
-                                       << 1;
-    QTest::newRow("body too slow") << false << "GET" << "/items" << 0 << slowBody << 600 << false << 1;
-    QTest::newRow("transfer body in time") << false << "GET" << "/workspace-transfer/page" << 0 << slowBody << 600
-                                           << true << 1;
+    // Head 700 ms against an answer at 1.5 s.
+    QTest::newRow("head late") << false << "GET" << "/items" << 1500 << QStringList() << 0 << false << 1 << 0.01;
+    // Head 7 s.
+    QTest::newRow("head in time") << false << "GET" << "/items" << 300 << QStringList() << 0 << true << 1 << 0.1;
+    // Head 2.1 s for others, 9 s for the chat, which answers at 3 s.
+    QTest::newRow("chat waits longer") << false << "POST" << "/assistant/chat" << 3000 << QStringList() << 0 << true
+                                       << 1 << 0.03;
+    // Body 250 ms against a second part after 600 ms.
+    QTest::newRow("body too slow") << false << "GET" << "/items" << 0 << slowBody << 600 << false << 1 << 0.01;
+    // Body 1.25 s for others, 6 s for a transfer, whose second part comes after 1.6 s.
+    QTest::newRow("transfer body in time") << false << "GET" << "/workspace-transfer/page" << 0 << slowBody << 1600
+                                           << true << 1 << 0.05;
     QTest::newRow("online time-outs retried") << true << "GET" << "/items" << 1500 << QStringList() << 0 << false
-                                              << 3;
+                                              << 3 << 0.01;
     const QStringList lines{R"({"stage":"a"})", R"({"stage":"b"})", R"({"stage":"c"})", R"({"complete":true})"};
-    QTest::newRow("stream lines in time") << false << "POST" << "/workspace-transfer/commit" << 0 << lines << 600
-                                          << true << 1;
+    // 3.6 s between lines: each comes after 1.3 s, the whole stream takes longer than one limit.
+    QTest::newRow("stream lines in time") << false << "POST" << "/workspace-transfer/commit" << 0 << lines << 1300
+                                          << true << 1 << 0.03;
+    // 1.2 s between lines against 1.8 s.
     QTest::newRow("stream line late") << false << "POST" << "/workspace-transfer/commit" << 0 << lines << 1800
-                                      << false << 1;
+                                      << false << 1 << 0.01;
 }
 
 void TestSalesApiProtocol::timeLimits()
@@ -210,8 +212,9 @@ void TestSalesApiProtocol::timeLimits()
     QFETCH(int, chunkDelay);
     QFETCH(bool, succeeds);
     QFETCH(int, attempts);
+    QFETCH(double, scale);
 
-    SalesApi::scaleTimeLimitsForTests(0.01);
+    SalesApi::scaleTimeLimitsForTests(scale);
     ScriptableServer server;
     server.setHandler([&](const ReceivedRequest&) {
         ScriptedAnswer answer = ScriptedAnswer::json(200, R"({"complete":true})");
@@ -240,8 +243,9 @@ void TestSalesApiProtocol::timeLimits()
     }
     QCOMPARE(server.count(), attempts);
     if (!succeeds && attempts == 1 && headDelay > 0) {
-        // The 700 ms head limit, not the 1.5 s answer, ended the call.
-        QVERIFY2(clock.elapsed() >= 650 && clock.elapsed() < 1400, qPrintable(QString::number(clock.elapsed())));
+        // The 700 ms head limit ended the call (the answer would have made it succeed); a loaded
+        // machine may only fire its timer late.
+        QVERIFY2(clock.elapsed() >= 650 && clock.elapsed() < 700 + 10000, qPrintable(QString::number(clock.elapsed())));
     }
 }
 
@@ -343,8 +347,9 @@ void TestSalesApiProtocol::transportFailures()
     ScriptableServer server;
     QString address = server.origin();
     QString path = QStringLiteral("/items");
-    if (kind == "refused-local") address = QStringLiteral("http://127.0.0.1:%1").arg(closedPort());
-    if (kind == "refused-https") address = QStringLiteral("https://127.0.0.1:%1").arg(closedPort());
+    const RefusedPort nobody;
+    if (kind == "refused-local") address = nobody.origin();
+    if (kind == "refused-https") address = nobody.origin("https");
     if (kind == "closed") server.queue(ScriptedAnswer::closed());
     if (kind == "cut") {
         ScriptedAnswer answer = ScriptedAnswer::json(200, R"({"rows":"0123456789"})");

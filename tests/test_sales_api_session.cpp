@@ -3,6 +3,7 @@
 #include "api/filter_store.h"
 #include "api/sales_api.h"
 #include "support/await_task.h"
+#include "support/open_requests.h"
 #include "support/scriptable_server.h"
 
 #include <QSignalSpy>
@@ -384,6 +385,13 @@ void TestSalesApiSession::closeEndsEverything()
     ScriptedAnswer heldPhoto = ScriptedAnswer::bytes("p");
     heldPhoto.held = true;
     for (int i = 0; i < 4; ++i) server.queue(heldPhoto);
+    // Whatever else comes before the close (a retry on a slow run) is held as well: only the
+    // close may end it.
+    server.setHandler([](const ReceivedRequest&) {
+        ScriptedAnswer held = ScriptedAnswer::json(200, "{}");
+        held.held = true;
+        return held;
+    });
     SalesApi::setOnlineServiceAddress(server.onlineOrigin());
     auto api = std::make_unique<SalesApi>(server.onlineOrigin());
 
@@ -391,7 +399,7 @@ void TestSalesApiSession::closeEndsEverything()
     QVERIFY(server.waitForRequests(1));
     auto retrying = track(api->call(QStringLiteral("/items")));
     QVERIFY(server.waitForRequests(2));
-    // Six downloads fill the online gate (four held by the server), one more waits.
+    // Six downloads fill the online gate (held by the server), one more waits.
     std::vector<std::shared_ptr<TaskOutcome<QByteArray>>> photos;
     for (int i = 0; i < 7; ++i) photos.push_back(track(api->imageBytes(QStringLiteral("/p/%1").arg(i))));
     QVERIFY(server.waitForRequests(6));
@@ -400,28 +408,30 @@ void TestSalesApiSession::closeEndsEverything()
 
     api->close();
     QVERIFY(api->closed());
-    QVERIFY(spinUntil([&] { return pending->done && retrying->done; }, 3000));
+    QVERIFY(spinUntil([&] { return pending->done && retrying->done; }));
     QVERIFY(spinUntil([&] {
         return std::all_of(photos.begin(), photos.end(), [](const auto& photo) { return photo->done; });
-    }, 3000));
+    }));
     QCOMPARE(pending->status(), 0);
     QCOMPARE(retrying->status(), 0);
     for (const auto& photo : photos) QCOMPARE(photo->status(), 0);
 
-    // Requests written before close may still be read by the server: let them land first.
-    QTest::qWait(300);
-    const int sent = server.count();
-    const auto after = settle(api->call(QStringLiteral("/items")));
+    // Every request has ended, a retry waiting for its turn too: none can wake up later.
+    QCOMPARE(openRequests(*api), 0);
+    // Nothing is sent after the close. Requests written before it may still reach the server
+    // late, so this one carries a path of its own.
+    const auto after = settle(api->call(QStringLiteral("/after-close")));
     QCOMPARE(after.status(), 0);
     QVERIFY(!after.message().isEmpty());
+    QCOMPARE(openRequests(*api), 0);
     api->status(OnlineSaveState::saved);
     api->notifyWorkspaceChanged();
     api->setAutomaticSaving(true);
     QCOMPARE(states.count(), 0);
     QCOMPARE(changes.count(), 0);
-    QTest::qWait(1000);  // no retry wakes up after close
-    QCOMPARE(server.count(), sent);
+    QCOMPARE(openRequests(*api), 0);
     api.reset();
+    for (const ReceivedRequest& request : server.requests()) QVERIFY(!request.target.contains("after-close"));
 }
 
 void TestSalesApiSession::bootstrapPhotoRule_data()
@@ -479,7 +489,7 @@ void TestSalesApiSession::bootstrapPhotoRule()
     server.setHandler(routes(answers));
     QVERIFY(settle(api.call(QStringLiteral("/access"))).ok());
     const int before = server.count();
-    settle(api.photoVersion(QStringLiteral("a"), QStringLiteral("1")));
+    QVERIFY(settle(api.photoVersion(QStringLiteral("a"), QStringLiteral("1"))).done);
     QCOMPARE(server.count(), before + (photosKept ? 0 : 1));
 }
 
@@ -504,6 +514,8 @@ void TestSalesApiSession::bootstrapFilters()
     changed.clear();
     bootstrapAnswer = R"({"user":{"id":"u1","workspace_id":"w1"}})";
     QVERIFY(settle(api.bootstrap()).ok());
+    // A hydration would end on the store's file worker, and nothing outside shows that none
+    // began: this wait only proves an absence, a late signal cannot make the test fail wrongly.
     QTest::qWait(200);
     QCOMPARE(changed.count(), 0);
 
@@ -524,7 +536,7 @@ void TestSalesApiSession::bootstrapFilters()
     Json values = Json::object();
     values["q"] = "kurta";
     QVERIFY(settle(api.filters().set(QStringLiteral("catalogue"), values)).ok());
-    QVERIFY(spinUntil([&] { return server.last().target == "/api/user-preferences/filters"; }, 3000));
+    QVERIFY(spinUntil([&] { return server.last().target == "/api/user-preferences/filters"; }));
     QCOMPARE(server.last().method, QByteArray("PUT"));
     QCOMPARE(server.last().body, QByteArray(R"({"filters":{"catalogue":{"q":"kurta"}}})"));
 

@@ -18,7 +18,9 @@
 #include "shell/workspace.h"
 #include "shell/workspace_state.h"
 #include "support/await_task.h"
+#include "support/open_requests.h"
 #include "support/scriptable_server.h"
+#include "support/still_for_shot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -178,7 +180,7 @@ private:
 
     [[nodiscard]] bool waitIdle(SettingsPage& page) const
     {
-        return spinUntil([&page] { return !page.state().busy(); }, 10000);
+        return spinUntil([&page] { return !page.state().busy(); });
     }
 
     QString exportsFolder() const { return m_home.path() + QStringLiteral("/data/exports"); }
@@ -190,6 +192,8 @@ private slots:
         forgetProjectRoot();
         overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
         applyTheme(*qApp);
+        // Polls only tick where a test asks for them: a slow run must not see a check it did not expect.
+        WorkspaceState::setPollIntervalsForTests(std::chrono::hours(24), std::chrono::hours(24));
         setDesktopOpenerForTests([this](const QUrl& url) {
             m_opened << url;
             return !m_openerRefuses;
@@ -303,7 +307,6 @@ private slots:
         // Its restart goes back to the overview first.
         qobject_cast<QAbstractButton*>(restart)->click();
         QCOMPARE(page->state().selected(), QStringLiteral("overview"));
-        QTest::qWait(20);
     }
 
     void insideTheShell_data()
@@ -323,8 +326,8 @@ private slots:
         shell.resize(width, 900);
         shell.show();
         shell.state().go(9);
-        QTRY_VERIFY(shell.findChild<SettingsPage*>() && shell.findChild<SettingsPage*>()->isVisible());
-        QTest::qWait(250);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.findChild<SettingsPage*>() && shell.findChild<SettingsPage*>()->isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(shell), 30000);
         saveShot(shell, QStringLiteral("settings-shell-%1").arg(width));
         shell.retire();
     }
@@ -385,7 +388,7 @@ private slots:
         auto page = makePage(snapshot(QStringLiteral("owner")));
         QTest::mouseClick(page->findChild<NabruHoverCard*>(QStringLiteral("settings-category-people"))->body(), Qt::LeftButton);
         QCOMPARE(page->state().selected(), QStringLiteral("people"));
-        QTRY_VERIFY(page->state().members().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(page->state().members().has_value(), 30000);
         auto* categoryPage = page->findChild<QWidget*>(QStringLiteral("settings-category-page"));
         QVERIFY(categoryPage->isVisibleTo(page.get()));
         formFields(*page).at(0)->setText(QStringLiteral("Ravi"));
@@ -447,7 +450,7 @@ private slots:
         auto* team = page->findChild<TeamSection*>();
         QVERIFY(team);
         QVERIFY(team->findChild<NabruProgress*>()->isVisibleTo(page.get()));
-        QTRY_COMPARE(team->findChildren<StaffTile*>().size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(team->findChildren<StaffTile*>().size(), 4, 30000);
         QVERIFY(!team->findChild<NabruProgress*>()->isVisibleTo(page.get()));
         QCOMPARE(requestsTo("GET", QStringLiteral("/team")), 1);
 
@@ -469,7 +472,7 @@ private slots:
         QCoreApplication::processEvents();
         saveShot(*page, "settings-people-800");
         page->resize(600, 900);
-        QTRY_VERIFY(!team->findChildren<StaffTile*>().first()->oneRow());
+        QTRY_VERIFY_WITH_TIMEOUT(!team->findChildren<StaffTile*>().first()->oneRow(), 30000);
         QCOMPARE(email->shownLines().size(), 2);
         QVERIFY(email->shownLines().last().endsWith(QChar(0x2026)));
         QCoreApplication::processEvents();
@@ -480,9 +483,9 @@ private slots:
         m_routes[QStringLiteral("/team")].headDelayMs = 300;
         page->choose(QStringLiteral("people"));
         team = page->findChild<TeamSection*>();
-        QTRY_COMPARE(team->findChildren<StaffTile*>().size(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(team->findChildren<StaffTile*>().size(), 4, 30000);
         QVERIFY(!team->findChild<NabruProgress*>()->isVisibleTo(page.get()));
-        QTRY_COMPARE(requestsTo("GET", QStringLiteral("/team")), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo("GET", QStringLiteral("/team")), 2, 30000);
     }
 
     void addTeammateSendsTheForm_data()
@@ -503,7 +506,7 @@ private slots:
         m_routes[QStringLiteral("POST /team")] = ScriptedAnswer::json(200, "{\"id\":\"u5\"}");
         auto page = makePage(snapshot(QStringLiteral("owner")));
         page->choose(QStringLiteral("people"));
-        QTRY_VERIFY(page->state().members().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(page->state().members().has_value(), 30000);
 
         const auto fields = formFields(*page);
         QCOMPARE(fields.size(), 4);
@@ -550,7 +553,7 @@ private slots:
         m_routes[QStringLiteral("POST /team")] = ScriptedAnswer::json(status, body(refusal));
         auto page = makePage(snapshot(QStringLiteral("owner")), 800);
         page->choose(QStringLiteral("people"));
-        QTRY_VERIFY(page->state().members().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(page->state().members().has_value(), 30000);
         const auto fields = formFields(*page);
         fields.at(0)->setText(QStringLiteral("Asha Rao"));
         fields.at(1)->setText(QStringLiteral("asha.rao@kesarbagh.in"));
@@ -567,7 +570,7 @@ private slots:
         QCOMPARE(fields.at(3)->text(), QStringLiteral("short"));
         QCOMPARE(requestsTo("GET", QStringLiteral("/team")), 1);
         // The line is brought into view under the form.
-        QTRY_VERIFY(page->mainColumn()->verticalScrollBar()->value() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(page->mainColumn()->verticalScrollBar()->value() > 0, 30000);
         if (status == 409) saveShot(*page, "settings-people-refused-800");
 
         // Choosing a category clears the error.
@@ -581,7 +584,7 @@ private slots:
         auto page = makePage(snapshot(QStringLiteral("owner")));
         page->choose(QStringLiteral("data"));
         auto* line = page->findChild<QLabel*>(QStringLiteral("settings-error"));
-        QTRY_VERIFY(line->isVisibleTo(page.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(line->isVisibleTo(page.get()), 30000);
         QCOMPARE(line->text(), QStringLiteral("The sales service returned an unreadable response."));
         auto* audit = page->findChild<AuditSection*>();
         // No progress mark once a failure is shown, and no list.
@@ -590,12 +593,12 @@ private slots:
 
         m_routes[QStringLiteral("/audit")] = ScriptedAnswer::json(500, "{\"error\":\"Audit store offline\"}");
         page->findChild<QPushButton*>(QStringLiteral("retry-settings"))->click();
-        QTRY_COMPARE(requestsTo("GET", QStringLiteral("/audit")), 2);
-        QTRY_COMPARE(line->text(), QStringLiteral("Audit store offline"));
+        QTRY_COMPARE_WITH_TIMEOUT(requestsTo("GET", QStringLiteral("/audit")), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(line->text(), QStringLiteral("Audit store offline"), 30000);
 
         m_routes[QStringLiteral("/audit")] = ScriptedAnswer::json(200, "[]");
         page->findChild<QPushButton*>(QStringLiteral("retry-settings"))->click();
-        QTRY_VERIFY(page->state().audit().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(page->state().audit().has_value(), 30000);
         QVERIFY(!line->isVisibleTo(page.get()));
         QVERIFY(audit->findChild<QLabel*>(QStringLiteral("audit-empty"))->isVisibleTo(page.get()));
     }
@@ -603,12 +606,15 @@ private slots:
     void resultsForAClosedPageAreDropped()
     {
         m_routes[QStringLiteral("/team")] = ScriptedAnswer::json(200, body(team()));
-        m_routes[QStringLiteral("/team")].headDelayMs = 200;
+        m_routes[QStringLiteral("/team")].held = true;
         auto page = makePage(snapshot(QStringLiteral("owner")));
         page->choose(QStringLiteral("people"));
         QVERIFY(m_server->waitForRequests(1));
         page.reset();
-        QTest::qWait(400);
+        // The answer reaches a page that is gone: the client sees it end, nothing else happens.
+        m_server->release(0);
+        QVERIFY(spinUntil([this] { return openRequests(*m_api) == 0; }));
+        QVERIFY(settle(m_workspace->checkAccess()).ok());
     }
 
     void activityListsTwentyEntries()
@@ -616,7 +622,7 @@ private slots:
         m_routes[QStringLiteral("/audit")] = ScriptedAnswer::json(200, body(auditEntries(25)));
         auto page = makePage(snapshot(QStringLiteral("owner")));
         page->choose(QStringLiteral("data"));
-        QTRY_VERIFY(page->state().audit().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(page->state().audit().has_value(), 30000);
         auto* audit = page->findChild<AuditSection*>();
         const auto rows = audit->findChildren<QWidget*>(QStringLiteral("audit-row"));
         QCOMPARE(rows.size(), 20);
@@ -644,7 +650,7 @@ private slots:
         data["user"]["workspace_id"] = "../../escape/ws 1";
         auto page = makePage(data);
         page->choose(QStringLiteral("data"));
-        QTRY_VERIFY(page->state().audit().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(page->state().audit().has_value(), 30000);
 
         auto* button = page->findChild<QPushButton*>(QStringLiteral("export-workspace"));
         button->click();
@@ -694,7 +700,7 @@ private slots:
         m_openerRefuses = true;
         auto page = makePage(snapshot(QStringLiteral("owner")));
         page->choose(QStringLiteral("data"));
-        QTRY_VERIFY(page->state().audit().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(page->state().audit().has_value(), 30000);
         page->findChild<QPushButton*>(QStringLiteral("export-workspace"))->click();
         QVERIFY(waitIdle(*page));
         QCOMPARE(page->state().error().value_or(QString()), error);
@@ -718,8 +724,8 @@ private slots:
         saveShot(*page, "settings-overview-800");
         // One column of cards below a main column of 620.
         page->resize(600, 900);
-        QTRY_COMPARE(shown<QWidget>(*page, QStringLiteral("settings-category-account"))->x(),
-                     shown<QWidget>(*page, QStringLiteral("settings-category-workspace"))->x());
+        QTRY_COMPARE_WITH_TIMEOUT(shown<QWidget>(*page, QStringLiteral("settings-category-account"))->x(),
+                     shown<QWidget>(*page, QStringLiteral("settings-category-workspace"))->x(), 30000);
         QVERIFY(shown<QWidget>(*page, QStringLiteral("settings-category-account"))->height() >= 112);
         QCOMPARE(page->layout()->contentsMargins().left(), 20);
         saveShot(*page, "settings-overview-600");
@@ -745,9 +751,9 @@ private slots:
     void wideCardsInTwoColumns()
     {
         auto page = makePage(snapshot(QStringLiteral("owner")), 1400);
-        QTRY_VERIFY(shown<QWidget>(*page, QStringLiteral("settings-category-workspace")) &&
+        QTRY_VERIFY_WITH_TIMEOUT(shown<QWidget>(*page, QStringLiteral("settings-category-workspace")) &&
                     shown<QWidget>(*page, QStringLiteral("settings-category-account"))->y() ==
-                        shown<QWidget>(*page, QStringLiteral("settings-category-workspace"))->y());
+                        shown<QWidget>(*page, QStringLiteral("settings-category-workspace"))->y(), 30000);
         auto* account = shown<QWidget>(*page, QStringLiteral("settings-category-account"));
         auto* workspace = shown<QWidget>(*page, QStringLiteral("settings-category-workspace"));
         QCOMPARE(workspace->x() - (account->x() + account->width()), 14);
@@ -763,15 +769,15 @@ private slots:
         auto page = makePage(snapshot(QStringLiteral("owner")), 1400);
         page->resize(1400, 500);
         page->choose(QStringLiteral("data"));
-        QTRY_VERIFY(page->state().audit().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(page->state().audit().has_value(), 30000);
         QCoreApplication::processEvents();
         auto* bar = page->mainColumn()->verticalScrollBar();
-        QTRY_VERIFY(bar->maximum() > 200);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 200, 30000);
         bar->setValue(200);
         page->choose(QStringLiteral("app"));
-        QTRY_COMPARE(bar->value(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 30000);
         page->choose(QStringLiteral("data"));
-        QTRY_COMPARE(bar->value(), 200);
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 200, 30000);
     }
 };
 

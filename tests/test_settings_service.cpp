@@ -54,6 +54,8 @@ private slots:
         forgetProjectRoot();
         overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
         applyTheme(*qApp);
+        // Polls only tick where a test asks for them: a slow run must not see a check it did not expect.
+        WorkspaceState::setPollIntervalsForTests(std::chrono::hours(24), std::chrono::hours(24));
         setDesktopOpenerForTests([](const QUrl&) { return true; });
 
         m_service = std::make_unique<StandInService>();

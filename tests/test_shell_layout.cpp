@@ -12,6 +12,7 @@
 #include "shell/workspace.h"
 #include "support/await_task.h"
 #include "support/scripted_routes.h"
+#include "support/still_for_shot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,7 +39,7 @@ Json snapshot(const char* role = "owner")
 // After the layout has settled and the page has faded in.
 void saveShot(QWidget& widget, const QString& name)
 {
-    QTest::qWait(250);
+    QTRY_VERIFY_WITH_TIMEOUT(stillForShot(widget), 30000);
     const QString folder = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
     QDir().mkpath(folder);
     widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
@@ -98,6 +99,8 @@ private slots:
         forgetProjectRoot();
         overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
         applyTheme(*qApp);
+        // Polls only tick where a test asks for them: a slow run must not see a check it did not expect.
+        WorkspaceState::setPollIntervalsForTests(std::chrono::hours(24), std::chrono::hours(24));
     }
 
     void init()
@@ -146,7 +149,6 @@ private slots:
         auto* drawer = shell->findChild<ShellDrawer*>();
         QVERIFY(drawer->isOpen());
         QVERIFY(shell->state().drawerOpen());
-        QTest::qWait(300);
         if (width == 800) saveShot(*shell, QStringLiteral("shell-800-drawer"));
         auto* pipeline = drawer->findChild<QAbstractButton*>(QStringLiteral("nav-section-1"));
         QVERIFY(pipeline);
@@ -158,7 +160,7 @@ private slots:
         // Growing past 1000 turns the drawer into the rail.
         shell->findChild<QToolButton*>(QStringLiteral("open-navigation"))->click();
         shell->resize(1200, 860);
-        QTRY_VERIFY(shell->findChild<QWidget*>(QStringLiteral("navigation-rail"))->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(shell->findChild<QWidget*>(QStringLiteral("navigation-rail"))->isVisible(), 30000);
         QVERIFY(!drawer->isOpen());
     }
 
@@ -204,7 +206,7 @@ private slots:
         QCOMPARE(shell->state().section(), 5);
         QCOMPARE(shell->state().orderSection(), QStringLiteral("report"));
         shell->state().setPendingOrderApprovals(Json(0));
-        QTRY_COMPARE(badgeOf(QStringLiteral("nav-section-5")), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(badgeOf(QStringLiteral("nav-section-5")), QString(), 30000);
     }
 
     void pageAreaShowsAccessAndPlaceholders()
@@ -212,17 +214,17 @@ private slots:
         useAccess("{'permissions':{'orders.view':true}}");
         auto shell = makeShell(snapshot("sales"), 1400);
         // Overview needs crm.view: the access panel, whose button opens Settings.
-        QTRY_VERIFY(shell->findChild<QWidget*>(QStringLiteral("access-unavailable")));
+        QTRY_VERIFY_WITH_TIMEOUT(shell->findChild<QWidget*>(QStringLiteral("access-unavailable")), 30000);
         QVERIFY(shell->findChild<QWidget*>(QStringLiteral("workspace-page-0")));
         saveShot(*shell, QStringLiteral("shell-access-unavailable"));
         shell->findChild<QPushButton*>(QStringLiteral("access-open-settings"))->click();
         QCOMPARE(shell->state().section(), kSettingsSection);
-        QTRY_VERIFY(shell->findChild<QWidget*>(QStringLiteral("workspace-page-9")));
+        QTRY_VERIFY_WITH_TIMEOUT(shell->findChild<QWidget*>(QStringLiteral("workspace-page-9")), 30000);
 
         // A section whose screens are not built yet says so plainly.
         shell->state().go(5);
         QWidget* page = nullptr;
-        QTRY_VERIFY((page = shell->findChild<QWidget*>(QStringLiteral("workspace-page-5"))) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT((page = shell->findChild<QWidget*>(QStringLiteral("workspace-page-5"))) != nullptr, 30000);
         auto* placeholder = page->findChild<QWidget*>(QStringLiteral("section-not-available"));
         QVERIFY(placeholder && placeholder->isVisible());
         QStringList texts;
@@ -232,7 +234,7 @@ private slots:
         saveShot(*shell, QStringLiteral("shell-placeholder"));
         // Sections 10 to 12 reached through go show the access panel too.
         shell->state().go(10);
-        QTRY_VERIFY((page = shell->findChild<QWidget*>(QStringLiteral("workspace-page-10"))) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT((page = shell->findChild<QWidget*>(QStringLiteral("workspace-page-10"))) != nullptr, 30000);
         QVERIFY(page->findChild<QWidget*>(QStringLiteral("access-unavailable")));
     }
 
@@ -246,7 +248,7 @@ private slots:
         saveShot(*shell, QStringLiteral("shell-storage-notice"));
         shell->findChild<QPushButton*>(QStringLiteral("storage-notice-understood"))->click();
         QVERIFY(!shell->state().data().contains("storageNotice"));
-        QTRY_VERIFY(!shell->findChild<QWidget*>(QStringLiteral("storage-notice")));
+        QTRY_VERIFY_WITH_TIMEOUT(!shell->findChild<QWidget*>(QStringLiteral("storage-notice")), 30000);
     }
 
     void signOut_data()
@@ -264,11 +266,11 @@ private slots:
         m_routes->answer(QStringLiteral("/logout"), status, status == 200 ? QByteArray("{\"ok\":true}") : QByteArray("{\"error\":\"Try again\"}"));
         auto shell = makeShell(snapshot(), 1400);
         shell->findChild<QToolButton*>(QStringLiteral("sign-out"))->click();
-        QVERIFY(m_server->waitForRequests(1, 3000));
-        QTRY_COMPARE(m_signOuts, signOuts);
+        QVERIFY(m_server->waitForRequests(1));
+        QTRY_COMPARE_WITH_TIMEOUT(m_signOuts, signOuts, 30000);
         QCOMPARE(m_server->last().method, QByteArray("POST"));
         QCOMPARE(m_server->last().body, QByteArray("{}"));
-        if (status != 200) QTRY_COMPARE(ToastQueue::of(shell.get())->current(), QStringLiteral("Try again"));
+        if (status != 200) QTRY_COMPARE_WITH_TIMEOUT(ToastQueue::of(shell.get())->current(), QStringLiteral("Try again"), 30000);
     }
 
     void topBarTags()
@@ -307,10 +309,10 @@ private slots:
         auto shell = makeShell(snapshot(), 1400);
         const auto save = track(m_api->call(QStringLiteral("/leads"), QStringLiteral("POST"), Json::object()));
         SaveOnlineQuestion* question = nullptr;
-        QTRY_VERIFY((question = shell->findChild<SaveOnlineQuestion*>()) != nullptr && question->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((question = shell->findChild<SaveOnlineQuestion*>()) != nullptr && question->isVisible(), 30000);
         if (choice.isEmpty()) question->reject();
         else question->findChild<QPushButton*>(choice)->click();
-        QTRY_VERIFY(save->done);
+        QTRY_VERIFY_WITH_TIMEOUT(save->done, 30000);
         QCOMPARE(save->ok(), sent);
         QCOMPARE(m_routes->countOf(QStringLiteral("/leads")), sent ? 1 : 0);
     }
@@ -322,10 +324,10 @@ private slots:
         m_routes->answer(QStringLiteral("/workspace-version"), 200, "{\"revision\":\"r1\"}");
         auto shell = makeShell(snapshot(), 1400);
         const auto save = track(m_api->call(QStringLiteral("/leads"), QStringLiteral("POST"), Json::object()));
-        QTRY_VERIFY(shell->findChild<SaveOnlineQuestion*>());
+        QTRY_VERIFY_WITH_TIMEOUT(shell->findChild<SaveOnlineQuestion*>(), 30000);
         shell->retire();
         shell.release();
-        QTRY_VERIFY(save->done);
+        QTRY_VERIFY_WITH_TIMEOUT(save->done, 30000);
         QVERIFY(!save->ok());
     }
 };

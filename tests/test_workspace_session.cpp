@@ -108,7 +108,7 @@ private slots:
             const auto stored = settle(api->call(QStringLiteral("/user-preferences/filters")));
             landed = stored.ok() ? QByteArray::fromStdString((*stored.value)["filters"].dump()) : QByteArray();
             return landed.contains("anarkali");
-        }, 5000));
+        }));
 
         // Another computer: no local file there, so the service's copy hydrates it.
         QTemporaryDir otherHome;

@@ -7,6 +7,7 @@
 #include "shell/sections.h"
 #include "shell/workspace_state.h"
 #include "support/await_task.h"
+#include "support/open_requests.h"
 #include "support/scripted_routes.h"
 
 #include <QSignalSpy>
@@ -78,7 +79,6 @@ private slots:
     {
         qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         forgetProjectRoot();
-        SalesApi::scaleTimeLimitsForTests(0.05);
     }
 
     void init()
@@ -89,7 +89,8 @@ private slots:
         SalesApi::setOnlineServiceAddress(QStringLiteral("https://online.nabru.invalid"));
         m_api = std::make_unique<SalesApi>(m_server->origin());
         m_calls = std::make_shared<Calls>();
-        WorkspaceState::setPollIntervalsForTests(30s, 12s);
+        // No poll ticks unless a test asks for them: a slow run must not see one it did not expect.
+        WorkspaceState::setPollIntervalsForTests(24h, 24h);
     }
 
     void cleanup()
@@ -141,26 +142,27 @@ private slots:
 
     void accessPollingRunsOneCheckAtATime()
     {
-        WorkspaceState::setPollIntervalsForTests(40ms, 12s);
+        WorkspaceState::setPollIntervalsForTests(40ms, 24h);
         ScriptedAnswer held = ScriptedAnswer::json(200, "{\"permissions\":{}}");
         held.held = true;
         (*m_routes)[QStringLiteral("/access")] = held;
         auto state = makeState();
-        QVERIFY(m_server->waitForRequests(1, 3000));
+        int ticks = 0;
+        connect(&state->accessPoll(), &QTimer::timeout, state.get(), [&ticks] { ++ticks; });
+        QVERIFY(m_server->waitForRequests(1));
         // Several ticks pass while the first check is still waiting for its answer.
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 4, 30000);
+        QCOMPARE(openRequests(*m_api), 1);
         QCOMPARE(m_routes->countOf(QStringLiteral("/access")), 1);
         m_routes->answer(QStringLiteral("/access"), 200, "{\"permissions\":{}}");
         m_server->release(0);
-        QVERIFY(m_server->waitForRequests(3, 3000));
+        QVERIFY(m_server->waitForRequests(3));
         QCOMPARE(m_calls->signOuts, 0);
 
-        // After the end no further check is made.
+        // After the end no further check is made: both polls stop.
         state->end();
-        QTest::qWait(100);
-        const int before = m_server->count();
-        QTest::qWait(150);
-        QCOMPARE(m_server->count(), before);
+        QVERIFY(!state->accessPoll().isActive());
+        QVERIFY(!state->versionPoll().isActive());
     }
 
     void refresh_data()
@@ -218,23 +220,27 @@ private slots:
         Json data = snapshot();
         data["deferred"] = true;
         auto state = makeState(data);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        QCOMPARE(openRequests(*m_api), 0);
         QCOMPARE(m_routes->countOf(QStringLiteral("/bootstrap")), 0);
         state->firstFrameShown();
-        QVERIFY(spinUntil([&] { return !state->data().contains("deferred"); }, 3000));
+        QCOMPARE(openRequests(*m_api), 1);
+        QVERIFY(spinUntil([&] { return !state->data().contains("deferred"); }));
         QCOMPARE(m_routes->countOf(QStringLiteral("/bootstrap")), 1);
     }
 
     void localServiceHasNoVersionCheckAndNoReloadOnEvents()
     {
-        WorkspaceState::setPollIntervalsForTests(30s, 20ms);
+        WorkspaceState::setPollIntervalsForTests(24h, 20ms);
         m_routes->answer(QStringLiteral("/bootstrap"), 200, jsonBody(snapshot()));
         Json data = snapshot();
         data.erase("revision");
         auto state = makeState(data);
         QVERIFY(!state->online());
+        QVERIFY(!state->versionPoll().isActive());
         m_api->notifyWorkspaceChanged();
-        QTest::qWait(150);
+        QCoreApplication::processEvents();
+        QCOMPARE(openRequests(*m_api), 0);
         QCOMPARE(m_server->count(), 0);
         QVERIFY(!m_api->confirmOnlineSave);
     }
@@ -250,7 +256,7 @@ private slots:
         QSignalSpy events(m_api.get(), &SalesApi::workspaceChanges);
 
         // Without a revision one check runs at once; its answer is only remembered.
-        QVERIFY(spinUntil([&] { return state->revision().has_value(); }, 3000));
+        QVERIFY(spinUntil([&] { return state->revision().has_value(); }));
         QCOMPARE(*state->revision(), QStringLiteral("7"));
         QCOMPARE(events.size(), 0);
         QCOMPARE(m_routes->countOf(QStringLiteral("/workspace-version")), 1);
@@ -262,8 +268,9 @@ private slots:
         QVERIFY(settle(state->checkOnlineVersion()).ok());
         QCOMPARE(events.size(), 1);
         QCOMPARE(state->catalogueState()["stale"], Json(true));
-        QVERIFY(spinUntil([&] { return m_routes->countOf(QStringLiteral("/bootstrap")) == 1; }, 3000));
-        QTest::qWait(50);
+        // One reload: once it has ended nothing else is on its way.
+        QVERIFY(spinUntil([&] { return m_routes->countOf(QStringLiteral("/bootstrap")) == 1; }));
+        QVERIFY(spinUntil([&] { return openRequests(*m_api) == 0; }));
         QCOMPARE(m_routes->countOf(QStringLiteral("/bootstrap")), 1);
         // The reload does not move the revision.
         QCOMPARE(*state->revision(), QStringLiteral("8"));
@@ -286,16 +293,16 @@ private slots:
         auto state = makeState(data);
 
         m_api->notifyWorkspaceChanged();
-        QVERIFY(m_server->waitForRequests(1, 3000));
+        QVERIFY(m_server->waitForRequests(1));
         m_api->notifyWorkspaceChanged();  // dropped, not queued
         // Version checks are skipped while the reload runs.
         QVERIFY(settle(state->checkOnlineVersion()).ok());
-        QTest::qWait(80);
+        QCOMPARE(openRequests(*m_api), 1);
         QCOMPARE(m_server->count(), 1);
         m_server->release(0);
-        QVERIFY(spinUntil([&] { return state->data()["revision"] == "r2"; }, 3000));
+        QVERIFY(spinUntil([&] { return state->data()["revision"] == "r2"; }));
         QCOMPARE(*state->storageNotice(), QStringLiteral("Earlier notice"));
-        QTest::qWait(80);
+        QVERIFY(spinUntil([&] { return openRequests(*m_api) == 0; }));
         QCOMPARE(m_server->count(), 1);
 
         // A dismissed notice comes back with the next reload while the client holds it.
@@ -346,21 +353,21 @@ private slots:
         QSignalSpy notices(state.get(), &WorkspaceState::notice);
         const auto access = track(state->checkAccess());
         const auto refresh = track(state->refresh());
-        QVERIFY(m_server->waitForRequests(2, 3000));
+        QVERIFY(m_server->waitForRequests(2));
         state->end();
         m_server->release(0);
         m_server->release(1);
-        QVERIFY(spinUntil([&] { return access->done && refresh->done; }, 3000));
+        QVERIFY(spinUntil([&] { return access->done && refresh->done; }));
         QCOMPARE(m_calls->signOuts, 0);
         QCOMPARE(notices.size(), 0);
 
         // A shell deleted while its request runs is just as quiet.
         auto gone = makeState();
         const auto late = track(gone->checkAccess());
-        QVERIFY(m_server->waitForRequests(3, 3000));
+        QVERIFY(m_server->waitForRequests(3));
         gone.reset();
         m_server->release(2);
-        QVERIFY(spinUntil([&] { return late->done; }, 3000));
+        QVERIFY(spinUntil([&] { return late->done; }));
         QCOMPARE(m_calls->signOuts, 0);
     }
 

@@ -19,15 +19,20 @@ std::optional<QString> application;
 
 }  // namespace
 
+QString userDataBase()
+{
+    const QString local = qEnvironmentVariable("LOCALAPPDATA");
+    if (!local.isEmpty()) return local;
+    // Linux has no LOCALAPPDATA; the user's data home plays its part.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
+
 QString userDataRoot()
 {
     const QString home = qEnvironmentVariable("NABRU_DATA_HOME");
     if (!home.isEmpty()) return home;
-    const QString local = qEnvironmentVariable("LOCALAPPDATA");
-    if (!local.isEmpty()) return local + QLatin1String(kMakerFolder);
-    // Linux has no LOCALAPPDATA; the user's data home plays its part.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (!data.isEmpty()) return data + QLatin1String(kMakerFolder);
+    const QString base = userDataBase();
+    if (!base.isEmpty()) return base + QLatin1String(kMakerFolder);
     throw StateError("Windows user storage is unavailable.");
 }
 

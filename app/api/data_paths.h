@@ -2,8 +2,11 @@
 
 #include <QString>
 
-// NABRU_DATA_HOME when set and not empty, else LOCALAPPDATA + "/Corvelo/Nabru",
-// else the user's data home in its place; throws StateError when none is known.
+// LOCALAPPDATA when set and not empty, else the user's data home in its place;
+// empty when neither is known.
+[[nodiscard]] QString userDataBase();
+// NABRU_DATA_HOME when set and not empty, else userDataBase() + "/Corvelo/Nabru";
+// throws StateError when no base is known.
 [[nodiscard]] QString userDataRoot();
 // The data root, worked out once per process.
 [[nodiscard]] QString projectRoot();

@@ -1,6 +1,7 @@
 #include "api/filter_store.h"
 
 #include "api/atomic_file.h"
+#include "api/data_paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,9 +42,9 @@ QString filterBaseFolder()
 {
     const QString home = qEnvironmentVariable("NABRU_DATA_HOME");
     if (!home.isEmpty()) return home;
-    const QString local = qEnvironmentVariable("LOCALAPPDATA");
-    const QString parent = local.isEmpty() ? QDir::tempPath() : local;
-    return parent + QStringLiteral("/Nabru");
+    // Saved filters must outlive a reboot: the temporary folder is only the last resort.
+    const QString base = userDataBase();
+    return (base.isEmpty() ? QDir::tempPath() : base) + QStringLiteral("/Nabru");
 }
 
 // Only entries whose value is a map count as a screen's filters.
@@ -106,11 +107,23 @@ FilterStore::FilterStore(QObject* parent)
     : QObject(parent), m_pushTimer(new QTimer(this))
 {
     m_pushTimer->setSingleShot(true);
+    // Precise, so that the time left until the push reads true.
+    m_pushTimer->setTimerType(Qt::PreciseTimer);
     m_pushTimer->setInterval(kPushDelayMs);
     connect(m_pushTimer, &QTimer::timeout, this, [this] { pushNow(); });
 }
 
 FilterStore::~FilterStore() = default;
+
+void FilterStore::setPushDelay(int milliseconds)
+{
+    m_pushTimer->setInterval(milliseconds);
+}
+
+int FilterStore::pushDueIn() const
+{
+    return m_pushTimer->isActive() ? m_pushTimer->remainingTime() : -1;
+}
 
 QString FilterStore::sanitiseScope(const QString& scope)
 {

@@ -34,6 +34,11 @@ public:
     [[nodiscard]] const std::optional<QString>& scope() const { return m_scope; }
     [[nodiscard]] const Json& all() const { return m_filters; }
 
+    // The delay between the last set and its push (300 ms); tests stretch it to watch the timer.
+    void setPushDelay(int milliseconds);
+    // Milliseconds until the delayed push runs, or -1 when none is pending.
+    [[nodiscard]] int pushDueIn() const;
+
     // "filters-<scope>.json" under the base folder's "work" folder.
     [[nodiscard]] static QString localFilePath(const QString& scope);
     [[nodiscard]] static QString sanitiseScope(const QString& scope);

@@ -55,6 +55,8 @@ public:
     [[nodiscard]] std::optional<int> current() const { return m_current; }
     [[nodiscard]] const std::optional<QRectF>& spotlight() const { return m_spotlight; }
     [[nodiscard]] bool saving() const { return m_saving; }
+    // The current step's anchor is missing, hidden or out of view, and the tour keeps looking.
+    [[nodiscard]] bool lookingForAnchor() const { return m_retry.isActive(); }
     [[nodiscard]] bool bubbleShown() const;
     [[nodiscard]] QWidget* bubble() const;
     [[nodiscard]] const QString& sectionLabel() const { return m_label; }

@@ -103,6 +103,9 @@ public:
 
     // Shortened polling for tests; the default intervals otherwise.
     static void setPollIntervalsForTests(std::chrono::milliseconds access, std::chrono::milliseconds version);
+    // The polling timers, so that tests can count their ticks and see them stop.
+    [[nodiscard]] const QTimer& accessPoll() const { return m_accessTimer; }
+    [[nodiscard]] const QTimer& versionPoll() const { return m_versionTimer; }
 
 signals:
     // Any shell state the frame shows changed (section, busy, drawer, badges, notice).

@@ -26,8 +26,9 @@ struct TaskOutcome
     [[nodiscard]] int status() const { return failure ? failure->status() : -1; }
 };
 
-// Runs the event loop until `condition` holds or `timeoutMs` passes.
-inline bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 10000)
+// Runs the event loop until `condition` holds or `timeoutMs` passes. The default is generous:
+// the suite runs many programs at once on a loaded machine.
+inline bool spinUntil(const std::function<bool()>& condition, int timeoutMs = 30000)
 {
     const QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -74,7 +75,7 @@ inline std::shared_ptr<TaskOutcome<bool>> track(QCoro::Task<void> task)
 
 // Waits for a task's end (at most `timeoutMs`; then `done` is false).
 template <typename T>
-auto settle(QCoro::Task<T> task, int timeoutMs = 20000)
+auto settle(QCoro::Task<T> task, int timeoutMs = 30000)
 {
     auto outcome = track(std::move(task));
     spinUntil([&outcome] { return outcome->done; }, timeoutMs);

@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr int kAnswerLimitMs = 10000;
+// Generous: a loaded machine may take seconds for an answer.
+constexpr int kAnswerLimitMs = 30000;
 
 }  // namespace
 

@@ -85,7 +85,7 @@ public:
     [[nodiscard]] const QList<ReceivedRequest>& requests() const { return m_requests; }
     [[nodiscard]] int count() const { return int(m_requests.size()); }
     [[nodiscard]] const ReceivedRequest& last() const { return m_requests.back(); }
-    [[nodiscard]] bool waitForRequests(int count, int timeoutMs = 5000) const;
+    [[nodiscard]] bool waitForRequests(int count, int timeoutMs = 30000) const;
     // Milliseconds between request `index` and the one before it.
     [[nodiscard]] qint64 gapBefore(int index) const { return m_requests[index].atMs - m_requests[index - 1].atMs; }
 

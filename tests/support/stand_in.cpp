@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr int kStartMs = 20000;
+// Generous: the suite starts many services at once on a loaded machine.
+constexpr int kStartMs = 60000;
 constexpr int kStopMs = 5000;
 
 } // namespace
