@@ -2,12 +2,14 @@
 #include "test_kit_support.h"
 
 #include "shell/kit.h"
+#include "shell/kit_dialog_backdrop.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
@@ -25,6 +27,31 @@ QWidget* formBody(int rows)
     for (int i = 0; i < rows; ++i) fields->addWidget(input(QStringLiteral("Field %1").arg(i + 1)));
     column->addLayout(fields);
     return body;
+}
+
+// A window of one plain colour, to tell its dimmed picture from black or from nothing.
+void paintPlain(QWidget& window, QColor colour)
+{
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, colour);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+}
+
+// The colour under the dimming layer of 0x8A black.
+QRgb dimmed(QColor colour)
+{
+    const auto dim = [](int channel) { return qRound(channel * (255 - 0x8A) / 255.0); };
+    return qRgb(dim(colour.red()), dim(colour.green()), dim(colour.blue()));
+}
+
+constexpr QRgb kPlain = 0xFF3C8CC8;
+constexpr QRgb kOther = 0xFFC86432;
+
+// Waits, generously, until the window system shows the window.
+bool shownExposed(QWidget& widget)
+{
+    return QTest::qWaitFor([&widget] { return widget.windowHandle() && widget.windowHandle()->isExposed(); }, 30000);
 }
 
 QWidget* actionRow()
@@ -104,17 +131,16 @@ private slots:
         page->addWidget(titleText(QStringLiteral("Customers")));
         page->addStretch(1);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shownExposed(window));
 
         auto* dialog = new DialogFrame(QStringLiteral("New customer"), QStringLiteral("Saved to the shared workspace"), formBody(6),
                                        actionRow(), &window);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
         QTRY_VERIFY(dialog->isVisible());
-        QTest::qWait(20);
-        QCOMPARE(dialog->geometry().size(), QSize(900, 700));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->geometry().size(), QSize(900, 700), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->card()->width(), 820, 30000);
         const QRect card = dialog->card()->geometry();
-        QCOMPARE(card.width(), 820);
         QVERIFY(card.height() <= 668);
         QVERIFY(card.top() >= 16);
         QVERIFY(dialog->subtitleLabel());
@@ -140,15 +166,14 @@ private slots:
         QWidget window;
         window.resize(900, 500);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shownExposed(window));
         DialogFrame dialog(QStringLiteral("Bulk edit"), QString(), formBody(30), actionRow(), &window);
         dialog.open();
         QTRY_VERIFY(dialog.isVisible());
-        QTest::qWait(20);
         QVERIFY(!dialog.subtitleLabel());
         // The margins of 24 leave 452, less than the limit of 468.
-        QCOMPARE(dialog.card()->height(), 452);
-        QVERIFY(dialog.bodyArea()->verticalScrollBar()->maximum() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.card()->height(), 452, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.bodyArea()->verticalScrollBar()->maximum() > 0, 30000);
         dialog.reject();
     }
 
@@ -165,7 +190,7 @@ private slots:
         QWidget window;
         window.resize(900, 700);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shownExposed(window));
         DialogFrame dialog(QStringLiteral("Quotation"), QString(), formBody(2), actionRow(), &window);
         dialog.setBarrierDismissible(dismissible);
         dialog.open();
@@ -180,13 +205,121 @@ private slots:
         dialog.reject();
     }
 
+    void blendingDecision_data()
+    {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("compositor");
+        QTest::addColumn<bool>("blends");
+        QTest::newRow("X11 with a compositing manager") << QStringLiteral("xcb") << true << true;
+        QTest::newRow("bare X11") << QStringLiteral("xcb") << false << false;
+        QTest::newRow("offscreen") << QStringLiteral("offscreen") << false << true;
+        QTest::newRow("wayland") << QStringLiteral("wayland") << false << true;
+        QTest::newRow("windows") << QStringLiteral("windows") << false << true;
+    }
+
+    void blendingDecision()
+    {
+        QFETCH(QString, platform);
+        QFETCH(bool, compositor);
+        QFETCH(bool, blends);
+        QCOMPARE(windowSystemBlends(platform, compositor), blends);
+    }
+
+    void backdrop_data()
+    {
+        QTest::addColumn<int>("forced");  // -1: asked of the window system
+        QTest::addColumn<bool>("draws");
+        QTest::addColumn<QRgb>("outside");
+        const QRgb barrier = qRgba(0, 0, 0, 0x8A);
+        QTest::newRow("window system blends") << 1 << false << barrier;
+        QTest::newRow("offscreen asks and blends") << -1 << false << barrier;  // only offscreen
+        QTest::newRow("cannot blend") << 0 << true << dimmed(tone(kPlain));
+    }
+
+    // Without blending the dialog is opaque: the window's own picture under the dimming layer;
+    // with blending only the dimming layer, the window system adds the rest.
+    void backdrop()
+    {
+        QFETCH(int, forced);
+        QFETCH(bool, draws);
+        QFETCH(QRgb, outside);
+        if (forced < 0 && QGuiApplication::platformName() != QLatin1String("offscreen")) QSKIP("asks the offscreen platform");
+        QWidget window;
+        paintPlain(window, tone(kPlain));
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(shownExposed(window));
+        DialogFrame dialog(QStringLiteral("New customer"), QString(), formBody(2), actionRow(), &window);
+        if (forced >= 0) dialog.setWindowSystemBlends(forced == 1);
+        dialog.open();
+        QTRY_VERIFY(dialog.isVisible());
+        QCOMPARE(dialog.drawsBackdrop(), draws);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.card()->width(), 820, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.bodyArea()->verticalScrollBar()->isVisible(), 30000);
+        const QRect card = dialog.card()->geometry();
+        const QImage picture = grabImage(dialog);
+        for (const QPoint at : {QPoint(10, 10), QPoint(890, 690), card.topLeft(), QPoint(card.center().x(), card.bottom() + 10)})
+            QVERIFY2(near(picture.pixel(at), outside), qPrintable(QStringLiteral("at %1,%2: %3").arg(at.x()).arg(at.y()).arg(picture.pixel(at), 8, 16)));
+        // The card itself is white either way.
+        QVERIFY(near(picture.pixel(card.topLeft() + QPoint(card.width() / 2, 8)), tone(Palette::surface).rgb()));
+        if (draws) saveShot(picture, QStringLiteral("kit-dialog-own-backdrop"));
+        dialog.reject();
+    }
+
+    // A window that grows behind the dialog is taken again, with what it shows by then.
+    void backdropFollowsTheWindow()
+    {
+        QWidget window;
+        paintPlain(window, tone(kPlain));
+        window.resize(900, 700);
+        window.show();
+        QVERIFY(shownExposed(window));
+        DialogFrame dialog(QStringLiteral("New customer"), QString(), formBody(2), actionRow(), &window);
+        dialog.setWindowSystemBlends(false);
+        dialog.open();
+        QTRY_VERIFY(dialog.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(near(grabImage(dialog).pixel(10, 10), dimmed(tone(kPlain))), 30000);
+
+        paintPlain(window, tone(kOther));
+        window.resize(1100, 800);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.size(), QSize(1100, 800), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(near(grabImage(dialog).pixel(1090, 790), dimmed(tone(kOther))), 30000);
+        QVERIFY(near(grabImage(dialog).pixel(10, 10), dimmed(tone(kOther))));
+        dialog.reject();
+    }
+
+    // What the screen itself shows: only a real window system can tell (run under xvfb-run with
+    // QT_QPA_PLATFORM=xcb; a bare X server has no compositing manager).
+    void screenShowsTheWindowDimmedAroundTheCard()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("needs an X server");
+        QWidget window;
+        paintPlain(window, tone(kPlain));
+        window.setGeometry(60, 50, 900, 700);
+        window.show();
+        QVERIFY(shownExposed(window));
+        DialogFrame dialog(QStringLiteral("New customer"), QString(), formBody(4), actionRow(), &window);
+        dialog.open();
+        QVERIFY(shownExposed(dialog));
+        QScreen* screen = window.screen();
+        const QPoint origin = window.mapToGlobal(QPoint(0, 0));
+        const auto screenAt = [&](QPoint local) {
+            const QPoint at = origin + local;
+            return screen->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(near(screenAt(QPoint(20, 20)), dimmed(tone(kPlain))), 30000);
+        QVERIFY(near(screenAt(QPoint(880, 680)), dimmed(tone(kPlain))));
+        QVERIFY(near(screenAt(dialog.card()->geometry().topLeft() + QPoint(dialog.card()->width() / 2, 8)), tone(Palette::surface).rgb(), 12));
+        saveShot(screen->grabWindow(0).toImage(), QStringLiteral("kit-dialog-screen"));
+    }
+
     void noticesQueueOneAfterAnother()
     {
         QWidget window;
         window.setAutoFillBackground(true);
         window.resize(900, 700);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shownExposed(window));
         auto* screen = new QWidget(&window);
 
         toast(nullptr, QStringLiteral("nowhere to show"));
@@ -218,7 +351,7 @@ private slots:
         QWidget window;
         window.resize(900, 700);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(shownExposed(window));
         auto* dialog = new DialogFrame(QStringLiteral("Edit"), QString(), formBody(1), actionRow(), &window);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();

@@ -1,6 +1,7 @@
 #include "shell/kit_dialog.h"
 
 #include "shell/kit_buttons.h"
+#include "shell/kit_dialog_backdrop.h"
 #include "shell/kit_icons.h"
 #include "shell/kit_text.h"
 #include "shell/theme.h"
@@ -201,6 +202,14 @@ bool DialogFrame::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         coverWindow();
         placeCard();
+        // Taken again once the window has laid itself out at its new size.
+        if (event->type() == QEvent::Resize && m_drawsBackdrop && !m_regrabPending) {
+            m_regrabPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_regrabPending = false;
+                if (m_drawsBackdrop && isVisible()) grabBackdrop();
+            });
+        }
     }
     if (watched == m_bodyHolder && event->type() == QEvent::LayoutRequest) placeCard();
     return QDialog::eventFilter(watched, event);
@@ -215,12 +224,35 @@ void DialogFrame::showEvent(QShowEvent* event)
         button->setDefault(false);
     }
     placeCard();
+    m_drawsBackdrop = !m_blends.value_or(windowSystemBlends());
+    if (m_drawsBackdrop) {
+        grabBackdrop();
+    } else {
+        m_backdrop = {};
+    }
     QDialog::showEvent(event);
+}
+
+void DialogFrame::grabBackdrop()
+{
+    // The window's own rendering, not the screen's: it never holds this dialog. Without a window
+    // the screen is taken while the dialog is not on it yet.
+    if (m_window) {
+        m_backdrop = m_window->grab();
+    } else if (QScreen* shown = screen()) {
+        m_backdrop = shown->grabWindow(0, x(), y(), width(), height());
+    }
+    update();
 }
 
 void DialogFrame::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (m_drawsBackdrop) {
+        // Opaque everywhere, also where a grown window has not been taken again yet.
+        painter.fillRect(rect(), tone(Palette::page));
+        painter.drawPixmap(QPoint(0, 0), m_backdrop);
+    }
     painter.fillRect(rect(), tone(kBarrier));
 }
 

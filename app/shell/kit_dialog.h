@@ -2,8 +2,11 @@
 
 #include <QDialog>
 #include <QMargins>
+#include <QPixmap>
 #include <QPointer>
 #include <QCoro/QCoroTask>
+
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -31,6 +34,8 @@ QCoro::Task<int> dialogFinished(QDialog* dialog);
 // The standard dialog: title (and subtitle), close button, a scrolling body and one action row.
 // It covers its window with a dimming layer and shows its card inside, so its limits follow the
 // window. Rejected (no result) by the close button, Escape or, unless turned off, a click outside.
+// Where the window system cannot blend a translucent window over the one behind it, the dialog
+// draws the window's picture under its dimming layer itself.
 class DialogFrame : public QDialog
 {
     Q_OBJECT
@@ -47,6 +52,10 @@ public:
     // A narrower card for small dialogs; the limits still apply.
     void setPreferredWidth(int width);
     void setBarrierDismissible(bool dismissible) { m_dismissible = dismissible; }
+    // Whether the window system blends is asked each time the dialog shows, unless set here.
+    void setWindowSystemBlends(std::optional<bool> blends) { m_blends = blends; }
+    // True while the dialog draws the window behind it itself.
+    [[nodiscard]] bool drawsBackdrop() const { return m_drawsBackdrop; }
 
 protected:
     bool event(QEvent* event) override;
@@ -58,6 +67,7 @@ protected:
 private:
     void coverWindow();
     void placeCard();
+    void grabBackdrop();
     [[nodiscard]] int contentHeight(int width) const;
 
     QPointer<QWidget> m_window;
@@ -73,4 +83,8 @@ private:
     int m_preferredWidth = 0;
     bool m_dismissible = true;
     bool m_placing = false;
+    std::optional<bool> m_blends;
+    bool m_drawsBackdrop = false;
+    bool m_regrabPending = false;
+    QPixmap m_backdrop;
 };
