@@ -1,5 +1,7 @@
 #include "http_call.h"
 
+#include "request_limits.h"
+
 namespace {
 
 int hexValue(char c)
@@ -21,6 +23,8 @@ std::string_view trim(std::string_view text)
 
 Json Call::bodyObject() const
 {
+    // Checked before parsing: a deep or wide document costs the parser before it could be refused.
+    if (const auto problem = jsonShapeProblem(request.body); !problem.empty()) throw HttpError(400, problem);
     auto body = Json::parse(request.body, nullptr, false);
     if (body.is_discarded()) throw HttpError(400, "The request body is not valid JSON.");
     if (!body.is_object()) throw HttpError(400, "The request body must be a JSON object.");

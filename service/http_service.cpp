@@ -2,8 +2,12 @@
 
 #include "catalogue_write_routes.h"
 #include "password_hash.h"
+#include "request_limits.h"
 #include "routes.h"
+#include "text_util.h"
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <stdexcept>
 
@@ -11,7 +15,15 @@ namespace {
 
 constexpr auto kStopPath = "/internal/desktop/stop";
 constexpr auto kControlHeader = "X-Nabru-Desktop-Control";
-constexpr std::size_t kMaxBody = 64 * 1024 * 1024;
+constexpr auto kTooLarge = "The request is too large.";
+
+// "https://host:1/x" → "https://host:1".
+std::string originOf(const std::string& url)
+{
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos) return {};
+    return lowered(url.substr(0, url.find('/', scheme + 3)));
+}
 
 // The library compresses brotli at its slowest quality (about a second for a
 // half-megabyte catalogue answer); gzip suits every client and costs little.
@@ -49,19 +61,23 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
     addTeamRoutes(m_router, m_context);
     addAdminRoutes(m_router, m_context);
 
-    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+    m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);
-    };
-    m_server.Get(".*", handler);
-    m_server.Post(".*", handler);
-    m_server.Put(".*", handler);
-    m_server.Patch(".*", handler);
-    m_server.Delete(".*", handler);
+    });
+    // Bodies are read here rather than by the library, so that a compressed body
+    // is held to its route's limit once decoded too.
+    const auto reading = [this](const httplib::Request& request, httplib::Response& response,
+                                const httplib::ContentReader& reader) { readBodyAndHandle(request, response, reader); };
+    m_server.Post(".*", reading);
+    m_server.Put(".*", reading);
+    m_server.Patch(".*", reading);
+    m_server.Delete(".*", reading);
     // Decided before any body is read: the stop request carries none, and a
-    // request from an untrusted host is refused unread.
+    // refused request is answered unread.
     m_server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        if (!trustedHost(request)) {
-            sendError(response, 403, "This workspace service answers only on its own address.");
+        if (const auto refused = refusal(request)) {
+            closeAfterThisAnswer(response);
+            sendError(response, refused->status(), refused->what());
             return httplib::Server::HandlerResponse::Handled;
         }
         withoutBrotli(request);
@@ -71,15 +87,14 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
         else sendError(response, 404, "Not found.");
         return httplib::Server::HandlerResponse::Handled;
     });
-    m_server.set_payload_max_length(kMaxBody);
-    m_server.set_keep_alive_timeout(2);
+    m_server.set_payload_max_length(largestBodyLimit());
     // The library writes an answer's head and body apart; with Nagle's rule on a kept-alive
     // connection the body then waits for the client's delayed acknowledgement (about 40 ms).
     m_server.set_tcp_nodelay(true);
     // httplib's own refusals (oversized body, bad request line) also answer JSON.
     m_server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (!response.body.empty()) return;
-        if (response.status == 413) sendError(response, 413, "The request is too large.");
+        if (response.status == 413) sendError(response, 413, kTooLarge);
         else if (response.status == 404) sendError(response, 404, "Not found.");
         else sendError(response, response.status, "The request could not be read.");
     });
@@ -98,7 +113,10 @@ std::string HttpService::bind()
             throw std::runtime_error("Could not listen on 127.0.0.1:" + std::to_string(m_options.port) + ".");
         m_port = m_options.port;
     }
+    m_server.widenBacklog();
     m_context.origin = "http://127.0.0.1:" + std::to_string(m_port);
+    m_origins = {m_context.origin, "http://localhost:" + std::to_string(m_port)};
+    if (const auto published = originOf(m_options.publicBaseUrl); !published.empty()) m_origins.push_back(published);
     return m_context.origin;
 }
 
@@ -116,13 +134,84 @@ bool HttpService::trustedHost(const httplib::Request& request) const
     return host.empty() || host == "127.0.0.1" + port || host == "localhost" + port;
 }
 
-void HttpService::handle(const httplib::Request& request, httplib::Response& response)
+bool HttpService::ownOrigin(const std::string& origin) const
 {
-    const std::string_view target = request.target;
+    return std::find(m_origins.begin(), m_origins.end(), lowered(origin)) != m_origins.end();
+}
+
+// The encoded path below the API base; empty outside it.
+std::string_view HttpService::pathBelowBase(std::string_view target) const
+{
     const auto rawPath = target.substr(0, target.find('?'));
     const auto base = m_options.apiBase();
-    if (rawPath.starts_with(base) && rawPath.size() > base.size() && rawPath[base.size()] == '/') {
-        m_router.dispatch(m_store, rawPath.substr(base.size()), request, response);
+    if (rawPath.starts_with(base) && rawPath.size() > base.size() && rawPath[base.size()] == '/')
+        return rawPath.substr(base.size());
+    return {};
+}
+
+std::optional<HttpError> HttpService::refusal(const httplib::Request& request) const
+{
+    if (request.version == "HTTP/1.1" && !request.has_header("Host"))
+        return HttpError(400, "The request has no Host header.");
+    if (!trustedHost(request)) return HttpError(403, "This workspace service answers only on its own address.");
+    // A body is taken only with its length stated, so that its size is known before it is read.
+    if (request.has_header("Transfer-Encoding"))
+        return HttpError(411, "Send the request body with a Content-Length.");
+    const auto path = pathBelowBase(request.target);
+    const auto limit = bodyLimit(request.method, path);
+    long long length = 0;
+    if (request.get_header_value_count("Content-Length") > 1) return HttpError(400, "The Content-Length header is not valid.");
+    if (request.has_header("Content-Length")) {
+        length = declaredLength(request.get_header_value("Content-Length"));
+        if (length < 0) return HttpError(400, "The Content-Length header is not valid.");
+        if (std::size_t(length) > limit) return HttpError(413, kTooLarge);
+    } else {
+        // A request without a stated length has no body; the library would read one until the connection ends.
+        const_cast<httplib::Request&>(request).headers.emplace("Content-Length", "0");
+    }
+    if (const auto coding = lowered(request.get_header_value("Content-Encoding"));
+        !coding.empty() && coding != "gzip" && coding != "deflate" && coding != "br" && coding != "identity")
+        return HttpError(415, "The request's content encoding is not supported.");
+    if (!isWriteMethod(request.method)) return std::nullopt;
+    // A page on another site may send a write to this address, but not read the answer.
+    if (request.has_header("Origin") && !ownOrigin(request.get_header_value("Origin")))
+        return HttpError(403, "This workspace service takes changes only from its own client.");
+    if (!path.empty() && (length > 0 || request.has_header("Content-Type")) &&
+        !isJsonContentType(request.get_header_value("Content-Type")))
+        return HttpError(415, "Send the request body as application/json.");
+    return std::nullopt;
+}
+
+void HttpService::readBodyAndHandle(const httplib::Request& request, httplib::Response& response,
+                                    const httplib::ContentReader& reader)
+{
+    const auto limit = bodyLimit(request.method, pathBelowBase(request.target));
+    std::string body;
+    bool tooLarge = false;
+    const bool read = reader([&](const char* data, std::size_t length) {
+        if (body.size() + length > limit) {
+            tooLarge = true;
+            return false;
+        }
+        body.append(data, length);
+        return true;
+    });
+    if (!read) {
+        closeAfterThisAnswer(response);
+        if (tooLarge) sendError(response, 413, kTooLarge);
+        else if (response.status == 415) sendError(response, 415, "The request's content encoding is not supported.");
+        else sendError(response, 400, "The request body could not be read.");
+        return;
+    }
+    const_cast<httplib::Request&>(request).body = std::move(body);
+    handle(request, response);
+}
+
+void HttpService::handle(const httplib::Request& request, httplib::Response& response)
+{
+    const auto path = pathBelowBase(request.target);
+    if (!path.empty()) {
+        m_router.dispatch(m_store, path, request, response);
         return;
     }
     sendError(response, 404, "Not found.");

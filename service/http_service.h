@@ -1,12 +1,16 @@
 #pragma once
 
+#include "guarded_server.h"
 #include "router.h"
 #include "service_context.h"
 
 #include <httplib.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The HTTP side of the service: binds 127.0.0.1, serves the API under its base
 // and the desktop stop request outside it.
@@ -28,6 +32,12 @@ public:
 
 private:
     void handle(const httplib::Request& request, httplib::Response& response);
+    void readBodyAndHandle(const httplib::Request& request, httplib::Response& response,
+                           const httplib::ContentReader& reader);
+    // Why the request is refused from its request line and headers alone; nothing when it is not.
+    [[nodiscard]] std::optional<HttpError> refusal(const httplib::Request& request) const;
+    [[nodiscard]] std::string_view pathBelowBase(std::string_view target) const;
+    [[nodiscard]] bool ownOrigin(const std::string& origin) const;
     void handleStop(const httplib::Request& request, httplib::Response& response);
     [[nodiscard]] bool trustedHost(const httplib::Request& request) const;
 
@@ -35,7 +45,8 @@ private:
     const ServeOptions& m_options;
     ServiceContext m_context;
     Router m_router;
-    httplib::Server m_server;
+    GuardedServer m_server;
+    std::vector<std::string> m_origins; // lower case
     std::string m_control;
     int m_port = 0;
 };

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -59,6 +60,9 @@ int runServe(const std::vector<std::string>& args)
         std::cerr << "serve: " << error.what() << std::endl;
         return 2;
     }
+
+    // Everything the service makes under the data root is its user's alone.
+    ::umask(077);
 
     // Signals are taken by one thread with sigwait, so every other thread
     // (the server's pool included) must have them blocked from the start.

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,12 +103,18 @@ void addMissingColumns(SqliteDb& db)
     if (!st.step()) db.exec("ALTER TABLE users ADD COLUMN active INTEGER NOT NULL DEFAULT 1");
 }
 
+// The workspace is private to its user: the folder and the database with its
+// journal files are closed to others, also in data roots made before.
 std::string openFile(const std::string& dataRoot, bool& isNew)
 {
     const auto folder = std::filesystem::path(dataRoot) / "data" / "postgres";
     std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 0700);
     const auto file = folder / kDatabaseFile;
     isNew = !std::filesystem::exists(file);
+    // Made here with its mode, as SQLite gives its journal files the mode of the database.
+    if (const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); fd >= 0) ::close(fd);
+    for (const auto* suffix : {"", "-wal", "-shm", "-journal"}) ::chmod((file.string() + suffix).c_str(), 0600);
     return file.string();
 }
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <list>
+#include <mutex>
+#include <string>
+
+// The library's server with connections handled so that a few slow or idle
+// clients cannot take the service from everyone else: each connection has its
+// own thread up to a cap, a request must arrive whole within a deadline (not
+// per line), idle connections are closed after a short wait or to make room
+// for a new one, and one address holds a bounded share of the connections.
+class GuardedServer : public httplib::Server
+{
+public:
+    struct Limits
+    {
+        std::size_t connections = 256;
+        std::size_t connectionsPerAddress = 128;
+        std::size_t requestsPerConnection = 100;
+        std::chrono::milliseconds idle{2000};     // waiting for the next request
+        std::chrono::milliseconds request{10000}; // head and body, from its first byte
+        std::chrono::milliseconds answer{10000};  // writing the answer
+        std::size_t headBytes = 32 * 1024;
+    };
+
+    GuardedServer();
+    [[nodiscard]] const Limits& limits() const { return m_limits; }
+    // After binding: the library listens with a backlog of 5, too few for a
+    // client opening its connections at once.
+    void widenBacklog();
+
+private:
+    struct Connection
+    {
+        socket_t socket;
+        std::string address;
+        bool idle = true;
+        bool evicted = false;
+        std::chrono::steady_clock::time_point idleSince;
+    };
+    using Entry = std::list<Connection>::iterator;
+
+    bool process_and_close_socket(socket_t sock) override;
+    void serve(socket_t sock, Entry entry);
+    [[nodiscard]] bool admit(socket_t sock, const std::string& address, Entry& entry);
+    void setIdle(Entry entry, bool idle);
+    [[nodiscard]] bool waitForRequest(socket_t sock, Entry entry);
+    void forget(Entry entry);
+    [[nodiscard]] bool stopping() const { return svr_sock_ == INVALID_SOCKET; }
+
+    Limits m_limits;
+    std::mutex m_mutex;
+    std::list<Connection> m_connections;
+};
+
+// Called while answering a request whose body is left unread (refused from its
+// headers): the connection closes after this answer instead of reading the
+// rest as the next request.
+void closeAfterThisAnswer(httplib::Response& response);
