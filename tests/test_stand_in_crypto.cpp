@@ -6,13 +6,13 @@
 #include "sha256.h"
 #include "support/blocking_http.h"
 #include "support/stand_in.h"
+#include "support/stand_in_database.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sqlite3.h>
 
 namespace {
 
@@ -27,22 +27,6 @@ constexpr auto kEarlierToken = "3f2a9c4e5d6b7a8190a1b2c3d4e5f60718293a4b5c6d7e8f
 constexpr auto kEarlierTokenDigest = "933a9a31bd1ec48f77411e602e20432665e5a2fd083da2e05584c8d831939f8d";
 
 QByteArray hexOf(const std::string& bytes) { return QByteArray::fromStdString(toHex(bytes)); }
-
-// Runs SQL with bound text values on a stopped service's database.
-bool execute(const QString& dataRoot, const char* sql, const QStringList& values)
-{
-    sqlite3* db = nullptr;
-    const auto file = (dataRoot + QStringLiteral("/data/postgres/workspace.sqlite3")).toUtf8();
-    bool ok = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
-    sqlite3_stmt* st = nullptr;
-    ok = ok && sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK;
-    for (int i = 0; ok && i < values.size(); ++i)
-        ok = sqlite3_bind_text(st, i + 1, values[i].toUtf8().constData(), -1, SQLITE_TRANSIENT) == SQLITE_OK;
-    ok = ok && sqlite3_step(st) == SQLITE_DONE && sqlite3_changes(db) == 1;
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-    return ok;
-}
 
 } // namespace
 
@@ -219,11 +203,11 @@ private slots:
             StandInService first({{}, root.path(), QProcessEnvironment::systemEnvironment()});
             QVERIFY2(first.started(), qPrintable(first.failure()));
         }
-        QVERIFY(execute(root.path(), "UPDATE users SET password = ?1 WHERE id = 'user-owner'",
+        QVERIFY(changeStandInDatabase(root.path(), "UPDATE users SET password = ?1 WHERE id = 'user-owner'",
                         {QString::fromLatin1(kEarlierOwnerForm)}));
-        QVERIFY(execute(root.path(), "UPDATE users SET password = ?1 WHERE id = 'user-staff'",
+        QVERIFY(changeStandInDatabase(root.path(), "UPDATE users SET password = ?1 WHERE id = 'user-staff'",
                         {QString::fromLatin1(kEarlierStaffForm)}));
-        QVERIFY(execute(root.path(),
+        QVERIFY(changeStandInDatabase(root.path(),
                         "INSERT INTO sessions(token_hash, user_id, created_at, expires_at) "
                         "VALUES(?1, 'user-owner', '2026-12-30T08:00:00Z', ?2)",
                         {QString::fromLatin1(kEarlierTokenDigest),

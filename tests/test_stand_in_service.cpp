@@ -63,6 +63,9 @@ Finished runProgram(const QStringList& args, const QProcessEnvironment& environm
             process.readAllStandardError()};
 }
 
+// A bound, not a wait: closing the database flushes it to disk, which a busy disk can hold up for seconds.
+constexpr int kExitMs = 60000;
+
 } // namespace
 
 class StandInServiceTest : public QObject
@@ -400,7 +403,7 @@ private slots:
         QCOMPARE(sendRequest(published.apiBase() + QStringLiteral("/health")).status, 200);
 
         QCOMPARE(sendRequest(stop, "POST", {}, {}, {{"X-Nabru-Desktop-Control", control}}).status, 200);
-        QVERIFY(published.process().waitForFinished(5000));
+        QVERIFY(published.process().waitForFinished(kExitMs));
         QCOMPARE(published.process().exitCode(), 0);
         QVERIFY(!QFile::exists(file));
     }
@@ -412,7 +415,7 @@ private slots:
         const auto file = published.dataRoot() + QStringLiteral("/data/private/desktop-service.json");
         QVERIFY(QFile::exists(file));
         published.process().terminate();
-        QVERIFY(published.process().waitForFinished(5000));
+        QVERIFY(published.process().waitForFinished(kExitMs));
         QCOMPARE(published.process().exitStatus(), QProcess::NormalExit);
         QCOMPARE(published.process().exitCode(), 0);
         QVERIFY(!QFile::exists(file));

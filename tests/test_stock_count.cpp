@@ -139,7 +139,8 @@ private slots:
 
         QCOMPARE(dialog->runButton()->text(), QStringLiteral("Approve and queue adjustment"));
         QVERIFY(!dialog->runButton()->isEnabled());
-        QVERIFY(labelTexts(dialog->body()).contains(QStringLiteral("New physical count: 18 pcs")));
+        // A stage added to the shown dialog appears through a posted show.
+        QTRY_VERIFY(labelTexts(dialog->body()).contains(QStringLiteral("New physical count: 18 pcs")));
         dialog->approvalBox()->setChecked(true);
         QVERIFY(dialog->runButton()->isEnabled());
         dialog->approvalBox()->setChecked(false);
@@ -155,8 +156,7 @@ private slots:
         QCOMPARE(changes.count(), 1);
         QVERIFY(dialog->runButton()->isHidden());
         QVERIFY(dialog->closeAction()->isEnabled());
-        QApplication::processEvents();
-        QVERIFY(labelTexts(dialog->body()).join(' ').contains(QStringLiteral("Approved count queued for next Sync Catalogue.")));
+        QTRY_VERIFY(labelTexts(dialog->body()).join(' ').contains(QStringLiteral("Approved count queued for next Sync Catalogue.")));
         saveShot(*dialog->card(), QStringLiteral("stock-count-done"));
     }
 

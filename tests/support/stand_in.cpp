@@ -9,7 +9,8 @@ namespace {
 
 // Generous: the suite starts many services at once on a loaded machine.
 constexpr int kStartMs = 60000;
-constexpr int kStopMs = 5000;
+// Closing flushes the database, which a busy disk can hold up.
+constexpr int kStopMs = 30000;
 
 } // namespace
 
