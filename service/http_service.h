@@ -24,6 +24,8 @@ public:
     // Blocks until stop().
     void listen();
     void stop();
+    // True once the accept loop runs; a stop before then is lost.
+    [[nodiscard]] bool listening() const { return m_server.is_running(); }
 
     // The control value the stop request must carry; empty refuses every stop request.
     void setControl(std::string control) { m_control = std::move(control); }

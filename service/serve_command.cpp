@@ -6,6 +6,8 @@
 #include "seed.h"
 #include "store.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <iostream>
@@ -86,8 +88,10 @@ int runServe(const std::vector<std::string>& args)
 
         StopLatch latch;
         service.setStopRequested([&latch] { latch.trigger(); });
+        std::atomic<bool> listenEnded = false;
         std::thread listener([&] {
             service.listen();
+            listenEnded = true;
             latch.trigger();
         });
         std::thread([&signals, &latch] {
@@ -102,6 +106,9 @@ int runServe(const std::vector<std::string>& args)
         latch.wait();
         // Withdrawn first, so a start arriving now does not reuse a service that is going away.
         if (options.publish) withdrawDesktopService(options.dataRoot, control);
+        // The library ignores a stop that comes before its accept loop has begun (a signal
+        // right after start), and would then accept for ever.
+        while (!listenEnded && !service.listening()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         service.stop();
         listener.join();
         return 0;
