@@ -38,6 +38,8 @@ ArticleList workspaceArticles(SqliteDb& db, std::string_view workspaceId)
     auto list = std::make_shared<std::vector<Json>>();
     for (auto& document : listDocuments(db, workspaceId, "article")) list->push_back(std::move(document.body));
     ArticleList shared = std::move(list);
+    // A list read amid a write that may yet be rolled back is never kept.
+    if (db.changedUncommitted()) return shared;
     std::lock_guard lock(g_cacheMutex);
     g_cache[std::string(workspaceId)] = CachedArticles{revision, shared};
     return shared;
@@ -48,9 +50,12 @@ std::optional<Document> loadArticle(SqliteDb& db, std::string_view workspaceId, 
     return findDocument(db, workspaceId, "article", id);
 }
 
-Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, std::string_view updatedAt)
+Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, ArticleStamp stamp)
 {
-    article["updatedAt"] = std::string(updatedAt);
+    const auto previous = article.value("updatedAt", Json());
+    const auto before = previous.is_string() ? previous.get<std::string>() : std::string();
+    const auto updatedAt = stamp == ArticleStamp::keep && !before.empty() ? before : stampAfter(before);
+    article["updatedAt"] = updatedAt;
     const auto id = article.value("id", std::string());
     putDocument(db, workspaceId, "article", id, article, updatedAt);
     // A write that forgot to move the revision must still not leave a stale list.

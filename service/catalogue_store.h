@@ -18,9 +18,11 @@ using ArticleList = std::shared_ptr<const std::vector<Json>>;
 
 // One article document (with its stored version), none when unknown.
 [[nodiscard]] std::optional<Document> loadArticle(SqliteDb& db, std::string_view workspaceId, std::string_view id);
-// Stores `article` under its `id` with `updatedAt` stamped into it and moves the
-// workspace revision. Returns the record as stored.
-Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, std::string_view updatedAt);
+// Stores `article` under its `id` and moves the workspace revision. Its `updatedAt`, which a
+// client sends back to prove it saw the latest values, moves past the one it had; with
+// `keepStamp` it stays (a change compared by a revision of its own). Returns the record as stored.
+enum class ArticleStamp { move, keep };
+Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, ArticleStamp stamp = ArticleStamp::move);
 
 // The article's photo entries as its record lists them; an article known only by
 // its `photoVersion` has that photo as its primary entry.

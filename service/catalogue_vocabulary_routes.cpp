@@ -1,6 +1,8 @@
+#include "amounts.h"
 #include "audit.h"
 #include "catalogue_routes.h"
 #include "catalogue_store.h"
+#include "field_text.h"
 #include "replays.h"
 #include "rights.h"
 #include "router.h"
@@ -10,7 +12,6 @@
 
 #include <algorithm>
 #include <map>
-#include <regex>
 
 namespace {
 
@@ -21,28 +22,31 @@ constexpr auto kNoRates = "Your workspace owner has not allowed you to set rates
 constexpr std::size_t kNameMax = 60;
 constexpr std::size_t kGroupsMax = 1000;
 
-std::string requiredText(const Json& body, const char* key)
+std::string requiredText(const Json& body, const char* key, std::size_t maxCharacters = kMaxShortText)
 {
     const auto it = body.find(key);
     if (it == body.end() || it->is_null()) return {};
     if (!it->is_string()) throw HttpError(400, std::string("The ") + key + " must be text.");
-    return trimmed(it->get<std::string>());
+    return trimmed(boundedText(it->get<std::string>(), maxCharacters,
+                               std::string("Keep the ") + key + " to " + std::to_string(maxCharacters) + " characters."));
 }
 
 // "S, M, L" or "Red / Blue" → the distinct non-empty entries in order.
-Json splitList(const Json& value)
+Json splitList(const Json& value, const char* key)
 {
+    const auto tooLong = std::string("Keep the ") + key + " to " + std::to_string(kMaxLongText) + " characters.";
     std::vector<std::string> out;
     const auto add = [&](const std::string& entry) {
         auto text = trimmed(entry);
         if (!text.empty() && std::find(out.begin(), out.end(), text) == out.end()) out.push_back(std::move(text));
     };
     if (value.is_array()) {
+        if (value.size() > kMaxShortText) throw HttpError(400, tooLong);
         for (const auto& entry : value)
-            if (entry.is_string()) add(entry.get<std::string>());
+            if (entry.is_string()) add(boundedText(entry.get<std::string>(), kMaxShortText, tooLong));
     } else if (value.is_string()) {
         std::string current;
-        for (const char c : value.get<std::string>()) {
+        for (const char c : boundedText(value.get<std::string>(), kMaxLongText, tooLong)) {
             if (c == ',' || c == '/' || c == ';' || c == '\n') {
                 add(current);
                 current.clear();
@@ -57,22 +61,23 @@ std::int64_t wholeField(const Json& body, const char* key, std::int64_t low, std
 {
     const auto it = body.find(key);
     if (it == body.end() || !it->is_number_integer()) throw HttpError(400, message);
-    const auto value = it->get<std::int64_t>();
-    if (value < low || value > high) throw HttpError(400, message);
-    return value;
+    const auto value = wholeNumberIn(*it, low, high);
+    if (!value) throw HttpError(400, message);
+    return *value;
 }
 
-// Optional positive quantities sent as text ("6", "2.5"); kept as numbers.
-Json optionalQuantity(const Json& body, const char* key, const std::regex& pattern, const char* message)
+// An optional quantity sent as text ("6", "2.5") or a number; kept as a number. `read`
+// gives none for a text it refuses.
+template <typename Read>
+Json optionalQuantity(const Json& body, const char* key, Read read, const std::string& message)
 {
     const auto it = body.find(key);
     if (it == body.end() || it->is_null()) return nullptr;
+    if (!it->is_string() && !it->is_number()) throw HttpError(400, message);
     const auto text = it->is_string() ? trimmed(it->get<std::string>()) : it->dump();
     if (text.empty()) return nullptr;
-    if (!std::regex_match(text, pattern)) throw HttpError(400, message);
-    const double value = std::stod(text);
-    if (value == std::floor(value)) return std::int64_t(value);
-    return value;
+    if (auto value = read(text)) return Json(*value);
+    throw HttpError(400, message);
 }
 
 // An identity for a new audience: its name in lower case with hyphens, unique.
@@ -159,19 +164,27 @@ Json newArticle(const Json& body, const std::string& today, bool rates)
     const auto unit = requiredText(body, "unit");
     if (unit != "piece" && unit != "dozen" && unit != "pack")
         throw HttpError(400, "The selling unit is piece, dozen or pack.");
-    const auto price = rates ? Json(wholeField(body, "pricePaise", 0, 100'000'000'000, "Enter a price of zero or more."))
+    const auto price = rates ? Json(wholeField(body, "pricePaise", 0, kMaxRatePaise,
+                                               "Enter a price from ₹0 to ₹10,00,000."))
                              : Json();
-    const auto tax = rates ? Json(wholeField(body, "taxBps", 0, 10'000, "Enter a tax rate from 0 to 100 %.")) : Json();
-    const auto minQty = wholeField(body, "minQty", 0, 1'000'000, "Enter a minimum quantity of zero or more.");
-    static const std::regex decimal(R"(\d+(?:\.\d{1,6})?)");
-    static const std::regex wholeSet(R"([1-9]\d{0,5})");
-    const auto packing = optionalQuantity(body, "packingQuantity", decimal, "Enter a valid quantity.");
-    const auto setOf = optionalQuantity(body, "setOf", wholeSet, "Enter a whole number from 1 to 999999");
+    const auto tax =
+        rates ? Json(wholeField(body, "taxBps", 0, kMaxBasisPoints, "Enter a tax rate from 0 to 100 %.")) : Json();
+    const auto minQty = wholeField(body, "minQty", 0, kMaxQuantity, "Enter a minimum quantity from 0 to 1,000,000.");
+    const auto packing = optionalQuantity(
+        body, "packingQuantity", [](const std::string& text) { return decimalText(text, 6, kMaxQuantity); },
+        "Enter a valid quantity of at most 1,000,000.");
+    const auto setOf = optionalQuantity(body, "setOf", setSizeText, "Enter a whole number from 1 to 999999");
     const auto barcode = requiredText(body, "barcode");
     const auto customFields = body.value("customFields", Json::object());
     if (!customFields.is_object()) throw HttpError(400, "Custom fields must be a JSON object.");
+    for (const auto& [field, value] : customFields.items())
+        if (characters(field) > kMaxShortText || (value.is_string() && characters(value.get<std::string>()) > kMaxLongText))
+            throw HttpError(400, "Keep custom field names to 200 and their values to 4000 characters.");
     const auto variants = barcode.empty() ? Json::array() : body.value("variantBarcodes", Json::array());
     if (!variants.is_array()) throw HttpError(400, "Variant barcodes must be a list.");
+    const auto splitMode = barcode.empty() ? Json("") : body.value("barcodeSplitMode", Json(""));
+    if (!splitMode.is_string() || splitMode.get<std::string>().size() > kMaxShortText)
+        throw HttpError(400, "The barcode split mode must be a short text.");
 
     Json article{{"id", ""},
                 {"name", name},
@@ -179,12 +192,12 @@ Json newArticle(const Json& body, const std::string& today, bool rates)
                 {"category", category},
                 {"audience", "unclassified"},
                 {"suggestedAudience", "unclassified"},
-                {"sizes", splitList(body.value("sizes", Json()))},
-                {"colors", splitList(body.value("colors", Json()))},
+                {"sizes", splitList(body.value("sizes", Json()), "sizes")},
+                {"colors", splitList(body.value("colors", Json()), "colors")},
                 {"fabric", requiredText(body, "fabric")},
                 {"packingQuantity", packing.is_null() ? Json(1) : packing},
                 {"setOf", setOf.is_null() ? Json(0) : setOf},
-                {"description", requiredText(body, "description")},
+                {"description", requiredText(body, "description", kMaxLongText)},
                 {"unit", unit},
                 {"minQty", minQty},
                 {"pricePaise", price},
@@ -204,7 +217,7 @@ Json newArticle(const Json& body, const std::string& today, bool rates)
                 {"photos", Json::array()},
                 {"photoCount", 0},
                 {"barcode", barcode},
-                {"barcodeSplitMode", barcode.empty() ? Json("") : body.value("barcodeSplitMode", Json(""))},
+                {"barcodeSplitMode", splitMode},
                 {"tallyBarcode", ""},
                 {"variantBarcodes", variants},
                 {"customFields", customFields},
@@ -266,8 +279,7 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
                         continue;
                     auto changed = article;
                     changed["audience"] = audience;
-                    changed["updatedAt"] = stamp;
-                    putDocument(db, user.workspaceId, "article", changed.value("id", std::string()), changed, stamp);
+                    saveArticle(db, user.workspaceId, std::move(changed));
                     ++count;
                 }
                 moveRevision(db, user.workspaceId);
@@ -334,7 +346,7 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
             const auto audience = groupAudience(db, user.workspaceId, article["category"].get<std::string>());
             article["audience"] = audience;
             article["suggestedAudience"] = audience;
-            auto saved = saveArticle(db, user.workspaceId, article, nowStamp());
+            auto saved = saveArticle(db, user.workspaceId, article);
             recordAudit(db, user.workspaceId, &user, "catalogue.article_added", saved.value("name", std::string()));
             return saved;
         });

@@ -1,8 +1,11 @@
 #include "catalogue_write_routes.h"
 
+#include "amounts.h"
 #include "audit.h"
 #include "catalogue_store.h"
+#include "field_text.h"
 #include "replays.h"
+#include "request_limits.h"
 #include "rights.h"
 #include "router.h"
 #include "secure_random.h"
@@ -14,7 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <regex>
 #include <set>
 
 namespace {
@@ -33,7 +35,6 @@ constexpr std::size_t kMaxReasonLength = 500;
 constexpr std::size_t kMaxLabelLength = 80;
 constexpr std::size_t kMaxPhotos = 13;
 constexpr std::size_t kMaxPhotoBytes = 2 * 1024 * 1024;
-constexpr std::int64_t kMaxPricePaise = 100000000;
 // The documents of the stock group organiser: {name, audience, updatedAt}.
 constexpr auto kStockGroupKind = "stock_group";
 
@@ -70,12 +71,6 @@ std::string optionalText(const Json& body, const char* key, const std::string& m
     return textOf(*it, message);
 }
 
-// Characters, not bytes: a note in Hindi may hold as many letters as one in English.
-std::size_t characters(const std::string& text)
-{
-    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 bool deferFlag(const Json& body)
 {
     const auto it = body.find("deferSync");
@@ -102,26 +97,39 @@ std::vector<std::string> selection(const Json& list)
 std::int64_t wholeNumber(const Json& value, std::int64_t low, std::int64_t high, const std::string& message)
 {
     if (!value.is_number_integer()) refuse(message);
-    const auto number = value.get<std::int64_t>();
-    if (number < low || number > high) refuse(message);
-    return number;
+    const auto number = wholeNumberIn(value, low, high);
+    if (!number) refuse(message);
+    return *number;
+}
+
+// A text field of an article, bounded before it is trimmed or split.
+std::string articleText(const Json& value, const std::string& key, std::size_t maxCharacters)
+{
+    const auto text = textOf(value, key + " must be text.");
+    return trimmed(boundedText(text, maxCharacters, "Keep " + key + " to " + std::to_string(maxCharacters) +
+                                                         " characters."));
 }
 
 // "S, M ,L" → ["S","M","L"]; a list, or its JSON text, is taken as it is.
-Json listOf(const Json& value, const std::string& message)
+Json listOf(const Json& value, const std::string& key)
 {
+    const std::string message = key + " must be text.";
+    const std::string tooLong = "Keep " + key + " to " + std::to_string(kMaxLongText) + " characters.";
     Json out = Json::array();
     if (value.is_array()) {
+        const std::string entryTooLong = "Keep each of " + key + " to " + std::to_string(kMaxShortText) + " characters.";
+        if (value.size() > kMaxShortText) refuse("Keep " + key + " to " + std::to_string(kMaxShortText) + " entries.");
         for (const auto& entry : value)
-            if (const auto part = trimmed(textOf(entry, message)); !part.empty()) out.push_back(part);
+            if (const auto part = trimmed(boundedText(textOf(entry, message), kMaxShortText, entryTooLong)); !part.empty())
+                out.push_back(part);
         return out;
     }
-    std::string text = textOf(value, message);
+    std::string text = boundedText(textOf(value, message), kMaxLongText, tooLong);
     // A list shown to the user as its JSON text comes back the same way.
-    if (const auto trimmedText = trimmed(text); trimmedText.starts_with('[')) {
+    if (const auto trimmedText = trimmed(text); trimmedText.starts_with('[') && jsonShapeProblem(trimmedText).empty()) {
         const auto parsed = Json::parse(trimmedText, nullptr, false);
         if (parsed.is_array() && std::all_of(parsed.begin(), parsed.end(), [](const Json& e) { return e.is_string(); }))
-            return listOf(parsed, message);
+            return listOf(parsed, key);
     }
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -136,22 +144,28 @@ Json listOf(const Json& value, const std::string& message)
 Json packing(const Json& value)
 {
     const std::string message = "Enter a valid numeric pieces per box.";
-    if (value.is_number() && value.get<double>() >= 0) return value;
+    const std::string tooMany = "Enter at most " + std::to_string(kMaxQuantity) + " pieces per box.";
+    if (value.is_number()) {
+        if (value.get<double>() < 0) refuse(message);
+        const auto number = boundedNumber(value, kMaxQuantity);
+        if (!number) refuse(tooMany);
+        return *number;
+    }
     const auto text = trimmed(textOf(value, message));
-    if (!std::regex_match(text, std::regex("[0-9]+(\\.[0-9]{1,6})?"))) refuse(message);
-    if (text.find('.') == std::string::npos) return Json(std::stoll(text));
-    return Json(std::stod(text));
+    if (const auto number = decimalText(text, 6, kMaxQuantity)) return *number;
+    refuse(looksDecimal(text, 6) ? tooMany : message);
 }
 
 // Empty text clears the set size (0, as a single piece).
 Json setSize(const Json& value)
 {
     const std::string message = "Enter a whole number 1–999999 for Set of (or clear it).";
-    if (value.is_number_integer()) return wholeNumber(value, 1, 999999, message);
+    if (value.is_number_integer()) return wholeNumber(value, 1, kMaxSetSize, message);
     const auto text = trimmed(textOf(value, message));
     if (text.empty()) return 0;
-    if (!std::regex_match(text, std::regex("[1-9][0-9]{0,5}"))) refuse(message);
-    return std::stoll(text);
+    const auto size = setSizeText(text);
+    if (!size) refuse(message);
+    return *size;
 }
 
 struct FieldChecks
@@ -169,12 +183,13 @@ Json checkedField(const std::string& key, const Json& value, const FieldChecks& 
         !holds(checks.user, "catalogue.rates"))
         refuse(kNoRates, 403);
     if (key == "name" || key == "category") {
-        const auto text = trimmed(textOf(value, key + " must be text."));
+        const auto text = articleText(value, key, kMaxShortText);
         if (text.empty()) refuse(key == "name" ? "Enter the article name." : "Enter a group/category.");
         return text;
     }
-    if (key == "sku" || key == "fabric" || key == "description") return trimmed(textOf(value, key + " must be text."));
-    if (key == "sizes" || key == "colors") return listOf(value, key + " must be text.");
+    if (key == "sku" || key == "fabric") return articleText(value, key, kMaxShortText);
+    if (key == "description") return articleText(value, key, kMaxLongText);
+    if (key == "sizes" || key == "colors") return listOf(value, key);
     if (key == "packingQuantity") return packing(value);
     if (key == "setOf") return setSize(value);
     if (key == "unit") {
@@ -183,8 +198,8 @@ Json checkedField(const std::string& key, const Json& value, const FieldChecks& 
         return unit;
     }
     if (key == "minQty") return wholeNumber(value, 1, 10000, "Enter a valid minimum quantity (1–10000).");
-    if (key == "taxBps") return wholeNumber(value, 0, 10000, "Enter a tax rate between 0% and 100%.");
-    if (key == "pricePaise") return wholeNumber(value, 1, kMaxPricePaise, "Enter a positive rate above ₹0.01.");
+    if (key == "taxBps") return wholeNumber(value, 0, kMaxBasisPoints, "Enter a tax rate between 0% and 100%.");
+    if (key == "pricePaise") return wholeNumber(value, 1, kMaxRatePaise, "Enter a positive rate above ₹0.01.");
     if (key == "priceAdjustPercent") {
         const std::string message = "Enter a rate % adjustment between -99 and +1000.";
         if (!value.is_number() || value.get<double>() < -99 || value.get<double>() > 1000) refuse(message);
@@ -209,8 +224,11 @@ Json checkedField(const std::string& key, const Json& value, const FieldChecks& 
     }
     // customFields: values merged key by key; null removes one.
     if (!value.is_object()) refuse("customFields must be an object.");
-    for (const auto& [name, entry] : value.items())
+    for (const auto& [name, entry] : value.items()) {
         if (name.empty() || entry.is_object()) refuse("Custom field values must be plain values.");
+        if (characters(name) > kMaxShortText || (entry.is_string() && characters(entry.get<std::string>()) > kMaxLongText))
+            refuse("Keep custom field names to 200 and their values to 4000 characters.");
+    }
     return value;
 }
 
@@ -239,12 +257,12 @@ bool applyChanges(Json& article, const Changes& changes)
         if (key == "priceAdjustPercent") {
             const auto price = article.find("pricePaise");
             if (price == article.end() || !price->is_number()) continue; // nothing to adjust from
-            const auto adjusted =
-                std::max<std::int64_t>(1, std::llround(price->get<double>() * (100.0 + value.get<double>()) / 100.0));
-            if (adjusted > kMaxPricePaise)
+            // Worked out as a real and bounded before rounding: a stored rate may predate the bound.
+            const auto exact = price->get<double>() * (100.0 + value.get<double>()) / 100.0;
+            if (!std::isfinite(exact) || exact > double(kMaxRatePaise))
                 refuse("The adjusted rate of " + article.value("name", std::string("an article")) +
                        " would be above ₹10,00,000.");
-            article["pricePaise"] = adjusted;
+            article["pricePaise"] = std::max<std::int64_t>(1, std::llround(exact));
         } else if (key == "customFields") {
             auto merged = article.value("customFields", Json::object());
             if (!merged.is_object()) merged = Json::object();
@@ -334,16 +352,6 @@ std::string photoMime(const std::string& bytes)
 
 // ---- physical counts ---------------------------------------------------------------------------
 
-bool calendarDate(const std::string& text)
-{
-    if (!std::regex_match(text, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}"))) return false;
-    const int year = std::stoi(text.substr(0, 4)), month = std::stoi(text.substr(5, 2)), day = std::stoi(text.substr(8, 2));
-    if (month < 1 || month > 12 || day < 1) return false;
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
 struct Count
 {
     std::string quantity;
@@ -359,10 +367,13 @@ Count readCount(const Json& body)
     if (quantity == body.end()) refuse(quantityMessage);
     Count count;
     count.quantity = quantity->is_number() ? quantity->dump() : trimmed(textOf(*quantity, quantityMessage));
-    if (!std::regex_match(count.quantity, std::regex("[0-9]+(\\.[0-9]{1,3})?"))) refuse(quantityMessage);
+    if (!looksDecimal(count.quantity, 3)) refuse(quantityMessage);
+    if (!decimalText(count.quantity, 3, kMaxQuantity))
+        refuse("Enter a counted quantity of at most " + std::to_string(kMaxQuantity) + ".");
     count.date = trimmed(optionalText(body, "date", "Enter the posting date as YYYY-MM-DD."));
-    if (!calendarDate(count.date)) refuse("Enter the posting date as YYYY-MM-DD.");
-    count.godown = trimmed(optionalText(body, "godown", "The godown must be text."));
+    if (!isCalendarDate(count.date)) refuse("Enter the posting date as YYYY-MM-DD.");
+    count.godown = trimmed(boundedText(optionalText(body, "godown", "The godown must be text."), kMaxShortText,
+                                       "Keep the godown to 200 characters."));
     if (count.godown.empty()) refuse("Enter the godown of the count.");
     count.reason = trimmed(optionalText(body, "reason", "The reason must be text."));
     if (characters(count.reason) > kMaxReasonLength) refuse("Keep the reason to 500 characters.");
@@ -399,8 +410,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
                     article["archived"] = archived;
                     changing.push_back(std::move(article));
                 }
-                const auto now = nowStamp();
-                for (auto& article : changing) saveArticle(db, user.workspaceId, std::move(article), now);
+                for (auto& article : changing) saveArticle(db, user.workspaceId, std::move(article));
                 if (!changing.empty())
                     recordAudit(db, user.workspaceId, &user, archived ? "catalogue.archived" : "catalogue.restored",
                                 countText(changing.size(), "article"));
@@ -430,7 +440,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
                     if (applyChanges(article, changes)) article["tallyWrite"] = tallyWrite(deferred, now);
                     edited.push_back(std::move(article));
                 }
-                for (auto& article : edited) saveArticle(db, user.workspaceId, std::move(article), now);
+                for (auto& article : edited) saveArticle(db, user.workspaceId, std::move(article));
                 recordAudit(db, user.workspaceId, &user, "catalogue.bulk_edited", countText(edited.size(), "article"));
                 return Json{{"updated", edited.size()}};
             });
@@ -459,7 +469,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
                 const auto now = nowStamp();
                 const bool toTally = applyChanges(article, changes);
                 if (toTally) article["tallyWrite"] = tallyWrite(deferred, now);
-                const auto saved = saveArticle(db, user.workspaceId, std::move(article), now);
+                const auto saved = saveArticle(db, user.workspaceId, std::move(article));
                 recordAudit(db, user.workspaceId, &user, "catalogue.item_edited", articleName(saved));
                 Json answer{{"item", prunedArticle(saved, catalogueRights(user))}};
                 if (toTally) answer["tallyWrite"] = prunedTallyWrite(saved["tallyWrite"], catalogueRights(user));
@@ -505,8 +515,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
                 article["note"] = next;
                 // The note keeps its own revision: the article's updatedAt stays, so an
                 // edit dialog that saved its note can still save its details.
-                const auto stamp = article.value("updatedAt", nowStamp());
-                saveArticle(db, user.workspaceId, std::move(article), stamp);
+                saveArticle(db, user.workspaceId, std::move(article), ArticleStamp::keep);
                 recordAudit(db, user.workspaceId, &user, "catalogue.note_saved", id);
                 return Json{{"note", std::move(next)}};
             });
@@ -578,7 +587,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             review["status"] = "queued";
             review["queuedAt"] = now;
             SqliteTransaction transaction(db);
-            saveArticle(db, user.workspaceId, article, now);
+            saveArticle(db, user.workspaceId, article);
             putDocument(db, user.workspaceId, "stock-review", reviewId, review, now);
             recordAudit(db, user.workspaceId, &user, "catalogue.stock_count_queued",
                         articleName(article) + " · " + adjustment.value("quantity", std::string()));
@@ -615,8 +624,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
                     article["audience"] = audience;
                     changing.push_back(std::move(article));
                 }
-                const auto now = nowStamp();
-                for (auto& article : changing) saveArticle(db, user.workspaceId, std::move(article), now);
+                for (auto& article : changing) saveArticle(db, user.workspaceId, std::move(article));
                 recordAudit(db, user.workspaceId, &user, "catalogue.classified",
                             countText(changing.size(), "article") + " · " + audience);
                 return Json{{"updated", changing.size()}, {"audience", audience}};
@@ -641,7 +649,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             pending["cancelledAt"] = now;
             article["tallyWrite"] = std::move(pending);
             SqliteTransaction transaction(db);
-            auto stored = saveArticle(db, user.workspaceId, std::move(article), now);
+            auto stored = saveArticle(db, user.workspaceId, std::move(article));
             recordAudit(db, user.workspaceId, &user, "catalogue.tally_write_cancelled", articleName(stored));
             transaction.commit();
             return stored;
@@ -687,7 +695,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             article["tallyWrite"] = tallyWrite(deferred, now);
             SqliteTransaction transaction(db);
             putPhoto(db, user.workspaceId, itemId, entry["id"].get<std::string>(), PhotoBytes{version, mime, *bytes});
-            auto stored = saveArticle(db, user.workspaceId, std::move(article), now);
+            auto stored = saveArticle(db, user.workspaceId, std::move(article));
             recordAudit(db, user.workspaceId, &user, "catalogue.photo_added", articleName(stored));
             transaction.commit();
             return Json{{"photo", entry},
@@ -727,7 +735,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             SqliteTransaction transaction(db);
             for (auto& article : moving) {
                 article["audience"] = replacement;
-                saveArticle(db, user.workspaceId, std::move(article), now);
+                saveArticle(db, user.workspaceId, std::move(article));
             }
             // Stock groups that hand this audience to their new articles hand on the replacement.
             for (auto group : listDocuments(db, user.workspaceId, kStockGroupKind))

@@ -51,7 +51,9 @@ void addQuoteRoutes(Router& router, ServiceContext& context)
         requireRight(call, "quotations.view", kNoQuotations);
         auto items = context.store.with([&](SqliteDb& db) {
             Json out = Json::array();
-            for (const auto& quote : listDocuments(db, call.signedIn().workspaceId, "quote")) out.push_back(quote.body);
+            const bool rates = holds(call.signedIn(), "catalogue.rates");
+            for (const auto& quote : listDocuments(db, call.signedIn().workspaceId, "quote"))
+                out.push_back(prunedQuote(quote.body, rates));
             return out;
         });
         std::reverse(items.begin(), items.end());
@@ -67,12 +69,11 @@ void addQuoteRoutes(Router& router, ServiceContext& context)
         const auto today = context.today();
         const auto replay = context.store.with([&](SqliteDb& db) {
             if (auto first = findReplay(db, user.workspaceId, user.id, kReplayScope, request.requestId)) return *first;
-            SqliteTransaction transaction(db);
             auto made = createQuote(db, user, request, today);
             keepReplay(db, user.workspaceId, user.id, kReplayScope, request.requestId, made);
-            transaction.commit();
             return made;
         });
-        sendJson(call.response, replay.answer, replay.status);
+        // Pruned as it is sent, also on a replay: the rights are the ones held now.
+        sendJson(call.response, prunedQuote(replay.answer, holds(user, "catalogue.rates")), replay.status);
     });
 }

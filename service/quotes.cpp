@@ -1,30 +1,55 @@
 #include "quotes.h"
 
+#include "amounts.h"
+#include "field_text.h"
 #include "http_call.h"
 #include "text_util.h"
 
+#include <cmath>
 #include <cstdio>
-#include <regex>
+#include <cstring>
 
 namespace {
 
-std::string textOf(const Json& body, const char* key)
+std::string textOf(const Json& body, const char* key, std::size_t maxCharacters = kMaxShortText)
 {
     const auto it = body.find(key);
     if (it == body.end() || it->is_null()) return {};
     if (!it->is_string()) throw HttpError(400, std::string("The quotation's ") + key + " must be text.");
-    return it->get<std::string>();
+    return boundedText(it->get<std::string>(), maxCharacters,
+                       std::string("Keep the quotation's ") + key + " to " + std::to_string(maxCharacters) +
+                           " characters.");
 }
 
-std::int64_t wholeNumber(const Json& value, const char* what)
+// A whole number from `low` to `high`; `range` says so when it is whole but outside.
+std::int64_t wholeNumber(const Json& value, const char* what, std::int64_t low, std::int64_t high,
+                         const std::string& range)
 {
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float() && value.get<double>() == double(std::int64_t(value.get<double>())))
-        return std::int64_t(value.get<double>());
-    throw HttpError(400, std::string(what) + " must be a whole number.");
+    const bool whole = value.is_number_integer() || (value.is_number_float() && std::isfinite(value.get<double>()) &&
+                                                     value.get<double>() == std::floor(value.get<double>()));
+    if (!whole) throw HttpError(400, std::string(what) + " must be a whole number.");
+    const auto number = wholeNumberIn(value, low, high);
+    if (!number) throw HttpError(400, range);
+    return *number;
 }
 
-std::int64_t rounded(std::int64_t amount, std::int64_t bps) { return (amount * bps + 5000) / 10000; }
+// Amounts of a line or a sum beyond 64 bits are refused, never wrapped round.
+std::int64_t checked(std::optional<std::int64_t> amount)
+{
+    if (!amount) throw HttpError(400, "The amounts of this quotation are too large to work out.");
+    return *amount;
+}
+
+// A stored rate or tax outside the bounds (from before they were held) prices nothing.
+std::int64_t articleAmount(const Json& article, const char* key, std::int64_t max)
+{
+    const auto value = wholeNumberIn(article.value(key, Json(0)), 0, max);
+    if (!value)
+        throw HttpError(400, "The " + std::string(std::strcmp(key, "taxBps") == 0 ? "tax" : "rate") + " of " +
+                                 article.value("name", std::string("an article")) +
+                                 " is out of range. Correct it in the catalogue first.");
+    return *value;
+}
 
 } // namespace
 
@@ -36,13 +61,11 @@ QuoteRequest readQuoteRequest(const Json& body)
     request.leadId = textOf(body, "leadId");
     if (request.leadId.empty()) throw HttpError(400, "Choose a customer for the quotation.");
     request.validUntil = textOf(body, "validUntil");
-    if (!std::regex_match(request.validUntil, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}")))
-        throw HttpError(400, "Enter the valid-until date as YYYY-MM-DD.");
-    request.terms = trimmed(textOf(body, "terms"));
+    if (!isCalendarDate(request.validUntil)) throw HttpError(400, "Enter the valid-until date as YYYY-MM-DD.");
+    request.terms = trimmed(textOf(body, "terms", kMaxLongText));
     if (const auto it = body.find("discountBps"); it != body.end() && !it->is_null())
-        request.discountBps = wholeNumber(*it, "The discount");
-    if (request.discountBps < 0 || request.discountBps > 10000)
-        throw HttpError(400, "Discount must be between 0 and 100%.");
+        request.discountBps =
+            wholeNumber(*it, "The discount", 0, kMaxBasisPoints, "Discount must be between 0 and 100%.");
 
     const auto lines = body.find("lines");
     if (lines == body.end() || !lines->is_array() || lines->empty())
@@ -53,13 +76,12 @@ QuoteRequest readQuoteRequest(const Json& body)
         if (!line.is_object()) throw HttpError(400, "Every quotation line must be an object.");
         QuoteLineRequest entry;
         if (const auto id = line.find("productId"); id != line.end() && (id->is_string() || id->is_number_integer()))
-            entry.productId = id->is_string() ? id->get<std::string>() : id->dump();
+            entry.productId = id->is_string() ? textOf(line, "productId") : id->dump();
         if (entry.productId.empty()) throw HttpError(400, "Every quotation line needs an article.");
-        entry.quantity = wholeNumber(line.value("quantity", Json()), "The quantity");
-        if (entry.quantity < 1 || entry.quantity > 1000000)
-            throw HttpError(400, "Enter a quantity from 1 to 1,000,000 for every article.");
+        entry.quantity = wholeNumber(line.value("quantity", Json()), "The quantity", 1, kMaxQuantity,
+                                     "Enter a quantity from 1 to 1,000,000 for every article.");
         const auto variant = line.find("variant");
-        if (variant != line.end() && variant->is_string()) entry.variant = trimmed(variant->get<std::string>());
+        if (variant != line.end() && variant->is_string()) entry.variant = trimmed(textOf(line, "variant"));
         request.lines.push_back(std::move(entry));
     }
     return request;
@@ -73,14 +95,14 @@ Json pricedQuote(const QuoteRequest& request, const Json& customer, const std::v
     for (std::size_t i = 0; i < request.lines.size(); ++i) {
         const auto& line = request.lines[i];
         const auto& article = articles.at(i);
-        const auto rate = article.value("pricePaise", std::int64_t(0));
-        const auto taxBps = article.value("taxBps", std::int64_t(0));
-        const auto gross = rate * line.quantity;
-        const auto lineDiscount = rounded(gross, request.discountBps);
-        const auto lineTax = rounded(gross - lineDiscount, taxBps);
-        subtotal += gross;
-        discount += lineDiscount;
-        tax += lineTax;
+        const auto rate = articleAmount(article, "pricePaise", kMaxRatePaise);
+        const auto taxBps = articleAmount(article, "taxBps", kMaxBasisPoints);
+        const auto gross = checked(checkedProduct(rate, line.quantity));
+        const auto lineDiscount = checked(basisPointsOf(gross, request.discountBps));
+        const auto lineTax = checked(basisPointsOf(gross - lineDiscount, taxBps));
+        subtotal = checked(checkedSum(subtotal, gross));
+        discount = checked(checkedSum(discount, lineDiscount));
+        tax = checked(checkedSum(tax, lineTax));
         lines.push_back(Json{{"productId", line.productId},
                              {"name", article.value("name", "")},
                              {"sku", article.value("sku", "")},
@@ -125,4 +147,15 @@ std::string quoteNumber(const std::string& today, int serial)
     char text[40];
     std::snprintf(text, sizeof text, "QT/%02d-%02d/%04d", start % 100, (start + 1) % 100, serial);
     return text;
+}
+
+Json prunedQuote(Json quote, bool rates)
+{
+    if (rates || !quote.is_object()) return quote;
+    for (const auto* key : kQuoteMoneyKeys) quote.erase(key);
+    if (const auto lines = quote.find("lines"); lines != quote.end() && lines->is_array())
+        for (auto& line : *lines)
+            if (line.is_object())
+                for (const auto* key : kQuoteLineRateKeys) line.erase(key);
+    return quote;
 }

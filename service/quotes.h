@@ -44,5 +44,13 @@ struct QuoteIdentity
 [[nodiscard]] Json pricedQuote(const QuoteRequest& request, const Json& customer, const std::vector<Json>& articles,
                                const QuoteIdentity& identity);
 
+// What catalogue.rates guards in a quotation: the rates and tax of its lines and every amount
+// worked out from them (a single line's total would give its rate away).
+constexpr const char* kQuoteLineRateKeys[] = {"ratePaise", "taxBps", "grossPaise", "discountPaise", "taxPaise",
+                                              "totalPaise"};
+constexpr const char* kQuoteMoneyKeys[] = {"subtotalPaise", "discountPaise", "taxPaise", "totalPaise"};
+// The quotation as a reader without the rates right may see it; unchanged with `rates`.
+[[nodiscard]] Json prunedQuote(Json quote, bool rates);
+
 // "QT/26-27/0007": numbered within the Indian financial year (April to March) of `today`.
 [[nodiscard]] std::string quoteNumber(const std::string& today, int serial);

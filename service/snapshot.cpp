@@ -4,6 +4,7 @@
 #include "customer_view.h"
 #include "documents.h"
 #include "permissions.h"
+#include "quotes.h"
 #include "rights.h"
 #include "store.h"
 #include "user_record.h"
@@ -46,6 +47,7 @@ Json products(SqliteDb& db, const UserRow& user)
 Json quotes(SqliteDb& db, const UserRow& user)
 {
     auto records = bodies(listDocuments(db, user.workspaceId, "quote"));
+    for (auto& record : records) record = prunedQuote(std::move(record), holds(user, "catalogue.rates"));
     std::reverse(records.begin(), records.end());
     return records;
 }

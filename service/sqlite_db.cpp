@@ -44,6 +44,11 @@ std::int64_t SqliteDb::lastInsertId() const { return sqlite3_last_insert_rowid(m
 
 int SqliteDb::changes() const { return sqlite3_changes(m_db); }
 
+bool SqliteDb::changedUncommitted() const
+{
+    return !sqlite3_get_autocommit(m_db) && sqlite3_total_changes64(m_db) != m_changesAtBegin;
+}
+
 SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : m_db(db)
 {
     if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) fail(db, "prepare");
@@ -108,20 +113,27 @@ std::string SqliteStatement::blob(int column) const
 
 bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
-SqliteTransaction::SqliteTransaction(SqliteDb& db) : m_db(db) { m_db.exec("BEGIN IMMEDIATE"); }
+SqliteTransaction::SqliteTransaction(SqliteDb& db) : m_db(db), m_nested(!sqlite3_get_autocommit(db.handle()))
+{
+    if (m_nested) {
+        m_db.exec("SAVEPOINT nested");
+        return;
+    }
+    m_db.exec("BEGIN IMMEDIATE");
+    m_db.m_changesAtBegin = sqlite3_total_changes64(m_db.handle());
+}
 
 SqliteTransaction::~SqliteTransaction()
 {
-    if (!m_done) {
-        try {
-            m_db.exec("ROLLBACK");
-        } catch (...) {
-        }
+    if (m_done) return;
+    try {
+        m_db.exec(m_nested ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK");
+    } catch (...) {
     }
 }
 
 void SqliteTransaction::commit()
 {
-    m_db.exec("COMMIT");
+    m_db.exec(m_nested ? "RELEASE nested" : "COMMIT");
     m_done = true;
 }

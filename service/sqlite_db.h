@@ -25,9 +25,13 @@ public:
     [[nodiscard]] std::int64_t lastInsertId() const;
     [[nodiscard]] int changes() const;
     [[nodiscard]] sqlite3* handle() const { return m_db; }
+    // True inside a transaction that has changed rows not yet committed.
+    [[nodiscard]] bool changedUncommitted() const;
 
 private:
+    friend class SqliteTransaction;
     sqlite3* m_db = nullptr;
+    std::int64_t m_changesAtBegin = 0;
 };
 
 class SqliteStatement
@@ -60,7 +64,9 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// Commits on `commit()`, rolls back when left without it.
+// Commits on `commit()`, rolls back when left without it. Inside another
+// transaction it is a savepoint, so a step that keeps its own writes together
+// still joins the write it is part of.
 class SqliteTransaction
 {
 public:
@@ -70,5 +76,6 @@ public:
 
 private:
     SqliteDb& m_db;
+    bool m_nested = false;
     bool m_done = false;
 };

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,15 +155,58 @@ std::string workspaceRevision(SqliteDb& db, std::string_view workspaceId)
     return st.step() ? std::to_string(st.integer(0)) : std::string("0");
 }
 
-std::string nowStamp()
+namespace {
+
+using Millis = std::chrono::milliseconds;
+
+std::string formatStamp(std::chrono::system_clock::time_point at)
 {
-    const auto now = std::chrono::system_clock::now();
-    const auto seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(at));
+    const auto millis = std::chrono::duration_cast<Millis>(at.time_since_epoch()).count() % 1000;
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char text[96];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
                   utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, int(millis));
     return text;
+}
+
+// "YYYY-MM-DDTHH:MM:SS" with an optional ".mmm", then "Z"; none for anything else.
+std::optional<std::chrono::system_clock::time_point> parseStamp(std::string_view text)
+{
+    const auto digits = [&](std::size_t at, std::size_t count, int& out) {
+        if (at + count > text.size()) return false;
+        out = 0;
+        for (std::size_t i = at; i < at + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    std::tm utc{};
+    int year = 0, month = 0, millis = 0;
+    if (!digits(0, 4, year) || text.size() < 20 || text[4] != '-' || !digits(5, 2, month) || text[7] != '-' ||
+        !digits(8, 2, utc.tm_mday) || text[10] != 'T' || !digits(11, 2, utc.tm_hour) || text[13] != ':' ||
+        !digits(14, 2, utc.tm_min) || text[16] != ':' || !digits(17, 2, utc.tm_sec))
+        return std::nullopt;
+    std::size_t end = 19;
+    if (text[end] == '.') {
+        if (!digits(20, 3, millis)) return std::nullopt;
+        end = 23;
+    }
+    if (end + 1 != text.size() || text[end] != 'Z') return std::nullopt;
+    utc.tm_year = year - 1900;
+    utc.tm_mon = month - 1;
+    return std::chrono::system_clock::from_time_t(timegm(&utc)) + Millis(millis);
+}
+
+} // namespace
+
+std::string nowStamp() { return formatStamp(std::chrono::system_clock::now()); }
+
+std::string stampAfter(std::string_view previous)
+{
+    const auto now = std::chrono::floor<Millis>(std::chrono::system_clock::now());
+    const auto last = parseStamp(previous);
+    return formatStamp(last && *last >= now ? std::chrono::floor<Millis>(*last) + Millis(1) : now);
 }

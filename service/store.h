@@ -4,6 +4,8 @@
 
 #include <mutex>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 // The workspace database under <data root>/data/postgres/: one connection,
 // one lock around every use of it.
@@ -12,12 +14,21 @@ class Store
 public:
     explicit Store(const std::string& dataRoot);
 
-    // Runs `work(db)` under the lock; the one way to touch the database.
+    // Runs `work(db)` under the lock, as one transaction: all it writes is kept
+    // together or, when it throws, not at all. The one way to touch the database.
     template <class Work>
-    auto with(Work&& work)
+    auto with(Work&& work) -> decltype(work(std::declval<SqliteDb&>()))
     {
         std::lock_guard lock(m_mutex);
-        return work(m_db);
+        SqliteTransaction transaction(m_db);
+        if constexpr (std::is_void_v<decltype(work(m_db))>) {
+            work(m_db);
+            transaction.commit();
+        } else {
+            auto result = work(m_db);
+            transaction.commit();
+            return result;
+        }
     }
 
     [[nodiscard]] bool isNew() const { return m_new; }
@@ -38,3 +49,7 @@ void moveRevision(SqliteDb& db, std::string_view workspaceId);
 
 // UTC time as "YYYY-MM-DDTHH:MM:SS.mmmZ".
 [[nodiscard]] std::string nowStamp();
+// The time now, or one millisecond after `previous` when now is not later: a record's
+// stamp moves forward on every write, however close two writes come or however the
+// clock was set back. `previous` may be empty or in any other form.
+[[nodiscard]] std::string stampAfter(std::string_view previous);

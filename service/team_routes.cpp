@@ -1,4 +1,5 @@
 #include "audit.h"
+#include "field_text.h"
 #include "password_hash.h"
 #include "rights.h"
 #include "router.h"
@@ -7,8 +8,6 @@
 #include "service_context.h"
 #include "store.h"
 #include "text_util.h"
-
-#include <regex>
 
 namespace {
 
@@ -32,13 +31,6 @@ std::string textField(const Json& body, const char* key)
     return it->get<std::string>();
 }
 
-std::size_t characters(const std::string& utf8)
-{
-    std::size_t count = 0;
-    for (const unsigned char c : utf8) count += (c & 0xC0) != 0x80;
-    return count;
-}
-
 struct NewMember
 {
     std::string name, email, username, password;
@@ -49,9 +41,8 @@ NewMember readNewMember(const Json& body)
     NewMember member{trimmed(textField(body, "name")), trimmed(textField(body, "email")),
                      trimmed(textField(body, "username")), textField(body, "password")};
     if (member.name.empty() || characters(member.name) > kMaxName) throw HttpError(400, "Enter the teammate's name.");
-    if (!std::regex_match(member.email, std::regex(R"([^\s@]+@[^\s@]+\.[^\s@]+)")))
-        throw HttpError(400, "Enter a valid email address for the teammate.");
-    if (!member.username.empty() && !std::regex_match(member.username, std::regex("[a-zA-Z0-9][a-zA-Z0-9_.-]{2,31}")))
+    if (!isEmailAddress(member.email)) throw HttpError(400, "Enter a valid email address for the teammate.");
+    if (!member.username.empty() && !isUsername(member.username))
         throw HttpError(400, "Use 3–32 letters, numbers, dots, underscores or hyphens.");
     if (characters(member.password) < kMinPassword)
         throw HttpError(400, "Use an initial password of at least 8 characters.");
