@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::int64_t kSessionSeconds = 30LL * 24 * 3600;
-
 constexpr auto kUserColumns =
     "id, workspace_id, name, email, username, role, password, grants, demo_login, active FROM users ";
 
@@ -88,6 +86,24 @@ std::optional<UserRow> findUserByLogin(SqliteDb& db, std::string_view identity)
     return firstUser(st);
 }
 
+std::optional<UserRow> findUserByLoginIn(SqliteDb& db, std::string_view workspaceId, std::string_view identity)
+{
+    if (identity.empty()) return std::nullopt;
+    auto st = db.prepare((std::string("SELECT ") + kUserColumns
+                          + "WHERE workspace_id = ?2 AND (lower(email) = lower(?1) OR lower(username) = lower(?1)) "
+                            "LIMIT 1")
+                             .c_str());
+    st.bind(1, identity).bind(2, workspaceId);
+    return firstUser(st);
+}
+
+bool hasOwner(SqliteDb& db, std::string_view workspaceId)
+{
+    auto st = db.prepare("SELECT 1 FROM users WHERE workspace_id = ?1 AND role = 'owner' LIMIT 1");
+    st.bind(1, workspaceId);
+    return st.step();
+}
+
 std::optional<UserRow> findDemoUser(SqliteDb& db)
 {
     auto st = db.prepare((std::string("SELECT ") + kUserColumns
@@ -112,12 +128,18 @@ void setUserPassword(SqliteDb& db, std::string_view userId, std::string_view sto
     st.bind(1, userId).bind(2, storedHash).bind(3, nowStamp()).run();
 }
 
-void insertSession(SqliteDb& db, std::string_view token, std::string_view userId)
+void insertSession(SqliteDb& db, std::string_view token, std::string_view userId, std::int64_t lifetimeSeconds,
+                   int keep)
 {
     auto purge = db.prepare("DELETE FROM sessions WHERE expires_at < ?1");
     purge.bind(1, epochSeconds()).run();
+    if (keep > 0) {
+        auto trim = db.prepare("DELETE FROM sessions WHERE user_id = ?1 AND rowid NOT IN "
+                               "(SELECT rowid FROM sessions WHERE user_id = ?1 ORDER BY rowid DESC LIMIT ?2)");
+        trim.bind(1, userId).bind(2, std::int64_t(keep - 1)).run();
+    }
     auto st = db.prepare("INSERT INTO sessions(token_hash, user_id, created_at, expires_at) VALUES(?1, ?2, ?3, ?4)");
-    st.bind(1, tokenKey(token)).bind(2, userId).bind(3, nowStamp()).bind(4, epochSeconds() + kSessionSeconds).run();
+    st.bind(1, tokenKey(token)).bind(2, userId).bind(3, nowStamp()).bind(4, epochSeconds() + lifetimeSeconds).run();
 }
 
 std::optional<UserRow> sessionUser(SqliteDb& db, std::string_view token)

@@ -3,9 +3,15 @@
 #include "json.h"
 #include "sqlite_db.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+// The user's own business; the demo business is a workspace of its own
+// beside it, with its own accounts, records and sessions.
+inline constexpr auto kOwnWorkspaceId = "ws-main";
+inline constexpr auto kDemoWorkspaceId = "ws-kesarbagh";
 
 struct WorkspaceRow
 {
@@ -28,6 +34,8 @@ struct UserRow
     bool active = true; // a suspended teammate cannot sign in or use a session
 };
 
+inline constexpr std::int64_t kSessionSeconds = 30LL * 24 * 3600;
+
 void insertWorkspace(SqliteDb& db, const WorkspaceRow& workspace);
 [[nodiscard]] std::optional<WorkspaceRow> findWorkspace(SqliteDb& db, std::string_view id);
 
@@ -35,13 +43,20 @@ void insertUser(SqliteDb& db, const UserRow& user);
 [[nodiscard]] std::optional<UserRow> findUser(SqliteDb& db, std::string_view id);
 // By e-mail address or user name, letter case ignored.
 [[nodiscard]] std::optional<UserRow> findUserByLogin(SqliteDb& db, std::string_view identity);
+// The same, among one workspace's accounts only.
+[[nodiscard]] std::optional<UserRow> findUserByLoginIn(SqliteDb& db, std::string_view workspaceId,
+                                                       std::string_view identity);
 [[nodiscard]] std::optional<UserRow> findDemoUser(SqliteDb& db);
+[[nodiscard]] bool hasOwner(SqliteDb& db, std::string_view workspaceId);
 // Everyone of a workspace, in the order they joined.
 [[nodiscard]] std::vector<UserRow> listUsers(SqliteDb& db, std::string_view workspaceId);
 void setUserPassword(SqliteDb& db, std::string_view userId, std::string_view storedHash);
 
 // Sessions are kept by the SHA-256 of their token, so the database holds no usable token.
-void insertSession(SqliteDb& db, std::string_view token, std::string_view userId);
+// Expired sessions are pruned on every insert; `keep` bounds how many sessions
+// the user holds at once (0: no bound), the oldest going first.
+void insertSession(SqliteDb& db, std::string_view token, std::string_view userId,
+                   std::int64_t lifetimeSeconds = kSessionSeconds, int keep = 0);
 [[nodiscard]] std::optional<UserRow> sessionUser(SqliteDb& db, std::string_view token);
 void deleteSession(SqliteDb& db, std::string_view token);
 

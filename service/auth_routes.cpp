@@ -3,18 +3,29 @@
 #include "router.h"
 #include "routes.h"
 #include "secure_random.h"
+#include "seed.h"
 #include "service_context.h"
+#include "sign_in_throttle.h"
 #include "store.h"
 #include "user_record.h"
 #include "text_util.h"
 
 #include <algorithm>
+#include <memory>
+#include <regex>
 
 namespace {
 
 constexpr auto kWrongCredentials = "Email, username or password is incorrect.";
 constexpr auto kMissingCredentials = "Enter your email or username and password.";
 constexpr std::size_t kTokenBytes = 32;
+constexpr std::size_t kMinPassword = 8;
+constexpr std::size_t kMaxPassword = 256;
+constexpr std::size_t kMaxIdentity = 254;
+// Demo sessions are short-lived and few: a flood of demo sign-ins replaces
+// the oldest ones instead of growing the database.
+constexpr std::int64_t kDemoSessionSeconds = 12LL * 3600;
+constexpr int kDemoSessions = 200;
 // Verified against when no account matches, so a miss costs as long as a hit.
 constexpr auto kDecoyHash = "pbkdf2-sha256$100000$00000000000000000000000000000000$"
                             "0000000000000000000000000000000000000000000000000000000000000000";
@@ -39,68 +50,148 @@ bool sameText(std::string a, std::string b)
     return lower(std::move(a)) == lower(std::move(b));
 }
 
-// Opens a session for `user` and answers with its cookie.
+// Opens a session for `user` and answers with its cookie. Demo sign-ins
+// leave no trace in the activity log.
 void openSession(ServiceContext& context, Call& call, const UserRow& user, std::string_view how)
 {
     const auto token = secureRandomHex(kTokenBytes);
     const auto record = context.store.with([&](SqliteDb& db) {
-        insertSession(db, token, user.id);
-        recordAudit(db, user.workspaceId, &user, "auth.signed_in", how);
+        if (user.demoLogin) {
+            insertSession(db, token, user.id, kDemoSessionSeconds, kDemoSessions);
+        } else {
+            insertSession(db, token, user.id);
+            recordAudit(db, user.workspaceId, &user, "auth.signed_in", how);
+        }
         return userRecord(user, workspaceOf(db, user));
     });
     call.response.set_header("Set-Cookie", sessionCookieHeader(token));
     sendJson(call.response, Json{{"ok", true}, {"user", record}});
 }
 
-// Checks an identity (e-mail address or user name) and password; the slow
-// hash runs outside the store's lock.
-void signInWithPassword(ServiceContext& context, Call& call, const std::string& identity,
-                        const std::string& password, const std::string& workspaceName)
+struct Credentials
 {
-    if (identity.empty() || password.empty()) throw HttpError(400, kMissingCredentials);
+    std::string identity;
+    std::string password;
+};
+
+// Refuses an attempt while its account or address is held back.
+void checkThrottle(SignInThrottle& throttle, const Call& call, const Credentials& credentials)
+{
+    const auto wait = throttle.refusal(credentials.identity, call.request.remote_addr);
+    if (!wait) return;
+    call.response.set_header("Retry-After", std::to_string(*wait));
+    throw HttpError(429, "Too many failed sign-in attempts. Try again in " + std::to_string(*wait)
+                             + (*wait == 1 ? " second." : " seconds."));
+}
+
+[[noreturn]] void refuse(SignInThrottle& throttle, const Call& call, const Credentials& credentials)
+{
+    throttle.failed(credentials.identity, call.request.remote_addr);
+    throw HttpError(401, kWrongCredentials);
+}
+
+Credentials readCredentials(const Json& body)
+{
+    Credentials credentials{trimmed(textField(body, "email", true)), textField(body, "password", true)};
+    if (credentials.identity.empty() || credentials.password.empty()) throw HttpError(400, kMissingCredentials);
+    // Longer than any account's; refused before any lookup or hash.
+    if (credentials.identity.size() > kMaxIdentity || credentials.password.size() > kMaxPassword)
+        throw HttpError(401, kWrongCredentials);
+    return credentials;
+}
+
+// Checks an identity (e-mail address or user name) and password, among the
+// accounts of `workspaceId` or of every workspace when empty; the slow hash
+// runs outside the store's lock.
+void signInWithPassword(ServiceContext& context, SignInThrottle& throttle, Call& call, const Credentials& credentials,
+                        const std::string& workspaceName, std::string_view workspaceId = {})
+{
+    checkThrottle(throttle, call, credentials);
     const auto found = context.store.with([&](SqliteDb& db) -> std::optional<std::pair<UserRow, WorkspaceRow>> {
-        auto user = findUserByLogin(db, identity);
+        auto user = workspaceId.empty() ? findUserByLogin(db, credentials.identity)
+                                        : findUserByLoginIn(db, workspaceId, credentials.identity);
         if (!user) return std::nullopt;
         auto workspace = findWorkspace(db, user->workspaceId);
         if (!workspace) return std::nullopt;
         return std::pair{*user, *workspace};
     });
-    const bool verified = verifyPassword(password, found ? found->first.password : kDecoyHash);
-    if (!found || !verified) throw HttpError(401, kWrongCredentials);
-    if (!workspaceName.empty() && !sameText(workspaceName, found->second.name)) throw HttpError(401, kWrongCredentials);
+    const bool verified = verifyPassword(credentials.password, found ? found->first.password : kDecoyHash);
+    if (!found || !verified) refuse(throttle, call, credentials);
+    if (!workspaceName.empty() && !sameText(workspaceName, found->second.name)) refuse(throttle, call, credentials);
+    throttle.succeeded(credentials.identity);
     // Told only to someone who knows the password.
     if (!found->first.active) throw HttpError(403, "This staff account is suspended. Ask your workspace owner.");
     openSession(context, call, found->first, "password");
+}
+
+// The account check of the maker is out of reach here, so this service stands
+// in for it: the first identity to sign in to the own workspace while it has
+// no owner becomes its owner, and from then on only that password opens it.
+// False when the workspace has an owner already.
+bool claimOwnWorkspace(ServiceContext& context, Call& call, const Credentials& credentials)
+{
+    const bool owned = context.store.with([](SqliteDb& db) { return hasOwner(db, kOwnWorkspaceId); });
+    if (owned) return false;
+    const auto& identity = credentials.identity;
+    if (!std::regex_match(identity, std::regex(R"([^\s@]+@[^\s@]+\.[^\s@]+)")))
+        throw HttpError(400, "Enter your email address: the first sign-in makes you the owner of this workspace.");
+    std::size_t characters = 0;
+    for (const unsigned char c : credentials.password) characters += (c & 0xC0) != 0x80;
+    if (characters < kMinPassword) throw HttpError(400, "Choose a password of at least 8 characters.");
+    const auto stored = hashPassword(credentials.password);
+    const auto owner = context.store.with([&](SqliteDb& db) -> std::optional<UserRow> {
+        // Another first sign-in may have come in meanwhile.
+        if (hasOwner(db, kOwnWorkspaceId)) return std::nullopt;
+        if (findUserByLogin(db, identity)) throw HttpError(409, "Someone already signs in with this email address.");
+        const auto name = identity.substr(0, identity.find('@'));
+        UserRow user{"user-" + secureRandomHex(8), kOwnWorkspaceId, name, identity, "", "owner", stored,
+                     Json::object(), false};
+        SqliteTransaction transaction(db);
+        insertUser(db, user);
+        moveRevision(db, kOwnWorkspaceId);
+        recordAudit(db, kOwnWorkspaceId, &user, "workspace.owner_claimed", identity);
+        transaction.commit();
+        return user;
+    });
+    if (!owner) return false;
+    openSession(context, call, *owner, "password");
+    return true;
 }
 
 } // namespace
 
 void addAuthRoutes(Router& router, ServiceContext& context)
 {
+    const auto throttle = std::make_shared<SignInThrottle>();
+
     router.add("POST", "/auth/demo", [&context](Call& call) {
         if (!call.request.body.empty()) (void)call.bodyObject();
+        if (!context.options.demoOffered()) throw HttpError(404, "The demo workspace is not available on this service.");
+        ensureDemoWorkspace(context.store, context.options, context.today());
         const auto user = context.store.with([](SqliteDb& db) { return findDemoUser(db); });
         if (!user) throw HttpError(404, "The demo workspace is not available on this service.");
         openSession(context, call, *user, "demo");
     }, Router::Access::open);
 
-    router.add("POST", "/auth/login", [&context](Call& call) {
+    router.add("POST", "/auth/login", [&context, throttle](Call& call) {
         const auto body = call.bodyObject();
         (void)textField(body, "name", false);
-        signInWithPassword(context, call, trimmed(textField(body, "email", true)), textField(body, "password", true),
-                           trimmed(textField(body, "workspace", false)));
+        const auto workspace = trimmed(textField(body, "workspace", false));
+        signInWithPassword(context, *throttle, call, readCredentials(body), workspace);
     }, Router::Access::open);
 
-    router.add("POST", "/auth/corvelo", [&context](Call& call) {
-        const auto body = call.bodyObject();
-        signInWithPassword(context, call, trimmed(textField(body, "email", true)), textField(body, "password", true),
-                           {});
+    // The owner's account sign-in opens the own workspace only.
+    router.add("POST", "/auth/corvelo", [&context, throttle](Call& call) {
+        const auto credentials = readCredentials(call.bodyObject());
+        if (claimOwnWorkspace(context, call, credentials)) return;
+        signInWithPassword(context, *throttle, call, credentials, {}, kOwnWorkspaceId);
     }, Router::Access::open);
 
     router.add("POST", "/logout", [&context](Call& call) {
         context.store.with([&](SqliteDb& db) {
             deleteSession(db, call.token);
-            recordAudit(db, call.signedIn().workspaceId, &call.signedIn(), "auth.signed_out");
+            if (!call.signedIn().demoLogin)
+                recordAudit(db, call.signedIn().workspaceId, &call.signedIn(), "auth.signed_out");
         });
         sendJson(call.response, Json{{"ok", true}});
     });

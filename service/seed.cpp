@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -61,7 +63,22 @@ std::vector<std::vector<DrawnPhoto>> drawPhotos(const std::vector<DemoArticle>& 
     return drawn;
 }
 
-void seedCatalogue(SqliteDb& db, const std::string& workspaceId, const std::string& today, int articleCount)
+// The demo catalogue with its pictures drawn, made before the store is locked.
+struct DemoDraft
+{
+    std::vector<DemoArticle> articles;
+    std::vector<std::vector<DrawnPhoto>> drawn;
+};
+
+DemoDraft draftDemo(const std::string& today, int articleCount)
+{
+    DemoDraft draft;
+    draft.articles = demoCatalogue(today, articleCount);
+    draft.drawn = drawPhotos(draft.articles);
+    return draft;
+}
+
+void seedCatalogue(SqliteDb& db, const std::string& workspaceId, const std::string& today, DemoDraft& draft)
 {
     const auto stamp = today + "T05:00:00.000Z";
     for (auto audience : demoAudiences()) {
@@ -69,8 +86,8 @@ void seedCatalogue(SqliteDb& db, const std::string& workspaceId, const std::stri
         audience["updatedAt"] = stamp;
         putDocument(db, workspaceId, kAudienceKind, audience["id"].get<std::string>(), audience, stamp);
     }
-    auto articles = demoCatalogue(today, articleCount);
-    const auto drawn = drawPhotos(articles);
+    auto& articles = draft.articles;
+    const auto& drawn = draft.drawn;
     std::vector<Json> records;
     for (std::size_t a = 0; a < articles.size(); ++a) {
         auto& record = articles[a].record;
@@ -120,9 +137,9 @@ void seedHistory(SqliteDb& db, const std::string& workspaceId, const std::string
         recordAudit(db, workspaceId, owner ? &*owner : nullptr, action, detail, addDays(today, days) + "T09:30:00.000Z");
 }
 
-void seedDemo(SqliteDb& db, const std::string& today, int articleCount)
+void seedDemo(SqliteDb& db, const std::string& today, DemoDraft& draft)
 {
-    const std::string workspace = "ws-kesarbagh";
+    const std::string workspace = kDemoWorkspaceId;
     insertWorkspace(db, {workspace, "Kesarbagh Textile House, Surat", true});
     insertUser(db, UserRow{"user-demo", workspace, "Demo Owner", "", "", "owner", "", Json::object(), true});
     insertUser(db, UserRow{kOwnerAccount, workspace, "Harish Mehta", "harish@kesarbagh.example", "harish", "owner", "",
@@ -132,7 +149,7 @@ void seedDemo(SqliteDb& db, const std::string& today, int articleCount)
     // A new teammate the owner keeps away from photos, rates and stock figures.
     insertUser(db, UserRow{kTraineeAccount, workspace, "Pooja Rathod", "pooja@kesarbagh.example", "pooja", "staff", "",
                            Json{{"catalogue.photos", false}, {"ai.photos", false}, {"catalogue.stock", false}}, false});
-    seedCatalogue(db, workspace, today, articleCount);
+    seedCatalogue(db, workspace, today, draft);
     moveRevision(db, workspace);
 }
 
@@ -141,7 +158,7 @@ void seedDemo(SqliteDb& db, const std::string& today, int articleCount)
 // root seeded before these existed; it adds only what is missing.
 void extendDemo(SqliteDb& db, const std::string& today)
 {
-    const std::string workspace = "ws-kesarbagh";
+    const std::string workspace = kDemoWorkspaceId;
     if (!findWorkspace(db, workspace)) return;
     if (!findUser(db, kDispatchAccount))
         // Packs and dispatches orders: catalogue and orders, no customers or quotations.
@@ -179,38 +196,8 @@ void extendDemo(SqliteDb& db, const std::string& today)
     moveRevision(db, workspace);
 }
 
-void seedEmpty(SqliteDb& db)
-{
-    const std::string workspace = "ws-main";
-    insertWorkspace(db, {workspace, "My Business", false});
-    insertUser(db, UserRow{kOwnerAccount, workspace, "Owner", "owner@business.example", "owner", "owner", "",
-                           Json::object(), false});
-    insertUser(db, UserRow{kStaffAccount, workspace, "Staff", "staff@business.example", "staff", "staff", "",
-                           Json::object(), false});
-}
-
-} // namespace
-
-void applySeed(Store& store, const ServeOptions& options, const std::string& today)
-{
-    store.with([&](SqliteDb& db) {
-        const auto seeded = metaValue(db, "seed");
-        const bool demo = seeded.empty() ? options.seed == "demo" : seeded == "demo";
-        if (!seeded.empty() && (!demo || metaValue(db, "demoExtended") == "1")) return;
-        SqliteTransaction transaction(db);
-        if (seeded.empty()) {
-            if (demo) seedDemo(db, today, options.articles);
-            else seedEmpty(db);
-            setMetaValue(db, "seed", options.seed);
-        }
-        if (demo) {
-            extendDemo(db, today);
-            setMetaValue(db, "demoExtended", "1");
-        }
-        transaction.commit();
-    });
-}
-
+// Gives the seeded accounts the passwords from the settings, but only while
+// they have none, so a password changed later is never reset by a restart.
 void applySeedPasswords(Store& store, const ServeOptions& options)
 {
     const std::vector<std::pair<const char*, const std::optional<std::string>*>> accounts{
@@ -222,8 +209,43 @@ void applySeedPasswords(Store& store, const ServeOptions& options)
     for (const auto& [id, password] : accounts) {
         if (!*password || (*password)->empty()) continue;
         const auto user = store.with([&](SqliteDb& db) { return findUser(db, id); });
-        if (!user || !user->password.empty()) continue;
+        if (!user || user->workspaceId != kDemoWorkspaceId || !user->password.empty()) continue;
         const auto stored = hashPassword(**password);
         store.with([&](SqliteDb& db) { setUserPassword(db, id, stored); });
     }
+}
+
+} // namespace
+
+void applySeed(Store& store, const ServeOptions& options, const std::string& today)
+{
+    store.with([&](SqliteDb& db) {
+        if (findWorkspace(db, kOwnWorkspaceId)) return;
+        SqliteTransaction transaction(db);
+        insertWorkspace(db, {kOwnWorkspaceId, "My Business", false});
+        transaction.commit();
+    });
+    if (options.seed == "demo") ensureDemoWorkspace(store, options, today);
+}
+
+void ensureDemoWorkspace(Store& store, const ServeOptions& options, const std::string& today)
+{
+    static std::mutex mutex;
+    static std::atomic<bool> ready{false};
+    if (ready) return;
+    const std::lock_guard lock(mutex);
+    if (ready) return;
+    const bool present = store.with([](SqliteDb& db) { return findWorkspace(db, kDemoWorkspaceId).has_value(); });
+    std::optional<DemoDraft> draft;
+    if (!present) draft = draftDemo(today, options.articles);
+    store.with([&](SqliteDb& db) {
+        if (present && metaValue(db, "demoExtended") == "1") return;
+        SqliteTransaction transaction(db);
+        if (draft) seedDemo(db, today, *draft);
+        extendDemo(db, today);
+        setMetaValue(db, "demoExtended", "1");
+        transaction.commit();
+    });
+    applySeedPasswords(store, options);
+    ready = true;
 }

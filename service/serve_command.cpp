@@ -78,7 +78,6 @@ int runServe(const std::vector<std::string>& args)
     try {
         Store store(options.dataRoot);
         applySeed(store, options, options.businessDay());
-        applySeedPasswords(store, options);
 
         HttpService service(store, options);
         service.setLocalDevice(localDevice(store));

@@ -57,6 +57,8 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args)
                 throw std::invalid_argument("--today needs a date as YYYY-MM-DD.");
         } else if (arg == "--shared") {
             options.shared = true;
+        } else if (arg == "--demo") {
+            options.demo = true;
         } else if (arg == "--public-base-url") {
             options.publicBaseUrl = value();
         } else if (arg == "--publish") {

@@ -8,10 +8,11 @@ struct ServeOptions
 {
     std::string dataRoot;
     int port = 0; // 0: any free port
-    std::string seed = "demo";
+    std::string seed = "empty"; // "demo": the demo workspace made at start, not on its first sign-in
     int articles = 0; // demo articles to generate for a benchmark; 0: the usual demo catalogue
     std::string today; // YYYY-MM-DD; empty: the local date
     bool shared = false;
+    bool demo = false; // the shared service offers the demo sign-in only when asked to
     std::string publicBaseUrl; // shared mode; empty: origin + "/nabru"
     bool publish = false;
     std::optional<std::string> ownerPassword;
@@ -19,6 +20,7 @@ struct ServeOptions
 
     // "/api" locally, "/nabru/api" for the shared service.
     [[nodiscard]] std::string apiBase() const { return shared ? "/nabru/api" : "/api"; }
+    [[nodiscard]] bool demoOffered() const { return !shared || demo; }
     // The business day: --today when given, else the local date.
     [[nodiscard]] std::string businessDay() const;
 };

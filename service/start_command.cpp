@@ -137,7 +137,7 @@ StartResult startAndWait(const std::string& self, const std::string& dataRoot, c
                          int port)
 {
     const auto pid = spawnDetached(
-        self, {"serve", "--data-root", dataRoot, "--port", std::to_string(port), "--seed", "demo", "--publish"}, log);
+        self, {"serve", "--data-root", dataRoot, "--port", std::to_string(port), "--publish"}, log);
     const auto deadline = Clock::now() + kStartWait;
     while (Clock::now() < deadline) {
         if (auto origin = liveOrigin(dataRoot)) return {origin, false};

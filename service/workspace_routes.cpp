@@ -1,9 +1,12 @@
+#include "accounts.h"
 #include "permissions.h"
 #include "router.h"
 #include "routes.h"
 #include "service_context.h"
 #include "snapshot.h"
 #include "store.h"
+
+#include <atomic>
 
 namespace {
 
@@ -15,6 +18,11 @@ void addWorkspaceRoutes(Router& router, ServiceContext& context)
 {
     router.add("GET", "/health", [&context](Call& call) {
         Json answer{{"product", kProduct}, {"storage", context.options.shared ? "shared" : "local"}};
+        // Until someone claims the own workspace, the sign-in screen says the first sign-in makes its owner.
+        // Once claimed it stays claimed, so health stops asking the store.
+        static std::atomic<bool> owned{false};
+        if (!owned) owned = context.store.with([](SqliteDb& db) { return hasOwner(db, kOwnWorkspaceId); });
+        answer["hasOwner"] = owned.load();
         if (context.options.shared) answer["publicBaseUrl"] = context.publicBaseUrl();
         else answer["localDevice"] = context.localDevice;
         sendJson(call.response, answer);

@@ -12,6 +12,7 @@
 #include "shell/theme.h"
 #include "shell/workspace.h"
 #include "support/await_task.h"
+#include "support/blocking_http.h"
 #include "support/stand_in.h"
 
 #include <QDesktopServices>
@@ -34,6 +35,8 @@ namespace {
 
 constexpr auto kOwnerPassword = "owner-pass-2026";
 constexpr auto kStaffPassword = "staff-pass-2026";
+// Claims the shared service's own workspace before the tests sign in to it.
+constexpr auto kOwnerEmail = "harish@owner.example";
 
 QNetworkReply* post(QNetworkAccessManager& http, const QString& url, const QByteArray& cookie = {})
 {
@@ -110,6 +113,9 @@ private slots:
                              QStringLiteral("--staff-password"), QString::fromLatin1(kStaffPassword)};
         m_shared = std::make_unique<StandInService>(options);
         QVERIFY2(m_shared->started(), qPrintable(m_shared->failure()));
+        const auto claimed = sendRequest(m_shared->apiBase() + QStringLiteral("/auth/corvelo"), "POST",
+                                         jsonBody(Json{{"email", kOwnerEmail}, {"password", kOwnerPassword}}));
+        QCOMPARE(claimed.status, 200);
     }
 
     void cleanupTestCase()
@@ -191,7 +197,7 @@ private slots:
         QVERIFY(!page.signingIn());
 
         // A wrong password keeps what was typed and shows the service's text.
-        identity->setText(QStringLiteral("  harish  "));
+        identity->setText(QStringLiteral("  %1  ").arg(QString::fromLatin1(kOwnerEmail)));
         password->setText(QStringLiteral("wrong-password"));
         named<QPushButton>(page, "sign-in")->click();
         waitUntilSettled(page);
@@ -285,6 +291,24 @@ private slots:
         QVERIFY(!StoragePreference().read());
         QVERIFY(page.api().address().startsWith(QStringLiteral("http://127.0.0.1:")));
         QVERIFY(named<QPushButton>(page, "storage-local")->isChecked());
+        // A fresh data root: its workspace has no owner yet, and the form says who becomes it.
+        QVERIFY(page.firstRun());
+        auto* note = named<QLabel>(page, "first-run-note");
+        QVERIFY(note && note->isVisible());
+        QVERIFY(note->text().contains(QStringLiteral("becomes its owner")));
+        saveShot(page, QStringLiteral("entry-first-run-1400"));
+        page.resize(800, 860);
+        QTRY_VERIFY_WITH_TIMEOUT(!named<QWidget>(page, "brand-panel")->isVisible(), 30000);
+        // The form is laid out again on a later turn of the event loop.
+        auto* form = named<QWidget>(page, "sign-in-form");
+        QTRY_VERIFY_WITH_TIMEOUT(form->mapTo(&page, QPoint(form->width(), 0)).x() <= page.width(), 30000);
+        saveShot(page, QStringLiteral("entry-first-run-800"));
+        page.resize(1400, 860);
+        // Staff sign-in does not claim anything, so the note is not shown there.
+        named<QPushButton>(page, "staff-sign-in")->click();
+        QVERIFY(!note->isVisible());
+        named<QPushButton>(page, "account-link")->click();
+        QVERIFY(note->isVisible());
 
         // Back online while the shared service cannot be reached: the error and "Retry connection".
         SalesApi::setOnlineServiceAddress(QStringLiteral("http://127.0.0.1:9/nabru"));

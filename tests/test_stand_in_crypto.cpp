@@ -216,7 +216,8 @@ private slots:
         StandInService service({{}, root.path(), QProcessEnvironment::systemEnvironment()});
         QVERIFY2(service.started(), qPrintable(service.failure()));
         const auto login = [&](const char* identity, const char* password) {
-            return sendRequest(service.apiBase() + QStringLiteral("/auth/corvelo"), "POST",
+            // The demo business's accounts sign in as staff do; the account sign-in opens the own workspace only.
+            return sendRequest(service.apiBase() + QStringLiteral("/auth/login"), "POST",
                                jsonBody(Json{{"email", identity}, {"password", password}}));
         };
         const auto role = [&](const QString& cookie) {

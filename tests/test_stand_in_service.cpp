@@ -191,14 +191,17 @@ private slots:
         const auto corvelo = [](const char* identity, const char* password) {
             return jsonBody(Json{{"email", identity}, {"password", password}});
         };
-        QTest::newRow("owner by e-mail") << "/auth/corvelo" << corvelo("harish@kesarbagh.example", kOwnerPassword)
+        QTest::newRow("owner by e-mail") << "/auth/login" << login("harish@kesarbagh.example", kOwnerPassword)
                                          << 200 << "owner";
-        QTest::newRow("owner by user name, any case") << "/auth/corvelo" << corvelo("HARISH", kOwnerPassword) << 200
+        QTest::newRow("owner by user name, any case") << "/auth/login" << login("HARISH", kOwnerPassword) << 200
                                                       << "owner";
         QTest::newRow("staff by user name") << "/auth/login" << login("farhan", kStaffPassword) << 200 << "staff";
         QTest::newRow("trimmed identity") << "/auth/login" << login("  farhan@kesarbagh.example ", kStaffPassword)
                                           << 200 << "staff";
-        QTest::newRow("wrong password") << "/auth/corvelo" << corvelo("harish", "Kesar-owner-2025") << 401 << "";
+        QTest::newRow("wrong password") << "/auth/login" << login("harish", "Kesar-owner-2025") << 401 << "";
+        // The account sign-in opens the own workspace, never the demo one.
+        QTest::newRow("demo owner through the account sign-in")
+            << "/auth/corvelo" << corvelo("harish@kesarbagh.example", kOwnerPassword) << 409 << "";
         QTest::newRow("other account's password") << "/auth/login" << login("harish", kStaffPassword) << 401 << "";
         QTest::newRow("unknown account") << "/auth/login" << login("nobody@kesarbagh.example", kStaffPassword) << 401
                                          << "";
@@ -253,7 +256,7 @@ private slots:
         StandInService bare({{}, {}, environment});
         QVERIFY2(bare.started(), qPrintable(bare.failure()));
         for (const auto* password : {kOwnerPassword, kStaffPassword, " "}) {
-            const auto answer = sendRequest(bare.apiBase() + QStringLiteral("/auth/corvelo"), "POST",
+            const auto answer = sendRequest(bare.apiBase() + QStringLiteral("/auth/login"), "POST",
                                      jsonBody(Json{{"email", "harish"}, {"password", password}}));
             QCOMPARE(answer.status, 401);
         }

@@ -77,6 +77,20 @@ QCoro::Task<void> saveStorageChoice(bool shared)
     co_await offThread(job);
 }
 
+// The service tells whether its own workspace has an owner yet; an old
+// service that does not say is taken as owned, so no claim is promised.
+QCoro::Task<bool> localWorkspaceUnowned(SalesApi& api)
+{
+    try {
+        const Json health = co_await api.call(QStringLiteral("/health"));
+        co_return health.is_object() && health.contains("hasOwner") && health["hasOwner"] == false;
+    } catch (const ApiException&) {
+        co_return false;
+    } catch (const FormatError&) {
+        co_return false;
+    }
+}
+
 QLabel* brandLine(const QString& text, const QFont& font, QRgb color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -244,6 +258,12 @@ QWidget* EntryPage::buildForm()
     auto* fields = new QVBoxLayout(m_fields);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(14);
+    m_firstRunNote = caption(QStringLiteral("No one owns the workspace on this computer yet: the account you sign in "
+                                            "with now becomes its owner. Add teammates later in Settings."),
+                             m_fields);
+    m_firstRunNote->setObjectName(QStringLiteral("first-run-note"));
+    m_firstRunNote->setWordWrap(true);
+    fields->addWidget(m_firstRunNote);
     const auto identityRule = [](const QString& text) { return signInError(text); };
     m_identity = input(QStringLiteral("Email or username"), {.required = true, .validator = identityRule}, m_fields);
     m_identity->setObjectName(QStringLiteral("identity"));
@@ -318,6 +338,8 @@ QCoro::Task<void> EntryPage::start()
         } else {
             m_api->setAddress(QString::fromLatin1(kDefaultLocalAddress));
             co_await m_api->startLocalService();
+            if (!current()) co_return;
+            if (!m_demo) m_firstRun = co_await localWorkspaceUnowned(*m_api);
         }
         if (!current()) co_return;
         if (m_demo && !m_online) co_await signIn(true);
@@ -367,6 +389,7 @@ QCoro::Task<void> EntryPage::signIn(bool demo)
         if (!self) co_return;
         m_password->setText(QString());
         m_signingIn = false;
+        if (!demo && !m_staff) m_firstRun = false;
         holdSnapshot(std::move(snapshot));
     } catch (const std::exception& error) {
         if (!self) co_return;
@@ -489,6 +512,7 @@ void EntryPage::render()
     m_connectingText->setText(m_online ? QStringLiteral("Connecting to your shared workspace…")
                                        : QStringLiteral("Connecting to your local workspace…"));
     m_fields->setVisible(!m_starting);
+    m_firstRunNote->setVisible(m_firstRun && !m_online && !m_staff);
     m_signIn->setEnabled(!m_signingIn);
     m_signIn->setText(m_signingIn ? QStringLiteral("Signing in…") : QStringLiteral("Sign in"));
     m_accountLink->setText(m_staff ? QStringLiteral("Use Corvelo account sign-in")

@@ -43,6 +43,7 @@ public:
     [[nodiscard]] bool signingIn() const { return m_signingIn; }
     [[nodiscard]] bool onlineChosen() const { return m_online; }
     [[nodiscard]] bool staffMode() const { return m_staff; }
+    [[nodiscard]] bool firstRun() const { return m_firstRun; }
     [[nodiscard]] Workspace* workspace() const { return m_shell; }
 
     QCoro::Task<void> start();
@@ -77,6 +78,7 @@ private:
     bool m_signingIn = false;
     bool m_staff = false;
     bool m_online = false;
+    bool m_firstRun = false; // the local workspace has no owner yet
     QString m_error;
     QString m_progressText;
     std::optional<Json> m_snapshot;
@@ -93,6 +95,7 @@ private:
     QWidget* m_connecting = nullptr;
     QLabel* m_connectingText = nullptr;
     QWidget* m_fields = nullptr;
+    QLabel* m_firstRunNote = nullptr;
     InputField* m_identity = nullptr;
     InputField* m_password = nullptr;
     QPushButton* m_signIn = nullptr;

@@ -35,8 +35,8 @@ StandInService::StandInService(Options options)
     m_shared = options.extraArgs.contains(QStringLiteral("--shared"));
 
     QStringList args{QStringLiteral("serve"), QStringLiteral("--port"), QStringLiteral("0"),
-                     QStringLiteral("--data-root"), m_dataRoot, QStringLiteral("--seed"), QStringLiteral("demo"),
-                     QStringLiteral("--today"), QString::fromLatin1(kToday)};
+                     QStringLiteral("--data-root"), m_dataRoot, QStringLiteral("--today"), QString::fromLatin1(kToday)};
+    if (options.demoAtStart) args += {QStringLiteral("--seed"), QStringLiteral("demo")};
     args += options.extraArgs;
     m_process.setProcessEnvironment(options.environment);
     m_process.start(QString::fromLatin1(kServiceProgram), args);

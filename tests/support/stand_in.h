@@ -9,8 +9,9 @@
 #include <memory>
 #include <optional>
 
-// The stand-in workspace service on port 0 with a fresh demo data root (or a
-// given one), stopped when this object goes. `started()` tells whether it came up.
+// The stand-in workspace service on port 0 with a fresh data root (or a given
+// one) whose demo workspace is made at start unless asked otherwise, stopped
+// when this object goes. `started()` tells whether it came up.
 class StandInService
 {
 public:
@@ -19,6 +20,8 @@ public:
         QStringList extraArgs;
         QString dataRoot; // empty: a temporary folder of this object
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // False: only the own, empty workspace at start; the demo one on its first sign-in.
+        bool demoAtStart = true;
     };
 
     StandInService();

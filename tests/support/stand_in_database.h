@@ -25,3 +25,21 @@ inline bool changeStandInDatabase(const QString& dataRoot, const char* sql, cons
     sqlite3_close(db);
     return ok;
 }
+
+// One number a query reads from a stand-in's workspace database (through its write-ahead
+// log), -1 when it cannot be read.
+inline qint64 readStandInNumber(const QString& dataRoot, const char* sql)
+{
+    sqlite3* db = nullptr;
+    const auto file = (dataRoot + QStringLiteral("/data/postgres/workspace.sqlite3")).toUtf8();
+    qint64 value = -1;
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 30000);
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            value = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return value;
+}

@@ -1,0 +1,312 @@
+// A data root as a new user meets it: the own workspace empty and without an
+// owner until the first account sign-in claims it, the demo workspace beside
+// it and apart from it, and password guessing held back.
+#include "support/blocking_http.h"
+#include "support/stand_in.h"
+#include "support/stand_in_database.h"
+
+#include <QTest>
+
+namespace {
+
+constexpr auto kOwnerEmail = "asha@mybusiness.example";
+constexpr auto kOwnerPassword = "Asha-owner-2026";
+constexpr auto kWrongCredentials = "Email, username or password is incorrect.";
+
+QByteArray credentials(const QString& identity, const QString& password)
+{
+    return jsonBody(Json{{"email", us(identity)}, {"password", us(password)}});
+}
+
+StandInService::Options fresh(QStringList extraArgs = {})
+{
+    StandInService::Options options;
+    options.extraArgs = std::move(extraArgs);
+    options.demoAtStart = false;
+    options.environment.remove(QStringLiteral("NABRU_SEED_OWNER_PASSWORD"));
+    options.environment.remove(QStringLiteral("NABRU_SEED_STAFF_PASSWORD"));
+    return options;
+}
+
+} // namespace
+
+class StandInFirstStartTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StandInService> m_service;
+
+    QString api(const QString& path) const { return m_service->apiBase() + path; }
+    HttpAnswer post(const QString& path, const QByteArray& body, const QString& cookie = {}) const
+    {
+        return sendRequest(api(path), "POST", body, cookie);
+    }
+    HttpAnswer get(const QString& path, const QString& cookie) const { return sendRequest(api(path), "GET", {}, cookie); }
+    qint64 number(const char* sql) const { return readStandInNumber(m_service->dataRoot(), sql); }
+    QString claimOwner()
+    {
+        const auto answer = post(QStringLiteral("/auth/corvelo"), credentials(kOwnerEmail, kOwnerPassword));
+        return answer.status == 200 ? answer.sessionCookie() : QString();
+    }
+
+private slots:
+    void init()
+    {
+        m_service = std::make_unique<StandInService>(fresh());
+        QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
+    }
+
+    void cleanup() { m_service.reset(); }
+
+    void freshRootHoldsOnlyAnEmptyUnownedWorkspace()
+    {
+        QCOMPARE(get(QStringLiteral("/health"), {}).json.value("hasOwner", true), false);
+        QCOMPARE(number("SELECT count(*) FROM workspaces"), 1);
+        QCOMPARE(number("SELECT count(*) FROM users"), 0);
+        QCOMPARE(number("SELECT count(*) FROM documents"), 0);
+        // Nothing to sign in to until someone claims it.
+        QCOMPARE(post(QStringLiteral("/auth/login"), credentials(QStringLiteral("harish"), kOwnerPassword)).status, 401);
+    }
+
+    void firstAccountSignInClaimsTheOwnWorkspace()
+    {
+        const auto cookie = claimOwner();
+        QVERIFY(!cookie.isEmpty());
+        const auto me = get(QStringLiteral("/me"), cookie).json;
+        QCOMPARE(stringAt(me, "role"), std::string("owner"));
+        QCOMPARE(stringAt(me, "email"), std::string(kOwnerEmail));
+        QCOMPARE(me.value("demo", true), false);
+        QCOMPARE(get(QStringLiteral("/health"), {}).json.value("hasOwner", false), true);
+
+        // Stored as a salted hash only.
+        const auto stored = m_service->databaseBytes();
+        QVERIFY(stored.contains("pbkdf2-sha256$"));
+        QVERIFY(!stored.contains(kOwnerPassword));
+
+        // The workspace is empty, and the owner is its only member.
+        const auto items = get(QStringLiteral("/catalogue/items?limit=5"), cookie).json;
+        QCOMPARE(items.value("total", -1), 0);
+        const auto team = get(QStringLiteral("/team"), cookie).json;
+        QCOMPARE(team.size(), std::size_t(1));
+        QCOMPARE(stringAt(team[0], "email"), std::string(kOwnerEmail));
+
+        // A restart keeps the owner and the password.
+        m_service->stop();
+        StandInService::Options again = fresh();
+        again.dataRoot = m_service->dataRoot();
+        StandInService restarted(again);
+        QVERIFY2(restarted.started(), qPrintable(restarted.failure()));
+        QCOMPARE(sendRequest(restarted.apiBase() + QStringLiteral("/auth/corvelo"), "POST",
+                             credentials(QStringLiteral("ASHA@mybusiness.example"), kOwnerPassword))
+                     .status,
+                 200);
+    }
+
+    void onceOwnedOnlyTheOwnersPasswordOpensIt_data()
+    {
+        QTest::addColumn<QString>("identity");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("status");
+        QTest::newRow("the owner") << kOwnerEmail << kOwnerPassword << 200;
+        QTest::newRow("the owner, any case") << QStringLiteral("Asha@MyBusiness.example") << kOwnerPassword << 200;
+        QTest::newRow("wrong password") << kOwnerEmail << QStringLiteral("Asha-owner-2025") << 401;
+        QTest::newRow("second identity") << QStringLiteral("ravi@elsewhere.example") << QStringLiteral("Another-pass-1")
+                                         << 401;
+        QTest::newRow("second identity, owner's password") << QStringLiteral("ravi@elsewhere.example") << kOwnerPassword
+                                                           << 401;
+    }
+
+    void onceOwnedOnlyTheOwnersPasswordOpensIt()
+    {
+        QFETCH(QString, identity);
+        QFETCH(QString, password);
+        QFETCH(int, status);
+        QVERIFY(!claimOwner().isEmpty());
+        const auto answer = post(QStringLiteral("/auth/corvelo"), credentials(identity, password));
+        QCOMPARE(answer.status, status);
+        if (status == 401) {
+            QCOMPARE(answer.error(), std::string(kWrongCredentials));
+            QVERIFY(answer.sessionCookie().isEmpty());
+        }
+        QCOMPARE(number("SELECT count(*) FROM users WHERE role = 'owner'"), 1);
+    }
+
+    void aClaimNeedsAnEmailAndAPassword_data()
+    {
+        QTest::addColumn<QString>("identity");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("user name") << QStringLiteral("asha") << kOwnerPassword
+                                   << "Enter your email address: the first sign-in makes you the owner of this workspace.";
+        QTest::newRow("short password") << kOwnerEmail << QStringLiteral("short")
+                                        << "Choose a password of at least 8 characters.";
+    }
+
+    void aClaimNeedsAnEmailAndAPassword()
+    {
+        QFETCH(QString, identity);
+        QFETCH(QString, password);
+        QFETCH(QString, error);
+        const auto answer = post(QStringLiteral("/auth/corvelo"), credentials(identity, password));
+        QCOMPARE(answer.status, 400);
+        QCOMPARE(qs(answer.error()), error);
+        QCOMPARE(number("SELECT count(*) FROM users"), 0);
+        QCOMPARE(get(QStringLiteral("/health"), {}).json.value("hasOwner", true), false);
+    }
+
+    void demoAndOwnWorkspacesNeverMeet()
+    {
+        const auto own = claimOwner();
+        QVERIFY(!own.isEmpty());
+        const auto added = post(QStringLiteral("/team"),
+                                jsonBody(Json{{"name", "Meera Joshi"},
+                                              {"email", "meera@mybusiness.example"},
+                                              {"password", "Meera-staff-2026"}}),
+                                own);
+        QCOMPARE(added.status, 200);
+
+        // The demo workspace is made on its first sign-in, beside the own one.
+        const auto demoAnswer = post(QStringLiteral("/auth/demo"), "{}");
+        QCOMPARE(demoAnswer.status, 200);
+        const auto demo = demoAnswer.sessionCookie();
+        QCOMPARE(number("SELECT count(*) FROM workspaces"), 2);
+        const auto demoMe = get(QStringLiteral("/me"), demo).json;
+        QCOMPARE(demoMe.value("demo", false), true);
+        QCOMPARE(stringAt(demoMe, "role"), std::string("owner"));
+        const auto ownMe = get(QStringLiteral("/me"), own).json;
+        QVERIFY(stringAt(demoMe, "workspace_id") != stringAt(ownMe, "workspace_id"));
+
+        // Records: the demo catalogue is the demo session's only.
+        QVERIFY(get(QStringLiteral("/catalogue/items?limit=5"), demo).json.value("total", 0) > 400);
+        QCOMPARE(get(QStringLiteral("/catalogue/items?limit=5"), own).json.value("total", -1), 0);
+        QCOMPARE(get(QStringLiteral("/catalogue/items/itm-0040/photos"), own).status, 404);
+        QCOMPARE(get(QStringLiteral("/catalogue/items/itm-0040/photos"), demo).status, 200);
+        // Nor does either activity log hold the other's entries.
+        const auto details = [&](const QString& cookie) {
+            QStringList out;
+            for (const auto& entry : get(QStringLiteral("/audit"), cookie).json) out << qs(stringAt(entry, "detail"));
+            return out;
+        };
+        QVERIFY(details(own).contains(QStringLiteral("Meera Joshi")));
+        QVERIFY(!details(demo).contains(QStringLiteral("Meera Joshi")));
+        QVERIFY(details(demo).contains(QStringLiteral("Farhan Qureshi")));
+        QVERIFY(!details(own).contains(QStringLiteral("Farhan Qureshi")));
+
+        // Accounts: neither team lists the other's members.
+        const auto names = [&](const QString& cookie) {
+            QStringList out;
+            for (const auto& member : get(QStringLiteral("/team"), cookie).json) out << qs(stringAt(member, "email"));
+            return out;
+        };
+        const auto ownTeam = names(own);
+        const auto demoTeam = names(demo);
+        QCOMPARE(ownTeam, (QStringList{kOwnerEmail, QStringLiteral("meera@mybusiness.example")}));
+        QVERIFY(!demoTeam.isEmpty());
+        for (const auto& email : ownTeam) QVERIFY2(!demoTeam.contains(email), qPrintable(email));
+
+        // Sessions: the demo sign-in never opens the own workspace, and the
+        // account sign-in never opens the demo one.
+        QCOMPARE(stringAt(get(QStringLiteral("/me"), post(QStringLiteral("/auth/demo"), "{}").sessionCookie()).json,
+                          "workspace_id"),
+                 stringAt(demoMe, "workspace_id"));
+        QCOMPARE(post(QStringLiteral("/auth/corvelo"), credentials(QStringLiteral("harish@kesarbagh.example"),
+                                                                   kOwnerPassword))
+                     .status,
+                 401);
+        // The teammate signs in to the own workspace.
+        const auto teammate = post(QStringLiteral("/auth/login"),
+                                   jsonBody(Json{{"name", ""},
+                                                 {"email", "meera@mybusiness.example"},
+                                                 {"password", "Meera-staff-2026"},
+                                                 {"workspace", ""}}));
+        QCOMPARE(teammate.status, 200);
+        QCOMPARE(stringAt(get(QStringLiteral("/me"), teammate.sessionCookie()).json, "workspace_id"),
+                 stringAt(ownMe, "workspace_id"));
+    }
+
+    void demoSignInIsOfferedBySharedServiceOnlyWhenAsked_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::newRow("this computer") << QStringList() << 200;
+        QTest::newRow("shared") << QStringList{QStringLiteral("--shared")} << 404;
+        QTest::newRow("shared with the demo") << QStringList{QStringLiteral("--shared"), QStringLiteral("--demo")} << 200;
+    }
+
+    void demoSignInIsOfferedBySharedServiceOnlyWhenAsked()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        StandInService service(fresh(args));
+        QVERIFY2(service.started(), qPrintable(service.failure()));
+        const auto answer = sendRequest(service.apiBase() + QStringLiteral("/auth/demo"), "POST", "{}");
+        QCOMPARE(answer.status, status);
+        QCOMPARE(answer.sessionCookie().isEmpty(), status != 200);
+        // A refused demo sign-in makes no demo workspace.
+        QCOMPARE(readStandInNumber(service.dataRoot(), "SELECT count(*) FROM workspaces"), status == 200 ? 2 : 1);
+    }
+
+    void aFloodOfDemoSignInsDoesNotGrowTheStore()
+    {
+        const auto demoSignIns = [&](int count) {
+            for (int i = 0; i < count; ++i)
+                if (post(QStringLiteral("/auth/demo"), "{}").status != 200) return false;
+            return true;
+        };
+        QVERIFY(demoSignIns(250));
+        const auto sessions = number("SELECT count(*) FROM sessions");
+        const auto activity = number("SELECT count(*) FROM audit");
+        const auto pages = number("PRAGMA page_count");
+        QVERIFY2(sessions <= 200, qPrintable(QString::number(sessions)));
+        QVERIFY(demoSignIns(250));
+        QCOMPARE(number("SELECT count(*) FROM sessions"), sessions);
+        QCOMPARE(number("SELECT count(*) FROM audit"), activity);
+        QVERIFY(number("PRAGMA page_count") <= pages + 1);
+        // Short-lived: none lasts a day.
+        QCOMPARE(number("SELECT count(*) FROM sessions WHERE expires_at > strftime('%s','now') + 86400"), 0);
+        // The newest demo session still works, a logout too, and neither is logged.
+        const auto cookie = post(QStringLiteral("/auth/demo"), "{}").sessionCookie();
+        QCOMPARE(post(QStringLiteral("/logout"), "{}", cookie).status, 200);
+        QCOMPARE(number("SELECT count(*) FROM audit"), activity);
+    }
+
+    void repeatedFailuresAreHeldBack_data()
+    {
+        QTest::addColumn<bool>("sameAccount");
+        QTest::addColumn<int>("freeFailures");
+        QTest::newRow("one account") << true << 5;
+        QTest::newRow("one address, many accounts") << false << 20;
+    }
+
+    void repeatedFailuresAreHeldBack()
+    {
+        QFETCH(bool, sameAccount);
+        QFETCH(int, freeFailures);
+        QVERIFY(!claimOwner().isEmpty());
+        const auto guess = [&](int i) {
+            const QString identity = sameAccount ? QString::fromLatin1(kOwnerEmail)
+                                                 : QStringLiteral("guess%1@mybusiness.example").arg(i);
+            return post(QStringLiteral("/auth/corvelo"), credentials(identity, QStringLiteral("Wrong-guess-%1").arg(i)));
+        };
+        // The free failures and the one that starts the wait keep the usual answer.
+        for (int i = 0; i <= freeFailures; ++i) {
+            const auto answer = guess(i);
+            QCOMPARE(answer.status, 401);
+            QCOMPARE(answer.error(), std::string(kWrongCredentials));
+        }
+        // Now even the right password waits, told how long.
+        const auto held = post(QStringLiteral("/auth/corvelo"), credentials(kOwnerEmail, kOwnerPassword));
+        QCOMPARE(held.status, 429);
+        QVERIFY(held.error().starts_with("Too many failed sign-in attempts. Try again in "));
+        bool isNumber = false;
+        QVERIFY(held.header("Retry-After").toInt(&isNumber) >= 1 && isNumber);
+        QVERIFY(held.sessionCookie().isEmpty());
+        // Refused attempts do not lengthen the wait: the owner gets in once it passes.
+        QTRY_COMPARE_WITH_TIMEOUT(
+            post(QStringLiteral("/auth/corvelo"), credentials(kOwnerEmail, kOwnerPassword)).status, 200, 20000);
+    }
+};
+
+QTEST_GUILESS_MAIN(StandInFirstStartTest)
+#include "test_stand_in_first_start.moc"
