@@ -220,9 +220,14 @@ void applySeedPasswords(Store& store, const ServeOptions& options)
 void applySeed(Store& store, const ServeOptions& options, const std::string& today)
 {
     store.with([&](SqliteDb& db) {
-        if (findWorkspace(db, kOwnWorkspaceId)) return;
         SqliteTransaction transaction(db);
-        insertWorkspace(db, {kOwnWorkspaceId, "My Business", false});
+        if (!findWorkspace(db, kOwnWorkspaceId)) insertWorkspace(db, {kOwnWorkspaceId, "My Business", false});
+        // Older empty data roots came with an owner and a staff account that
+        // never got a password: nobody could sign in to them, and they would
+        // keep the first sign-in from claiming the workspace.
+        auto placeholders = db.prepare("DELETE FROM users WHERE workspace_id = ?1 AND password = '' "
+                                       "AND id IN ('user-owner', 'user-staff')");
+        placeholders.bind(1, kOwnWorkspaceId).run();
         transaction.commit();
     });
     if (options.seed == "demo") ensureDemoWorkspace(store, options, today);

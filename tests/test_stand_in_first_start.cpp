@@ -103,6 +103,29 @@ private slots:
                  200);
     }
 
+    void anOlderEmptyRootCanStillBeClaimed()
+    {
+        // Such roots were seeded with an owner and a staff account without passwords.
+        m_service->stop();
+        for (const auto& [id, role] : {std::pair{"user-owner", "owner"}, std::pair{"user-staff", "staff"}})
+            QVERIFY(changeStandInDatabase(m_service->dataRoot(),
+                                          "INSERT INTO users(id, workspace_id, name, email, username, role, updated_at) "
+                                          "VALUES(?1, 'ws-main', ?2, ?3, ?2, ?4, '2026-01-01T00:00:00.000Z')",
+                                          {QString::fromLatin1(id), QString::fromLatin1(role),
+                                           QString::fromLatin1(role) + QStringLiteral("@business.example"),
+                                           QString::fromLatin1(role)}));
+        StandInService::Options again = fresh();
+        again.dataRoot = m_service->dataRoot();
+        m_service = std::make_unique<StandInService>(again);
+        QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
+        QCOMPARE(get(QStringLiteral("/health"), {}).json.value("hasOwner", true), false);
+        const auto cookie = claimOwner();
+        QVERIFY(!cookie.isEmpty());
+        QCOMPARE(get(QStringLiteral("/team"), cookie).json.size(), std::size_t(1));
+        // And the demo workspace, whose accounts carry those ids, still comes up beside it.
+        QCOMPARE(post(QStringLiteral("/auth/demo"), "{}").status, 200);
+    }
+
     void onceOwnedOnlyTheOwnersPasswordOpensIt_data()
     {
         QTest::addColumn<QString>("identity");
