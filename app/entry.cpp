@@ -1,6 +1,6 @@
 // The one symbol the host resolves: builds the application inside the host's window.
 #include "shell/entry_page.h"
-#include "shell/theme.h"
+#include "kit/theme.h"
 
 #include <QApplication>
 #include <QLocale>

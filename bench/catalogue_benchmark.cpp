@@ -11,7 +11,7 @@
 #include "catalogue/catalogue_page.h"
 #include "catalogue/catalogue_query.h"
 #include "photos_barcodes/photo_load.h"
-#include "shell/theme.h"
+#include "kit/theme.h"
 #include "support/await_task.h"
 
 #include <httplib.h>

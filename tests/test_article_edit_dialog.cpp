@@ -4,7 +4,7 @@
 #include "api/sales_api.h"
 #include "catalogue/article_edit_dialog.h"
 #include "customisation/custom_fields_editor.h"
-#include "shell/kit.h"
+#include "kit/kit.h"
 #include "support/await_task.h"
 #include "support/scripted_routes.h"
 #include "test_kit_support.h"

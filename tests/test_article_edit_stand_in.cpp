@@ -4,7 +4,7 @@
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "catalogue/article_edit_dialog.h"
-#include "shell/kit.h"
+#include "kit/kit.h"
 #include "support/await_task.h"
 #include "support/json_text.h"
 #include "support/stand_in.h"

@@ -2,7 +2,7 @@
 #include "api/values.h"
 #include "catalogue/bulk_edit_dialog.h"
 #include "customisation/custom_fields_editor.h"
-#include "shell/kit_forms.h"
+#include "kit/kit_forms.h"
 #include "support/await_task.h"
 #include "support/event_turns.h"
 #include "support/scripted_routes.h"

@@ -12,7 +12,7 @@
 #include "catalogue/stock_status.h"
 #include "customisation/custom_fields_editor.h"
 #include "photos_barcodes/item_photo_thumb.h"
-#include "shell/kit.h"
+#include "kit/kit.h"
 #include "support/await_task.h"
 #include "support/event_turns.h"
 #include "support/json_text.h"

@@ -4,7 +4,7 @@
 // scroll bar, and the arrow painter.
 #include "catalogue/catalogue_scroll.h"
 #include "catalogue/catalogue_scroll_arrow.h"
-#include "shell/motion.h"
+#include "kit/motion.h"
 #include "support/event_turns.h"
 #include "test_kit_support.h"
 

@@ -8,7 +8,7 @@
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_selection_bar.h"
 #include "catalogue/catalogue_selection_order.h"
-#include "shell/kit_forms.h"
+#include "kit/kit_forms.h"
 #include "support/await_task.h"
 #include "support/event_turns.h"
 #include "support/scripted_routes.h"

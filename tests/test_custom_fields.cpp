@@ -3,7 +3,7 @@
 // display-only block.
 #include "api/sales_api.h"
 #include "customisation/custom_fields_editor.h"
-#include "shell/kit.h"
+#include "kit/kit.h"
 #include "support/await_task.h"
 #include "support/scripted_routes.h"
 #include "test_kit_support.h"

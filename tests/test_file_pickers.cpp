@@ -1,8 +1,8 @@
 #include "api/api_exception.h"
 #include "api/file_pickers.h"
-#include "shell/kit_field_frame.h"
-#include "shell/kit_forms.h"
-#include "shell/rate_format_picker.h"
+#include "kit/kit_field_frame.h"
+#include "kit/kit_forms.h"
+#include "kit/rate_format_picker.h"
 #include "test_kit_support.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Guide anchors: marking, and finding the one anchor of an id that is on screen.
 #include "test_kit_support.h"
 
-#include "shell/guide_anchor.h"
+#include "kit/guide_anchor.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 // The standard dialog's limits and dismissal, and the queue of floating notices.
 #include "test_kit_support.h"
 
-#include "shell/kit.h"
-#include "shell/kit_dialog_backdrop.h"
+#include "kit/kit.h"
+#include "kit/kit_dialog_backdrop.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // field and the date field with its picker.
 #include "test_kit_support.h"
 
-#include "shell/kit.h"
+#include "kit/kit.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

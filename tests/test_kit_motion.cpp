@@ -2,7 +2,7 @@
 // the hover card and the shimmer, with and without reduced motion; panels and beacons as drawn.
 #include "test_kit_support.h"
 
-#include "shell/kit.h"
+#include "kit/kit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

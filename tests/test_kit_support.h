@@ -3,7 +3,7 @@
 // Shared set-up of the kit's tests: the real theme on the offscreen platform, and pictures of
 // what the elements draw under $NABRU_SHOTS.
 #include "api/data_paths.h"
-#include "shell/theme.h"
+#include "kit/theme.h"
 
 #include <QApplication>
 #include <QDir>

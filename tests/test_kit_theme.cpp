@@ -1,7 +1,7 @@
 // The theme against real rendering: tabular figures, the textile surface's clip, button colours.
 #include "test_kit_support.h"
 
-#include "shell/kit.h"
+#include "kit/kit.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

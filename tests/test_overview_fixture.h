@@ -4,9 +4,9 @@
 // the test chooses, a believable workspace snapshot, and pictures of widgets under $NABRU_SHOTS.
 #include "api/data_paths.h"
 #include "api/sales_api.h"
-#include "shell/kit_toast.h"
-#include "shell/theme.h"
-#include "shell/workspace_state.h"
+#include "kit/kit_toast.h"
+#include "kit/theme.h"
+#include "api/workspace_state.h"
 #include "support/await_task.h"
 #include "support/scriptable_server.h"
 

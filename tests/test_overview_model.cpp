@@ -3,9 +3,9 @@
 // priorities rows, the pipeline columns, the win rate, lost deals and recent conversations.
 #include "api/sales_api.h"
 #include "api/values.h"
-#include "shell/overview_model.h"
-#include "shell/pipeline_model.h"
-#include "shell/workspace_state.h"
+#include "customers/overview_model.h"
+#include "customers/pipeline_model.h"
+#include "api/workspace_state.h"
 #include "test_overview_fixture.h"
 
 #include <QtTest>

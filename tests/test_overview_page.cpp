@@ -2,9 +2,9 @@
 // layouts, and the opportunity actions against a scripted service: the history read (and its
 // failure shown as a notice), the refresh and notice after a save, and the permission gates.
 #include "api/data_paths.h"
-#include "shell/guide_anchor.h"
-#include "shell/kit_panel.h"
-#include "shell/overview_actions.h"
+#include "kit/guide_anchor.h"
+#include "kit/kit_panel.h"
+#include "kit/overview_actions.h"
 #include "shell/overview_page.h"
 #include "shell/section_header.h"
 #include "shell/workspace.h"

@@ -2,13 +2,13 @@
 // cards, sideways and per-column scrolling, what a tap opens for whom, the win rate, lost deals
 // and recent conversations, with pictures at 1400 and 800 wide.
 #include "api/data_paths.h"
-#include "shell/guide_anchor.h"
+#include "kit/guide_anchor.h"
 #include "shell/insights_page.h"
-#include "shell/kit_panel.h"
-#include "shell/kit_text.h"
-#include "shell/theme_tabular.h"
-#include "shell/overview_actions.h"
-#include "shell/pipeline_page.h"
+#include "kit/kit_panel.h"
+#include "kit/kit_text.h"
+#include "kit/theme_tabular.h"
+#include "kit/overview_actions.h"
+#include "customers/pipeline_page.h"
 #include "shell/section_header.h"
 #include "test_overview_fixture.h"
 

@@ -4,8 +4,8 @@
 // table, and a picture of page one to look at.
 #include "api/data_paths.h"
 #include "api/file_names.h"
-#include "shell/quotations_model.h"
-#include "shell/quotations_pdf.h"
+#include "sale_books/quotations_model.h"
+#include "sale_books/quotations_pdf.h"
 #include "support/await_task.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The Settings page's own logic: search and the overview rule, the add-teammate body, member
 // tags, the activity rows, list answers and the export file name.
 #include "api/api_exception.h"
-#include "shell/settings_model.h"
+#include "workspace_admin/settings_model.h"
 
 #include <QtTest>
 

@@ -4,11 +4,11 @@
 // the online save question. Pictures go to $NABRU_SHOTS.
 #include "api/data_paths.h"
 #include "api/sales_api.h"
-#include "shell/kit_toast.h"
+#include "kit/kit_toast.h"
 #include "shell/sections.h"
 #include "shell/shell_layout_drawer.h"
 #include "shell/shell_layout_save_question.h"
-#include "shell/theme.h"
+#include "kit/theme.h"
 #include "shell/workspace.h"
 #include "support/await_task.h"
 #include "support/scripted_routes.h"

@@ -6,7 +6,7 @@
 #include "catalogue/article_edit_dialog.h"
 #include "catalogue/stock_count_dialog.h"
 #include "catalogue/stock_count_model.h"
-#include "shell/kit.h"
+#include "kit/kit.h"
 #include "support/await_task.h"
 #include "support/scripted_routes.h"
 #include "test_kit_support.h"

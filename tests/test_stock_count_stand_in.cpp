@@ -5,7 +5,7 @@
 #include "api/values.h"
 #include "catalogue/article_edit_dialog.h"
 #include "catalogue/stock_count_dialog.h"
-#include "shell/kit.h"
+#include "kit/kit.h"
 #include "support/await_task.h"
 #include "support/stand_in.h"
 #include "test_kit_support.h"

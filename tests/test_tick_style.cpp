@@ -1,7 +1,7 @@
 // Tick boxes drawn by the theme: the kit's box, fill, tick and dash on every QCheckBox.
 #include "test_kit_support.h"
 
-#include "shell/theme.h"
+#include "kit/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

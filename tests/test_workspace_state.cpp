@@ -5,7 +5,7 @@
 #include "api/data_paths.h"
 #include "api/sales_api.h"
 #include "shell/sections.h"
-#include "shell/workspace_state.h"
+#include "api/workspace_state.h"
 #include "support/await_task.h"
 #include "support/open_requests.h"
 #include "support/scripted_routes.h"

@@ -12,9 +12,9 @@
 #include "catalogue/stock_status.h"
 #include "customisation/row_rules.h"
 #include "photos_barcodes/item_photos.h"
-#include "shell/kit_text.h"
-#include "shell/theme.h"
-#include "shell/theme_tabular.h"
+#include "kit/kit_text.h"
+#include "kit/theme.h"
+#include "kit/theme_tabular.h"
 
 #include <QCheckBox>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/json.h"
-#include "shell/motion_hover_card.h"
+#include "kit/motion_hover_card.h"
 
 #include <QPointer>
 

@@ -2,8 +2,8 @@
 
 #include "catalogue/article_photo_tile.h"
 #include "catalogue/catalogue_marks.h"
-#include "shell/motion_hover_card.h"
-#include "shell/theme.h"
+#include "kit/motion_hover_card.h"
+#include "kit/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "api/api_exception.h"
 #include "api/sales_api.h"
 #include "customisation/custom_fields_editor.h"
-#include "shell/kit.h"
+#include "kit/kit.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "api/json.h"
 #include "catalogue/article_edit_model.h"
-#include "shell/kit_dialog.h"
+#include "kit/kit_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

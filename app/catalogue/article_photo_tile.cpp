@@ -2,8 +2,8 @@
 
 #include "api/sales_api.h"
 #include "photos_barcodes/item_photos.h"
-#include "shell/shell_layout_icons.h"
-#include "shell/theme.h"
+#include "kit/shell_layout_icons.h"
+#include "kit/theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -4,8 +4,8 @@
 #include "api/values.h"
 #include "catalogue/article_edit_model.h"
 #include "catalogue/catalogue_browser_state.h"
-#include "shell/kit_text.h"
-#include "shell/theme.h"
+#include "kit/kit_text.h"
+#include "kit/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -3,12 +3,12 @@
 #include "api/api_exception.h"
 #include "api/sales_api.h"
 #include "customisation/custom_fields_editor.h"
-#include "shell/kit_buttons.h"
-#include "shell/kit_dialog.h"
-#include "shell/kit_forms.h"
-#include "shell/kit_text.h"
-#include "shell/shell_layout_icons.h"
-#include "shell/theme.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_forms.h"
+#include "kit/kit_text.h"
+#include "kit/shell_layout_icons.h"
+#include "kit/theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "catalogue/bulk_edit_model.h"
-#include "shell/kit_dialog.h"
-#include "shell/kit_forms.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_forms.h"
 
 #include <QCoro/QCoroTask>
 

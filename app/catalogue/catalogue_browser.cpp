@@ -3,7 +3,7 @@
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_page.h"
 #include "catalogue/catalogue_selection_bar.h"
-#include "shell/kit_toast.h"
+#include "kit/kit_toast.h"
 
 #include <QVBoxLayout>
 

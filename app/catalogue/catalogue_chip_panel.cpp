@@ -2,12 +2,12 @@
 #include "catalogue/catalogue_filter_controls.h"
 
 #include "catalogue/catalogue_marks.h"
-#include "shell/kit_wrap_row.h"
-#include "shell/kit_buttons.h"
-#include "shell/kit_icons.h"
-#include "shell/kit_panel.h"
-#include "shell/kit_text.h"
-#include "shell/theme.h"
+#include "kit/kit_wrap_row.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_panel.h"
+#include "kit/kit_text.h"
+#include "kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

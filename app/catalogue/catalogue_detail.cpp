@@ -9,7 +9,7 @@
 #include "customisation/custom_fields_editor.h"
 #include "photos_barcodes/item_photo_thumb.h"
 #include "photos_barcodes/item_photos.h"
-#include "shell/kit.h"
+#include "kit/kit.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>

@@ -3,11 +3,11 @@
 
 #include "catalogue/catalogue_facets.h"
 #include "catalogue/catalogue_marks.h"
-#include "shell/kit_buttons.h"
-#include "shell/kit_field_frame.h"
-#include "shell/kit_forms.h"
-#include "shell/kit_text.h"
-#include "shell/theme.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_field_frame.h"
+#include "kit/kit_forms.h"
+#include "kit/kit_text.h"
+#include "kit/theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

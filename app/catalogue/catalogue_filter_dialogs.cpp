@@ -3,10 +3,10 @@
 
 #include "catalogue/catalogue_facets.h"
 #include "catalogue/catalogue_filter_controls.h"
-#include "shell/kit_buttons.h"
-#include "shell/kit_forms.h"
-#include "shell/kit_text.h"
-#include "shell/theme.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_forms.h"
+#include "kit/kit_text.h"
+#include "kit/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/kit_dialog.h"
+#include "kit/kit_dialog.h"
 
 #include <QList>
 #include <QString>

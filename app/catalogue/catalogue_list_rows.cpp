@@ -6,9 +6,9 @@
 #include "catalogue/catalogue_filter_controls.h"
 #include "catalogue/catalogue_marks.h"
 #include "catalogue/stock_status.h"
-#include "shell/kit_buttons.h"
-#include "shell/kit_text.h"
-#include "shell/theme.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_text.h"
+#include "kit/theme.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

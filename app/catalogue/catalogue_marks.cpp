@@ -1,6 +1,6 @@
 #include "catalogue/catalogue_marks.h"
 
-#include "shell/kit_icons.h"
+#include "kit/kit_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

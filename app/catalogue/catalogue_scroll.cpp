@@ -1,8 +1,8 @@
 #include "catalogue/catalogue_scroll.h"
 
 #include "catalogue/catalogue_scroll_arrow.h"
-#include "shell/motion.h"
-#include "shell/theme.h"
+#include "kit/motion.h"
+#include "kit/theme.h"
 
 #include <QAbstractScrollArea>
 #include <QPainter>

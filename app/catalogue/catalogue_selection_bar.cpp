@@ -7,11 +7,11 @@
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_marks.h"
-#include "shell/kit_wrap_row.h"
-#include "shell/kit_buttons.h"
-#include "shell/kit_forms.h"
-#include "shell/kit_text.h"
-#include "shell/theme.h"
+#include "kit/kit_wrap_row.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_forms.h"
+#include "kit/kit_text.h"
+#include "kit/theme.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -5,7 +5,7 @@
 #include "api/values.h"
 #include "catalogue/article_edit_dialog.h"
 #include "catalogue/stock_count_model.h"
-#include "shell/kit.h"
+#include "kit/kit.h"
 
 #include <QCheckBox>
 #include <QDate>

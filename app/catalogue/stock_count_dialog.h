@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/json.h"
-#include "shell/kit_dialog.h"
+#include "kit/kit_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "catalogue/stock_status.h"
 
-#include "shell/theme.h"
+#include "kit/theme.h"
 
 #include <QLabel>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "photos_barcodes/item_photo_thumb.h"
 
 #include "api/sales_api.h"
-#include "shell/motion_loading.h"
-#include "shell/shell_layout_icons.h"
-#include "shell/theme.h"
+#include "kit/motion_loading.h"
+#include "kit/shell_layout_icons.h"
+#include "kit/theme.h"
 
 #include <QMouseEvent>
 #include <QPainter>

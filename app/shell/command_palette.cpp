@@ -1,13 +1,13 @@
 #include "shell/command_palette.h"
 
-#include "shell/kit_text.h"
-#include "shell/overview_actions.h"
-#include "shell/quotations_dialog.h"
+#include "kit/kit_text.h"
+#include "kit/overview_actions.h"
+#include "sale_books/quotations_dialog.h"
 #include "shell/sections.h"
-#include "shell/shell_layout_icons.h"
-#include "shell/theme.h"
-#include "shell/theme_shadow.h"
-#include "shell/workspace_state.h"
+#include "kit/shell_layout_icons.h"
+#include "kit/theme.h"
+#include "kit/theme_shadow.h"
+#include "api/workspace_state.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -7,13 +7,13 @@
 #include "api/sales_api.h"
 #include "api/storage_preference.h"
 #include "shell/entry_page_validation.h"
-#include "shell/kit_buttons.h"
-#include "shell/kit_forms.h"
-#include "shell/motion_loading.h"
-#include "shell/kit_toast.h"
-#include "shell/theme_textile.h"
-#include "shell/kit_text.h"
-#include "shell/theme.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_forms.h"
+#include "kit/motion_loading.h"
+#include "kit/kit_toast.h"
+#include "kit/theme_textile.h"
+#include "kit/kit_text.h"
+#include "kit/theme.h"
 #include "shell/workspace.h"
 
 #include <QButtonGroup>
@@ -190,7 +190,7 @@ QWidget* EntryPage::buildBrandPanel()
     chips->addStretch();
     column->addLayout(chips);
     column->addStretch(3);
-    column->addWidget(brandLine(QStringLiteral("Nabru Desktop · v0.3.41"), nabruFont(12, 500), kBrandFaint, surface));
+    column->addWidget(brandLine(QStringLiteral("Nabru Desktop · v" NABRU_VERSION), nabruFont(12, 500), kBrandFaint, surface));
     return surface;
 }
 

@@ -1,15 +1,15 @@
 #include "shell/guided_tour.h"
 
-#include "shell/guide_anchor.h"
-#include "shell/kit_buttons.h"
-#include "shell/kit_toast.h"
-#include "shell/kit_text.h"
-#include "shell/motion.h"
+#include "kit/guide_anchor.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_toast.h"
+#include "kit/kit_text.h"
+#include "kit/motion.h"
 #include "shell/sections.h"
-#include "shell/theme.h"
-#include "shell/theme_shadow.h"
+#include "kit/theme.h"
+#include "kit/theme_shadow.h"
 #include "shell/tour_placement.h"
-#include "shell/workspace_state.h"
+#include "api/workspace_state.h"
 
 #include <QAbstractScrollArea>
 #include <QEvent>

@@ -1,15 +1,15 @@
 #include "shell/insights_page.h"
 
-#include "shell/guide_anchor.h"
-#include "shell/kit_fields.h"
-#include "shell/kit_panel.h"
-#include "shell/kit_text.h"
-#include "shell/overview_marks.h"
+#include "kit/guide_anchor.h"
+#include "kit/kit_fields.h"
+#include "kit/kit_panel.h"
+#include "kit/kit_text.h"
+#include "kit/overview_marks.h"
 #include "shell/overview_page.h"
-#include "shell/pipeline_model.h"
-#include "shell/theme.h"
-#include "shell/theme_tabular.h"
-#include "shell/workspace_state.h"
+#include "customers/pipeline_model.h"
+#include "kit/theme.h"
+#include "kit/theme_tabular.h"
+#include "api/workspace_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

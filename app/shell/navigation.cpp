@@ -1,14 +1,14 @@
 #include "shell/navigation.h"
 
 #include "api/data_paths.h"
-#include "shell/kit_buttons.h"
-#include "shell/theme_textile.h"
-#include "shell/kit_text.h"
+#include "kit/kit_buttons.h"
+#include "kit/theme_textile.h"
+#include "kit/kit_text.h"
 #include "shell/sections.h"
 #include "shell/shell_layout_rebuild.h"
-#include "shell/shell_layout_icons.h"
-#include "shell/theme.h"
-#include "shell/workspace_state.h"
+#include "kit/shell_layout_icons.h"
+#include "kit/theme.h"
+#include "api/workspace_state.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

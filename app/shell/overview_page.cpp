@@ -1,18 +1,19 @@
 #include "shell/overview_page.h"
 
 #include "api/values.h"
-#include "shell/guide_anchor.h"
-#include "shell/kit_buttons.h"
-#include "shell/kit_panel.h"
-#include "shell/kit_text.h"
-#include "shell/overview_actions.h"
-#include "shell/overview_grid.h"
-#include "shell/overview_marks.h"
-#include "shell/overview_model.h"
-#include "shell/overview_tap.h"
-#include "shell/theme.h"
-#include "shell/theme_tabular.h"
-#include "shell/workspace_state.h"
+#include "kit/guide_anchor.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_page.h"
+#include "kit/kit_panel.h"
+#include "kit/kit_text.h"
+#include "kit/overview_actions.h"
+#include "kit/overview_grid.h"
+#include "kit/overview_marks.h"
+#include "customers/overview_model.h"
+#include "kit/overview_tap.h"
+#include "kit/theme.h"
+#include "kit/theme_tabular.h"
+#include "api/workspace_state.h"
 #include "api/sales_api.h"
 
 #include <QHBoxLayout>
@@ -132,51 +133,6 @@ void StageBar::paintEvent(QPaintEvent*)
     if (m_fill <= 0) return;
     painter.setBrush(m_color);
     painter.drawRoundedRect(QRectF(0, 0, width() * m_fill, height()), radius, radius);
-}
-
-void clearLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Hidden at once, so that its guide anchors do not stand beside the new ones.
-            widget->hide();
-            widget->deleteLater();
-        } else if (QLayout* inner = item->layout()) {
-            clearLayout(inner);
-        }
-        delete item;
-    }
-}
-
-QLabel* wrapped(QLabel* label)
-{
-    label->setWordWrap(true);
-    return label;
-}
-
-void redrawOnChange(QWidget* page, WorkspaceState& state, std::function<void()> redraw)
-{
-    const auto drawnFrom = [&state] {
-        const auto access = state.api().access();
-        return state.data().dump() + (access ? access->dump() : std::string());
-    };
-    auto last = std::make_shared<std::string>(drawnFrom());
-    QObject::connect(&state, &WorkspaceState::snapshotChanged, page, [drawnFrom, last, redraw] {
-        std::string now = drawnFrom();
-        if (now == *last) return;
-        *last = std::move(now);
-        redraw();
-    });
-}
-
-QVBoxLayout* snapshotColumn(QWidget* page, WorkspaceState& state, const QString& name, std::function<void()> rebuild)
-{
-    page->setObjectName(name);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    redrawOnChange(page, state, std::move(rebuild));
-    return column;
 }
 
 QWidget* statsTiles(WorkspaceState& state, QWidget* parent)

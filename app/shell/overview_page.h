@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "kit/kit_page.h"
 
 #include <QWidget>
 
@@ -55,13 +56,3 @@ private:
     double m_fill;
     QColor m_color;
 };
-
-// Empties a layout whose widgets are drawn again from the snapshot.
-void clearLayout(QLayout* layout);
-// Runs `redraw` whenever the snapshot or the user's access record really changed: the access
-// check republishes an unchanged snapshot every 30 s, and a redraw would lose scroll positions.
-void redrawOnChange(QWidget* page, WorkspaceState& state, std::function<void()> redraw);
-// The page's column, drawn again by `rebuild` whenever the snapshot changes.
-QVBoxLayout* snapshotColumn(QWidget* page, WorkspaceState& state, const QString& name, std::function<void()> rebuild);
-// A label that wraps its text.
-QLabel* wrapped(QLabel* label);

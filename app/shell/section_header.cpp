@@ -1,17 +1,17 @@
 #include "shell/section_header.h"
 
-#include "shell/guide_anchor.h"
-#include "shell/kit_buttons.h"
-#include "shell/kit_text.h"
-#include "shell/overview_actions.h"
-#include "shell/kit_wrap_row.h"
-#include "shell/overview_grid.h"
-#include "shell/overview_marks.h"
+#include "kit/guide_anchor.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_text.h"
+#include "kit/overview_actions.h"
+#include "kit/kit_wrap_row.h"
+#include "kit/overview_grid.h"
+#include "kit/overview_marks.h"
 #include "shell/overview_page.h"
-#include "shell/quotations_dialog.h"
+#include "sale_books/quotations_dialog.h"
 #include "shell/sections.h"
-#include "shell/theme.h"
-#include "shell/workspace_state.h"
+#include "kit/theme.h"
+#include "api/workspace_state.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "shell/sections.h"
 
-#include "shell/workspace_state.h"
+#include "api/workspace_state.h"
 
 namespace {
 
@@ -71,11 +71,6 @@ bool pageAllowed(const WorkspaceState& state, int index)
     case 9: return true;
     default: return ownerSectionGate(state, index);
     }
-}
-
-bool approver(const WorkspaceState& state)
-{
-    return state.owner() || state.can(QStringLiteral("orders.approve"), false);
 }
 
 bool orderMenuShown(const WorkspaceState& state)

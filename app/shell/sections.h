@@ -30,7 +30,6 @@ inline constexpr auto kSettingsSection = 9;
 [[nodiscard]] bool inNavigation(const WorkspaceState& state, int index);
 // Whether the section's page may be shown; otherwise "Access unavailable".
 [[nodiscard]] bool pageAllowed(const WorkspaceState& state, int index);
-[[nodiscard]] bool approver(const WorkspaceState& state);
 
 // One entry of the Order forms sub-menu.
 struct OrderMenuEntry

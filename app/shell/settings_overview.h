@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/settings_model.h"
+#include "workspace_admin/settings_model.h"
 
 #include <QWidget>
 

@@ -1,22 +1,22 @@
 #include "shell/settings_page.h"
 
-#include "shell/audit_section.h"
-#include "shell/export_section.h"
+#include "workspace_admin/audit_section.h"
+#include "workspace_admin/export_section.h"
 #include "shell/guided_tour.h"
-#include "shell/kit_buttons.h"
-#include "shell/kit_field_frame.h"
-#include "shell/kit_forms.h"
-#include "shell/kit_icons.h"
-#include "shell/kit_text.h"
-#include "shell/kit_toast.h"
-#include "shell/motion_loading.h"
-#include "shell/settings_icons.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_field_frame.h"
+#include "kit/kit_forms.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_text.h"
+#include "kit/kit_toast.h"
+#include "kit/motion_loading.h"
+#include "kit/settings_icons.h"
 #include "shell/settings_overview.h"
-#include "shell/settings_panel.h"
-#include "shell/settings_state.h"
-#include "shell/team_section.h"
-#include "shell/theme.h"
-#include "shell/workspace_state.h"
+#include "kit/settings_panel.h"
+#include "workspace_admin/settings_state.h"
+#include "workspace_admin/team_section.h"
+#include "kit/theme.h"
+#include "api/workspace_state.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -47,7 +47,7 @@ constexpr int kSearchIcon = 20;
 constexpr int kClearButton = 24;
 constexpr int kClearIcon = 16;
 constexpr int kButtonIcon = 18;
-constexpr auto kVersionLine = "Nabru 0.3.41 · Corvelo";
+constexpr auto kVersionLine = "Nabru " NABRU_VERSION " · Corvelo";
 constexpr auto kScrollPrefix = "settings-";
 
 QString overviewKey()

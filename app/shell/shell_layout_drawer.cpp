@@ -1,7 +1,7 @@
 #include "shell/shell_layout_drawer.h"
 
-#include "shell/motion.h"
-#include "shell/theme.h"
+#include "kit/motion.h"
+#include "kit/theme.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,15 +1,15 @@
 #include "shell/shell_layout_pages.h"
 
-#include "catalogue/catalogue_frame.h"
+#include "shell/catalogue_frame.h"
 #include "shell/command_palette.h"
 #include "shell/guided_tour.h"
 #include "shell/insights_page.h"
 #include "shell/overview_page.h"
-#include "shell/pipeline_page.h"
-#include "shell/quotations_page.h"
+#include "customers/pipeline_page.h"
+#include "sale_books/quotations_page.h"
 #include "shell/section_header.h"
 #include "shell/settings_page.h"
-#include "shell/workspace_state.h"
+#include "api/workspace_state.h"
 
 #include <QWidget>
 

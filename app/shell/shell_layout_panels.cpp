@@ -1,10 +1,10 @@
 #include "shell/shell_layout_panels.h"
 
-#include "shell/kit_buttons.h"
-#include "shell/kit_panel.h"
-#include "shell/kit_text.h"
-#include "shell/shell_layout_icons.h"
-#include "shell/theme.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_panel.h"
+#include "kit/kit_text.h"
+#include "kit/shell_layout_icons.h"
+#include "kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "shell/shell_layout_save_question.h"
 
-#include "shell/kit_buttons.h"
-#include "shell/kit_dialog.h"
-#include "shell/kit_text.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,14 +1,14 @@
 #include "shell/shell_layout_top_bar.h"
 
 #include "api/sales_api.h"
-#include "shell/kit_buttons.h"
-#include "shell/kit_text.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_text.h"
 #include "shell/sections.h"
-#include "shell/shell_layout_icons.h"
+#include "kit/shell_layout_icons.h"
 #include "shell/shell_layout_pages.h"
 #include "shell/shell_layout_rebuild.h"
-#include "shell/theme.h"
-#include "shell/workspace_state.h"
+#include "kit/theme.h"
+#include "api/workspace_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

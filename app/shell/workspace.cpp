@@ -1,10 +1,10 @@
 #include "shell/workspace.h"
 
 #include "api/sales_api.h"
-#include "shell/kit_toast.h"
-#include "shell/kit_text.h"
-#include "shell/motion_loading.h"
-#include "shell/motion_transition.h"
+#include "kit/kit_toast.h"
+#include "kit/kit_text.h"
+#include "kit/motion_loading.h"
+#include "kit/motion_transition.h"
 #include "shell/navigation.h"
 #include "shell/sections.h"
 #include "shell/shell_layout_drawer.h"
@@ -13,8 +13,8 @@
 #include "shell/shell_layout_panels.h"
 #include "shell/shell_layout_save_question.h"
 #include "shell/shell_layout_top_bar.h"
-#include "shell/motion.h"
-#include "shell/theme.h"
+#include "kit/motion.h"
+#include "kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QResizeEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/json.h"
-#include "shell/workspace_state.h"
+#include "api/workspace_state.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/motion_transition.h"
+#include "kit/motion_transition.h"
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>

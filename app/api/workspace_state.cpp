@@ -1,0 +1,386 @@
+#include "api/workspace_state.h"
+
+#include "api/api_exception.h"
+#include "api/data_paths.h"
+#include "api/sales_api.h"
+#include "api/values.h"
+
+#include <algorithm>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+milliseconds g_accessInterval{30000};
+milliseconds g_versionInterval{12000};
+
+int statusOf(const std::exception& error)
+{
+    const auto* api = dynamic_cast<const ApiException*>(&error);
+    return api ? api->status() : 0;
+}
+
+std::optional<QString> revisionText(const Json& map)
+{
+    if (!map.is_object()) return std::nullopt;
+    const auto it = map.find("revision");
+    if (it == map.end() || it->is_null()) return std::nullopt;
+    return qs(jsonText(*it));
+}
+
+double priorityScore(const Json& lead)
+{
+    const auto priority = lead.find("priority");
+    if (priority == lead.end() || !priority->is_object()) return 0;
+    const auto score = priority->find("score");
+    return score != priority->end() && score->is_number() ? score->get<double>() : 0;
+}
+
+}  // namespace
+
+WorkspaceState::WorkspaceState(SalesApi& api, Json data, Hooks hooks, QObject* parent)
+    : QObject(parent), m_api(api), m_data(std::move(data)), m_hooks(std::move(hooks))
+{
+    if (!m_data.is_object()) m_data = Json::object();
+    m_initialAddress = m_api.address();
+    m_revision = revisionText(m_data);
+    m_online = m_api.online();
+
+    if (m_online) {
+        const QPointer<WorkspaceState> self(this);
+        auto ask = m_hooks.confirmOnlineSave;
+        m_api.confirmOnlineSave = [self, ask](QString path) -> QCoro::Task<bool> {
+            // A shell that is gone refuses every save at once.
+            if (!self || !self->alive() || !ask) return []() -> QCoro::Task<bool> { co_return false; }();
+            return ask(std::move(path));
+        };
+        m_changeSubscription = connect(&m_api, &SalesApi::workspaceChanges, this, [this] { refreshOnline(); });
+        m_versionTimer.setInterval(g_versionInterval);
+        connect(&m_versionTimer, &QTimer::timeout, this, [this] { checkOnlineVersion(); });
+        m_versionTimer.start();
+        if (!m_revision) checkOnlineVersion();
+    }
+
+    // The client already took the snapshot's access record from the bootstrap answer.
+    if (m_api.sessionCookie()) {
+        auto load = [](SalesApi& api) -> QCoro::Task<void> {
+            try {
+                co_await api.loadQuarnRuntime();
+            } catch (const std::exception&) {
+                // The runtime is optional; the workspace opens without it.
+            }
+        };
+        load(m_api);
+    }
+
+    m_accessTimer.setInterval(g_accessInterval);
+    connect(&m_accessTimer, &QTimer::timeout, this, [this] { checkAccess(); });
+    m_accessTimer.start();
+
+    try {
+        m_guideFile = projectRoot() + QStringLiteral("/data/client/guides/") + guideKey(user()) + QStringLiteral(".json");
+    } catch (const std::exception&) {
+        m_guideFile.clear();
+    }
+}
+
+WorkspaceState::~WorkspaceState()
+{
+    end();
+}
+
+void WorkspaceState::setPollIntervalsForTests(milliseconds access, milliseconds version)
+{
+    g_accessInterval = access;
+    g_versionInterval = version;
+}
+
+QString WorkspaceState::guideKey(const Json& user)
+{
+    const QString id = user.is_object() && user.contains("workspace_id") ? qs(jsonText(user["workspace_id"])) : QString();
+    const QString userId = user.is_object() && user.contains("id") ? qs(jsonText(user["id"])) : QString();
+    const QByteArray text = (id + QLatin1Char(':') + userId).toUtf8();
+    return QString::fromLatin1(text.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+void WorkspaceState::firstFrameShown()
+{
+    if (!alive()) return;
+    if (m_data.value("deferred", false) == true) refreshOnline();
+}
+
+void WorkspaceState::end()
+{
+    if (m_ended) return;
+    m_ended = true;
+    m_accessTimer.stop();
+    m_versionTimer.stop();
+    disconnect(m_changeSubscription);
+    if (m_online) m_api.confirmOnlineSave = nullptr;
+}
+
+void WorkspaceState::publish()
+{
+    emit snapshotChanged();
+    emit changed();
+}
+
+bool WorkspaceState::can(const QString& key, bool fallback) const
+{
+    return m_api.can(key, fallback);
+}
+
+void WorkspaceState::go(int section, std::optional<QString> orderSection)
+{
+    if (section < 0 || section > 12) return;
+    m_section = section;
+    if (orderSection) m_orderSection = *orderSection;
+    emit changed();
+}
+
+void WorkspaceState::setOrderSection(const QString& key)
+{
+    if (m_orderSection == key) return;
+    m_orderSection = key;
+    emit changed();
+}
+
+void WorkspaceState::setDrawerOpen(bool open)
+{
+    if (m_drawerOpen == open) return;
+    m_drawerOpen = open;
+    emit changed();
+}
+
+void WorkspaceState::setWide(bool wide)
+{
+    if (m_wide == wide) return;
+    m_wide = wide;
+    emit changed();
+}
+
+void WorkspaceState::setCatalogueShortcut(QWidget* control)
+{
+    m_catalogueShortcut = control;
+    emit changed();
+}
+
+QCoro::Task<void> WorkspaceState::refresh()
+{
+    const QPointer<WorkspaceState> self(this);
+    if (!alive()) co_return;
+    if (m_api.address() != m_initialAddress) {
+        co_await reopen();
+        co_return;
+    }
+    m_busy = true;
+    emit changed();
+    try {
+        Json answer = co_await m_api.bootstrap();
+        if (!self || !self->alive()) co_return;
+        m_data = std::move(answer);
+        publish();
+    } catch (const std::exception& error) {
+        if (!self || !self->alive()) co_return;
+        if (statusOf(error) == 401) {
+            m_busy = false;
+            if (m_hooks.signOut) m_hooks.signOut();
+            co_return;
+        }
+        emit notice(failureText(error));
+    }
+    if (!self || !self->alive()) co_return;
+    m_busy = false;
+    emit changed();
+}
+
+QCoro::Task<void> WorkspaceState::reopen()
+{
+    const QPointer<WorkspaceState> self(this);
+    if (!m_hooks.reopen) co_return;
+    auto reopen = m_hooks.reopen;
+    try {
+        co_await reopen();
+    } catch (const std::exception& error) {
+        // The refresh that asked for it shows the failure; it never fails its caller.
+        if (self && self->alive()) emit notice(failureText(error));
+    }
+}
+
+QCoro::Task<void> WorkspaceState::signOut()
+{
+    const QPointer<WorkspaceState> self(this);
+    try {
+        co_await m_api.call(QStringLiteral("/logout"), QStringLiteral("POST"), Json::object());
+        if (!self || !self->alive()) co_return;
+        if (m_hooks.signOut) m_hooks.signOut();
+    } catch (const std::exception& error) {
+        if (self && self->alive()) emit notice(failureText(error));
+    }
+}
+
+QCoro::Task<void> WorkspaceState::checkAccess()
+{
+    const QPointer<WorkspaceState> self(this);
+    if (m_checkingAccess || !alive()) co_return;
+    m_checkingAccess = true;
+    try {
+        Json answer = co_await m_api.call(QStringLiteral("/access"));
+        if (!self) co_return;
+        if (self->alive()) {
+            m_data["access"] = std::move(answer);
+            pruneToAccess();
+            publish();
+        }
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        const int status = statusOf(error);
+        if (self->alive() && (status == 401 || status == 403)) {
+            m_checkingAccess = false;
+            if (m_hooks.signOut) m_hooks.signOut();
+            co_return;
+        }
+    }
+    m_checkingAccess = false;
+}
+
+void WorkspaceState::pruneToAccess()
+{
+    if (!can(QStringLiteral("crm.view"))) {
+        m_data["leads"] = Json::array();
+        m_data["activities"] = Json::array();
+    }
+    if (!can(QStringLiteral("catalogue.view"))) {
+        m_data["products"] = Json::array();
+        m_catalogueState = Json::object();
+    }
+    if (!can(QStringLiteral("quotations.view"))) m_data["quotes"] = Json::array();
+}
+
+QCoro::Task<void> WorkspaceState::checkOnlineVersion()
+{
+    const QPointer<WorkspaceState> self(this);
+    if (m_refreshingOnline || !alive()) co_return;
+    try {
+        const Json answer = co_await m_api.call(QStringLiteral("/workspace-version"));
+        if (!self || !self->alive()) co_return;
+        const std::optional<QString> seen = revisionText(answer);
+        // An answer without a revision tells nothing to compare.
+        if (!seen) co_return;
+        if (!m_revision) {
+            m_revision = seen;
+            co_return;
+        }
+        if (*seen == *m_revision) co_return;
+        m_revision = seen;
+        m_catalogueState["stale"] = true;
+        m_api.notifyWorkspaceChanged();
+    } catch (const std::exception&) {
+        // Only a hint that something moved; the next tick asks again.
+    }
+}
+
+QCoro::Task<void> WorkspaceState::refreshOnline()
+{
+    const QPointer<WorkspaceState> self(this);
+    if (m_refreshingOnline || !alive()) co_return;
+    m_refreshingOnline = true;
+    try {
+        Json copy = co_await m_api.bootstrap();
+        if (!self) co_return;
+        if (self->alive()) {
+            if (const auto& held = m_api.storageNotice()) {
+                copy["storageNotice"] = us(*held);
+            } else if (m_data.contains("storageNotice")) {
+                copy["storageNotice"] = m_data["storageNotice"];
+            }
+            m_data = std::move(copy);
+            publish();
+        }
+    } catch (const std::exception&) {
+        // A sign-in that ended is found by the next access check.
+        if (!self) co_return;
+    }
+    m_refreshingOnline = false;
+}
+
+void WorkspaceState::replaceSnapshot(Json data)
+{
+    if (!data.is_object()) return;
+    m_data = std::move(data);
+    publish();
+}
+
+Json WorkspaceState::user() const
+{
+    const auto it = m_data.find("user");
+    return it != m_data.end() && it->is_object() ? *it : Json::object();
+}
+
+bool WorkspaceState::owner() const
+{
+    return stringAt(user(), "role") == "owner";
+}
+
+std::vector<Json> WorkspaceState::listOf(const char* key) const
+{
+    try {
+        return records(m_data, key);
+    } catch (const std::exception&) {
+        // A malformed list draws as empty rather than taking the shell down.
+        return {};
+    }
+}
+
+std::vector<Json> WorkspaceState::open() const
+{
+    std::vector<Json> result;
+    for (Json& lead : leads())
+        if (isOpen(lead)) result.push_back(std::move(lead));
+    return result;
+}
+
+std::vector<Json> WorkspaceState::due() const
+{
+    const std::string today = stringAt(m_data, "today");
+    std::vector<Json> result;
+    for (Json& lead : open()) {
+        const auto followUp = lead.find("followUp");
+        if (followUp == lead.end() || !followUp->is_string()) continue;
+        if (followUp->get<std::string>() <= today) result.push_back(std::move(lead));
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const Json& a, const Json& b) { return priorityScore(a) > priorityScore(b); });
+    return result;
+}
+
+int WorkspaceState::pendingOrderApprovals() const
+{
+    const auto it = m_data.find("pendingOrderApprovals");
+    if (it == m_data.end() || !it->is_number()) return 0;
+    return static_cast<int>(it->get<double>());
+}
+
+std::optional<QString> WorkspaceState::storageNotice() const
+{
+    const auto it = m_data.find("storageNotice");
+    if (it == m_data.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+    return qs(it->get<std::string>());
+}
+
+void WorkspaceState::setPendingOrderApprovals(const Json& count)
+{
+    m_data["pendingOrderApprovals"] = count;
+    publish();
+}
+
+void WorkspaceState::dismissStorageNotice()
+{
+    m_data.erase("storageNotice");
+    publish();
+}
+
+bool approver(const WorkspaceState& state)
+{
+    return state.owner() || state.can(QStringLiteral("orders.approve"), false);
+}

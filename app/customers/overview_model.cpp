@@ -1,0 +1,199 @@
+#include "customers/overview_model.h"
+
+#include "api/values.h"
+#include "api/workspace_state.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr auto kPriorityRows = 4;
+
+const Json& summary(const WorkspaceState& state)
+{
+    static const Json none = Json::object();
+    const auto it = state.data().find("customerSummary");
+    return it != state.data().end() && it->is_object() ? *it : none;
+}
+
+std::optional<double> figureIn(const Json& map, const char* key)
+{
+    if (!map.is_object()) return std::nullopt;
+    const auto it = map.find(key);
+    return it == map.end() ? std::nullopt : summaryNumber(*it);
+}
+
+const Json& stageSummary(const WorkspaceState& state, const char* stage)
+{
+    static const Json none = Json::object();
+    const auto stages = summary(state).find("stages");
+    if (stages == summary(state).end() || !stages->is_object()) return none;
+    const auto it = stages->find(stage);
+    return it != stages->end() && it->is_object() ? *it : none;
+}
+
+QString trimmedText(const Json& record, const char* key)
+{
+    return qs(stringAt(record, key)).trimmed();
+}
+
+}  // namespace
+
+std::optional<double> summaryNumber(const Json& value)
+{
+    if (value.is_number()) {
+        const double number = value.get<double>();
+        return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+    }
+    if (!value.is_string()) return std::nullopt;
+    const QString text = qs(value.get<std::string>()).trimmed();
+    bool ok = false;
+    if (const qlonglong whole = text.toLongLong(&ok); ok) return static_cast<double>(whole);
+    const double decimal = text.toDouble(&ok);
+    return ok && std::isfinite(decimal) ? std::optional<double>(decimal) : std::nullopt;
+}
+
+std::optional<double> summaryFigure(const WorkspaceState& state, const char* key)
+{
+    return figureIn(summary(state), key);
+}
+
+QString countText(double count)
+{
+    if (count == std::trunc(count) && std::abs(count) < 1e15) return QString::number(static_cast<qint64>(count));
+    return QString::number(count, 'g', 10);
+}
+
+QString paddedCount(double count)
+{
+    return countText(count).rightJustified(2, QLatin1Char('0'));
+}
+
+qint64 paiseOf(double amount)
+{
+    return std::llround(amount);
+}
+
+std::vector<Json> leadsInStage(const WorkspaceState& state, const QString& stage)
+{
+    std::vector<Json> result;
+    const std::string wanted = us(stage);
+    for (Json& lead : state.leads())
+        if (stringAt(lead, "stage") == wanted) result.push_back(std::move(lead));
+    return result;
+}
+
+double sumOfValues(const std::vector<Json>& leads)
+{
+    double total = 0;
+    for (const Json& lead : leads)
+        if (const auto value = figureIn(lead, "valuePaise")) total += *value;
+    return total;
+}
+
+std::array<StatTile, 4> statTiles(const WorkspaceState& state)
+{
+    const auto open = state.open();
+    const auto due = state.due();
+    const auto won = leadsInStage(state, QStringLiteral("Won"));
+    const QString day = today(state);
+    int overdueCount = 0;
+    for (const Json& lead : due)
+        if (overdue(lead, day)) ++overdueCount;
+
+    const double openValue = summaryFigure(state, "value").value_or(sumOfValues(open));
+    const double openCount = summaryFigure(state, "open").value_or(static_cast<double>(open.size()));
+    const double dueCount = summaryFigure(state, "due").value_or(static_cast<double>(due.size()));
+    const double wonValue = summaryFigure(state, "wonvalue").value_or(sumOfValues(won));
+    const double wonCount = summaryFigure(state, "won").value_or(static_cast<double>(won.size()));
+
+    return {{
+        {QStringLiteral("Open pipeline"), money(paiseOf(openValue), {.compact = true}),
+         countText(openCount) + QStringLiteral(" active opportunities"), QStringLiteral("trend")},
+        {QStringLiteral("Follow-ups due"), paddedCount(dueCount),
+         QString::number(overdueCount) + QStringLiteral(" overdue · ready for your attention"), QStringLiteral("clock")},
+        {QStringLiteral("Quotation drafts"), paddedCount(static_cast<double>(state.quotes().size())),
+         QStringLiteral("Prepared in this workspace"), QStringLiteral("document")},
+        {QStringLiteral("Recorded wins"), money(paiseOf(wonValue), {.compact = true}),
+         countText(wonCount) + QStringLiteral(" won opportunities"), QStringLiteral("verified")},
+    }};
+}
+
+int statColumns(int width)
+{
+    if (width >= 850) return 4;
+    return width >= 480 ? 2 : 1;
+}
+
+std::vector<StageBlock> stageBlocks(const WorkspaceState& state)
+{
+    const double total = summaryFigure(state, "total").value_or(static_cast<double>(state.leads().size()));
+    std::vector<StageBlock> blocks;
+    for (const char* stage : kStages) {
+        const auto members = leadsInStage(state, QString::fromUtf8(stage));
+        const Json& entry = stageSummary(state, stage);
+        const double value = figureIn(entry, "value").value_or(sumOfValues(members));
+        const double count = figureIn(entry, "count").value_or(static_cast<double>(members.size()));
+        // A summary count above its total would overfill the bar.
+        const double fill = total > 0 ? std::clamp(count / total, 0.0, 1.0) : 0.0;
+        blocks.push_back({QString::fromUtf8(stage), money(paiseOf(value), {.compact = true}),
+                          countText(count) + QStringLiteral(" opportunities"), fill});
+    }
+    return blocks;
+}
+
+int stageColumns(int width)
+{
+    return width > 800 ? 6 : 2;
+}
+
+std::optional<QString> pendingApprovalsNotice(const WorkspaceState& state)
+{
+    const int count = state.pendingOrderApprovals();
+    if (count <= 0 || !approver(state)) return std::nullopt;
+    return QString::number(count) + QStringLiteral(" staff order") + (count == 1 ? QString() : QStringLiteral("s"))
+         + QStringLiteral(" waiting for your confirmation");
+}
+
+bool overdue(const Json& customer, const QString& today)
+{
+    const auto it = customer.find("followUp");
+    return it != customer.end() && it->is_string() && qs(it->get<std::string>()) < today;
+}
+
+QString today(const WorkspaceState& state)
+{
+    return qs(stringAt(state.data(), "today"));
+}
+
+QString contactAndCity(const Json& customer)
+{
+    QStringList parts;
+    for (const char* key : {"contact", "city"})
+        if (QString part = trimmedText(customer, key); !part.isEmpty()) parts << part;
+    return parts.join(QStringLiteral(" · "));
+}
+
+LeadRowText leadRowText(const Json& customer, const QString& today)
+{
+    LeadRowText row;
+    row.company = qs(stringAt(customer, "company"));
+    // A customer without a business name still gets a letter when its contact has one.
+    const QString company = row.company.trimmed();
+    const QString contact = trimmedText(customer, "contact");
+    row.avatar = !company.isEmpty() ? company.left(1) : contact.left(1);
+    row.details = contactAndCity(customer);
+    if (const auto priority = customer.find("priority"); priority != customer.end() && priority->is_object())
+        row.reason = qs(stringAt(*priority, "reason"));
+    row.overdue = overdue(customer, today);
+    row.value = money(customer.value("valuePaise", Json()), {.compact = true});
+    row.stage = qs(stringAt(customer, "stage"));
+    return row;
+}
+
+std::vector<Json> priorities(const WorkspaceState& state)
+{
+    auto due = state.due();
+    if (due.size() > kPriorityRows) due.resize(kPriorityRows);
+    return due;
+}

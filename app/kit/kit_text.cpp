@@ -1,0 +1,132 @@
+#include "kit/kit_text.h"
+
+#include "kit/theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+
+constexpr qreal kCaptionSize = 13;
+constexpr qreal kCaptionLine = 1.5;
+constexpr qreal kTitleLine = 1.18;
+constexpr qreal kTitleSpacing = -0.7;
+constexpr qreal kSectionSize = 10;
+constexpr qreal kSectionSpacing = 1.6;
+constexpr qreal kBodyLine = 1.45;
+constexpr qreal kTagSize = 11;
+constexpr qreal kTagOpacity = 0.08;
+constexpr int kTagPadX = 10;
+constexpr int kTagPadY = 6;
+
+}  // namespace
+
+void styleLabel(QLabel* label, const QColor& color, const QFont& font, qreal lineHeight)
+{
+    setTextColor(label, color);
+    label->setFont(font);
+    const qreal natural = QFontMetricsF(font).height();
+    const qreal wanted = font.pixelSize() > 0 ? font.pixelSize() * lineHeight : natural;
+    const int pad = std::max(0, int(std::floor((wanted - natural) / 2)));
+    label->setContentsMargins(0, pad, 0, pad);
+}
+
+Tag::Tag(const QString& text, const QColor& color, const QColor& background, QWidget* parent)
+    : QLabel(text, parent)
+{
+    setFont(nabruFont(kTagSize, 600));
+    setContentsMargins(kTagPadX, kTagPadY, kTagPadX, kTagPadY);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setColors(color, background);
+}
+
+void Tag::setColors(const QColor& color, const QColor& background)
+{
+    m_color = color;
+    m_background = background;
+    setTextColor(this, color);
+    update();
+}
+
+void Tag::paintEvent(QPaintEvent* event)
+{
+    fillRounded(this, m_background, Radius::tag);
+    QLabel::paintEvent(event);
+}
+
+QLabel* caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    styleLabel(label, tone(Palette::muted), nabruFont(kCaptionSize), kCaptionLine);
+    return label;
+}
+
+QLabel* titleText(const QString& text, TitleOptions options, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    styleLabel(label, tone(Palette::text), nabruFont(options.size, 700, kTitleSpacing), kTitleLine);
+    return label;
+}
+
+QLabel* sectionLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text.toUpper(), parent);
+    styleLabel(label, tone(Palette::muted), nabruFont(kSectionSize, 700, kSectionSpacing), 1.0);
+    return label;
+}
+
+QLabel* bodyText(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setWordWrap(true);
+    styleLabel(label, tone(Palette::text), nabruFont(kBodySize), kBodyLine);
+    return label;
+}
+
+QWidget* gap(int height, QWidget* parent)
+{
+    auto* space = new QWidget(parent);
+    space->setFixedHeight(height);
+    space->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    return space;
+}
+
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, tone(Palette::border));
+    line->setPalette(palette);
+    return line;
+}
+
+Tag* tag(const QString& text, TagOptions options, QWidget* parent)
+{
+    const QColor color = options.color.isValid() ? options.color : tone(Palette::primary);
+    QColor background = options.background;
+    if (!background.isValid()) {
+        background = color;
+        background.setAlphaF(color.alphaF() * kTagOpacity);
+    }
+    return new Tag(text, color, background, parent);
+}
+
+QColor stageColor(const QString& stage)
+{
+    if (stage == QStringLiteral("Won")) return tone(Palette::primary);
+    if (stage == QStringLiteral("Lost")) return tone(Palette::danger);
+    if (stage == QStringLiteral("Negotiation")) return tone(Palette::warning);
+    return tone(Palette::neutralStage);
+}
+
+Tag* stageTag(const QString& stage, QWidget* parent)
+{
+    return tag(stage, {.color = stageColor(stage)}, parent);
+}

@@ -1,0 +1,152 @@
+#include "kit/kit_toast.h"
+
+#include "kit/theme.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+
+namespace {
+
+constexpr auto kQueueName = "nabruToastQueue";
+constexpr int kBottomMargin = 24;
+constexpr int kSideMargin = 24;
+constexpr int kMaxWidth = 560;
+constexpr int kPadX = 18;
+constexpr int kPadY = 14;
+
+// The floating notice: light text on the dark green of tooltips, corners 16.
+class Bubble : public QLabel
+{
+public:
+    explicit Bubble(QWidget* parent) : QLabel(parent)
+    {
+        setWordWrap(true);
+        setFont(nabruFont(kBodySize, 500));
+        setContentsMargins(kPadX, kPadY, kPadX, kPadY);
+        setTextColor(this, tone(Palette::surface));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAccessibleName(QStringLiteral("Notice"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        fillRounded(this, tone(Palette::tooltip), Radius::notice);
+        QLabel::paintEvent(event);
+    }
+};
+
+// Dialogs belong to the main window below them; notices go to that window so that they outlive
+// the dialog that reported them.
+QWidget* mainWindowOf(QWidget* screen)
+{
+    QWidget* window = screen->window();
+    while (window->parentWidget()) window = window->parentWidget()->window();
+    return window;
+}
+
+}  // namespace
+
+void toast(QWidget* screen, const QString& text)
+{
+    if (!screen) return;
+    if (ToastQueue* queue = ToastQueue::of(screen)) queue->post(text);
+}
+
+ToastQueue* ToastQueue::of(QWidget* screen)
+{
+    if (!screen) return nullptr;
+    QWidget* window = mainWindowOf(screen);
+    auto* queue = window->findChild<ToastQueue*>(QString::fromLatin1(kQueueName), Qt::FindDirectChildrenOnly);
+    return queue ? queue : new ToastQueue(window);
+}
+
+ToastQueue::ToastQueue(QWidget* window) : QObject(window), m_window(window)
+{
+    setObjectName(QString::fromLatin1(kQueueName));
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(displayMs);
+    connect(&m_timer, &QTimer::timeout, this, &ToastQueue::finish);
+    window->installEventFilter(this);
+}
+
+void ToastQueue::post(const QString& text)
+{
+    m_waiting.append(text);
+    if (!m_timer.isActive()) showNext();
+}
+
+QString ToastQueue::current() const
+{
+    return m_bubble && m_timer.isActive() ? m_bubble->text() : QString();
+}
+
+QLabel* ToastQueue::bubble() const
+{
+    return m_bubble;
+}
+
+QWidget* ToastQueue::host() const
+{
+    // While a dialog of this window is open the notice floats over the dialog.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && m_window && mainWindowOf(modal) == m_window) return modal;
+    return m_window;
+}
+
+void ToastQueue::showNext()
+{
+    if (m_waiting.isEmpty() || !m_window) return;
+    QWidget* target = host();
+    if (m_host != target) {
+        if (m_host) m_host->removeEventFilter(this);
+        m_host = target;
+        if (m_host != m_window) m_host->installEventFilter(this);
+    }
+    if (!m_bubble) m_bubble = new Bubble(target);
+    else if (m_bubble->parentWidget() != target) m_bubble->setParent(target);
+    m_bubble->setText(m_waiting.takeFirst());
+    place();
+    m_bubble->show();
+    m_bubble->raise();
+    m_timer.start();
+}
+
+void ToastQueue::finish()
+{
+    if (m_bubble) m_bubble->hide();
+    showNext();
+}
+
+void ToastQueue::place()
+{
+    if (!m_bubble || !m_host) return;
+    const QSize area = m_host->size();
+    const int width = std::max(0, std::min(kMaxWidth, area.width() - 2 * kSideMargin));
+    const int natural = m_bubble->sizeHint().width();
+    const int bubbleWidth = std::min(width, natural);
+    const int height = m_bubble->heightForWidth(bubbleWidth) > 0 ? m_bubble->heightForWidth(bubbleWidth) : m_bubble->sizeHint().height();
+    m_bubble->setGeometry((area.width() - bubbleWidth) / 2, area.height() - kBottomMargin - height, bubbleWidth, height);
+}
+
+bool ToastQueue::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_host && event->type() == QEvent::Resize) place();
+    // A dialog that closes takes its notice back down to the main window.
+    if (watched == m_host && m_host != m_window && (event->type() == QEvent::Hide || event->type() == QEvent::Close) && m_bubble &&
+        m_timer.isActive() && m_window) {
+        m_host->removeEventFilter(this);
+        m_host = m_window;
+        m_bubble->setParent(m_window);
+        place();
+        m_bubble->show();
+        m_bubble->raise();
+    }
+    if (watched == m_window && event->type() == QEvent::Resize) place();
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,185 @@
+#include "sale_books/quotations_dialog.h"
+
+#include "api/api_exception.h"
+#include "api/desktop_links.h"
+#include "api/sales_api.h"
+#include "api/values.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_text.h"
+#include "kit/kit_toast.h"
+#include "kit/overview_actions.h"
+#include "kit/overview_marks.h"
+#include "kit/kit_page.h"
+#include "sale_books/quotations_model.h"
+#include "sale_books/quotations_pdf.h"
+#include "kit/theme.h"
+#include "api/workspace_state.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QTimer>
+
+#include <coroutine>
+
+namespace {
+
+constexpr auto kQuotationsSection = 6;
+constexpr int kRowSpace = 6;
+constexpr int kLineGap = 12;
+
+QWidget* lineRow(const QuoteLineText& line, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, kLineGap, 0, kLineGap);
+    layout->setSpacing(16);
+    auto* text = new QVBoxLayout();
+    text->setSpacing(2);
+    text->addWidget(wrapped(titleText(line.name, {.size = 17}, row)));
+    text->addWidget(wrapped(caption(line.detail, row)));
+    if (!line.variant.isEmpty()) text->addWidget(wrapped(caption(line.variant, row)));
+    layout->addLayout(text, 1);
+    auto* total = bodyText(line.total, row);
+    total->setObjectName(QStringLiteral("line-total"));
+    layout->addWidget(total, 0, Qt::AlignRight | Qt::AlignTop);
+    return row;
+}
+
+QWidget* quoteBody(const Json& quote)
+{
+    const QuoteDialogText text = quoteDialogText(quote);
+    auto* body = new QWidget();
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(tag(text.validity, {}, body), 0, Qt::AlignLeft);
+    column->addWidget(gap(8, body));
+    for (const QuoteLineText& line : text.lines) {
+        column->addWidget(lineRow(line, body));
+        column->addWidget(divider(body));
+    }
+    column->addWidget(gap(10, body));
+    column->addWidget(amountRow(QStringLiteral("Subtotal"), text.subtotal, {}, body));
+    column->addWidget(amountRow(QStringLiteral("Discount"), text.discount, {}, body));
+    column->addWidget(amountRow(QStringLiteral("Tax"), text.tax, {}, body));
+    column->addWidget(amountRow(QStringLiteral("Total"), text.total, {.bold = true}, body));
+    column->addWidget(gap(12, body));
+    column->addWidget(wrapped(caption(text.terms, body)));
+    return body;
+}
+
+QPushButton* exportAction()
+{
+    auto* button = filledButton(QStringLiteral("Export PDF"));
+    button->setObjectName(QStringLiteral("export-pdf"));
+    button->setIcon(sectionMark(QStringLiteral("download"), Qt::white));
+    return button;
+}
+
+}  // namespace
+
+QWidget* amountRow(const QString& label, qint64 paise, AmountRowOptions options, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, kRowSpace, 0, kRowSpace);
+    const int weight = options.bold ? 600 : 400;
+    auto* name = new QLabel(label, row);
+    styleLabel(name, tone(Palette::text), nabruFont(14, weight), 1.3);
+    auto* amount = new QLabel(money(paise), row);
+    amount->setObjectName(QStringLiteral("amount"));
+    styleLabel(amount, tone(Palette::text), nabruFont(options.bold ? 22 : 14, weight), 1.3);
+    layout->addWidget(name, 1, Qt::AlignVCenter);
+    layout->addWidget(amount, 0, Qt::AlignRight | Qt::AlignVCenter);
+    return row;
+}
+
+QuoteDialog::QuoteDialog(WorkspaceState& state, Json quote, QWidget* window)
+    : DialogFrame(quoteDialogText(quote).title, quoteDialogText(quote).subtitle, quoteBody(quote), exportAction(), window),
+      m_state(state), m_quote(std::move(quote)), m_export(findChild<QPushButton*>(QStringLiteral("export-pdf")))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_export->setEnabled(state.can(QStringLiteral("quotations.export")));
+    connect(m_export, &QPushButton::clicked, this, [this] { exportPdf(); });
+}
+
+QCoro::Task<void> QuoteDialog::exportPdf()
+{
+    if (m_busy) co_return;
+    const QPointer<QuoteDialog> self(this);
+    m_busy = true;
+    m_export->setEnabled(false);
+    const QString business = qs(stringAt(m_state.user(), "workspace"));
+    QString path;
+    try {
+        path = co_await exportQuote(m_quote, business);
+        if (!self) co_return;
+        toast(this, QStringLiteral("PDF saved to ") + path);
+        showFolder(QFileInfo(path).absolutePath());
+    } catch (const std::exception& error) {
+        if (!self) co_return;
+        toast(this, QStringLiteral("PDF export failed: ") + failureText(error));
+    }
+    m_busy = false;
+    m_export->setEnabled(m_state.can(QStringLiteral("quotations.export")));
+}
+
+QCoro::Task<void> showQuote(WorkspaceState& state, QWidget* host, Json quote)
+{
+    if (!host) co_return;
+    auto* dialog = new QuoteDialog(state, std::move(quote), host->window());
+    dialog->open();
+    co_await dialogFinished(dialog);
+}
+
+bool quoteCreationOffered()
+{
+    return static_cast<bool>(sectionDialogs().quoteEditor);
+}
+
+bool canCreateQuote(const WorkspaceState& state)
+{
+    return state.can(QStringLiteral("quotations.create"));
+}
+
+QCoro::Task<void> createQuote(WorkspaceState& state, QWidget* host)
+{
+    const QPointer<WorkspaceState> shell(&state);
+    const QPointer<QWidget> window(host ? host->window() : nullptr);
+    const auto shown = [&] { return shell && shell->alive() && window; };
+    const auto open = sectionDialogs().quoteEditor;
+    if (!open || !canCreateQuote(state)) co_return;
+
+    QuoteEditorInput input;
+    try {
+        const Json articles = co_await state.api().call(QStringLiteral("/catalogue/items?paged=true"));
+        input.articles = records(articles, "items");
+        if (!shown()) co_return;
+        const Json customers = co_await shell->api().call(QStringLiteral("/customer-directory"));
+        input.customers = records(customers, "items");
+    } catch (const std::exception& error) {
+        // Without both lists the editor cannot open; say why instead of doing nothing.
+        if (shown()) toast(window, failureText(error));
+        co_return;
+    }
+    if (!shown()) co_return;
+    if (input.articles.empty() || input.customers.empty()) {
+        toast(window, QStringLiteral("Add a customer and a catalogue article first."));
+        co_return;
+    }
+    input.today = qs(stringAt(state.data(), "today"));
+    input.owner = state.owner();
+    input.allArticlesAsLines = false;
+
+    std::optional<Json> saved = co_await open(window, state.api(), std::move(input));
+    if (!saved || !shell) co_return;
+    co_await shell->refresh();
+    if (!shown()) co_return;
+    shell->go(kQuotationsSection);
+    co_await showQuote(*shell, window, std::move(*saved));
+}

@@ -1,0 +1,107 @@
+#include "sale_books/quotations_model.h"
+
+#include "api/file_names.h"
+#include "api/values.h"
+
+#include <cmath>
+
+namespace {
+
+QString text(const Json& record, const char* key)
+{
+    if (!record.is_object()) return {};
+    const auto it = record.find(key);
+    return it == record.end() ? QString() : qs(jsonText(*it));
+}
+
+}  // namespace
+
+QString plainNumber(const Json& value)
+{
+    if (value.is_number_integer()) return qs(value.dump());
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        if (number == std::trunc(number) && std::abs(number) < 1e15)
+            return QString::number(static_cast<qint64>(number));
+        return QString::number(number, 'g', 15);
+    }
+    return qs(jsonText(value));
+}
+
+qint64 amountOf(const Json& record, const char* key)
+{
+    if (!record.is_object()) return 0;
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_number()) return 0;
+    if (it->is_number_integer()) return it->get<qint64>();
+    return std::llround(it->get<double>());
+}
+
+std::vector<Json> quoteLines(const Json& quote)
+{
+    try {
+        return records(quote, "lines");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QuoteListEntry quoteListEntry(const Json& quote, bool first)
+{
+    QuoteListEntry entry;
+    entry.company = text(quote, "company");
+    entry.validity = text(quote, "number") + QStringLiteral(" · Valid until ") + text(quote, "validUntil");
+    entry.draftLine = QStringLiteral("Draft · ") + QString::number(quoteLines(quote).size()) + QStringLiteral(" article lines");
+    entry.total = money(amountOf(quote, "totalPaise"));
+    entry.anchor = first ? QStringLiteral("quote-list") : QStringLiteral("quote-") + text(quote, "id");
+    return entry;
+}
+
+QuoteDialogText quoteDialogText(const Json& quote)
+{
+    QuoteDialogText dialog;
+    dialog.title = text(quote, "number");
+    dialog.subtitle = text(quote, "company") + QStringLiteral(" · ") + text(quote, "contact") + QStringLiteral(" · Draft");
+    dialog.validity = QStringLiteral("Valid until ") + text(quote, "validUntil");
+    for (const Json& line : quoteLines(quote)) {
+        QuoteLineText row;
+        row.name = text(line, "name");
+        row.detail = text(line, "sku") + QStringLiteral(" · ") + plainNumber(line.value("quantity", Json())) + QLatin1Char(' ')
+                   + text(line, "unit") + QStringLiteral(" × ") + money(amountOf(line, "ratePaise"));
+        row.variant = text(line, "variant");
+        row.total = money(amountOf(line, "totalPaise"));
+        dialog.lines.push_back(std::move(row));
+    }
+    dialog.subtotal = amountOf(quote, "subtotalPaise");
+    dialog.discount = -amountOf(quote, "discountPaise");
+    dialog.tax = amountOf(quote, "taxPaise");
+    dialog.total = amountOf(quote, "totalPaise");
+    dialog.terms = text(quote, "terms");
+    return dialog;
+}
+
+QString pdfMoney(qint64 paise)
+{
+    const quint64 magnitude = paise < 0 ? 0 - static_cast<quint64>(paise) : static_cast<quint64>(paise);
+    return QStringLiteral("INR ") + (paise < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100)
+         + QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString pdfTaxRate(qint64 basisPoints)
+{
+    const quint64 magnitude = basisPoints < 0 ? 0 - static_cast<quint64>(basisPoints) : static_cast<quint64>(basisPoints);
+    const quint64 hundredths = magnitude % 100;
+    // Shortest form with at least one decimal: 5.0, 2.5, 12.25.
+    const QString decimals = hundredths % 10 == 0 ? QString::number(hundredths / 10)
+                                                  : QStringLiteral("%1").arg(hundredths, 2, 10, QLatin1Char('0'));
+    return (basisPoints < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + QLatin1Char('.')
+         + decimals + QLatin1Char('%');
+}
+
+QString quoteFileName(const Json& quote)
+{
+    const QString number = text(quote, "number");
+    // A bare ".pdf" would be a hidden file that the opened folder does not show.
+    if (number.isEmpty()) return QStringLiteral("Document.pdf");
+    return replaceFileNameCharacters(number) + QStringLiteral(".pdf");
+}

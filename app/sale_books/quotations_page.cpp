@@ -1,0 +1,131 @@
+#include "sale_books/quotations_page.h"
+
+#include "kit/guide_anchor.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_panel.h"
+#include "kit/kit_text.h"
+#include "kit/overview_marks.h"
+#include "kit/kit_page.h"
+#include "kit/overview_tap.h"
+#include "sale_books/quotations_dialog.h"
+#include "sale_books/quotations_model.h"
+#include "kit/theme.h"
+#include "kit/theme_tabular.h"
+#include "api/workspace_state.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMarkDiameter = 42;
+
+// The round document mark at the left of an entry.
+class DocumentMark : public QWidget
+{
+public:
+    explicit DocumentMark(QWidget* parent) : QWidget(parent) { setFixedSize(kMarkDiameter, kMarkDiameter); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tone(Palette::paleGreen));
+        painter.drawEllipse(rect());
+        const int icon = 20;
+        sectionMark(QStringLiteral("document"), tone(Palette::primary))
+            .paint(&painter, QRect((width() - icon) / 2, (height() - icon) / 2, icon, icon));
+    }
+};
+
+QLabel* small(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    styleLabel(label, tone(Palette::muted), nabruFont(12), 1.4);
+    return label;
+}
+
+}  // namespace
+
+QuotationsPage::QuotationsPage(WorkspaceState& state, QWidget* parent)
+    : QWidget(parent), m_state(state),
+      m_column(snapshotColumn(this, state, QStringLiteral("quotations"), [this] { rebuild(); }))
+{
+    rebuild();
+}
+
+void QuotationsPage::rebuild()
+{
+    clearLayout(m_column);
+    WorkspaceState& state = m_state;
+    const QPointer<QWidget> host(this);
+    auto* head = new QHBoxLayout();
+    head->addWidget(titleText(QStringLiteral("Quotations"), {.size = 22}, this), 1);
+    if (quoteCreationOffered() && canCreateQuote(state)) {
+        auto* create = filledButton(QStringLiteral("New quotation"), this);
+        create->setObjectName(QStringLiteral("section-new-quote"));
+        create->setIcon(sectionMark(QStringLiteral("plus"), Qt::white));
+        connect(create, &QPushButton::clicked, this, [&state, host] { createQuote(state, host); });
+        head->addWidget(create);
+    }
+    m_column->addLayout(head);
+    m_column->addWidget(gap(12, this));
+    m_column->addWidget(historicalQuotations());
+    m_column->addStretch(1);
+}
+
+QWidget* QuotationsPage::historicalQuotations()
+{
+    WorkspaceState& state = m_state;
+    const QPointer<QWidget> host(this);
+    const auto quotes = state.quotes();
+    if (quotes.empty()) {
+        QPushButton* action = nullptr;
+        if (quoteCreationOffered()) {
+            action = filledButton(QStringLiteral("Create quotation"));
+            action->setEnabled(canCreateQuote(state));
+            connect(action, &QPushButton::clicked, this, [&state, host] { createQuote(state, host); });
+        }
+        auto* empty = emptyState(QStringLiteral("Your next offer starts here"),
+                                 QStringLiteral("Create a quotation using your catalogue and customer records."), action, this);
+        empty->setObjectName(QStringLiteral("quote-empty"));
+        return GuideAnchor::mark(empty, QStringLiteral("quote-list"));
+    }
+
+    auto* panel = new Panel(nullptr, {}, this);
+    panel->setObjectName(QStringLiteral("quote-list"));
+    bool first = true;
+    for (const Json& quote : quotes) {
+        const QuoteListEntry entry = quoteListEntry(quote, first);
+        if (!first) panel->content()->addWidget(divider(panel));
+        first = false;
+
+        auto* row = new QWidget(panel);
+        row->setObjectName(QStringLiteral("quote-entry"));
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 12, 0, 12);
+        layout->setSpacing(14);
+        layout->addWidget(new DocumentMark(row), 0, Qt::AlignVCenter);
+        auto* text = new QVBoxLayout();
+        text->setSpacing(2);
+        auto* company = new QLabel(entry.company, row);
+        styleLabel(company, tone(Palette::text), nabruFont(15, 600), 1.4);
+        text->addWidget(company);
+        text->addWidget(small(entry.validity, row));
+        text->addWidget(small(entry.draftLine, row));
+        layout->addLayout(text, 1);
+        auto* total = figureText(entry.total, tabularStyle(tone(Palette::text), 18, 600), row);
+        total->setObjectName(QStringLiteral("quote-total"));
+        layout->addWidget(total, 0, Qt::AlignRight | Qt::AlignVCenter);
+        GuideAnchor::markWidget(row, entry.anchor);
+        onTap(row, [&state, host, quote] { showQuote(state, host, quote); });
+        panel->content()->addWidget(row);
+    }
+    return panel;
+}

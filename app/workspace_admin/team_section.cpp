@@ -1,0 +1,242 @@
+#include "workspace_admin/team_section.h"
+
+#include "kit/kit_buttons.h"
+#include "kit/kit_fields.h"
+#include "kit/kit_forms.h"
+#include "kit/kit_panel.h"
+#include "kit/kit_text.h"
+#include "kit/motion_loading.h"
+#include "kit/kit_page.h"
+#include "kit/settings_icons.h"
+#include "workspace_admin/settings_model.h"
+#include "kit/settings_panel.h"
+#include "workspace_admin/settings_state.h"
+#include "kit/theme.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qreal kFormTitle = 18;
+constexpr int kAvatar = 40;
+constexpr int kAvatarIcon = 22;
+constexpr int kTileGap = 12;
+constexpr qreal kEmailSize = 12;
+constexpr int kEmailLines = 2;
+constexpr int kButtonIcon = 18;
+
+Tag* statusTag(MemberStatus status, QWidget* parent)
+{
+    TagOptions colours;
+    if (status == MemberStatus::Suspended) colours = {tone(Palette::danger), tone(Palette::paleRed)};
+    if (status == MemberStatus::Active) colours = {tone(Palette::primary), tone(Palette::paleGreen)};
+    auto* label = tag(memberStatusText(status), colours, parent);
+    label->setObjectName(QStringLiteral("member-status"));
+    return label;
+}
+
+}  // namespace
+
+TeamSection::TeamSection(SettingsPageState& state, QWidget* parent) : QWidget(parent), m_state(state)
+{
+    QVBoxLayout* column = panelColumn(this, QStringLiteral("People in your workspace"), QStringLiteral("team-settings"));
+    QWidget* body = column->parentWidget();
+    column->addWidget(gap(16, body));
+    m_progress = new NabruProgress({}, body);
+    column->addWidget(m_progress);
+    auto* tiles = new QWidget(body);
+    tiles->setObjectName(QStringLiteral("team-members"));
+    m_tiles = new QVBoxLayout(tiles);
+    m_tiles->setContentsMargins(0, 0, 0, 0);
+    m_tiles->setSpacing(10);
+    column->addWidget(tiles);
+
+    column->addWidget(gap(22, body));
+    column->addWidget(divider(body));
+    column->addWidget(gap(22, body));
+    column->addWidget(titleText(QStringLiteral("Add a sales teammate"), {kFormTitle}, body));
+    column->addWidget(gap(16, body));
+
+    auto* form = new QWidget(body);
+    form->setObjectName(QStringLiteral("teammate-form"));
+    auto* fields = new Fields(form);
+    auto& values = m_state.form();
+    fields->addWidget(formField(QStringLiteral("Name"), false, &values.name));
+    fields->addWidget(formField(QStringLiteral("Email"), false, &values.email));
+    fields->addWidget(formField(QStringLiteral("Username (optional)"), false, &values.username));
+    fields->addWidget(formField(QStringLiteral("Initial password · at least 8 characters"), true, &values.password));
+    column->addWidget(form);
+    column->addWidget(gap(18, body));
+
+    m_add = filledButton(QStringLiteral("Add teammate"), body);
+    m_add->setObjectName(QStringLiteral("add-teammate"));
+    m_add->setIcon(settingsIcon(QStringLiteral("person-add"), tone(Palette::surface)));
+    m_add->setIconSize(QSize(kButtonIcon, kButtonIcon));
+    connect(m_add, &QPushButton::clicked, this, [this] { m_state.addTeammate(); });
+    column->addLayout(leftAligned(m_add));
+
+    connect(&m_state, &SettingsPageState::membersChanged, this, &TeamSection::showMembers);
+    connect(&m_state, &SettingsPageState::changed, this, &TeamSection::follow);
+    connect(&m_state, &SettingsPageState::formCleared, this, [this] {
+        for (auto* field : m_fields) field->setText(QString());
+    });
+    showMembers();
+    follow();
+}
+
+InputField* TeamSection::formField(const QString& label, bool secret, QString* value)
+{
+    auto* field = input(label, {.secret = secret}, this);
+    field->setText(*value);
+    // The state keeps what was typed while another category is open.
+    connect(field, &InputField::textChanged, this, [value](const QString& text) { *value = text; });
+    m_fields.append(field);
+    return field;
+}
+
+void TeamSection::showMembers()
+{
+    clearLayout(m_tiles);
+    if (const auto& members = m_state.members())
+        for (const Json& member : *members) m_tiles->addWidget(new StaffTile(member, m_tiles->parentWidget()));
+    follow();
+}
+
+void TeamSection::follow()
+{
+    // The mark shows only before the first answer.
+    m_progress->setVisible(!m_state.members() && !m_state.error());
+    m_add->setEnabled(!m_state.busy());
+}
+
+StaffTile::StaffTile(const Json& member, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("staff-tile"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget(this);
+    m_grid = new QGridLayout(body);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setHorizontalSpacing(kTileGap);
+    m_grid->setVerticalSpacing(kTileGap);
+    outer->addWidget(new Panel(body, {.padding = 16, .color = tone(Palette::fieldFill)}, this));
+
+    m_identity = new QWidget(body);
+    auto* identity = new QHBoxLayout(m_identity);
+    identity->setContentsMargins(0, 0, 0, 0);
+    identity->setSpacing(kTileGap);
+    identity->addWidget(tintedIcon(QStringLiteral("person"), kAvatar, kAvatarIcon, kAvatar / 2.0, m_identity), 0, Qt::AlignTop);
+    auto* words = new QVBoxLayout();
+    words->setSpacing(2);
+    auto* name = bodyText(qs(stringAt(member, "name")), m_identity);
+    name->setObjectName(QStringLiteral("member-name"));
+    name->setFont(nabruFont(kBodySize, 700));
+    name->setWordWrap(true);
+    words->addWidget(name);
+    auto* email = new ClampedLabel(qs(stringAt(member, "email")), kEmailLines, m_identity);
+    email->setObjectName(QStringLiteral("member-email"));
+    words->addWidget(email);
+    identity->addLayout(words, 1);
+
+    // The "Manage access" button joins the tag here once staff access editing exists.
+    m_badges = new QWidget(body);
+    auto* badges = new QHBoxLayout(m_badges);
+    badges->setContentsMargins(0, 0, 0, 0);
+    badges->setSpacing(kTileGap);
+    badges->addWidget(statusTag(memberStatus(member), m_badges));
+    badges->addStretch();
+    arrange(false);
+}
+
+void StaffTile::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if ((width() >= kOneRowFrom) != m_oneRow) arrange(width() >= kOneRowFrom);
+}
+
+void StaffTile::arrange(bool oneRow)
+{
+    m_oneRow = oneRow;
+    m_grid->removeWidget(m_identity);
+    m_grid->removeWidget(m_badges);
+    if (oneRow) {
+        m_grid->addWidget(m_identity, 0, 0);
+        m_grid->addWidget(m_badges, 0, 1, Qt::AlignVCenter);
+        m_grid->setColumnStretch(0, 1);
+    } else {
+        m_grid->addWidget(m_identity, 0, 0);
+        m_grid->addWidget(m_badges, 1, 0);
+        m_grid->setColumnStretch(0, 1);
+    }
+}
+
+ClampedLabel::ClampedLabel(QString text, int lines, QWidget* parent)
+    : QWidget(parent), m_text(std::move(text)), m_lines(std::max(1, lines))
+{
+    setFont(nabruFont(kEmailSize));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_shown = linesFor(200);
+}
+
+QStringList ClampedLabel::linesFor(int width) const
+{
+    QStringList lines;
+    if (m_text.isEmpty() || width <= 0) return lines;
+    const QFontMetrics metrics(font());
+    QTextLayout layout(m_text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (int index = 0; index < m_lines; ++index) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        if (index == m_lines - 1) {
+            lines << metrics.elidedText(m_text.mid(line.textStart()), Qt::ElideRight, width);
+            break;
+        }
+        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
+}
+
+QSize ClampedLabel::sizeHint() const
+{
+    return {QFontMetrics(font()).horizontalAdvance(m_text), heightForWidth(width())};
+}
+
+QSize ClampedLabel::minimumSizeHint() const
+{
+    return {0, QFontMetrics(font()).lineSpacing()};
+}
+
+int ClampedLabel::heightForWidth(int width) const
+{
+    const int count = std::max<qsizetype>(1, linesFor(width > 0 ? width : 200).size());
+    return count * QFontMetrics(font()).lineSpacing();
+}
+
+void ClampedLabel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QStringList lines = linesFor(width());
+    if (lines.size() != m_shown.size()) updateGeometry();
+    m_shown = lines;
+}
+
+void ClampedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(tone(Palette::muted));
+    const int lineHeight = QFontMetrics(font()).lineSpacing();
+    for (int index = 0; index < m_shown.size(); ++index)
+        painter.drawText(QRect(0, index * lineHeight, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, m_shown[index]);
+}
