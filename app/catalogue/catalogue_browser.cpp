@@ -2,10 +2,27 @@
 
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_page.h"
-#include "catalogue/catalogue_selection_bar.h"
+#include "catalogue/catalogue_marks.h"
+#include "kit/kit_buttons.h"
 #include "kit/kit_toast.h"
+#include "kit/theme.h"
 
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+namespace {
+
+// "<n>:<selectedOnly>:<canSelect>": a new shortcut is handed over only when one of them changed.
+QString shortcutSignature(const CatalogueBrowserState& state)
+{
+    const auto truth = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    return QStringLiteral("%1:%2:%3")
+        .arg(state.selection().ids.size())
+        .arg(truth(state.selection().selectedOnly), truth(state.canSelect()));
+}
+
+}  // namespace
 
 CatalogueBrowser::CatalogueBrowser(Json& catalogueState, SelectionShortcut onSelectionShortcut, SalesApi& api,
                                    bool isOwner, Refresh onRefresh, QWidget* parent)
@@ -48,7 +65,7 @@ void CatalogueBrowser::redraw()
     m_redrawQueued = false;
     if (!m_page || m_state->closed()) return;
     m_page->redraw();
-    publishSelectionShortcutAfterDraw(*this);
+    publishSelectionShortcutAfterDraw();
 }
 
 void CatalogueBrowser::publishSelectionShortcut(QWidget* control)
@@ -59,4 +76,42 @@ void CatalogueBrowser::publishSelectionShortcut(QWidget* control)
 QCoro::Task<void> CatalogueBrowser::refreshWorkspace()
 {
     if (m_onRefresh) co_await m_onRefresh();
+}
+
+void CatalogueBrowser::publishSelectionShortcutAfterDraw()
+{
+    if (m_state->closed()) return;
+    const QString signature = shortcutSignature(*m_state);
+    if (m_state->selection().shortcutSignature == signature) return;
+    m_state->selection().shortcutSignature = signature;
+    // After the frame: the page's own drawing comes first.
+    QTimer::singleShot(0, this, [this] { publishShortcutNow(); });
+}
+
+void CatalogueBrowser::publishShortcutNow()
+{
+    if (m_state->closed()) return;
+    QWidget* control = shortcutButton();
+    const QPointer<QWidget> previous = m_publishedShortcut;
+    m_publishedShortcut = control;
+    publishSelectionShortcut(control);
+    if (previous && previous != control) previous->deleteLater();
+}
+
+QWidget* CatalogueBrowser::shortcutButton()
+{
+    const auto& selection = m_state->selection();
+    if (!m_state->canSelect() || (selection.ids.isEmpty() && !selection.selectedOnly)) return nullptr;
+    const QString text = selection.selectedOnly ? QStringLiteral("Show all items")
+                                                : QStringLiteral("Review %1 selected").arg(selection.ids.size());
+    // Parented to the page until the shell takes it, hidden meanwhile.
+    QPushButton* button = filledButton(text, this);
+    button->hide();
+    button->setObjectName(QStringLiteral("catalogue-selection-shortcut"));
+    button->setIcon(catalogueIcon(CatalogueMark::Checklist, tone(Palette::surface)));
+    const QPointer<CatalogueBrowserState> guarded(m_state);
+    connect(button, &QPushButton::clicked, this, [guarded] {
+        if (guarded && !guarded->closed()) guarded->setSelectedOnly(!guarded->selection().selectedOnly);
+    });
+    return button;
 }

@@ -2,6 +2,7 @@
 
 #include "api/json.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <QCoro/QCoroTask>
 
@@ -40,6 +41,11 @@ public:
 
 private:
     void queueRedraw();
+    // After a redraw: when the selection's signature changed, hands the shell its shortcut button
+    // (or none) once the frame is drawn.
+    void publishSelectionShortcutAfterDraw();
+    void publishShortcutNow();
+    [[nodiscard]] QWidget* shortcutButton();
 
     CatalogueBrowserState* m_state;
     SelectionShortcut m_onSelectionShortcut;
@@ -47,4 +53,6 @@ private:
     QVBoxLayout* m_body;
     CataloguePage* m_page = nullptr;
     bool m_redrawQueued = false;
+    // The last shortcut handed to the shell, so its successor replaces it rather than piling up.
+    QPointer<QWidget> m_publishedShortcut;
 };

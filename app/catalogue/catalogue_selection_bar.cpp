@@ -1,10 +1,8 @@
-// The selection bar of the Catalogue page and the selection shortcut it hands the shell.
 #include "catalogue/catalogue_selection_bar.h"
 
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "catalogue/bulk_edit_dialog.h"
-#include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_marks.h"
 #include "kit/kit_wrap_row.h"
@@ -17,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
-#include <QTimer>
 
 #include <optional>
 
@@ -96,56 +93,6 @@ QCoro::Task<void> bulkEdit(QPointer<CatalogueBrowserState> state, QPointer<QWidg
     co_await state->load();
     if (!state || state->closed()) co_return;
     co_await state->refreshWorkspace();
-}
-
-// "<n>:<selectedOnly>:<canSelect>": a new shortcut is handed over only when one of them changed.
-QString shortcutSignature(const CatalogueBrowserState& state)
-{
-    const auto truth = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
-    return QStringLiteral("%1:%2:%3")
-        .arg(state.selection().ids.size())
-        .arg(truth(state.selection().selectedOnly), truth(state.canSelect()));
-}
-
-// The last shortcut handed to the shell, so its successor replaces it rather than piling up.
-class PublishedShortcut : public QObject
-{
-    Q_OBJECT
-
-public:
-    using QObject::QObject;
-    QPointer<QWidget> control;
-};
-
-QWidget* shortcutButton(CatalogueBrowser& page)
-{
-    CatalogueBrowserState& state = page.state();
-    const auto& selection = state.selection();
-    if (!state.canSelect() || (selection.ids.isEmpty() && !selection.selectedOnly)) return nullptr;
-    const QString text = selection.selectedOnly ? QStringLiteral("Show all items")
-                                                : QStringLiteral("Review %1 selected").arg(selection.ids.size());
-    // Parented to the page until the shell takes it, hidden meanwhile.
-    QPushButton* button = filledButton(text, &page);
-    button->hide();
-    button->setObjectName(QStringLiteral("catalogue-selection-shortcut"));
-    button->setIcon(catalogueIcon(CatalogueMark::Checklist, tone(Palette::surface)));
-    const QPointer<CatalogueBrowserState> guarded(&state);
-    QObject::connect(button, &QPushButton::clicked, &page, [guarded] {
-        if (guarded && !guarded->closed()) guarded->setSelectedOnly(!guarded->selection().selectedOnly);
-    });
-    return button;
-}
-
-void publishShortcut(CatalogueBrowser& page)
-{
-    if (page.state().closed()) return;
-    auto* kept = page.findChild<PublishedShortcut*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!kept) kept = new PublishedShortcut(&page);
-    QWidget* control = shortcutButton(page);
-    const QPointer<QWidget> previous = kept->control;
-    kept->control = control;
-    page.publishSelectionShortcut(control);
-    if (previous && previous != control) previous->deleteLater();
 }
 
 }  // namespace
@@ -227,19 +174,3 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
     }
     return bar;
 }
-
-void publishSelectionShortcutAfterDraw(CatalogueBrowser& page)
-{
-    CatalogueBrowserState& state = page.state();
-    if (state.closed()) return;
-    const QString signature = shortcutSignature(state);
-    if (state.selection().shortcutSignature == signature) return;
-    state.selection().shortcutSignature = signature;
-    // After the frame: the page's own drawing comes first.
-    const QPointer<CatalogueBrowser> guarded(&page);
-    QTimer::singleShot(0, &page, [guarded] {
-        if (guarded) publishShortcut(*guarded);
-    });
-}
-
-#include "catalogue_selection_bar.moc"

@@ -1,12 +1,8 @@
 #pragma once
 
-class CatalogueBrowser;
 class CatalogueBrowserState;
 class QWidget;
 
 // The selection bar: select the page, the "Selected only" switch, counts, clear, bulk edit,
 // archive or restore, and classification. `page` parents the dialogs it opens.
 [[nodiscard]] QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWidget* parent = nullptr);
-// After a redraw: when the selection's signature changed, hands the shell its shortcut button
-// (or none) once the frame is drawn.
-void publishSelectionShortcutAfterDraw(CatalogueBrowser& page);
