@@ -297,7 +297,7 @@ GuardedServer::GuardedServer()
     const auto threads = m_limits.connections + kSpareThreads;
     new_task_queue = [threads] { return new GrowingPool(threads); };
     // Only named in the answers' Keep-Alive header; the waits are this class's own.
-    set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(m_limits.idle).count());
+    set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(m_limits.keptAlive).count());
     set_keep_alive_max_count(m_limits.requestsPerConnection);
 }
 
@@ -326,7 +326,7 @@ void GuardedServer::serve(socket_t sock, Entry entry)
     ConnectionStream stream(sock, m_limits);
     bool linger = false;
     for (std::size_t served = 0; served < m_limits.requestsPerConnection; ++served) {
-        if (!stream.hasBuffered() && !waitForRequest(sock, entry)) break;
+        if (!stream.hasBuffered() && !waitForRequest(sock, entry, served == 0 ? m_limits.idle : m_limits.keptAlive)) break;
         setIdle(entry, false);
         stream.startRequest();
         t_closeAfterAnswer = false;
@@ -380,10 +380,10 @@ void GuardedServer::setIdle(Entry entry, bool idle)
     if (idle) entry->idleSince = Clock::now();
 }
 
-bool GuardedServer::waitForRequest(socket_t sock, Entry entry)
+bool GuardedServer::waitForRequest(socket_t sock, Entry entry, std::chrono::milliseconds wait)
 {
     setIdle(entry, true);
-    const auto until = Clock::now() + m_limits.idle;
+    const auto until = Clock::now() + wait;
     for (;;) {
         {
             std::lock_guard lock(m_mutex);

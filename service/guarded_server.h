@@ -21,7 +21,12 @@ public:
         std::size_t connections = 256;
         std::size_t connectionsPerAddress = 128;
         std::size_t requestsPerConnection = 100;
-        std::chrono::milliseconds idle{2000};     // waiting for the next request
+        // Waiting for a new connection's first request.
+        std::chrono::milliseconds idle{10000};
+        // Waiting for the next request after an answer: longer than a client keeps an unused
+        // connection (ours 30 s), so that the client closes it first and never sends a request
+        // on a connection the service is closing. Floods of idle connections are met by eviction.
+        std::chrono::milliseconds keptAlive{40000};
         std::chrono::milliseconds request{10000}; // head and body, from its first byte
         std::chrono::milliseconds answer{10000};  // writing the answer
         std::size_t headBytes = 32 * 1024;
@@ -48,7 +53,7 @@ private:
     void serve(socket_t sock, Entry entry);
     [[nodiscard]] bool admit(socket_t sock, const std::string& address, Entry& entry);
     void setIdle(Entry entry, bool idle);
-    [[nodiscard]] bool waitForRequest(socket_t sock, Entry entry);
+    [[nodiscard]] bool waitForRequest(socket_t sock, Entry entry, std::chrono::milliseconds wait);
     void forget(Entry entry);
     [[nodiscard]] bool stopping() const { return svr_sock_ == INVALID_SOCKET; }
 

@@ -395,6 +395,23 @@ private slots:
         QVERIFY2(fastest < 1000, qPrintable(QStringLiteral("health took %1 ms").arg(fastest)));
     }
 
+    // The client keeps an unused connection for 30 s; were the service to close it sooner, a
+    // request sent just as it closes would be lost. An answered connection takes the next request
+    // after a pause longer than a busy test's.
+    void keptAliveConnectionWaitsForTheNextRequest()
+    {
+        const auto port = portOf(*m_service);
+        const QByteArray request =
+            "GET /api/health HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n";
+        RawConnection connection(port);
+        QVERIFY(connection.connected());
+        QVERIFY(connection.send(request));
+        QCOMPARE(parseAnswer(connection.answer(kAnswerMs)).status, 200);
+        QVERIFY(!connection.closedBy(QDeadlineTimer(4000)));
+        QVERIFY(connection.send(request));
+        QCOMPARE(parseAnswer(connection.answer(kAnswerMs)).status, 200);
+    }
+
     // A header line every few hundred milliseconds never finishes a request:
     // the whole request has a deadline, not each read.
     void tricklingRequestIsCutOff()
