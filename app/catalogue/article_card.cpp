@@ -22,16 +22,16 @@
 
 namespace {
 
-constexpr int kMargin = 14;
-constexpr qreal kNameSize = 14;
+constexpr int kMargin = Space::ml;
+constexpr qreal kNameSize = TextSize::body;
 constexpr qreal kRateSize = 14.5;
 constexpr int kBold = 700;
-constexpr QRgb kNoteFill = 0xFFFFF3CE;
+constexpr QRgb kNoteFill = Palette::noteFill;
 constexpr qreal kNoteRadius = 8;
-constexpr int kNotePadding = 8;
+constexpr int kNotePadding = Space::s;
 constexpr int kNoteLines = 4;
-constexpr qreal kNoteSize = 13;
-constexpr QRgb kSlate = 0xFF475569;
+constexpr qreal kNoteSize = TextSize::label;
+constexpr QRgb kSlate = Palette::slate;
 constexpr qreal kTagTint = 0.08;
 
 // The pale yellow box of a private note.
@@ -142,7 +142,7 @@ ArticleCard::ArticleCard(CatalogueBrowserState& state, const Json& record, QWidg
 
     auto* stock = new QWidget;
     auto* stockLines = new QVBoxLayout(stock);
-    stockLines->setContentsMargins(0, 4, 0, 0);
+    stockLines->setContentsMargins(0, Space::xxs, 0, 0);
     stockLines->setSpacing(0);
     m_stock = new StockStatus(Json(), false, stock);
     m_stock->setObjectName(QStringLiteral("articleStock"));

@@ -13,16 +13,16 @@
 
 namespace {
 
-constexpr int kInset = 6;
+constexpr int kInset = Space::xs;
 constexpr qreal kPlateOpacity = 0.94;
 constexpr qreal kPlateRadius = 9;
-constexpr int kPlatePadding = 6;
+constexpr int kPlatePadding = Space::xs;
 constexpr qreal kChipOpacity = 0.68;
 constexpr int kChipMark = 14;
 constexpr int kChipPadX = 8;
 constexpr int kChipHeight = 24;
 constexpr int kChipGap = 5;
-constexpr qreal kChipTextSize = 11;
+constexpr qreal kChipTextSize = TextSize::micro;
 constexpr int kChipWeight = 600;
 constexpr int kSquareHint = 260;
 

@@ -4,6 +4,7 @@
 #include "api/sales_api.h"
 #include "customisation/custom_fields_editor.h"
 #include "kit/kit.h"
+#include "kit/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr int kBodyWidth = 620;
-constexpr int kDialogMargin = 26;
+constexpr int kDialogMargin = Space::xxl2;
 constexpr int kNoteLimit = 4000;
 constexpr auto kDeferOn = "Changes save in Nabru immediately and are queued for your next Sync Catalogue run.";
 constexpr auto kDeferOff =
@@ -35,7 +36,7 @@ DialogOutcomeLines::DialogOutcomeLines(QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(Space::s);
     m_message->setFont(nabruFont(kBodySize, 600));
     m_message->setWordWrap(true);
     m_message->setObjectName(QStringLiteral("outcome-message"));
@@ -122,7 +123,7 @@ QWidget* CatalogueEditDialog::buildBody()
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    layout->setSpacing(Space::ml);
     if (m_canEdit) layout->addWidget(detailPart());
     if (m_canNote) layout->addWidget(notePart());
     m_outcome = new DialogOutcomeLines;
@@ -135,7 +136,7 @@ QWidget* CatalogueEditDialog::detailPart()
     auto* part = new QWidget;
     auto* layout = new QVBoxLayout(part);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    layout->setSpacing(Space::ml);
 
     m_deferCaption = caption(text(kDeferOn));
     m_deferCaption->setWordWrap(true);
@@ -199,7 +200,7 @@ QWidget* CatalogueEditDialog::detailPart()
 
 QWidget* CatalogueEditDialog::barcodeBox()
 {
-    auto* box = new Panel(nullptr, PanelOptions{.padding = 14, .color = tone(Palette::fieldFill)});
+    auto* box = new Panel(nullptr, PanelOptions{.padding = Space::ml, .color = tone(Palette::fieldFill)});
     box->setObjectName(QStringLiteral("barcode-box"));
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
@@ -224,8 +225,8 @@ QWidget* CatalogueEditDialog::notePart()
 {
     auto* part = new QWidget;
     auto* layout = new QVBoxLayout(part);
-    layout->setContentsMargins(0, 8, 0, 0);
-    layout->setSpacing(10);
+    layout->setContentsMargins(0, Space::s, 0, 0);
+    layout->setSpacing(Space::sm);
     layout->addWidget(titleText(QStringLiteral("Private item note"), TitleOptions{.size = 18}));
     auto* about = caption(QStringLiteral("Internal only. Saved independently of Tally and excluded from customer messages."));
     about->setWordWrap(true);

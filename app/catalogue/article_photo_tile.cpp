@@ -13,9 +13,9 @@ namespace {
 // Decoding wider than this buys no detail on a card and costs memory on a page of 48.
 constexpr int kDecodeWidth = 600;
 constexpr int kMarkSize = 42;
-constexpr int kMarkGap = 8;
-constexpr qreal kTextSize = 12;
-constexpr int kTextMargin = 10;
+constexpr int kMarkGap = Space::s;
+constexpr qreal kTextSize = TextSize::small;
+constexpr int kTextMargin = Space::sm;
 
 constexpr auto kNoPhoto = "No photo yet";
 constexpr auto kHidden = "Photos hidden by owner";

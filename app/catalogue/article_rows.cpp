@@ -112,7 +112,7 @@ QWidget* articleInfo(const CatalogueBrowserState& state, const Json& record, QWi
     auto* column = new QWidget(parent);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    layout->setSpacing(Space::hair);
     const auto line = [&](const QString& text, int weight) {
         auto* label = bodyText(text, column);
         // Record text never reads as markup.

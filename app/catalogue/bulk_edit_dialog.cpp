@@ -29,10 +29,10 @@
 namespace {
 
 constexpr int kWidth = 580;
-constexpr int kRowGap = 14;
+constexpr int kRowGap = Space::ml;
 constexpr int kChipColumns = 4;
 constexpr int kTickTop = 18;
-constexpr qreal kChipSize = 12;
+constexpr qreal kChipSize = TextSize::small;
 
 QIcon doneAllMark(const QColor& color)
 {
@@ -163,13 +163,13 @@ QWidget* CatalogueBulkEditDialog::buildActions()
     auto* actions = new QWidget();
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(Space::sm);
     m_cancel = outlinedButton(QStringLiteral("Cancel"), actions);
     m_cancel->setObjectName(QStringLiteral("bulk-edit-cancel"));
     connect(m_cancel, &QPushButton::clicked, this, &CatalogueBulkEditDialog::reject);
     m_apply = filledButton(bulkApplyText(m_state.count(), false), actions);
     m_apply->setObjectName(QStringLiteral("bulk-edit-apply"));
-    m_apply->setIcon(doneAllMark(Qt::white));
+    m_apply->setIcon(doneAllMark(tone(Palette::onDark)));
     connect(m_apply, &QPushButton::clicked, this, [this] { apply(); });
     row->addWidget(m_cancel);
     row->addWidget(m_apply);
@@ -181,7 +181,7 @@ void CatalogueBulkEditDialog::addRow(BulkAttribute attribute, QWidget* control, 
     auto* row = new QWidget(body);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
+    line->setSpacing(Space::sm);
     auto* tick = new QCheckBox(row);
     control->setParent(row);
     if (auto* field = qobject_cast<InputField*>(control)) tick->setAccessibleName(field->label());
@@ -223,7 +223,7 @@ QWidget* CatalogueBulkEditDialog::categoryRow(QWidget* body)
     auto* block = new QWidget();
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(Space::s);
     auto* field = boundField(BulkAttribute::Category, QStringLiteral("Category / stock group"),
                              InputOptions{.hint = QStringLiteral("e.g. Mens Shirts")}, block);
     column->addWidget(field);
@@ -232,8 +232,8 @@ QWidget* CatalogueBulkEditDialog::categoryRow(QWidget* body)
     m_chips->setObjectName(QStringLiteral("bulk-edit-category-chips"));
     auto* grid = new QGridLayout(m_chips);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(6);
+    grid->setHorizontalSpacing(Space::xs);
+    grid->setVerticalSpacing(Space::xs);
     const QStringList names = m_state.categoryChips();
     for (int i = 0; i < names.size(); ++i) {
         auto* chip = chipButton(names[i], m_chips);
@@ -255,7 +255,7 @@ QWidget* CatalogueBulkEditDialog::rateRow(QWidget* body)
     auto* pair = new QWidget();
     auto* line = new QHBoxLayout(pair);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
+    line->setSpacing(Space::sm);
     m_rate = rateField(pair);
     const auto modes = bulkRateModes();
     m_rateMode = dropdown(QStringLiteral("Rate update"), labelOf(modes, m_state.rateMode()), labels(modes),

@@ -26,9 +26,9 @@ namespace {
 constexpr int kChipTextWidth = 190;
 constexpr int kFullAreaHeight = 420;
 constexpr int kCompactAreaHeight = 220;
-constexpr int kChipGap = 8;
-constexpr int kFullPadding = 16;
-constexpr int kCompactPadding = 14;
+constexpr int kChipGap = Space::s;
+constexpr int kFullPadding = Space::l;
+constexpr int kCompactPadding = Space::ml;
 constexpr int kRemoveSize = 22;
 constexpr int kRemoveMark = 14;
 constexpr int kHeaderMark = 18;
@@ -48,9 +48,9 @@ public:
         setAccessibleName(label);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 4, 5, 4);
-        row->setSpacing(4);
-        m_text = new CatalogueElidedText(label, nabruFont(12, 600), tone(Palette::text), kChipTextWidth, this);
+        row->setContentsMargins(Space::m, Space::xxs, 5, Space::xxs);
+        row->setSpacing(Space::xxs);
+        m_text = new CatalogueElidedText(label, nabruFont(TextSize::small, 600), tone(Palette::text), kChipTextWidth, this);
         row->addWidget(m_text, 1);
         m_remove = iconButton(markIcon(Mark::Close, tone(Palette::primary)), QStringLiteral("Remove ") + label, this);
         m_remove->setObjectName(QStringLiteral("catalogue-filter-chip-remove"));
@@ -175,7 +175,7 @@ CatalogueAppliedFilters::CatalogueAppliedFilters(std::vector<AppliedFilter> chip
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("catalogue-applied-filters-title"));
-    styleLabel(m_title, tone(Palette::text), nabruFont(14, 700), 1.3);
+    styleLabel(m_title, tone(Palette::text), nabruFont(TextSize::body, 700), 1.3);
 
     m_area = new ChipArea(compact ? kCompactAreaHeight : kFullAreaHeight, this);
     m_area->setObjectName(QStringLiteral("catalogue-applied-filters-chips"));
@@ -216,8 +216,8 @@ CatalogueAppliedFilters::CatalogueAppliedFilters(std::vector<AppliedFilter> chip
         m_header = new HeaderRow([this] { setExpanded(!m_expanded); }, this);
         m_header->setObjectName(QStringLiteral("catalogue-applied-filters-toggle"));
         auto* row = new QHBoxLayout(m_header);
-        row->setContentsMargins(2, 2, 2, 2);
-        row->setSpacing(10);
+        row->setContentsMargins(Space::hair, Space::hair, Space::hair, Space::hair);
+        row->setSpacing(Space::sm);
         auto* mark = new QLabel(m_header);
         mark->setPixmap(catalogueIcon(CatalogueMark::Filter, tone(Palette::primary)).pixmap(kHeaderMark, kHeaderMark));
         row->addWidget(mark);
@@ -228,15 +228,15 @@ CatalogueAppliedFilters::CatalogueAppliedFilters(std::vector<AppliedFilter> chip
 
         m_body = new QWidget(this);
         auto* body = column(m_body, 12);
-        body->setContentsMargins(0, 12, 0, 0);
+        body->setContentsMargins(0, Space::m, 0, 0);
         body->addWidget(m_area);
         body->addWidget(m_clearButton, 0, Qt::AlignLeft);
         content->addWidget(m_body);
     } else {
         content->addWidget(m_title);
-        content->addSpacing(12);
+        content->addSpacing(Space::m);
         content->addWidget(m_area);
-        content->addSpacing(14);
+        content->addSpacing(Space::ml);
         content->addWidget(m_clearButton);
     }
     if (compact && parent) {

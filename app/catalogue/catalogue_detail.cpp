@@ -7,6 +7,7 @@
 #include "catalogue/stock_count_dialog.h"
 #include "catalogue/stock_status.h"
 #include "customisation/custom_fields_editor.h"
+#include "kit/theme.h"
 #include "photos_barcodes/item_photo_thumb.h"
 #include "photos_barcodes/item_photos.h"
 #include "kit/kit.h"
@@ -25,13 +26,13 @@
 namespace {
 
 constexpr int kBodyWidth = 580;
-constexpr int kDialogMargin = 26;
+constexpr int kDialogMargin = Space::xxl2;
 constexpr int kPhotoHeight = 280;
 constexpr int kThumbSize = 96;
-constexpr int kThumbGap = 8;
-constexpr int kCaptionSize = 10;
-constexpr int kSectionGap = 10;
-constexpr int kLineGap = 4;
+constexpr int kThumbGap = Space::s;
+constexpr qreal kCaptionSize = TextSize::tiny;
+constexpr int kSectionGap = Space::sm;
+constexpr int kLineGap = Space::xxs;
 constexpr auto kPhotoCaption =
     "JPEG / PNG · up to 2 MiB each. All primary & colour photos sync bidirectionally with Tally.";
 
@@ -58,7 +59,7 @@ public:
     explicit NoteBox(QLabel* text)
     {
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(14, 10, 14, 10);
+        layout->setContentsMargins(Space::ml, Space::sm, Space::ml, Space::sm);
         layout->addWidget(text);
     }
 
@@ -91,7 +92,7 @@ CatalogueDetail::CatalogueDetail(SalesApi& api, Json article, bool isOwner, Json
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(Space::sm);
     m_closeAction = outlinedButton(QStringLiteral("Close"));
     connect(m_closeAction, &QPushButton::clicked, this, &CatalogueDetail::reject);
     row->addWidget(m_closeAction);
@@ -215,7 +216,7 @@ QWidget* CatalogueDetail::photoStrip()
         auto* cell = new QWidget;
         auto* stack = new QVBoxLayout(cell);
         stack->setContentsMargins(0, 0, 0, 0);
-        stack->setSpacing(4);
+        stack->setSpacing(Space::xxs);
         const ThumbPhoto photo{articleId, qs(jsonText(entry.value("id", Json()))),
                                qs(jsonText(entry.value("version", Json())))};
         auto* thumb = new ItemPhotoThumb(*m_api, photo,
@@ -273,9 +274,9 @@ QWidget* CatalogueDetail::actionButtons()
     }
     auto* holder = new QWidget;
     auto* grid = new QGridLayout(holder);
-    grid->setContentsMargins(0, 4, 0, 4);
-    grid->setHorizontalSpacing(10);
-    grid->setVerticalSpacing(10);
+    grid->setContentsMargins(0, Space::xxs, 0, Space::xxs);
+    grid->setHorizontalSpacing(Space::sm);
+    grid->setVerticalSpacing(Space::sm);
     for (size_t i = 0; i < buttons.size(); ++i) grid->addWidget(buttons[i], int(i / 2), int(i % 2));
     holder->setVisible(!buttons.empty());
     return holder;
@@ -333,7 +334,7 @@ QCoro::Task<bool> confirmStopTallyUpdate(QWidget* parent)
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(Space::sm);
     QPushButton* keep = outlinedButton(QStringLiteral("Keep update"));
     keep->setObjectName(QStringLiteral("keep-update"));
     QPushButton* stop = filledButton(QStringLiteral("Stop retries"));

@@ -97,10 +97,10 @@ public:
     {
         setButtonKind(this, ButtonKind::Text);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12, 8, 10, 8);
-        row->setSpacing(6);
+        row->setContentsMargins(Space::m, Space::s, Space::sm, Space::s);
+        row->setSpacing(Space::xs);
         auto* text = new QLabel(label, this);
-        styleLabel(text, tone(Palette::primary), nabruFont(13, 600), 1.3);
+        styleLabel(text, tone(Palette::primary), nabruFont(TextSize::label, 600), 1.3);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(text);
         auto* arrow = new QLabel(this);

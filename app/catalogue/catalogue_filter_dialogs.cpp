@@ -21,8 +21,8 @@ namespace {
 
 constexpr int kChoiceWidth = 460;
 constexpr int kAudienceWidth = 440;
-constexpr int kRowGap = 8;
-constexpr int kRowPadding = 6;
+constexpr int kRowGap = Space::s;
+constexpr int kRowPadding = Space::xs;
 constexpr int kAudienceNameLimit = 60;
 
 QVBoxLayout* column(QWidget* widget, int spacing)
@@ -50,7 +50,7 @@ QWidget* actionRow(QPushButton* cancel, QPushButton* confirm)
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(Space::sm);
     row->addWidget(cancel);
     row->addWidget(confirm);
     // Enter confirms; it never cancels by accident.

@@ -2,6 +2,7 @@
 
 #include "catalogue/article_card.h"
 #include "catalogue/catalogue_browser_state.h"
+#include "kit/theme.h"
 
 #include <QEvent>
 #include <QHash>
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr int kSpacing = 16;
+constexpr int kSpacing = Space::l;
 constexpr int kHintWidth = 1000;
 
 QString idOf(const Json& record)

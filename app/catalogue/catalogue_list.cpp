@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_list_rows.h"
+#include "kit/theme.h"
 
 #include <QCheckBox>
 #include <QResizeEvent>
@@ -11,10 +12,10 @@
 namespace {
 
 constexpr int kTableFrom = 1000;
-constexpr qreal kBaseTextSize = 14;
+constexpr qreal kBaseTextSize = TextSize::body;
 constexpr qreal kLargestTableText = 19;
 constexpr qreal kStandardDpi = 96;
-constexpr int kCardGap = 12;
+constexpr int kCardGap = Space::m;
 
 QString idOf(const Json& record)
 {

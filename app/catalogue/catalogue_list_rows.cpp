@@ -26,19 +26,19 @@
 
 namespace {
 
-constexpr int kOuterMargin = 12;
-constexpr int kColumnGap = 16;
+constexpr int kOuterMargin = Space::m;
+constexpr int kColumnGap = Space::l;
 constexpr int kTickWidth = 24;
 constexpr int kOpenWidth = 64;
-constexpr int kCellPadding = 10;
+constexpr int kCellPadding = Space::sm;
 constexpr int kMinRowHeight = 108;
 constexpr int kMinHeadingHeight = 44;
 constexpr int kHintWidth = 1200;
 constexpr qreal kFrameRadius = Radius::hoverCard;
-constexpr int kCardPadding = 16;
-constexpr int kCardGap = 8;
+constexpr int kCardPadding = Space::l;
+constexpr int kCardGap = Space::s;
 constexpr int kLineWeight = 600;
-constexpr qreal kHeadingSize = 13;
+constexpr qreal kHeadingSize = TextSize::label;
 constexpr int kHeadingWeight = 600;
 
 // Width shares of the columns between the tick and open columns.
@@ -495,7 +495,7 @@ void ListStackedCard::build()
     auto* top = new QWidget(m_content);
     auto* row = new QHBoxLayout(top);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    row->setSpacing(Space::m);
     if (m_gates.canSelect) row->addWidget(m_tick = makeTick(top), 0, Qt::AlignTop);
     row->addWidget(articleInfo(m_state, m_record, top), 1, Qt::AlignTop);
     row->addWidget(m_open = makeOpen(top), 0, Qt::AlignTop);

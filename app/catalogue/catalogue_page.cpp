@@ -35,17 +35,17 @@
 
 namespace {
 
-constexpr int kToolbarGap = 12;
-constexpr int kFilterGap = 12;
-constexpr int kQuickChipGap = 8;
-constexpr int kEmptyMargin = 24;
-constexpr int kPagingGap = 16;
-constexpr int kChipColumnGap = 20;
-constexpr int kCompactChipsGap = 14;
+constexpr int kToolbarGap = Space::m;
+constexpr int kFilterGap = Space::m;
+constexpr int kQuickChipGap = Space::s;
+constexpr int kEmptyMargin = Space::xxl;
+constexpr int kPagingGap = Space::l;
+constexpr int kChipColumnGap = Space::xl;
+constexpr int kCompactChipsGap = Space::ml;
 constexpr int kProgressHeight = 28;
-constexpr int kFailureGap = 10;
+constexpr int kFailureGap = Space::sm;
 constexpr int kSearchMark = 20;
-constexpr QRgb kFailure = 0xFFAD5445;
+constexpr QRgb kFailure = Palette::danger;
 
 const QString kAll = QStringLiteral("all");
 
@@ -157,16 +157,16 @@ CataloguePage::CataloguePage(CatalogueBrowser& browser, QWidget* parent)
     auto* main = column(m_main);
     // The sync bar and "Import from Tally" come with the Tally integration.
     main->addWidget(buildToolbar());
-    main->addSpacing(16);
+    main->addSpacing(Space::l);
     main->addWidget(buildSearch());
-    main->addSpacing(12);
+    main->addSpacing(Space::m);
     main->addWidget(buildQuickChips());
-    main->addSpacing(14);
+    main->addSpacing(Space::ml);
     m_filterRow = new QWidget(m_main);
     m_filterRow->setObjectName(QStringLiteral("catalogue-filter-row"));
     column(m_filterRow);
     main->addWidget(m_filterRow);
-    main->addSpacing(12);
+    main->addSpacing(Space::m);
     m_caption = caption(QString(), m_main);
     m_caption->setObjectName(QStringLiteral("catalogue-status"));
     m_caption->setWordWrap(true);
@@ -188,7 +188,7 @@ CataloguePage::CataloguePage(CatalogueBrowser& browser, QWidget* parent)
     m_errorText->setObjectName(QStringLiteral("catalogue-error"));
     m_errorText->setWordWrap(true);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    styleLabel(m_errorText, tone(kFailure), nabruFont(13, 600), 1.45);
+    styleLabel(m_errorText, tone(kFailure), nabruFont(TextSize::label, 600), 1.45);
     failureRow->addWidget(m_errorText);
     auto* retry = outlinedButton(QStringLiteral("Retry catalogue"), failure);
     retry->setObjectName(QStringLiteral("catalogue-retry"));
@@ -196,7 +196,7 @@ CataloguePage::CataloguePage(CatalogueBrowser& browser, QWidget* parent)
     failureRow->addWidget(retry, 0, Qt::AlignLeft);
     m_errorSlot = slot(failure, 12, main);
 
-    main->addSpacing(16);
+    main->addSpacing(Space::l);
     m_noMatch = emptyText(QStringLiteral("No articles match. Adjust filters or import your catalogue."),
                           QStringLiteral("catalogue-no-match"), m_main);
     main->addWidget(m_noMatch);
@@ -209,7 +209,7 @@ CataloguePage::CataloguePage(CatalogueBrowser& browser, QWidget* parent)
     m_list = new CatalogueDetailedList(m_state, m_main);
     m_list->setObjectName(QStringLiteral("catalogue-list"));
     main->addWidget(m_list);
-    main->addSpacing(16);
+    main->addSpacing(Space::l);
     m_pagingSlot = buildPaging();
     main->addWidget(m_pagingSlot);
 
@@ -275,7 +275,7 @@ QWidget* CataloguePage::buildSearch()
     auto* inner = new QWidget(m_searchFrame);
     auto* row = new QHBoxLayout(inner);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(Space::sm);
     auto* magnifier = new QLabel(inner);
     magnifier->setPixmap(catalogueIcon(CatalogueMark::Magnifier, tone(Palette::muted)).pixmap(kSearchMark, kSearchMark));
     magnifier->setAttribute(Qt::WA_TransparentForMouseEvents);

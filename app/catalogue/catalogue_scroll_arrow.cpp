@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_scroll_arrow.h"
 
+#include "kit/theme.h"
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -9,7 +10,7 @@ void CatalogueArrowPainter::paint(QPainter& painter, const QSize& size) const
     Q_UNUSED(size);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(Qt::white, 2.5);
+    QPen pen(tone(Palette::onDark), 2.5);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

@@ -6,6 +6,7 @@
 #include "catalogue/article_edit_dialog.h"
 #include "catalogue/stock_count_model.h"
 #include "kit/kit.h"
+#include "kit/theme.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr int kBodyWidth = 580;
-constexpr int kDialogMargin = 26;
+constexpr int kDialogMargin = Space::xxl2;
 constexpr int kReasonLimit = 500;
 
 QLabel* line(const QString& text, bool bold = false)
@@ -35,7 +36,7 @@ QWidget* column(QWidget* parent = nullptr)
     auto* widget = new QWidget(parent);
     auto* layout = new QVBoxLayout(widget);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
+    layout->setSpacing(Space::m);
     return widget;
 }
 
@@ -50,7 +51,7 @@ QuantityAdjustmentDialog::QuantityAdjustmentDialog(SalesApi& api, Json article, 
 
     auto* layout = new QVBoxLayout(body());
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(14);
+    layout->setSpacing(Space::ml);
     layout->addWidget(line(qs(jsonText(m_article.value("name", Json()))), true));
     m_stageHolder = new QVBoxLayout;
     layout->addLayout(m_stageHolder);
@@ -61,7 +62,7 @@ QuantityAdjustmentDialog::QuantityAdjustmentDialog(SalesApi& api, Json article, 
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(Space::sm);
     m_closeAction = outlinedButton(QStringLiteral("Close"));
     connect(m_closeAction, &QPushButton::clicked, this, &QuantityAdjustmentDialog::reject);
     m_run = filledButton(QStringLiteral("Review count"));

@@ -8,10 +8,10 @@
 
 namespace {
 
-constexpr qreal kLineSize = 13;
-constexpr qreal kExplanationSize = 12;
+constexpr qreal kLineSize = TextSize::label;
+constexpr qreal kExplanationSize = TextSize::small;
 constexpr int kShortageWeight = 600;
-constexpr int kExplanationGap = 6;
+constexpr int kExplanationGap = Space::xs;
 constexpr auto kNotReservation = "A stock snapshot is not a reservation or delivery confirmation.";
 constexpr auto kNegativeStock = "Negative stock: none available; this quantity remains to be fulfilled.";
 

@@ -23,9 +23,9 @@
 
 namespace {
 
-constexpr int kColumnPadding = 14;
-constexpr int kCardPadding = 16;
-constexpr int kCardGap = 12;
+constexpr int kColumnPadding = Space::ml;
+constexpr int kCardPadding = Space::l;
+constexpr int kCardGap = Space::m;
 constexpr int kHeadGap = 15;
 constexpr int kShadowRoom = 3;
 // Room the column's own scroll bar may take.
@@ -113,7 +113,7 @@ void PipelinePage::rebuild()
         auto* headRow = new QHBoxLayout(head);
         headRow->setContentsMargins(0, 0, 0, 0);
         auto* name = new QLabel(stage.stage, head);
-        styleLabel(name, tone(Palette::text), nabruFont(12, 600), 1.4);
+        styleLabel(name, tone(Palette::text), nabruFont(TextSize::small, 600), 1.4);
         headRow->addWidget(name, 1);
         auto* count = tag(QString::number(stage.cards.size()), {}, head);
         count->setObjectName(QStringLiteral("stage-count"));
@@ -150,17 +150,17 @@ QWidget* PipelinePage::card(const PipelineCard& entry, QWidget* parent)
     panel->content()->addWidget(company);
     if (!entry.details.isEmpty()) panel->content()->addWidget(caption(entry.details, panel));
     if (!entry.interest.isEmpty()) {
-        const QFont font = nabruFont(12);
+        const QFont font = nabruFont(TextSize::small);
         auto* interest = new QLabel(twoLines(entry.interest, font, kInterestWidth), panel);
         interest->setObjectName(QStringLiteral("card-interest"));
         interest->setToolTip(entry.interest);
         styleLabel(interest, tone(Palette::text), font, 1.4);
-        panel->content()->addSpacing(4);
+        panel->content()->addSpacing(Space::xxs);
         panel->content()->addWidget(interest);
     }
-    panel->content()->addSpacing(8);
-    panel->content()->addWidget(figureText(entry.value, tabularStyle(tone(Palette::text), 19, 600), panel));
-    panel->content()->addSpacing(4);
+    panel->content()->addSpacing(Space::s);
+    panel->content()->addWidget(figureText(entry.value, tabularStyle(tone(Palette::text), TextSize::figure, 600), panel));
+    panel->content()->addSpacing(Space::xxs);
     auto* next = caption(entry.nextContact, panel);
     next->setObjectName(QStringLiteral("card-next"));
     panel->content()->addWidget(next);

@@ -4,6 +4,7 @@
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "kit/kit.h"
+#include "kit/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr auto kDefaultSortOrder = 100.0;
-constexpr int kRowGap = 10;
+constexpr int kRowGap = Space::sm;
 
 QString textOf(const Json& value) { return qs(jsonText(value)); }
 
@@ -56,7 +57,7 @@ QWidget* fieldRow(const QString& help, QWidget* input)
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(Space::xxs);
     layout->addWidget(input);
     if (!help.isEmpty()) layout->addWidget(caption(help));
     return column;
@@ -185,7 +186,7 @@ void QuarnCustomFieldsEditor::rebuild()
         return;
     }
     auto* heading = new QLabel(QStringLiteral("Quarn custom fields"));
-    heading->setFont(nabruFont(14, 700));
+    heading->setFont(nabruFont(TextSize::body, 700));
     setTextColor(heading, tone(Palette::primary));
     heading->setObjectName(QStringLiteral("custom-fields-heading"));
     m_layout->addWidget(heading);

@@ -130,7 +130,7 @@ DialogFrame* DateField::openPicker()
     calendar->setSelectedDate(bounds.initial);
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    calendar->setFont(nabruFont(13));
+    calendar->setFont(nabruFont(TextSize::label));
     QPalette palette = calendar->palette();
     palette.setColor(QPalette::Highlight, tone(Palette::primary));
     palette.setColor(QPalette::HighlightedText, tone(Palette::surface));
@@ -148,7 +148,7 @@ DialogFrame* DateField::openPicker()
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(Space::sm);
     auto* cancel = textButton(QStringLiteral("Cancel"), actions);
     auto* pick = filledButton(QStringLiteral("OK"), actions);
     row->addWidget(cancel);

@@ -34,9 +34,9 @@ constexpr int kMinHeight = 120;
 constexpr int kMaxHeight = 1800;
 constexpr int kHeightReserve = 32;
 constexpr int kWideWindow = 600;
-constexpr int kBodyMargin = 26;
-constexpr int kActionMargin = 20;
-constexpr QRgb kBarrier = 0x8A000000;
+constexpr int kBodyMargin = Space::xxl2;
+constexpr int kActionMargin = Space::xl;
+constexpr QRgb kBarrier = Palette::barrier;
 
 // The card paints itself: white with corners 26.
 class Card : public QWidget
@@ -95,10 +95,10 @@ DialogFrame::DialogFrame(const QString& title, const QString& subtitle, QWidget*
 
     m_header = new QWidget(m_card);
     auto* header = new QHBoxLayout(m_header);
-    header->setContentsMargins(kBodyMargin, 22, 16, 18);
-    header->setSpacing(12);
+    header->setContentsMargins(kBodyMargin, Space::xl2, Space::l, Space::lg);
+    header->setSpacing(Space::m);
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
+    titles->setSpacing(Space::xxs);
     titles->addWidget(titleText(title, {}, m_header));
     if (!subtitle.isEmpty()) {
         m_subtitle = caption(subtitle, m_header);

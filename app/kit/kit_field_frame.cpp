@@ -15,7 +15,7 @@ constexpr int kPadX = 16;
 constexpr int kPadY = 17;
 constexpr qreal kIdleWidth = 1.0;
 constexpr qreal kFocusWidth = 1.7;
-constexpr qreal kFloatingSize = 12;
+constexpr qreal kFloatingSize = TextSize::small;
 constexpr qreal kNotchGap = 4;
 
 }  // namespace
@@ -24,7 +24,7 @@ FieldFrame::FieldFrame(const QString& label, QWidget* parent)
     : QWidget(parent), m_label(label), m_row(new QHBoxLayout(this))
 {
     m_row->setContentsMargins(kPadX, kLabelRoom + kPadY, kPadX - 4, kPadY);
-    m_row->setSpacing(8);
+    m_row->setSpacing(Space::s);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }

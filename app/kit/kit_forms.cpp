@@ -18,11 +18,11 @@
 namespace {
 
 constexpr auto kRequiredMessage = "Please complete this field";
-constexpr qreal kErrorSize = 12;
+constexpr qreal kErrorSize = TextSize::small;
 constexpr int kErrorIndent = 16;
 constexpr int kMarkSize = 18;
 // QLineEdit keeps two pixels before its text.
-constexpr int kLineEditInset = 2;
+constexpr int kLineEditInset = Space::hair;
 
 // A choice box that shows the field's value, cut short with an ellipsis, instead of its own text.
 class ValueCombo : public QComboBox
@@ -79,7 +79,7 @@ InputField::InputField(const QString& label, InputOptions options, QWidget* pare
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(Space::xxs);
     column->addWidget(m_frame);
     column->addWidget(m_error);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

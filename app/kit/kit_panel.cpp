@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kEmptyMargin = 26;
+constexpr int kEmptyMargin = Space::xxl2;
 constexpr int kInboxSize = 36;
 constexpr qreal kEmptyTitle = 20;
 constexpr int kBeaconDisc = 15;
@@ -81,7 +81,7 @@ Panel* emptyState(const QString& title, const QString& captionText, QWidget* act
         column->addWidget(gap(16, inner));
         column->addWidget(action, 0, Qt::AlignHCenter);
     }
-    return new Panel(inner, {.padding = 24, .color = Qt::white}, parent);
+    return new Panel(inner, {.padding = Space::xxl, .color = tone(Palette::surface)}, parent);
 }
 
 StatusBeacon::StatusBeacon(const QColor& color, bool active, QWidget* parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/theme.h"
 #include <QColor>
 #include <QFrame>
 
@@ -9,7 +10,7 @@ class QVBoxLayout;
 struct PanelOptions
 {
     int padding = 24;
-    QColor color = Qt::white;
+    QColor color = tone(Palette::surface);
 };
 
 // A card with corners 20, a border and one soft shadow. A panel coloured exactly primary green

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kIconGap = 8;
+constexpr int kIconGap = Space::s;
 constexpr auto kValueProperty = "segmentValue";
 
 // A segment paints its own part of the switch's one rounded outline, so neighbours join

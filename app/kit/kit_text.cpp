@@ -10,14 +10,14 @@
 
 namespace {
 
-constexpr qreal kCaptionSize = 13;
+constexpr qreal kCaptionSize = TextSize::label;
 constexpr qreal kCaptionLine = 1.5;
 constexpr qreal kTitleLine = 1.18;
 constexpr qreal kTitleSpacing = -0.7;
-constexpr qreal kSectionSize = 10;
+constexpr qreal kSectionSize = TextSize::tiny;
 constexpr qreal kSectionSpacing = 1.6;
 constexpr qreal kBodyLine = 1.45;
-constexpr qreal kTagSize = 11;
+constexpr qreal kTagSize = TextSize::micro;
 constexpr qreal kTagOpacity = 0.08;
 constexpr int kTagPadX = 10;
 constexpr int kTagPadY = 6;

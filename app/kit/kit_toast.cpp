@@ -13,8 +13,8 @@
 namespace {
 
 constexpr auto kQueueName = "nabruToastQueue";
-constexpr int kBottomMargin = 24;
-constexpr int kSideMargin = 24;
+constexpr int kBottomMargin = Space::xxl;
+constexpr int kSideMargin = Space::xxl;
 constexpr int kMaxWidth = 560;
 constexpr int kPadX = 18;
 constexpr int kPadY = 14;

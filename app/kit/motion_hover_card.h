@@ -9,7 +9,7 @@
 
 #include <functional>
 
-// A white clickable card (corners 18) that lifts under the pointer: border 0xFFAEC8BA and a
+// A white clickable card (corners 18) that lifts under the pointer: border of the hover tone and a
 // stronger shadow while hovered, both changing over 150 ms. A click runs the tap action with a
 // ripple inside the corners. With reduced motion it never lifts and changes at once.
 class NabruHoverCard : public QWidget

@@ -23,14 +23,14 @@ constexpr qreal kTau = 2 * std::numbers::pi;
 constexpr int kCycleMs = 1800;
 constexpr qreal kCompactBelow = 38;
 constexpr qreal kLightAbove = 0.56;
-constexpr QRgb kDeepTarget = 0xFF0B2924;
-constexpr QRgb kBrightTarget = 0xFF1F8F5F;
-constexpr QRgb kAccentLight = 0xFFD1FAE5;
-constexpr QRgb kAccent = 0xFF5EEAD4;
-constexpr QRgb kDiscEnd = 0xFFF3F7F5;
+constexpr QRgb kDeepTarget = Palette::loadingDeep;
+constexpr QRgb kBrightTarget = Palette::loadingBright;
+constexpr QRgb kAccentLight = Palette::accentLight;
+constexpr QRgb kAccent = Palette::accent;
+constexpr QRgb kDiscEnd = Palette::loadingDisc;
 constexpr int kProgressMark = 24;
-constexpr int kProgressGap = 8;
-constexpr qreal kProgressTextSize = 12;
+constexpr int kProgressGap = Space::s;
+constexpr qreal kProgressTextSize = TextSize::small;
 
 QColor faded(QColor color, qreal opacity)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/theme.h"
 #include <QColor>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -12,8 +13,8 @@ class NabruShimmer : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr QRgb restShade = 0xFFF0F3F0;
-    static constexpr QRgb pulseShade = 0xFFE7EDE9;
+    static constexpr QRgb restShade = Palette::shimmerRest;
+    static constexpr QRgb pulseShade = Palette::shimmerPulse;
 
     explicit NabruShimmer(int height = 54, qreal radius = 16, QWidget* parent = nullptr);
 

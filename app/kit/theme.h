@@ -45,6 +45,36 @@ inline constexpr QRgb shortage = 0xFFD84315;
 // The round jump buttons over the catalogue and over lists that scroll by themselves.
 inline constexpr QRgb scrollJump = 0xFF183E32;
 inline constexpr QRgb listScrollJump = 0xFF123F35;
+// The deep green of printed headings.
+inline constexpr QRgb deepGreen = 0xFF183E32;
+// Text, icons and lines on the primary green and on the dark textile surface.
+inline constexpr QRgb onDark = 0xFFFFFFFF;
+inline constexpr QRgb onDarkStrong = 0xD9FFFFFF;
+inline constexpr QRgb onDarkSoft = 0xB3FFFFFF;
+inline constexpr QRgb onDarkFaint = 0x99FFFFFF;
+inline constexpr QRgb onDarkDim = 0x73FFFFFF;
+inline constexpr QRgb onDarkLine = 0x40FFFFFF;
+inline constexpr QRgb onDarkEdge = 0x33FFFFFF;
+inline constexpr QRgb onDarkWash = 0x14FFFFFF;
+// The navigation's status card and the brand marks on the dark surface.
+inline constexpr QRgb statusCard = 0xFF0E3A32;
+inline constexpr QRgb brandDot = 0xFF9FE3B8;
+inline constexpr QRgb accent = 0xFF5EEAD4;
+inline constexpr QRgb accentLight = 0xFFD1FAE5;
+// The loading mark's colour targets and its disc.
+inline constexpr QRgb loadingDeep = 0xFF0B2924;
+inline constexpr QRgb loadingBright = 0xFF1F8F5F;
+inline constexpr QRgb loadingDisc = 0xFFF3F7F5;
+// Placeholder shimmer at rest and at its pulse.
+inline constexpr QRgb shimmerRest = 0xFFF0F3F0;
+inline constexpr QRgb shimmerPulse = 0xFFE7EDE9;
+// Behind dialogs, and the guided tour's dimming and spotlight outline.
+inline constexpr QRgb barrier = 0x8A000000;
+inline constexpr QRgb tourDim = 0xAA081D15;
+inline constexpr QRgb tourOutline = 0xFFD7E5C4;
+// The article card's note fill and its slate figures.
+inline constexpr QRgb noteFill = 0xFFFFF3CE;
+inline constexpr QRgb slate = 0xFF475569;
 }  // namespace Palette
 
 // QColor(QRgb) drops the alpha byte; palette values keep theirs through this.
@@ -74,8 +104,44 @@ inline constexpr qreal menu = 16;
 inline constexpr qreal tooltip = 10;
 }  // namespace Radius
 
+// Gaps and margins of layouts, in logical pixels, on a grid of 2.
+namespace Space {
+inline constexpr int hair = 2;
+inline constexpr int xxs = 4;
+inline constexpr int xs = 6;
+inline constexpr int s = 8;
+inline constexpr int sm = 10;
+inline constexpr int m = 12;
+inline constexpr int ml = 14;
+inline constexpr int l = 16;
+inline constexpr int lg = 18;
+inline constexpr int xl = 20;
+inline constexpr int xl2 = 22;
+inline constexpr int xxl = 24;
+inline constexpr int xxl2 = 26;
+inline constexpr int xxxl = 28;
+}  // namespace Space
+
+// Text sizes, in logical pixels.
+namespace TextSize {
+inline constexpr qreal tiny = 10;  // section labels, small captions
+inline constexpr qreal micro = 11;
+inline constexpr qreal small = 12;  // chips, tooltips, captions
+inline constexpr qreal label = 13;  // buttons, tabs, table headings
+inline constexpr qreal body = 14;
+inline constexpr qreal lead = 15;
+inline constexpr qreal subheading = 18;
+inline constexpr qreal figure = 19;  // values on the pipeline's stage cards
+inline constexpr qreal heading = 20;  // app bar titles
+inline constexpr qreal figureLarge = 21;  // the overview's summary figures, the tour's step titles
+inline constexpr qreal dialogTitle = 22;
+inline constexpr qreal statistic = 30;
+inline constexpr qreal display = 42;
+inline constexpr qreal wordmark = 112;  // the brand name on the start page
+}  // namespace TextSize
+
 inline constexpr auto kFontFamily = "Manrope";
-inline constexpr qreal kBodySize = 14;
+inline constexpr qreal kBodySize = TextSize::body;
 
 // Manrope at a size in logical pixels (fractions allowed), a CSS weight and letter spacing.
 [[nodiscard]] QFont nabruFont(qreal size, int weight = 400, qreal letterSpacing = 0);

@@ -13,8 +13,8 @@ namespace {
 
 constexpr int kSpinnerSize = 18;
 constexpr int kRetryIconSize = 20;
-constexpr qreal kRetryTextSize = 10;
-constexpr int kRetryGap = 4;
+constexpr qreal kRetryTextSize = TextSize::tiny;
+constexpr int kRetryGap = Space::xxs;
 constexpr auto kRetryText = "Retry";
 
 bool mainPhoto(const QString& photoId)

@@ -30,16 +30,16 @@ namespace {
 
 constexpr auto kQuotationsSection = 6;
 constexpr int kRowSpace = 6;
-constexpr int kLineGap = 12;
+constexpr int kLineGap = Space::m;
 
 QWidget* lineRow(const QuoteLineText& line, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, kLineGap, 0, kLineGap);
-    layout->setSpacing(16);
+    layout->setSpacing(Space::l);
     auto* text = new QVBoxLayout();
-    text->setSpacing(2);
+    text->setSpacing(Space::hair);
     text->addWidget(wrapped(titleText(line.name, {.size = 17}, row)));
     text->addWidget(wrapped(caption(line.detail, row)));
     if (!line.variant.isEmpty()) text->addWidget(wrapped(caption(line.variant, row)));
@@ -77,7 +77,7 @@ QPushButton* exportAction()
 {
     auto* button = filledButton(QStringLiteral("Export PDF"));
     button->setObjectName(QStringLiteral("export-pdf"));
-    button->setIcon(sectionMark(QStringLiteral("download"), Qt::white));
+    button->setIcon(sectionMark(QStringLiteral("download"), tone(Palette::onDark)));
     return button;
 }
 
@@ -90,10 +90,10 @@ QWidget* amountRow(const QString& label, qint64 paise, AmountRowOptions options,
     layout->setContentsMargins(0, kRowSpace, 0, kRowSpace);
     const int weight = options.bold ? 600 : 400;
     auto* name = new QLabel(label, row);
-    styleLabel(name, tone(Palette::text), nabruFont(14, weight), 1.3);
+    styleLabel(name, tone(Palette::text), nabruFont(TextSize::body, weight), 1.3);
     auto* amount = new QLabel(money(paise), row);
     amount->setObjectName(QStringLiteral("amount"));
-    styleLabel(amount, tone(Palette::text), nabruFont(options.bold ? 22 : 14, weight), 1.3);
+    styleLabel(amount, tone(Palette::text), nabruFont(options.bold ? TextSize::dialogTitle : TextSize::body, weight), 1.3);
     layout->addWidget(name, 1, Qt::AlignVCenter);
     layout->addWidget(amount, 0, Qt::AlignRight | Qt::AlignVCenter);
     return row;

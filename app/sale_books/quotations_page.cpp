@@ -47,7 +47,7 @@ protected:
 QLabel* small(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    styleLabel(label, tone(Palette::muted), nabruFont(12), 1.4);
+    styleLabel(label, tone(Palette::muted), nabruFont(TextSize::small), 1.4);
     return label;
 }
 
@@ -70,7 +70,7 @@ void QuotationsPage::rebuild()
     if (quoteCreationOffered() && canCreateQuote(state)) {
         auto* create = filledButton(QStringLiteral("New quotation"), this);
         create->setObjectName(QStringLiteral("section-new-quote"));
-        create->setIcon(sectionMark(QStringLiteral("plus"), Qt::white));
+        create->setIcon(sectionMark(QStringLiteral("plus"), tone(Palette::onDark)));
         connect(create, &QPushButton::clicked, this, [&state, host] { createQuote(state, host); });
         head->addWidget(create);
     }
@@ -109,18 +109,18 @@ QWidget* QuotationsPage::historicalQuotations()
         auto* row = new QWidget(panel);
         row->setObjectName(QStringLiteral("quote-entry"));
         auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 12, 0, 12);
-        layout->setSpacing(14);
+        layout->setContentsMargins(0, Space::m, 0, Space::m);
+        layout->setSpacing(Space::ml);
         layout->addWidget(new DocumentMark(row), 0, Qt::AlignVCenter);
         auto* text = new QVBoxLayout();
-        text->setSpacing(2);
+        text->setSpacing(Space::hair);
         auto* company = new QLabel(entry.company, row);
-        styleLabel(company, tone(Palette::text), nabruFont(15, 600), 1.4);
+        styleLabel(company, tone(Palette::text), nabruFont(TextSize::lead, 600), 1.4);
         text->addWidget(company);
         text->addWidget(small(entry.validity, row));
         text->addWidget(small(entry.draftLine, row));
         layout->addLayout(text, 1);
-        auto* total = figureText(entry.total, tabularStyle(tone(Palette::text), 18, 600), row);
+        auto* total = figureText(entry.total, tabularStyle(tone(Palette::text), TextSize::subheading, 600), row);
         total->setObjectName(QStringLiteral("quote-total"));
         layout->addWidget(total, 0, Qt::AlignRight | Qt::AlignVCenter);
         GuideAnchor::markWidget(row, entry.anchor);

@@ -27,7 +27,7 @@
 namespace {
 
 // The document's own accent, not a screen colour.
-constexpr QRgb kAccent = 0xFF183E32;
+constexpr QRgb kAccent = Palette::deepGreen;
 constexpr qreal kPageWidth = 595.28;
 constexpr qreal kPageHeight = 841.89;
 constexpr qreal kMargin = 56.69;
@@ -191,7 +191,7 @@ private:
         const QRectF band(kMargin, m_y, kContentWidth, height);
         if (head) m_painter.fillRect(band, tone(kAccent));
         m_painter.setFont(font(9));
-        m_painter.setPen(head ? QColor(Qt::white) : tone(Palette::text));
+        m_painter.setPen(head ? tone(Palette::onDark) : tone(Palette::text));
         qreal x = kMargin;
         for (std::size_t i = 0; i < cells.size(); ++i) {
             const QRectF cell(x + kCellPadding, m_y + kCellPadding, columnWidth(i) - 2 * kCellPadding,

@@ -34,7 +34,7 @@ constexpr auto kRowRadius = 14.0;
 constexpr auto kListPadding = 8;
 constexpr auto kIconSize = 20;
 constexpr auto kTitleSize = 13.5;
-constexpr auto kSubtitleSize = 12.0;
+constexpr auto kSubtitleSize = TextSize::small;
 
 // The palette's own marks in the shell's 24 box: a person, and a person, page and note with a plus.
 void drawPlus(QPainter& painter, QPointF centre)
@@ -309,8 +309,8 @@ CommandPalette::CommandPalette(QWidget* window, std::vector<CommandEntry> entrie
     column->setSpacing(0);
 
     auto* top = new QHBoxLayout;
-    top->setContentsMargins(18, 12, 14, 12);
-    top->setSpacing(12);
+    top->setContentsMargins(Space::lg, Space::m, Space::ml, Space::m);
+    top->setSpacing(Space::m);
     auto* searchIcon = new QLabel(m_card);
     searchIcon->setPixmap(shellIcon(QStringLiteral("search"), tone(Palette::primary)).pixmap(kIconSize, kIconSize));
     top->addWidget(searchIcon);
@@ -318,7 +318,7 @@ CommandPalette::CommandPalette(QWidget* window, std::vector<CommandEntry> entrie
     m_field->setObjectName(QStringLiteral("palette-query"));
     m_field->setFrame(false);
     m_field->setPlaceholderText(QStringLiteral("Jump to page, action, article SKU, or customer…"));
-    m_field->setFont(nabruFont(15, 500));
+    m_field->setFont(nabruFont(TextSize::lead, 500));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 6px 0; }"));
     m_field->installEventFilter(this);
     top->addWidget(m_field, 1);
@@ -342,7 +342,7 @@ CommandPalette::CommandPalette(QWidget* window, std::vector<CommandEntry> entrie
     m_empty = new QWidget(m_card);
     m_empty->setObjectName(QStringLiteral("palette-empty"));
     auto* emptyLayout = new QVBoxLayout(m_empty);
-    emptyLayout->setContentsMargins(22, 18, 22, 22);
+    emptyLayout->setContentsMargins(Space::xl2, Space::lg, Space::xl2, Space::xl2);
     emptyLayout->addWidget(caption(QStringLiteral("No matching command, customer, or article."), m_empty));
     column->addWidget(m_empty);
 

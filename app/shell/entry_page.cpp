@@ -31,10 +31,10 @@ namespace {
 
 constexpr auto kFormWidth = 420;
 constexpr auto kWordmarkHeight = 160;
-constexpr QRgb kBrandText = 0xFFFFFFFF;
-constexpr QRgb kBrandSoft = 0xB3FFFFFF;
-constexpr QRgb kBrandFaint = 0x73FFFFFF;
-constexpr QRgb kBrandDot = 0xFF9FE3B8;
+constexpr QRgb kBrandText = Palette::onDark;
+constexpr QRgb kBrandSoft = Palette::onDarkSoft;
+constexpr QRgb kBrandFaint = Palette::onDarkDim;
+constexpr QRgb kBrandDot = Palette::brandDot;
 
 struct StorageChoice
 {
@@ -103,11 +103,11 @@ QLabel* brandLine(const QString& text, const QFont& font, QRgb color, QWidget* p
 QLabel* brandChip(const QString& text, QWidget* parent)
 {
     auto* chip = new QLabel(text, parent);
-    chip->setFont(nabruFont(12, 600));
-    chip->setContentsMargins(14, 8, 14, 8);
+    chip->setFont(nabruFont(TextSize::small, 600));
+    chip->setContentsMargins(Space::ml, Space::s, Space::ml, Space::s);
     chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 16px; }")
-                            .arg(tone(kBrandText).name(QColor::HexArgb), tone(0x14FFFFFF).name(QColor::HexArgb),
-                                 tone(0x33FFFFFF).name(QColor::HexArgb)));
+                            .arg(tone(kBrandText).name(QColor::HexArgb), tone(Palette::onDarkWash).name(QColor::HexArgb),
+                                 tone(Palette::onDarkEdge).name(QColor::HexArgb)));
     return chip;
 }
 
@@ -136,7 +136,7 @@ EntryPage::EntryPage(bool demo, QWidget* parent)
     scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* holder = new QWidget(scroll);
     auto* centre = new QVBoxLayout(holder);
-    centre->setContentsMargins(24, 32, 24, 32);
+    centre->setContentsMargins(Space::xxl, 32, Space::xxl, 32);
     auto* row = new QHBoxLayout();
     row->addStretch();
     row->addWidget(buildForm(), 1);
@@ -168,29 +168,29 @@ QWidget* EntryPage::buildBrandPanel()
     column->setSpacing(0);
 
     auto* top = new QHBoxLayout();
-    top->setSpacing(10);
+    top->setSpacing(Space::sm);
     auto* dot = new QLabel(surface);
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(tone(kBrandDot).name()));
     top->addWidget(dot, 0, Qt::AlignVCenter);
-    top->addWidget(brandLine(QStringLiteral("CORVELO  /  NABRU"), nabruFont(12, 700, 3), kBrandSoft, surface), 1);
+    top->addWidget(brandLine(QStringLiteral("CORVELO  /  NABRU"), nabruFont(TextSize::small, 700, 3), kBrandSoft, surface), 1);
     column->addLayout(top);
     column->addStretch(2);
-    column->addWidget(brandLine(QStringLiteral("Nabru"), nabruFont(112, 800, -4), kBrandText, surface));
-    column->addSpacing(12);
+    column->addWidget(brandLine(QStringLiteral("Nabru"), nabruFont(TextSize::wordmark, 800, -4), kBrandText, surface));
+    column->addSpacing(Space::m);
     auto* line = brandLine(QStringLiteral("Wholesale catalogue, stock & quotations — precision synced with Tally."),
-                           nabruFont(20, 500, -0.3), kBrandSoft, surface);
+                           nabruFont(TextSize::heading, 500, -0.3), kBrandSoft, surface);
     line->setMaximumWidth(460);
     column->addWidget(line);
-    column->addSpacing(28);
+    column->addSpacing(Space::xxxl);
     auto* chips = new QHBoxLayout();
-    chips->setSpacing(10);
+    chips->setSpacing(Space::sm);
     for (const char* text : {"On-demand Delta Sync", "Hash-Verified Photo Sync", "Quotations & Order Forms"})
         chips->addWidget(brandChip(QString::fromUtf8(text), surface));
     chips->addStretch();
     column->addLayout(chips);
     column->addStretch(3);
-    column->addWidget(brandLine(QStringLiteral("Nabru Desktop · v" NABRU_VERSION), nabruFont(12, 500), kBrandFaint, surface));
+    column->addWidget(brandLine(QStringLiteral("Nabru Desktop · v" NABRU_VERSION), nabruFont(TextSize::small, 500), kBrandFaint, surface));
     return surface;
 }
 
@@ -214,13 +214,13 @@ QWidget* EntryPage::buildForm()
     }
     wordmark->setFixedHeight(kWordmarkHeight);
     layout->addWidget(wordmark, 0, Qt::AlignLeft);
-    layout->addSpacing(12);
+    layout->addSpacing(Space::m);
     layout->addWidget(titleText(QStringLiteral("Sign in to Nabru"), {.size = 28}, column));
-    layout->addSpacing(6);
+    layout->addSpacing(Space::xs);
     m_caption = caption(QString(), column);
     m_caption->setWordWrap(true);
     layout->addWidget(m_caption);
-    layout->addSpacing(22);
+    layout->addSpacing(Space::xl2);
 
     auto* segments = new QHBoxLayout();
     segments->setSpacing(0);
@@ -238,16 +238,16 @@ QWidget* EntryPage::buildForm()
     connect(m_local, &QPushButton::clicked, this, [this] { if (m_online) switchStorage(false); else render(); });
     connect(m_shared, &QPushButton::clicked, this, [this] { if (!m_online) switchStorage(true); else render(); });
     layout->addLayout(segments);
-    layout->addSpacing(10);
+    layout->addSpacing(Space::sm);
     m_storageCaption = caption(QString(), column);
     m_storageCaption->setWordWrap(true);
     layout->addWidget(m_storageCaption);
-    layout->addSpacing(22);
+    layout->addSpacing(Space::xl2);
 
     m_connecting = new QWidget(column);
     auto* connecting = new QVBoxLayout(m_connecting);
     connecting->setContentsMargins(0, 0, 0, 0);
-    connecting->setSpacing(10);
+    connecting->setSpacing(Space::sm);
     connecting->addWidget(new NabruProgress({.animate = true, .height = 28}, m_connecting));
     m_connectingText = caption(QString(), m_connecting);
     m_connectingText->setObjectName(QStringLiteral("connecting-text"));
@@ -257,7 +257,7 @@ QWidget* EntryPage::buildForm()
     m_fields = new QWidget(column);
     auto* fields = new QVBoxLayout(m_fields);
     fields->setContentsMargins(0, 0, 0, 0);
-    fields->setSpacing(14);
+    fields->setSpacing(Space::ml);
     m_firstRunNote = caption(QStringLiteral("No one owns the workspace on this computer yet: the account you sign in "
                                             "with now becomes its owner. Add teammates later in Settings."),
                              m_fields);
@@ -286,13 +286,13 @@ QWidget* EntryPage::buildForm()
     m_errorLine->setObjectName(QStringLiteral("entry-error"));
     m_errorLine->setWordWrap(true);
     m_errorLine->setTextFormat(Qt::PlainText);
-    m_errorLine->setFont(nabruFont(13, 600));
+    m_errorLine->setFont(nabruFont(TextSize::label, 600));
     m_errorLine->setStyleSheet(QStringLiteral("color: %1;").arg(tone(Palette::danger).name()));
-    layout->addSpacing(14);
+    layout->addSpacing(Space::ml);
     layout->addWidget(m_errorLine);
     m_retry = outlinedButton(QStringLiteral("Retry connection"), column);
     m_retry->setObjectName(QStringLiteral("retry-connection"));
-    layout->addSpacing(10);
+    layout->addSpacing(Space::sm);
     layout->addWidget(m_retry, 0, Qt::AlignLeft);
     m_progressLine = caption(QString(), column);
     m_progressLine->setObjectName(QStringLiteral("sign-in-progress"));

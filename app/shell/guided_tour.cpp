@@ -86,27 +86,27 @@ public:
         column->setSpacing(0);
 
         auto* header = new QHBoxLayout;
-        header->setSpacing(8);
-        m_header = bubbleText({}, Palette::muted, 11, 600, 1.3, m_content);
+        header->setSpacing(Space::s);
+        m_header = bubbleText({}, Palette::muted, TextSize::micro, 600, 1.3, m_content);
         header->addWidget(m_header, 1);
         m_skip = textButton(QStringLiteral("Skip tour"), m_content);
         m_skip->setObjectName(QStringLiteral("guide-skip"));
         header->addWidget(m_skip);
         column->addLayout(header);
-        column->addSpacing(8);
+        column->addSpacing(Space::s);
 
-        m_title = bubbleText({}, Palette::text, 21, 700, 1.2, m_content);
+        m_title = bubbleText({}, Palette::text, TextSize::figureLarge, 700, 1.2, m_content);
         column->addWidget(m_title);
-        column->addSpacing(8);
-        m_text = bubbleText({}, Palette::text, 14, 400, 1.5, m_content);
+        column->addSpacing(Space::s);
+        m_text = bubbleText({}, Palette::text, TextSize::body, 400, 1.5, m_content);
         column->addWidget(m_text);
-        m_last = bubbleText(QString::fromUtf8(kLastStepText), Palette::muted, 11, 400, 1.4, m_content);
-        column->addSpacing(10);
+        m_last = bubbleText(QString::fromUtf8(kLastStepText), Palette::muted, TextSize::micro, 400, 1.4, m_content);
+        column->addSpacing(Space::sm);
         column->addWidget(m_last);
-        column->addSpacing(16);
+        column->addSpacing(Space::l);
 
         auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(12);
+        buttons->setSpacing(Space::m);
         buttons->addStretch();
         m_back = outlinedButton(QStringLiteral("Back"), m_content);
         m_back->setObjectName(QStringLiteral("guide-back"));

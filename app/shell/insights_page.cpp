@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kSectionGap = 24;
+constexpr int kSectionGap = Space::xxl;
 
 }  // namespace
 
@@ -52,11 +52,11 @@ QWidget* InsightsPage::winRatePanel()
     panel->setObjectName(QStringLiteral("win-rate"));
     panel->content()->addWidget(GuideAnchor::mark(titleText(QStringLiteral("Closed-opportunity win rate"), {.size = 20}, panel),
                                                   QStringLiteral("win-rate")));
-    panel->content()->addSpacing(12);
-    auto* figure = figureText(rate.figure, tabularStyle(tone(Palette::primary), 42, 700), panel);
+    panel->content()->addSpacing(Space::m);
+    auto* figure = figureText(rate.figure, tabularStyle(tone(Palette::primary), TextSize::display, 700), panel);
     figure->setObjectName(QStringLiteral("win-rate-figure"));
     panel->content()->addWidget(figure);
-    panel->content()->addSpacing(8);
+    panel->content()->addSpacing(Space::s);
     auto* note = wrapped(caption(rate.caption, panel));
     note->setObjectName(QStringLiteral("win-rate-caption"));
     panel->content()->addWidget(note);
@@ -71,16 +71,16 @@ QWidget* InsightsPage::lostDealsPanel()
     panel->setObjectName(QStringLiteral("lost-deals"));
     panel->content()->addWidget(titleText(QStringLiteral("Reasons behind lost deals"), {.size = 20}, panel));
     if (lost.caption) {
-        panel->content()->addSpacing(8);
+        panel->content()->addSpacing(Space::s);
         auto* none = wrapped(caption(*lost.caption, panel));
         none->setObjectName(QStringLiteral("no-lost-deals"));
         panel->content()->addWidget(none);
     }
     for (const LostDeal& deal : lost.deals) {
-        panel->content()->addSpacing(12);
+        panel->content()->addSpacing(Space::m);
         auto* company = wrapped(new QLabel(deal.company, panel));
         company->setObjectName(QStringLiteral("lost-company"));
-        styleLabel(company, tone(Palette::text), nabruFont(14, 600), 1.4);
+        styleLabel(company, tone(Palette::text), nabruFont(TextSize::body, 600), 1.4);
         panel->content()->addWidget(company);
         panel->content()->addWidget(wrapped(caption(deal.reason, panel)));
     }
@@ -94,7 +94,7 @@ QWidget* InsightsPage::conversationsPanel()
     auto* panel = new Panel(nullptr, {}, this);
     panel->setObjectName(QStringLiteral("recent-conversations"));
     panel->content()->addWidget(titleText(QStringLiteral("Recent conversations"), {.size = 20}, panel));
-    panel->content()->addSpacing(8);
+    panel->content()->addSpacing(Space::s);
     if (entries.empty()) {
         panel->content()->addWidget(wrapped(caption(QStringLiteral("Logged customer conversations will appear here."), panel)));
         return panel;
@@ -103,15 +103,15 @@ QWidget* InsightsPage::conversationsPanel()
         auto* row = new QWidget(panel);
         row->setObjectName(QStringLiteral("conversation-entry"));
         auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 10, 0, 10);
-        layout->setSpacing(14);
+        layout->setContentsMargins(0, Space::sm, 0, Space::sm);
+        layout->setSpacing(Space::ml);
         auto* mark = new QLabel(row);
         mark->setPixmap(sectionMark(QStringLiteral("speech"), tone(Palette::primary)).pixmap(20, 20));
         layout->addWidget(mark, 0, Qt::AlignTop);
         auto* text = new QVBoxLayout();
-        text->setSpacing(2);
+        text->setSpacing(Space::hair);
         auto* note = wrapped(new QLabel(entry.note, row));
-        styleLabel(note, tone(Palette::text), nabruFont(14, 600), 1.4);
+        styleLabel(note, tone(Palette::text), nabruFont(TextSize::body, 600), 1.4);
         text->addWidget(note);
         text->addWidget(caption(entry.subtitle, row));
         layout->addLayout(text, 1);

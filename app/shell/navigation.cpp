@@ -22,10 +22,10 @@
 namespace {
 
 constexpr auto kRailRadius = 23;
-constexpr QRgb kLightText = 0xD9FFFFFF;     // entries on the dark surface
-constexpr QRgb kFaintText = 0x99FFFFFF;     // headings and captions on it
-constexpr QRgb kStatusCard = 0xFF0E3A32;    // the dark green status card
-constexpr QRgb kStatusDot = 0xFF5EEAD4;
+constexpr QRgb kLightText = Palette::onDarkStrong;     // entries on the dark surface
+constexpr QRgb kFaintText = Palette::onDarkFaint;     // headings and captions on it
+constexpr QRgb kStatusCard = Palette::statusCard;    // the dark green status card
+constexpr QRgb kStatusDot = Palette::accent;
 
 // A small rounded count; green on pale green or white on amber.
 QLabel* badge(int count, bool amber, QWidget* parent)
@@ -33,11 +33,11 @@ QLabel* badge(int count, bool amber, QWidget* parent)
     auto* label = new QLabel(QString::number(count), parent);
     label->setObjectName(QStringLiteral("nav-badge"));
     label->setAlignment(Qt::AlignCenter);
-    label->setFont(nabruFont(11, 700));
+    label->setFont(nabruFont(TextSize::micro, 700));
     label->setMinimumWidth(22);
-    label->setContentsMargins(7, 2, 7, 2);
+    label->setContentsMargins(7, Space::hair, 7, Space::hair);
     const QColor fill = tone(amber ? Palette::warning : Palette::paleGreen);
-    const QColor ink = amber ? QColor(Qt::white) : tone(Palette::primary);
+    const QColor ink = amber ? tone(Palette::onDark) : tone(Palette::primary);
     label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 9px; }")
                              .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
     return label;
@@ -56,7 +56,7 @@ public:
         setMinimumHeight(38);
         setAccessibleName(label);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12 + indent + 19 + 12, 0, 10, 0);
+        row->setContentsMargins(12 + indent + 19 + 12, 0, Space::sm, 0);
         row->addStretch();
         m_badgeSlot = row;
     }
@@ -80,14 +80,14 @@ protected:
         if (m_current || m_hover) {
             QPainterPath path;
             path.addRoundedRect(box, 13, 13);
-            painter.fillPath(path, m_current ? tone(Palette::paleGreen) : tone(0x14FFFFFF));
+            painter.fillPath(path, m_current ? tone(Palette::paleGreen) : tone(Palette::onDarkWash));
         }
         const QColor ink = m_current ? tone(Palette::text) : tone(kLightText);
         const int iconSize = m_indent > 0 ? 17 : 19;
         const QRect iconBox(int(box.left()) + 12, (height() - iconSize) / 2, iconSize, iconSize);
         shellIcon(m_icon, m_current ? tone(Palette::primary) : ink).paint(&painter, iconBox);
         painter.setPen(ink);
-        painter.setFont(nabruFont(13, m_current ? 600 : 500));
+        painter.setFont(nabruFont(TextSize::label, m_current ? 600 : 500));
         const QRect textBox(iconBox.right() + 12, 0, width() - iconBox.right() - 12 - 10 - m_badgeRoom, height());
         painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                          painter.fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
@@ -122,12 +122,12 @@ NavigationPanel::NavigationPanel(WorkspaceState& state, bool drawer, QWidget* pa
     outer->addWidget(surface);
 
     auto* column = new QVBoxLayout(surface);
-    column->setContentsMargins(16, 20, 16, 16);
+    column->setContentsMargins(Space::l, Space::xl, Space::l, Space::l);
     column->setSpacing(0);
 
     // Brand row.
     auto* brand = new QHBoxLayout();
-    brand->setSpacing(12);
+    brand->setSpacing(Space::m);
     auto* mark = new QLabel(surface);
     QPixmap image(applicationRoot() + QStringLiteral("/assets/brand/nabru-mark.png"));
     if (!image.isNull()) {
@@ -140,14 +140,14 @@ NavigationPanel::NavigationPanel(WorkspaceState& state, bool drawer, QWidget* pa
     brand->addWidget(mark);
     auto* words = new QVBoxLayout();
     words->setSpacing(0);
-    words->addWidget(onSurface(QStringLiteral("Nabru"), 27, 500, -1, 0xFFFFFFFF, surface));
+    words->addWidget(onSurface(QStringLiteral("Nabru"), 27, 500, -1, Palette::onDark, surface));
     words->addWidget(onSurface(QStringLiteral("RADOD ER"), 8, 600, 2.2, kFaintText, surface));
     brand->addLayout(words);
     brand->addStretch();
     column->addLayout(brand);
-    column->addSpacing(26);
-    column->addWidget(onSurface(QStringLiteral("WORKSPACE"), 10, 700, 1.6, kFaintText, surface));
-    column->addSpacing(10);
+    column->addSpacing(Space::xxl2);
+    column->addWidget(onSurface(QStringLiteral("WORKSPACE"), TextSize::tiny, 700, 1.6, kFaintText, surface));
+    column->addSpacing(Space::sm);
 
     // The entries scroll when they do not fit.
     auto* scroll = new QScrollArea(surface);
@@ -162,9 +162,9 @@ NavigationPanel::NavigationPanel(WorkspaceState& state, bool drawer, QWidget* pa
     scroll->setWidget(m_entries);
     column->addWidget(scroll, 1);
 
-    column->addSpacing(12);
+    column->addSpacing(Space::m);
     column->addWidget(statusCard());
-    column->addSpacing(10);
+    column->addSpacing(Space::sm);
     m_user = new QWidget(surface);
     auto* userLayout = new QVBoxLayout(m_user);
     userLayout->setContentsMargins(0, 0, 0, 0);
@@ -180,11 +180,11 @@ void NavigationPanel::rebuild()
         if (!inNavigation(m_state, index)) continue;
         m_entryList->addWidget(entry(index));
         if (index == kOrderFormsSection) {
-            m_entryList->addSpacing(4);
+            m_entryList->addSpacing(Space::xxs);
             if (orderMenuShown(m_state)) m_entryList->addWidget(orderSubMenu());
             m_entryList->addSpacing(5);
         } else {
-            m_entryList->addSpacing(index == 6 ? 22 : 5);
+            m_entryList->addSpacing(index == 6 ? Space::xl2 : 5);
         }
     }
     m_entryList->addStretch();
@@ -217,15 +217,15 @@ QWidget* NavigationPanel::orderSubMenu()
     auto* menu = new QWidget(m_entries);
     menu->setObjectName(QStringLiteral("order-sub-menu"));
     auto* row = new QHBoxLayout(menu);
-    row->setContentsMargins(22, 0, 0, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(Space::xl2, 0, 0, 0);
+    row->setSpacing(Space::s);
     // The thin line that ties the sub-menu to its entry.
     auto* line = new QWidget(menu);
     line->setFixedWidth(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(tone(0x40FFFFFF).name(QColor::HexArgb)));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(tone(Palette::onDarkLine).name(QColor::HexArgb)));
     row->addWidget(line);
     auto* list = new QVBoxLayout();
-    list->setSpacing(2);
+    list->setSpacing(Space::hair);
     row->addLayout(list, 1);
     for (const OrderMenuEntry& item : orderMenu(m_state)) {
         const bool current = m_state.section() == kOrderFormsSection && m_state.orderSection() == item.key;
@@ -251,15 +251,15 @@ QWidget* NavigationPanel::statusCard()
     card->setStyleSheet(QStringLiteral("#nav-status-card { background: %1; border-radius: 16px; }")
                             .arg(tone(kStatusCard).name(QColor::HexArgb)));
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(14, 12, 14, 12);
-    column->setSpacing(4);
+    column->setContentsMargins(Space::ml, Space::m, Space::ml, Space::m);
+    column->setSpacing(Space::xxs);
     auto* top = new QHBoxLayout();
-    top->setSpacing(8);
+    top->setSpacing(Space::s);
     auto* dot = new QLabel(card);
     dot->setFixedSize(8, 8);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(tone(kStatusDot).name()));
     top->addWidget(dot, 0, Qt::AlignVCenter);
-    top->addWidget(onSurface(QStringLiteral("Nabru AI · status in Assistant"), 12, 600, 0, 0xFFFFFFFF, card), 1);
+    top->addWidget(onSurface(QStringLiteral("Nabru AI · status in Assistant"), TextSize::small, 600, 0, Palette::onDark, card), 1);
     column->addLayout(top);
     auto* line = onSurface(QStringLiteral("One workspace. Every next step."), 11.5, 400, 0, kFaintText, card);
     line->setWordWrap(true);
@@ -275,29 +275,29 @@ QWidget* NavigationPanel::userCard()
     card->setObjectName(QStringLiteral("nav-user-card"));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#nav-user-card { background: %1; border-radius: 16px; }")
-                            .arg(tone(0x14FFFFFF).name(QColor::HexArgb)));
+                            .arg(tone(Palette::onDarkWash).name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(10, 10, 6, 10);
-    row->setSpacing(10);
+    row->setContentsMargins(Space::sm, Space::sm, Space::xs, Space::sm);
+    row->setSpacing(Space::sm);
     auto* initial = new QLabel(name.isEmpty() ? QString() : name.left(1).toUpper(), card);
     initial->setFixedSize(36, 36);
     initial->setAlignment(Qt::AlignCenter);
-    initial->setFont(nabruFont(14, 700));
+    initial->setFont(nabruFont(TextSize::body, 700));
     initial->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;")
                                .arg(tone(Palette::paleGreen).name(), tone(Palette::primary).name()));
     row->addWidget(initial);
     auto* words = new QVBoxLayout();
     words->setSpacing(1);
-    auto* nameLine = onSurface(QString(), 13, 600, 0, 0xFFFFFFFF, card);
+    auto* nameLine = onSurface(QString(), TextSize::label, 600, 0, Palette::onDark, card);
     nameLine->setObjectName(QStringLiteral("nav-user-name"));
     nameLine->setMinimumWidth(40);
     nameLine->setText(nameLine->fontMetrics().elidedText(name, Qt::ElideRight, m_drawer ? 170 : 120));
     nameLine->setToolTip(name);
     words->addWidget(nameLine);
-    words->addWidget(onSurface(m_state.owner() ? QStringLiteral("Workspace owner") : QStringLiteral("Sales team"), 11, 500,
+    words->addWidget(onSurface(m_state.owner() ? QStringLiteral("Workspace owner") : QStringLiteral("Sales team"), TextSize::micro, 500,
                                0, kFaintText, card));
     row->addLayout(words, 1);
-    auto* signOut = iconButton(shellIcon(QStringLiteral("logout"), QColor(Qt::white)), QStringLiteral("Sign out"), card);
+    auto* signOut = iconButton(shellIcon(QStringLiteral("logout"), tone(Palette::onDark)), QStringLiteral("Sign out"), card);
     signOut->setObjectName(QStringLiteral("sign-out"));
     connect(signOut, &QToolButton::clicked, this, [this] { m_state.signOut(); });
     row->addWidget(signOut);

@@ -61,7 +61,7 @@ protected:
         painter.setBrush(tone(Palette::paleGreen));
         painter.drawEllipse(rect());
         painter.setPen(tone(Palette::primary));
-        painter.setFont(nabruFont(15, 700));
+        painter.setFont(nabruFont(TextSize::lead, 700));
         painter.drawText(rect(), Qt::AlignCenter, m_letter);
     }
 
@@ -72,21 +72,21 @@ private:
 QWidget* statTile(const StatTile& tile, int position, QWidget* parent)
 {
     const bool highlighted = position == 0;
-    auto* panel = new Panel(nullptr, {.padding = 22, .color = highlighted ? tone(Palette::primary) : QColor(Qt::white)}, parent);
+    auto* panel = new Panel(nullptr, {.padding = Space::xl2, .color = highlighted ? tone(Palette::primary) : tone(Palette::surface)}, parent);
     const QColor soft = highlighted ? tone(Palette::paleGreen) : tone(Palette::muted);
-    const QColor strong = highlighted ? QColor(Qt::white) : tone(Palette::text);
+    const QColor strong = highlighted ? tone(Palette::onDark) : tone(Palette::text);
 
     auto* head = new QHBoxLayout();
     auto* label = new QLabel(tile.label, panel);
-    styleLabel(label, soft, nabruFont(13, 600), 1.4);
+    styleLabel(label, soft, nabruFont(TextSize::label, 600), 1.4);
     head->addWidget(label, 1);
-    head->addWidget(markLabel(tile.icon, highlighted ? QColor(Qt::white) : tone(Palette::primary), kMarkSize, panel));
+    head->addWidget(markLabel(tile.icon, highlighted ? tone(Palette::onDark) : tone(Palette::primary), kMarkSize, panel));
     panel->content()->addLayout(head);
-    panel->content()->addSpacing(14);
-    auto* figure = figureText(tile.figure, tabularStyle(strong, 30, 700), panel);
+    panel->content()->addSpacing(Space::ml);
+    auto* figure = figureText(tile.figure, tabularStyle(strong, TextSize::statistic, 700), panel);
     figure->setObjectName(QStringLiteral("stat-figure"));
     panel->content()->addWidget(figure);
-    panel->content()->addSpacing(8);
+    panel->content()->addSpacing(Space::s);
     auto* note = wrapped(caption(tile.caption, panel));
     note->setObjectName(QStringLiteral("stat-caption"));
     if (highlighted) styleLabel(note, soft, note->font(), 1.5);
@@ -102,11 +102,11 @@ QWidget* stageBlock(const StageBlock& block, QWidget* parent)
     box->setObjectName(QStringLiteral("stage-block"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(6);
+    column->setSpacing(Space::xs);
     auto* name = new QLabel(block.stage, box);
-    styleLabel(name, tone(Palette::muted), nabruFont(12, 600), 1.4);
+    styleLabel(name, tone(Palette::muted), nabruFont(TextSize::small, 600), 1.4);
     column->addWidget(name);
-    column->addWidget(figureText(block.value, tabularStyle(tone(Palette::text), 21, 700), box));
+    column->addWidget(figureText(block.value, tabularStyle(tone(Palette::text), TextSize::figureLarge, 700), box));
     column->addWidget(new StageBar(block.fill, stageColor(block.stage), box));
     column->addWidget(caption(block.caption, box));
     return box;
@@ -153,10 +153,10 @@ QWidget* pipelineSummary(WorkspaceState& state, QWidget* parent)
     auto* title = GuideAnchor::mark(titleText(QStringLiteral("The shape of your pipeline"), {.size = 21}, panel),
                                     QStringLiteral("pipeline-summary"));
     panel->content()->addWidget(title);
-    panel->content()->addSpacing(4);
+    panel->content()->addSpacing(Space::xxs);
     panel->content()->addWidget(
         wrapped(caption(QStringLiteral("Opportunity values by stage. Recorded wins are separate from invoiced revenue."), panel)));
-    panel->content()->addSpacing(20);
+    panel->content()->addSpacing(Space::xl);
     auto* blocks = new QWidget(panel);
     auto* grid = new ColumnGrid([](int width) { return GridShape{stageColumns(width), 20, 22, {}}; }, blocks);
     for (const StageBlock& block : stageBlocks(state)) grid->addWidget(stageBlock(block, blocks));
@@ -170,34 +170,34 @@ QWidget* leadRow(WorkspaceState& state, const Json& customer, QWidget* parent)
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("lead-row"));
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 14, 0, 14);
-    layout->setSpacing(14);
+    layout->setContentsMargins(0, Space::ml, 0, Space::ml);
+    layout->setSpacing(Space::ml);
     layout->addWidget(new Avatar(text.avatar, row), 0, Qt::AlignTop);
 
     auto* middle = new QWidget(row);
     middle->setObjectName(QStringLiteral("lead-middle"));
     auto* lines = new QVBoxLayout(middle);
     lines->setContentsMargins(0, 0, 0, 0);
-    lines->setSpacing(2);
+    lines->setSpacing(Space::hair);
     auto* company = new QLabel(text.company, middle);
-    styleLabel(company, tone(Palette::text), nabruFont(14, 600), 1.4);
+    styleLabel(company, tone(Palette::text), nabruFont(TextSize::body, 600), 1.4);
     lines->addWidget(company);
     if (!text.details.isEmpty()) {
         auto* details = new QLabel(text.details, middle);
         details->setObjectName(QStringLiteral("lead-details"));
-        styleLabel(details, tone(Palette::muted), nabruFont(11), 1.4);
+        styleLabel(details, tone(Palette::muted), nabruFont(TextSize::micro), 1.4);
         lines->addWidget(details);
     }
     auto* reason = wrapped(new QLabel(text.reason, middle));
     reason->setObjectName(QStringLiteral("lead-reason"));
-    styleLabel(reason, tone(text.overdue ? Palette::danger : Palette::warning), nabruFont(11, 600), 1.4);
+    styleLabel(reason, tone(text.overdue ? Palette::danger : Palette::warning), nabruFont(TextSize::micro, 600), 1.4);
     lines->addWidget(reason);
     layout->addWidget(middle, 1);
 
     auto* right = new QVBoxLayout();
-    right->setSpacing(6);
+    right->setSpacing(Space::xs);
     auto* value = new QLabel(text.value, row);
-    styleLabel(value, tone(Palette::text), nabruFont(14, 600), 1.4);
+    styleLabel(value, tone(Palette::text), nabruFont(TextSize::body, 600), 1.4);
     right->addWidget(value, 0, Qt::AlignRight);
     right->addWidget(stageTag(text.stage, row), 0, Qt::AlignRight);
     layout->addLayout(right);
@@ -255,16 +255,16 @@ void OverviewPage::rebuild()
 
 QWidget* OverviewPage::approvalsNotice(const QString& line)
 {
-    auto* box = new Panel(nullptr, {.padding = 18, .color = tone(Palette::paleAmber)}, this);
+    auto* box = new Panel(nullptr, {.padding = Space::lg, .color = tone(Palette::paleAmber)}, this);
     box->setObjectName(QStringLiteral("approvals-notice"));
     auto* row = new QHBoxLayout();
-    row->setSpacing(14);
+    row->setSpacing(Space::ml);
     row->addWidget(markLabel(QStringLiteral("bell"), tone(Palette::warning), 22, box), 0, Qt::AlignVCenter);
     auto* text = new QVBoxLayout();
-    text->setSpacing(2);
+    text->setSpacing(Space::hair);
     auto* bold = wrapped(new QLabel(line, box));
     bold->setObjectName(QStringLiteral("approvals-line"));
-    styleLabel(bold, tone(Palette::text), nabruFont(14, 700), 1.4);
+    styleLabel(bold, tone(Palette::text), nabruFont(TextSize::body, 700), 1.4);
     text->addWidget(bold);
     text->addWidget(wrapped(caption(QStringLiteral("Stock is not subtracted until you accept each pending order."), box)));
     row->addLayout(text, 1);
@@ -290,9 +290,9 @@ QWidget* OverviewPage::priorities()
     connect(all, &QPushButton::clicked, panel, [&state] { state.go(kFollowUpsSection); });
     head->addWidget(all);
     panel->content()->addLayout(head);
-    panel->content()->addSpacing(2);
+    panel->content()->addSpacing(Space::hair);
     panel->content()->addWidget(wrapped(caption(QStringLiteral("Prioritised by follow-up date and opportunity value."), panel)));
-    panel->content()->addSpacing(8);
+    panel->content()->addSpacing(Space::s);
     const auto due = ::priorities(m_state);
     if (due.empty()) {
         auto* none = wrapped(caption(
@@ -307,22 +307,22 @@ QWidget* OverviewPage::priorities()
 
 QWidget* OverviewPage::assistant()
 {
-    auto* panel = new Panel(nullptr, {.padding = 24, .color = tone(Palette::paleGreen)}, this);
+    auto* panel = new Panel(nullptr, {.padding = Space::xxl, .color = tone(Palette::paleGreen)}, this);
     panel->setObjectName(QStringLiteral("assistant-panel"));
     panel->content()->addWidget(markLabel(QStringLiteral("sparkles"), tone(Palette::primary), 26, panel));
-    panel->content()->addSpacing(14);
+    panel->content()->addSpacing(Space::ml);
     panel->content()->addWidget(titleText(QStringLiteral("A calmer way\nto stay ahead."), {.size = 27}, panel));
-    panel->content()->addSpacing(10);
+    panel->content()->addSpacing(Space::sm);
     panel->content()->addWidget(wrapped(caption(
         QStringLiteral("Prepare a thoughtful follow-up, revisit a customer conversation, or get a view of your pipeline."),
         panel)));
-    panel->content()->addSpacing(18);
+    panel->content()->addSpacing(Space::lg);
     auto* open = filledButton(QStringLiteral("Open your assistant"), panel);
-    open->setIcon(sectionMark(QStringLiteral("arrow-out"), Qt::white));
+    open->setIcon(sectionMark(QStringLiteral("arrow-out"), tone(Palette::onDark)));
     WorkspaceState& state = m_state;
     connect(open, &QPushButton::clicked, panel, [&state] { state.go(kAssistantSection); });
     panel->content()->addWidget(open, 0, Qt::AlignLeft);
-    panel->content()->addSpacing(10);
+    panel->content()->addSpacing(Space::sm);
     panel->content()->addWidget(caption(QStringLiteral("Workspace assistant · review required"), panel));
     panel->content()->addStretch(1);
     return panel;

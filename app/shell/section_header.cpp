@@ -24,7 +24,7 @@ constexpr int kPipeline = 1;
 constexpr int kCatalogue = 4;
 constexpr int kQuotations = 6;
 constexpr int kInsights = 7;
-constexpr int kButtonGap = 10;
+constexpr int kButtonGap = Space::sm;
 
 QString tagline(int section)
 {
@@ -107,21 +107,21 @@ QWidget* SectionHeader::actions()
         }
         if (leadEditorOffered()) {
             auto* create = marked(filledButton(QStringLiteral("New opportunity"), row), QStringLiteral("plus"),
-                                  Qt::white, QStringLiteral("new-lead"));
+                                  tone(Palette::onDark), QStringLiteral("new-lead"));
             create->setEnabled(canCreateLead(state));
             connect(create, &QPushButton::clicked, this, [&state, host] { editLead(state, host); });
             wrap->addWidget(create);
         }
     } else if (m_section == kCatalogue) {
         if (productEditorOffered() && state.can(QStringLiteral("catalogue.create"), state.owner())) {
-            auto* add = marked(filledButton(QStringLiteral("Add article"), row), QStringLiteral("plus"), Qt::white,
+            auto* add = marked(filledButton(QStringLiteral("Add article"), row), QStringLiteral("plus"), tone(Palette::onDark),
                                QStringLiteral("add-article"));
             connect(add, &QPushButton::clicked, this, [&state, host] { addArticle(state, host); });
             wrap->addWidget(add);
         }
     } else if (m_section == kQuotations) {
         if (quoteCreationOffered()) {
-            auto* create = marked(filledButton(QStringLiteral("New quotation"), row), QStringLiteral("plus"), Qt::white,
+            auto* create = marked(filledButton(QStringLiteral("New quotation"), row), QStringLiteral("plus"), tone(Palette::onDark),
                                   QStringLiteral("new-quote"));
             create->setEnabled(canCreateQuote(state));
             connect(create, &QPushButton::clicked, this, [&state, host] { createQuote(state, host); });

@@ -70,22 +70,22 @@ QWidget* profileCard(WorkspaceState& workspace, QWidget* parent)
     auto* body = new QWidget();
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    row->setSpacing(Space::l);
     row->addWidget(brandMark(body), 0, Qt::AlignTop);
 
     auto* words = new QVBoxLayout();
-    words->setSpacing(4);
+    words->setSpacing(Space::xxs);
     auto* name = onHighlight(qs(stringAt(user, "workspace")), kWorkspaceName, 700, 1.0, body);
     name->setObjectName(QStringLiteral("profile-workspace"));
     words->addWidget(name);
     const QString role = workspace.owner() ? QStringLiteral("Workspace owner") : QStringLiteral("Team member");
-    auto* who = onHighlight(qs(stringAt(user, "name")) + QStringLiteral(" · ") + role, 13, 500, 0.78, body);
+    auto* who = onHighlight(qs(stringAt(user, "name")) + QStringLiteral(" · ") + role, TextSize::label, 500, 0.78, body);
     who->setObjectName(QStringLiteral("profile-user"));
     words->addWidget(who);
-    words->addSpacing(8);
+    words->addSpacing(Space::s);
 
     auto* tags = new QHBoxLayout();
-    tags->setSpacing(8);
+    tags->setSpacing(Space::s);
     const bool online = workspace.api().address().startsWith(SalesApi::onlineServiceAddress());
     tags->addWidget(lightTag(online ? QStringLiteral("Online workspace") : QStringLiteral("This computer"), body));
     const auto demo = user.is_object() ? user.find("demo") : user.end();
@@ -104,11 +104,11 @@ QWidget* categoryCard(const SettingsCategory& category, const ChooseCategory& ch
 {
     auto* body = new QWidget();
     auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(20, 18, 18, 18);
-    row->setSpacing(14);
+    row->setContentsMargins(Space::xl, Space::lg, Space::lg, Space::lg);
+    row->setSpacing(Space::ml);
     row->addWidget(tintedIcon(category.icon, kCardIconBox, kCardIcon, kCardIconRadius, body), 0, Qt::AlignTop);
     auto* words = new QVBoxLayout();
-    words->setSpacing(4);
+    words->setSpacing(Space::xxs);
     auto* title = titleText(category.title, {kCardTitle}, body);
     title->setWordWrap(true);
     words->addWidget(title);

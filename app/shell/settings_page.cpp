@@ -38,8 +38,8 @@ namespace {
 constexpr qreal kPageTitle = 32;
 constexpr qreal kCategoryTitle = 28;
 constexpr int kTitleIcon = 30;
-constexpr int kWideMargin = 28;
-constexpr int kNarrowMargin = 20;
+constexpr int kWideMargin = Space::xxxl;
+constexpr int kNarrowMargin = Space::xl;
 constexpr int kProgressHeight = 28;
 constexpr int kEntryHeight = 44;
 constexpr int kEntryIcon = 20;
@@ -142,7 +142,7 @@ SettingsPage::SettingsPage(WorkspaceState& workspace, QWidget* parent)
     m_outer->setSpacing(0);
 
     auto* heading = new QHBoxLayout();
-    heading->setSpacing(12);
+    heading->setSpacing(Space::m);
     auto* icon = new QLabel(this);
     icon->setPixmap(settingsIcon(QStringLiteral("sliders"), tone(Palette::primary)).pixmap(kTitleIcon, kTitleIcon));
     heading->addWidget(icon);
@@ -163,12 +163,12 @@ SettingsPage::SettingsPage(WorkspaceState& workspace, QWidget* parent)
     // The picker and the space under it come and go together.
     m_pickerRow = new QWidget(this);
     auto* pickerColumn = new QVBoxLayout(m_pickerRow);
-    pickerColumn->setContentsMargins(0, 0, 0, 16);
+    pickerColumn->setContentsMargins(0, 0, 0, Space::l);
     pickerColumn->addWidget(m_picker);
     m_outer->addWidget(m_pickerRow);
 
     auto* body = new QHBoxLayout();
-    body->setSpacing(24);
+    body->setSpacing(Space::xxl);
     m_list = new QWidget(this);
     m_list->setObjectName(QStringLiteral("settings-list"));
     m_list->setFixedWidth(kListWidth);
@@ -178,7 +178,7 @@ SettingsPage::SettingsPage(WorkspaceState& workspace, QWidget* parent)
     auto* entries = new QWidget(m_list);
     m_listEntries = new QVBoxLayout(entries);
     m_listEntries->setContentsMargins(0, 0, 0, 0);
-    m_listEntries->setSpacing(4);
+    m_listEntries->setSpacing(Space::xxs);
     listColumn->addWidget(entries);
     listColumn->addStretch();
     body->addWidget(m_list);
@@ -191,7 +191,7 @@ SettingsPage::SettingsPage(WorkspaceState& workspace, QWidget* parent)
     auto* inner = new QWidget(m_scroll);
     auto* centre = new QHBoxLayout(inner);
     // Room on the right keeps the scroll bar off the panels.
-    centre->setContentsMargins(0, 4, 12, 24);
+    centre->setContentsMargins(0, Space::xxs, Space::m, Space::xxl);
     centre->addStretch();
     m_column = new QWidget(inner);
     m_column->setObjectName(QStringLiteral("settings-column"));
@@ -206,7 +206,7 @@ SettingsPage::SettingsPage(WorkspaceState& workspace, QWidget* parent)
 
     m_errorRow = new QWidget(m_column);
     auto* errorLine = new QHBoxLayout(m_errorRow);
-    errorLine->setContentsMargins(0, 18, 0, 0);
+    errorLine->setContentsMargins(0, Space::lg, 0, 0);
     m_error = bodyText(QString(), m_errorRow);
     m_error->setObjectName(QStringLiteral("settings-error"));
     m_error->setWordWrap(true);
@@ -260,7 +260,7 @@ QWidget* SettingsPage::searchField()
     auto* content = new QWidget(frame);
     auto* row = new QHBoxLayout(content);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(10);
+    row->setSpacing(Space::sm);
     auto* icon = new QLabel(content);
     icon->setPixmap(settingsIcon(QStringLiteral("search"), tone(Palette::muted)).pixmap(kSearchIcon, kSearchIcon));
     row->addWidget(icon);
@@ -438,7 +438,7 @@ QWidget* SettingsPage::content(const QString& key)
         auto* both = new QWidget();
         auto* column = new QVBoxLayout(both);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(18);
+        column->setSpacing(Space::lg);
         column->addWidget(new ExportSection(*m_state, both));
         column->addWidget(new AuditSection(*m_state, both));
         return both;

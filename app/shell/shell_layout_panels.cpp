@@ -18,7 +18,7 @@ QWidget* centred(QWidget* panel, int width, QWidget* parent)
 {
     auto* holder = new QWidget(parent);
     auto* outer = new QVBoxLayout(holder);
-    outer->setContentsMargins(0, 24, 0, 24);
+    outer->setContentsMargins(0, Space::xxl, 0, Space::xxl);
     auto* row = new QHBoxLayout();
     row->addStretch();
     panel->setMaximumWidth(width);
@@ -37,7 +37,7 @@ QWidget* accessPanel(std::function<void()> openSettings, QWidget* parent)
     auto* body = new QWidget();
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(10);
+    column->setSpacing(Space::sm);
     auto* lock = new QLabel(body);
     lock->setPixmap(shellIcon(QStringLiteral("lock"), tone(Palette::primary)).pixmap(QSize(34, 34), 2.0));
     lock->setAlignment(Qt::AlignCenter);
@@ -71,7 +71,7 @@ QWidget* storageBanner(const QString& text, std::function<void()> understood, QW
     auto* body = new QWidget();
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    row->setSpacing(Space::l);
     auto* message = bodyText(text, body);
     message->setObjectName(QStringLiteral("storage-notice-text"));
     message->setWordWrap(true);
@@ -80,7 +80,7 @@ QWidget* storageBanner(const QString& text, std::function<void()> understood, QW
     done->setObjectName(QStringLiteral("storage-notice-understood"));
     QObject::connect(done, &QPushButton::clicked, body, [understood] { understood(); });
     row->addWidget(done, 0, Qt::AlignVCenter);
-    auto* panel = new Panel(body, {.padding = 16, .color = tone(Palette::paleAmber)}, parent);
+    auto* panel = new Panel(body, {.padding = Space::l, .color = tone(Palette::paleAmber)}, parent);
     panel->setObjectName(QStringLiteral("storage-notice"));
     return panel;
 }

@@ -3,6 +3,7 @@
 #include "kit/kit_buttons.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_text.h"
+#include "kit/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,8 +18,8 @@ SaveOnlineQuestion::SaveOnlineQuestion(QWidget* parent) : QDialog(parent)
     setModal(true);
     setMaximumWidth(520);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(26, 24, 26, 20);
-    column->setSpacing(14);
+    column->setContentsMargins(Space::xxl2, Space::xxl, Space::xxl2, Space::xl);
+    column->setSpacing(Space::ml);
     column->addWidget(titleText(QStringLiteral("Save this change online?"), {.size = 22}, this));
     auto* text = bodyText(QStringLiteral("Automatic online saving is off. Confirm this save to update the business workspace "
                                          "on all devices. Cancelling keeps the change unsaved."),

@@ -26,7 +26,7 @@ class ElidedTitle : public QLabel
 public:
     ElidedTitle(const QString& text, QWidget* parent) : QLabel(parent), m_full(text)
     {
-        setFont(nabruFont(15, 700));
+        setFont(nabruFont(TextSize::lead, 700));
         setStyleSheet(QStringLiteral("color: %1;").arg(tone(Palette::text).name()));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setToolTip(text);
@@ -53,8 +53,8 @@ ShellTopBar::ShellTopBar(WorkspaceState& state, QWidget* parent) : QWidget(paren
     setObjectName(QStringLiteral("shell-top-bar"));
     setMinimumHeight(72);
     m_row = new QHBoxLayout(this);
-    m_row->setContentsMargins(16, 12, 12, 12);
-    m_row->setSpacing(12);
+    m_row->setContentsMargins(Space::l, Space::m, Space::m, Space::m);
+    m_row->setSpacing(Space::m);
     connect(&state.api(), &SalesApi::onlineStatus, this, &ShellTopBar::showOnlineState);
     rebuild();
 }
@@ -103,7 +103,7 @@ void ShellTopBar::rebuild()
     }
 
     auto* names = new QVBoxLayout();
-    names->setSpacing(2);
+    names->setSpacing(Space::hair);
     auto* workspace = new ElidedTitle(qs(stringAt(user, "workspace")), this);
     workspace->setObjectName(QStringLiteral("top-bar-workspace"));
     names->addWidget(workspace);
@@ -116,7 +116,7 @@ void ShellTopBar::rebuild()
         jump->setIcon(shellIcon(QStringLiteral("search"), tone(Palette::primary)));
         auto* shortcut = tag(QStringLiteral("Ctrl+K"), {}, jump);
         auto* inner = new QHBoxLayout(jump);
-        inner->setContentsMargins(0, 0, 12, 0);
+        inner->setContentsMargins(0, 0, Space::m, 0);
         inner->addStretch();
         inner->addWidget(shortcut, 0, Qt::AlignVCenter);
         // The label stays centred: room for the tag on both sides keeps them apart.
@@ -152,7 +152,7 @@ void ShellTopBar::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath box;
     box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::panel, Radius::panel);
-    painter.fillPath(box, Qt::white);
+    painter.fillPath(box, tone(Palette::surface));
     painter.setPen(QPen(tone(Palette::border), 1));
     painter.drawPath(box);
 }

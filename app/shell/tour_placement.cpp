@@ -1,4 +1,5 @@
 #include "shell/tour_placement.h"
+#include "kit/theme.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -17,8 +18,8 @@ constexpr auto kMinRegionWidth = 180.0;
 constexpr auto kMaxBubbleWidth = 350.0;
 
 constexpr auto kSpotRadius = 12.0;
-constexpr QRgb kDim = 0xAA081D15;
-constexpr QRgb kOutline = 0xFFD7E5C4;
+constexpr QRgb kDim = Palette::tourDim;
+constexpr QRgb kOutline = Palette::tourOutline;
 constexpr auto kOutlineWidth = 3.0;
 constexpr auto kConnectorWidth = 2.5;
 constexpr auto kEdgeInset = 4.0;

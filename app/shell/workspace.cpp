@@ -26,7 +26,7 @@
 namespace {
 
 constexpr int kRailWidth = 240;
-constexpr int kRailMargin = 12;
+constexpr int kRailMargin = Space::m;
 
 }  // namespace
 
@@ -65,7 +65,7 @@ Workspace::Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWid
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(kRailMargin, kRailMargin, kRailMargin, 0);
-    column->setSpacing(10);
+    column->setSpacing(Space::sm);
     m_topBar = new ShellTopBar(*m_state, content);
     column->addWidget(m_topBar);
     m_busy = new NabruProgress({.animate = true, .height = 4}, content);
@@ -197,7 +197,7 @@ QWidget* Workspace::sectionPage(int section)
     scroll->setWidgetResizable(true);
     auto* inner = new QWidget(scroll);
     auto* column = new QVBoxLayout(inner);
-    column->setContentsMargins(4, 14, 4, 24);
+    column->setContentsMargins(Space::xxs, Space::ml, Space::xxs, Space::xxl);
     column->setSpacing(0);
     if (QWidget* header = makeSectionHeader(section, *m_state, inner)) column->addWidget(header);
     column->addWidget(gap(26, inner));

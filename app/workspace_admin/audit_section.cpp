@@ -22,8 +22,8 @@ QWidget* auditRow(const Json& entry, QWidget* parent)
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("audit-row"));
     auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 8, 0, 8);
-    line->setSpacing(12);
+    line->setContentsMargins(0, Space::s, 0, Space::s);
+    line->setSpacing(Space::m);
     auto* icon = new QLabel(row);
     icon->setPixmap(settingsIcon(QStringLiteral("history"), tone(Palette::secondary)).pixmap(kIcon, kIcon));
     line->addWidget(icon);

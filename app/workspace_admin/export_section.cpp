@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr qreal kPathSize = 12;
+constexpr qreal kPathSize = TextSize::small;
 constexpr int kButtonIcon = 18;
 
 // The data folder in the platform's own separators; empty when no data root is known.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "kit/theme.h"
 
 #include <QString>
 
@@ -48,7 +49,7 @@ using PermissionTest = std::function<bool(const QString& key, bool fallback)>;
 [[nodiscard]] bool whatsAppShown(const PermissionTest& can);
 
 // Category cards: two columns from a main column of 620, 14 apart.
-inline constexpr int kCardGap = 14;
+inline constexpr int kCardGap = Space::ml;
 [[nodiscard]] int overviewColumns(int columnWidth);
 [[nodiscard]] int overviewCardWidth(int columnWidth);
 

@@ -25,8 +25,8 @@ namespace {
 constexpr qreal kFormTitle = 18;
 constexpr int kAvatar = 40;
 constexpr int kAvatarIcon = 22;
-constexpr int kTileGap = 12;
-constexpr qreal kEmailSize = 12;
+constexpr int kTileGap = Space::m;
+constexpr qreal kEmailSize = TextSize::small;
 constexpr int kEmailLines = 2;
 constexpr int kButtonIcon = 18;
 
@@ -53,7 +53,7 @@ TeamSection::TeamSection(SettingsPageState& state, QWidget* parent) : QWidget(pa
     tiles->setObjectName(QStringLiteral("team-members"));
     m_tiles = new QVBoxLayout(tiles);
     m_tiles->setContentsMargins(0, 0, 0, 0);
-    m_tiles->setSpacing(10);
+    m_tiles->setSpacing(Space::sm);
     column->addWidget(tiles);
 
     column->addWidget(gap(22, body));
@@ -124,7 +124,7 @@ StaffTile::StaffTile(const Json& member, QWidget* parent) : QWidget(parent)
     m_grid->setContentsMargins(0, 0, 0, 0);
     m_grid->setHorizontalSpacing(kTileGap);
     m_grid->setVerticalSpacing(kTileGap);
-    outer->addWidget(new Panel(body, {.padding = 16, .color = tone(Palette::fieldFill)}, this));
+    outer->addWidget(new Panel(body, {.padding = Space::l, .color = tone(Palette::fieldFill)}, this));
 
     m_identity = new QWidget(body);
     auto* identity = new QHBoxLayout(m_identity);
@@ -132,7 +132,7 @@ StaffTile::StaffTile(const Json& member, QWidget* parent) : QWidget(parent)
     identity->setSpacing(kTileGap);
     identity->addWidget(tintedIcon(QStringLiteral("person"), kAvatar, kAvatarIcon, kAvatar / 2.0, m_identity), 0, Qt::AlignTop);
     auto* words = new QVBoxLayout();
-    words->setSpacing(2);
+    words->setSpacing(Space::hair);
     auto* name = bodyText(qs(stringAt(member, "name")), m_identity);
     name->setObjectName(QStringLiteral("member-name"));
     name->setFont(nabruFont(kBodySize, 700));
