@@ -144,6 +144,31 @@ private slots:
         }
     }
 
+    // In a percentage a comma is a decimal comma: refused, never read as a thousands mark.
+    void parsePercentHundredthsValues_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("expected");  // -1: refused
+        QTest::newRow("decimal comma") << QStringLiteral("1,5") << qint64(-1);
+        QTest::newRow("decimal comma, two places") << QStringLiteral("12,50") << qint64(-1);
+        QTest::newRow("thousands mark") << QStringLiteral("1,000") << qint64(-1);
+        QTest::newRow("point") << QStringLiteral(" 1.5 ") << qint64(150);
+        QTest::newRow("whole") << QStringLiteral("10") << qint64(1000);
+        QTest::newRow("three decimals") << QStringLiteral("1.255") << qint64(-1);
+    }
+
+    void parsePercentHundredthsValues()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, expected);
+        try {
+            QCOMPARE(parsePercentHundredths(text), expected);
+        } catch (const FormatError& error) {
+            QCOMPARE(expected, qint64(-1));
+            QCOMPARE(failureText(error), kRefusal);
+        }
+    }
+
     void recordsShapes_data()
     {
         QTest::addColumn<Json>("answer");

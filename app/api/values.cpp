@@ -125,6 +125,12 @@ qint64 parseHundredths(const QString& text)
     return rupees * 100 + hundredths;
 }
 
+qint64 parsePercentHundredths(const QString& text)
+{
+    if (text.contains(QLatin1Char(','))) throw FormatError(kAmountRefusal);
+    return parseHundredths(text);
+}
+
 std::vector<Json> records(const Json& answer, const char* key)
 {
     if (answer.is_null()) return {};

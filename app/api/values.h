@@ -21,6 +21,9 @@ struct MoneyOptions
 [[nodiscard]] QString requestId();
 // Typed rupees (or percent) to hundredths; throws FormatError.
 [[nodiscard]] qint64 parseHundredths(const QString& text);
+// A typed percentage to hundredths (basis points) as parseHundredths reads it, except that a comma
+// is refused: in a percentage it is a decimal comma, and "1,5" must not read as 15 %.
+[[nodiscard]] qint64 parsePercentHundredths(const QString& text);
 // The list of maps under a key; missing or null gives an empty list; throws FormatError on other shapes.
 [[nodiscard]] std::vector<Json> records(const Json& answer, const char* key);
 [[nodiscard]] bool isOpen(const Json& customer);

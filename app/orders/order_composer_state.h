@@ -1,0 +1,209 @@
+#pragma once
+
+#include "api/json.h"
+#include "orders/order_line.h"
+#include "orders/safe_text_prompt.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QTimer;
+class QWidget;
+class SalesApi;
+
+// What the composer is opened with.
+struct OrderComposerSetup
+{
+    QPointer<SalesApi> api;
+    QString workspaceName;  // handed to the WhatsApp share of a saved order
+    bool isOwner = false;   // the caller knows the user owns the workspace
+    std::optional<Json> me;  // the signed-in user record (id, name, workspace_id)
+    std::optional<Json> existing;  // the order to edit; none for a new form
+    std::optional<Json> initialCustomer;
+    QStringList articleIds;
+    std::function<void()> onSaved;
+    std::function<void()> onClose;
+};
+
+// The text fields of one line card, made from the line.
+struct LineEditorCtrls
+{
+    QString sizeCtrl;
+    QString colorCtrl;
+    QString boxesCtrl;
+    QString piecesPerBoxCtrl;
+    QString quantityCtrl;
+    QString rateCtrl;
+    QString noteCtrl;
+
+    [[nodiscard]] static LineEditorCtrls from(const OrderLineDraft& line);
+    void syncFrom(const OrderLineDraft& line);
+};
+
+// Sums of the lines' own rounded amounts. When a sum leaves 64 bits the money values are 0 and
+// `refusal` holds the text to show instead.
+struct OrderTotals
+{
+    qint64 boxes = 0;
+    qint64 discountPaise = 0;
+    double quantity = 0;
+    qint64 grossPaise = 0;
+    qint64 taxPaise = 0;
+    qint64 totalPaise = 0;
+    std::optional<QString> refusal;
+};
+
+struct OrderSaveOptions
+{
+    bool closeOnSave = true;
+    bool shareAfter = false;
+};
+
+// The order discount as typed, in basis points: a blank text counts as 0. Throws FormatError.
+[[nodiscard]] qint64 readOrderDiscount(const QString& typed);
+// Basis points as the discount field shows them: 1250 → "12.5", 1000 → "10", 5 → "0.05".
+[[nodiscard]] QString discountText(qint64 bps);
+
+// The state of one order form while it is composed: what it holds, how it loads, saves and is
+// decided, and its local draft. Everything runs on the interface thread; an answer that comes
+// after dispose() changes nothing, except that a save or decision that reached the service still
+// deletes this composer's draft.
+class OrderComposerState : public QObject
+{
+    Q_OBJECT
+
+public:
+    using ReasonPrompt = std::function<QCoro::Task<std::optional<QString>>(SafeTextPrompt prompt)>;
+    using OrderShare = std::function<QCoro::Task<void>(QWidget* screen, Json order, QString workspaceName)>;
+
+    explicit OrderComposerState(OrderComposerSetup setup, QObject* parent = nullptr);
+    ~OrderComposerState() override;
+
+    [[nodiscard]] const OrderComposerSetup& setup() const { return m_setup; }
+    // The screen the prompt and notices belong to.
+    void setScreen(QWidget* screen) { m_screen = screen; }
+    // How a rejection reason is asked; the safe text prompt on the screen unless replaced.
+    void setReasonPrompt(ReasonPrompt prompt) { m_reasonPrompt = std::move(prompt); }
+    // Order management's WhatsApp share; without it "share after saving" does nothing.
+    void setOrderShare(OrderShare share) { m_orderShare = std::move(share); }
+
+    // Start and loading.
+    QCoro::Task<void> start();
+    QCoro::Task<void> bootstrapMeta();
+    void hydrateFromOrder(const Json& order, bool notify = true);
+    QCoro::Task<void> loadExistingFull(QString orderId);
+    QCoro::Task<void> refreshArticleMeta(QStringList articleIds);
+    void applyCustomer(const Json& customer);
+    QCoro::Task<void> fetchCustomerContext(QString customerId);
+
+    // Saving and decisions.
+    QCoro::Task<bool> save(QString status, OrderSaveOptions options = {});
+    QCoro::Task<void> decision(QString word);
+    QCoro::Task<void> convertToQuotation();
+
+    // Line text fields.
+    LineEditorCtrls& ctrlsFor(const OrderLineDraft& line);
+    void syncLineCtrls(const OrderLineDraft& line);
+    void resetLineControllers();
+
+    // Local drafts.
+    void scheduleDraftSave();
+    QCoro::Task<void> checkLocalDraft();
+    void resumeLocalDraft();
+    QCoro::Task<void> discardLocalDraft();
+    void startFreshOrder();
+
+    // Closing: pending draft changes are written, timers stop, later answers are dropped.
+    void dispose();
+
+    // Tests and derived values.
+    [[nodiscard]] bool isOwner() const;
+    [[nodiscard]] bool canApprove() const;
+    [[nodiscard]] bool canOverrideStock() const;
+    [[nodiscard]] bool canOverrideRate() const;
+    [[nodiscard]] bool canCreate() const;
+    [[nodiscard]] bool canWhatsApp() const;
+    [[nodiscard]] bool canExport() const;
+    [[nodiscard]] bool showRates() const;
+    [[nodiscard]] bool showTally() const;
+    [[nodiscard]] bool showReserved() const;
+    [[nodiscard]] bool showPolicy() const;
+    [[nodiscard]] qint64 discountBps() const;
+    [[nodiscard]] bool editable() const;
+    [[nodiscard]] OrderTotals totals() const;
+    [[nodiscard]] QString draftScope() const;
+    // A saved order whose form now differs from what was saved or opened: Back must ask.
+    [[nodiscard]] bool differsFromSaved() const;
+    [[nodiscard]] bool draftSavePending() const;
+
+    // The form. Screens edit these in place and then call scheduleDraftSave().
+    QString id;
+    QString mutationId;
+    qint64 version = 0;
+    std::optional<QString> stamp;
+    std::optional<Json> savedOrder;
+    std::optional<Json> customer;
+    std::optional<Json> customerContext;
+    std::vector<OrderLineDraft> lines;
+    std::map<QString, Json> articleCache;
+    QString numberCtrl, referenceCtrl, salesmanCtrl, orderByCtrl, agentCtrl, transportCtrl, creditDaysCtrl,
+        gstinCtrl, addressCtrl, discountCtrl = QStringLiteral("0"), notesCtrl, termsCtrl;
+    QString scanCtrl, searchCtrl;
+    QString orderDate;
+    std::optional<QString> deliveryDate;
+    QString paymentTerms;
+    QString entryMode = QStringLiteral("unit");
+    QString rateSource = QStringLiteral("catalogue");
+    QString pdfLayout = QStringLiteral("size_grid");
+    std::optional<QString> salesmanId;
+    bool overrideStockBlock = false;
+    bool saveCustomerDefaults = true;
+    bool showDetails = false;
+    std::optional<QString> expandedLineId;
+    std::map<QString, LineEditorCtrls> lineCtrls;
+    bool disposed = false;
+    std::vector<Json> staff;
+    QStringList transports, agents;
+    std::optional<Json> pendingDraft;
+    std::optional<QString> autoNumber;
+    bool busy = false;
+    std::optional<QString> error;
+    Json customFields = Json::object();
+
+signals:
+    // Redraw.
+    void changed();
+    // A floating notice; also shown on the screen when there is one.
+    void notice(const QString& text);
+
+private:
+    [[nodiscard]] bool gone() const { return disposed; }
+    [[nodiscard]] bool allowed(const char* key, bool fallback) const;
+    void announce(const QString& text);
+    void setBusy(bool on);
+    [[nodiscard]] Json saveForm(const QString& status, qint64 discount) const;
+    [[nodiscard]] Json formSnapshot() const;
+    [[nodiscard]] Json draftMap() const;
+    void writeDraftNow();
+
+    OrderComposerSetup m_setup;
+    QPointer<QWidget> m_screen;
+    ReasonPrompt m_reasonPrompt;
+    OrderShare m_orderShare;
+    QTimer* m_draftTimer;
+    // The draft this composer writes or resumed; only that one is ever deleted by it.
+    QString m_draftId;
+    // Changes made while a found draft is on offer are written once it is resumed or discarded.
+    bool m_draftHeldBack = false;
+    std::vector<OrderLineDraft> m_pendingLines;
+    QString m_contextFor;
+    std::optional<Json> m_savedSnapshot;
+};
