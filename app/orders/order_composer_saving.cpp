@@ -180,7 +180,7 @@ QCoro::Task<bool> OrderComposerState::save(QString status, OrderSaveOptions opti
         if (presentAt(answer, "number")) numberCtrl = textAt(answer, "number");
         m_savedSnapshot = formSnapshot();
         emit changed();
-        api->notifyWorkspaceChanged();
+        if (api) api->notifyWorkspaceChanged();
         if (options.shareAfter && m_orderShare) {
             co_await m_orderShare(m_screen, answer, m_setup.workspaceName);
             if (!self || gone()) co_return true;
@@ -234,7 +234,7 @@ QCoro::Task<void> OrderComposerState::decision(QString word)
         OrderDraftStore::clearOwn(scope, draft);
         if (!self || gone()) co_return;
         hydrateFromOrder(answer);
-        api->notifyWorkspaceChanged();
+        if (api) api->notifyWorkspaceChanged();
         if (m_setup.onSaved) m_setup.onSaved();
         if (!self || gone()) co_return;
         announce(rejecting ? QStringLiteral("Order rejected.") : QStringLiteral("Order accepted!"));
@@ -260,7 +260,7 @@ QCoro::Task<void> OrderComposerState::convertToQuotation()
         const Json answer = co_await api->call(QStringLiteral("/order-forms/") + id + QStringLiteral("/to-quotation"),
                                                QStringLiteral("POST"), body);
         if (!self || gone()) co_return;
-        api->notifyWorkspaceChanged();
+        if (api) api->notifyWorkspaceChanged();
         const Json* quote = presentAt(answer, "quote");
         announce(QStringLiteral("Created Quotation ") + (quote ? textAt(*quote, "number") : QString()) + QStringLiteral("."));
     } catch (const std::exception& failure) {
