@@ -75,14 +75,16 @@ std::optional<UserRow> findUser(SqliteDb& db, std::string_view id)
     return firstUser(st);
 }
 
-std::optional<UserRow> findUserByLogin(SqliteDb& db, std::string_view identity)
+std::optional<UserRow> findUserByLogin(SqliteDb& db, std::string_view identity, std::string_view workspaceName)
 {
     if (identity.empty()) return std::nullopt;
     auto st = db.prepare((std::string("SELECT ") + kUserColumns
-                          + "WHERE lower(email) = lower(?1) OR lower(username) = lower(?1) "
-                            "ORDER BY demo_login LIMIT 1")
+                          + "JOIN (SELECT id AS wid, demo AS wdemo FROM workspaces "
+                            "WHERE ?2 = '' OR lower(name) = lower(?2)) ON wid = workspace_id "
+                            "WHERE lower(email) = lower(?1) OR lower(username) = lower(?1) "
+                            "ORDER BY wdemo, demo_login LIMIT 1")
                              .c_str());
-    st.bind(1, identity);
+    st.bind(1, identity).bind(2, workspaceName);
     return firstUser(st);
 }
 

@@ -41,8 +41,10 @@ void insertWorkspace(SqliteDb& db, const WorkspaceRow& workspace);
 
 void insertUser(SqliteDb& db, const UserRow& user);
 [[nodiscard]] std::optional<UserRow> findUser(SqliteDb& db, std::string_view id);
-// By e-mail address or user name, letter case ignored.
-[[nodiscard]] std::optional<UserRow> findUserByLogin(SqliteDb& db, std::string_view identity);
+// By e-mail address or user name, letter case ignored, in a workspace named
+// `workspaceName` when one is given; an own workspace's account before a demo one's.
+[[nodiscard]] std::optional<UserRow> findUserByLogin(SqliteDb& db, std::string_view identity,
+                                                     std::string_view workspaceName = {});
 // The same, among one workspace's accounts only.
 [[nodiscard]] std::optional<UserRow> findUserByLoginIn(SqliteDb& db, std::string_view workspaceId,
                                                        std::string_view identity);

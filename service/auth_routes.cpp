@@ -1,4 +1,5 @@
 #include "audit.h"
+#include "field_text.h"
 #include "password_hash.h"
 #include "router.h"
 #include "routes.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <regex>
 
 namespace {
 
@@ -101,14 +101,15 @@ Credentials readCredentials(const Json& body)
 }
 
 // Checks an identity (e-mail address or user name) and password, among the
-// accounts of `workspaceId` or of every workspace when empty; the slow hash
+// accounts of `workspaceId`, or when empty of the workspace named `workspaceName`
+// or any workspace, the own one first; the slow hash
 // runs outside the store's lock.
 void signInWithPassword(ServiceContext& context, SignInThrottle& throttle, Call& call, const Credentials& credentials,
                         const std::string& workspaceName, std::string_view workspaceId = {})
 {
     checkThrottle(throttle, call, credentials);
     const auto found = context.store.with([&](SqliteDb& db) -> std::optional<std::pair<UserRow, WorkspaceRow>> {
-        auto user = workspaceId.empty() ? findUserByLogin(db, credentials.identity)
+        auto user = workspaceId.empty() ? findUserByLogin(db, credentials.identity, workspaceName)
                                         : findUserByLoginIn(db, workspaceId, credentials.identity);
         if (!user) return std::nullopt;
         auto workspace = findWorkspace(db, user->workspaceId);
@@ -133,16 +134,15 @@ bool claimOwnWorkspace(ServiceContext& context, Call& call, const Credentials& c
     const bool owned = context.store.with([](SqliteDb& db) { return hasOwner(db, kOwnWorkspaceId); });
     if (owned) return false;
     const auto& identity = credentials.identity;
-    if (!std::regex_match(identity, std::regex(R"([^\s@]+@[^\s@]+\.[^\s@]+)")))
+    if (!isEmailAddress(identity))
         throw HttpError(400, "Enter your email address: the first sign-in makes you the owner of this workspace.");
-    std::size_t characters = 0;
-    for (const unsigned char c : credentials.password) characters += (c & 0xC0) != 0x80;
-    if (characters < kMinPassword) throw HttpError(400, "Choose a password of at least 8 characters.");
+    if (characters(credentials.password) < kMinPassword) throw HttpError(400, "Choose a password of at least 8 characters.");
     const auto stored = hashPassword(credentials.password);
     const auto owner = context.store.with([&](SqliteDb& db) -> std::optional<UserRow> {
         // Another first sign-in may have come in meanwhile.
         if (hasOwner(db, kOwnWorkspaceId)) return std::nullopt;
-        if (findUserByLogin(db, identity)) throw HttpError(409, "Someone already signs in with this email address.");
+        if (findUserByLoginIn(db, kOwnWorkspaceId, identity))
+            throw HttpError(409, "Someone already signs in with this email address.");
         const auto name = identity.substr(0, identity.find('@'));
         UserRow user{"user-" + secureRandomHex(8), kOwnWorkspaceId, name, identity, "", "owner", stored,
                      Json::object(), false};

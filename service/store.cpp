@@ -42,8 +42,14 @@ CREATE TABLE IF NOT EXISTS users (
   version INTEGER NOT NULL DEFAULT 1,
   updated_at TEXT NOT NULL
 );
-CREATE UNIQUE INDEX IF NOT EXISTS users_email ON users(lower(email)) WHERE email <> '';
-CREATE UNIQUE INDEX IF NOT EXISTS users_username ON users(lower(username)) WHERE username <> '';
+-- An e-mail address or user name signs in to one account per workspace: the same
+-- person may own their business and try the demo one under one address. Older data
+-- roots held them unique across workspaces.
+DROP INDEX IF EXISTS users_email;
+DROP INDEX IF EXISTS users_username;
+CREATE UNIQUE INDEX IF NOT EXISTS users_workspace_email ON users(workspace_id, lower(email)) WHERE email <> '';
+CREATE UNIQUE INDEX IF NOT EXISTS users_workspace_username ON users(workspace_id, lower(username))
+  WHERE username <> '';
 CREATE TABLE IF NOT EXISTS sessions (
   token_hash TEXT PRIMARY KEY,
   user_id TEXT NOT NULL REFERENCES users(id) ON DELETE CASCADE,

@@ -71,9 +71,9 @@ void addTeamRoutes(Router& router, ServiceContext& context)
         const auto stored = hashPassword(member.password);
         const auto& owner = call.signedIn();
         const auto added = context.store.with([&](SqliteDb& db) {
-            if (findUserByLogin(db, member.email))
+            if (findUserByLoginIn(db, owner.workspaceId, member.email))
                 throw HttpError(409, "Someone already signs in with this email address.");
-            if (!member.username.empty() && findUserByLogin(db, member.username))
+            if (!member.username.empty() && findUserByLoginIn(db, owner.workspaceId, member.username))
                 throw HttpError(409, "This username is already taken.");
             UserRow user{"user-" + secureRandomHex(8), owner.workspaceId, member.name, member.email, member.username,
                          "staff", stored, Json::object(), false};

@@ -13,6 +13,17 @@ constexpr auto kOwnerEmail = "asha@mybusiness.example";
 constexpr auto kOwnerPassword = "Asha-owner-2026";
 constexpr auto kWrongCredentials = "Email, username or password is incorrect.";
 
+// Runs statements that change no row (an index of an older data root) on a stand-in's database.
+bool execStandInDatabase(const QString& dataRoot, const char* sql)
+{
+    sqlite3* db = nullptr;
+    const auto file = (dataRoot + QStringLiteral("/data/postgres/workspace.sqlite3")).toUtf8();
+    bool ok = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
+}
+
 QByteArray credentials(const QString& identity, const QString& password)
 {
     return jsonBody(Json{{"email", us(identity)}, {"password", us(password)}});
@@ -246,6 +257,90 @@ private slots:
         QCOMPARE(teammate.status, 200);
         QCOMPARE(stringAt(get(QStringLiteral("/me"), teammate.sessionCookie()).json, "workspace_id"),
                  stringAt(ownMe, "workspace_id"));
+    }
+
+    // Accounts are unique per workspace: someone may own this business under the
+    // address of a demo account, whichever of the two comes first, also in a data
+    // root made while addresses were unique across workspaces.
+    void theOwnWorkspaceTakesAnAddressTheDemoHas_data()
+    {
+        QTest::addColumn<bool>("demoFirst");
+        QTest::addColumn<bool>("olderRoot");
+        QTest::newRow("demo first") << true << false;
+        QTest::newRow("claimed first") << false << false;
+        QTest::newRow("claimed first, in an older root") << false << true;
+    }
+
+    void theOwnWorkspaceTakesAnAddressTheDemoHas()
+    {
+        QFETCH(bool, demoFirst);
+        QFETCH(bool, olderRoot);
+        constexpr auto kDemoOwnersEmail = "harish@kesarbagh.example";
+        if (demoFirst) QCOMPARE(post(QStringLiteral("/auth/demo"), "{}").status, 200);
+        const auto claim = post(QStringLiteral("/auth/corvelo"), credentials(kDemoOwnersEmail, kOwnerPassword));
+        QCOMPARE(claim.status, 200);
+        const auto own = claim.sessionCookie();
+        const auto ownWorkspace = stringAt(get(QStringLiteral("/me"), own).json, "workspace_id");
+        // Owns the data root, so it lives as long as the service restarted on it.
+        std::unique_ptr<StandInService> first;
+        if (olderRoot) {
+            m_service->stop();
+            QVERIFY(execStandInDatabase(m_service->dataRoot(),
+                                        "DROP INDEX users_workspace_email; DROP INDEX users_workspace_username; "
+                                        "CREATE UNIQUE INDEX users_email ON users(lower(email)) WHERE email <> ''; "
+                                        "CREATE UNIQUE INDEX users_username ON users(lower(username)) "
+                                        "WHERE username <> '';"));
+            StandInService::Options again = fresh();
+            again.dataRoot = m_service->dataRoot();
+            first = std::exchange(m_service, std::make_unique<StandInService>(again));
+            QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
+            QCOMPARE(number("SELECT count(*) FROM sqlite_master WHERE name IN ('users_email', 'users_username')"), 0);
+        }
+
+        const auto demoAnswer = post(QStringLiteral("/auth/demo"), "{}");
+        QCOMPARE(demoAnswer.status, 200);
+        const auto demoMe = get(QStringLiteral("/me"), demoAnswer.sessionCookie()).json;
+        QCOMPARE(demoMe.value("demo", false), true);
+        QVERIFY(stringAt(demoMe, "workspace_id") != ownWorkspace);
+        QCOMPARE(number("SELECT count(*) FROM users WHERE lower(email) = 'harish@kesarbagh.example'"), 2);
+
+        // The address opens the own workspace, through either sign-in.
+        for (const auto& [path, body] :
+             {std::pair{QStringLiteral("/auth/corvelo"), credentials(kDemoOwnersEmail, kOwnerPassword)},
+              std::pair{QStringLiteral("/auth/login"), jsonBody(Json{{"name", ""},
+                                                                     {"email", kDemoOwnersEmail},
+                                                                     {"password", kOwnerPassword},
+                                                                     {"workspace", ""}})}}) {
+            const auto answer = post(path, body);
+            QCOMPARE(answer.status, 200);
+            QCOMPARE(stringAt(get(QStringLiteral("/me"), answer.sessionCookie()).json, "workspace_id"), ownWorkspace);
+        }
+        // A teammate may carry a demo account's address too, but only once in a workspace.
+        const Json member{{"name", "Pooja Rathod"}, {"email", "pooja@kesarbagh.example"}, {"password", "Pooja-staff-2026"}};
+        QCOMPARE(post(QStringLiteral("/team"), jsonBody(member), own).status, 200);
+        QCOMPARE(post(QStringLiteral("/team"), jsonBody(member), own).status, 409);
+        QCOMPARE(get(QStringLiteral("/team"), own).json.size(), std::size_t(2));
+    }
+
+    // A demo session past its expiry opens nothing and goes with the next demo sign-in.
+    void anExpiredDemoSessionIsRefusedAndPruned()
+    {
+        const auto cookie = post(QStringLiteral("/auth/demo"), "{}").sessionCookie();
+        QCOMPARE(get(QStringLiteral("/me"), cookie).status, 200);
+        QCOMPARE(number("SELECT count(*) FROM sessions"), 1);
+        QVERIFY(changeStandInDatabase(m_service->dataRoot(),
+                                      "UPDATE sessions SET expires_at = CAST(strftime('%s', 'now') AS INTEGER) - 1",
+                                      {}));
+        QCOMPARE(get(QStringLiteral("/me"), cookie).status, 401);
+        QCOMPARE(get(QStringLiteral("/catalogue/items?limit=5"), cookie).status, 401);
+        QCOMPARE(number("SELECT count(*) FROM sessions"), 1);
+
+        const auto next = post(QStringLiteral("/auth/demo"), "{}").sessionCookie();
+        QVERIFY(!next.isEmpty() && next != cookie);
+        QCOMPARE(number("SELECT count(*) FROM sessions"), 1);
+        QCOMPARE(number("SELECT count(*) FROM sessions WHERE expires_at < CAST(strftime('%s', 'now') AS INTEGER)"), 0);
+        QCOMPARE(get(QStringLiteral("/me"), next).status, 200);
+        QCOMPARE(get(QStringLiteral("/me"), cookie).status, 401);
     }
 
     void demoSignInIsOfferedBySharedServiceOnlyWhenAsked_data()
