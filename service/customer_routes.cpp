@@ -1,6 +1,7 @@
 #include "customer_directory.h"
 #include "customer_view.h"
 #include "documents.h"
+#include "field_text.h"
 #include "rights.h"
 #include "router.h"
 #include "routes.h"
@@ -9,8 +10,6 @@
 #include "secure_random.h"
 #include "store.h"
 #include "text_util.h"
-
-#include <regex>
 
 namespace {
 
@@ -56,7 +55,7 @@ Conversation readConversation(const Json& body)
     Conversation conversation{note != body.end() && note->is_string() ? trimmed(note->get<std::string>()) : ""};
     if (conversation.note.empty()) throw HttpError(400, "Add a conversation note first.");
     if (const auto next = body.find("nextFollowUp"); next != body.end() && !next->is_null()) {
-        if (!next->is_string() || !std::regex_match(next->get<std::string>(), std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}")))
+        if (!next->is_string() || !isCalendarDate(next->get<std::string>()))
             throw HttpError(400, "Enter the next follow-up date as YYYY-MM-DD.");
         conversation.nextFollowUp = next->get<std::string>();
     }

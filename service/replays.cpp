@@ -1,12 +1,23 @@
 #include "replays.h"
 
+#include "field_text.h"
 #include "http_call.h"
 #include "store.h"
 #include "text_util.h"
 
+namespace {
+
+// Ids are a client's own, kept with every answer: no reason for more than a few dozen.
+constexpr std::size_t kMaxRequestId = 128;
+
+} // namespace
+
 std::optional<Replay> findReplay(SqliteDb& db, std::string_view workspaceId, std::string_view userId,
                                  std::string_view scope, std::string_view requestId)
 {
+    // Every kept answer is looked for first, so this bounds what is kept as well.
+    if (characters(requestId) > kMaxRequestId)
+        throw HttpError(400, "requestId must be at most " + std::to_string(kMaxRequestId) + " characters.");
     auto st = db.prepare("SELECT status, answer FROM replays WHERE workspace_id = ?1 AND user_id = ?2 AND scope = ?3 "
                          "AND request_id = ?4");
     st.bind(1, workspaceId).bind(2, userId).bind(3, scope).bind(4, requestId);

@@ -256,6 +256,12 @@ private slots:
         row("edit: name of 50000 letters", "PUT", edit, "{'fields':{'name':'<letters:50000>'}}", 400);
         row("edit: sizes as 50000 brackets", "PUT", edit, "{'fields':{'sizes':'<brackets:50000>'}}", 400);
         row("edit: sizes as 1000 brackets", "PUT", edit, "{'fields':{'sizes':'<brackets:1000>'}}", 200);
+        row("edit: request id of 128 letters", "PUT", edit, "{'requestId':'<letters:128>','fields':{'setOf':'2'}}",
+            200);
+        row("edit: request id of 129 letters", "PUT", edit, "{'requestId':'<letters:129>','fields':{'setOf':'3'}}",
+            400);
+        row("edit: request id of 50000 letters", "PUT", edit,
+            "{'requestId':'<letters:50000>','fields':{'setOf':'3'}}", 400);
 
         const auto product = [](const char* fields) {
             return "{'name':'Bounded <n>','sku':'BOUND-<n>','category':'Kurtis','unit':'piece','minQty':1" +
@@ -306,8 +312,20 @@ private slots:
         quotes("quote: a day no calendar has", "{'productId':'itm-0002','quantity':1}", "", 400, "2027-02-30");
         quotes("quote: terms of 50000 letters", "{'productId':'itm-0002','quantity':1}", ",'terms':'<letters:50000>'",
                400);
+        row("quote: request id of 50000 letters", "POST", "/quotes",
+            "{'requestId':'<letters:50000>','leadId':'<customer>','validUntil':'2027-01-31',"
+            "'lines':[{'productId':'itm-0002','quantity':1}]}",
+            400);
         quotes("quote: variant of 50000 letters", "{'productId':'itm-0002','quantity':1,'variant':'<letters:50000>'}",
                "", 400);
+
+        const auto talk = "/leads/<customer>/activities";
+        row("conversation: follow-up on a calendar day", "POST", talk, "{'note':'Call <n>','nextFollowUp':'2028-02-29'}",
+            200);
+        row("conversation: follow-up on a day no calendar has", "POST", talk,
+            "{'note':'Call <n>','nextFollowUp':'2027-02-29'}", 400);
+        row("conversation: follow-up of 50000 digits", "POST", talk,
+            "{'note':'Call <n>','nextFollowUp':'<digits:50000>'}", 400);
 
         row("team: email of 50000 letters", "POST", "/team",
             "{'name':'Long','email':'<letters:50000>@example.com','password':'long-enough-1'}", 400);
@@ -327,6 +345,7 @@ private slots:
         QFETCH(QString, body);
         QFETCH(int, status);
         body.replace(QStringLiteral("<customer>"), QString::fromStdString(m_customer));
+        path.replace(QStringLiteral("<customer>"), QString::fromStdString(m_customer));
         const auto answer = sendRequest(api(path), method, expanded(body, ++m_row), m_owner);
         QVERIFY2(answer.status == status,
                  qPrintable(QStringLiteral("%1: %2").arg(answer.status).arg(QString::fromUtf8(answer.body.left(300)))));
