@@ -661,11 +661,18 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
 
     router.add("POST", "/catalogue/items/:id/photos", catalogueRoute([&context](Call& call) {
         requireRight(call, "catalogue.photo", "Your workspace owner has not allowed you to add photos.");
-        const auto body = call.bodyObject();
-        const auto data = optionalText(body, "data", "The photo data must be base64 text.");
+        auto body = call.bodyObject();
+        // The photo is nearly all of the body: moved out of it rather than copied, and let
+        // go once decoded, so the largest upload costs a few times its size, not ten.
+        std::string data;
+        if (const auto it = body.find("data"); it != body.end() && it->is_string())
+            data = std::move(it->get_ref<std::string&>());
+        else
+            data = optionalText(body, "data", "The photo data must be base64 text.");
         // Checked before decoding: base64 takes four characters for three bytes.
         if (data.size() > (kMaxPhotoBytes + 2) / 3 * 4) refuse("A photo may be up to 2 MiB.", 413);
-        const auto bytes = decodeBase64(data);
+        auto bytes = decodeBase64(data);
+        std::string().swap(data);
         if (!bytes || bytes->empty()) refuse("The photo data is not valid base64.");
         if (bytes->size() > kMaxPhotoBytes) refuse("A photo may be up to 2 MiB.", 413);
         const auto mime = photoMime(*bytes);
@@ -694,7 +701,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             const auto now = nowStamp();
             article["tallyWrite"] = tallyWrite(deferred, now);
             SqliteTransaction transaction(db);
-            putPhoto(db, user.workspaceId, itemId, entry["id"].get<std::string>(), PhotoBytes{version, mime, *bytes});
+            putPhoto(db, user.workspaceId, itemId, entry["id"].get<std::string>(), PhotoBytes{version, mime, std::move(*bytes)});
             auto stored = saveArticle(db, user.workspaceId, std::move(article));
             recordAudit(db, user.workspaceId, &user, "catalogue.photo_added", articleName(stored));
             transaction.commit();
