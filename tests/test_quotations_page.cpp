@@ -39,6 +39,16 @@ QPushButton* button(const QWidget* root, const QString& text)
     return nullptr;
 }
 
+// A quotation as the service answers a teammate who may not see rates: no rates or amounts.
+Json withoutRates(Json quote)
+{
+    for (const char* key : {"subtotalPaise", "discountPaise", "taxPaise", "totalPaise"}) quote.erase(key);
+    for (Json& line : quote["lines"])
+        for (const char* key : {"ratePaise", "taxBps", "grossPaise", "discountPaise", "taxPaise", "totalPaise"})
+            line.erase(key);
+    return quote;
+}
+
 Json savedQuote()
 {
     return snapshot()["quotes"][0];
@@ -173,6 +183,40 @@ private slots:
         QVERIFY(!texts.contains(QStringLiteral("")));
         QVERIFY(dialog->exportButton()->isEnabled());
         dialog->grab().save(qEnvironmentVariable("NABRU_SHOTS", "shots") + "/quotation-dialog.png");
+        dialog->reject();
+    }
+
+    // Hidden rates and amounts show nothing, never a zero: no total in the list, no rate in
+    // a line's caption, no line total and no amount rows in the dialog.
+    void hiddenRatesShowNoAmount()
+    {
+        Json hidden = snapshot();
+        for (Json& quote : hidden["quotes"]) quote = withoutRates(quote);
+        Scripted ws(hidden);
+        auto* page = new QuotationsPage(ws.state());
+        auto window = pageWindow(page, 1400);
+        const auto entries = page->findChildren<QWidget*>("quote-entry");
+        QCOMPARE(entries.size(), 2);
+        for (QWidget* entry : entries) {
+            const auto* total = entry->findChild<FigureText*>("quote-total");
+            QVERIFY(!total || total->text().isEmpty());
+        }
+        shot(window.get(), QStringLiteral("quotations-no-rates-1400"));
+
+        QWidget host;
+        host.resize(1000, 760);
+        host.show();
+        auto* dialog = new QuoteDialog(ws.state(), hidden["quotes"][1], &host);
+        dialog->open();
+        QApplication::processEvents();
+        const QStringList texts = labelTexts(dialog);
+        QVERIFY2(texts.contains(QStringLiteral("UN-220 · 240 piece")), qPrintable(texts.join('|')));
+        QCOMPARE(texts.filter(QStringLiteral("×")).size(), 0);
+        QCOMPARE(texts.filter(QStringLiteral("₹")).size(), 0);
+        for (const char* label : {"Subtotal", "Discount", "Tax", "Total"}) QVERIFY(!texts.contains(QString::fromLatin1(label)));
+        for (const auto* total : dialog->findChildren<QLabel*>("line-total")) QVERIFY(total->text().isEmpty());
+        QVERIFY(texts.contains(QStringLiteral("Valid until 2026-03-28")));
+        dialog->grab().save(qEnvironmentVariable("NABRU_SHOTS", "shots") + "/quotation-dialog-no-rates.png");
         dialog->reject();
     }
 

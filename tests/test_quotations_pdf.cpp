@@ -267,6 +267,31 @@ private slots:
         for (const QString& row : used) QVERIFY2(row.contains(QStringLiteral(" yes ")), qPrintable(row));
     }
 
+    // The service leaves rates and amounts out for a teammate who may not see rates: the
+    // table shows a dash in their cells and the totals are left out, never INR 0.00.
+    void hiddenRatesPrintADash()
+    {
+        Json record = quote("Q-HIDDEN");
+        for (const char* key : {"subtotalPaise", "discountPaise", "taxPaise", "totalPaise"}) record.erase(key);
+        for (Json& line : record["lines"])
+            for (const char* key : {"ratePaise", "taxBps", "totalPaise"}) line.erase(key);
+        const auto outcome = settle(exportQuote(record, QStringLiteral("Mehta Textiles")));
+        QVERIFY(outcome.ok());
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) return;
+        const QString text = pdfText(*outcome.value);
+        QVERIFY2(!text.contains(QStringLiteral("INR")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("%")), qPrintable(text));
+        for (const char* label : {"Subtotal:", "Discount:", "Tax:", "Total:"})
+            QVERIFY2(!text.contains(QString::fromLatin1(label)), qPrintable(text));
+        QCOMPARE(text.count(QStringLiteral("—")), 2 * 3);
+        QVERIFY(text.contains(QStringLiteral("12 piece")));
+        QVERIFY(text.contains(QStringLiteral("Rate")));
+        const QString shots = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
+        QDir().mkpath(shots);
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                                       *outcome.value, shots + QStringLiteral("/quotation-pdf-no-rates")});
+    }
+
     void emptyNumberIsADocument()
     {
         const auto outcome = settle(exportQuote(quote(""), QStringLiteral("Mehta Textiles")));

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <coroutine>
+#include <tuple>
 
 namespace {
 
@@ -64,10 +65,11 @@ QWidget* quoteBody(const Json& quote)
         column->addWidget(divider(body));
     }
     column->addWidget(gap(10, body));
-    column->addWidget(amountRow(QStringLiteral("Subtotal"), text.subtotal, {}, body));
-    column->addWidget(amountRow(QStringLiteral("Discount"), text.discount, {}, body));
-    column->addWidget(amountRow(QStringLiteral("Tax"), text.tax, {}, body));
-    column->addWidget(amountRow(QStringLiteral("Total"), text.total, {.bold = true}, body));
+    for (const auto& [label, amount, bold] : {std::tuple{QStringLiteral("Subtotal"), text.subtotal, false},
+                                              std::tuple{QStringLiteral("Discount"), text.discount, false},
+                                              std::tuple{QStringLiteral("Tax"), text.tax, false},
+                                              std::tuple{QStringLiteral("Total"), text.total, true}})
+        if (amount) column->addWidget(amountRow(label, *amount, {.bold = bold}, body));
     column->addWidget(gap(12, body));
     column->addWidget(wrapped(caption(text.terms, body)));
     return body;

@@ -37,6 +37,12 @@ qint64 amountOf(const Json& record, const char* key)
     return std::llround(it->get<double>());
 }
 
+std::optional<qint64> shownAmount(const Json& record, const char* key)
+{
+    if (!record.is_object() || !record.contains(key) || record[key].is_null()) return std::nullopt;
+    return amountOf(record, key);
+}
+
 std::vector<Json> quoteLines(const Json& quote)
 {
     try {
@@ -52,7 +58,7 @@ QuoteListEntry quoteListEntry(const Json& quote, bool first)
     entry.company = text(quote, "company");
     entry.validity = text(quote, "number") + QStringLiteral(" · Valid until ") + text(quote, "validUntil");
     entry.draftLine = QStringLiteral("Draft · ") + QString::number(quoteLines(quote).size()) + QStringLiteral(" article lines");
-    entry.total = money(amountOf(quote, "totalPaise"));
+    if (const auto total = shownAmount(quote, "totalPaise")) entry.total = money(*total);
     entry.anchor = first ? QStringLiteral("quote-list") : QStringLiteral("quote-") + text(quote, "id");
     return entry;
 }
@@ -67,15 +73,16 @@ QuoteDialogText quoteDialogText(const Json& quote)
         QuoteLineText row;
         row.name = text(line, "name");
         row.detail = text(line, "sku") + QStringLiteral(" · ") + plainNumber(line.value("quantity", Json())) + QLatin1Char(' ')
-                   + text(line, "unit") + QStringLiteral(" × ") + money(amountOf(line, "ratePaise"));
+                   + text(line, "unit");
+        if (const auto rate = shownAmount(line, "ratePaise")) row.detail += QStringLiteral(" × ") + money(*rate);
         row.variant = text(line, "variant");
-        row.total = money(amountOf(line, "totalPaise"));
+        if (const auto total = shownAmount(line, "totalPaise")) row.total = money(*total);
         dialog.lines.push_back(std::move(row));
     }
-    dialog.subtotal = amountOf(quote, "subtotalPaise");
-    dialog.discount = -amountOf(quote, "discountPaise");
-    dialog.tax = amountOf(quote, "taxPaise");
-    dialog.total = amountOf(quote, "totalPaise");
+    dialog.subtotal = shownAmount(quote, "subtotalPaise");
+    if (const auto discount = shownAmount(quote, "discountPaise")) dialog.discount = -*discount;
+    dialog.tax = shownAmount(quote, "taxPaise");
+    dialog.total = shownAmount(quote, "totalPaise");
     dialog.terms = text(quote, "terms");
     return dialog;
 }

@@ -4,10 +4,12 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // What the Quotations list, the quotation dialog and the quotation PDF show of one record.
-// Every saved quotation is presented as a draft.
+// Every saved quotation is presented as a draft. The service leaves rates and amounts out
+// for a teammate who may not see rates: those show nothing, never a zero.
 
 struct QuoteListEntry
 {
@@ -24,9 +26,9 @@ struct QuoteListEntry
 struct QuoteLineText
 {
     QString name;
-    QString detail;   // code, quantity, unit and rate
+    QString detail;   // code, quantity, unit and rate (when shown)
     QString variant;  // empty: no second caption
-    QString total;
+    QString total;    // empty when hidden
 };
 
 struct QuoteDialogText
@@ -35,10 +37,11 @@ struct QuoteDialogText
     QString subtitle;
     QString validity;
     std::vector<QuoteLineText> lines;
-    qint64 subtotal = 0;
-    qint64 discount = 0;  // already negated for its row
-    qint64 tax = 0;
-    qint64 total = 0;
+    // None when hidden: the dialog leaves the row out.
+    std::optional<qint64> subtotal;
+    std::optional<qint64> discount;  // already negated for its row
+    std::optional<qint64> tax;
+    std::optional<qint64> total;
     QString terms;
 };
 
@@ -48,6 +51,8 @@ struct QuoteDialogText
 [[nodiscard]] QString plainNumber(const Json& value);
 // Whole paise of an amount field; 0 when missing.
 [[nodiscard]] qint64 amountOf(const Json& record, const char* key);
+// The same, none when the record leaves the field out (a hidden rate or amount).
+[[nodiscard]] std::optional<qint64> shownAmount(const Json& record, const char* key);
 [[nodiscard]] std::vector<Json> quoteLines(const Json& quote);
 
 // The PDF's own number forms: "INR 1234.56" without grouping, tax "5.0%" / "2.5%".

@@ -49,6 +49,12 @@ QString field(const Json& record, const char* key)
     return it == record.end() || it->is_null() ? QString() : qs(jsonText(*it));
 }
 
+// A rate or amount the record leaves out, for a reader who may not see rates, shows a dash.
+QString hiddenOr(std::optional<qint64> value, QString (*form)(qint64))
+{
+    return value ? form(*value) : QStringLiteral("—");
+}
+
 bool present(const Json& record, const char* key)
 {
     const auto it = record.find(key);
@@ -273,8 +279,9 @@ void layOut(QuoteDocument& doc, const Json& quote, const QString& businessName, 
     for (const Json& line : quoteLines(quote)) {
         rows.push_back({field(line, "sku") + QStringLiteral(" - ") + field(line, "name") + QLatin1Char('\n') + field(line, "variant"),
                         plainNumber(line.value("quantity", Json())) + QLatin1Char(' ') + field(line, "unit"),
-                        pdfMoney(amountOf(line, "ratePaise")), pdfTaxRate(amountOf(line, "taxBps")),
-                        pdfMoney(amountOf(line, "totalPaise"))});
+                        hiddenOr(shownAmount(line, "ratePaise"), pdfMoney),
+                        hiddenOr(shownAmount(line, "taxBps"), pdfTaxRate),
+                        hiddenOr(shownAmount(line, "totalPaise"), pdfMoney)});
     }
     const QStringList titles{QStringLiteral("Article / assortment"), QStringLiteral("Qty / unit"), QStringLiteral("Rate"),
                              QStringLiteral("Tax"), QStringLiteral("Total")};
@@ -286,6 +293,7 @@ void layOut(QuoteDocument& doc, const Json& quote, const QString& businessName, 
                                                                      {"Tax", "taxPaise"},
                                                                      {"Total", "totalPaise"}}};
     for (const auto& [label, key] : totals) {
+        if (!shownAmount(quote, key)) continue;
         doc.space(4);
         doc.text(QString::fromLatin1(label) + QStringLiteral(":  ") + pdfMoney(amountOf(quote, key)), kBodySize,
                  tone(Palette::text), Qt::AlignRight);
