@@ -199,9 +199,10 @@ private slots:
         QTest::newRow("trimmed identity") << "/auth/login" << login("  farhan@kesarbagh.example ", kStaffPassword)
                                           << 200 << "staff";
         QTest::newRow("wrong password") << "/auth/login" << login("harish", "Kesar-owner-2025") << 401 << "";
-        // The account sign-in opens the own workspace, never the demo one.
+        // The account sign-in opens the own workspace, never the demo one: with the demo
+        // owner's address it claims the own workspace, which keeps accounts of its own.
         QTest::newRow("demo owner through the account sign-in")
-            << "/auth/corvelo" << corvelo("harish@kesarbagh.example", kOwnerPassword) << 409 << "";
+            << "/auth/corvelo" << corvelo("harish@kesarbagh.example", kOwnerPassword) << 200 << "owner";
         QTest::newRow("other account's password") << "/auth/login" << login("harish", kStaffPassword) << 401 << "";
         QTest::newRow("unknown account") << "/auth/login" << login("nobody@kesarbagh.example", kStaffPassword) << 401
                                          << "";
@@ -234,6 +235,7 @@ private slots:
         }
         const auto me = sendRequest(api(QStringLiteral("/me")), "GET", {}, answer.sessionCookie()).json;
         QCOMPARE(qs(stringAt(me, "role")), role);
+        if (path == QStringLiteral("/auth/corvelo")) QCOMPARE(me.value("demo", true), false);
     }
 
     void secretsAreNotStoredInClear()
