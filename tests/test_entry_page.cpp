@@ -14,6 +14,7 @@
 #include "support/await_task.h"
 #include "support/blocking_http.h"
 #include "support/stand_in.h"
+#include "support/still_for_shot.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -159,7 +160,7 @@ private slots:
         // The picture shows the first section once it has faded in and loaded.
         const auto* pages = shell->findChild<NabruPageTransition*>();
         QVERIFY(pages);
-        QTRY_VERIFY_WITH_TIMEOUT(pages->child() && pages->opacity() >= 1.0 && !shell->state().busy(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(pages->child() && !shell->state().busy() && stillForShot(page), 30000);
         saveShot(page, QStringLiteral("entry-demo-shell-1400"));
 
         // The session ends on the service: the next access check answers 401 and signs out.
