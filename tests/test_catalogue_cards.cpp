@@ -5,7 +5,7 @@
 // of the grid and the list under $NABRU_SHOTS.
 #include "api/sales_api.h"
 #include "catalogue/article_card.h"
-#include "catalogue/article_card_text.h"
+#include "kit/kit_clamped_text.h"
 #include "catalogue/article_photo_tile.h"
 #include "catalogue/article_rows.h"
 #include "catalogue/catalogue_browser_state.h"

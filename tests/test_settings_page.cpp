@@ -6,6 +6,7 @@
 #include "api/sales_api.h"
 #include "workspace_admin/audit_section.h"
 #include "kit/guide_anchor.h"
+#include "kit/kit_clamped_text.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
@@ -462,8 +463,8 @@ private slots:
         QCOMPARE(names, (QStringList{"Harish Mehta", "Asha Rao", "Vikram Singh", "Meena Joshi"}));
         QCOMPARE(tags, (QStringList{"Owner", "Active", "Suspended", "Active"}));
         // A long email stays on two lines at most, cut with an ellipsis.
-        auto* email = team->findChildren<StaffTile*>().at(2)->findChild<ClampedLabel*>(QStringLiteral("member-email"));
-        QVERIFY(email->shownLines().size() <= 2);
+        auto* email = team->findChildren<StaffTile*>().at(2)->findChild<ClampedText*>(QStringLiteral("member-email"));
+        QVERIFY(email->shownLines(email->width()).size() <= 2);
         QCoreApplication::processEvents();
         QVERIFY(team->findChildren<StaffTile*>().first()->oneRow());
         saveShot(*page, "settings-people-1400");
@@ -473,8 +474,8 @@ private slots:
         saveShot(*page, "settings-people-800");
         page->resize(600, 900);
         QTRY_VERIFY_WITH_TIMEOUT(!team->findChildren<StaffTile*>().first()->oneRow(), 30000);
-        QCOMPARE(email->shownLines().size(), 2);
-        QVERIFY(email->shownLines().last().endsWith(QChar(0x2026)));
+        QCOMPARE(email->shownLines(email->width()).size(), 2);
+        QVERIFY(email->shownLines(email->width()).last().endsWith(QChar(0x2026)));
         QCoreApplication::processEvents();
         saveShot(*page, "settings-people-600");
 

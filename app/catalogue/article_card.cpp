@@ -3,7 +3,7 @@
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "catalogue/article_card_photo.h"
-#include "catalogue/article_card_text.h"
+#include "kit/kit_clamped_text.h"
 #include "catalogue/article_edit_model.h"
 #include "catalogue/article_photo_tile.h"
 #include "catalogue/article_rows.h"

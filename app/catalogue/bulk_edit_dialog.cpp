@@ -5,6 +5,7 @@
 #include "customisation/custom_fields_editor.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_dialog.h"
+#include "kit/kit_dialog_actions.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_text.h"
 #include "kit/shell_layout_icons.h"
@@ -160,10 +161,7 @@ QWidget* CatalogueBulkEditDialog::buildBody()
 
 QWidget* CatalogueBulkEditDialog::buildActions()
 {
-    auto* actions = new QWidget();
-    auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::sm);
+    auto* actions = new DialogActions;
     m_cancel = outlinedButton(QStringLiteral("Cancel"), actions);
     m_cancel->setObjectName(QStringLiteral("bulk-edit-cancel"));
     connect(m_cancel, &QPushButton::clicked, this, &CatalogueBulkEditDialog::reject);
@@ -171,8 +169,8 @@ QWidget* CatalogueBulkEditDialog::buildActions()
     m_apply->setObjectName(QStringLiteral("bulk-edit-apply"));
     m_apply->setIcon(doneAllMark(tone(Palette::onDark)));
     connect(m_apply, &QPushButton::clicked, this, [this] { apply(); });
-    row->addWidget(m_cancel);
-    row->addWidget(m_apply);
+    actions->add(m_cancel);
+    actions->add(m_apply);
     return actions;
 }
 

@@ -11,6 +11,8 @@
 #include "photos_barcodes/item_photo_thumb.h"
 #include "photos_barcodes/item_photos.h"
 #include "kit/kit.h"
+#include "kit/kit_clear_scroll.h"
+#include "kit/kit_dialog_actions.h"
 
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -89,17 +91,14 @@ CatalogueDetail::CatalogueDetail(SalesApi& api, Json article, bool isOwner, Json
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(buildBody());
 
-    auto* actions = new QWidget;
-    auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::sm);
+    auto* actions = new DialogActions;
     m_closeAction = outlinedButton(QStringLiteral("Close"));
     connect(m_closeAction, &QPushButton::clicked, this, &CatalogueDetail::reject);
-    row->addWidget(m_closeAction);
+    actions->add(m_closeAction);
     if (m_offers.classify) {
         m_save = filledButton(QStringLiteral("Save classification"));
         connect(m_save, &QPushButton::clicked, this, [this] { m_state->save(); });
-        row->addWidget(m_save);
+        actions->add(m_save);
     }
     setActions(actions);
 
@@ -236,13 +235,10 @@ QWidget* CatalogueDetail::photoStrip()
     cells->addStretch();
 
     // Thirteen photos are wider than the body: the strip scrolls sideways.
-    auto* area = new QScrollArea;
+    auto* area = new ClearScrollArea;
     area->setObjectName(QStringLiteral("photo-strip"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(true);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setWidget(row);
-    area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     const int scrollBar = area->horizontalScrollBar()->sizeHint().height();
     const bool scrolls = int(entries.size()) * (kThumbSize + kThumbGap) - kThumbGap > kBodyWidth;
     area->setFixedHeight(row->sizeHint().height() + (scrolls ? scrollBar : 0));
@@ -331,16 +327,13 @@ QCoro::Task<bool> confirmStopTallyUpdate(QWidget* parent)
 {
     auto* text = bodyText(QString::fromUtf8(kStopUpdateText));
     text->setWordWrap(true);
-    auto* actions = new QWidget;
-    auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::sm);
+    auto* actions = new DialogActions;
     QPushButton* keep = outlinedButton(QStringLiteral("Keep update"));
     keep->setObjectName(QStringLiteral("keep-update"));
     QPushButton* stop = filledButton(QStringLiteral("Stop retries"));
     stop->setObjectName(QStringLiteral("stop-retries"));
-    row->addWidget(keep);
-    row->addWidget(stop);
+    actions->add(keep);
+    actions->add(stop);
     auto* dialog = new DialogFrame(QString::fromUtf8(kStopUpdateTitle), QString(), text, actions, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("stop-update-question"));

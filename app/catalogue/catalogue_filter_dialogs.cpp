@@ -4,6 +4,7 @@
 #include "catalogue/catalogue_facets.h"
 #include "catalogue/catalogue_filter_controls.h"
 #include "kit/kit_buttons.h"
+#include "kit/kit_dialog_actions.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_text.h"
 #include "kit/theme.h"
@@ -47,12 +48,9 @@ QCheckBox* tickRow(const QString& text, QWidget* parent)
 
 QWidget* actionRow(QPushButton* cancel, QPushButton* confirm)
 {
-    auto* actions = new QWidget;
-    auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::sm);
-    row->addWidget(cancel);
-    row->addWidget(confirm);
+    auto* actions = new DialogActions;
+    actions->add(cancel);
+    actions->add(confirm);
     // Enter confirms; it never cancels by accident.
     cancel->setAutoDefault(false);
     confirm->setDefault(true);

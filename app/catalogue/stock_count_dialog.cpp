@@ -7,6 +7,7 @@
 #include "catalogue/stock_count_model.h"
 #include "kit/kit.h"
 #include "kit/theme.h"
+#include "kit/kit_dialog_actions.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -59,16 +60,13 @@ QuantityAdjustmentDialog::QuantityAdjustmentDialog(SalesApi& api, Json article, 
     m_outcome = new DialogOutcomeLines;
     layout->addWidget(m_outcome);
 
-    auto* actions = new QWidget;
-    auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::sm);
+    auto* actions = new DialogActions;
     m_closeAction = outlinedButton(QStringLiteral("Close"));
     connect(m_closeAction, &QPushButton::clicked, this, &QuantityAdjustmentDialog::reject);
     m_run = filledButton(QStringLiteral("Review count"));
     connect(m_run, &QPushButton::clicked, this, [this] { run(); });
-    row->addWidget(m_closeAction);
-    row->addWidget(m_run);
+    actions->add(m_closeAction);
+    actions->add(m_run);
     setActions(actions);
     refresh();
 }

@@ -1,6 +1,8 @@
 #include "customers/pipeline_page.h"
 
 #include "kit/guide_anchor.h"
+#include "kit/kit_clamped_text.h"
+#include "kit/kit_clear_scroll.h"
 #include "kit/kit_panel.h"
 #include "kit/kit_text.h"
 #include "kit/overview_actions.h"
@@ -11,13 +13,11 @@
 #include "kit/theme_tabular.h"
 #include "api/workspace_state.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -32,51 +32,14 @@ constexpr int kShadowRoom = 3;
 constexpr int kScrollBarRoom = 10;
 constexpr int kInterestWidth = PipelinePage::columnWidth - 2 * kColumnPadding - 2 * kCardPadding - kScrollBarRoom - 2 * kShadowRoom;
 
-QScrollArea* plainScroll(QWidget* parent)
-{
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    // The column's tint shows through the scrolling list.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    return scroll;
-}
-
 }  // namespace
-
-QString twoLines(const QString& text, const QFont& font, int width)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QStringList lines;
-    int secondStart = 0;
-    int rest = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
-        if (lines.size() == 2) {
-            rest = line.textStart();
-            break;
-        }
-        if (lines.size() == 1) secondStart = line.textStart();
-        lines << text.mid(line.textStart(), line.textLength()).trimmed();
-        rest = line.textStart() + line.textLength();
-    }
-    layout.endLayout();
-    if (lines.size() == 2 && rest < text.size()) {
-        // The second line gives way to an ellipsis over all that follows it.
-        lines[1] = QFontMetrics(font).elidedText(text.mid(secondStart).simplified(), Qt::ElideRight, width);
-    }
-    return lines.join(QLatin1Char('\n'));
-}
 
 PipelinePage::PipelinePage(WorkspaceState& state, QWidget* parent) : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("pipeline"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* band = plainScroll(this);
+    auto* band = new ClearScrollArea(this);
     band->setObjectName(QStringLiteral("pipeline-band"));
     band->setFixedHeight(bandHeight);
     band->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -122,7 +85,8 @@ void PipelinePage::rebuild()
         column->content()->addWidget(head);
         column->content()->addSpacing(kHeadGap);
 
-        auto* scroll = plainScroll(column);
+        // The column's tint shows through the scrolling list.
+        auto* scroll = new ClearScrollArea(column);
         scroll->setObjectName(QStringLiteral("column-scroll"));
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* list = new QWidget(scroll);
@@ -151,7 +115,7 @@ QWidget* PipelinePage::card(const PipelineCard& entry, QWidget* parent)
     if (!entry.details.isEmpty()) panel->content()->addWidget(caption(entry.details, panel));
     if (!entry.interest.isEmpty()) {
         const QFont font = nabruFont(TextSize::small);
-        auto* interest = new QLabel(twoLines(entry.interest, font, kInterestWidth), panel);
+        auto* interest = new QLabel(clampedLines(entry.interest, font, 2, kInterestWidth).join(QLatin1Char('\n')), panel);
         interest->setObjectName(QStringLiteral("card-interest"));
         interest->setToolTip(entry.interest);
         styleLabel(interest, tone(Palette::text), font, 1.4);

@@ -27,6 +27,3 @@ private:
     WorkspaceState& m_state;
     QHBoxLayout* m_row;
 };
-
-// The text cut to at most two lines of that width, with an ellipsis when it is longer.
-[[nodiscard]] QString twoLines(const QString& text, const QFont& font, int width);

@@ -4,8 +4,11 @@
 // notices and the moving elements.
 #include "kit/guide_anchor.h"
 #include "kit/kit_buttons.h"
+#include "kit/kit_clamped_text.h"
+#include "kit/kit_clear_scroll.h"
 #include "kit/kit_date.h"
 #include "kit/kit_dialog.h"
+#include "kit/kit_dialog_actions.h"
 #include "kit/kit_field_frame.h"
 #include "kit/kit_fields.h"
 #include "kit/kit_forms.h"

@@ -3,6 +3,7 @@
 #include "api/values.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_dialog.h"
+#include "kit/kit_dialog_actions.h"
 #include "kit/kit_field_frame.h"
 #include "kit/kit_icons.h"
 #include "kit/theme.h"
@@ -145,14 +146,11 @@ DialogFrame* DateField::openPicker()
             button->setIconSize(QSize(kMarkSize, kMarkSize));
         }
 
-    auto* actions = new QWidget;
-    auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::sm);
+    auto* actions = new DialogActions;
     auto* cancel = textButton(QStringLiteral("Cancel"), actions);
     auto* pick = filledButton(QStringLiteral("OK"), actions);
-    row->addWidget(cancel);
-    row->addWidget(pick);
+    actions->add(cancel);
+    actions->add(pick);
 
     m_picker = new DialogFrame(m_label, QString(), calendar, actions, this);
     m_picker->setPreferredWidth(kPickerWidth);

@@ -5,14 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-Fields::Fields(QWidget* parent) : QLayout(parent)
+Fields::Fields(QWidget* parent) : ItemListLayout(parent)
 {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-Fields::~Fields()
-{
-    while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
 qreal Fields::childWidth(qreal available)
@@ -25,30 +19,10 @@ int Fields::columns(qreal available)
     return available > twoColumnsAbove ? 2 : 1;
 }
 
-void Fields::addItem(QLayoutItem* item)
-{
-    m_items.append(item);
-}
-
-int Fields::count() const
-{
-    return int(m_items.size());
-}
-
-QLayoutItem* Fields::itemAt(int index) const
-{
-    return m_items.value(index);
-}
-
-QLayoutItem* Fields::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
-
 QSize Fields::sizeHint() const
 {
     int width = 0;
-    for (const QLayoutItem* item : m_items)
+    for (const QLayoutItem* item : items())
         if (!item->isEmpty()) width = std::max(width, item->sizeHint().width());
     const QMargins margins = contentsMargins();
     return QSize(width + margins.left() + margins.right(), heightForWidth(width + margins.left() + margins.right()));
@@ -59,7 +33,7 @@ QSize Fields::minimumSize() const
     // The height follows the width (heightForWidth); a minimum taken at the narrowest width would
     // make scroll areas think the form is always one column tall.
     QSize least;
-    for (const QLayoutItem* item : m_items)
+    for (const QLayoutItem* item : items())
         if (!item->isEmpty()) least = least.expandedTo(item->minimumSize());
     const QMargins margins = contentsMargins();
     return least + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
@@ -83,7 +57,7 @@ int Fields::arrange(const QRect& rect, bool apply) const
     const int perRow = columns(available);
     const qreal child = childWidth(available);
     QList<QLayoutItem*> shown;
-    for (QLayoutItem* item : m_items)
+    for (QLayoutItem* item : items())
         if (!item->isEmpty()) shown.append(item);
 
     const auto heightOf = [](QLayoutItem* item, int width) {

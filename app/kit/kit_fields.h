@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "kit/kit_item_layout.h"
 
 // The layout of a form's fields: two columns when the width it is given is more than 530, else
 // one. Fields flow left to right and then down, 16 apart across and 18 apart down.
-class Fields : public QLayout
+class Fields : public ItemListLayout
 {
     Q_OBJECT
 
@@ -15,16 +14,11 @@ public:
     static constexpr int rowGap = 18;
 
     explicit Fields(QWidget* parent = nullptr);
-    ~Fields() override;
 
     // Each child's width for an available width w: (w - 16) / 2 above 530, else w.
     [[nodiscard]] static qreal childWidth(qreal available);
     [[nodiscard]] static int columns(qreal available);
 
-    void addItem(QLayoutItem* item) override;
-    [[nodiscard]] int count() const override;
-    [[nodiscard]] QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSize() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
@@ -34,6 +28,4 @@ public:
 
 private:
     int arrange(const QRect& rect, bool apply) const;
-
-    QList<QLayoutItem*> m_items;
 };

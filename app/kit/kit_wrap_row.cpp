@@ -14,31 +14,15 @@ bool shown(const QLayoutItem* item)
 }  // namespace
 
 WrapRow::WrapRow(int across, int down, QWidget* parent)
-    : QLayout(parent), m_across(across), m_down(down)
+    : ItemListLayout(parent), m_across(across), m_down(down)
 {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-WrapRow::~WrapRow()
-{
-    qDeleteAll(m_items);
-}
-
-void WrapRow::addItem(QLayoutItem* item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem* WrapRow::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
 
 QSize WrapRow::sizeHint() const
 {
     int width = 0;
     int height = 0;
-    for (const QLayoutItem* item : m_items) {
+    for (const QLayoutItem* item : items()) {
         if (!shown(item)) continue;
         width += (width ? m_across : 0) + item->sizeHint().width();
         height = std::max(height, item->sizeHint().height());
@@ -50,7 +34,7 @@ QSize WrapRow::minimumSize() const
 {
     // Any one control must fit; the rest wrap.
     QSize least;
-    for (const QLayoutItem* item : m_items)
+    for (const QLayoutItem* item : items())
         if (shown(item)) least = least.expandedTo(item->minimumSize());
     return {least.width(), heightForWidth(least.width())};
 }
@@ -77,7 +61,7 @@ int WrapRow::arrange(const QRect& rect, bool apply) const
     };
     QList<Row> rows;
     QList<QLayoutItem*> visible;
-    for (QLayoutItem* item : m_items)
+    for (QLayoutItem* item : items())
         if (shown(item)) visible.append(item);
     int x = 0;
     for (int i = 0; i < visible.size(); ++i) {

@@ -1,22 +1,16 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "kit/kit_item_layout.h"
 
 // A row of controls that wraps onto further rows: `across` apart within a row, `down` apart
 // between rows, each control centred on the tallest of its row.
-class WrapRow : public QLayout
+class WrapRow : public ItemListLayout
 {
     Q_OBJECT
 
 public:
     WrapRow(int across, int down, QWidget* parent = nullptr);
-    ~WrapRow() override;
 
-    void addItem(QLayoutItem* item) override;
-    [[nodiscard]] int count() const override { return int(m_items.size()); }
-    [[nodiscard]] QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem* takeAt(int index) override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSize() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
@@ -29,5 +23,4 @@ private:
 
     int m_across;
     int m_down;
-    QList<QLayoutItem*> m_items;
 };

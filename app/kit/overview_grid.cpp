@@ -19,24 +19,8 @@ bool shown(QLayoutItem* item)
 
 }  // namespace
 
-ColumnGrid::ColumnGrid(Rule rule, QWidget* parent) : QLayout(parent), m_rule(std::move(rule))
+ColumnGrid::ColumnGrid(Rule rule, QWidget* parent) : ItemListLayout(parent), m_rule(std::move(rule))
 {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-ColumnGrid::~ColumnGrid()
-{
-    qDeleteAll(m_items);
-}
-
-void ColumnGrid::addItem(QLayoutItem* item)
-{
-    m_items.append(item);
-}
-
-QLayoutItem* ColumnGrid::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
 
 QSize ColumnGrid::sizeHint() const
@@ -49,7 +33,7 @@ QSize ColumnGrid::minimumSize() const
 {
     // The grid narrows to one column, so it never asks for more than its widest least item.
     int width = 0;
-    for (QLayoutItem* item : m_items)
+    for (QLayoutItem* item : items())
         if (shown(item)) width = std::max(width, item->minimumSize().width());
     const QMargins m = contentsMargins();
     return {width + m.left() + m.right(), 0};
@@ -80,7 +64,7 @@ int ColumnGrid::arrange(const QRect& rect, bool apply) const
     for (int w : weights) widths.push_back(room * w / weightSum);
 
     QList<QLayoutItem*> visible;
-    for (QLayoutItem* item : m_items)
+    for (QLayoutItem* item : items())
         if (shown(item)) visible.append(item);
 
     int y = area.top();

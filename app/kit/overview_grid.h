@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "kit/kit_item_layout.h"
 
 #include <functional>
 #include <vector>
@@ -19,7 +18,7 @@ struct GridShape
     std::vector<int> weights;
 };
 
-class ColumnGrid : public QLayout
+class ColumnGrid : public ItemListLayout
 {
     Q_OBJECT
 
@@ -27,16 +26,11 @@ public:
     using Rule = std::function<GridShape(int width)>;
 
     explicit ColumnGrid(Rule rule, QWidget* parent = nullptr);
-    ~ColumnGrid() override;
 
     // Items of one row take the row's height (tiles); otherwise they keep their own, tops aligned.
     void setEqualRowHeight(bool equal) { m_equalRows = equal; }
     [[nodiscard]] GridShape shape(int width) const { return m_rule(width); }
 
-    void addItem(QLayoutItem* item) override;
-    [[nodiscard]] int count() const override { return int(m_items.size()); }
-    [[nodiscard]] QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem* takeAt(int index) override;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSize() const override;
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
@@ -48,6 +42,5 @@ private:
     int arrange(const QRect& rect, bool apply) const;
 
     Rule m_rule;
-    QList<QLayoutItem*> m_items;
     bool m_equalRows = false;
 };

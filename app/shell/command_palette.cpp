@@ -1,5 +1,6 @@
 #include "shell/command_palette.h"
 
+#include "kit/kit_clear_scroll.h"
 #include "kit/kit_text.h"
 #include "kit/overview_actions.h"
 #include "sale_books/quotations_dialog.h"
@@ -326,12 +327,9 @@ CommandPalette::CommandPalette(QWidget* window, std::vector<CommandEntry> entrie
     column->addLayout(top);
     column->addWidget(divider(m_card));
 
-    m_scroll = new QScrollArea(m_card);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The card's white shows through, and its rounded bottom corners with it.
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll = new ClearScrollArea(m_card);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list = new QWidget;
     m_rows = new QVBoxLayout(m_list);
     m_rows->setContentsMargins(kListPadding, kListPadding, kListPadding, kListPadding);

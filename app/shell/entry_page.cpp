@@ -8,6 +8,7 @@
 #include "api/storage_preference.h"
 #include "shell/entry_page_validation.h"
 #include "kit/kit_buttons.h"
+#include "kit/kit_clear_scroll.h"
 #include "kit/kit_forms.h"
 #include "kit/motion_loading.h"
 #include "kit/kit_toast.h"
@@ -129,11 +130,8 @@ EntryPage::EntryPage(bool demo, QWidget* parent)
     m_brand = buildBrandPanel();
     halves->addWidget(m_brand, 1);
 
-    auto* scroll = new QScrollArea(m_signInScreen);
+    auto* scroll = new ClearScrollArea(m_signInScreen);
     scroll->setObjectName(QStringLiteral("sign-in-scroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* holder = new QWidget(scroll);
     auto* centre = new QVBoxLayout(holder);
     centre->setContentsMargins(Space::xxl, 32, Space::xxl, 32);

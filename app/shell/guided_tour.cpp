@@ -2,6 +2,7 @@
 
 #include "kit/guide_anchor.h"
 #include "kit/kit_buttons.h"
+#include "kit/kit_clear_scroll.h"
 #include "kit/kit_toast.h"
 #include "kit/kit_text.h"
 #include "kit/motion.h"
@@ -73,11 +74,8 @@ public:
 
         auto* outer = new QVBoxLayout(this);
         outer->setContentsMargins(0, 0, 0, 0);
-        m_scroll = new QScrollArea(this);
-        m_scroll->setFrameShape(QFrame::NoFrame);
-        m_scroll->setWidgetResizable(true);
+        m_scroll = new ClearScrollArea(this);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         outer->addWidget(m_scroll);
 
         m_content = new QWidget;

@@ -2,6 +2,7 @@
 
 #include "api/data_paths.h"
 #include "kit/kit_buttons.h"
+#include "kit/kit_clear_scroll.h"
 #include "kit/theme_textile.h"
 #include "kit/kit_text.h"
 #include "shell/sections.h"
@@ -150,11 +151,8 @@ NavigationPanel::NavigationPanel(WorkspaceState& state, bool drawer, QWidget* pa
     column->addSpacing(Space::sm);
 
     // The entries scroll when they do not fit.
-    auto* scroll = new QScrollArea(surface);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
+    auto* scroll = new ClearScrollArea(surface);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_entries = new QWidget(scroll);
     m_entryList = new QVBoxLayout(m_entries);
     m_entryList->setContentsMargins(0, 0, 0, 0);

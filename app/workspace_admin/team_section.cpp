@@ -1,6 +1,7 @@
 #include "workspace_admin/team_section.h"
 
 #include "kit/kit_buttons.h"
+#include "kit/kit_clamped_text.h"
 #include "kit/kit_fields.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_panel.h"
@@ -15,9 +16,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -138,7 +137,9 @@ StaffTile::StaffTile(const Json& member, QWidget* parent) : QWidget(parent)
     name->setFont(nabruFont(kBodySize, 700));
     name->setWordWrap(true);
     words->addWidget(name);
-    auto* email = new ClampedLabel(qs(stringAt(member, "email")), kEmailLines, m_identity);
+    auto* email = new ClampedText(kEmailLines, tone(Palette::muted), nabruFont(kEmailSize), m_identity);
+    email->setText(qs(stringAt(member, "email")));
+    email->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     email->setObjectName(QStringLiteral("member-email"));
     words->addWidget(email);
     identity->addLayout(words, 1);
@@ -173,70 +174,4 @@ void StaffTile::arrange(bool oneRow)
         m_grid->addWidget(m_badges, 1, 0);
         m_grid->setColumnStretch(0, 1);
     }
-}
-
-ClampedLabel::ClampedLabel(QString text, int lines, QWidget* parent)
-    : QWidget(parent), m_text(std::move(text)), m_lines(std::max(1, lines))
-{
-    setFont(nabruFont(kEmailSize));
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_shown = linesFor(200);
-}
-
-QStringList ClampedLabel::linesFor(int width) const
-{
-    QStringList lines;
-    if (m_text.isEmpty() || width <= 0) return lines;
-    const QFontMetrics metrics(font());
-    QTextLayout layout(m_text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (int index = 0; index < m_lines; ++index) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        line.setLineWidth(width);
-        if (index == m_lines - 1) {
-            lines << metrics.elidedText(m_text.mid(line.textStart()), Qt::ElideRight, width);
-            break;
-        }
-        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
-}
-
-QSize ClampedLabel::sizeHint() const
-{
-    return {QFontMetrics(font()).horizontalAdvance(m_text), heightForWidth(width())};
-}
-
-QSize ClampedLabel::minimumSizeHint() const
-{
-    return {0, QFontMetrics(font()).lineSpacing()};
-}
-
-int ClampedLabel::heightForWidth(int width) const
-{
-    const int count = std::max<qsizetype>(1, linesFor(width > 0 ? width : 200).size());
-    return count * QFontMetrics(font()).lineSpacing();
-}
-
-void ClampedLabel::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    const QStringList lines = linesFor(width());
-    if (lines.size() != m_shown.size()) updateGeometry();
-    m_shown = lines;
-}
-
-void ClampedLabel::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setFont(font());
-    painter.setPen(tone(Palette::muted));
-    const int lineHeight = QFontMetrics(font()).lineSpacing();
-    for (int index = 0; index < m_shown.size(); ++index)
-        painter.drawText(QRect(0, index * lineHeight, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter, m_shown[index]);
 }

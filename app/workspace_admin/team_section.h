@@ -56,30 +56,3 @@ private:
     QWidget* m_badges;
     bool m_oneRow = false;
 };
-
-// Text cut to at most `lines` lines with an ellipsis at the end of the last.
-class ClampedLabel : public QWidget
-{
-    Q_OBJECT
-
-public:
-    ClampedLabel(QString text, int lines, QWidget* parent = nullptr);
-
-    [[nodiscard]] QString text() const { return m_text; }
-    [[nodiscard]] QStringList shownLines() const { return m_shown; }
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    [[nodiscard]] QStringList linesFor(int width) const;
-
-    QString m_text;
-    int m_lines;
-    QStringList m_shown;
-};

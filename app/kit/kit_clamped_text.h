@@ -6,8 +6,11 @@
 #include <QStringList>
 #include <QWidget>
 
-// Text wrapped at its width and cut after a number of lines, the last one ending in an ellipsis
-// when the text runs on (one line: the whole text on one line, cut).
+// The lines of a text wrapped at a width and cut after `maxLines`: the last line shown takes the
+// rest of the text on one line, ending in an ellipsis when it runs on (one line: the whole text).
+[[nodiscard]] QStringList clampedLines(const QString& text, const QFont& font, int maxLines, int width);
+
+// Text wrapped at its width and cut after a number of lines, as `clampedLines` cuts it.
 class ClampedText : public QWidget
 {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "catalogue/article_card_text.h"
+#include "kit/kit_clamped_text.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -24,13 +24,14 @@ void ClampedText::setText(const QString& text)
     update();
 }
 
-QStringList ClampedText::shownLines(int width) const
+QStringList clampedLines(const QString& text, const QFont& font, int maxLines, int width)
 {
-    const QFontMetrics metrics(font());
-    if (m_text.isEmpty() || width <= 0) return {};
-    if (m_maxLines == 1) return {metrics.elidedText(m_text.simplified(), Qt::ElideRight, width)};
+    const QFontMetrics metrics(font);
+    maxLines = std::max(1, maxLines);
+    if (text.isEmpty() || width <= 0) return {};
+    if (maxLines == 1) return {metrics.elidedText(text.simplified(), Qt::ElideRight, width)};
 
-    QTextLayout layout(m_text, font());
+    QTextLayout layout(text, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -40,16 +41,21 @@ QStringList ClampedText::shownLines(int width) const
         QTextLine line = layout.createLine();
         if (!line.isValid()) break;
         line.setLineWidth(width);
-        if (lines.size() == m_maxLines - 1) {
+        if (lines.size() == maxLines - 1) {
             // The last line shown takes the rest of the text, cut at the width.
-            const QString rest = m_text.mid(line.textStart()).simplified();
+            const QString rest = text.mid(line.textStart()).simplified();
             lines << metrics.elidedText(rest, Qt::ElideRight, width);
             break;
         }
-        lines << m_text.mid(line.textStart(), line.textLength()).trimmed();
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
     }
     layout.endLayout();
     return lines;
+}
+
+QStringList ClampedText::shownLines(int width) const
+{
+    return clampedLines(m_text, font(), m_maxLines, width);
 }
 
 int ClampedText::heightForWidth(int width) const
