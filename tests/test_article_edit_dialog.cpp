@@ -6,6 +6,7 @@
 #include "customisation/custom_fields_editor.h"
 #include "kit/kit.h"
 #include "support/await_task.h"
+#include "support/dialog_fixture.h"
 #include "support/scripted_routes.h"
 #include "test_kit_support.h"
 
@@ -38,13 +39,10 @@ Json bodyOf(const ReceivedRequest& request) { return Json::parse(request.body.to
 
 }  // namespace
 
-class TestArticleEditDialog : public QObject
+class TestArticleEditDialog : public DialogFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedRoutes> m_routes;
-    std::unique_ptr<SalesApi> m_api;
-    std::unique_ptr<QWidget> m_window;
 
     CatalogueEditDialog* open(Json record = article(), bool owner = true)
     {
@@ -68,19 +66,12 @@ private slots:
 
     void init()
     {
-        m_routes = std::make_unique<ScriptedRoutes>();
-        m_api = std::make_unique<SalesApi>(m_routes->server().origin());
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1100, 900);
-        m_window->show();
+        openDialogWindow({1100, 900});
     }
 
     void cleanup()
     {
-        m_window.reset();  // its dialogs go with it
-        m_api->close();
-        m_api.reset();
-        m_routes.reset();
+        closeDialogWindow();
     }
 
     void opensWithTheRecordAndSendsNothingUnchanged()

@@ -7,6 +7,7 @@
 #include "kit/kit.h"
 #include "support/await_task.h"
 #include "support/json_text.h"
+#include "support/signed_in_demo.h"
 #include "support/stand_in.h"
 #include "test_kit_support.h"
 
@@ -16,8 +17,8 @@ class TestArticleEditStandIn : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<StandInService> m_service;
-    std::unique_ptr<SalesApi> m_api;
+    std::unique_ptr<SignedInDemo> m_demo;
+    SalesApi* m_api = nullptr;
     std::unique_ptr<QWidget> m_window;
 
     Json firstArticle()
@@ -41,11 +42,9 @@ private slots:
     void initTestCase()
     {
         applyKitTheme();
-        m_service = std::make_unique<StandInService>();
-        QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
-        m_api = std::make_unique<SalesApi>(m_service->origin());
-        QVERIFY(settle(m_api->call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
-        QVERIFY(settle(m_api->call(QStringLiteral("/access"))).ok());
+        m_demo = std::make_unique<SignedInDemo>();
+        QVERIFY2(m_demo->signIn(true), qPrintable(m_demo->failure()));
+        m_api = &m_demo->api();
         m_window = std::make_unique<QWidget>();
         m_window->resize(1100, 900);
         m_window->show();
@@ -54,9 +53,7 @@ private slots:
     void cleanupTestCase()
     {
         m_window.reset();
-        m_api->close();
-        m_api.reset();
-        m_service.reset();
+        m_demo.reset();
     }
 
     void detailsSavedAndStaleEditRefused()

@@ -4,6 +4,7 @@
 #include "support/await_task.h"
 #include "support/event_turns.h"
 #include "support/scriptable_server.h"
+#include "support/signed_in_demo.h"
 #include "support/stand_in.h"
 #include "support/solid_png.h"
 #include "test_kit_support.h"
@@ -216,10 +217,10 @@ private slots:
     // Cards and the detail panel's tile against the demo articles of the stand-in.
     void demoArticles()
     {
-        StandInService service;
-        QVERIFY2(service.started(), qPrintable(service.failure()));
-        SalesApi api(service.origin());
-        QVERIFY(settle(api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
+        SignedInDemo demo;
+        QVERIFY2(demo.signIn(), qPrintable(demo.failure()));
+        StandInService& service = demo.service();
+        SalesApi& api = demo.api();
         QWidget row;
         auto* layout = new QHBoxLayout(&row);
         std::vector<CataloguePhoto*> tiles;

@@ -6,6 +6,7 @@
 #include "support/await_task.h"
 #include "support/event_turns.h"
 #include "support/scripted_routes.h"
+#include "support/signed_in_demo.h"
 #include "support/stand_in.h"
 #include "test_kit_support.h"
 
@@ -363,11 +364,9 @@ private slots:
     // Against the real stand-in: the service reads the body as sent and changes every selected article.
     void standInAppliesChange()
     {
-        StandInService service;
-        QVERIFY2(service.started(), qPrintable(service.failure()));
-        SalesApi api(service.origin());
-        QVERIFY(settle(api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
-        QVERIFY(settle(api.call(QStringLiteral("/access"))).ok());
+        SignedInDemo demo;
+        QVERIFY2(demo.signIn(true), qPrintable(demo.failure()));
+        SalesApi& api = demo.api();
         const auto listed = settle(api.call(QStringLiteral("/catalogue/items?paged=true")));
         QVERIFY(listed.ok());
         const std::vector<Json> items = records(*listed.value, "items");

@@ -18,6 +18,8 @@
 #include "kit/theme.h"
 #include "kit/theme_tabular.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
+#include "support/dialog_fixture.h"
 #include "support/event_turns.h"
 #include "support/scripted_routes.h"
 #include "test_kit_support.h"
@@ -25,7 +27,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -99,17 +100,14 @@ T* named(const QWidget* parent, const char* name)
 
 }  // namespace
 
-class TestCatalogueCards : public QObject
+class TestCatalogueCards : public DialogFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<ScriptedRoutes> m_routes;
-    std::unique_ptr<SalesApi> m_api;
+    TemporaryDataRoot m_home;
     Json m_map = Json::object();
     std::unique_ptr<CatalogueBrowserState> m_state;
-    std::unique_ptr<QWidget> m_window;
 
     // Grants exactly these permissions through the service's access record.
     void useAccess(const char* access)
@@ -178,20 +176,15 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         applyKitTheme();
         SalesApi::scaleTimeLimitsForTests(0.05);
     }
 
     void init()
     {
-        m_routes = std::make_unique<ScriptedRoutes>();
+        openDialogWindow({1500, 900});
         (*m_routes)[kItems] = ScriptedAnswer::json(200, R"({"items":[],"total":0})");
-        m_api = std::make_unique<SalesApi>(m_routes->server().origin());
         m_map = Json::object();
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1500, 900);
-        m_window->show();
     }
 
     void cleanup()
@@ -200,9 +193,7 @@ private slots:
         m_window.reset();
         if (m_state) m_state->close();
         m_state.reset();
-        m_api->close();
-        m_api.reset();
-        m_routes.reset();
+        closeDialogWindow();
     }
 
     void gridColumnsFollowTheWidth_data()

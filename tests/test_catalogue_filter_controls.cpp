@@ -12,6 +12,8 @@
 #include "kit/kit_forms.h"
 #include "kit/theme.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
+#include "support/dialog_fixture.h"
 #include "support/event_turns.h"
 #include "support/scripted_routes.h"
 #include "test_kit_support.h"
@@ -26,7 +28,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -111,15 +112,12 @@ void shot(QWidget& widget, const QString& name)
 
 }  // namespace
 
-class TestCatalogueFilterControls : public QObject
+class TestCatalogueFilterControls : public DialogFixture
 {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<ScriptedRoutes> m_routes;
-    std::unique_ptr<SalesApi> m_api;
-    std::unique_ptr<QWidget> m_window;
+    TemporaryDataRoot m_home;
     Json m_map;
 
     // A page continued from the shell's map, so opening sends nothing.
@@ -180,29 +178,21 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         applyKitTheme();
         SalesApi::scaleTimeLimitsForTests(0.05);
     }
 
     void init()
     {
-        m_routes = std::make_unique<ScriptedRoutes>();
-        m_api = std::make_unique<SalesApi>(m_routes->server().origin());
+        openDialogWindow({1200, 820});
         m_routes->answer(kItems, 200, R"({"items":[],"total":0,"audiences":{"brides":"Brides"}})");
         m_routes->answer("/quarn/runtime", 200, R"({"rules":[]})");
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1200, 820);
-        m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
     void cleanup()
     {
-        m_window.reset();
-        m_api->close();
-        m_api.reset();
-        m_routes.reset();
+        closeDialogWindow();
     }
 
     // The stock choice offers what the last answer reports, the current choice and "all".

@@ -6,12 +6,12 @@
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_facets.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/event_turns.h"
 #include "support/scripted_routes.h"
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -47,7 +47,7 @@ class TestCatalogueFilters : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
     std::unique_ptr<ScriptedRoutes> m_routes;
     std::unique_ptr<SalesApi> m_api;
     Json m_map;
@@ -70,7 +70,6 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         SalesApi::scaleTimeLimitsForTests(0.05);
     }
 

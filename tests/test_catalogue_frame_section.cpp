@@ -11,12 +11,12 @@
 #include "catalogue/catalogue_scroll.h"
 #include "api/workspace_state.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/event_turns.h"
 #include "support/scripted_routes.h"
 #include "test_kit_support.h"
 
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -36,7 +36,7 @@ class TestCatalogueFrameSection : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
     std::unique_ptr<ScriptedRoutes> m_routes;
     std::unique_ptr<SalesApi> m_api;
     std::unique_ptr<WorkspaceState> m_state;
@@ -44,7 +44,6 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         applyKitTheme();
         SalesApi::scaleTimeLimitsForTests(0.05);
     }

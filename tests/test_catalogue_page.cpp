@@ -18,6 +18,7 @@
 #include "kit/motion_transition.h"
 #include "shell/workspace.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/event_turns.h"
 #include "support/stand_in.h"
 #include "test_kit_support.h"
@@ -33,7 +34,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -107,7 +107,7 @@ class TestCataloguePage : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
     std::unique_ptr<StandInService> m_service;
     std::unique_ptr<SalesApi> m_api;
     std::unique_ptr<Workspace> m_shell;
@@ -209,7 +209,6 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         forgetProjectRoot();
         applyKitTheme();
         m_service = std::make_unique<StandInService>(

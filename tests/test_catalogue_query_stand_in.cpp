@@ -4,10 +4,11 @@
 #include "api/sales_api.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
+#include "support/signed_in_demo.h"
 #include "support/stand_in.h"
 
 #include <QSet>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -26,24 +27,21 @@ class TestCatalogueQueryStandIn : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<StandInService> m_service;
-    std::unique_ptr<SalesApi> m_api;
+    TemporaryDataRoot m_home;
+    std::unique_ptr<SignedInDemo> m_demo;
+    SalesApi* m_api = nullptr;
 
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
-        m_service = std::make_unique<StandInService>();
-        QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
-        m_api = std::make_unique<SalesApi>(m_service->origin());
-        QVERIFY(settle(m_api->call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
+        m_demo = std::make_unique<SignedInDemo>();
+        QVERIFY2(m_demo->signIn(), qPrintable(m_demo->failure()));
+        m_api = &m_demo->api();
     }
 
     void cleanupTestCase()
     {
-        m_api->close();
-        m_service->stop();
+        m_demo.reset();
     }
 
     void pagesAndSearchOfTheDemoCatalogue()

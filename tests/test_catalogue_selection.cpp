@@ -10,6 +10,7 @@
 #include "catalogue/catalogue_selection_order.h"
 #include "kit/kit_forms.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/event_turns.h"
 #include "support/scripted_routes.h"
 #include "support/stand_in.h"
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -107,7 +107,7 @@ class TestCatalogueSelection : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
     std::unique_ptr<StandInService> m_service;
     std::unique_ptr<SalesApi> m_standIn;
 
@@ -123,7 +123,6 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         applyKitTheme();
     }
 

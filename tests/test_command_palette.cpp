@@ -10,13 +10,13 @@
 #include "support/await_task.h"
 #include "test_kit_support.h"
 #include "kit/overview_actions.h"
+#include "support/data_root.h"
 #include "support/scriptable_server.h"
 #include "support/scripted_routes.h"
 #include "support/still_for_shot.h"
 
 #include <QDir>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -76,7 +76,7 @@ class TestCommandPalette : public QObject
 private:
     std::unique_ptr<ScriptableServer> m_server;
     std::unique_ptr<SalesApi> m_api;
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
 
     // A client whose access record holds exactly these permissions; none at all for null.
     void grant(const Json& permissions)
@@ -96,7 +96,6 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         applyKitTheme();
         // Polls only tick where a test asks for them: a slow run must not see a check it did not expect.
         WorkspaceState::setPollIntervalsForTests(std::chrono::hours(24), std::chrono::hours(24));

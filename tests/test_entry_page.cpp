@@ -13,6 +13,8 @@
 #include "shell/workspace.h"
 #include "support/await_task.h"
 #include "support/blocking_http.h"
+#include "support/data_root.h"
+#include "support/shots.h"
 #include "support/stand_in.h"
 #include "support/still_for_shot.h"
 
@@ -66,13 +68,6 @@ void stopPublishedService(const QString& dataRoot)
     reply->deleteLater();
 }
 
-void saveShot(QWidget& widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
-    QDir().mkpath(folder);
-    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 template <typename T>
 T* named(QWidget& root, const char* name)
 {
@@ -91,7 +86,7 @@ class TestEntryPage : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
     std::unique_ptr<StandInService> m_shared;
     QStringList m_openedPages;
 
@@ -104,7 +99,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         forgetProjectRoot();
         overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
         applyTheme(*qApp);

@@ -374,7 +374,7 @@ private slots:
                  QStringLiteral("Uses the Drovex coding scheme. Coded rates round to whole rupees; saved prices stay unchanged."));
 
         picker.resize(360, picker.sizeHint().height());
-        QVERIFY(picker.grab().save(shotsFolder() + QStringLiteral("/rate-format-picker.png")));
+        saveShot(picker, QStringLiteral("rate-format-picker"));
 
         // Set from outside: the note follows, the change operation is not called.
         picker.setValue(QStringLiteral("plain"));

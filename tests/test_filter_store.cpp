@@ -1,4 +1,5 @@
 #include "api/filter_store.h"
+#include "support/data_root.h"
 #include "support/event_turns.h"
 
 #include <QDir>
@@ -145,7 +146,7 @@ class TestFilterStore : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
     std::shared_ptr<PushLog> m_log;
 
     // A store bound to kScope with an empty local file and no server filters.
@@ -167,7 +168,6 @@ private slots:
     {
         QVERIFY(m_home.isValid());
         qunsetenv("LOCALAPPDATA");
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         QDir(m_home.path()).removeRecursively();
         QDir().mkpath(m_home.path());
         m_log = std::make_shared<PushLog>();

@@ -11,6 +11,7 @@
 #include "shell/tour_steps.h"
 #include "shell/workspace.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/still_for_shot.h"
 #include "test_kit_support.h"
 
@@ -467,8 +468,7 @@ private slots:
 
     void theShellsTourFollowsItsSection()
     {
-        QTemporaryDir home;
-        qputenv("NABRU_DATA_HOME", home.path().toUtf8());
+        TemporaryDataRoot home;
         forgetProjectRoot();
         SalesApi api(QStringLiteral("http://127.0.0.1:9"));
         Json data = Json::parse(R"({"user":{"id":"u1","name":"Asha","role":"owner","workspace":"Mehta Textiles",)"

@@ -5,6 +5,7 @@
 #include "support/await_task.h"
 #include "support/event_turns.h"
 #include "support/scriptable_server.h"
+#include "support/signed_in_demo.h"
 #include "support/stand_in.h"
 #include "support/solid_png.h"
 #include "test_kit_support.h"
@@ -98,10 +99,10 @@ private slots:
     // The tile through its states against the demo articles of the stand-in.
     void tileAgainstStandIn()
     {
-        StandInService service;
-        QVERIFY2(service.started(), qPrintable(service.failure()));
-        SalesApi api(service.origin());
-        QVERIFY(settle(api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
+        SignedInDemo demo;
+        QVERIFY2(demo.signIn(), qPrintable(demo.failure()));
+        StandInService& service = demo.service();
+        SalesApi& api = demo.api();
         const auto stored = service.storedArticle(QStringLiteral("itm-0001"));
         QVERIFY(stored.has_value());
         const auto photos = itemPhotosList(*stored);

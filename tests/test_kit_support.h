@@ -1,9 +1,10 @@
 #pragma once
 
 // Shared set-up of the kit's tests: the real theme on the offscreen platform, and pictures of
-// what the elements draw under $NABRU_SHOTS.
+// what the elements draw under $NABRU_SHOTS (support/shots.h).
 #include "api/data_paths.h"
 #include "kit/theme.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -14,23 +15,6 @@ inline void applyKitTheme()
 {
     overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
     applyTheme(*qApp);
-}
-
-inline QString shotsFolder()
-{
-    const QString folder = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
-    QDir().mkpath(folder);
-    return folder;
-}
-
-inline void saveShot(QWidget& widget, const QString& name)
-{
-    widget.grab().save(shotsFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
-inline void saveShot(const QImage& image, const QString& name)
-{
-    image.save(shotsFolder() + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
 // A grab as an image at one device pixel per logical pixel, for pixel checks.

@@ -2,6 +2,7 @@
 #include "api/data_paths.h"
 #include "api/process_runner.h"
 #include "api/sales_api.h"
+#include "support/data_root.h"
 #include "support/scriptable_server.h"
 
 #include <QDir>
@@ -140,7 +141,7 @@ class LocalServiceTest : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_program;
-    std::unique_ptr<QTemporaryDir> m_data;
+    std::unique_ptr<TemporaryDataRoot> m_data;
 
     [[nodiscard]] QString record() const { return m_program->filePath(QStringLiteral("record.txt")); }
 
@@ -171,10 +172,9 @@ private slots:
     void init()
     {
         m_program = std::make_unique<QTemporaryDir>();
-        m_data = std::make_unique<QTemporaryDir>();
+        m_data = std::make_unique<TemporaryDataRoot>();
         QVERIFY(m_program->isValid() && m_data->isValid());
         overrideApplicationRoot(m_program->path());
-        qputenv("NABRU_DATA_HOME", m_data->path().toUtf8());
         qunsetenv("LOCALAPPDATA");
         qputenv("NABRU_MARK", "passed-on");
         forgetProjectRoot();

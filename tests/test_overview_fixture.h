@@ -9,6 +9,7 @@
 #include "api/workspace_state.h"
 #include "support/await_task.h"
 #include "support/scriptable_server.h"
+#include "support/shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -188,9 +189,7 @@ inline void shot(QScrollArea* window, const QString& name)
     const int height = std::max(inner->heightForWidth(window->viewport()->width()), inner->sizeHint().height());
     inner->resize(window->viewport()->width(), std::max(height, window->viewport()->height()));
     QApplication::processEvents();
-    const QString folder = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
-    QDir().mkpath(folder);
-    inner->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    saveShot(*inner, name);
 }
 
 inline QString currentToast(QWidget* screen)

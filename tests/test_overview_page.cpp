@@ -256,12 +256,10 @@ private slots:
         Workspace shell(api, snapshot(), WorkspaceState::Hooks{});
         shell.resize(1400, 900);
         shell.show();
-        const QString folder = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
-        QDir().mkpath(folder);
         for (const int section : {0, 1, 6, 7}) {
             shell.state().go(section);
             QTRY_VERIFY_WITH_TIMEOUT(stillForShot(shell), 30000);
-            shell.grab().save(folder + QStringLiteral("/shell-section-%1-1400.png").arg(section));
+            saveShot(shell, QStringLiteral("shell-section-%1-1400").arg(section));
         }
         shell.state().end();
         api.close();

@@ -16,7 +16,6 @@
 
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
@@ -74,14 +73,13 @@ class TestQuotationsPage : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
     QList<QUrl> m_opened;
     bool m_openerAnswer = true;
 
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         forgetProjectRoot();
         prepareWidgets();
         setDesktopOpenerForTests([this](const QUrl& url) {
@@ -182,7 +180,7 @@ private slots:
         QCOMPARE(texts.filter(QStringLiteral("×")).size(), 2);
         QVERIFY(!texts.contains(QStringLiteral("")));
         QVERIFY(dialog->exportButton()->isEnabled());
-        dialog->grab().save(qEnvironmentVariable("NABRU_SHOTS", "shots") + "/quotation-dialog.png");
+        saveShot(*dialog, QStringLiteral("quotation-dialog"));
         dialog->reject();
     }
 
@@ -334,3 +332,4 @@ private slots:
 
 QTEST_MAIN(TestQuotationsPage)
 #include "test_quotations_page.moc"
+#include "support/data_root.h"

@@ -7,6 +7,7 @@
 #include "sale_books/quotations_model.h"
 #include "sale_books/quotations_pdf.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,13 +70,12 @@ class TestQuotationsPdf : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
 
 private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         forgetProjectRoot();
         overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
     }

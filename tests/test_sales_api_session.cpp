@@ -3,11 +3,11 @@
 #include "api/filter_store.h"
 #include "api/sales_api.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/open_requests.h"
 #include "support/scriptable_server.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -69,14 +69,13 @@ private slots:
     void quarnRuntime();
 
 private:
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
 };
 
 void TestSalesApiSession::initTestCase()
 {
     qRegisterMetaType<OnlineSaveState>();
     QVERIFY(m_home.isValid());
-    qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
 }
 
 void TestSalesApiSession::init()

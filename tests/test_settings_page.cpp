@@ -19,8 +19,10 @@
 #include "shell/workspace.h"
 #include "api/workspace_state.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/open_requests.h"
 #include "support/scriptable_server.h"
+#include "support/shots.h"
 #include "support/still_for_shot.h"
 
 #include <QAbstractButton>
@@ -33,7 +35,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -92,13 +93,6 @@ QStringList keysOf(const std::vector<SettingsCategory>& list)
     return keys;
 }
 
-void saveShot(QWidget& widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
-    QDir().mkpath(folder);
-    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
-
 // Keys of the category cards on screen, in reading order.
 QStringList shownCards(QWidget& page)
 {
@@ -141,7 +135,7 @@ class TestSettingsPage : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
     std::unique_ptr<ScriptableServer> m_server;
     std::unique_ptr<SalesApi> m_api;
     std::unique_ptr<WorkspaceState> m_workspace;
@@ -189,7 +183,6 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         forgetProjectRoot();
         overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
         applyTheme(*qApp);

@@ -11,12 +11,13 @@
 #include "kit/theme.h"
 #include "api/workspace_state.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
+#include "support/signed_in_demo.h"
 #include "support/stand_in.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QtTest>
 
 class TestSettingsService : public QObject
@@ -24,9 +25,9 @@ class TestSettingsService : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
-    std::unique_ptr<StandInService> m_service;
-    std::unique_ptr<SalesApi> m_api;
+    TemporaryDataRoot m_home;
+    std::unique_ptr<SignedInDemo> m_demo;
+    SalesApi* m_api = nullptr;
     std::unique_ptr<WorkspaceState> m_workspace;
     std::unique_ptr<SettingsPage> m_page;
 
@@ -50,7 +51,6 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         forgetProjectRoot();
         overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
         applyTheme(*qApp);
@@ -58,10 +58,9 @@ private slots:
         WorkspaceState::setPollIntervalsForTests(std::chrono::hours(24), std::chrono::hours(24));
         setDesktopOpenerForTests([](const QUrl&) { return true; });
 
-        m_service = std::make_unique<StandInService>();
-        QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
-        m_api = std::make_unique<SalesApi>(m_service->origin());
-        QVERIFY(settle(m_api->call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
+        m_demo = std::make_unique<SignedInDemo>();
+        QVERIFY2(m_demo->signIn(), qPrintable(m_demo->failure()));
+        m_api = &m_demo->api();
         auto snapshot = settle(m_api->bootstrap(true));
         QVERIFY2(snapshot.ok(), qPrintable(snapshot.message()));
         WorkspaceState::Hooks hooks;
@@ -77,8 +76,7 @@ private slots:
     {
         m_page.reset();
         m_workspace.reset();
-        m_api->close();
-        m_api.reset();
+        m_demo.reset();
         setDesktopOpenerForTests({});
     }
 

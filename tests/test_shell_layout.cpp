@@ -11,7 +11,9 @@
 #include "kit/theme.h"
 #include "shell/workspace.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/scripted_routes.h"
+#include "support/shots.h"
 #include "support/still_for_shot.h"
 
 #include <QAbstractButton>
@@ -19,7 +21,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -37,12 +38,10 @@ Json snapshot(const char* role = "owner")
 }
 
 // After the layout has settled and the page has faded in.
-void saveShot(QWidget& widget, const QString& name)
+void stillShot(QWidget& widget, const QString& name)
 {
     QTRY_VERIFY_WITH_TIMEOUT(stillForShot(widget), 30000);
-    const QString folder = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
-    QDir().mkpath(folder);
-    widget.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    saveShot(widget, name);
 }
 
 // Section indices of the navigation entries shown, top to bottom.
@@ -71,7 +70,7 @@ private:
     ScriptableServer* m_server = nullptr;
     std::unique_ptr<SalesApi> m_api;
     int m_signOuts = 0;
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
 
     std::unique_ptr<Workspace> makeShell(Json data, int width)
     {
@@ -95,7 +94,6 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         forgetProjectRoot();
         overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
         applyTheme(*qApp);
@@ -141,7 +139,7 @@ private slots:
         auto* menu = shell->findChild<QToolButton*>(QStringLiteral("open-navigation"));
         QCOMPARE(menu != nullptr && menu->isVisible(), !rail);
         QCOMPARE(shell->findChild<QWidget*>(QStringLiteral("top-bar-section-icon")) != nullptr, rail);
-        if (width == 1400 || width == 800) saveShot(*shell, QStringLiteral("shell-%1").arg(width));
+        if (width == 1400 || width == 800) stillShot(*shell, QStringLiteral("shell-%1").arg(width));
         if (rail) return;
 
         // The drawer opens from the menu button; choosing an entry closes it.
@@ -149,7 +147,7 @@ private slots:
         auto* drawer = shell->findChild<ShellDrawer*>();
         QVERIFY(drawer->isOpen());
         QVERIFY(shell->state().drawerOpen());
-        if (width == 800) saveShot(*shell, QStringLiteral("shell-800-drawer"));
+        if (width == 800) stillShot(*shell, QStringLiteral("shell-800-drawer"));
         auto* pipeline = drawer->findChild<QAbstractButton*>(QStringLiteral("nav-section-1"));
         QVERIFY(pipeline);
         pipeline->click();
@@ -216,7 +214,7 @@ private slots:
         // Overview needs crm.view: the access panel, whose button opens Settings.
         QTRY_VERIFY_WITH_TIMEOUT(shell->findChild<QWidget*>(QStringLiteral("access-unavailable")), 30000);
         QVERIFY(shell->findChild<QWidget*>(QStringLiteral("workspace-page-0")));
-        saveShot(*shell, QStringLiteral("shell-access-unavailable"));
+        stillShot(*shell, QStringLiteral("shell-access-unavailable"));
         shell->findChild<QPushButton*>(QStringLiteral("access-open-settings"))->click();
         QCOMPARE(shell->state().section(), kSettingsSection);
         QTRY_VERIFY_WITH_TIMEOUT(shell->findChild<QWidget*>(QStringLiteral("workspace-page-9")), 30000);
@@ -231,7 +229,7 @@ private slots:
         for (auto* label : placeholder->findChildren<QLabel*>()) texts << label->text();
         QVERIFY(texts.contains(QStringLiteral("Not available yet")));
         QVERIFY(texts.join(QLatin1Char(' ')).contains(QStringLiteral("Order forms")));
-        saveShot(*shell, QStringLiteral("shell-placeholder"));
+        stillShot(*shell, QStringLiteral("shell-placeholder"));
         // Sections 10 to 12 reached through go show the access panel too.
         shell->state().go(10);
         QTRY_VERIFY_WITH_TIMEOUT((page = shell->findChild<QWidget*>(QStringLiteral("workspace-page-10"))) != nullptr, 30000);
@@ -245,7 +243,7 @@ private slots:
         auto shell = makeShell(data, 1400);
         auto* banner = shell->findChild<QWidget*>(QStringLiteral("storage-notice"));
         QVERIFY(banner && banner->isVisible());
-        saveShot(*shell, QStringLiteral("shell-storage-notice"));
+        stillShot(*shell, QStringLiteral("shell-storage-notice"));
         shell->findChild<QPushButton*>(QStringLiteral("storage-notice-understood"))->click();
         QVERIFY(!shell->state().data().contains("storageNotice"));
         QTRY_VERIFY_WITH_TIMEOUT(!shell->findChild<QWidget*>(QStringLiteral("storage-notice")), 30000);
@@ -286,7 +284,7 @@ private slots:
         m_api->status(OnlineSaveState::saved);
         QCOMPARE(save->text(), QStringLiteral("Saved online"));
         QVERIFY(shell->findChild<QLabel*>(QStringLiteral("demo-tag")));
-        saveShot(*shell, QStringLiteral("shell-online-1400"));
+        stillShot(*shell, QStringLiteral("shell-online-1400"));
     }
 
     void saveQuestion_data()

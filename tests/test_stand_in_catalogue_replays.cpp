@@ -5,10 +5,10 @@
 // request keeps nothing, so its retry applies.
 #include "api/sales_api.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/json_text.h"
 #include "support/stand_in.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -23,7 +23,7 @@ class TestStandInCatalogueReplays : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
     std::unique_ptr<StandInService> m_service;
     std::unique_ptr<SalesApi> m_demo;  // the demo owner
     std::unique_ptr<SalesApi> m_other; // a second owner of the same workspace
@@ -63,7 +63,6 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         m_service = std::make_unique<StandInService>(
             StandInService::withPasswords(QString::fromLatin1(kOwnerPassword), QString::fromLatin1(kStaffPassword)));
         QVERIFY2(m_service->started(), qPrintable(m_service->failure()));

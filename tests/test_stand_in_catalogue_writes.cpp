@@ -5,10 +5,10 @@
 #include "api/data_paths.h"
 #include "api/sales_api.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/solid_png.h"
 #include "support/stand_in.h"
 
-#include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
@@ -30,7 +30,7 @@ class TestStandInCatalogueWrites : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
     std::unique_ptr<StandInService> m_service;
     std::unique_ptr<SalesApi> m_owner;
     std::unique_ptr<SalesApi> m_staff;
@@ -57,7 +57,6 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("NABRU_SEED_STAFF_PASSWORD"), QString::fromLatin1(kStaffPassword));
         StandInService::Options options;

@@ -8,6 +8,7 @@
 #include "catalogue/stock_count_model.h"
 #include "kit/kit.h"
 #include "support/await_task.h"
+#include "support/dialog_fixture.h"
 #include "support/scripted_routes.h"
 #include "test_kit_support.h"
 
@@ -41,13 +42,10 @@ QStringList labelTexts(const QWidget* root)
 
 }  // namespace
 
-class TestStockCount : public QObject
+class TestStockCount : public DialogFixture
 {
     Q_OBJECT
 
-    std::unique_ptr<ScriptedRoutes> m_routes;
-    std::unique_ptr<SalesApi> m_api;
-    std::unique_ptr<QWidget> m_window;
 
     QuantityAdjustmentDialog* open(Json record = article())
     {
@@ -64,19 +62,12 @@ private slots:
 
     void init()
     {
-        m_routes = std::make_unique<ScriptedRoutes>();
-        m_api = std::make_unique<SalesApi>(m_routes->server().origin());
-        m_window = std::make_unique<QWidget>();
-        m_window->resize(1000, 820);
-        m_window->show();
+        openDialogWindow({1000, 820});
     }
 
     void cleanup()
     {
-        m_window.reset();
-        m_api->close();
-        m_api.reset();
-        m_routes.reset();
+        closeDialogWindow();
     }
 
     void balanceLine_data()

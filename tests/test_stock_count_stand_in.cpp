@@ -7,6 +7,7 @@
 #include "catalogue/stock_count_dialog.h"
 #include "kit/kit.h"
 #include "support/await_task.h"
+#include "support/signed_in_demo.h"
 #include "support/stand_in.h"
 #include "test_kit_support.h"
 
@@ -22,11 +23,9 @@ private slots:
 
     void reviewedApprovedAndQueued()
     {
-        StandInService service;
-        QVERIFY2(service.started(), qPrintable(service.failure()));
-        SalesApi api(service.origin());
-        QVERIFY(settle(api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
-        QVERIFY(settle(api.call(QStringLiteral("/access"))).ok());
+        SignedInDemo demo;
+        QVERIFY2(demo.signIn(true), qPrintable(demo.failure()));
+        SalesApi& api = demo.api();
         const auto listed = settle(api.call(QStringLiteral("/catalogue/items?paged=true")));
         QVERIFY(listed.ok());
         const Json item = records(*listed.value, "items").at(0);

@@ -1,10 +1,10 @@
 #include "api/api_exception.h"
 #include "api/data_paths.h"
 #include "api/storage_preference.h"
+#include "support/data_root.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -47,14 +47,13 @@ class StoragePreferenceTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> m_root;
+    std::unique_ptr<TemporaryDataRoot> m_root;
 
 private slots:
     void init()
     {
-        m_root = std::make_unique<QTemporaryDir>();
+        m_root = std::make_unique<TemporaryDataRoot>();
         QVERIFY(m_root->isValid());
-        qputenv("NABRU_DATA_HOME", m_root->path().toUtf8());
         forgetProjectRoot();
     }
 

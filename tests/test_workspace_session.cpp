@@ -4,11 +4,11 @@
 #include "api/filter_store.h"
 #include "api/sales_api.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/stand_in.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -22,7 +22,8 @@ class WorkspaceSessionTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_filterHome;
+    // The filter store mirrors its collection below the data root.
+    TemporaryDataRoot m_filterHome;
     std::unique_ptr<StandInService> m_service;
 
     std::unique_ptr<SalesApi> client() { return std::make_unique<SalesApi>(m_service->origin()); }
@@ -49,8 +50,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_filterHome.isValid());
-        // The filter store mirrors its collection below NABRU_DATA_HOME.
-        qputenv("NABRU_DATA_HOME", m_filterHome.path().toLocal8Bit());
         auto environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("NABRU_SEED_STAFF_PASSWORD"), QString::fromLatin1(kStaffPassword));
         m_service = std::make_unique<StandInService>(StandInService::Options{{}, {}, environment});
@@ -111,8 +110,7 @@ private slots:
         }));
 
         // Another computer: no local file there, so the service's copy hydrates it.
-        QTemporaryDir otherHome;
-        qputenv("NABRU_DATA_HOME", otherHome.path().toLocal8Bit());
+        TemporaryDataRoot otherHome;
         const auto restore = qScopeGuard([this] { qputenv("NABRU_DATA_HOME", m_filterHome.path().toLocal8Bit()); });
         auto fresh = client();
         const auto snapshot = signIn(*fresh, "farhan");

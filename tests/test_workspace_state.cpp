@@ -7,11 +7,11 @@
 #include "shell/sections.h"
 #include "api/workspace_state.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/open_requests.h"
 #include "support/scripted_routes.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -49,7 +49,7 @@ private:
     ScriptableServer* m_server = nullptr;
     std::unique_ptr<SalesApi> m_api;
     std::shared_ptr<Calls> m_calls;
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
 
 
     std::unique_ptr<WorkspaceState> makeState(Json data = snapshot())
@@ -77,7 +77,6 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         forgetProjectRoot();
     }
 

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "api/sales_api.h"
+#include "support/scripted_routes.h"
+
+#include <QObject>
+#include <QSize>
+#include <QWidget>
+
+#include <memory>
+
+// The set-up of dialog tests, as the base of the test object: a scripted service, a client of it
+// and a shown window for the dialogs to open over, made fresh for each test function.
+class DialogFixture : public QObject
+{
+protected:
+    void openDialogWindow(QSize size)
+    {
+        m_routes = std::make_unique<ScriptedRoutes>();
+        m_api = std::make_unique<SalesApi>(m_routes->server().origin());
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(size);
+        m_window->show();
+    }
+
+    // The window goes first, and the dialogs on it with it; then the client closes.
+    void closeDialogWindow()
+    {
+        m_window.reset();
+        if (m_api) m_api->close();
+        m_api.reset();
+        m_routes.reset();
+    }
+
+    std::unique_ptr<ScriptedRoutes> m_routes;
+    std::unique_ptr<SalesApi> m_api;
+    std::unique_ptr<QWidget> m_window;
+};
