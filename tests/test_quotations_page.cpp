@@ -12,6 +12,7 @@
 #include "sale_books/quotations_page.h"
 #include "shell/section_header.h"
 #include "kit/theme_tabular.h"
+#include "support/data_root.h"
 #include "test_overview_fixture.h"
 
 #include <QFile>
@@ -332,4 +333,3 @@ private slots:
 
 QTEST_MAIN(TestQuotationsPage)
 #include "test_quotations_page.moc"
-#include "support/data_root.h"
