@@ -219,7 +219,7 @@ private slots:
         state->load();
         QVERIFY(settledAfter(*state, 1));
         auto* choice = qobject_cast<Dropdown*>(catalogueSelect(*state, m_window.get(), "Stock available",
-                                                               state->filters().stock, catalogueStockChoices(*state),
+                                                               choiceKey(state->filters().stock), catalogueStockChoices(*state),
                                                                {}, m_window.get()));
         QVERIFY(choice);
         QCOMPARE(choice->options(), offered);
@@ -235,14 +235,14 @@ private slots:
         held.held = true;
         (*m_routes)[kItems] = held;
         auto state = openState({{"page", 2}, {"total", 400}});
-        const Json choices = {{"all", "All policies"}, {"twin_a", "Same"}, {"twin_b", "Same"}};
+        const Json choices = {{"all", "All policies"}, {"stock_only", "Same"}, {"ask_owner", "Same"}};
         QString stored;
         auto* choice = qobject_cast<Dropdown*>(
             catalogueSelect(*state, m_window.get(), "Booking policy", "all", choices,
                             [&](const QString& key) {
                                 stored = key;
                                 CatalogueFilters filters = state->filters();
-                                filters.availabilityPolicy = key;
+                                filters.availabilityPolicy = filterChoice<PolicyFilter>(key).value_or(PolicyFilter::All);
                                 state->changeFilters(filters);
                             },
                             m_window.get()));
@@ -250,15 +250,15 @@ private slots:
         QVERIFY(choice->isEnabled());
         choice->comboBox()->setCurrentIndex(2);
         emit choice->comboBox()->activated(2);
-        QCOMPARE(stored, QString("twin_b"));
+        QCOMPARE(stored, QString("ask_owner"));
         QVERIFY(spinUntil([&] { return m_routes->countOf(kItems) == 1; }, kPatienceMs));
         QCOMPARE(lastQuery().queryItemValue("page"), QString("0"));
-        QCOMPARE(lastQuery().queryItemValue("availabilityPolicy"), QString("twin_b"));
+        QCOMPARE(lastQuery().queryItemValue("availabilityPolicy"), QString("ask_owner"));
 
         QVERIFY(state->loading());
-        auto* busy = catalogueSelect(*state, m_window.get(), "Booking policy", "twin_b", choices, {}, m_window.get());
+        auto* busy = catalogueSelect(*state, m_window.get(), "Booking policy", "ask_owner", choices, {}, m_window.get());
         QVERIFY(!busy->isEnabled());
-        QVERIFY(!catalogueFacetPicker(*state, m_window.get(), "Colour", m_window.get())->isEnabled());
+        QVERIFY(!catalogueFacetPicker(*state, m_window.get(), FacetKind::Colour, m_window.get())->isEnabled());
         QVERIFY(!stockGroupField(*state, m_window.get(), m_window.get())->isEnabled());
         m_routes->server().release(0);
         QVERIFY(settledAfter(*state, 1));
@@ -271,7 +271,7 @@ private slots:
     {
         auto state = openState({{"colors", {"Red", "olive green", "Navy Blue"}}, {"selectedColors", {"Mustard"}}});
         QWidget* holder = host(300);
-        auto* picker = catalogueFacetPicker(*state, m_window.get(), "Colour", holder);
+        auto* picker = catalogueFacetPicker(*state, m_window.get(), FacetKind::Colour, holder);
         holder->layout()->addWidget(picker);
         present(holder);
         QCOMPARE(picker->width(), 210);
@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(state->filters().selectedColors, QStringList({"Navy Blue", "Red"}));
         QCOMPARE(lastQuery().allQueryItemValues("colors"), QStringList({"Navy Blue", "Red"}));
         QCOMPARE(lastQuery().queryItemValue("page"), QString("0"));
-        QCOMPARE(facetFieldText("Colour", state->filters().selectedColors), QString("2 colours"));
+        QCOMPARE(facetFieldText(FacetKind::Colour, state->filters().selectedColors), QString("2 colours"));
     }
 
     void closingTheDialogOtherwiseChangesNothing_data()
@@ -334,7 +334,7 @@ private slots:
     {
         QFETCH(QString, how);
         auto state = openState({{"sizes", {"S", "M", "XL"}}, {"selectedSizes", {"M"}}});
-        auto task = track(chooseFacet(m_window.get(), "Size", state->sizes(), state->filters().selectedSizes));
+        auto task = track(chooseFacet(m_window.get(), FacetKind::Size, state->sizes(), state->filters().selectedSizes));
         auto* dialog = dialogOnShow<CatalogueChoiceDialog>();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QString("Choose size"));
@@ -444,7 +444,7 @@ private slots:
             return std::none_of(open.begin(), open.end(), [](QWidget* dialog) { return dialog->isVisible(); });
         }, kPatienceMs));
         deliverPosted();
-        QCOMPARE(state->filters().audience, QString("brides"));
+        QCOMPARE(state->filters().audience.key(), QString("brides"));
         QCOMPARE(m_routes->countOf(kAudiences), 0);
         QCOMPARE(m_routes->countOf(kItems), 0);
     }
@@ -465,7 +465,7 @@ private slots:
         const Json body = Json::parse(m_routes->sentTo(kAudiences).front().body.toStdString());
         QCOMPARE(body["name"], Json("Festive wear"));
         QVERIFY(settledAfter(*state, 1));
-        QCOMPARE(state->filters().audience, QString("all"));
+        QCOMPARE(state->filters().audience.key(), QString("all"));
     }
 
     // A whole count from 1 to 10000 is stored on Enter; anything else is refused.
@@ -479,7 +479,7 @@ private slots:
         present(holder);
         const auto storeArrivals = [&](const QString& key) {
             CatalogueFilters filters = state->filters();
-            filters.arrivals = key;
+            filters.arrivals = filterChoice<ArrivalFilter>(key).value_or(ArrivalFilter::All);
             state->changeFilters(filters);
         };
         auto* arrivals = qobject_cast<Dropdown*>(
@@ -521,7 +521,7 @@ private slots:
         QVERIFY(remove);
         remove->click();
         QVERIFY(settledAfter(*state, 3));
-        QCOMPARE(state->filters().arrivals, QString("all"));
+        QCOMPARE(choiceKey(state->filters().arrivals), QString("all"));
         QCOMPARE(lastQuery().queryItemValue("arrivals"), QString("all"));
 
         auto* again = qobject_cast<Dropdown*>(
@@ -740,8 +740,8 @@ private slots:
         wrap->addWidget(arrivalLimitField(*state, row));
         wrap->addWidget(catalogueSelect(*state, m_window.get(), "Audience", "all", audienceChoices(*state), {}, row));
         wrap->addWidget(stockGroupField(*state, m_window.get(), row));
-        wrap->addWidget(catalogueFacetPicker(*state, m_window.get(), "Colour", row));
-        wrap->addWidget(catalogueFacetPicker(*state, m_window.get(), "Size", row));
+        wrap->addWidget(catalogueFacetPicker(*state, m_window.get(), FacetKind::Colour, row));
+        wrap->addWidget(catalogueFacetPicker(*state, m_window.get(), FacetKind::Size, row));
         wrap->addWidget(catalogueSelect(*state, m_window.get(), "Stock available", "all", catalogueStockChoices(*state),
                                         {}, row));
         wrap->addWidget(catalogueSortHeading(*state, "Sort articles", catalogueToolbarSortColumns(*state), row));

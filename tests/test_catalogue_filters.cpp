@@ -183,7 +183,7 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QStringList, chosen);
         QFETCH(QString, shown);
-        QCOMPARE(label == "Stock group" ? groupFieldText(chosen) : facetFieldText(label, chosen), shown);
+        QCOMPARE(label == "Stock group" ? groupFieldText(chosen) : facetFieldText(label == "Colour" ? FacetKind::Colour : FacetKind::Size, chosen), shown);
     }
 
     void arrivalLimitInput_data()
@@ -248,7 +248,7 @@ private slots:
     {
         auto state = openState(Json::object());
         CatalogueFilters filters = state->filters();
-        filters.arrivals = "latest";
+        filters.arrivals = ArrivalFilter::Latest;
         filters.arrivalLimit = 250;
         state->changeFilters(filters);
         QVERIFY(settledAfter(*state, 1));
@@ -257,13 +257,13 @@ private slots:
 
         state->removeFilter(chips.front());
         QVERIFY(settledAfter(*state, 2));
-        QCOMPARE(state->filters().arrivals, QString("all"));
+        QCOMPARE(choiceKey(state->filters().arrivals), QString("all"));
         QCOMPARE(state->filters().arrivalLimit, 250);
         QCOMPARE(queryOf(m_routes->sentTo(kItems).back()).queryItemValue("arrivals"), QString("all"));
         QVERIFY(state->appliedFilters().empty());
 
         filters = state->filters();
-        filters.arrivals = "latest";
+        filters.arrivals = ArrivalFilter::Latest;
         state->changeFilters(filters);
         QVERIFY(settledAfter(*state, 3));
         QCOMPARE(labelsOf(state->appliedFilters()), QStringList{"Latest 250 arrivals"});
@@ -332,7 +332,8 @@ private slots:
         const CatalogueFilters& f = state->filters();
         QVERIFY(f.search.isEmpty());
         QVERIFY(f.groups.isEmpty() && f.selectedColors.isEmpty() && f.selectedSizes.isEmpty());
-        for (const QString& value : {f.audience, f.stock, f.photos, f.availabilityPolicy, f.arrivals})
+        for (const QString& value : {f.audience.key(), choiceKey(f.stock), choiceKey(f.photos), f.availabilityPolicy.key(),
+                                      choiceKey(f.arrivals)})
             QCOMPARE(value, QString("all"));
         QCOMPARE(f.arrivalLimit, 100);
         QCOMPARE(f.sort, QString("name"));

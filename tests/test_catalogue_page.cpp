@@ -384,7 +384,7 @@ private slots:
         int seq = state.requestSeq();
         QTest::mouseClick(inStock, Qt::LeftButton);
         QVERIFY(settledAfter(*page, seq));
-        QCOMPARE(state.filters().stock, QString("available"));
+        QCOMPARE(choiceKey(state.filters().stock), QString("available"));
         QCOMPARE(state.page(), 0);
         QVERIFY(inStock->isChecked() && !allChip->isChecked());
         QVERIFY(state.total() > 0 && state.total() < all);
@@ -393,8 +393,8 @@ private slots:
         seq = state.requestSeq();
         QTest::mouseClick(arrivals, Qt::LeftButton);
         QVERIFY(settledAfter(*page, seq));
-        QCOMPARE(state.filters().arrivals, QString("latest"));
-        QCOMPARE(state.filters().stock, QString("available"));
+        QCOMPARE(choiceKey(state.filters().arrivals), QString("latest"));
+        QCOMPARE(choiceKey(state.filters().stock), QString("available"));
         QVERIFY(arrivals->isChecked() && inStock->isChecked());
         // "Latest items" stands in the filter row while the arrival filter is on, with the count in force.
         QVERIFY(shownIn(page, "catalogue-arrival-limit"));
@@ -402,14 +402,14 @@ private slots:
         seq = state.requestSeq();
         QTest::mouseClick(inStock, Qt::LeftButton);
         QVERIFY(settledAfter(*page, seq));
-        QCOMPARE(state.filters().stock, QString("all"));
+        QCOMPARE(choiceKey(state.filters().stock), QString("all"));
         QVERIFY(!inStock->isChecked());
 
         // "All" lets go of the stock, photo and arrival filters, and loads again when already chosen.
         seq = state.requestSeq();
         QTest::mouseClick(allChip, Qt::LeftButton);
         QVERIFY(settledAfter(*page, seq));
-        QCOMPARE(state.filters().arrivals, QString("all"));
+        QCOMPARE(choiceKey(state.filters().arrivals), QString("all"));
         QVERIFY(allChip->isChecked() && !arrivals->isChecked());
         QVERIFY(!shownIn(page, "catalogue-arrival-limit"));
         QCOMPARE(state.total(), all);

@@ -51,10 +51,10 @@ private slots:
             << "archived=active&arrivals=all&arrivalLimit=100&q=a-b.c_d~%C3%A9&paged=true&audience=all" + tail;
         QTest::newRow("archive, selection, groups, policy, latest arrivals")
             << with([](auto& f) {
-                   f.arrivals = "latest";
+                   f.arrivals = ArrivalFilter::Latest;
                    f.arrivalLimit = 25;
                    f.groups = {"Sarees", "Suits"};
-                   f.availabilityPolicy = "stock_only";
+                   f.availabilityPolicy = PolicyFilter::StockOnly;
                    f.sort = "price";
                    f.direction = "desc";
                })
@@ -81,18 +81,18 @@ private slots:
         QTest::newRow("fresh page saves nothing") << CatalogueFilters{} << QByteArray("{}");
         QTest::newRow("blank search is not saved") << with([](auto& f) { f.search = "   "; }) << QByteArray("{}");
         QTest::newRow("latest with the default limit saves arrivals only")
-            << with([](auto& f) { f.arrivals = "latest"; }) << QByteArray(R"({"arrivals":"latest"})");
+            << with([](auto& f) { f.arrivals = ArrivalFilter::Latest; }) << QByteArray(R"({"arrivals":"latest"})");
         QTest::newRow("latest with a limit")
-            << with([](auto& f) { f.arrivals = "latest"; f.arrivalLimit = 30; })
+            << with([](auto& f) { f.arrivals = ArrivalFilter::Latest; f.arrivalLimit = 30; })
             << QByteArray(R"({"arrivals":"latest","arrivalLimit":30})");
         QTest::newRow("all arrivals never save a limit") << with([](auto& f) { f.arrivalLimit = 30; }) << QByteArray("{}");
         QTest::newRow("every other value that differs")
             << with([](auto& f) {
                    f.search = " silk ";
-                   f.audience = "women";
-                   f.photos = "without";
-                   f.stock = "shortage";
-                   f.availabilityPolicy = "ask_owner";
+                   f.audience = AudienceFilter::of("women");
+                   f.photos = PhotoFilter::Without;
+                   f.stock = StockFilter::Shortage;
+                   f.availabilityPolicy = PolicyFilter::AskOwner;
                    f.sort = "stock";
                    f.direction = "desc";
                    f.groups = {"Sarees"};
@@ -155,12 +155,12 @@ private slots:
         const CatalogueFilters f = restoredFilters(jsonLiteral(stored.toUtf8().constData()), rights ? kAll : kNone);
         const QHash<QString, QString> fields{
             {"sort", f.sort},
-            {"stock", f.stock},
-            {"photos", f.photos},
-            {"availabilityPolicy", f.availabilityPolicy},
-            {"audience", f.audience},
+            {"stock", choiceKey(f.stock)},
+            {"photos", choiceKey(f.photos)},
+            {"availabilityPolicy", f.availabilityPolicy.key()},
+            {"audience", f.audience.key()},
             {"arrivalLimit", QString::number(f.arrivalLimit)},
-            {"arrivals", f.arrivals},
+            {"arrivals", choiceKey(f.arrivals)},
             {"direction", f.direction},
             {"search", f.search},
             {"lists", f.groups.join(',') + '|' + f.selectedColors.join(',') + '|' + f.selectedSizes.join(',')},

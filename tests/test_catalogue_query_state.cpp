@@ -233,14 +233,14 @@ private slots:
         auto state = openState();
         (*m_routes)[kItems] = ScriptedAnswer::json(200, R"({"items":[],"total":9,"audiences":{"brides":"Brides"}})");
         QVERIFY(settle(state->load()).ok());
-        QCOMPARE(state->filters().audience, QString("brides"));
+        QCOMPARE(state->filters().audience.key(), QString("brides"));
         QCOMPARE(state->audiences().size(), size_t(7));
 
         (*m_routes)[kItems] = ScriptedAnswer::json(200, R"({"items":[],"total":9})");
         const int seq = state->requestSeq();
         QVERIFY(settle(state->load()).ok());
         QVERIFY(spinUntil([&] { return requestsTo(kItems).size() == 3 && !state->loading(); }, kPatienceMs));
-        QCOMPARE(state->filters().audience, QString("all"));
+        QCOMPARE(state->filters().audience.key(), QString("all"));
         QCOMPARE(queryOf(requestsTo(kItems).back()).queryItemValue("audience"), QString("all"));
         QCOMPARE(queryOf(requestsTo(kItems).back()).queryItemValue("page"), QString("0"));
         // The load and its one follow-up; the follow-up's answer knows "all" and asks for nothing more.
@@ -281,7 +281,7 @@ private slots:
         QVERIFY(settled(*state));
         QVERIFY(spinUntil([&] { return state->view() == "list"; }, kPatienceMs));
         CatalogueFilters filters = state->filters();
-        filters.arrivals = "latest";
+        filters.arrivals = ArrivalFilter::Latest;
         filters.arrivalLimit = 12;
         filters.selectedColors = {"Red", "Navy"};
         filters.groups = {"Sarees"};
@@ -317,7 +317,7 @@ private slots:
         QCOMPARE(again->filters().selectedColors, QStringList({"Red", "Navy"}));
         QCOMPARE(again->filters().groups, QStringList{"Sarees"});
         QCOMPARE(again->filters().direction, QString("desc"));
-        QCOMPARE(again->filters().arrivals, QString("all"));
+        QCOMPARE(choiceKey(again->filters().arrivals), QString("all"));
         QCOMPARE(again->filters().arrivalLimit, 100);
         QCOMPARE(again->selection().ids, QStringList({"2", "3"}));
         QCOMPARE(again->selection().photosByProduct["2"], Json({"primary", "p7"}));

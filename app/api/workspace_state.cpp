@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 #include "api/data_paths.h"
+#include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 
@@ -30,10 +31,7 @@ std::optional<QString> revisionText(const Json& map)
 
 double priorityScore(const Json& lead)
 {
-    const auto priority = lead.find("priority");
-    if (priority == lead.end() || !priority->is_object()) return 0;
-    const auto score = priority->find("score");
-    return score != priority->end() && score->is_number() ? score->get<double>() : 0;
+    return numberAt(valueAt(lead, "priority"), "score").value_or(0);
 }
 
 }  // namespace

@@ -61,14 +61,6 @@ void recolour(Tag* tag, const QString& text, const QColor& color)
     tag->setColors(color, tone(color.rgba(), kTagTint));
 }
 
-// A field as the catalogue shows it: lists (sizes, colours) as their entries joined by commas.
-QString textAt(const Json& record, const char* key)
-{
-    if (!record.is_object()) return {};
-    const auto it = record.find(key);
-    return it == record.end() ? QString() : articleValueText(*it);
-}
-
 // A rate worth showing on a card: a number above 0.
 bool hasCardRate(const Json& record)
 {
@@ -165,7 +157,7 @@ ArticleCard::ArticleCard(CatalogueBrowserState& state, const Json& record, QWidg
 
 QString ArticleCard::articleId() const
 {
-    return textAt(m_record, "id");
+    return articleTextAt(m_record, "id");
 }
 
 bool ArticleCard::selected() const
@@ -190,8 +182,8 @@ void ArticleCard::setArticle(const Json& record)
 void ArticleCard::fill()
 {
     const Json& r = m_record;
-    m_name->setText(textAt(r, "name"));
-    const QString sku = textAt(r, "sku");
+    m_name->setText(articleTextAt(r, "name"));
+    const QString sku = articleTextAt(r, "sku");
     const QString audience = audienceLabel(r, m_state.audiences());
     m_caption->setText(sku.isEmpty() ? audience : sku + QStringLiteral(" · ") + audience);
 
@@ -199,7 +191,7 @@ void ArticleCard::fill()
     if (rate) m_rate->setText(money(r["pricePaise"]));
     m_rateSlot->setVisible(rate);
 
-    const QString note = m_gates.notes && r.contains("note") ? textAt(r["note"], "text") : QString();
+    const QString note = m_gates.notes && r.contains("note") ? articleTextAt(r["note"], "text") : QString();
     if (!note.isEmpty()) {
         // A note without `pinned` is pinned.
         const bool pinned = r["note"].is_object() && r["note"].value("pinned", Json(true)) == Json(true);
@@ -209,21 +201,21 @@ void ArticleCard::fill()
 
     const bool hasTally = r.contains("tallyWrite") && !r["tallyWrite"].is_null();
     if (hasTally) {
-        const QString status = textAt(r["tallyWrite"].is_object() ? r["tallyWrite"] : Json::object(), "status");
+        const QString status = articleTextAt(r["tallyWrite"].is_object() ? r["tallyWrite"] : Json::object(), "status");
         if (status == QStringLiteral("staged")) recolour(m_tally, QStringLiteral("Pending Sync Catalogue"), tone(Palette::warning));
         else recolour(m_tally, QStringLiteral("Tally: ") + status, tone(Palette::primary));
     }
     m_tallySlot->setVisible(hasTally);
 
     const std::optional<Json> action = matchQuarnRowRule(m_state.quarnRuntime(), QStringLiteral("article"), r);
-    const QString flag = action && action->is_object() ? textAt(*action, "flagLabel") : QString();
+    const QString flag = action && action->is_object() ? articleTextAt(*action, "flagLabel") : QString();
     if (!flag.isEmpty()) {
         const std::optional<QColor> colour = parseQuarnHexColor(action->value("badgeColor", Json()));
         recolour(m_rule, flag, colour.value_or(tone(Palette::primary)));
     }
     m_ruleSlot->setVisible(!flag.isEmpty());
 
-    const QString sizes = textAt(r, "sizes");
+    const QString sizes = articleTextAt(r, "sizes");
     m_size->setText(QStringLiteral("Size: ") + sizes);
     m_sizeSlot->setVisible(!sizes.trimmed().isEmpty());
 
@@ -231,7 +223,7 @@ void ArticleCard::fill()
     m_stockHidden->setVisible(!m_gates.stock);
     if (m_gates.stock) m_stock->setStock(r.value("stock", Json()));
 
-    const QString policy = textAt(r, "availabilityPolicy");
+    const QString policy = articleTextAt(r, "availabilityPolicy");
     const bool policyShown = m_gates.bookingPolicy && (policy == QStringLiteral("stock_only") || policy == QStringLiteral("ask_owner"));
     if (policyShown) {
         if (policy == QStringLiteral("stock_only")) recolour(m_policy, QStringLiteral("Stock only"), tone(Palette::warning));

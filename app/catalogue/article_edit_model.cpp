@@ -1,6 +1,7 @@
 #include "catalogue/article_edit_model.h"
 
 #include "api/api_exception.h"
+#include "api/record_reader.h"
 #include "api/values.h"
 
 #include <QRegularExpression>
@@ -12,13 +13,6 @@ constexpr auto kRateKey = "pricePaise";
 constexpr auto kMinQtyKey = "minQty";
 constexpr auto kPackingKey = "packingQuantity";
 constexpr auto kWholeNumberRefusal = "Enter the minimum order quantity as a whole number.";
-
-Json valueAt(const Json& map, const char* key)
-{
-    if (!map.is_object()) return Json();
-    const auto it = map.find(key);
-    return it == map.end() ? Json() : *it;
-}
 
 qint64 readWholeNumber(const QString& text)
 {
@@ -98,6 +92,11 @@ QString articleValueText(const Json& value)
     QStringList entries;
     for (const Json& entry : value) entries << qs(jsonText(entry));
     return entries.join(QStringLiteral(", "));
+}
+
+QString articleTextAt(const Json& article, const char* key)
+{
+    return articleValueText(valueAt(article, key));
 }
 
 QString articleFieldText(const Json& article, const char* key)

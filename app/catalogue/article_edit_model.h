@@ -22,6 +22,8 @@ struct ArticleEditField
 [[nodiscard]] QString articleItemPath(const Json& article, const char* action);
 // A stored value as a user reads it: a list as its entries joined by ", ", else its text.
 [[nodiscard]] QString articleValueText(const Json& value);
+// The field under a key as a user reads it; missing or null gives empty text.
+[[nodiscard]] QString articleTextAt(const Json& article, const char* key);
 // The editor's first text: the stored value as text; the rate in rupees with two decimals.
 [[nodiscard]] QString articleFieldText(const Json& article, const char* key);
 

@@ -1,5 +1,6 @@
 #include "catalogue/article_photo_tile.h"
 
+#include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "photos_barcodes/item_photos.h"
 #include "kit/shell_layout_icons.h"
@@ -22,18 +23,6 @@ constexpr auto kHidden = "Photos hidden by owner";
 constexpr auto kLoading = "Loading photo…";
 constexpr auto kRetry = "Photo unavailable · Tap to retry";
 
-QString trimmedText(const Json& map, const char* key)
-{
-    if (!map.is_object() || !map.contains(key)) return {};
-    return qs(jsonText(map[key])).trimmed();
-}
-
-// The catalogue treats article ids as text, whatever the service sent.
-QString idOf(const Json& record)
-{
-    return record.is_object() && record.contains("id") ? qs(jsonText(record["id"])) : QString();
-}
-
 }  // namespace
 
 CataloguePhotoState::CataloguePhotoState(SalesApi& api, Json article, QObject* parent)
@@ -43,11 +32,11 @@ CataloguePhotoState::CataloguePhotoState(SalesApi& api, Json article, QObject* p
 
 std::optional<LeadPhoto> CataloguePhotoState::leadPhoto(const Json& article)
 {
-    if (const auto version = trimmedText(article, "photoVersion"); !version.isEmpty())
+    if (const auto version = trimmedTextAt(article, "photoVersion"); !version.isEmpty())
         return LeadPhoto{QStringLiteral("primary"), version};
     const auto photos = itemPhotosList(article);
     if (photos.empty()) return std::nullopt;
-    const auto version = trimmedText(photos.front(), "version");
+    const auto version = trimmedTextAt(photos.front(), "version");
     if (version.isEmpty()) return std::nullopt;
     const auto id = photos.front().contains("id") ? qs(jsonText(photos.front()["id"])) : QStringLiteral("primary");
     return LeadPhoto{id, version};

@@ -15,16 +15,9 @@ namespace {
 constexpr auto kDash = "—";
 
 // A field as the catalogue shows it: lists (sizes, colours) as their entries joined by commas.
-QString textAt(const Json& record, const char* key)
-{
-    if (!record.is_object()) return {};
-    const auto it = record.find(key);
-    return it == record.end() ? QString() : articleValueText(*it);
-}
-
 QString shownOrDash(const Json& record, const char* key)
 {
-    const QString text = textAt(record, key);
+    const QString text = articleTextAt(record, key);
     return text.trimmed().isEmpty() ? QString::fromUtf8(kDash) : text;
 }
 
@@ -50,12 +43,12 @@ QStringList articleRate(const Json& record, bool canRates)
     // A rate of 0 that the service sent is a rate; a missing one is not, and must not read as free.
     const bool present = record.is_object() && record.contains("pricePaise") && record["pricePaise"].is_number();
     const QString amount = present ? money(record["pricePaise"]) : notSet();
-    return {amount, QStringLiteral("/ ") + textAt(record, "unit")};
+    return {amount, QStringLiteral("/ ") + articleTextAt(record, "unit")};
 }
 
 QStringList articleTerms(const Json& record, bool canRates)
 {
-    QStringList lines{QStringLiteral("Minimum: ") + textAt(record, "minQty")};
+    QStringList lines{QStringLiteral("Minimum: ") + articleTextAt(record, "minQty")};
     if (!canRates) return lines;
     // A missing tax is not a tax of 0 %.
     const bool configured = !(record.is_object() && record.value("taxConfigured", Json(true)) == Json(false));
@@ -73,7 +66,7 @@ QString taxPercent(double basisPoints)
 
 QString audienceLabel(const Json& record, const Json& audiences)
 {
-    const std::string key = us(textAt(record, "audience"));
+    const std::string key = us(articleTextAt(record, "audience"));
     if (!key.empty() && audiences.is_object()) {
         const auto it = audiences.find(key);
         if (it != audiences.end() && !it->is_null()) return qs(jsonText(*it));
@@ -104,7 +97,7 @@ bool canSeeBookingPolicy(const CatalogueBrowserState& state)
 QString visibleNote(const CatalogueBrowserState& state, const Json& record)
 {
     if (!record.is_object() || !record.contains("note") || !canSeeNotes(state)) return {};
-    return textAt(record["note"], "text");
+    return articleTextAt(record["note"], "text");
 }
 
 QWidget* articleInfo(const CatalogueBrowserState& state, const Json& record, QWidget* parent)
@@ -125,8 +118,8 @@ QWidget* articleInfo(const CatalogueBrowserState& state, const Json& record, QWi
         layout->addWidget(label);
         return label;
     };
-    const QString name = textAt(record, "name");
-    const QString sku = textAt(record, "sku");
+    const QString name = articleTextAt(record, "name");
+    const QString sku = articleTextAt(record, "sku");
     line(name, 600)->setObjectName(QStringLiteral("articleName"));
     // An article without a code has no code line to show.
     if (!sku.trimmed().isEmpty() && sku != name) line(QStringLiteral("Code: ") + sku, 400)->setObjectName(QStringLiteral("articleCode"));

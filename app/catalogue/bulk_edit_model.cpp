@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "api/sales_api.h"
 #include "api/values.h"
+#include "catalogue/catalogue_filter_values.h"
 #include "catalogue/article_edit_model.h"
 
 #include <QRegularExpression>
@@ -19,7 +20,6 @@ constexpr double kLeastPercent = -99;
 constexpr double kMostPercent = 1000;
 
 constexpr auto kUnclassified = "unclassified";
-constexpr auto kAllAudiences = "all";
 
 bool matches(const QString& text, const char* pattern)
 {
@@ -199,7 +199,7 @@ AudienceChoices CatalogueBulkEditDialogState::visibleAudiences() const
 {
     AudienceChoices shown;
     for (const auto& audience : m_input.audiences)
-        if (audience.first != QLatin1String(kAllAudiences)) shown.push_back(audience);
+        if (audience.first != QLatin1String(kAllFilterKey)) shown.push_back(audience);
     return shown;
 }
 

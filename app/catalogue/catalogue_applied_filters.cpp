@@ -7,12 +7,15 @@
 
 namespace {
 
-QString policyLabel(const QString& key)
+QString policyLabel(const PolicyChoice& choice)
 {
-    if (key == QLatin1String("stock_only")) return QStringLiteral("Stock only");
-    if (key == QLatin1String("ask_owner")) return QStringLiteral("Ask owner");
-    if (key == QLatin1String("can_produce")) return QStringLiteral("Can produce");
-    return key;
+    switch (choice.known().value_or(PolicyFilter::All)) {
+    case PolicyFilter::StockOnly: return QStringLiteral("Stock only");
+    case PolicyFilter::AskOwner: return QStringLiteral("Ask owner");
+    case PolicyFilter::CanProduce: return QStringLiteral("Can produce");
+    case PolicyFilter::All: break;
+    }
+    return choice.key();
 }
 
 }  // namespace
@@ -27,12 +30,12 @@ std::vector<AppliedFilter> CatalogueBrowserState::appliedFilters() const
 
     if (const QString search = f.search.trimmed(); !search.isEmpty())
         add(QStringLiteral("Search: ") + search, [](CatalogueBrowserState& s) { s.m_filters.search.clear(); });
-    if (f.audience != QLatin1String("all")) {
+    if (!f.audience.isAll()) {
         const Json audiences = catalogueAudiences(*this);
-        const auto it = audiences.find(us(f.audience));
-        const QString label = it != audiences.end() && !jsonText(*it).empty() ? qs(jsonText(*it)) : f.audience;
+        const auto it = audiences.find(us(f.audience.key()));
+        const QString label = it != audiences.end() && !jsonText(*it).empty() ? qs(jsonText(*it)) : f.audience.key();
         add(QStringLiteral("Audience: ") + label,
-            [](CatalogueBrowserState& s) { s.m_filters.audience = QStringLiteral("all"); });
+            [](CatalogueBrowserState& s) { s.m_filters.audience = AudienceFilter(); });
     }
     for (const QString& group : f.groups)
         add(QStringLiteral("Group: ") + group, [group](CatalogueBrowserState& s) { s.m_filters.groups.removeAll(group); });
@@ -42,18 +45,18 @@ std::vector<AppliedFilter> CatalogueBrowserState::appliedFilters() const
     for (const QString& size : f.selectedSizes)
         add(QStringLiteral("Size: ") + size,
             [size](CatalogueBrowserState& s) { s.m_filters.selectedSizes.removeAll(size); });
-    if (f.photos != QLatin1String("all"))
-        add(f.photos == QLatin1String("with") ? QStringLiteral("With photos") : QStringLiteral("Without photos"),
-            [](CatalogueBrowserState& s) { s.m_filters.photos = QStringLiteral("all"); });
-    if (f.stock != QLatin1String("all"))
-        add(QStringLiteral("Stock: ") + QString(f.stock).replace(QLatin1Char('_'), QLatin1Char(' ')),
-            [](CatalogueBrowserState& s) { s.m_filters.stock = QStringLiteral("all"); });
-    if (f.availabilityPolicy != QLatin1String("all"))
+    if (f.photos != PhotoFilter::All)
+        add(f.photos == PhotoFilter::With ? QStringLiteral("With photos") : QStringLiteral("Without photos"),
+            [](CatalogueBrowserState& s) { s.m_filters.photos = PhotoFilter::All; });
+    if (f.stock != StockFilter::All)
+        add(QStringLiteral("Stock: ") + choiceKey(f.stock).replace(QLatin1Char('_'), QLatin1Char(' ')),
+            [](CatalogueBrowserState& s) { s.m_filters.stock = StockFilter::All; });
+    if (!f.availabilityPolicy.isAll())
         add(QStringLiteral("Booking policy: ") + policyLabel(f.availabilityPolicy),
-            [](CatalogueBrowserState& s) { s.m_filters.availabilityPolicy = QStringLiteral("all"); });
-    if (f.arrivals == QLatin1String("latest"))
+            [](CatalogueBrowserState& s) { s.m_filters.availabilityPolicy = PolicyFilter::All; });
+    if (f.arrivals == ArrivalFilter::Latest)
         add(QStringLiteral("Latest ") + QString::number(f.arrivalLimit) + QStringLiteral(" arrivals"),
-            [](CatalogueBrowserState& s) { s.m_filters.arrivals = QStringLiteral("all"); });
+            [](CatalogueBrowserState& s) { s.m_filters.arrivals = ArrivalFilter::All; });
     if (m_selection.selectedOnly)
         add(QStringLiteral("Selected only"), [](CatalogueBrowserState& s) { s.m_selection.selectedOnly = false; });
     return chips;

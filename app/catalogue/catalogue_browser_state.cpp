@@ -2,10 +2,12 @@
 
 #include "api/api_exception.h"
 #include "api/filter_store.h"
+#include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 
 #include <cmath>
+#include <type_traits>
 
 using namespace std::chrono_literals;
 
@@ -13,12 +15,6 @@ namespace {
 
 constexpr auto kSearchDelay = 300ms;
 constexpr auto kPreferenceFailed = "View changed for this session; could not save preference.";
-
-QString idOf(const Json& record)
-{
-    const auto it = record.find("id");
-    return it == record.end() ? QString() : qs(jsonText(*it));
-}
 
 bool isTrue(const Json& map, const char* key)
 {
@@ -111,10 +107,18 @@ void CatalogueBrowserState::continueFromMap(const Json& map)
     }
     textOf("search", m_filters.search);
     textOf("view", m_view);
-    textOf("audience", m_filters.audience);
-    textOf("photos", m_filters.photos);
-    textOf("stock", m_filters.stock);
-    textOf("availabilityPolicy", m_filters.availabilityPolicy);
+    const auto choiceOf = [&map](const char* key, auto& field) {
+        const auto it = map.find(key);
+        if (it == map.end() || !it->is_string()) return;
+        if (const auto choice = filterChoice<std::remove_reference_t<decltype(field)>>(qs(it->get<std::string>())))
+            field = *choice;
+    };
+    if (const auto it = map.find("audience"); it != map.end() && it->is_string())
+        m_filters.audience = AudienceFilter::of(qs(it->get<std::string>()));
+    choiceOf("photos", m_filters.photos);
+    choiceOf("stock", m_filters.stock);
+    if (const auto it = map.find("availabilityPolicy"); it != map.end() && it->is_string())
+        m_filters.availabilityPolicy = PolicyChoice::of(qs(it->get<std::string>()));
     textOf("sort", m_filters.sort);
     textOf("direction", m_filters.direction);
 
@@ -214,8 +218,8 @@ void CatalogueBrowserState::takeAnswer(const Json& answer)
     m_audiences = builtInAudiences();
     if (const Json extra = at("audiences"); extra.is_object())
         for (const auto& [key, label] : extra.items()) m_audiences[key] = label;
-    if (!m_audiences.contains(us(m_filters.audience))) {
-        m_filters.audience = QStringLiteral("all");
+    if (!m_audiences.contains(us(m_filters.audience.key()))) {
+        m_filters.audience = AudienceFilter();
         m_page = 0;
         m_reloadPending = true;
     }
@@ -350,10 +354,10 @@ Json CatalogueBrowserState::shellMapState() const
     map["selectedPhotosByProduct"] = m_selection.photosByProduct;
     map["search"] = us(m_filters.search);
     map["view"] = us(m_view);
-    map["audience"] = us(m_filters.audience);
-    map["photos"] = us(m_filters.photos);
-    map["stock"] = us(m_filters.stock);
-    map["availabilityPolicy"] = us(m_filters.availabilityPolicy);
+    map["audience"] = us(m_filters.audience.key());
+    map["photos"] = choiceKeyText(m_filters.photos);
+    map["stock"] = choiceKeyText(m_filters.stock);
+    map["availabilityPolicy"] = us(m_filters.availabilityPolicy.key());
     map["color"] = firstOf(m_filters.selectedColors);
     map["size"] = firstOf(m_filters.selectedSizes);
     map["selectedColors"] = jsonList(m_filters.selectedColors);

@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 #include "api/sales_api.h"
+#include "api/record_reader.h"
 #include "api/values.h"
 
 #include <coroutine>
@@ -12,13 +13,6 @@ constexpr auto kUnclassified = "unclassified";
 constexpr auto kNoValue = "—";
 
 QString text(const char* utf8) { return QString::fromUtf8(utf8); }
-
-Json valueAt(const Json& map, const char* key)
-{
-    if (!map.is_object()) return Json();
-    const auto it = map.find(key);
-    return it == map.end() ? Json() : *it;
-}
 
 bool blank(const Json& value)
 {
@@ -136,14 +130,14 @@ std::vector<std::pair<QString, QString>> detailAudienceChoices(const Json& audie
     std::vector<std::pair<QString, QString>> choices;
     if (!audienceLabels.is_object()) return choices;
     for (const auto& [key, label] : audienceLabels.items())
-        if (key != "all") choices.emplace_back(qs(key), qs(jsonText(label)));
+        if (key != kAllFilterKey) choices.emplace_back(qs(key), qs(jsonText(label)));
     return choices;
 }
 
 CatalogueDetailState::CatalogueDetailState(SalesApi& api, Json article, QObject* parent)
     : QObject(parent), m_api(&api), m_item(article.is_object() ? std::move(article) : Json::object())
 {
-    const QString audience = qs(jsonText(valueAt(m_item, "audience"))).trimmed();
+    const QString audience = trimmedTextAt(m_item, "audience");
     m_audience = audience.isEmpty() ? text(kUnclassified) : audience;
 }
 

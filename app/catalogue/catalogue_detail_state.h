@@ -2,6 +2,7 @@
 
 #include "api/json.h"
 #include "catalogue/article_edit_model.h"
+#include "catalogue/catalogue_filter_values.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -13,6 +13,13 @@ Json choiceList(std::initializer_list<std::pair<const char*, const char*>> entri
     return list;
 }
 
+template <FilterKind Kind> Json choiceList(std::initializer_list<std::pair<Kind, const char*>> entries)
+{
+    Json list = Json::object();
+    for (const auto& [choice, label] : entries) list[choiceKeyText(choice)] = label;
+    return list;
+}
+
 Json facet(const CatalogueBrowserState& state, const char* key)
 {
     const auto it = state.facets().find(key);
@@ -29,36 +36,37 @@ Json catalogueFacetChoices(const Json& choices, const Json& available, const QSt
     for (const auto& [key, label] : choices.items()) {
         const bool listed = std::any_of(available.begin(), available.end(),
                                         [&key](const Json& value) { return jsonText(value) == key; });
-        if (key == "all" || key == currentKey || listed) trimmed[key] = label;
+        if (key == kAllFilterKey || key == currentKey || listed) trimmed[key] = label;
     }
     return trimmed;
 }
 
 Json arrivalChoices()
 {
-    return choiceList({{"all", "All articles"}, {"latest", "Latest arrivals"}});
+    return choiceList<ArrivalFilter>({{ArrivalFilter::All, "All articles"}, {ArrivalFilter::Latest, "Latest arrivals"}});
 }
 
 Json stockChoices()
 {
-    return choiceList({{"all", "All stock states"},
-                       {"available", "In stock"},
-                       {"out_of_stock", "Zero stock"},
-                       {"shortage", "Shortage to fulfil"},
-                       {"unknown", "Stock unknown"}});
+    return choiceList<StockFilter>({{StockFilter::All, "All stock states"},
+                                    {StockFilter::Available, "In stock"},
+                                    {StockFilter::OutOfStock, "Zero stock"},
+                                    {StockFilter::Shortage, "Shortage to fulfil"},
+                                    {StockFilter::Unknown, "Stock unknown"}});
 }
 
 Json photoChoices()
 {
-    return choiceList({{"all", "All articles"}, {"with", "With photo"}, {"without", "Missing photo"}});
+    return choiceList<PhotoFilter>(
+        {{PhotoFilter::All, "All articles"}, {PhotoFilter::With, "With photo"}, {PhotoFilter::Without, "Missing photo"}});
 }
 
 Json bookingPolicyChoices()
 {
-    return choiceList({{"all", "All policies"},
-                       {"can_produce", "Can produce"},
-                       {"stock_only", "Stock only (Discontinued)"},
-                       {"ask_owner", "Ask owner before booking"}});
+    return choiceList<PolicyFilter>({{PolicyFilter::All, "All policies"},
+                                     {PolicyFilter::CanProduce, "Can produce"},
+                                     {PolicyFilter::StockOnly, "Stock only (Discontinued)"},
+                                     {PolicyFilter::AskOwner, "Ask owner before booking"}});
 }
 
 Json catalogueAudiences(const CatalogueBrowserState& state)
@@ -68,7 +76,7 @@ Json catalogueAudiences(const CatalogueBrowserState& state)
 
 Json audienceChoices(const CatalogueBrowserState& state)
 {
-    Json choices = catalogueFacetChoices(catalogueAudiences(state), facet(state, "availableAudiences"), state.filters().audience);
+    Json choices = catalogueFacetChoices(catalogueAudiences(state), facet(state, "availableAudiences"), state.filters().audience.key());
     // "Delete audience" belongs to the audience manager, which this build does not offer yet.
     if (state.canClassify()) choices[kAddAudienceKey] = "Add audience";
     return choices;
@@ -76,12 +84,12 @@ Json audienceChoices(const CatalogueBrowserState& state)
 
 Json catalogueStockChoices(const CatalogueBrowserState& state)
 {
-    return catalogueFacetChoices(stockChoices(), facet(state, "stockStates"), state.filters().stock);
+    return catalogueFacetChoices(stockChoices(), facet(state, "stockStates"), choiceKey(state.filters().stock));
 }
 
 Json cataloguePhotoChoices(const CatalogueBrowserState& state)
 {
-    return catalogueFacetChoices(photoChoices(), facet(state, "photoStates"), state.filters().photos);
+    return catalogueFacetChoices(photoChoices(), facet(state, "photoStates"), choiceKey(state.filters().photos));
 }
 
 Json catalogueToolbarSortColumns(const CatalogueBrowserState& state)
@@ -107,17 +115,16 @@ std::optional<int> parseArrivalLimit(const QString& text)
     return value;
 }
 
-QString facetPlural(const QString& label)
+QString facetPlural(FacetKind kind)
 {
-    return label.compare(QLatin1String("Colour"), Qt::CaseInsensitive) == 0 ? QStringLiteral("colours")
-                                                                            : QStringLiteral("sizes");
+    return kind == FacetKind::Colour ? QStringLiteral("colours") : QStringLiteral("sizes");
 }
 
-QString facetFieldText(const QString& label, const QStringList& chosen)
+QString facetFieldText(FacetKind kind, const QStringList& chosen)
 {
-    if (chosen.isEmpty()) return QStringLiteral("All ") + facetPlural(label);
+    if (chosen.isEmpty()) return QStringLiteral("All ") + facetPlural(kind);
     if (chosen.size() == 1) return chosen.front();
-    return QString::number(chosen.size()) + QLatin1Char(' ') + facetPlural(label);
+    return QString::number(chosen.size()) + QLatin1Char(' ') + facetPlural(kind);
 }
 
 QString groupFieldText(const QStringList& groups)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "catalogue/catalogue_filter_values.h"
 
 #include <QString>
 #include <QStringList>
@@ -39,10 +40,10 @@ inline constexpr auto kAddAudienceKey = "__add";
 [[nodiscard]] std::optional<int> parseArrivalLimit(const QString& text);
 
 // What the picker fields show: "All colours", the one value, or "<n> colours".
-[[nodiscard]] QString facetFieldText(const QString& label, const QStringList& chosen);
+[[nodiscard]] QString facetFieldText(FacetKind kind, const QStringList& chosen);
 [[nodiscard]] QString groupFieldText(const QStringList& groups);
-// "colours" for "Colour", "sizes" for "Size".
-[[nodiscard]] QString facetPlural(const QString& label);
+// "colours" or "sizes".
+[[nodiscard]] QString facetPlural(FacetKind kind);
 
 // The colour and size dialog offers the chosen values first, so one the service no longer
 // reports can still be unticked.

@@ -121,13 +121,13 @@ QCoro::Task<void> addAudience(StateGuard state, QPointer<QWidget> page)
     co_await state->createAudience(*name);
 }
 
-QCoro::Task<void> pickFacet(StateGuard state, QPointer<QWidget> page, QString label)
+QCoro::Task<void> pickFacet(StateGuard state, QPointer<QWidget> page, FacetKind kind)
 {
     if (!open(state)) co_return;
-    const bool colour = label == QLatin1String("Colour");
+    const bool colour = kind == FacetKind::Colour;
     QStringList reported = colour ? state->colors() : state->sizes();
     QStringList chosen = colour ? state->filters().selectedColors : state->filters().selectedSizes;
-    const std::optional<QStringList> result = co_await chooseFacet(page, label, std::move(reported), std::move(chosen));
+    const std::optional<QStringList> result = co_await chooseFacet(page, kind, std::move(reported), std::move(chosen));
     if (!result || !open(state) || !page) co_return;
     CatalogueFilters filters = state->filters();
     (colour ? filters.selectedColors : filters.selectedSizes) = *result;
@@ -242,14 +242,14 @@ QWidget* arrivalLimitField(CatalogueBrowserState& state, QWidget* parent)
     return field;
 }
 
-QWidget* catalogueFacetPicker(CatalogueBrowserState& state, QWidget* page, const QString& label, QWidget* parent)
+QWidget* catalogueFacetPicker(CatalogueBrowserState& state, QWidget* page, FacetKind kind, QWidget* parent)
 {
-    const bool colour = label == QLatin1String("Colour");
+    const bool colour = kind == FacetKind::Colour;
     const QStringList& chosen = colour ? state.filters().selectedColors : state.filters().selectedSizes;
     const StateGuard guard(&state);
     const QPointer<QWidget> host(page);
-    auto* field = new PickerField(label, facetFieldText(label, chosen), [guard, host, label] { pickFacet(guard, host, label); },
-                                  parent);
+    auto* field = new PickerField(facetLabel(kind), facetFieldText(kind, chosen),
+                                  [guard, host, kind] { pickFacet(guard, host, kind); }, parent);
     field->setObjectName(colour ? QStringLiteral("catalogue-colour-picker") : QStringLiteral("catalogue-size-picker"));
     field->setFixedWidth(kFacetWidth);
     field->setEnabled(!state.loading());

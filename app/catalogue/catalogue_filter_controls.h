@@ -29,7 +29,7 @@ class QScrollArea;
 // "Latest items": the arrival count, 140 wide; a whole number from 1 to 10000 is stored on submit.
 [[nodiscard]] QWidget* arrivalLimitField(CatalogueBrowserState& state, QWidget* parent = nullptr);
 // The "Colour" or "Size" field, 210 wide; a tap opens the choice dialog.
-[[nodiscard]] QWidget* catalogueFacetPicker(CatalogueBrowserState& state, QWidget* page, const QString& label,
+[[nodiscard]] QWidget* catalogueFacetPicker(CatalogueBrowserState& state, QWidget* page, FacetKind kind,
     QWidget* parent = nullptr);
 // The "Stock group" field, 240 wide; a tap opens the stock group dialog.
 [[nodiscard]] QWidget* stockGroupField(CatalogueBrowserState& state, QWidget* page, QWidget* parent = nullptr);
@@ -39,7 +39,7 @@ class QScrollArea;
     const Json& columns, QWidget* parent = nullptr);
 
 // The colour or size dialog over a working copy of `chosen`; nothing when cancelled.
-QCoro::Task<std::optional<QStringList>> chooseFacet(QWidget* page, QString label, QStringList reported,
+QCoro::Task<std::optional<QStringList>> chooseFacet(QWidget* page, FacetKind kind, QStringList reported,
     QStringList chosen);
 // The stock group dialog over a working copy of `chosen`, offering `categories`; nothing when cancelled.
 QCoro::Task<std::optional<QStringList>> chooseGroup(QWidget* page, QStringList categories, QStringList chosen);

@@ -203,14 +203,14 @@ void CatalogueAudienceDialog::showEvent(QShowEvent* event)
     m_name->editor()->setFocus(Qt::PopupFocusReason);
 }
 
-QCoro::Task<std::optional<QStringList>> chooseFacet(QWidget* page, QString label, QStringList reported,
+QCoro::Task<std::optional<QStringList>> chooseFacet(QWidget* page, FacetKind kind, QStringList reported,
                                                     QStringList chosen)
 {
-    const QString word = label.toLower();
+    const QString word = facetLabel(kind).toLower();
     CatalogueChoiceTexts texts;
     texts.title = QStringLiteral("Choose ") + word;
     texts.searchLabel = QStringLiteral("Search ") + word;
-    texts.allLabel = QStringLiteral("All ") + facetPlural(label);
+    texts.allLabel = QStringLiteral("All ") + facetPlural(kind);
     texts.noMatch = QStringLiteral("No matching values");
     texts.confirm = [](int) { return QStringLiteral("Apply filter"); };
     QStringList offered = facetOffered(chosen, reported);

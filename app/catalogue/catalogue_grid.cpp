@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_grid.h"
 
+#include "api/record_reader.h"
 #include "catalogue/article_card.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "kit/theme.h"
@@ -14,12 +15,6 @@ namespace {
 
 constexpr int kSpacing = Space::l;
 constexpr int kHintWidth = 1000;
-
-QString idOf(const Json& record)
-{
-    if (!record.is_object() || !record.contains("id")) return {};
-    return qs(jsonText(record["id"]));
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_list.h"
 
+#include "api/record_reader.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_list_rows.h"
 #include "kit/theme.h"
@@ -16,12 +17,6 @@ constexpr qreal kBaseTextSize = TextSize::body;
 constexpr qreal kLargestTableText = 19;
 constexpr qreal kStandardDpi = 96;
 constexpr int kCardGap = Space::m;
-
-QString idOf(const Json& record)
-{
-    if (!record.is_object() || !record.contains("id")) return {};
-    return qs(jsonText(record["id"]));
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_list_rows.h"
 
+#include "api/record_reader.h"
 #include "catalogue/article_rows.h"
 #include "catalogue/catalogue_article_actions.h"
 #include "catalogue/catalogue_browser_state.h"
@@ -45,13 +46,6 @@ constexpr int kHeadingWeight = 600;
 constexpr std::array<qreal, 6> kShares{2.8, 2, 2, 1.6, 1.5, 1.8};
 
 constexpr auto kDash = "—";
-
-QString textAt(const Json& record, const char* key)
-{
-    if (!record.is_object()) return {};
-    const auto it = record.find(key);
-    return it == record.end() || it->is_null() ? QString() : qs(jsonText(*it));
-}
 
 // Record text never reads as markup.
 QLabel* plain(QLabel* label)

@@ -47,8 +47,6 @@ constexpr int kFailureGap = Space::sm;
 constexpr int kSearchMark = 20;
 constexpr QRgb kFailure = Palette::danger;
 
-const QString kAll = QStringLiteral("all");
-
 // An archive request keeps the page busy to its end, also when a load ends meanwhile.
 bool busy(const CatalogueBrowserState& state)
 {
@@ -87,7 +85,8 @@ QString permissionsOf(const CatalogueBrowserState& state, std::initializer_list<
 
 QString filtersSignature(const CatalogueFilters& f)
 {
-    return QStringList{f.search.trimmed(), f.audience, f.photos, f.stock, f.availabilityPolicy, f.arrivals,
+    return QStringList{f.search.trimmed(), f.audience.key(), choiceKey(f.photos), choiceKey(f.stock),
+                       f.availabilityPolicy.key(), choiceKey(f.arrivals),
                        QString::number(f.arrivalLimit), f.sort, f.direction, f.groups.join(u'\x1f'),
                        f.selectedColors.join(u'\x1f'), f.selectedSizes.join(u'\x1f')}
         .join(u'\x1e');
@@ -101,11 +100,33 @@ bool bookingPolicyOffered(const CatalogueBrowserState& state)
 }
 
 // What a labelled choice stores before it loads the first page.
-std::function<void(const QString&)> storing(CatalogueBrowserState& state, QString CatalogueFilters::*field)
+template <FilterKind Kind>
+std::function<void(const QString&)> storing(CatalogueBrowserState& state, Kind CatalogueFilters::*field)
 {
     return [&state, field](const QString& key) {
+        const std::optional<Kind> choice = filterChoice<Kind>(key);
+        if (!choice) return;
         CatalogueFilters filters = state.filters();
-        filters.*field = key;
+        filters.*field = *choice;
+        state.changeFilters(filters);
+    };
+}
+
+std::function<void(const QString&)> storingPolicy(CatalogueBrowserState& state)
+{
+    return [&state](const QString& key) {
+        if (!filterChoice<PolicyFilter>(key)) return;
+        CatalogueFilters filters = state.filters();
+        filters.availabilityPolicy = PolicyChoice::of(key);
+        state.changeFilters(filters);
+    };
+}
+
+std::function<void(const QString&)> storingAudience(CatalogueBrowserState& state)
+{
+    return [&state](const QString& key) {
+        CatalogueFilters filters = state.filters();
+        filters.audience = AudienceFilter::of(key);
         state.changeFilters(filters);
     };
 }
@@ -444,26 +465,26 @@ void CataloguePage::drawFilterRow()
         QWidget* page = &m_browser;
         CatalogueBrowserState& state = m_state;
         // "Organise stock groups" comes with the customer and stock group tools.
-        wrap->addWidget(catalogueSelect(state, page, QStringLiteral("Arrivals"), f.arrivals, arrivalChoices(),
+        wrap->addWidget(catalogueSelect(state, page, QStringLiteral("Arrivals"), choiceKey(f.arrivals), arrivalChoices(),
                                         storing(state, &CatalogueFilters::arrivals), row));
-        if (f.arrivals == QLatin1String("latest")) wrap->addWidget(arrivalLimitField(state, row));
-        wrap->addWidget(catalogueSelect(state, page, QStringLiteral("Audience"), f.audience, audienceChoices(state),
-                                        storing(state, &CatalogueFilters::audience), row));
+        if (f.arrivals == ArrivalFilter::Latest) wrap->addWidget(arrivalLimitField(state, row));
+        wrap->addWidget(catalogueSelect(state, page, QStringLiteral("Audience"), f.audience.key(), audienceChoices(state),
+                                        storingAudience(state), row));
         wrap->addWidget(stockGroupField(state, page, row));
-        wrap->addWidget(catalogueFacetPicker(state, page, QStringLiteral("Colour"), row));
-        wrap->addWidget(catalogueFacetPicker(state, page, QStringLiteral("Size"), row));
+        wrap->addWidget(catalogueFacetPicker(state, page, FacetKind::Colour, row));
+        wrap->addWidget(catalogueFacetPicker(state, page, FacetKind::Size, row));
         if (state.api().can(QStringLiteral("catalogue.stock")))
-            wrap->addWidget(catalogueSelect(state, page, QStringLiteral("Stock available"), f.stock,
+            wrap->addWidget(catalogueSelect(state, page, QStringLiteral("Stock available"), choiceKey(f.stock),
                                             catalogueStockChoices(state),
                                             storing(state, &CatalogueFilters::stock), row));
         if (state.api().can(QStringLiteral("catalogue.photos")))
-            wrap->addWidget(catalogueSelect(state, page, QStringLiteral("Photos"), f.photos,
+            wrap->addWidget(catalogueSelect(state, page, QStringLiteral("Photos"), choiceKey(f.photos),
                                             cataloguePhotoChoices(state),
                                             storing(state, &CatalogueFilters::photos), row));
         if (bookingPolicyOffered(state))
-            wrap->addWidget(catalogueSelect(state, page, QStringLiteral("Booking policy"), f.availabilityPolicy,
+            wrap->addWidget(catalogueSelect(state, page, QStringLiteral("Booking policy"), f.availabilityPolicy.key(),
                                             bookingPolicyChoices(),
-                                            storing(state, &CatalogueFilters::availabilityPolicy), row));
+                                            storingPolicy(state), row));
         return row;
     });
 }

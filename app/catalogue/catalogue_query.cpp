@@ -1,21 +1,11 @@
 #include "catalogue/catalogue_query.h"
 
+#include "api/record_reader.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-bool oneOf(const QString& value, std::initializer_list<const char*> allowed)
-{
-    return std::any_of(allowed.begin(), allowed.end(), [&value](const char* key) { return value == QLatin1String(key); });
-}
-
-// A stored value by its text form; missing gives empty text.
-QString textAt(const Json& entry, const char* key)
-{
-    const auto it = entry.find(key);
-    return it == entry.end() ? QString() : qs(jsonText(*it));
-}
 
 void appendEncoded(QByteArray& out, const QByteArray& utf8)
 {
@@ -64,7 +54,7 @@ const QStringList& catalogueSortKeys()
 Json builtInAudiences()
 {
     Json audiences = Json::object();
-    audiences["all"] = "All audiences";
+    audiences[kAllFilterKey] = "All audiences";
     audiences["men"] = "Men";
     audiences["women"] = "Women";
     audiences["children"] = "Children";
@@ -77,18 +67,18 @@ Json catalogueQuery(const CatalogueFilters& filters, bool archiveMode, const QSt
 {
     Json query = Json::object();
     query["archived"] = archiveMode ? "archived" : "active";
-    query["arrivals"] = us(filters.arrivals);
+    query["arrivals"] = choiceKeyText(filters.arrivals);
     query["arrivalLimit"] = std::to_string(filters.arrivalLimit);
     if (!selected.isEmpty()) query["selected"] = jsonList(selected);
     query["q"] = us(filters.search.trimmed());
     query["paged"] = "true";
-    query["audience"] = us(filters.audience);
+    query["audience"] = us(filters.audience.key());
     putChoice(query, "color", "colors", filters.selectedColors);
     putChoice(query, "size", "sizes", filters.selectedSizes);
     if (!filters.groups.isEmpty()) query["groups"] = jsonList(filters.groups);
-    query["photos"] = us(filters.photos);
-    query["stock"] = us(filters.stock);
-    if (filters.availabilityPolicy != QLatin1String("all")) query["availabilityPolicy"] = us(filters.availabilityPolicy);
+    query["photos"] = choiceKeyText(filters.photos);
+    query["stock"] = choiceKeyText(filters.stock);
+    if (!filters.availabilityPolicy.isAll()) query["availabilityPolicy"] = us(filters.availabilityPolicy.key());
     query["page"] = std::to_string(page);
     query["sort"] = us(filters.sort);
     query["direction"] = us(filters.direction);
@@ -114,13 +104,16 @@ Json savedFilterEntry(const CatalogueFilters& filters)
     const auto keepText = [&entry](const char* key, const QString& value, const char* fresh) {
         if (value != QLatin1String(fresh)) entry[key] = us(value);
     };
+    const auto keepChoice = [&entry](const char* key, FilterKind auto choice) {
+        if (choice != decltype(choice)::All) entry[key] = choiceKeyText(choice);
+    };
     if (const QString q = filters.search.trimmed(); !q.isEmpty()) entry["q"] = us(q);
-    keepText("audience", filters.audience, "all");
-    keepText("photos", filters.photos, "all");
-    keepText("stock", filters.stock, "all");
-    keepText("availabilityPolicy", filters.availabilityPolicy, "all");
-    keepText("arrivals", filters.arrivals, "all");
-    if (filters.arrivals == QLatin1String("latest") && filters.arrivalLimit != 100)
+    if (!filters.audience.isAll()) entry["audience"] = us(filters.audience.key());
+    keepChoice("photos", filters.photos);
+    keepChoice("stock", filters.stock);
+    if (!filters.availabilityPolicy.isAll()) entry["availabilityPolicy"] = us(filters.availabilityPolicy.key());
+    keepChoice("arrivals", filters.arrivals);
+    if (filters.arrivals == ArrivalFilter::Latest && filters.arrivalLimit != 100)
         entry["arrivalLimit"] = filters.arrivalLimit;
     keepText("sort", filters.sort, "name");
     keepText("direction", filters.direction, "asc");
@@ -135,16 +128,15 @@ CatalogueFilters restoredFilters(const Json& stored, const CataloguePermission& 
     const Json entry = stored.is_object() ? stored : Json::object();
     CatalogueFilters filters;
     filters.search = textAt(entry, "q");
-    if (const QString audience = textAt(entry, "audience").trimmed(); !audience.isEmpty()) filters.audience = audience;
+    if (const QString audience = trimmedTextAt(entry, "audience"); !audience.isEmpty())
+        filters.audience = AudienceFilter::of(audience);
 
-    const QString photos = textAt(entry, "photos");
-    if (oneOf(photos, {"all", "with", "without"}) && can(QStringLiteral("catalogue.photos"))) filters.photos = photos;
-    const QString stock = textAt(entry, "stock");
-    if (oneOf(stock, {"all", "available", "out_of_stock", "shortage", "unknown"}) && can(QStringLiteral("catalogue.stock")))
-        filters.stock = stock;
-    const QString policy = textAt(entry, "availabilityPolicy");
-    if (oneOf(policy, {"all", "can_produce", "stock_only", "ask_owner"})) filters.availabilityPolicy = policy;
-    if (const QString arrivals = textAt(entry, "arrivals"); arrivals == QLatin1String("latest")) filters.arrivals = arrivals;
+    const auto photos = filterChoice<PhotoFilter>(textAt(entry, "photos"));
+    if (photos && can(QStringLiteral("catalogue.photos"))) filters.photos = *photos;
+    const auto stock = filterChoice<StockFilter>(textAt(entry, "stock"));
+    if (stock && can(QStringLiteral("catalogue.stock"))) filters.stock = *stock;
+    if (const auto policy = filterChoice<PolicyFilter>(textAt(entry, "availabilityPolicy"))) filters.availabilityPolicy = *policy;
+    if (filterChoice<ArrivalFilter>(textAt(entry, "arrivals")) == ArrivalFilter::Latest) filters.arrivals = ArrivalFilter::Latest;
     filters.arrivalLimit = clampArrivalLimit(entry.contains("arrivalLimit") ? entry["arrivalLimit"] : Json());
 
     const QString sort = textAt(entry, "sort");

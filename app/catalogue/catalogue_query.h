@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "catalogue/catalogue_filter_values.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,11 +19,11 @@ inline constexpr auto kSelectedInQueryLimit = 200;
 struct CatalogueFilters
 {
     QString search;  // as typed; queries use it trimmed
-    QString audience = QStringLiteral("all");
-    QString photos = QStringLiteral("all");
-    QString stock = QStringLiteral("all");
-    QString availabilityPolicy = QStringLiteral("all");
-    QString arrivals = QStringLiteral("all");
+    AudienceFilter audience;
+    PhotoFilter photos = PhotoFilter::All;
+    StockFilter stock = StockFilter::All;
+    PolicyChoice availabilityPolicy;
+    ArrivalFilter arrivals = ArrivalFilter::All;
     int arrivalLimit = 100;
     QString sort = QStringLiteral("name");
     QString direction = QStringLiteral("asc");

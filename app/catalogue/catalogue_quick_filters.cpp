@@ -1,20 +1,25 @@
 #include "catalogue/catalogue_quick_filters.h"
 
+#include <type_traits>
+
 namespace {
 
-const QString kAll = QStringLiteral("all");
+// The filter a chip's kind of choice sets.
+template <class Filters> auto& slot(Filters& f, StockFilter) { return f.stock; }
+template <class Filters> auto& slot(Filters& f, PhotoFilter) { return f.photos; }
+template <class Filters> auto& slot(Filters& f, ArrivalFilter) { return f.arrivals; }
 
 }  // namespace
 
 const std::vector<QuickFilterChip>& quickFilterChips()
 {
     static const std::vector<QuickFilterChip> chips = {
-        {"quick-all", "All", {}, nullptr, {}},
-        {"quick-in-stock", "In stock", "catalogue.stock", &CatalogueFilters::stock, "available"},
-        {"quick-out-of-stock", "Out of stock", "catalogue.stock", &CatalogueFilters::stock, "out_of_stock"},
-        {"quick-with-photos", "With photos", "catalogue.photos", &CatalogueFilters::photos, "with"},
-        {"quick-missing-photos", "Missing photos", "catalogue.photos", &CatalogueFilters::photos, "without"},
-        {"quick-new-arrivals", "New arrivals", {}, &CatalogueFilters::arrivals, "latest"},
+        {"quick-all", "All", {}, std::monostate{}},
+        {"quick-in-stock", "In stock", "catalogue.stock", StockFilter::Available},
+        {"quick-out-of-stock", "Out of stock", "catalogue.stock", StockFilter::OutOfStock},
+        {"quick-with-photos", "With photos", "catalogue.photos", PhotoFilter::With},
+        {"quick-missing-photos", "Missing photos", "catalogue.photos", PhotoFilter::Without},
+        {"quick-new-arrivals", "New arrivals", {}, ArrivalFilter::Latest},
     };
     return chips;
 }
@@ -26,19 +31,31 @@ bool quickFilterShown(const QuickFilterChip& chip, const CataloguePermission& ca
 
 bool quickFilterChosen(const QuickFilterChip& chip, const CatalogueFilters& filters)
 {
-    if (!chip.field) return filters.stock == kAll && filters.photos == kAll && filters.arrivals == kAll;
-    return filters.*chip.field == chip.value;
+    return std::visit(
+        [&filters](auto choice) {
+            if constexpr (std::is_same_v<decltype(choice), std::monostate>)
+                return filters.stock == StockFilter::All && filters.photos == PhotoFilter::All
+                       && filters.arrivals == ArrivalFilter::All;
+            else
+                return slot(filters, choice) == choice;
+        },
+        chip.choice);
 }
 
 CatalogueFilters quickFilterTapped(const QuickFilterChip& chip, CatalogueFilters filters)
 {
-    if (!chip.field) {
-        // Search, audience, groups, colours, sizes and booking policy stay as they are.
-        filters.stock = kAll;
-        filters.photos = kAll;
-        filters.arrivals = kAll;
-        return filters;
-    }
-    filters.*chip.field = quickFilterChosen(chip, filters) ? kAll : chip.value;
+    const bool chosen = quickFilterChosen(chip, filters);
+    std::visit(
+        [&filters, chosen](auto choice) {
+            if constexpr (std::is_same_v<decltype(choice), std::monostate>) {
+                // Search, audience, groups, colours, sizes and booking policy stay as they are.
+                filters.stock = StockFilter::All;
+                filters.photos = PhotoFilter::All;
+                filters.arrivals = ArrivalFilter::All;
+            } else {
+                slot(filters, choice) = chosen ? decltype(choice)::All : choice;
+            }
+        },
+        chip.choice);
     return filters;
 }

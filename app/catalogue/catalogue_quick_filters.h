@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <variant>
 #include <vector>
 
 // The quick filter chips over the catalogue ("All", "In stock", …, "New arrivals"): when each is
@@ -13,9 +14,8 @@ struct QuickFilterChip
     QString id;          // identity of the chip's button
     QString label;
     QString permission;  // empty: always shown
-    // The one filter the chip toggles (none for "All", which resets three).
-    QString CatalogueFilters::*field = nullptr;
-    QString value;
+    // The one choice the chip toggles (none for "All", which resets three).
+    std::variant<std::monostate, StockFilter, PhotoFilter, ArrivalFilter> choice;
 };
 
 [[nodiscard]] const std::vector<QuickFilterChip>& quickFilterChips();

@@ -2,6 +2,7 @@
 #include "catalogue/catalogue_browser_state.h"
 
 #include "api/api_exception.h"
+#include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "catalogue/catalogue_selection_order.h"
@@ -14,12 +15,6 @@
 namespace {
 
 constexpr int kSelectedPageSize = 48;
-
-QString idOf(const Json& record)
-{
-    const auto it = record.find("id");
-    return it == record.end() ? QString() : qs(jsonText(*it));
-}
 
 QString counted(qsizetype n, const char* one)
 {
@@ -289,8 +284,8 @@ QCoro::Task<void> CatalogueBrowserState::createAudience(QString name)
 void CatalogueBrowserState::audienceDeleted(const QString& id, const QString& replacement)
 {
     if (m_closed) return;
-    if (m_filters.audience == id) {
-        m_filters.audience = QStringLiteral("all");
+    if (m_filters.audience.key() == id) {
+        m_filters.audience = AudienceFilter();
         m_page = 0;
     }
     if (m_classifyAudience == id) m_classifyAudience = replacement;

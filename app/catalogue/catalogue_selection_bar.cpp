@@ -23,7 +23,6 @@ namespace {
 constexpr int kAcross = 12;
 constexpr int kDown = 8;
 constexpr int kClassifyWidth = 170;
-const QString kAllAudiences = QStringLiteral("all");
 
 QPushButton* actionButton(const QString& text, const QString& identity, QWidget* parent,
                           std::optional<CatalogueMark> mark = std::nullopt)
@@ -51,7 +50,7 @@ std::vector<std::pair<QString, QString>> classifiableAudiences(const CatalogueBr
     std::vector<std::pair<QString, QString>> audiences;
     for (const auto& [key, label] : state.audiences().items()) {
         const QString id = qs(key);
-        if (id == kAllAudiences) continue;
+        if (id == QLatin1String(kAllFilterKey)) continue;
         const QString text = qs(jsonText(label));
         audiences.emplace_back(id, text.isEmpty() ? id : text);
     }

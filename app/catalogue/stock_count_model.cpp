@@ -1,15 +1,10 @@
 #include "catalogue/stock_count_model.h"
 
+#include "api/record_reader.h"
+
 namespace {
 
 constexpr auto kMissing = "—";
-
-Json at(const Json& map, const char* key)
-{
-    if (!map.is_object()) return Json();
-    const auto it = map.find(key);
-    return it == map.end() ? Json() : *it;
-}
 
 QString shown(const Json& value)
 {
@@ -21,10 +16,10 @@ QString shown(const Json& value)
 
 QString lastBalanceLine(const Json& article)
 {
-    const Json stock = at(article, "stock");
-    const Json balance = at(stock, "balance");
+    const Json stock = valueAt(article, "stock");
+    const Json balance = valueAt(stock, "balance");
     const QString amount = balance.is_null() ? QStringLiteral("unknown") : qs(jsonText(balance));
-    return QStringLiteral("Last imported balance: ") + amount + QLatin1Char(' ') + qs(jsonText(at(stock, "unit")));
+    return QStringLiteral("Last imported balance: ") + amount + QLatin1Char(' ') + qs(jsonText(valueAt(stock, "unit")));
 }
 
 Json stockCountPreviewBody(const QString& quantity, const QString& date, const QString& godown, const QString& reason)
@@ -40,7 +35,7 @@ Json stockCountPreviewBody(const QString& quantity, const QString& date, const Q
 Json stockCountConfirmBody(const Json& review)
 {
     Json body = Json::object();
-    body["reviewId"] = at(review, "id");
+    body["reviewId"] = valueAt(review, "id");
     body["approved"] = true;
     body["deferSync"] = true;
     return body;
@@ -48,18 +43,18 @@ Json stockCountConfirmBody(const Json& review)
 
 QStringList stockCountReviewLines(const Json& review)
 {
-    const Json adjustment = at(review, "adjustment");
-    const Json before = at(review, "before");
-    const QString unit = qs(jsonText(at(before, "unit")));
+    const Json adjustment = valueAt(review, "adjustment");
+    const Json before = valueAt(review, "before");
+    const QString unit = qs(jsonText(valueAt(before, "unit")));
     const auto withUnit = [&unit](const Json& value) {
         return unit.isEmpty() ? shown(value) : shown(value) + QLatin1Char(' ') + unit;
     };
     return {
-        QStringLiteral("Company: ") + shown(at(review, "company")),
-        QStringLiteral("Godown: ") + shown(at(adjustment, "godown")),
-        QStringLiteral("Balance checked against: ") + withUnit(at(before, "balance")),
-        QStringLiteral("New physical count: ") + withUnit(at(adjustment, "quantity")),
-        QStringLiteral("Date: ") + shown(at(adjustment, "date")),
-        QStringLiteral("Reason: ") + shown(at(adjustment, "reason")),
+        QStringLiteral("Company: ") + shown(valueAt(review, "company")),
+        QStringLiteral("Godown: ") + shown(valueAt(adjustment, "godown")),
+        QStringLiteral("Balance checked against: ") + withUnit(valueAt(before, "balance")),
+        QStringLiteral("New physical count: ") + withUnit(valueAt(adjustment, "quantity")),
+        QStringLiteral("Date: ") + shown(valueAt(adjustment, "date")),
+        QStringLiteral("Reason: ") + shown(valueAt(adjustment, "reason")),
     };
 }

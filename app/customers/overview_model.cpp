@@ -1,5 +1,6 @@
 #include "customers/overview_model.h"
 
+#include "api/record_reader.h"
 #include "api/values.h"
 #include "api/workspace_state.h"
 
@@ -16,13 +17,6 @@ const Json& summary(const WorkspaceState& state)
     return it != state.data().end() && it->is_object() ? *it : none;
 }
 
-std::optional<double> figureIn(const Json& map, const char* key)
-{
-    if (!map.is_object()) return std::nullopt;
-    const auto it = map.find(key);
-    return it == map.end() ? std::nullopt : summaryNumber(*it);
-}
-
 const Json& stageSummary(const WorkspaceState& state, const char* stage)
 {
     static const Json none = Json::object();
@@ -32,30 +26,16 @@ const Json& stageSummary(const WorkspaceState& state, const char* stage)
     return it != stages->end() && it->is_object() ? *it : none;
 }
 
-QString trimmedText(const Json& record, const char* key)
-{
-    return qs(stringAt(record, key)).trimmed();
-}
-
 }  // namespace
 
 std::optional<double> summaryNumber(const Json& value)
 {
-    if (value.is_number()) {
-        const double number = value.get<double>();
-        return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
-    }
-    if (!value.is_string()) return std::nullopt;
-    const QString text = qs(value.get<std::string>()).trimmed();
-    bool ok = false;
-    if (const qlonglong whole = text.toLongLong(&ok); ok) return static_cast<double>(whole);
-    const double decimal = text.toDouble(&ok);
-    return ok && std::isfinite(decimal) ? std::optional<double>(decimal) : std::nullopt;
+    return numberOf(value, NumberText::Read);
 }
 
 std::optional<double> summaryFigure(const WorkspaceState& state, const char* key)
 {
-    return figureIn(summary(state), key);
+    return numberAt(summary(state), key, NumberText::Read);
 }
 
 QString countText(double count)
@@ -87,7 +67,7 @@ double sumOfValues(const std::vector<Json>& leads)
 {
     double total = 0;
     for (const Json& lead : leads)
-        if (const auto value = figureIn(lead, "valuePaise")) total += *value;
+        if (const auto value = numberAt(lead, "valuePaise", NumberText::Read)) total += *value;
     return total;
 }
 
@@ -132,8 +112,8 @@ std::vector<StageBlock> stageBlocks(const WorkspaceState& state)
     for (const char* stage : kStages) {
         const auto members = leadsInStage(state, QString::fromUtf8(stage));
         const Json& entry = stageSummary(state, stage);
-        const double value = figureIn(entry, "value").value_or(sumOfValues(members));
-        const double count = figureIn(entry, "count").value_or(static_cast<double>(members.size()));
+        const double value = numberAt(entry, "value", NumberText::Read).value_or(sumOfValues(members));
+        const double count = numberAt(entry, "count", NumberText::Read).value_or(static_cast<double>(members.size()));
         // A summary count above its total would overfill the bar.
         const double fill = total > 0 ? std::clamp(count / total, 0.0, 1.0) : 0.0;
         blocks.push_back({QString::fromUtf8(stage), money(paiseOf(value), {.compact = true}),
@@ -170,7 +150,7 @@ QString contactAndCity(const Json& customer)
 {
     QStringList parts;
     for (const char* key : {"contact", "city"})
-        if (QString part = trimmedText(customer, key); !part.isEmpty()) parts << part;
+        if (QString part = qs(stringAt(customer, key)).trimmed(); !part.isEmpty()) parts << part;
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -180,7 +160,7 @@ LeadRowText leadRowText(const Json& customer, const QString& today)
     row.company = qs(stringAt(customer, "company"));
     // A customer without a business name still gets a letter when its contact has one.
     const QString company = row.company.trimmed();
-    const QString contact = trimmedText(customer, "contact");
+    const QString contact = qs(stringAt(customer, "contact")).trimmed();
     row.avatar = !company.isEmpty() ? company.left(1) : contact.left(1);
     row.details = contactAndCity(customer);
     if (const auto priority = customer.find("priority"); priority != customer.end() && priority->is_object())

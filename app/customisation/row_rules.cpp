@@ -2,6 +2,7 @@
 #include "customisation/row_rules.h"
 
 #include "api/api_exception.h"
+#include "api/record_reader.h"
 #include "api/values.h"
 
 #include <algorithm>
@@ -18,31 +19,6 @@ QString textForm(const Json& value)
     return qs(jsonText(value));
 }
 
-QString textAt(const Json& map, const char* key)
-{
-    const auto it = map.find(key);
-    return it == map.end() || it->is_null() ? QString() : textForm(*it);
-}
-
-// A null entry holds no value, like a missing one.
-const Json* valueAt(const Json& map, const std::string& key)
-{
-    if (!map.is_object()) return nullptr;
-    const auto it = map.find(key);
-    return it == map.end() || it->is_null() ? nullptr : &*it;
-}
-
-double numberOf(const Json* value)
-{
-    if (!value) return 0;
-    if (value->is_number()) return value->get<double>();
-    const QString text = textForm(*value).trimmed();
-    bool ok = false;
-    if (const auto whole = text.toLongLong(&ok); ok) return double(whole);
-    if (const auto real = text.toDouble(&ok); ok) return real;
-    return 0;
-}
-
 bool sameText(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -55,7 +31,11 @@ bool passes(const QString& op, const Json* value, const Json* expected)
     if (op == QLatin1String("nonempty")) return value && !textForm(*value).trimmed().isEmpty();
     if (op == QLatin1String("eq")) return value && sameText(textForm(*value), expectedText);
     if (op == QLatin1String("neq")) return !value || !sameText(textForm(*value), expectedText);
-    if (op == QLatin1String("gt")) return numberOf(value) > numberOf(expected);
+    if (op == QLatin1String("gt")) {
+        // Whole or decimal, numbers written as text too; anything unreadable is 0.
+        const auto number = [](const Json* v) { return v ? numberOf(*v, NumberText::Read).value_or(0) : 0.0; };
+        return number(value) > number(expected);
+    }
     // Operators this version does not know test nothing.
     return true;
 }
@@ -67,7 +47,7 @@ bool matches(const Json& condition, const QString& target, const Json& record)
 
     const QString stage = textAt(condition, "stage");
     if (!stage.isEmpty() && stage != QLatin1String("All")) {
-        const Json* recordStage = valueAt(record, "stage");
+        const Json* recordStage = fieldAt(record, "stage");
         if (!recordStage || textForm(*recordStage) != stage) return false;
     }
 
@@ -75,22 +55,22 @@ bool matches(const Json& condition, const QString& target, const Json& record)
     if (field.isEmpty()) return true;
 
     static const Json kNoCustomValues = Json::object();
-    const Json* custom = valueAt(record, "customFields");
+    const Json* custom = fieldAt(record, "customFields");
     const Json& customValues = custom && custom->is_object() ? *custom : kNoCustomValues;
     const Json* value = nullptr;
     if (field.startsWith(QLatin1String(kCustomPrefix))) {
-        value = valueAt(customValues, us(field.mid(int(qstrlen(kCustomPrefix)))));
+        value = fieldAt(customValues, us(field.mid(int(qstrlen(kCustomPrefix)))));
     } else {
-        value = valueAt(record, us(field));
-        if (!value) value = valueAt(customValues, us(field));
+        value = fieldAt(record, us(field));
+        if (!value) value = fieldAt(customValues, us(field));
     }
 
     const bool hasEquals = condition.contains("equals");
     const bool hasValue = condition.contains("value");
     // An `equals` entry wins even when it holds null.
     const Json* expected = nullptr;
-    if (hasEquals) expected = valueAt(condition, "equals");
-    else if (hasValue) expected = valueAt(condition, "value");
+    if (hasEquals) expected = fieldAt(condition, "equals");
+    else if (hasValue) expected = fieldAt(condition, "value");
 
     const auto opIt = condition.find("op");
     const QString op = opIt != condition.end() && !opIt->is_null()

@@ -1,18 +1,12 @@
 #include "sale_books/quotations_model.h"
 
 #include "api/file_names.h"
+#include "api/record_reader.h"
 #include "api/values.h"
 
 #include <cmath>
 
 namespace {
-
-QString text(const Json& record, const char* key)
-{
-    if (!record.is_object()) return {};
-    const auto it = record.find(key);
-    return it == record.end() ? QString() : qs(jsonText(*it));
-}
 
 }  // namespace
 
@@ -55,27 +49,27 @@ std::vector<Json> quoteLines(const Json& quote)
 QuoteListEntry quoteListEntry(const Json& quote, bool first)
 {
     QuoteListEntry entry;
-    entry.company = text(quote, "company");
-    entry.validity = text(quote, "number") + QStringLiteral(" · Valid until ") + text(quote, "validUntil");
+    entry.company = textAt(quote, "company");
+    entry.validity = textAt(quote, "number") + QStringLiteral(" · Valid until ") + textAt(quote, "validUntil");
     entry.draftLine = QStringLiteral("Draft · ") + QString::number(quoteLines(quote).size()) + QStringLiteral(" article lines");
     if (const auto total = shownAmount(quote, "totalPaise")) entry.total = money(*total);
-    entry.anchor = first ? QStringLiteral("quote-list") : QStringLiteral("quote-") + text(quote, "id");
+    entry.anchor = first ? QStringLiteral("quote-list") : QStringLiteral("quote-") + textAt(quote, "id");
     return entry;
 }
 
 QuoteDialogText quoteDialogText(const Json& quote)
 {
     QuoteDialogText dialog;
-    dialog.title = text(quote, "number");
-    dialog.subtitle = text(quote, "company") + QStringLiteral(" · ") + text(quote, "contact") + QStringLiteral(" · Draft");
-    dialog.validity = QStringLiteral("Valid until ") + text(quote, "validUntil");
+    dialog.title = textAt(quote, "number");
+    dialog.subtitle = textAt(quote, "company") + QStringLiteral(" · ") + textAt(quote, "contact") + QStringLiteral(" · Draft");
+    dialog.validity = QStringLiteral("Valid until ") + textAt(quote, "validUntil");
     for (const Json& line : quoteLines(quote)) {
         QuoteLineText row;
-        row.name = text(line, "name");
-        row.detail = text(line, "sku") + QStringLiteral(" · ") + plainNumber(line.value("quantity", Json())) + QLatin1Char(' ')
-                   + text(line, "unit");
+        row.name = textAt(line, "name");
+        row.detail = textAt(line, "sku") + QStringLiteral(" · ") + plainNumber(line.value("quantity", Json())) + QLatin1Char(' ')
+                   + textAt(line, "unit");
         if (const auto rate = shownAmount(line, "ratePaise")) row.detail += QStringLiteral(" × ") + money(*rate);
-        row.variant = text(line, "variant");
+        row.variant = textAt(line, "variant");
         if (const auto total = shownAmount(line, "totalPaise")) row.total = money(*total);
         dialog.lines.push_back(std::move(row));
     }
@@ -83,7 +77,7 @@ QuoteDialogText quoteDialogText(const Json& quote)
     if (const auto discount = shownAmount(quote, "discountPaise")) dialog.discount = -*discount;
     dialog.tax = shownAmount(quote, "taxPaise");
     dialog.total = shownAmount(quote, "totalPaise");
-    dialog.terms = text(quote, "terms");
+    dialog.terms = textAt(quote, "terms");
     return dialog;
 }
 
@@ -107,7 +101,7 @@ QString pdfTaxRate(qint64 basisPoints)
 
 QString quoteFileName(const Json& quote)
 {
-    const QString number = text(quote, "number");
+    const QString number = textAt(quote, "number");
     // A bare ".pdf" would be a hidden file that the opened folder does not show.
     if (number.isEmpty()) return QStringLiteral("Document.pdf");
     return replaceFileNameCharacters(number) + QStringLiteral(".pdf");

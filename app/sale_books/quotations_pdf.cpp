@@ -5,6 +5,7 @@
 #include "api/body_codec.h"
 #include "api/data_paths.h"
 #include "api/file_names.h"
+#include "api/record_reader.h"
 #include "sale_books/quotations_model.h"
 #include "kit/theme.h"
 
@@ -43,22 +44,10 @@ constexpr auto kFontAsset = "/assets/fonts/Manrope.ttf";
 // Shares of the content width: article, quantity, rate, tax, total.
 constexpr std::array<qreal, 5> kColumnShares{0.40, 0.16, 0.15, 0.11, 0.18};
 
-QString field(const Json& record, const char* key)
-{
-    const auto it = record.find(key);
-    return it == record.end() || it->is_null() ? QString() : qs(jsonText(*it));
-}
-
 // A rate or amount the record leaves out, for a reader who may not see rates, shows a dash.
 QString hiddenOr(std::optional<qint64> value, QString (*form)(qint64))
 {
     return value ? form(*value) : QStringLiteral("—");
-}
-
-bool present(const Json& record, const char* key)
-{
-    const auto it = record.find(key);
-    return it != record.end() && !it->is_null();
 }
 
 // Lays text out top to bottom in points, starting a page (header and footer) when it runs out.
@@ -261,24 +250,24 @@ void layOut(QuoteDocument& doc, const Json& quote, const QString& businessName, 
     doc.text(businessName, 19, accent);
     doc.space(12);
     if (orderForm) {
-        const QString delivery = present(quote, "deliveryDate") ? field(quote, "deliveryDate") : QStringLiteral("To confirm");
-        doc.text(field(quote, "number") + QStringLiteral("  |  Delivery: ") + delivery, kBodySize);
-        doc.text(QStringLiteral("Reference: ") + field(quote, "reference"), kBodySize);
-        doc.text(QStringLiteral("Delivery: ") + field(quote, "address"), kBodySize);
-        doc.text(QStringLiteral("Notes: ") + field(quote, "notes"), kBodySize);
+        const QString delivery = fieldAt(quote, "deliveryDate") != nullptr ? textAt(quote, "deliveryDate") : QStringLiteral("To confirm");
+        doc.text(textAt(quote, "number") + QStringLiteral("  |  Delivery: ") + delivery, kBodySize);
+        doc.text(QStringLiteral("Reference: ") + textAt(quote, "reference"), kBodySize);
+        doc.text(QStringLiteral("Delivery: ") + textAt(quote, "address"), kBodySize);
+        doc.text(QStringLiteral("Notes: ") + textAt(quote, "notes"), kBodySize);
     } else {
-        doc.text(field(quote, "number") + QStringLiteral("  |  Valid until ") + field(quote, "validUntil"), kBodySize);
+        doc.text(textAt(quote, "number") + QStringLiteral("  |  Valid until ") + textAt(quote, "validUntil"), kBodySize);
     }
     doc.space(18);
-    doc.text(QStringLiteral("Prepared for ") + field(quote, "company"), kBodySize);
-    if (const QString contact = field(quote, "contact").trimmed(); !contact.isEmpty())
-        doc.text(QStringLiteral("Contact: ") + field(quote, "contact"), kBodySize);
+    doc.text(QStringLiteral("Prepared for ") + textAt(quote, "company"), kBodySize);
+    if (const QString contact = textAt(quote, "contact").trimmed(); !contact.isEmpty())
+        doc.text(QStringLiteral("Contact: ") + textAt(quote, "contact"), kBodySize);
     doc.space(22);
 
     std::vector<std::array<QString, 5>> rows;
     for (const Json& line : quoteLines(quote)) {
-        rows.push_back({field(line, "sku") + QStringLiteral(" - ") + field(line, "name") + QLatin1Char('\n') + field(line, "variant"),
-                        plainNumber(line.value("quantity", Json())) + QLatin1Char(' ') + field(line, "unit"),
+        rows.push_back({textAt(line, "sku") + QStringLiteral(" - ") + textAt(line, "name") + QLatin1Char('\n') + textAt(line, "variant"),
+                        plainNumber(line.value("quantity", Json())) + QLatin1Char(' ') + textAt(line, "unit"),
                         hiddenOr(shownAmount(line, "ratePaise"), pdfMoney),
                         hiddenOr(shownAmount(line, "taxBps"), pdfTaxRate),
                         hiddenOr(shownAmount(line, "totalPaise"), pdfMoney)});
@@ -302,9 +291,9 @@ void layOut(QuoteDocument& doc, const Json& quote, const QString& businessName, 
     doc.space(22);
     doc.text(QStringLiteral("Terms"), kBodySize, accent);
     doc.space(6);
-    if (present(quote, "terms")) doc.text(field(quote, "terms"), kBodySize);
+    if (fieldAt(quote, "terms") != nullptr) doc.text(textAt(quote, "terms"), kBodySize);
     doc.space(18);
-    doc.text(orderForm ? QStringLiteral("Order form: ") + field(quote, "status")
+    doc.text(orderForm ? QStringLiteral("Order form: ") + textAt(quote, "status")
                              + QStringLiteral(". Order acceptance and stock entries are recorded separately.")
                        : QStringLiteral("Draft quotation for review. Order acceptance is recorded separately."),
              10);
@@ -346,7 +335,7 @@ QByteArray renderQuotePdf(const Json& quote, const QString& businessName, const 
         writer.setResolution(kResolution);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-        writer.setTitle(field(record, "number"));
+        writer.setTitle(textAt(record, "number"));
         writer.setCreator(QStringLiteral("Nabru Radod ER"));
         QPainter painter(&writer);
         if (!painter.isActive()) throw ApiException(QStringLiteral("The PDF document could not be started."));
@@ -372,7 +361,7 @@ QCoro::Task<QByteArray> quotePdfBytes(Json quote, QString businessName)
 QCoro::Task<QString> exportQuote(Json quote, QString businessName)
 {
     const QString name = quoteFileName(quote);
-    const QString owner = field(quote, "id");
+    const QString owner = textAt(quote, "id");
     const QByteArray bytes = co_await quotePdfBytes(std::move(quote), std::move(businessName));
     const QString folder = projectRoot() + QStringLiteral("/data/exports");
     auto write = [folder, name, owner, bytes] { return writeExport(folder, name, owner, bytes); };

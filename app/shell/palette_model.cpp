@@ -1,13 +1,8 @@
 #include "shell/palette_model.h"
 
-namespace {
+#include "api/record_reader.h"
 
-QString textAt(const Json& record, const char* key)
-{
-    if (!record.is_object()) return {};
-    const auto it = record.find(key);
-    return it == record.end() ? QString() : qs(jsonText(*it));
-}
+namespace {
 
 // The first of the keys that holds something to show.
 QString firstText(const Json& record, std::initializer_list<const char*> keys)
