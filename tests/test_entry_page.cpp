@@ -214,6 +214,7 @@ private slots:
         QVERIFY(shell->state().online());
         QVERIFY(shell->state().owner());
         QVERIFY(named<QLabel>(*shell, "online-save-tag"));
+        QTRY_VERIFY_WITH_TIMEOUT(!shell->state().busy() && stillForShot(page), 30000);
         saveShot(page, QStringLiteral("entry-shared-shell-1400"));
 
         // Sign out returns to the form without a new start-up.
