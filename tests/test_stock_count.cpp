@@ -10,6 +10,7 @@
 #include "support/await_task.h"
 #include "support/dialog_fixture.h"
 #include "support/scripted_routes.h"
+#include "support/still_for_shot.h"
 #include "test_kit_support.h"
 
 #include <QCheckBox>
@@ -148,6 +149,7 @@ private slots:
         QVERIFY(dialog->runButton()->isHidden());
         QVERIFY(dialog->closeAction()->isEnabled());
         QTRY_VERIFY(labelTexts(dialog->body()).join(' ').contains(QStringLiteral("Approved count queued for next Sync Catalogue.")));
+        QTRY_VERIFY(stillForShot(*dialog));
         saveShot(*dialog->card(), QStringLiteral("stock-count-done"));
     }
 

@@ -9,6 +9,7 @@
 #include "support/await_task.h"
 #include "support/signed_in_demo.h"
 #include "support/stand_in.h"
+#include "support/still_for_shot.h"
 #include "test_kit_support.h"
 
 #include <QCheckBox>
@@ -43,6 +44,7 @@ private slots:
         const Json& review = *dialog->review();
         QCOMPARE(review["adjustment"].value("quantity", std::string()), std::string("18"));
         QCOMPARE(review["adjustment"].value("godown", std::string()), std::string("Main Location"));
+        QTRY_VERIFY(stillForShot(*dialog));
         saveShot(*dialog->card(), QStringLiteral("stock-count-stand-in-review"));
 
         dialog->approvalBox()->setChecked(true);
