@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// Customers across the six sales stages and a few orders of the demo business,
-// stored for the families that read them.
+// Customers across the six sales stages of the demo business.
 [[nodiscard]] std::vector<Json> demoCustomers(const std::string& today);
+// Order forms of those customers (demo_orders.cpp): drafts, some waiting for approval,
+// accepted ones holding their stock, and rejected ones with the reason.
 [[nodiscard]] std::vector<Json> demoOrders(const std::vector<Json>& customers, const std::vector<Json>& articles,
                                            const std::string& today);

@@ -1,6 +1,7 @@
 #include "http_service.h"
 
 #include "catalogue_write_routes.h"
+#include "order_routes.h"
 #include "password_hash.h"
 #include "request_limits.h"
 #include "routes.h"
@@ -58,6 +59,7 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
     addCatalogueRoutes(m_router, m_context);
     addCatalogueWriteRoutes(m_router, m_context);
     addQuoteRoutes(m_router, m_context);
+    addOrderRoutes(m_router, m_context);
     addTeamRoutes(m_router, m_context);
     addAdminRoutes(m_router, m_context);
 

@@ -42,6 +42,9 @@ constexpr std::array kRouteLimits{
     // Up to 1000 stock groups, named in the browse query or classified at once.
     RouteLimit{"PUT", "/catalogue/groups", 512 * kKiB},
     RouteLimit{"POST", "/catalogue/browse", 256 * kKiB},
+    // An order form of up to 300 lines, each with its variant, rate and note.
+    RouteLimit{"POST", "/order-forms", 2 * kMiB},
+    RouteLimit{"PUT", "/order-forms/:id", 2 * kMiB},
     // The stored saved filters are capped at this size.
     RouteLimit{"PUT", "/user-preferences/filters", 256 * kKiB},
 };

@@ -1,0 +1,435 @@
+#include "order_routes.h"
+
+#include "amounts.h"
+#include "audit.h"
+#include "catalogue_store.h"
+#include "field_text.h"
+#include "order_store.h"
+#include "quotes.h"
+#include "replays.h"
+#include "rights.h"
+#include "router.h"
+#include "secure_random.h"
+#include "seed_random.h"
+#include "service_context.h"
+#include "store.h"
+#include "text_util.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+constexpr auto kNoOrders = "Order forms are not enabled for your account.";
+constexpr auto kNoCreate = "Your workspace owner has not allowed you to create order forms.";
+constexpr auto kNoApprove = "Only the owner or an approver can accept or reject order forms.";
+constexpr auto kNoQuotation = "Your workspace owner has not allowed you to create quotations.";
+constexpr auto kSaveScope = "SAVE /order-forms";
+constexpr auto kQuotationScope = "POST /order-forms/to-quotation";
+constexpr std::size_t kMaxLookupLimit = 100;
+constexpr std::size_t kMaxArticleIds = 500;
+constexpr std::size_t kRecentOrders = 5;
+constexpr std::size_t kFrequentItems = 10;
+constexpr std::size_t kNewArrivals = 8;
+constexpr int kQuotationDays = 15;
+constexpr std::int64_t kMaxOffset = 1'000'000;
+
+bool ratesFor(const UserRow& user) { return holds(user, "catalogue.rates"); }
+
+// The articles an order route may hand out sit behind the catalogue's own gate too.
+void requireOrderArticles(const Call& call)
+{
+    requireRight(call, "orders.view", kNoOrders);
+    requireCatalogue(call);
+}
+
+std::size_t countParameter(const Call& call, const char* name, std::size_t fallback, std::size_t max)
+{
+    const auto text = call.query(name);
+    if (text.empty()) return fallback;
+    const auto value = decimalText(text, 0, std::int64_t(max));
+    if (!value || !value->is_number_integer()) throw HttpError(400, std::string(name) + " must be a whole number up to " + std::to_string(max) + ".");
+    return std::size_t(value->get<std::int64_t>());
+}
+
+std::string searchable(const Json& article)
+{
+    std::string text;
+    for (const auto* key : {"name", "sku", "category", "barcode", "fabric"})
+        text += article.value(key, "") + "\n";
+    for (const auto* key : {"sizes", "colors"})
+        if (const auto it = article.find(key); it != article.end() && it->is_array())
+            for (const auto& value : *it)
+                if (value.is_string()) text += value.get<std::string>() + "\n";
+    return lowered(text);
+}
+
+// The variant barcode row a scanned code names, or the article's own code, or its code
+// with the variant written after it ("KU12-M-RED").
+std::optional<Json> scanMatch(const Json& article, const std::string& code)
+{
+    if (const auto rows = article.find("variantBarcodes"); rows != article.end() && rows->is_array())
+        for (const auto& row : *rows)
+            if (row.is_object() && lowered(trimmed(row.value("code", ""))) == code) return row;
+    for (const auto* key : {"barcode", "tallyBarcode", "sku"}) {
+        const auto own = lowered(trimmed(article.value(key, "")));
+        if (own.empty()) continue;
+        if (own == code) return Json(nullptr);
+        if (code.size() > own.size() && code.starts_with(own) && std::string("-_/ ").find(code[own.size()]) != std::string::npos)
+            return Json(nullptr);
+    }
+    return std::nullopt;
+}
+
+Json orderArticles(SqliteDb& db, const UserRow& user, const std::vector<const Json*>& articles)
+{
+    const auto reserved = reservedStock(db, user.workspaceId);
+    Json items = Json::array();
+    for (const auto* article : articles) {
+        const auto held = reserved.find(article->value("id", ""));
+        items.push_back(orderArticle(*article, user, held == reserved.end() ? 0.0 : held->second));
+    }
+    return items;
+}
+
+void lookup(Call& call, ServiceContext& context)
+{
+    requireOrderArticles(call);
+    const auto& user = call.signedIn();
+    const auto barcode = lowered(trimmed(call.query("barcode")));
+    const auto query = lowered(trimmed(call.query("q")));
+    if (barcode.size() > kMaxShortText || query.size() > kMaxShortText)
+        throw HttpError(400, "Keep the search to 200 characters.");
+    const auto limit = countParameter(call, "limit", 50, kMaxLookupLimit);
+    const auto offset = countParameter(call, "offset", 0, kMaxOffset);
+    const auto answer = context.store.with([&](SqliteDb& db) {
+        const auto articles = workspaceArticles(db, user.workspaceId);
+        std::vector<const Json*> page;
+        std::vector<Json> matched;
+        std::size_t total = 0;
+        for (const auto& article : *articles) {
+            if (article.value("archived", false)) continue;
+            if (!barcode.empty()) {
+                const auto match = scanMatch(article, barcode);
+                if (!match) continue;
+                if (page.size() < limit) {
+                    page.push_back(&article);
+                    matched.push_back(*match);
+                }
+                ++total;
+                continue;
+            }
+            if (!query.empty() && searchable(article).find(query) == std::string::npos) continue;
+            if (total >= offset && page.size() < limit) page.push_back(&article);
+            ++total;
+        }
+        auto items = orderArticles(db, user, page);
+        if (!barcode.empty())
+            for (std::size_t i = 0; i < items.size(); ++i)
+                if (!matched[i].is_null()) items[i]["matchedVariantBarcode"] = matched[i];
+        const bool more = barcode.empty() && offset + items.size() < total;
+        return Json{{"items", std::move(items)}, {"total", total}, {"hasMore", more}};
+    });
+    sendJson(call.response, answer);
+}
+
+bool orderMatches(const Json& order, const std::string& query)
+{
+    if (query.empty()) return true;
+    std::string text;
+    for (const auto* key : {"number", "company", "reference", "city", "salesmanName", "contact"})
+        text += order.value(key, "") + "\n";
+    return lowered(text).find(query) != std::string::npos;
+}
+
+void listOrders(Call& call, ServiceContext& context)
+{
+    requireRight(call, "orders.view", kNoOrders);
+    const auto& user = call.signedIn();
+    const auto page = std::size_t(pageParameter(call));
+    const auto query = lowered(trimmed(call.query("q")));
+    const auto customerId = call.query("customerId");
+    const auto status = call.query("status");
+    const bool pendingOnly = call.query("pendingOnly") == "true";
+    if (query.size() > kMaxShortText) throw HttpError(400, "Keep the search to 200 characters.");
+    const auto orders = context.store.with([&](SqliteDb& db) { return visibleOrders(db, user); });
+    Json items = Json::array();
+    std::size_t total = 0, pending = 0;
+    for (const auto& order : orders) {
+        const auto state = order.value("status", "");
+        if (!customerId.empty() && order.value("leadId", order.value("customerId", "")) != customerId) continue;
+        if (!orderMatches(order, query)) continue;
+        pending += state == kStatusPending;
+        if (pendingOnly ? state != kStatusPending : (!status.empty() && status != "All" && state != status)) continue;
+        if (total >= page * kOrderPageSize && items.size() < kOrderPageSize)
+            items.push_back(prunedOrder(orderSummary(order), ratesFor(user)));
+        ++total;
+    }
+    sendJson(call.response, Json{{"items", std::move(items)},
+                                 {"total", total},
+                                 {"page", page},
+                                 {"pageSize", kOrderPageSize},
+                                 {"pendingCount", pending}});
+}
+
+void nextNumber(Call& call, ServiceContext& context)
+{
+    requireRight(call, "orders.view", kNoOrders);
+    const auto& user = call.signedIn();
+    const auto answer = context.store.with([&](SqliteDb& db) {
+        const auto settings = orderSettings(db, user.workspaceId);
+        std::vector<std::string> numbers;
+        for (const auto& order : listDocuments(db, user.workspaceId, kOrderKind))
+            numbers.push_back(order.body.value("number", ""));
+        Json staff = Json::array();
+        for (const auto& member : listUsers(db, user.workspaceId))
+            if (member.active && !member.demoLogin) staff.push_back(Json{{"id", member.id}, {"name", member.name}});
+        std::set<std::string> transports, agents;
+        for (const auto& customer : listDocuments(db, user.workspaceId, "customer")) {
+            if (const auto t = trimmed(customer.body.value("preferredTransport", "")); !t.empty()) transports.insert(t);
+            if (const auto a = trimmed(customer.body.value("agentName", "")); !a.empty()) agents.insert(a);
+        }
+        return Json{{"nextNumber", nextOrderNumber(settings.value("numberPrefix", "SO"), numbers)},
+                    {"settings", settings},
+                    {"staff", std::move(staff)},
+                    {"transports", Json(transports)},
+                    {"agents", Json(agents)}};
+    });
+    sendJson(call.response, answer);
+}
+
+void articlesByIds(Call& call, ServiceContext& context)
+{
+    requireOrderArticles(call);
+    const auto body = call.bodyObject();
+    const auto ids = body.find("ids");
+    if (ids == body.end() || !ids->is_array()) throw HttpError(400, "Send the article ids as a list.");
+    if (ids->size() > kMaxArticleIds)
+        throw HttpError(400, "Ask for at most " + std::to_string(kMaxArticleIds) + " articles at once.");
+    std::vector<std::string> wanted;
+    for (const auto& id : *ids) {
+        if (!id.is_string() || id.get<std::string>().size() > 80) throw HttpError(400, "Every article id must be text.");
+        if (std::find(wanted.begin(), wanted.end(), id.get<std::string>()) == wanted.end())
+            wanted.push_back(id.get<std::string>());
+    }
+    const auto& user = call.signedIn();
+    const auto items = context.store.with([&](SqliteDb& db) {
+        std::vector<Json> found;
+        for (const auto& id : wanted)
+            if (auto article = loadArticle(db, user.workspaceId, id)) found.push_back(std::move(article->body));
+        std::vector<const Json*> pointers;
+        for (const auto& article : found) pointers.push_back(&article);
+        return orderArticles(db, user, pointers);
+    });
+    sendJson(call.response, Json{{"items", items}});
+}
+
+void saveRoute(Call& call, ServiceContext& context, bool creating)
+{
+    requireRight(call, "orders.create", kNoCreate);
+    const auto request = readOrderSave(call.bodyObject(), creating);
+    const auto& user = call.signedIn();
+    const auto today = context.today();
+    const auto replay = context.store.with([&](SqliteDb& db) {
+        return answerOnce(db, ReplayKey{user, kSaveScope, request.mutationId}, [&] {
+            std::optional<Json> existing;
+            if (!creating) existing = visibleOrder(db, user, call.params.at(0));
+            return saveOrderForm(db, user, request, existing, today);
+        });
+    });
+    // Pruned as it is sent, also on a replay: the rights are the ones held now.
+    sendJson(call.response, prunedOrder(replay.answer, ratesFor(user)), replay.status);
+}
+
+void decisionRoute(Call& call, ServiceContext& context)
+{
+    requireRight(call, "orders.view", kNoOrders);
+    if (!approves(call.signedIn())) throw HttpError(403, kNoApprove);
+    const auto body = call.bodyObject();
+    OrderDecision decision;
+    const auto word = body.value("decision", Json()).is_string() ? body["decision"].get<std::string>() : "";
+    if (word != "accept" && word != "reject") throw HttpError(400, "Decide with accept or reject.");
+    decision.accept = word == "accept";
+    if (!decision.accept) {
+        const auto reason = body.find("reason");
+        if (reason == body.end() || !reason->is_string()) throw HttpError(400, "Give a reason for the rejection.");
+        decision.reason = trimmed(boundedText(reason->get<std::string>(), 500, "Keep the reason to 500 characters."));
+        if (characters(decision.reason) < 3) throw HttpError(400, "Give a reason of at least 3 characters.");
+    }
+    if (const auto flag = body.find("overrideStockBlock"); flag != body.end() && !flag->is_null()) {
+        if (!flag->is_boolean()) throw HttpError(400, "overrideStockBlock must be true or false.");
+        decision.overrideStockBlock = flag->get<bool>();
+    }
+    const auto version = wholeNumberIn(body.value("expectedVersion", Json()), 0, std::int64_t(1) << 40);
+    if (!version) throw HttpError(400, "expectedVersion must be a whole number.");
+    decision.expectedVersion = *version;
+    const auto& user = call.signedIn();
+    const auto order = context.store.with(
+        [&](SqliteDb& db) { return decideOrderForm(db, user, call.params.at(0), decision); });
+    sendJson(call.response, prunedOrder(order, ratesFor(user)));
+}
+
+QuoteRequest quotationOf(const Json& order, const std::string& today)
+{
+    QuoteRequest request;
+    request.leadId = order.value("leadId", "");
+    request.validUntil = addDays(today, kQuotationDays);
+    request.terms = order.value("terms", "");
+    request.discountBps = wholeNumberIn(order.value("discountBps", Json(0)), 0, kMaxBasisPoints).value_or(0);
+    const auto& lines = order.value("lines", Json::array());
+    if (lines.size() > kMaxQuoteLines)
+        throw HttpError(400, "A quotation holds at most " + std::to_string(kMaxQuoteLines) + " lines; this order form has " +
+                                 std::to_string(lines.size()) + ".");
+    for (const auto& line : lines) {
+        const auto quantity = wholeNumberIn(line.value("quantity", Json()), 1, kMaxQuantity);
+        if (!quantity)
+            throw HttpError(400, "A quotation takes whole quantities; " + line.value("name", std::string("a line")) +
+                                     " has a part quantity.");
+        request.lines.push_back(QuoteLineRequest{lineArticleId(line), *quantity, line.value("variant", "")});
+    }
+    if (request.lines.empty()) throw HttpError(400, "This order form has no lines to quote.");
+    return request;
+}
+
+void toQuotationRoute(Call& call, ServiceContext& context)
+{
+    requireRight(call, "orders.view", kNoOrders);
+    requireRight(call, "quotations.create", kNoQuotation);
+    const auto requestId = bodyRequestId(call.bodyObject());
+    if (requestId.empty()) throw HttpError(400, "A quotation needs its requestId.");
+    if (requestId.size() > 80) throw HttpError(400, "The requestId is too long.");
+    const auto& user = call.signedIn();
+    const auto today = context.today();
+    const auto replay = context.store.with([&](SqliteDb& db) {
+        return answerOnce(db, ReplayKey{user, kQuotationScope, requestId}, [&] {
+            const auto order = visibleOrder(db, user, call.params.at(0));
+            const auto request = quotationOf(order, today);
+            const auto customer = findDocument(db, user.workspaceId, "customer", request.leadId);
+            if (!customer) throw HttpError(400, "The order form's customer no longer exists.");
+            std::vector<Json> articles;
+            for (const auto& line : request.lines) {
+                const auto article = findDocument(db, user.workspaceId, "article", line.productId);
+                if (!article || article->body.value("archived", false))
+                    throw HttpError(400, "An article of this order form is no longer in the catalogue.");
+                articles.push_back(article->body);
+            }
+            const int serial = int(listDocuments(db, user.workspaceId, "quote").size()) + 1;
+            const auto now = nowStamp();
+            const QuoteIdentity identity{"qt-" + secureRandomHex(8), quoteNumber(today, serial), now, user.name};
+            auto quote = pricedQuote(request, customer->body, articles, identity);
+            quote["sourceOrderId"] = order.value("id", "");
+            putDocument(db, user.workspaceId, "quote", identity.id, quote, now);
+            moveRevision(db, user.workspaceId);
+            recordAudit(db, user.workspaceId, &user, "quotation.created", identity.number);
+            return Json{{"quote", quote}};
+        });
+    });
+    auto answer = replay.answer;
+    answer["quote"] = prunedQuote(answer["quote"], ratesFor(user));
+    sendJson(call.response, answer, replay.status);
+}
+
+void customerContext(Call& call, ServiceContext& context)
+{
+    requireRight(call, "orders.view", kNoOrders);
+    const auto& user = call.signedIn();
+    const auto& customerId = call.params.at(0);
+    const bool rates = ratesFor(user);
+    const auto answer = context.store.with([&](SqliteDb& db) {
+        const auto customer = findDocument(db, user.workspaceId, "customer", customerId);
+        if (!customer) throw HttpError(404, "This customer no longer exists.");
+        Json recent = Json::array();
+        struct Frequent
+        {
+            Json record;
+            std::set<std::string> orders;
+        };
+        std::vector<Frequent> frequent;
+        for (const auto& order : visibleOrders(db, user)) {
+            if (order.value("leadId", order.value("customerId", "")) != customerId) continue;
+            if (recent.size() < kRecentOrders) recent.push_back(prunedOrder(orderSummary(order), rates));
+            for (const auto& line : order.value("lines", Json::array())) {
+                if (!line.is_object()) continue;
+                const auto id = lineArticleId(line);
+                auto it = std::find_if(frequent.begin(), frequent.end(),
+                                       [&](const Frequent& f) { return f.record["productId"] == id; });
+                if (it == frequent.end()) {
+                    frequent.push_back({Json{{"productId", id},
+                                             {"sku", line.value("sku", "")},
+                                             {"name", line.value("name", "")},
+                                             {"category", line.value("category", "")},
+                                             {"orderCount", 0},
+                                             {"totalQty", 0.0},
+                                             {"sizes", Json::array()}},
+                                        {}});
+                    it = std::prev(frequent.end());
+                }
+                it->orders.insert(order.value("id", ""));
+                it->record["orderCount"] = it->orders.size();
+                if (const auto q = line.find("quantity"); q != line.end() && q->is_number())
+                    it->record["totalQty"] = it->record["totalQty"].get<double>() + q->get<double>();
+                const auto size = line.value("size", "");
+                auto& sizes = it->record["sizes"];
+                if (!size.empty() && std::find(sizes.begin(), sizes.end(), Json(size)) == sizes.end()) sizes.push_back(size);
+            }
+        }
+        std::stable_sort(frequent.begin(), frequent.end(), [](const Frequent& a, const Frequent& b) {
+            return a.orders.size() != b.orders.size() ? a.orders.size() > b.orders.size()
+                                                      : a.record["totalQty"].get<double>() > b.record["totalQty"].get<double>();
+        });
+        Json items = Json::array();
+        std::set<std::string> ordered, brands;
+        for (const auto& f : frequent) {
+            if (items.size() < kFrequentItems) items.push_back(f.record);
+            ordered.insert(f.record["productId"].get<std::string>());
+            brands.insert(lowered(f.record["category"].get<std::string>()));
+        }
+        // The brands the customer prefers, else the groups it has ordered from.
+        if (const auto preferred = customer->body.find("preferredBrands");
+            preferred != customer->body.end() && preferred->is_array() && !preferred->empty()) {
+            brands.clear();
+            for (const auto& brand : *preferred)
+                if (brand.is_string()) brands.insert(lowered(brand.get<std::string>()));
+        }
+        Json arrivals = Json::array();
+        if (catalogueRights(user).view && !brands.empty()) {
+            const auto articles = workspaceArticles(db, user.workspaceId);
+            std::vector<const Json*> newest;
+            for (const auto& article : *articles)
+                if (!article.value("archived", false) && !ordered.count(article.value("id", "")) &&
+                    (brands.count(lowered(article.value("category", ""))) || brands.count(lowered(article.value("brand", "")))))
+                    newest.push_back(&article);
+            std::stable_sort(newest.begin(), newest.end(), [](const Json* a, const Json* b) {
+                return a->value("updatedAt", "") > b->value("updatedAt", "");
+            });
+            if (newest.size() > kNewArrivals) newest.resize(kNewArrivals);
+            arrivals = orderArticles(db, user, newest);
+        }
+        return Json{{"recentOrders", std::move(recent)},
+                    {"frequentItems", std::move(items)},
+                    {"preferredBrandArticles", std::move(arrivals)}};
+    });
+    sendJson(call.response, answer);
+}
+
+} // namespace
+
+void addOrderRoutes(Router& router, ServiceContext& context)
+{
+    // Literal paths first: the router takes the first pattern that fits.
+    router.add("GET", "/order-forms/next-number", [&context](Call& call) { nextNumber(call, context); });
+    router.add("GET", "/order-forms/lookup", [&context](Call& call) { lookup(call, context); });
+    router.add("POST", "/order-forms/articles", [&context](Call& call) { articlesByIds(call, context); });
+    router.add("GET", "/order-forms/customer-context/:id", [&context](Call& call) { customerContext(call, context); });
+    router.add("GET", "/order-forms", [&context](Call& call) { listOrders(call, context); });
+    router.add("POST", "/order-forms", [&context](Call& call) { saveRoute(call, context, true); });
+    router.add("GET", "/order-forms/:id", [&context](Call& call) {
+        requireRight(call, "orders.view", kNoOrders);
+        const auto& user = call.signedIn();
+        const auto order = context.store.with([&](SqliteDb& db) { return visibleOrder(db, user, call.params.at(0)); });
+        sendJson(call.response, prunedOrder(order, ratesFor(user)));
+    });
+    router.add("PUT", "/order-forms/:id", [&context](Call& call) { saveRoute(call, context, false); });
+    router.add("POST", "/order-forms/:id/decision", [&context](Call& call) { decisionRoute(call, context); });
+    router.add("POST", "/order-forms/:id/to-quotation", [&context](Call& call) { toQuotationRoute(call, context); });
+}

@@ -1,0 +1,289 @@
+#include "order_store.h"
+
+#include "amounts.h"
+#include "article_view.h"
+#include "audit.h"
+#include "catalogue_store.h"
+#include "http_call.h"
+#include "order_money.h"
+#include "rights.h"
+#include "store.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr auto kNoOrder = "This order form no longer exists.";
+
+std::string quantityText(std::int64_t thousandths)
+{
+    char text[40];
+    if (thousandths % 1000 == 0) std::snprintf(text, sizeof text, "%lld", static_cast<long long>(thousandths / 1000));
+    else std::snprintf(text, sizeof text, "%.3f", double(thousandths) / 1000.0);
+    std::string out = text;
+    if (out.find('.') != std::string::npos) out.erase(out.find_last_not_of('0') + 1);
+    return out;
+}
+
+bool editableByTeammate(const std::string& status)
+{
+    return status == kStatusDraft || status == kStatusPending || status == kStatusRejected;
+}
+
+// A stored rate or tax outside the bounds (from before they were held) prices nothing.
+std::int64_t articleAmount(const Json& article, const char* key, std::int64_t max, const char* what)
+{
+    const auto value = wholeNumberIn(article.value(key, Json(0)), 0, max);
+    if (!value)
+        throw HttpError(400, std::string("The ") + what + " of " + article.value("name", std::string("an article")) +
+                                 " is out of range. Correct it in the catalogue first.");
+    return *value;
+}
+
+// The rate the order already held for an article, when it held one.
+std::optional<std::int64_t> previousRate(const std::optional<Json>& existing, const std::string& productId)
+{
+    if (!existing) return std::nullopt;
+    for (const auto& line : existing->value("lines", Json::array()))
+        if (line.is_object() && lineArticleId(line) == productId && line.contains("ratePaise"))
+            return wholeNumberIn(line["ratePaise"], 0, kMaxRatePaise);
+    return std::nullopt;
+}
+
+bool heldBefore(const std::optional<Json>& existing, const std::string& productId)
+{
+    if (!existing) return false;
+    for (const auto& line : existing->value("lines", Json::array()))
+        if (line.is_object() && lineArticleId(line) == productId) return true;
+    return false;
+}
+
+void checkNumberFree(SqliteDb& db, const UserRow& user, const std::string& number, const std::string& id)
+{
+    for (const auto& order : listDocuments(db, user.workspaceId, kOrderKind))
+        if (order.id != id && order.body.value("number", "") == number)
+            throw HttpError(409, "Order number " + number + " is already used by another order form.");
+}
+
+std::string nextNumber(SqliteDb& db, const UserRow& user)
+{
+    std::vector<std::string> numbers;
+    for (const auto& order : listDocuments(db, user.workspaceId, kOrderKind))
+        numbers.push_back(order.body.value("number", ""));
+    return nextOrderNumber(orderSettings(db, user.workspaceId).value("numberPrefix", "SO"), numbers);
+}
+
+void markReservation(Json& order, const UserRow& user, const std::string& now)
+{
+    const bool accepted = order.value("status", "") == kStatusAccepted;
+    order["stockReserved"] = accepted;
+    if (accepted && order.value("acceptedAt", "").empty()) {
+        order["acceptedAt"] = now;
+        order["acceptedBy"] = user.name;
+    }
+    if (!accepted) {
+        order["acceptedAt"] = "";
+        order["acceptedBy"] = "";
+    }
+}
+
+} // namespace
+
+bool approves(const UserRow& user) { return isOwner(user) || holds(user, "orders.approve"); }
+
+bool seesOrder(const UserRow& user, const Json& order)
+{
+    if (approves(user)) return true;
+    return order.value("createdById", "") == user.id || order.value("salesmanId", "") == user.id;
+}
+
+std::vector<Json> visibleOrders(SqliteDb& db, const UserRow& user)
+{
+    std::vector<Json> out;
+    for (auto& order : listDocuments(db, user.workspaceId, kOrderKind))
+        if (seesOrder(user, order.body)) out.push_back(std::move(order.body));
+    std::stable_sort(out.begin(), out.end(), [](const Json& a, const Json& b) {
+        const auto at = a.value("createdAt", ""), bt = b.value("createdAt", "");
+        return at != bt ? at > bt : a.value("id", "") > b.value("id", "");
+    });
+    return out;
+}
+
+Json visibleOrder(SqliteDb& db, const UserRow& user, const std::string& id)
+{
+    const auto found = findDocument(db, user.workspaceId, kOrderKind, id);
+    if (!found || !seesOrder(user, found->body)) throw HttpError(404, kNoOrder);
+    return found->body;
+}
+
+std::map<std::string, double> reservedStock(SqliteDb& db, std::string_view workspaceId, std::string_view except)
+{
+    std::map<std::string, double> out;
+    for (const auto& order : listDocuments(db, workspaceId, kOrderKind)) {
+        if (order.id == except || !order.body.value("stockReserved", false)) continue;
+        for (const auto& [id, thousandths] : orderedThousandths(order.body)) out[id] += double(thousandths) / 1000.0;
+    }
+    return out;
+}
+
+Json orderArticle(const Json& article, const UserRow& user, double reserved)
+{
+    auto out = articleForUser(article, user);
+    const auto packing = wholeNumberIn(article.value("packingQuantity", Json(1)), 1, kMaxQuantity);
+    out["defaultPiecesPerBox"] = packing.value_or(1);
+    if (!catalogueRights(user).stock) return out;
+    const auto figures = stockFigures(article, reserved);
+    if (figures.tally) out["tallyBalance"] = *figures.tally;
+    out["reservedQty"] = figures.reserved;
+    if (figures.net) out["netAvailableQty"] = *figures.net;
+    return out;
+}
+
+void checkStockOnly(SqliteDb& db, const UserRow& user, const Json& order, bool overrideAsked,
+                    const std::map<std::string, double>& reserved)
+{
+    for (const auto& [id, wanted] : orderedThousandths(order)) {
+        const auto article = findDocument(db, user.workspaceId, "article", id);
+        if (!article || article->body.value("availabilityPolicy", "") != "stock_only") continue;
+        const auto held = reserved.find(id);
+        const auto figures = stockFigures(article->body, held == reserved.end() ? 0.0 : held->second);
+        if (!figures.net) continue;
+        const auto free = thousandthsOf(*figures.net).value_or(0);
+        if (wanted <= free) continue;
+        if (overrideAsked) {
+            if (isOwner(user) || holds(user, "orders.override_stock_block")) continue;
+            throw HttpError(403, "Your workspace owner has not allowed you to override the stock only block.");
+        }
+        throw HttpError(409, article->body.value("name", id) + " is stock only: " +
+                                 quantityText(std::max<std::int64_t>(free, 0)) + " free, this order form asks for " +
+                                 quantityText(wanted) + ". Reduce the quantity or override the block.");
+    }
+}
+
+Json orderSettings(SqliteDb& db, std::string_view workspaceId)
+{
+    Json settings{{"defaultEntryMode", "pack"},
+                  {"defaultPdfLayout", "size_grid"},
+                  {"defaultRateSource", "catalogue"},
+                  {"numberPrefix", "SO"},
+                  {"defaultTerms", "Goods once sold will not be taken back."},
+                  {"jurisdictionNote", ""}};
+    if (const auto stored = findDocument(db, workspaceId, kOrderSettingsKind, "settings");
+        stored && stored->body.is_object())
+        for (const auto& [key, value] : stored->body.items())
+            if (settings.contains(key) && value.is_string()) settings[key] = value;
+    return settings;
+}
+
+Json saveOrderForm(SqliteDb& db, const UserRow& user, const OrderSaveRequest& request,
+                   const std::optional<Json>& existing, const std::string& today)
+{
+    const auto& form = request.form;
+    const std::string id = existing ? existing->value("id", "") : request.id;
+    if (!existing && findDocument(db, user.workspaceId, kOrderKind, id))
+        throw HttpError(409, "This order form was saved already. Open it again to make changes.");
+    const auto version = existing ? existing->value("version", std::int64_t(1)) : 0;
+    const auto stamp = existing ? existing->value("updatedAt", "") : std::string();
+    if (request.expectedVersion != version || (request.expectedStamp && *request.expectedStamp != stamp))
+        throw HttpError(409, kOrderChanged);
+
+    const bool approver = approves(user);
+    const auto before = existing ? existing->value("status", "") : std::string();
+    if (existing && !editableByTeammate(before) && !approver)
+        throw HttpError(403, "Only the owner or an approver can change an order form that is " + before + ".");
+    if (form.status == kStatusAccepted && !approver)
+        throw HttpError(403, "Only the owner or an approver can accept an order form.");
+    if (form.discountBps > kStaffOrderDiscountBps && !isOwner(user) && !holds(user, "quotations.discount_unlimited"))
+        throw HttpError(403, "Owner approval is needed for a discount above 10%.");
+
+    const auto customer = findDocument(db, user.workspaceId, "customer", form.leadId);
+    if (!customer) throw HttpError(400, "The chosen customer no longer exists.");
+
+    const bool rates = holds(user, "catalogue.rates");
+    const bool overrides = isOwner(user) || holds(user, "orders.override_rate");
+    const auto reserved = reservedStock(db, user.workspaceId, id);
+    std::vector<Json> articles;
+    articles.reserve(form.lines.size());
+    for (const auto& line : form.lines) {
+        const auto article = findDocument(db, user.workspaceId, "article", line.productId);
+        if (!article || (article->body.value("archived", false) && !heldBefore(existing, line.productId)))
+            throw HttpError(400, "An article of this order form is no longer in the catalogue.");
+        articles.push_back(article->body);
+    }
+    std::vector<LinePricing> pricing;
+    for (std::size_t i = 0; i < form.lines.size(); ++i) {
+        const auto& line = form.lines[i];
+        const auto& article = articles[i];
+        LinePricing price;
+        price.article = &article;
+        price.catalogueRatePaise = articleAmount(article, "pricePaise", kMaxRatePaise, "rate");
+        price.taxBps = articleAmount(article, "taxBps", kMaxBasisPoints, "tax");
+        const auto previous = previousRate(existing, line.productId);
+        if (!line.ratePaise) {
+            price.ratePaise = previous.value_or(price.catalogueRatePaise);
+        } else {
+            // Sending back the rate it already had is no change; anything else is an override.
+            const bool unchanged = rates && (*line.ratePaise == price.catalogueRatePaise || line.ratePaise == previous);
+            if (!unchanged && !overrides) throw HttpError(403, "Your workspace owner has not allowed you to change rates.");
+            price.ratePaise = *line.ratePaise;
+        }
+        const auto held = reserved.find(line.productId);
+        price.stock = stockFigures(article, held == reserved.end() ? 0.0 : held->second);
+        pricing.push_back(price);
+    }
+
+    auto order = pricedOrder(form, customer->body, pricing);
+    if (form.status != kStatusDraft) checkStockOnly(db, user, order, form.overrideStockBlock, reserved);
+
+    std::string number = form.number;
+    if (number.empty()) number = existing ? existing->value("number", "") : std::string();
+    if (number.empty()) number = nextNumber(db, user);
+    checkNumberFree(db, user, number, id);
+
+    const auto now = stampAfter(stamp);
+    Json record{{"id", id}, {"number", number}, {"status", form.status}, {"version", version + 1}};
+    for (auto& [key, value] : order.items()) record[key] = std::move(value);
+    if (record["orderDate"].get<std::string>().empty()) record["orderDate"] = today;
+    record["createdAt"] = existing ? existing->value("createdAt", now) : now;
+    record["createdById"] = existing ? existing->value("createdById", user.id) : user.id;
+    record["createdBy"] = existing ? existing->value("createdBy", user.name) : user.name;
+    record["updatedAt"] = now;
+    record["stamp"] = now;
+    record["updatedBy"] = user.name;
+    record["rejectionReason"] = "";
+    record["acceptedAt"] = existing ? existing->value("acceptedAt", "") : "";
+    record["acceptedBy"] = existing ? existing->value("acceptedBy", "") : "";
+    markReservation(record, user, now);
+
+    putDocument(db, user.workspaceId, kOrderKind, id, record, now);
+    moveRevision(db, user.workspaceId);
+    recordAudit(db, user.workspaceId, &user, existing ? "order.updated" : "order.created", number);
+    return record;
+}
+
+Json decideOrderForm(SqliteDb& db, const UserRow& user, const std::string& id, const OrderDecision& decision)
+{
+    auto order = visibleOrder(db, user, id);
+    if (decision.expectedVersion != order.value("version", std::int64_t(1))) throw HttpError(409, kOrderChanged);
+    const auto status = order.value("status", "");
+    if (status != kStatusPending)
+        throw HttpError(409, "This order form is not waiting for approval; it is " + status + ".");
+    if (decision.accept)
+        checkStockOnly(db, user, order, decision.overrideStockBlock, reservedStock(db, user.workspaceId, id));
+    const auto now = stampAfter(order.value("updatedAt", ""));
+    order["status"] = decision.accept ? kStatusAccepted : kStatusRejected;
+    order["rejectionReason"] = decision.accept ? "" : decision.reason;
+    order["decidedBy"] = user.name;
+    order["decidedAt"] = now;
+    order["overrideStockBlock"] = decision.accept && decision.overrideStockBlock;
+    order["version"] = order.value("version", std::int64_t(1)) + 1;
+    order["updatedAt"] = now;
+    order["stamp"] = now;
+    markReservation(order, user, now);
+    putDocument(db, user.workspaceId, kOrderKind, id, order, now);
+    moveRevision(db, user.workspaceId);
+    recordAudit(db, user.workspaceId, &user, decision.accept ? "order.accepted" : "order.rejected",
+                order.value("number", ""));
+    return order;
+}
