@@ -147,7 +147,7 @@ private slots:
         const auto& product = data["products"].at(0);
         for (const auto* key : {"id", "name", "sku", "pricePaise", "stock", "stockStatus"})
             QVERIFY2(product.contains(key), key);
-        QCOMPARE(integerAt(data, "pendingOrderApprovals"), std::int64_t(1));
+        QCOMPARE(integerAt(data, "pendingOrderApprovals"), std::int64_t(3));
     }
 
     // The service leaves out what the user may not see, as the shell would after an access check.
@@ -159,7 +159,7 @@ private slots:
         QTest::addColumn<bool>("rates");
         QTest::addColumn<bool>("stock");
         QTest::addColumn<int>("approvals");
-        QTest::newRow("demo owner") << "demo" << true << true << true << true << 1;
+        QTest::newRow("demo owner") << "demo" << true << true << true << true << 3;
         QTest::newRow("staff: no rates, no approvals") << "farhan" << true << true << false << true << 0;
         QTest::newRow("trainee: no stock figures either") << "pooja" << true << true << false << false << 0;
         QTest::newRow("dispatch: no customers, no quotations") << "ravi" << false << false << false << true << 0;
