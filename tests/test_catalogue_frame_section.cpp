@@ -7,9 +7,10 @@
 #include "api/sales_api.h"
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_browser_state.h"
-#include "shell/catalogue_frame.h"
+#include "catalogue/catalogue_section.h"
 #include "catalogue/catalogue_scroll.h"
 #include "api/workspace_state.h"
+#include "shell/sections.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
 #include "support/event_turns.h"
@@ -68,7 +69,7 @@ private slots:
 
     void sectionLoadsWritesBackAndContinues()
     {
-        auto section = std::unique_ptr<QWidget>(catalogueSection(*m_state));
+        auto section = std::unique_ptr<QWidget>(catalogueSection(sectionContextFor(*m_state, kCatalogueSection)));
         QCOMPARE(section->objectName(), QString("workspace-scroll-4"));
         auto* page = section->findChild<CatalogueBrowser*>();
         QVERIFY(page);
@@ -96,7 +97,7 @@ private slots:
         QCOMPARE(map["selected"], Json({"7"}));
         QCOMPARE(map["items"][0]["name"], Json("Silk saree"));
 
-        section.reset(catalogueSection(*m_state));
+        section.reset(catalogueSection(sectionContextFor(*m_state, kCatalogueSection)));
         page = section->findChild<CatalogueBrowser*>();
         QVERIFY(page);
         // It goes on from the map: no load started, none queued.

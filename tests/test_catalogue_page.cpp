@@ -155,7 +155,7 @@ private:
         m_shell->resize(width, 900);
         m_shell->show();
         if (!QTest::qWaitForWindowExposed(m_shell.get())) return nullptr;
-        m_shell->state().go(4);
+        m_shell->state().go(SectionId{4});
         CatalogueBrowser* page = nullptr;
         const bool ready = spinUntil([&] {
             page = m_shell->findChild<CatalogueBrowser*>();

@@ -166,9 +166,9 @@ private slots:
         auto state = makeState(snapshot());
         const auto commands = shellCommands(*state, {});
         commands.at(7).onSelect();
-        QCOMPARE(state->section(), 7);
+        QCOMPARE(state->section(), SectionId{7});
         commands.at(14).onSelect();  // "Order approvals"
-        QCOMPARE(state->section(), 5);
+        QCOMPARE(state->section(), SectionId{5});
         QCOMPARE(state->orderSection(), QStringLiteral("approvals"));
     }
 
@@ -467,7 +467,7 @@ private slots:
         QTest::keyClicks(field, QStringLiteral("pipeline"));
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(!palette->isVisible());
-        QCOMPARE(shell->state().section(), 1);
+        QCOMPARE(shell->state().section(), SectionId{1});
 
         // A closed palette goes away; every opening starts afresh.
         const QPointer<CommandPalette> closed(palette);
@@ -481,7 +481,7 @@ private slots:
         field = palette->findChild<QLineEdit*>(QStringLiteral("palette-query"));
         QTest::keyClicks(field, QStringLiteral("ku-101"));
         QTest::keyClick(field, Qt::Key_Return);
-        QCOMPARE(shell->state().section(), 4);
+        QCOMPARE(shell->state().section(), SectionId{4});
         const Json& catalogue = shell->state().catalogueState();
         QCOMPARE(catalogue.value("search", std::string()), std::string("KU-101"));
         QCOMPARE(catalogue.value("loaded", false), true);

@@ -236,11 +236,11 @@ private slots:
         QCOMPARE(stringAt(shell->state().user(), "name"), std::string("Farhan Qureshi"));
 
         // Reopen with the shared choice still stored: a fresh snapshot in the same shell.
-        shell->state().go(9);
+        shell->state().go(SectionId{9});
         auto reopened = settle(page.reopen());
         QVERIFY(reopened.ok());
         QCOMPARE(page.workspace(), shell);
-        QCOMPARE(shell->state().section(), 9);
+        QCOMPARE(shell->state().section(), SectionId{9});
         QVERIFY(page.snapshot().has_value());
 
         // With this computer chosen meanwhile, reopening goes back through start-up.

@@ -91,7 +91,7 @@ private:
     GuidedTour* startTour(Page& page, int section, bool owner = true, const QString& label = {})
     {
         auto* tour = new GuidedTour(store(), &page.window);
-        tour->setSection(label.isEmpty() ? sectionName(section) : label, guideSteps(section, owner));
+        tour->setSection(label.isEmpty() ? sectionName(section) : label, guideSteps(SectionId{section}, owner));
         page.window.show();
         [&] {
             QVERIFY(QTest::qWaitForWindowExposed(&page.window));
@@ -175,7 +175,7 @@ private slots:
         QFETCH(int, section);
         QFETCH(bool, owner);
         QFETCH(QStringList, anchors);
-        QCOMPARE(anchorsOf(guideSteps(section, owner)), anchors);
+        QCOMPARE(anchorsOf(guideSteps(SectionId{section}, owner)), anchors);
     }
 
     void progressFileRoundTrip()
@@ -271,8 +271,8 @@ private slots:
 
         // Coming back to Overview shows nothing; a new tour reads the same progress. Without a
         // current step no tip can come up later either.
-        tour->setSection(QStringLiteral("Pipeline"), guideSteps(1, true));
-        tour->setSection(QStringLiteral("Overview"), guideSteps(0, true));
+        tour->setSection(QStringLiteral("Pipeline"), guideSteps(SectionId{1}, true));
+        tour->setSection(QStringLiteral("Overview"), guideSteps(SectionId{0}, true));
         QVERIFY(!tour->current());
         QVERIFY(!tour->bubbleShown());
         delete tour;
@@ -318,7 +318,7 @@ private slots:
         QVERIFY(spinUntil([tour] { return !tour->saving(); }));
         QCOMPARE(readAll(m_file), QByteArray(R"({"version":2,"skipped":true,"completed":[]})"));
 
-        tour->setSection(QStringLiteral("Customers"), guideSteps(2, true));
+        tour->setSection(QStringLiteral("Customers"), guideSteps(SectionId{2}, true));
         QVERIFY(!tour->current());
         QVERIFY(!tour->bubbleShown());
         // "Show page guide" on Customers: its steps from the first, even though the tour was skipped.
@@ -329,7 +329,7 @@ private slots:
         next(tour);
         QCOMPARE(tour->current(), std::optional<int>(2));
         QCOMPARE(header(tour), QStringLiteral("Customers · 3/3"));
-        tour->setSection(QStringLiteral("Pipeline"), guideSteps(1, true));
+        tour->setSection(QStringLiteral("Pipeline"), guideSteps(SectionId{1}, true));
         QVERIFY(!tour->current());
         QVERIFY(!tour->bubbleShown());
 
@@ -411,7 +411,7 @@ private slots:
         layout->addWidget(scroll);
 
         auto* tour = new GuidedTour(store(), &window);
-        tour->setSection(QStringLiteral("Catalogue"), guideSteps(4, false));
+        tour->setSection(QStringLiteral("Catalogue"), guideSteps(SectionId{4}, false));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(waitForBubble(tour));
@@ -458,7 +458,7 @@ private slots:
         QVERIFY(!tour->current());
         QVERIFY(!tour->bubbleShown());
         // Sale book has the settings steps but places none of their anchors.
-        tour->setSection(QStringLiteral("Sale book"), guideSteps(12, false));
+        tour->setSection(QStringLiteral("Sale book"), guideSteps(SectionId{12}, false));
         tour->restart();
         QVERIFY(spinUntil([tour] { return !tour->saving(); }));
         QTRY_VERIFY_WITH_TIMEOUT(tour->lookingForAnchor(), 30000);
@@ -497,7 +497,7 @@ private slots:
                                      && QRect(0, 0, 800, 900).contains(tour->bubble()->geometry()),
                                  30000);
         saveShot(window, QStringLiteral("guided-tour-shell-800"));
-        shell->state().go(2);
+        shell->state().go(SectionId{2});
         QCOMPARE(tour->sectionLabel(), QStringLiteral("Customers"));
 
         // "Show page guide" saves the progress under the workspace user's key.

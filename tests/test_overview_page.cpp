@@ -103,11 +103,11 @@ private slots:
         QFETCH(QString, tagline);
         QFETCH(bool, dated);
         Scripted ws;
-        SectionHeader header(ws.state(), section);
+        SectionHeader header(ws.state(), SectionId{section});
         QCOMPARE(labelTexts(&header, "header-title"), QStringList{title});
         QCOMPARE(labelTexts(&header, "header-tagline"), QStringList{tagline});
         QCOMPARE(labelTexts(&header, "header-date"), dated ? QStringList{"YOUR SALES DAY  /  2026-03-10"} : QStringList{});
-        QVERIFY(!makeSectionHeaderFor(2, ws.state(), nullptr));
+        QVERIFY(!makeSectionHeaderFor(SectionId{2}, ws.state(), nullptr));
     }
 
     void headerActionsFollowDialogsAndRights()
@@ -115,27 +115,27 @@ private slots:
         Scripted ws;
         {
             // Without the customer dialogs nothing opens them.
-            SectionHeader header(ws.state(), 0);
+            SectionHeader header(ws.state(), SectionId{0});
             QVERIFY(!header.findChild<QWidget*>("header-actions"));
         }
         installFakeDialogs();
-        SectionHeader overview(ws.state(), 0);
+        SectionHeader overview(ws.state(), SectionId{0});
         QVERIFY(button(&overview, "Capture enquiry")->isEnabled());
         QVERIFY(button(&overview, "New opportunity")->isEnabled());
         QCOMPARE(GuideAnchor::idOf(button(&overview, "New opportunity")), QStringLiteral("new-lead"));
         QCOMPARE(GuideAnchor::idOf(button(&overview, "Capture enquiry")), QStringLiteral("capture"));
-        SectionHeader insights(ws.state(), 7);
+        SectionHeader insights(ws.state(), SectionId{7});
         QVERIFY(!insights.findChild<QWidget*>("header-actions"));
 
         ws.grant({{"crm.create", true}, {"ai.use", false}});
-        SectionHeader limited(ws.state(), 1);
+        SectionHeader limited(ws.state(), SectionId{1});
         QVERIFY(!button(&limited, "Capture enquiry")->isEnabled());
         QVERIFY(button(&limited, "New opportunity")->isEnabled());
         sectionDialogs().productEditor = [](QWidget*, SalesApi&) -> QCoro::Task<bool> { co_return true; };
-        SectionHeader catalogue(ws.state(), 4);
+        SectionHeader catalogue(ws.state(), SectionId{4});
         QVERIFY(!button(&catalogue, "Add article"));
         ws.grant({{"catalogue.create", true}});
-        SectionHeader allowed(ws.state(), 4);
+        SectionHeader allowed(ws.state(), SectionId{4});
         QVERIFY(button(&allowed, "Add article"));
     }
 
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(labelTexts(&page, "stat-caption").size(), 4);
         QCOMPARE(GuideAnchor::idOf(page.findChild<QWidget*>("stats")->findChildren<Panel*>().front()), QStringLiteral("stats"));
         button(&page, "Review approvals")->click();
-        QCOMPARE(ws.state().section(), 5);
+        QCOMPARE(ws.state().section(), SectionId{5});
         QCOMPARE(ws.state().orderSection(), QStringLiteral("approvals"));
 
         // A teammate who may not approve sees no notice.
@@ -238,7 +238,7 @@ private slots:
                 auto* body = new QWidget();
                 auto* column = new QVBoxLayout(body);
                 column->setContentsMargins(0, 0, 0, 0);
-                column->addWidget(new SectionHeader(ws.state(), 0));
+                column->addWidget(new SectionHeader(ws.state(), SectionId{0}));
                 column->addSpacing(26);
                 column->addWidget(new OverviewPage(ws.state()));
                 auto window = pageWindow(body, width);
@@ -257,7 +257,7 @@ private slots:
         shell.resize(1400, 900);
         shell.show();
         for (const int section : {0, 1, 6, 7}) {
-            shell.state().go(section);
+            shell.state().go(SectionId{section});
             QTRY_VERIFY_WITH_TIMEOUT(stillForShot(shell), 30000);
             saveShot(shell, QStringLiteral("shell-section-%1-1400").arg(section));
         }

@@ -37,7 +37,7 @@ QWidget* pageWithHeader(WorkspaceState& state, int section, QWidget* body)
     auto* page = new QWidget();
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new SectionHeader(state, section));
+    column->addWidget(new SectionHeader(state, SectionId{section}));
     column->addSpacing(26);
     column->addWidget(body);
     column->addStretch(1);

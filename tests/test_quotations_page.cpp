@@ -137,7 +137,7 @@ private slots:
         QVERIFY(create);
         QCOMPARE(create->isEnabled(), allowed);
         QCOMPARE(GuideAnchor::idOf(page.findChild<QWidget*>("quote-empty")), QStringLiteral("quote-list"));
-        SectionHeader header(ws.state(), 6);
+        SectionHeader header(ws.state(), SectionId{6});
         QVERIFY(button(&header, "New quotation"));
         QCOMPARE(button(&header, "New quotation")->isEnabled(), allowed);
     }
@@ -152,7 +152,7 @@ private slots:
             auto* body = new QWidget();
             auto* column = new QVBoxLayout(body);
             column->setContentsMargins(0, 0, 0, 0);
-            column->addWidget(new SectionHeader(ws.state(), 6));
+            column->addWidget(new SectionHeader(ws.state(), SectionId{6}));
             column->addSpacing(26);
             column->addWidget(new QuotationsPage(ws.state()), 1);
             auto window = pageWindow(body, width);
@@ -324,7 +324,7 @@ private slots:
         QVERIFY(given.owner);
         QVERIFY(!given.allArticlesAsLines);
         QCOMPARE(ws.requestsTo("/bootstrap"), 1);
-        QCOMPARE(ws.state().section(), 6);
+        QCOMPARE(ws.state().section(), SectionId{6});
         QVERIFY(labelTexts(openDialog()).contains(QStringLiteral("Q/2026/016")));
         openDialog()->reject();
         QVERIFY(spinUntil([&] { return outcome->done; }));

@@ -319,7 +319,7 @@ private slots:
         Workspace shell(*m_api, snapshot(QStringLiteral("owner"), true), hooks);
         shell.resize(width, 900);
         shell.show();
-        shell.state().go(9);
+        shell.state().go(SectionId{9});
         QTRY_VERIFY_WITH_TIMEOUT(shell.findChild<SettingsPage*>() && shell.findChild<SettingsPage*>()->isVisible(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(stillForShot(shell), 30000);
         saveShot(shell, QStringLiteral("settings-shell-%1").arg(width));

@@ -1,10 +1,14 @@
 // The shell widget on the offscreen platform against a scripted service:
 // rail and drawer, the navigation with its gates and badges, the page area
 // with its access and placeholder panels, the storage notice, sign-out and
-// the online save question. Pictures go to $NABRU_SHOTS.
+// the online save question, and the section registry the navigation, the palette and the page
+// area read (a section registered outside the shell appears with no shell edit). Pictures go to
+// $NABRU_SHOTS.
 #include "api/data_paths.h"
 #include "api/sales_api.h"
 #include "kit/kit_toast.h"
+#include "kit/section_registry.h"
+#include "shell/command_palette.h"
 #include "shell/sections.h"
 #include "shell/shell_layout_drawer.h"
 #include "shell/shell_layout_save_question.h"
@@ -57,6 +61,36 @@ QList<int> shownEntries(QWidget& panel)
     QList<int> order;
     for (const auto& entry : found) order << entry.second;
     return order;
+}
+
+QStringList labelsOf(QWidget& panel, const QList<int>& entries)
+{
+    QStringList labels;
+    for (int number : entries)
+        labels << panel.findChild<QAbstractButton*>(QStringLiteral("nav-section-%1").arg(number))->text();
+    return labels;
+}
+
+// A section no folder of the program registers.
+constexpr SectionId kSamplesSection{40};
+
+// Registered here, as a subsystem's folder would: gated on a right of its own.
+void registerSamples()
+{
+    const auto gate = [](const WorkspaceState& state) { return state.can(QStringLiteral("samples.view"), false); };
+    sectionRegistry().add({.id = kSamplesSection,
+                           .place = 150,
+                           .label = QStringLiteral("Fabric samples"),
+                           .icon = QStringLiteral("hanger"),
+                           .listed = gate,
+                           .allowed = gate,
+                           .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
+                               auto* page = new QLabel(parent);
+                               page->setText(QStringLiteral("%1 for %2")
+                                                 .arg(sectionNumber(context.section()))
+                                                 .arg(context.api().address()));
+                               return page;
+                           }});
 }
 
 }  // namespace
@@ -112,6 +146,7 @@ private slots:
 
     void cleanup()
     {
+        sectionRegistry().remove(kSamplesSection);
         m_api->close();
         m_api.reset();
         m_routes.reset();
@@ -153,7 +188,7 @@ private slots:
         pipeline->click();
         QVERIFY(!drawer->isOpen());
         QVERIFY(!shell->state().drawerOpen());
-        QCOMPARE(shell->state().section(), 1);
+        QCOMPARE(shell->state().section(), SectionId{1});
 
         // Growing past 1000 turns the drawer into the rail.
         shell->findChild<QToolButton*>(QStringLiteral("open-navigation"))->click();
@@ -167,10 +202,26 @@ private slots:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QByteArray>("access");
         QTest::addColumn<QList<int>>("entries");
-        QTest::newRow("owner, no access map") << "owner" << QByteArray() << QList<int>{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9, 10, 11};
-        QTest::newRow("teammate, no access map") << "sales" << QByteArray() << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+        QTest::addColumn<QStringList>("labels");
+        const QStringList base{"Overview",    "Pipeline",   "Customers",      "Follow-ups", "Catalogue",
+                               "Order forms", "Quotations", "Sales insights", "Assistant",  "Settings"};
+        QTest::newRow("owner, no access map")
+            << "owner" << QByteArray() << QList<int>{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9, 10, 11}
+            << QStringList{"Overview",    "Pipeline",  "Customers",  "Follow-ups",     "Catalogue",
+                           "Order forms", "Sale book", "Quotations", "Sales insights", "Assistant",
+                           "Settings",    "Employee activity", "Nabru Quarn"};
+        QTest::newRow("teammate, no access map") << "sales" << QByteArray() << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}
+                                                 << base;
         QTest::newRow("teammate with sale book")
-            << "sales" << QByteArray("{'permissions':{'sale_book.view':true}}") << QList<int>{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9};
+            << "sales" << QByteArray("{'permissions':{'sale_book.view':true}}") << QList<int>{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9}
+            << QStringList{"Overview",  "Pipeline",   "Customers",      "Follow-ups", "Catalogue", "Order forms",
+                           "Sale book", "Quotations", "Sales insights", "Assistant",  "Settings"};
+        QTest::newRow("teammate with audit")
+            << "sales" << QByteArray("{'permissions':{'workspace.audit':true}}")
+            << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10} << (QStringList(base) << "Employee activity");
+        QTest::newRow("teammate with the studio")
+            << "sales" << QByteArray("{'permissions':{'quarn.view':true}}")
+            << QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11} << (QStringList(base) << "Nabru Quarn");
     }
 
     void navigationFollowsTheGates()
@@ -180,7 +231,63 @@ private slots:
         if (!access.isEmpty()) useAccess(access.constData());
         auto shell = makeShell(snapshot(role.toLatin1().constData()), 1400);
         auto* rail = shell->findChild<QWidget*>(QStringLiteral("navigation-rail"));
-        QTEST(shownEntries(*rail), "entries");
+        const QList<int> entries = shownEntries(*rail);
+        QTEST(entries, "entries");
+        QTEST(labelsOf(*rail, entries), "labels");
+
+        // The rail is the registry read in order under each section's gate.
+        QList<int> listed;
+        for (const Section& section : workspaceSections().sections())
+            if (sectionListed(section, shell->state())) listed << sectionNumber(section.id);
+        QCOMPARE(entries, listed);
+    }
+    void aSectionRegisteredOutsideTheShellAppears()
+    {
+        QVERIFY(workspaceSections().find(kOverviewSection));
+        QVERIFY(!workspaceSections().find(kSamplesSection));
+        registerSamples();
+
+        // Without the right the section is neither listed nor opened.
+        auto shell = makeShell(snapshot("sales"), 1400);
+        auto* rail = shell->findChild<QWidget*>(QStringLiteral("navigation-rail"));
+        QVERIFY(!shownEntries(*rail).contains(40));
+        shell->state().go(kSamplesSection);
+        QCOMPARE(shell->state().section(), kSamplesSection);
+        QTRY_VERIFY_WITH_TIMEOUT(shell->findChild<QWidget*>(QStringLiteral("access-open-settings")), 30000);
+        QVERIFY(!shell->findChild<QLabel*>(QStringLiteral("workspace-page-40")));
+        shell.reset();
+
+        // With it the entry stands where its place puts it and opens the page from its factory.
+        useAccess("{'permissions':{'samples.view':true}}");
+        shell = makeShell(snapshot("sales"), 1400);
+        rail = shell->findChild<QWidget*>(QStringLiteral("navigation-rail"));
+        QCOMPARE(shownEntries(*rail).mid(0, 3), (QList<int>{0, 40, 1}));
+        auto* entry = rail->findChild<QAbstractButton*>(QStringLiteral("nav-section-40"));
+        QCOMPARE(entry->text(), QStringLiteral("Fabric samples"));
+        entry->click();
+        QCOMPARE(shell->state().section(), kSamplesSection);
+        QLabel* page = nullptr;
+        // The shell names the page after the section it shows.
+        QTRY_VERIFY_WITH_TIMEOUT((page = shell->findChild<QLabel*>(QStringLiteral("workspace-page-40"))) != nullptr, 30000);
+        QCOMPARE(page->text(), QStringLiteral("40 for ") + m_api->address());
+
+        // The palette lists the sections by number: the highest, 40, closes them.
+        QStringList titles;
+        for (const CommandEntry& command : shellCommands(shell->state(), {})) titles << command.title;
+        qsizetype listed = 0;
+        for (const Section& section : workspaceSections().sections()) listed += sectionListed(section, shell->state());
+        QCOMPARE(titles.indexOf(QStringLiteral("Fabric samples")), listed - 1);
+        QCOMPARE(titles.first(), QStringLiteral("Overview"));
+    }
+
+    void goIgnoresASectionNobodyRegistered()
+    {
+        auto shell = makeShell(snapshot(), 1400);
+        shell->state().go(kSettingsSection);
+        shell->state().go(SectionId{13});
+        QCOMPARE(shell->state().section(), kSettingsSection);
+        shell->state().go(kSamplesSection);
+        QCOMPARE(shell->state().section(), kSettingsSection);
     }
 
     void badgesAndSubMenu()
@@ -201,7 +308,7 @@ private slots:
 
         // A sub-menu entry opens Order forms on that sub-section; the count follows the snapshot.
         rail->findChild<QAbstractButton*>(QStringLiteral("order-menu-report"))->click();
-        QCOMPARE(shell->state().section(), 5);
+        QCOMPARE(shell->state().section(), SectionId{5});
         QCOMPARE(shell->state().orderSection(), QStringLiteral("report"));
         shell->state().setPendingOrderApprovals(Json(0));
         QTRY_COMPARE_WITH_TIMEOUT(badgeOf(QStringLiteral("nav-section-5")), QString(), 30000);
@@ -220,7 +327,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shell->findChild<QWidget*>(QStringLiteral("workspace-page-9")), 30000);
 
         // A section whose screens are not built yet says so plainly.
-        shell->state().go(5);
+        shell->state().go(SectionId{5});
         QWidget* page = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((page = shell->findChild<QWidget*>(QStringLiteral("workspace-page-5"))) != nullptr, 30000);
         auto* placeholder = page->findChild<QWidget*>(QStringLiteral("section-not-available"));
@@ -231,7 +338,7 @@ private slots:
         QVERIFY(texts.join(QLatin1Char(' ')).contains(QStringLiteral("Order forms")));
         stillShot(*shell, QStringLiteral("shell-placeholder"));
         // Sections 10 to 12 reached through go show the access panel too.
-        shell->state().go(10);
+        shell->state().go(SectionId{10});
         QTRY_VERIFY_WITH_TIMEOUT((page = shell->findChild<QWidget*>(QStringLiteral("workspace-page-10"))) != nullptr, 30000);
         QVERIFY(page->findChild<QWidget*>(QStringLiteral("access-unavailable")));
     }

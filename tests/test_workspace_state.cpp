@@ -4,6 +4,8 @@
 #include "api/api_exception.h"
 #include "api/data_paths.h"
 #include "api/sales_api.h"
+#include "customers/customers_sections.h"
+#include "orders/orders_sections.h"
 #include "shell/sections.h"
 #include "api/workspace_state.h"
 #include "support/await_task.h"
@@ -17,6 +19,28 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// What the navigation shows beside and under the registered entries.
+int badgeOf(SectionId id, const WorkspaceState& state)
+{
+    const Section* section = findSection(id);
+    return section && section->badge ? section->badge(state).count : 0;
+}
+
+int followUpsBadge(const WorkspaceState& state)
+{
+    return badgeOf(kFollowUpsSection, state);
+}
+
+int orderFormsBadge(const WorkspaceState& state)
+{
+    return badgeOf(kOrderFormsSection, state);
+}
+
+std::vector<SectionMenuEntry> orderMenu(const WorkspaceState& state)
+{
+    return findSection(kOrderFormsSection)->menu(state);
+}
 
 Json snapshot()
 {
@@ -412,13 +436,13 @@ private slots:
     void goSwitchesSectionAndSubSection()
     {
         auto state = makeState();
-        QCOMPARE(state->section(), 0);
+        QCOMPARE(state->section(), kOverviewSection);
         QCOMPARE(state->orderSection(), QStringLiteral("composer"));
-        state->go(5, QStringLiteral("report"));
-        QCOMPARE(state->section(), 5);
+        state->go(kOrderFormsSection, QStringLiteral("report"));
+        QCOMPARE(state->section(), kOrderFormsSection);
         QCOMPARE(state->orderSection(), QStringLiteral("report"));
-        state->go(9);
-        QCOMPARE(state->section(), 9);
+        state->go(kSettingsSection);
+        QCOMPARE(state->section(), kSettingsSection);
         QCOMPARE(state->orderSection(), QStringLiteral("report"));
     }
 
@@ -467,16 +491,18 @@ private slots:
         auto state = makeState(data);
 
         QList<int> navigation;
-        for (int index : navigationOrder())
-            if (inNavigation(*state, index)) navigation << index;
+        for (const Section& section : workspaceSections().sections())
+            if (inNavigation(*state, section.id)) navigation << sectionNumber(section.id);
         QTEST(navigation, "navigation");
         QList<int> allowed;
-        for (int index = 0; index < kSectionCount; ++index)
-            if (pageAllowed(*state, index)) allowed << index;
+        for (int index = 0; index < 13; ++index)
+            if (pageAllowed(*state, SectionId{index})) allowed << index;
         QTEST(allowed, "allowed");
         QStringList keys;
-        if (orderMenuShown(*state))
-            for (const OrderMenuEntry& entry : orderMenu(*state)) keys << entry.key;
+        const Section* orders = findSection(kOrderFormsSection);
+        QVERIFY(orders && orders->menu && orders->menuShown);
+        if (orders->menuShown(*state))
+            for (const SectionMenuEntry& entry : orders->menu(*state)) keys << entry.key;
         QTEST(keys, "orderMenu");
     }
 

@@ -128,9 +128,9 @@ bool WorkspaceState::can(const QString& key, bool fallback) const
     return m_api.can(key, fallback);
 }
 
-void WorkspaceState::go(int section, std::optional<QString> orderSection)
+void WorkspaceState::go(SectionId section, std::optional<QString> orderSection)
 {
-    if (section < 0 || section > 12) return;
+    if (m_hooks.sectionKnown && !m_hooks.sectionKnown(section)) return;
     m_section = section;
     if (orderSection) m_orderSection = *orderSection;
     emit changed();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/section_id.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,6 +35,8 @@ public:
         std::function<QCoro::Task<void>()> reopen;
         // The "Save this change online?" question; true lets the save go.
         std::function<QCoro::Task<bool>(QString path)> confirmOnlineSave;
+        // Whether a section exists; `go` ignores any other. Without it every id is taken.
+        std::function<bool(SectionId)> sectionKnown;
     };
 
     WorkspaceState(SalesApi& api, Json data, Hooks hooks, QObject* parent = nullptr);
@@ -48,7 +51,7 @@ public:
     // Operations handed to the sections.
     [[nodiscard]] bool can(const QString& key, bool fallback = true) const;
     QCoro::Task<void> refresh();
-    void go(int section, std::optional<QString> orderSection = std::nullopt);
+    void go(SectionId section, std::optional<QString> orderSection = std::nullopt);
     QCoro::Task<void> reopen();
     QCoro::Task<void> signOut();
 
@@ -80,7 +83,7 @@ public:
     void replaceSnapshot(Json data);
 
     // Shell state.
-    [[nodiscard]] int section() const { return m_section; }
+    [[nodiscard]] SectionId section() const { return m_section; }
     [[nodiscard]] const QString& orderSection() const { return m_orderSection; }
     void setOrderSection(const QString& key);
     [[nodiscard]] bool busy() const { return m_busy; }
@@ -134,7 +137,8 @@ private:
     bool m_online = false;
     bool m_refreshingOnline = false;
     bool m_checkingAccess = false;
-    int m_section = 0;
+    // The first section, Overview, until the user goes elsewhere.
+    SectionId m_section{};
     QString m_orderSection = QStringLiteral("composer");
     bool m_busy = false;
     bool m_drawerOpen = false;

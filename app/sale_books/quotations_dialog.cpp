@@ -6,6 +6,7 @@
 #include "api/values.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_dialog.h"
+#include "sale_books/sale_books_sections.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "kit/overview_actions.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr auto kQuotationsSection = 6;
 constexpr int kRowSpace = 6;
 constexpr int kLineGap = Space::m;
 

@@ -1,8 +1,10 @@
 #include "shell/command_palette.h"
 
+#include "catalogue/catalogue_section.h"
 #include "kit/kit_clear_scroll.h"
 #include "kit/kit_text.h"
 #include "kit/overview_actions.h"
+#include "orders/orders_sections.h"
 #include "sale_books/quotations_dialog.h"
 #include "shell/sections.h"
 #include "kit/shell_layout_icons.h"
@@ -21,6 +23,8 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -224,12 +228,17 @@ std::vector<CommandEntry> shellCommands(WorkspaceState& state, const PaletteOpen
     const QPointer<WorkspaceState> guard(&state);
     const bool owner = state.owner();
     std::vector<CommandEntry> commands;
-    for (int index = 0; index < kSectionCount; ++index) {
-        if (index >= 10 && !inNavigation(state, index)) continue;
-        const QString label = sectionLabel(index);
-        commands.push_back({label, QStringLiteral("Open ") + label + QStringLiteral(" view"),
-                            text(sectionInfo(index).icon), [guard, index] {
-                                if (guard) guard->go(index);
+    // The palette lists the sections by their number, not in navigation order.
+    std::vector<const Section*> sections;
+    for (const Section& section : workspaceSections().sections())
+        if (sectionListed(section, state)) sections.push_back(&section);
+    std::sort(sections.begin(), sections.end(),
+              [](const Section* a, const Section* b) { return sectionNumber(a->id) < sectionNumber(b->id); });
+    for (const Section* section : sections) {
+        const SectionId id = section->id;
+        commands.push_back({section->label, QStringLiteral("Open ") + section->label + QStringLiteral(" view"),
+                            section->icon, [guard, id] {
+                                if (guard) guard->go(id);
                             }});
     }
 
@@ -274,7 +283,7 @@ void openPalette(WorkspaceState& state, QWidget* shell)
         catalogue["loaded"] = true;
         catalogue["search"] = us(search);
         catalogue["stale"] = true;
-        guard->go(4);
+        guard->go(kCatalogueSection);
     };
     CommandPalette::open(shell, shellCommands(state, openers), sources);
 }

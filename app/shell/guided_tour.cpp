@@ -549,7 +549,7 @@ GuidedTour* makeWorkspaceTour(WorkspaceState& state, QWidget* area)
     const QPointer<WorkspaceState> guard(&state);
     const auto follow = [guard, tour] {
         if (!guard) return;
-        const int section = guard->section();
+        const SectionId section = guard->section();
         tour->setLeftInset(guard->tourLeftInset());
         tour->setSection(sectionLabel(section), guideSteps(section, guard->owner()));
         tour->setDrawerOpen(guard->drawerOpen());

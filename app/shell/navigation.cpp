@@ -174,16 +174,14 @@ NavigationPanel::NavigationPanel(WorkspaceState& state, bool drawer, QWidget* pa
 void NavigationPanel::rebuild()
 {
     discardLayoutItems(m_entryList);
-    for (int index : navigationOrder()) {
-        if (!inNavigation(m_state, index)) continue;
-        m_entryList->addWidget(entry(index));
-        if (index == kOrderFormsSection) {
+    for (const Section& section : workspaceSections().sections()) {
+        if (!sectionListed(section, m_state)) continue;
+        m_entryList->addWidget(entry(section));
+        if (section.menu) {
             m_entryList->addSpacing(Space::xxs);
-            if (orderMenuShown(m_state)) m_entryList->addWidget(orderSubMenu());
-            m_entryList->addSpacing(5);
-        } else {
-            m_entryList->addSpacing(index == 6 ? Space::xl2 : 5);
+            if (!section.menuShown || section.menuShown(m_state)) m_entryList->addWidget(subMenu(section));
         }
+        m_entryList->addSpacing(section.gapAfter);
     }
     m_entryList->addStretch();
 
@@ -192,26 +190,25 @@ void NavigationPanel::rebuild()
     userLayout->addWidget(userCard());
 }
 
-QWidget* NavigationPanel::entry(int section)
+QWidget* NavigationPanel::entry(const Section& section)
 {
-    const SectionInfo& info = sectionInfo(section);
-    auto* button = new NavEntry(QString::fromLatin1(info.icon), sectionLabel(section), m_state.section() == section, 0,
-                                m_entries);
-    button->setObjectName(QStringLiteral("nav-section-%1").arg(section));
-    if (section == 3) {
-        if (const int due = followUpsBadge(m_state); due > 0) button->addBadge(badge(due, false, button));
-    } else if (section == kOrderFormsSection) {
-        if (const int pending = orderFormsBadge(m_state); pending > 0) button->addBadge(badge(pending, true, button));
+    const SectionId id = section.id;
+    auto* button = new NavEntry(section.icon, section.label, m_state.section() == id, 0, m_entries);
+    button->setObjectName(QStringLiteral("nav-section-%1").arg(sectionNumber(id)));
+    if (section.badge) {
+        if (const SectionBadge shown = section.badge(m_state); shown.count > 0)
+            button->addBadge(badge(shown.count, shown.amber, button));
     }
-    connect(button, &QAbstractButton::clicked, this, [this, section] {
+    connect(button, &QAbstractButton::clicked, this, [this, id] {
         emit chosen();
-        m_state.go(section);
+        m_state.go(id);
     });
     return button;
 }
 
-QWidget* NavigationPanel::orderSubMenu()
+QWidget* NavigationPanel::subMenu(const Section& section)
 {
+    const SectionId id = section.id;
     auto* menu = new QWidget(m_entries);
     menu->setObjectName(QStringLiteral("order-sub-menu"));
     auto* row = new QHBoxLayout(menu);
@@ -225,16 +222,16 @@ QWidget* NavigationPanel::orderSubMenu()
     auto* list = new QVBoxLayout();
     list->setSpacing(Space::hair);
     row->addLayout(list, 1);
-    for (const OrderMenuEntry& item : orderMenu(m_state)) {
-        const bool current = m_state.section() == kOrderFormsSection && m_state.orderSection() == item.key;
+    for (const SectionMenuEntry& item : section.menu(m_state)) {
+        const bool current = m_state.section() == id && m_state.orderSection() == item.key;
         auto* button = new NavEntry(QString::fromLatin1(item.icon), item.label, current, 0, menu);
         button->setMinimumHeight(34);
         button->setObjectName(QStringLiteral("order-menu-") + item.key);
         if (item.badge > 0) button->addBadge(badge(item.badge, true, button));
         const QString key = item.key;
-        connect(button, &QAbstractButton::clicked, this, [this, key] {
+        connect(button, &QAbstractButton::clicked, this, [this, id, key] {
             emit chosen();
-            m_state.go(kOrderFormsSection, key);
+            m_state.go(id, key);
         });
         list->addWidget(button);
     }

@@ -2,11 +2,12 @@
 
 #include <QWidget>
 
-class WorkspaceState;
 class QVBoxLayout;
+class WorkspaceState;
+struct Section;
 
-// The navigation panel on the textile surface: brand row, the section entries
-// with their badges, the Order forms sub-menu, the status card and the user
+// The navigation panel on the textile surface: brand row, the registered sections
+// in their order with their badges and sub-menus, the status card and the user
 // card with "Sign out". Rebuilt from the state on every change.
 class NavigationPanel : public QWidget
 {
@@ -22,8 +23,8 @@ signals:
     void chosen();
 
 private:
-    QWidget* entry(int section);
-    QWidget* orderSubMenu();
+    QWidget* entry(const Section& section);
+    QWidget* subMenu(const Section& section);
     QWidget* statusCard();
     QWidget* userCard();
 

@@ -9,10 +9,13 @@
 #include "kit/overview_actions.h"
 #include "kit/overview_grid.h"
 #include "kit/overview_marks.h"
+#include "customers/customers_sections.h"
 #include "customers/overview_model.h"
 #include "kit/overview_tap.h"
 #include "kit/theme.h"
 #include "kit/theme_tabular.h"
+#include "orders/orders_sections.h"
+#include "shell/sections.h"
 #include "api/workspace_state.h"
 #include "api/sales_api.h"
 
@@ -26,9 +29,6 @@
 
 namespace {
 
-constexpr int kFollowUpsSection = 3;
-constexpr int kOrderFormsSection = 5;
-constexpr int kAssistantSection = 8;
 constexpr int kSideBySideAbove = 850;
 constexpr int kMarkSize = 20;
 constexpr int kAvatarRadius = 20;

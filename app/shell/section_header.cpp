@@ -1,5 +1,7 @@
 #include "shell/section_header.h"
 
+#include "catalogue/catalogue_section.h"
+#include "customers/customers_sections.h"
 #include "kit/guide_anchor.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_text.h"
@@ -9,6 +11,7 @@
 #include "kit/overview_marks.h"
 #include "shell/overview_page.h"
 #include "sale_books/quotations_dialog.h"
+#include "sale_books/sale_books_sections.h"
 #include "shell/sections.h"
 #include "kit/theme.h"
 #include "api/workspace_state.h"
@@ -19,22 +22,17 @@
 
 namespace {
 
-constexpr int kOverview = 0;
-constexpr int kPipeline = 1;
-constexpr int kCatalogue = 4;
-constexpr int kQuotations = 6;
-constexpr int kInsights = 7;
+constexpr auto kOverview = kOverviewSection;
+constexpr auto kPipeline = kPipelineSection;
+constexpr auto kCatalogue = kCatalogueSection;
+constexpr auto kQuotations = kQuotationsSection;
+constexpr auto kInsights = kInsightsSection;
 constexpr int kButtonGap = Space::sm;
 
-QString tagline(int section)
+QString tagline(SectionId id)
 {
-    switch (section) {
-    case kOverview: return QStringLiteral("Here’s where your attention can make a difference today.");
-    case kPipeline: return QStringLiteral("See each relationship move from first enquiry to a confirmed win.");
-    case kCatalogue: return QStringLiteral("Your articles, assortments and wholesale prices, together.");
-    case kQuotations: return QStringLiteral("Thoughtful offers. Clear numbers. Ready for review.");
-    default: return QStringLiteral("A clear view of the opportunities you have recorded.");
-    }
+    const Section* section = findSection(id);
+    return section ? section->tagline : QString();
 }
 
 QPushButton* marked(QPushButton* button, const QString& mark, const QColor& ink, const QString& anchor)
@@ -45,7 +43,7 @@ QPushButton* marked(QPushButton* button, const QString& mark, const QColor& ink,
 
 }  // namespace
 
-SectionHeader::SectionHeader(WorkspaceState& state, int section, QWidget* parent)
+SectionHeader::SectionHeader(WorkspaceState& state, SectionId section, QWidget* parent)
     : QWidget(parent), m_state(state), m_section(section), m_column(new QVBoxLayout(this))
 {
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -135,14 +133,7 @@ QWidget* SectionHeader::actions()
     return row;
 }
 
-QWidget* makeSectionHeaderFor(int section, WorkspaceState& state, QWidget* parent)
+QWidget* makeSectionHeaderFor(SectionId section, WorkspaceState& state, QWidget* parent)
 {
-    switch (section) {
-    case kOverview:
-    case kPipeline:
-    case kCatalogue:
-    case kQuotations:
-    case kInsights: return new SectionHeader(state, section, parent);
-    default: return nullptr;
-    }
+    return tagline(section).isEmpty() ? nullptr : new SectionHeader(state, section, parent);
 }

@@ -1,105 +1,121 @@
 #include "shell/sections.h"
 
 #include "api/workspace_state.h"
+#include "catalogue/catalogue_section.h"
+#include "customers/customers_sections.h"
+#include "customisation/customisation_sections.h"
+#include "orders/orders_sections.h"
+#include "sale_books/sale_books_sections.h"
+#include "shell/insights_page.h"
+#include "shell/overview_page.h"
+#include "shell/section_header.h"
+#include "shell/settings_page.h"
 
 namespace {
 
-constexpr std::array<SectionInfo, kSectionCount> kSections{{
-    {0, "Overview", "grid"},
-    {1, "Pipeline", "kanban"},
-    {2, "Customers", "people"},
-    {3, "Follow-ups", "calendar-check"},
-    {4, "Catalogue", "hanger"},
-    {5, "Order forms", "clipboard"},
-    {6, "Quotations", "document"},
-    {7, "Sales insights", "insights"},
-    {8, "Assistant", "sparkles"},
-    {9, "Settings", "sliders"},
-    {10, "Employee activity", "history"},
-    {11, "Nabru Quarn", "puzzle"},
-    {12, "Sale book", "receipt-long"},
-}};
-
-constexpr std::array<int, kSectionCount> kNavigationOrder{0, 1, 2, 3, 4, 5, 12, 6, 7, 8, 9, 10, 11};
-
-// The gate of the three sections that leave the navigation without it.
-bool ownerSectionGate(const WorkspaceState& state, int index)
+bool employeeActivityGate(const WorkspaceState& state)
 {
-    const bool owner = state.owner();
-    switch (index) {
-    case 10: return owner || state.can(QStringLiteral("workspace.audit"), false);
-    case 11: return state.can(QStringLiteral("quarn.view"), owner);
-    case 12: return state.can(QStringLiteral("sale_book.view"), owner);
-    default: return true;
-    }
+    return state.owner() || state.can(QStringLiteral("workspace.audit"), false);
+}
+
+void registerShellSections(SectionRegistry& registry)
+{
+    registry.add({.id = kOverviewSection,
+                  .place = 100,
+                  .label = QStringLiteral("Overview"),
+                  .icon = QStringLiteral("grid"),
+                  .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("crm.view")); },
+                  .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
+                      return new OverviewPage(context.workspace(), parent);
+                  },
+                  .frame = SectionFrame::underHeaderWithHint,
+                  .tagline = QStringLiteral("Here’s where your attention can make a difference today.")});
+    registry.add({.id = kInsightsSection,
+                  .place = 900,
+                  .label = QStringLiteral("Sales insights"),
+                  .icon = QStringLiteral("insights"),
+                  .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("analytics.view")); },
+                  .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
+                      return new InsightsPage(context.workspace(), parent);
+                  },
+                  .frame = SectionFrame::underHeaderWithHint,
+                  .tagline = QStringLiteral("A clear view of the opportunities you have recorded.")});
+    // Assistant and Employee activity stand here until their folders take them over.
+    registry.add({.id = kAssistantSection,
+                  .place = 1000,
+                  .label = QStringLiteral("Assistant"),
+                  .icon = QStringLiteral("sparkles"),
+                  .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("ai.chat")); }});
+    registry.add({.id = kSettingsSection,
+                  .place = 1100,
+                  .label = QStringLiteral("Settings"),
+                  .icon = QStringLiteral("sliders"),
+                  .page = [](const SectionContext& context, QWidget* parent) {
+                      return makeSettingsPage(context.workspace(), parent);
+                  }});
+    registry.add({.id = kEmployeeActivitySection,
+                  .place = 1200,
+                  .label = QStringLiteral("Employee activity"),
+                  .icon = QStringLiteral("history"),
+                  .listed = employeeActivityGate,
+                  .allowed = employeeActivityGate});
 }
 
 }  // namespace
 
-const SectionInfo& sectionInfo(int index)
+const SectionRegistry& workspaceSections()
 {
-    return kSections.at(static_cast<std::size_t>(index));
+    // The one place every folder's sections are registered; an explicit call each, so that
+    // nothing depends on a static initialiser the linker may drop from a static library.
+    static const bool registered = [] {
+        SectionRegistry& registry = sectionRegistry();
+        registerShellSections(registry);
+        registerCustomersSections(registry);
+        registerCatalogueSection(registry);
+        registerOrdersSections(registry);
+        registerSaleBooksSections(registry);
+        registerCustomisationSections(registry);
+        return true;
+    }();
+    Q_UNUSED(registered);
+    return sectionRegistry();
 }
 
-QString sectionLabel(int index)
+const Section* findSection(SectionId id)
 {
-    return QString::fromUtf8(sectionInfo(index).label);
+    return workspaceSections().find(id);
 }
 
-const std::array<int, kSectionCount>& navigationOrder()
+QString sectionLabel(SectionId id)
 {
-    return kNavigationOrder;
+    const Section* section = findSection(id);
+    return section ? section->label : QString();
 }
 
-bool inNavigation(const WorkspaceState& state, int index)
+QString sectionIcon(SectionId id)
 {
-    return ownerSectionGate(state, index);
+    const Section* section = findSection(id);
+    return section ? section->icon : QString();
 }
 
-bool pageAllowed(const WorkspaceState& state, int index)
+bool inNavigation(const WorkspaceState& state, SectionId id)
 {
-    switch (index) {
-    case 0:
-    case 1:
-    case 2:
-    case 3: return state.can(QStringLiteral("crm.view"));
-    case 4: return state.can(QStringLiteral("catalogue.view"));
-    case 5: return state.can(QStringLiteral("orders.view"));
-    case 6: return state.can(QStringLiteral("quotations.view"));
-    case 7: return state.can(QStringLiteral("analytics.view"));
-    case 8: return state.can(QStringLiteral("ai.chat"));
-    case 9: return true;
-    default: return ownerSectionGate(state, index);
-    }
+    const Section* section = findSection(id);
+    return section && sectionListed(*section, state);
 }
 
-bool orderMenuShown(const WorkspaceState& state)
+bool pageAllowed(const WorkspaceState& state, SectionId id)
 {
-    return state.can(QStringLiteral("orders.view"), false);
+    const Section* section = findSection(id);
+    return section && sectionAllowed(*section, state);
 }
 
-std::vector<OrderMenuEntry> orderMenu(const WorkspaceState& state)
+SectionContext sectionContextFor(WorkspaceState& state, SectionId id)
 {
-    const bool approves = approver(state);
-    std::vector<OrderMenuEntry> entries;
-    entries.push_back({QStringLiteral("composer"), QStringLiteral("Orders & composer"), "note-pen", 0});
-    entries.push_back({QStringLiteral("approvals"),
-                       approves ? QStringLiteral("Approvals") : QStringLiteral("My submissions"), "checklist",
-                       approves ? state.pendingOrderApprovals() : 0});
-    if (state.owner() || state.can(QStringLiteral("orders.report"), true))
-        entries.push_back({QStringLiteral("report"), QStringLiteral("Order report"), "analytics", 0});
-    if (state.owner()) entries.push_back({QStringLiteral("settings"), QStringLiteral("Slip & format"), "sliders", 0});
-    return entries;
-}
-
-int followUpsBadge(const WorkspaceState& state)
-{
-    return static_cast<int>(state.due().size());
-}
-
-int orderFormsBadge(const WorkspaceState& state)
-{
-    return approver(state) ? state.pendingOrderApprovals() : 0;
+    WorkspaceState* workspace = &state;
+    return SectionContext(state, id, [workspace, id](QWidget* parent) {
+        return makeSectionHeaderFor(id, *workspace, parent);
+    });
 }
 
 QString customerHint(const WorkspaceState& state)

@@ -1,51 +1,34 @@
 #pragma once
 
-#include <QString>
+#include "api/section_id.h"
+#include "kit/section_registry.h"
 
-#include <array>
-#include <vector>
+#include <QString>
 
 class WorkspaceState;
 
-// The thirteen workspace sections; the index is a section's identity
-// (navigation, page identity, tour steps).
-struct SectionInfo
-{
-    int index;
-    const char* label;
-    // Name of the icon the navigation and the top bar draw.
-    const char* icon;
-};
+// The shell's own sections; every other folder declares its ids beside its registration.
+inline constexpr SectionId kOverviewSection{0};
+inline constexpr SectionId kInsightsSection{7};
+inline constexpr SectionId kAssistantSection{8};
+inline constexpr SectionId kSettingsSection{9};
+inline constexpr SectionId kEmployeeActivitySection{10};
 
-inline constexpr auto kSectionCount = 13;
-inline constexpr auto kOrderFormsSection = 5;
-inline constexpr auto kSettingsSection = 9;
+// Every registered section in navigation order. The first call registers the shell's sections
+// and each subsystem's, one explicit call per folder.
+[[nodiscard]] const SectionRegistry& workspaceSections();
+[[nodiscard]] const Section* findSection(SectionId id);
+[[nodiscard]] QString sectionLabel(SectionId id);
+[[nodiscard]] QString sectionIcon(SectionId id);
 
-[[nodiscard]] const SectionInfo& sectionInfo(int index);
-[[nodiscard]] QString sectionLabel(int index);
-// Display order of the navigation: Sale book stands right under Order forms.
-[[nodiscard]] const std::array<int, kSectionCount>& navigationOrder();
+// Whether the navigation and the palette list the section, and whether its page may be shown
+// (otherwise "Access unavailable"); false for an id nobody registered.
+[[nodiscard]] bool inNavigation(const WorkspaceState& state, SectionId id);
+[[nodiscard]] bool pageAllowed(const WorkspaceState& state, SectionId id);
 
-// Whether the navigation lists the section; 0 to 9 are always listed.
-[[nodiscard]] bool inNavigation(const WorkspaceState& state, int index);
-// Whether the section's page may be shown; otherwise "Access unavailable".
-[[nodiscard]] bool pageAllowed(const WorkspaceState& state, int index);
+// What a section's page is handed, with the shell's header for that section.
+[[nodiscard]] SectionContext sectionContextFor(WorkspaceState& state, SectionId id);
 
-// One entry of the Order forms sub-menu.
-struct OrderMenuEntry
-{
-    QString key;
-    QString label;
-    const char* icon;
-    // The pending approvals count, or 0 for no badge.
-    int badge;
-};
-
-[[nodiscard]] bool orderMenuShown(const WorkspaceState& state);
-[[nodiscard]] std::vector<OrderMenuEntry> orderMenu(const WorkspaceState& state);
-// Badges of the navigation entries; 0 shows no badge.
-[[nodiscard]] int followUpsBadge(const WorkspaceState& state);
-[[nodiscard]] int orderFormsBadge(const WorkspaceState& state);
-// The line under the header of 0, 1 and 7 when the summary counts more
+// The line under the header of the sections framed with the hint when the summary counts more
 // customers than the snapshot carries; empty otherwise.
 [[nodiscard]] QString customerHint(const WorkspaceState& state);

@@ -92,7 +92,7 @@ void ShellTopBar::rebuild()
         icon->setFixedSize(44, 44);
         icon->setAlignment(Qt::AlignCenter);
         icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(tone(Palette::paleGreen).name()));
-        icon->setPixmap(shellIcon(QString::fromLatin1(sectionInfo(m_state.section()).icon), tone(Palette::primary))
+        icon->setPixmap(shellIcon(sectionIcon(m_state.section()), tone(Palette::primary))
                             .pixmap(QSize(22, 22), devicePixelRatioF()));
         m_row->addWidget(icon);
     } else {

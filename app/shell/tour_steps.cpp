@@ -96,9 +96,9 @@ int tableSection(int section)
 
 }  // namespace
 
-std::vector<GuideStep> guideSteps(int section, bool owner)
+std::vector<GuideStep> guideSteps(SectionId section, bool owner)
 {
-    const int key = tableSection(section);
+    const int key = tableSection(sectionNumber(section));
     std::vector<GuideStep> steps;
     for (const auto& row : kTable)
         if (row.section == key && (owner || !row.ownerOnly)) steps.push_back(row.step);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "api/section_id.h"
+
 #include <QString>
 
 #include <vector>
@@ -13,6 +15,6 @@ struct GuideStep
 };
 
 // The steps of a section in the order they are shown; `owner` adds the owner-only steps.
-[[nodiscard]] std::vector<GuideStep> guideSteps(int section, bool owner);
+[[nodiscard]] std::vector<GuideStep> guideSteps(SectionId section, bool owner);
 // What the progress remembers of a step: "<section label>/<anchor id>".
 [[nodiscard]] QString stepId(const QString& sectionLabel, const GuideStep& step);

@@ -6,6 +6,7 @@
 #include "kit/motion_loading.h"
 #include "kit/motion_transition.h"
 #include "shell/navigation.h"
+#include "shell/section_header.h"
 #include "shell/sections.h"
 #include "shell/shell_layout_drawer.h"
 #include "shell/shell_layout_pages.h"
@@ -48,6 +49,7 @@ Workspace::Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWid
         if (!self) return []() -> QCoro::Task<bool> { co_return false; }();
         return self->askToSaveOnline(std::move(path));
     };
+    hooks.sectionKnown = [](SectionId id) { return findSection(id) != nullptr; };
     m_state = std::make_unique<WorkspaceState>(api, std::move(data), std::move(hooks));
 
     auto* frame = new QHBoxLayout(this);
@@ -170,7 +172,7 @@ void Workspace::showNotice()
 
 void Workspace::showPage()
 {
-    const int section = m_state->section();
+    const SectionId section = m_state->section();
     const bool allowed = pageAllowed(*m_state, section);
     if (m_pages->child() && section == m_pageSection && allowed == m_pageAllowed) return;
     m_pageSection = section;
@@ -180,16 +182,17 @@ void Workspace::showPage()
                             : accessPanel([this] { m_state->go(kSettingsSection); });
 
     // A new section fades in; the same section drawn again does not.
-    const QString identity = QStringLiteral("workspace-page-%1").arg(section);
+    const QString identity = QStringLiteral("workspace-page-%1").arg(sectionNumber(section));
     page->setObjectName(identity);
     m_pages->setChild(page, identity);
 }
 
-QWidget* Workspace::sectionPage(int section)
+QWidget* Workspace::sectionPage(SectionId id)
 {
-    QWidget* body = makeSectionPage(section, *m_state, nullptr);
-    if (!body) return unavailablePanel(sectionLabel(section));
-    if (section != 0 && section != 1 && section != 6 && section != 7) return body;
+    const Section* section = findSection(id);
+    QWidget* body = section && section->page ? section->page(sectionContextFor(*m_state, id), nullptr) : nullptr;
+    if (!body) return unavailablePanel(sectionLabel(id));
+    if (section->frame == SectionFrame::whole) return body;
 
     // Header, a gap of 26, the customer hint and the body on one scrolling page.
     auto* scroll = new QScrollArea();
@@ -199,9 +202,9 @@ QWidget* Workspace::sectionPage(int section)
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(Space::xxs, Space::ml, Space::xxs, Space::xxl);
     column->setSpacing(0);
-    if (QWidget* header = makeSectionHeader(section, *m_state, inner)) column->addWidget(header);
+    if (QWidget* header = makeSectionHeaderFor(id, *m_state, inner)) column->addWidget(header);
     column->addWidget(gap(26, inner));
-    if (section != 6) {
+    if (section->frame == SectionFrame::underHeaderWithHint) {
         auto* hint = caption(QString(), inner);
         hint->setObjectName(QStringLiteral("customer-hint"));
         hint->setWordWrap(true);

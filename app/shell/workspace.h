@@ -43,7 +43,7 @@ protected:
 private:
     void redraw();
     void showPage();
-    QWidget* sectionPage(int section);
+    QWidget* sectionPage(SectionId id);
     void showNotice();
     QCoro::Task<bool> askToSaveOnline(QString path);
 
@@ -56,7 +56,7 @@ private:
     NabruPageTransition* m_pages = nullptr;
     ShellDrawer* m_drawer = nullptr;
     QWidget* m_tour = nullptr;
-    int m_pageSection = -1;
+    std::optional<SectionId> m_pageSection;
     bool m_pageAllowed = false;
     bool m_firstFrame = true;
 };

@@ -1,0 +1,94 @@
+#include "kit/section_registry.h"
+
+#include "api/workspace_state.h"
+
+#include <algorithm>
+
+SectionContext::SectionContext(WorkspaceState& workspace, SectionId section, std::function<QWidget*(QWidget*)> header)
+    : m_workspace(&workspace), m_section(section), m_header(std::move(header))
+{
+}
+
+WorkspaceState& SectionContext::workspace() const
+{
+    return *m_workspace;
+}
+
+SalesApi& SectionContext::api() const
+{
+    return m_workspace->api();
+}
+
+const Json& SectionContext::snapshot() const
+{
+    static const Json empty = Json::object();
+    return m_workspace ? m_workspace->data() : empty;
+}
+
+Json SectionContext::user() const
+{
+    return m_workspace ? m_workspace->user() : Json::object();
+}
+
+bool SectionContext::owner() const
+{
+    return m_workspace && m_workspace->owner();
+}
+
+bool SectionContext::can(const QString& key, bool fallback) const
+{
+    return m_workspace && m_workspace->can(key, fallback);
+}
+
+QCoro::Task<void> SectionContext::refresh() const
+{
+    const QPointer<WorkspaceState> workspace = m_workspace;
+    if (workspace && workspace->alive()) co_await workspace->refresh();
+}
+
+void SectionContext::go(SectionId section, std::optional<QString> subSection) const
+{
+    if (m_workspace && m_workspace->alive()) m_workspace->go(section, std::move(subSection));
+}
+
+QWidget* SectionContext::header(QWidget* parent) const
+{
+    return m_header && m_workspace ? m_header(parent) : nullptr;
+}
+
+void SectionRegistry::add(Section section)
+{
+    if (find(section.id))
+        qFatal("Section %d is registered twice", sectionNumber(section.id));
+    const auto at = std::upper_bound(m_sections.begin(), m_sections.end(), section.place,
+                                     [](int place, const Section& other) { return place < other.place; });
+    m_sections.insert(at, std::move(section));
+}
+
+void SectionRegistry::remove(SectionId id)
+{
+    std::erase_if(m_sections, [id](const Section& section) { return section.id == id; });
+}
+
+const Section* SectionRegistry::find(SectionId id) const
+{
+    const auto it =
+        std::find_if(m_sections.begin(), m_sections.end(), [id](const Section& section) { return section.id == id; });
+    return it == m_sections.end() ? nullptr : &*it;
+}
+
+SectionRegistry& sectionRegistry()
+{
+    static SectionRegistry registry;
+    return registry;
+}
+
+bool sectionListed(const Section& section, const WorkspaceState& state)
+{
+    return !section.listed || section.listed(state);
+}
+
+bool sectionAllowed(const Section& section, const WorkspaceState& state)
+{
+    return !section.allowed || section.allowed(state);
+}

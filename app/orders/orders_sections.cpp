@@ -1,0 +1,36 @@
+#include "orders/orders_sections.h"
+
+#include "api/workspace_state.h"
+#include "kit/section_registry.h"
+
+namespace {
+
+std::vector<SectionMenuEntry> orderMenu(const WorkspaceState& state)
+{
+    const bool approves = approver(state);
+    std::vector<SectionMenuEntry> entries;
+    entries.push_back({QStringLiteral("composer"), QStringLiteral("Orders & composer"), "note-pen", 0});
+    entries.push_back({QStringLiteral("approvals"),
+                       approves ? QStringLiteral("Approvals") : QStringLiteral("My submissions"), "checklist",
+                       approves ? state.pendingOrderApprovals() : 0});
+    if (state.owner() || state.can(QStringLiteral("orders.report"), true))
+        entries.push_back({QStringLiteral("report"), QStringLiteral("Order report"), "analytics", 0});
+    if (state.owner()) entries.push_back({QStringLiteral("settings"), QStringLiteral("Slip & format"), "sliders", 0});
+    return entries;
+}
+
+}  // namespace
+
+void registerOrdersSections(SectionRegistry& registry)
+{
+    registry.add({.id = kOrderFormsSection,
+                  .place = 600,
+                  .label = QStringLiteral("Order forms"),
+                  .icon = QStringLiteral("clipboard"),
+                  .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("orders.view")); },
+                  .badge = [](const WorkspaceState& state) {
+                      return SectionBadge{.count = approver(state) ? state.pendingOrderApprovals() : 0, .amber = true};
+                  },
+                  .menuShown = [](const WorkspaceState& state) { return state.can(QStringLiteral("orders.view"), false); },
+                  .menu = orderMenu});
+}
