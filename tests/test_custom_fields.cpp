@@ -166,6 +166,8 @@ private slots:
         QuarnCustomFieldsEditor* editor =
             block(QStringLiteral("order_form"), jsonLiteral("{'export':'true','finish':'Satin','keep':1}"));
         QCOMPARE(editor->definitions().size(), size_t(5));
+        // Placed by the host's layout on a later turn.
+        QTRY_VERIFY(!editor->size().isEmpty());
         saveShot(*editor, QStringLiteral("custom-fields-order-form"));
 
         auto* gsm = editor->findChild<QWidget*>(QStringLiteral("field:gsm"))->findChild<InputField*>();
@@ -202,6 +204,8 @@ private slots:
         QCOMPARE(inputs.first()->text(), QStringLiteral("shown"));
         for (InputField* input : inputs) QVERIFY(!input->isEnabled());
         QVERIFY(editor->findChildren<QLabel*>().first()->text() == QStringLiteral("Quarn custom fields"));
+        // Placed by the host's layout on a later turn.
+        QTRY_VERIFY(!editor->size().isEmpty());
         saveShot(*editor, QStringLiteral("custom-fields-display-only"));
     }
 
@@ -218,6 +222,8 @@ private slots:
         };
         QVERIFY(!inputOf("first")->isEnabled());
         QVERIFY(inputOf("plain")->isEnabled());
+        // Placed by the host's layout on a later turn.
+        QTRY_VERIFY(!editor->size().isEmpty());
         saveShot(*editor, QStringLiteral("custom-fields-bulk"));
 
         firstTick->setChecked(true);
