@@ -2,6 +2,7 @@
 
 #include "api/workspace_state.h"
 #include "kit/section_registry.h"
+#include "kit/theme.h"
 #include "sale_books/quotations_page.h"
 
 void registerSaleBooksSections(SectionRegistry& registry)
