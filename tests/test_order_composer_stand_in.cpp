@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <map>
+#include <set>
 #include <memory>
 
 namespace {
@@ -140,6 +141,8 @@ private slots:
         QVERIFY(m_customer.is_object() && m_customer.contains("id"));
         m_articles = twoOrderableArticles(m_demo->api());
         QCOMPARE(m_articles.size(), std::size_t(2));
+        // The sums include tax, not only gross and discount.
+        QVERIFY(m_articles[0].value("taxBps", 0) > 0 || m_articles[1].value("taxBps", 0) > 0);
     }
 
     void cleanupTestCase() { m_demo.reset(); }
@@ -158,6 +161,19 @@ private slots:
         ProductLineOptions packed;
         packed.boxes = 3;
         state->lines.push_back(OrderLineDraft::fromProduct(m_articles[1], QStringLiteral("pack"), state->rateSource, packed));
+        // The same articles billed per box and per dozen.
+        ProductLineOptions dozens;
+        dozens.quantity = 17;
+        dozens.size = QStringLiteral("XL");
+        state->lines.push_back(OrderLineDraft::fromProduct(m_articles[0], QStringLiteral("unit"), state->rateSource, dozens));
+        state->lines.back().rateBasis = QStringLiteral("dozen");
+        ProductLineOptions boxes;
+        boxes.boxes = 2;
+        boxes.size = QStringLiteral("XL");
+        state->lines.push_back(OrderLineDraft::fromProduct(m_articles[1], QStringLiteral("pack"), state->rateSource, boxes));
+        state->lines.back().rateBasis = QStringLiteral("box");
+        QCOMPARE(state->lines.back().unit, QStringLiteral("piece"));
+        QVERIFY(state->lines[2].grossPaise() != 17 * state->lines[2].ratePaise);
         // A discount whose per-line rounding differs from rounding the summed gross.
         state->discountCtrl = QStringLiteral("3.33");
 
@@ -201,6 +217,33 @@ private slots:
         const Json after = answerOf(api, QStringLiteral("/order-forms/") + state->id);
         QCOMPARE(after.value("version", std::int64_t(-1)), 2);
         QCOMPARE(stringAt(after, "reference"), std::string());
+    }
+
+    // Every demo order reads back into the composer with the sums the service gives it.
+    void everyDemoOrderReadsBackWithItsOwnSums()
+    {
+        SalesApi& api = m_demo->api();
+        const auto listed = itemsOf(answerOf(api, QStringLiteral("/order-forms")));
+        QVERIFY(listed.size() >= 10);
+        std::set<std::string> statuses;
+        for (const Json& summary : listed) {
+            const QString orderId = QString::fromStdString(stringAt(summary, "id"));
+            const Json full = answerOf(api, QStringLiteral("/order-forms/") + orderId);
+            QVERIFY2(full["lines"].is_array() && !full["lines"].empty(), qPrintable(orderId));
+            statuses.insert(stringAt(full, "status"));
+            QVERIFY2(full.contains("stamp") && full.contains("version"), qPrintable(orderId));
+            auto state = composerFor(api, full);
+            QVERIFY(settle(state->start()).ok());
+            QVERIFY2(!state->error, qPrintable(state->error.value_or(QString())));
+            QCOMPARE(state->lines.size(), full["lines"].size());
+            QCOMPARE(state->version, full.value("version", std::int64_t(-1)));
+            QCOMPARE(state->stamp.value_or(QString()).toStdString(), stringAt(full, "stamp"));
+            QCOMPARE(state->differsFromSaved(), false);
+            compareTotals(*state, full);
+            if (QTest::currentTestFailed()) return;
+            QCOMPARE(full.value("stockReserved", false), stringAt(full, "status") == "Accepted");
+        }
+        QCOMPARE(statuses, (std::set<std::string>{"Accepted", "Draft", "Pending approval", "Rejected"}));
     }
 
     void pendingDemoOrderOpensAndTheOwnerAcceptsItReservingStock()
@@ -317,6 +360,17 @@ private slots:
             state->lines[0].quantity = 6;
             QCOMPARE(saveStaying(*state, QStringLiteral("Pending approval")), QString());
             QVERIFY2(moneyKeys(*state->savedOrder).isEmpty(), qPrintable(moneyKeys(*state->savedOrder).join(',')));
+
+            // Opened again by the teammate: the lines stay without a rate and save as they are.
+            auto reopened = composerFor(mate, answerOf(mate, QStringLiteral("/order-forms/") + orderId));
+            QVERIFY(settle(reopened->start()).ok());
+            QCOMPARE(reopened->lines.size(), std::size_t(2));
+            for (const OrderLineDraft& line : reopened->lines) QVERIFY(line.rateHidden);
+            QCOMPARE(reopened->version, qint64(2));
+            reopened->notesCtrl = QStringLiteral("Call before dispatch.");
+            QCOMPARE(saveStaying(*reopened, QStringLiteral("Pending approval")), QString());
+            QCOMPARE(reopened->version, qint64(3));
+            QVERIFY2(moneyKeys(*reopened->savedOrder).isEmpty(), qPrintable(moneyKeys(*reopened->savedOrder).join(',')));
 
             // The owner sees the catalogue rates the service kept.
             const Json seen = answerOf(owner, QStringLiteral("/order-forms/") + orderId);
