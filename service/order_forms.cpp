@@ -362,15 +362,23 @@ std::vector<std::pair<std::string, std::int64_t>> orderedThousandths(const Json&
     return out;
 }
 
-Json prunedOrder(Json order, bool rates)
+Json prunedOrder(Json order, bool rates, bool stock)
 {
-    if (rates || !order.is_object()) return order;
-    for (const auto* key : kOrderMoneyKeys) order.erase(key);
-    order["ratesHidden"] = true;
+    if ((rates && stock) || !order.is_object()) return order;
+    if (!rates) {
+        for (const auto* key : kOrderMoneyKeys) order.erase(key);
+        order["ratesHidden"] = true;
+    }
+    // The stock figures a line kept from when it was made are stock too.
+    constexpr std::array kLineStockKeys{"tallyStockAtOrder", "reservedAtOrder", "netAvailableAtOrder"};
     if (const auto lines = order.find("lines"); lines != order.end() && lines->is_array())
-        for (auto& line : *lines)
-            if (line.is_object())
+        for (auto& line : *lines) {
+            if (!line.is_object()) continue;
+            if (!rates)
                 for (const auto* key : kOrderLineRateKeys) line.erase(key);
+            if (!stock)
+                for (const auto* key : kLineStockKeys) line.erase(key);
+        }
     return order;
 }
 

@@ -104,7 +104,7 @@ constexpr const char* kOrderLineRateKeys[] = {"ratePaise",     "expectedRatePais
                                               "expectedTaxBps", "grossPaise",        "discountPaise",  "taxPaise",
                                               "totalPaise"};
 constexpr const char* kOrderMoneyKeys[] = {"subtotalPaise", "discountPaise", "taxPaise", "totalPaise"};
-[[nodiscard]] Json prunedOrder(Json order, bool rates);
+[[nodiscard]] Json prunedOrder(Json order, bool rates, bool stock);
 // The order as lists show it: without its lines.
 [[nodiscard]] Json orderSummary(const Json& order);
 

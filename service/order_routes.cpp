@@ -35,6 +35,7 @@ constexpr int kQuotationDays = 15;
 constexpr std::int64_t kMaxOffset = 1'000'000;
 
 bool ratesFor(const UserRow& user) { return holds(user, "catalogue.rates"); }
+bool stockFor(const UserRow& user) { return holds(user, "catalogue.stock"); }
 
 // The articles an order route may hand out sit behind the catalogue's own gate too.
 void requireOrderArticles(const Call& call)
@@ -162,7 +163,7 @@ void listOrders(Call& call, ServiceContext& context)
         pending += state == kStatusPending;
         if (pendingOnly ? state != kStatusPending : (!status.empty() && status != "All" && state != status)) continue;
         if (total >= page * kOrderPageSize && items.size() < kOrderPageSize)
-            items.push_back(prunedOrder(orderSummary(order), ratesFor(user)));
+            items.push_back(prunedOrder(orderSummary(order), ratesFor(user), stockFor(user)));
         ++total;
     }
     sendJson(call.response, Json{{"items", std::move(items)},
@@ -238,7 +239,7 @@ void saveRoute(Call& call, ServiceContext& context, bool creating)
         });
     });
     // Pruned as it is sent, also on a replay: the rights are the ones held now.
-    sendJson(call.response, prunedOrder(replay.answer, ratesFor(user)), replay.status);
+    sendJson(call.response, prunedOrder(replay.answer, ratesFor(user), stockFor(user)), replay.status);
 }
 
 void decisionRoute(Call& call, ServiceContext& context)
@@ -266,7 +267,7 @@ void decisionRoute(Call& call, ServiceContext& context)
     const auto& user = call.signedIn();
     const auto order = context.store.with(
         [&](SqliteDb& db) { return decideOrderForm(db, user, call.params.at(0), decision); });
-    sendJson(call.response, prunedOrder(order, ratesFor(user)));
+    sendJson(call.response, prunedOrder(order, ratesFor(user), stockFor(user)));
 }
 
 QuoteRequest quotationOf(const Json& order, const std::string& today)
@@ -347,7 +348,7 @@ void customerContext(Call& call, ServiceContext& context)
         std::vector<Frequent> frequent;
         for (const auto& order : visibleOrders(db, user)) {
             if (order.value("leadId", order.value("customerId", "")) != customerId) continue;
-            if (recent.size() < kRecentOrders) recent.push_back(prunedOrder(orderSummary(order), rates));
+            if (recent.size() < kRecentOrders) recent.push_back(prunedOrder(orderSummary(order), rates, stockFor(user)));
             for (const auto& line : order.value("lines", Json::array())) {
                 if (!line.is_object()) continue;
                 const auto id = lineArticleId(line);
@@ -427,7 +428,7 @@ void addOrderRoutes(Router& router, ServiceContext& context)
         requireRight(call, "orders.view", kNoOrders);
         const auto& user = call.signedIn();
         const auto order = context.store.with([&](SqliteDb& db) { return visibleOrder(db, user, call.params.at(0)); });
-        sendJson(call.response, prunedOrder(order, ratesFor(user)));
+        sendJson(call.response, prunedOrder(order, ratesFor(user), stockFor(user)));
     });
     router.add("PUT", "/order-forms/:id", [&context](Call& call) { saveRoute(call, context, false); });
     router.add("POST", "/order-forms/:id/decision", [&context](Call& call) { decisionRoute(call, context); });

@@ -167,6 +167,17 @@ private slots:
         for (const auto& order : staffs.json["items"]) QCOMPARE(stringAt(order, "salesmanName"), std::string("Farhan Qureshi"));
         const auto pending = get(QStringLiteral("/order-forms?q=&page=0&pendingOnly=true"), m_owner);
         for (const auto& order : pending.json["items"]) QCOMPARE(stringAt(order, "status"), std::string("Pending approval"));
+        // A teammate without the stock right reads no stock figures in the lines either.
+        const auto trainees = get(QStringLiteral("/order-forms?q=&page=0"), m_trainee);
+        QCOMPARE(trainees.status, 200);
+        QVERIFY(!trainees.json["items"].empty());
+        for (const auto& order : trainees.json["items"]) {
+            const auto full = get(QStringLiteral("/order-forms/") + QString::fromStdString(stringAt(order, "id")), m_trainee);
+            QCOMPARE(full.status, 200);
+            QVERIFY(!full.json["lines"].empty());
+            for (const auto& l : full.json["lines"])
+                for (const char* key : {"tallyStockAtOrder", "reservedAtOrder", "netAvailableAtOrder"}) QVERIFY(!l.contains(key));
+        }
         // The owner's own draft is not the teammate's to open.
         QCOMPARE(get(QStringLiteral("/order-forms/ord-0002"), m_staff).status, 404);
         QCOMPARE(get(QStringLiteral("/order-forms/ord-0001"), m_staff).status, 200);
