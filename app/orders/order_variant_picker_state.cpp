@@ -33,16 +33,6 @@ QString listText(const Json& article, const char* key)
     return value ? variantListText(*value) : QString();
 }
 
-std::vector<Json> variantRows(const Json& article)
-{
-    try {
-        return records(article, "variantBarcodes");
-    } catch (const FormatError&) {
-        // A malformed table names no variant; the article's own code still applies.
-        return {};
-    }
-}
-
 QString folded(const QString& text)
 {
     return text.trimmed().toLower();
@@ -95,7 +85,7 @@ void OrderVariantPickerDialogState::syncTokensFromArticle()
 {
     allSizes = splitVariantTokens(listText(article, "sizes"));
     allColors = splitVariantTokens(listText(article, "colors"), kColourTokens);
-    for (const Json& row : variantRows(article)) {
+    for (const Json& row : variantBarcodeRows(article)) {
         const QString size = textAt(row, "size").trimmed();
         const QString color = textAt(row, "color").trimmed();
         if (!size.isEmpty()) join(allSizes, size);
@@ -176,7 +166,7 @@ QString OrderVariantPickerDialogState::barcodeForVariant(const QString& size, co
     const QString wantedColor = folded(color);
     const QString wantedMode = entryMode == QLatin1String("unit") ? QStringLiteral("piece") : QStringLiteral("box");
     std::optional<QString> anyMode;
-    for (const Json& row : variantRows(article)) {
+    for (const Json& row : variantBarcodeRows(article)) {
         if (folded(textAt(row, "size")) != wantedSize || folded(textAt(row, "color")) != wantedColor) continue;
         const QString code = textAt(row, "code").trimmed();
         const QString mode = presentAt(row, "packMode") ? folded(textAt(row, "packMode")) : QStringLiteral("box");

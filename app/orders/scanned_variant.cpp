@@ -33,21 +33,11 @@ std::optional<double> lenientReal(const Json& map, const char* key)
     return value && value->is_number() ? std::optional<double>(value->get<double>()) : std::nullopt;
 }
 
-std::vector<Json> variantRows(const Json& article)
-{
-    try {
-        return records(article, "variantBarcodes");
-    } catch (const FormatError&) {
-        // A malformed table matches no row; the code is still read by its parts.
-        return {};
-    }
-}
-
 std::optional<Json> exactRow(const QString& scanned, const Json& article)
 {
     if (const Json* matched = presentAt(article, "matchedVariantBarcode"); matched && matched->is_object())
         return *matched;
-    for (const Json& row : variantRows(article))
+    for (const Json& row : variantBarcodeRows(article))
         if (textAt(row, "code").trimmed().compare(scanned, Qt::CaseInsensitive) == 0) return row;
     return std::nullopt;
 }
@@ -93,6 +83,16 @@ std::optional<QString> listed(const QString& part, const QStringList& values)
 }
 
 } // namespace
+
+std::vector<Json> variantBarcodeRows(const Json& article)
+{
+    try {
+        return records(article, "variantBarcodes");
+    } catch (const FormatError&) {
+        // A malformed table names no variant; the article's own code still applies.
+        return {};
+    }
+}
 
 ScannedVariant extractScannedVariant(const QString& scannedText, const Json& article)
 {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 // What a scanned code stands for in one article.
 struct ScannedVariant
@@ -18,3 +19,6 @@ struct ScannedVariant
 // An exact variant barcode row of the article (or the one the lookup matched), else the article's
 // own code followed by size, colour and pack parts ("KU12-M-RED-B").
 [[nodiscard]] ScannedVariant extractScannedVariant(const QString& scanned, const Json& article);
+
+// The article's variant barcode rows; none when the table is missing or malformed.
+[[nodiscard]] std::vector<Json> variantBarcodeRows(const Json& article);
