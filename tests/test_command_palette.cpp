@@ -9,7 +9,7 @@
 #include "api/workspace_state.h"
 #include "support/await_task.h"
 #include "test_kit_support.h"
-#include "kit/overview_actions.h"
+#include "kit/kit_section_dialogs.h"
 #include "support/data_root.h"
 #include "support/scriptable_server.h"
 #include "support/scripted_routes.h"

@@ -4,7 +4,7 @@
 #include "api/data_paths.h"
 #include "kit/guide_anchor.h"
 #include "kit/kit_panel.h"
-#include "kit/overview_actions.h"
+#include "kit/kit_section_dialogs.h"
 #include "shell/overview_page.h"
 #include "shell/section_header.h"
 #include "shell/workspace.h"

@@ -7,7 +7,7 @@
 #include "kit/kit_panel.h"
 #include "kit/kit_text.h"
 #include "kit/theme_tabular.h"
-#include "kit/overview_actions.h"
+#include "kit/kit_section_dialogs.h"
 #include "customers/pipeline_page.h"
 #include "shell/section_header.h"
 #include "test_overview_fixture.h"

@@ -7,7 +7,7 @@
 #include "kit/guide_anchor.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_panel.h"
-#include "kit/overview_actions.h"
+#include "kit/kit_section_dialogs.h"
 #include "sale_books/quotations_dialog.h"
 #include "sale_books/quotations_page.h"
 #include "shell/section_header.h"

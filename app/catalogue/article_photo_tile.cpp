@@ -3,7 +3,7 @@
 #include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "photos_barcodes/item_photos.h"
-#include "kit/shell_layout_icons.h"
+#include "kit/kit_nav_icons.h"
 #include "kit/theme.h"
 
 #include <QMouseEvent>

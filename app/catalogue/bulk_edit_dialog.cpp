@@ -8,7 +8,7 @@
 #include "kit/kit_dialog_actions.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_text.h"
-#include "kit/shell_layout_icons.h"
+#include "kit/kit_nav_icons.h"
 #include "kit/theme.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "api/sales_api.h"
 #include "kit/motion_loading.h"
-#include "kit/shell_layout_icons.h"
+#include "kit/kit_nav_icons.h"
 #include "kit/theme.h"
 
 #include <QMouseEvent>

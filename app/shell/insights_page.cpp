@@ -4,7 +4,7 @@
 #include "kit/kit_fields.h"
 #include "kit/kit_panel.h"
 #include "kit/kit_text.h"
-#include "kit/overview_marks.h"
+#include "kit/kit_marks.h"
 #include "shell/overview_page.h"
 #include "customers/pipeline_model.h"
 #include "kit/theme.h"

@@ -7,7 +7,7 @@
 #include "kit/kit_text.h"
 #include "shell/sections.h"
 #include "shell/shell_layout_rebuild.h"
-#include "kit/shell_layout_icons.h"
+#include "kit/kit_nav_icons.h"
 #include "kit/theme.h"
 #include "api/workspace_state.h"
 

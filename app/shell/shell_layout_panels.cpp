@@ -3,7 +3,7 @@
 #include "kit/kit_buttons.h"
 #include "kit/kit_panel.h"
 #include "kit/kit_text.h"
-#include "kit/shell_layout_icons.h"
+#include "kit/kit_nav_icons.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "kit/kit_buttons.h"
 #include "kit/kit_text.h"
 #include "shell/sections.h"
-#include "kit/shell_layout_icons.h"
+#include "kit/kit_nav_icons.h"
 #include "shell/shell_layout_pages.h"
 #include "shell/shell_layout_rebuild.h"
 #include "kit/theme.h"

@@ -3,8 +3,8 @@
 #include "api/data_paths.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_text.h"
-#include "kit/settings_icons.h"
-#include "kit/settings_panel.h"
+#include "kit/kit_setting_icons.h"
+#include "kit/kit_setting_panel.h"
 #include "workspace_admin/settings_state.h"
 #include "kit/theme.h"
 

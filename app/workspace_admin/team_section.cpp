@@ -8,9 +8,9 @@
 #include "kit/kit_text.h"
 #include "kit/motion_loading.h"
 #include "kit/kit_page.h"
-#include "kit/settings_icons.h"
+#include "kit/kit_setting_icons.h"
 #include "workspace_admin/settings_model.h"
-#include "kit/settings_panel.h"
+#include "kit/kit_setting_panel.h"
 #include "workspace_admin/settings_state.h"
 #include "kit/theme.h"
 

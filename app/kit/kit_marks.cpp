@@ -1,6 +1,6 @@
-#include "kit/overview_marks.h"
+#include "kit/kit_marks.h"
 
-#include "kit/shell_layout_icons.h"
+#include "kit/kit_nav_icons.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "kit/shell_layout_icons.h"
+#include "kit/kit_nav_icons.h"
 
 #include <QIconEngine>
 #include <QPainter>

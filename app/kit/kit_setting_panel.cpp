@@ -1,4 +1,4 @@
-#include "kit/settings_panel.h"
+#include "kit/kit_setting_panel.h"
 
 #include "kit/guide_anchor.h"
 #include "kit/kit_panel.h"

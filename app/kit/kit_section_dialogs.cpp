@@ -1,4 +1,4 @@
-#include "kit/overview_actions.h"
+#include "kit/kit_section_dialogs.h"
 
 #include "api/api_exception.h"
 #include "api/sales_api.h"

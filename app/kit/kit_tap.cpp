@@ -1,4 +1,4 @@
-#include "kit/overview_tap.h"
+#include "kit/kit_tap.h"
 
 #include <QEvent>
 #include <QMouseEvent>

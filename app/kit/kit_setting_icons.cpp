@@ -1,6 +1,6 @@
-#include "kit/settings_icons.h"
+#include "kit/kit_setting_icons.h"
 
-#include "kit/shell_layout_icons.h"
+#include "kit/kit_nav_icons.h"
 #include "kit/theme.h"
 
 #include <QLabel>

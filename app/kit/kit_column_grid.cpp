@@ -1,4 +1,4 @@
-#include "kit/overview_grid.h"
+#include "kit/kit_column_grid.h"
 
 #include <QWidget>
 
