@@ -176,22 +176,9 @@ void OrderComposerState::hydrateFromOrder(const Json& o, bool notify)
     numberCtrl = textAt(o, "number");
     orderDate = presentAt(o, "orderDate") ? textAt(o, "orderDate") : today();
     deliveryDate = optionalText(o, "deliveryDate");
-    referenceCtrl = textAt(o, "reference");
     salesmanId = optionalText(o, "salesmanId");
-    if (presentAt(o, "salesmanName")) salesmanCtrl = textAt(o, "salesmanName");
-    orderByCtrl = textAt(o, "orderBy");
-    agentCtrl = textAt(o, "agentName");
-    transportCtrl = textAt(o, "transportName");
-    paymentTerms = textAt(o, "paymentTerms");
-    creditDaysCtrl = textAt(o, "creditDays");
-    gstinCtrl = textAt(o, "gstin");
-    addressCtrl = textAt(o, "address");
-    notesCtrl = textAt(o, "notes");
-    termsCtrl = textAt(o, "terms");
+    readFormFields(o);
     discountCtrl = discountText(discount);
-    entryMode = stringAt(o, "entryMode") == "pack" ? QStringLiteral("pack") : QStringLiteral("unit");
-    rateSource = presentAt(o, "rateSource") ? textAt(o, "rateSource") : QStringLiteral("catalogue");
-    pdfLayout = presentAt(o, "pdfLayout") ? textAt(o, "pdfLayout") : QStringLiteral("size_grid");
     const Json* fields = presentAt(o, "customFields");
     customFields = fields && fields->is_object() ? *fields : Json::object();
     if (presentAt(o, "leadId")) {
@@ -366,4 +353,23 @@ bool OrderComposerState::editable() const
     const QString status = textAt(order, "status");
     if (status == "Draft" || status == "Rejected" || status == "Pending approval") return true;
     return canApprove();
+}
+
+// The form's own fields, as a saved order and a local draft both keep them.
+void OrderComposerState::readFormFields(const Json& record)
+{
+    referenceCtrl = textAt(record, "reference");
+    if (presentAt(record, "salesmanName")) salesmanCtrl = textAt(record, "salesmanName");
+    orderByCtrl = textAt(record, "orderBy");
+    agentCtrl = textAt(record, "agentName");
+    transportCtrl = textAt(record, "transportName");
+    paymentTerms = textAt(record, "paymentTerms");
+    creditDaysCtrl = textAt(record, "creditDays");
+    gstinCtrl = textAt(record, "gstin");
+    addressCtrl = textAt(record, "address");
+    notesCtrl = textAt(record, "notes");
+    termsCtrl = textAt(record, "terms");
+    entryMode = stringAt(record, "entryMode") == "pack" ? QStringLiteral("pack") : QStringLiteral("unit");
+    rateSource = presentAt(record, "rateSource") ? textAt(record, "rateSource") : QStringLiteral("catalogue");
+    pdfLayout = presentAt(record, "pdfLayout") ? textAt(record, "pdfLayout") : QStringLiteral("size_grid");
 }

@@ -185,6 +185,7 @@ signals:
     void notice(const QString& text);
 
 private:
+    void readFormFields(const Json& record);
     [[nodiscard]] bool gone() const { return disposed; }
     [[nodiscard]] bool allowed(const char* key, bool fallback) const;
     void announce(const QString& text);

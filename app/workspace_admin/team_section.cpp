@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr qreal kFormTitle = 18;
+constexpr qreal kFormTitle = TextSize::subheading;
 constexpr int kAvatar = 40;
 constexpr int kAvatarIcon = 22;
 constexpr int kTileGap = Space::m;
