@@ -61,7 +61,7 @@ std::vector<Case> cases()
     group.groups = {QStringLiteral("Kurtis")};
     out.push_back({"group Kurtis", group, 0});
     CatalogueFilters shortage;
-    shortage.stock = QStringLiteral("shortage");
+    shortage.stock = StockFilter::Shortage;
     out.push_back({"stock shortage", shortage, 0});
     CatalogueFilters byRate;
     byRate.sort = QStringLiteral("price");
@@ -71,7 +71,7 @@ std::vector<Case> cases()
     CatalogueFilters mixed = byRate;
     mixed.search = QStringLiteral("cotton");
     mixed.groups = {QStringLiteral("Kurtis")};
-    mixed.stock = QStringLiteral("available");
+    mixed.stock = StockFilter::Available;
     out.push_back({"cotton kurtis in stock by rate", mixed, 0});
     return out;
 }
