@@ -75,6 +75,8 @@ inline constexpr QRgb tourOutline = 0xFFD7E5C4;
 // The article card's note fill and its slate figures.
 inline constexpr QRgb noteFill = 0xFFFFF3CE;
 inline constexpr QRgb slate = 0xFF475569;
+// The heading row of the size by colour matrix.
+inline constexpr QRgb matrixHeading = 0xFFF3F6F4;
 }  // namespace Palette
 
 // QColor(QRgb) drops the alpha byte; palette values keep theirs through this.
