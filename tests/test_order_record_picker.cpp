@@ -99,7 +99,7 @@ private slots:
 
     void pickedArticlesComeBackInPickingOrder()
     {
-        const Outcome outcome = track(pickWorkspaceRecords(m_window.get(), &m_demo->api(), false, true));
+        const Outcome outcome = track(pickWorkspaceRecords(m_window.get(), &m_demo->api(), false, {.forOrders = true}));
         RecordPicker* picker = openPicker();
         QVERIFY(picker);
         QVERIFY(firstRow(*picker));
@@ -141,7 +141,7 @@ private slots:
         SalesApi api(server.origin());
         QSet<QString> held{QStringLiteral("a-0")};
         for (int i = 0; i < 198; ++i) held.insert(QStringLiteral("elsewhere-%1").arg(i));
-        const Outcome outcome = track(pickWorkspaceRecords(m_window.get(), &api, false, true, held));
+        const Outcome outcome = track(pickWorkspaceRecords(m_window.get(), &api, false, {.forOrders = true, .selected = held}));
         RecordPicker* picker = openPicker();
         QVERIFY(picker);
         QVERIFY(firstRow(*picker));
@@ -178,7 +178,7 @@ private slots:
     void everyOtherWayOutAnswersNothing()
     {
         QFETCH(QString, way);
-        const Outcome outcome = track(pickWorkspaceRecords(m_window.get(), &m_demo->api(), false, true));
+        const Outcome outcome = track(pickWorkspaceRecords(m_window.get(), &m_demo->api(), false, {.forOrders = true}));
         RecordPicker* picker = openPicker();
         QVERIFY(picker);
         QVERIFY(firstRow(*picker));
@@ -202,7 +202,7 @@ private slots:
     {
         // Results with stock tags, from the demo workspace.
         {
-            const Outcome outcome = track(pickWorkspaceRecords(m_window.get(), &m_demo->api(), false, true));
+            const Outcome outcome = track(pickWorkspaceRecords(m_window.get(), &m_demo->api(), false, {.forOrders = true}));
             RecordPicker* picker = openPicker();
             QVERIFY(picker);
             QVERIFY(firstRow(*picker));
@@ -231,7 +231,7 @@ private slots:
         later.held = true;
         server.queue(later);
         SalesApi api(server.origin());
-        const Outcome outcome = track(pickWorkspaceRecords(m_window.get(), &api, false, true));
+        const Outcome outcome = track(pickWorkspaceRecords(m_window.get(), &api, false, {.forOrders = true}));
         RecordPicker* picker = openPicker();
         QVERIFY(picker);
         QVERIFY(firstRow(*picker));

@@ -400,14 +400,14 @@ std::vector<Json> RecordPicker::answer() const
 }
 
 QCoro::Task<std::optional<std::vector<Json>>> pickWorkspaceRecords(QWidget* context, SalesApi* api, bool customers,
-                                                                   bool forOrders, QSet<QString> selected)
+                                                                   RecordPickOptions options)
 {
     if (!context) co_return std::nullopt;
     RecordPickerArgs args;
     args.api = api;
     args.customers = customers;
-    args.forOrders = forOrders;
-    args.selected = std::move(selected);
+    args.forOrders = options.forOrders;
+    args.selected = std::move(options.selected);
     const QPointer<RecordPicker> dialog = new RecordPicker(std::move(args), context->window());
     dialog->open();
     dialog->state().load(true);

@@ -73,7 +73,16 @@ private:
     bool m_fitting = false;
 };
 
+// The picker's named choices: `pickWorkspaceRecords(page, api, false, {.forOrders = true})`.
+struct RecordPickOptions
+{
+    // Article mode: the order lookup with live stock instead of the catalogue.
+    bool forOrders = false;
+    // Ids the caller holds already.
+    QSet<QString> selected;
+};
+
 // Opens the picker over the context's window and completes with the chosen records: the one
 // customer tapped, or the picked articles in picking order; none when it closed without a choice.
 QCoro::Task<std::optional<std::vector<Json>>> pickWorkspaceRecords(QWidget* context, SalesApi* api, bool customers,
-                                                                   bool forOrders = false, QSet<QString> selected = {});
+                                                                   RecordPickOptions options = {});
