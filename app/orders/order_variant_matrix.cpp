@@ -33,6 +33,8 @@ constexpr int kWindowInset = Space::ml;
 constexpr int kColumnWidth = 118;
 constexpr int kRowHeight = 44;
 constexpr int kFieldWidth = 170;
+// Half the difference between a field's box and a button's height.
+constexpr int kButtonRise = Space::xxs;
 constexpr int kArrowMark = 14;
 constexpr int kLeastGrid = kRowHeight * 2;
 constexpr int kBodyGap = Space::ml;
@@ -205,8 +207,14 @@ QWidget* OrderVariantMatrixDialog::buildEntryRow()
         button->setObjectName(name + QStringLiteral("-add"));
         connect(button, &QPushButton::clicked, this, add);
         connect(input->lineEdit(), &QLineEdit::returnPressed, this, add);
+        // The button stands on the middle of the field's box, not of the field with its label room.
+        auto* holder = new QWidget(m_entryRow);
+        auto* lift = new QVBoxLayout(holder);
+        lift->setContentsMargins(0, 0, 0, kButtonRise);
+        button->setParent(holder);
+        lift->addWidget(button);
         row->addWidget(input, 0, Qt::AlignBottom);
-        row->addWidget(button, 0, Qt::AlignBottom);
+        row->addWidget(holder, 0, Qt::AlignBottom);
         return input;
     };
     m_sizeField = field(QStringLiteral("Add size(s)"), QStringLiteral("6XL or 26 TO 36"), QStringLiteral("matrix-size"),
