@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "orders/order_customer_choice.h"
 #include "orders/order_line.h"
 #include "orders/safe_text_prompt.h"
 
@@ -123,6 +124,14 @@ public:
 
     // Closing: pending draft changes are written, timers stop, later answers are dropped.
     void dispose();
+
+    // Customer choice and the order history drawer (order_customer_choice.cpp).
+    QCoro::Task<void> chooseCustomer();
+    QCoro::Task<void> quickAddCustomer();
+    QCoro::Task<void> openCustomerHistoryDrawer();
+    // "New customer": an editable form, "crm.create" and a customer editor to open.
+    [[nodiscard]] bool quickAddOffered() const;
+    CustomerChoiceHooks customerHooks;
 
     // Tests and derived values.
     [[nodiscard]] bool isOwner() const;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "api/json.h"
+#include "orders/order_line.h"
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CustomerHistoryDrawerState;
+class QWidget;
+class SalesApi;
+
+// What the customer choice and the history drawer call of other screens. The composer screen
+// wires them; one left empty is not offered.
+struct CustomerChoiceHooks
+{
+    // The record picker in customer mode: the chosen records, none when it closed without a choice.
+    std::function<QCoro::Task<std::optional<std::vector<Json>>>(QWidget* screen, SalesApi& api)> pickCustomer;
+    // The customer editor for a new customer: true when it saved one. Empty: the customers
+    // subsystem's editor, when it registered one.
+    std::function<QCoro::Task<bool>(QWidget* screen, SalesApi& api)> newCustomer;
+    // Opens the variant picker for an article and merges what it answers into the form.
+    std::function<QCoro::Task<void>(Json article)> openVariantPickerForArticle;
+    // Merges new lines into the form and says what changed.
+    std::function<void(std::vector<OrderLineDraft> lines)> mergeLinesIntoOrder;
+    // Shows the drawer and completes once it closed. Empty: the history drawer on the screen.
+    using DrawerShow = std::function<QCoro::Task<void>(QWidget* screen, CustomerHistoryDrawerState& drawer)>;
+    DrawerShow showDrawer;
+};
