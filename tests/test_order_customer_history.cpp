@@ -633,9 +633,10 @@ private slots:
         QCOMPARE(first->palette().color(QPalette::WindowText), tone(Palette::muted));
         QVERIFY(dialog->subtitleLabel());
         QCOMPARE(dialog->subtitleLabel()->text(), textAt(m_customer, "company") + QStringLiteral(" · Never skip an item"));
-        QVERIFY(dialog->card()->width() <= 720);
-        QVERIFY(dialog->card()->height() <= 700);
         waitForThumbs(*dialog);
+        QVERIFY(spinUntil([&] { return stillForShot(*dialog); }, kPatienceMs));
+        QCOMPARE(dialog->card()->width(), 720);
+        QCOMPARE(dialog->card()->height(), 700);
         shot(*dialog, QStringLiteral("order-history-drawer"));
 
         // The cross closes the drawer.

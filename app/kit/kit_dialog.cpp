@@ -127,7 +127,10 @@ DialogFrame::DialogFrame(const QString& title, const QString& subtitle, QWidget*
     m_scroll->setWidget(m_bodyHolder);
     m_bodyHolder->installEventFilter(this);
     column->addWidget(m_scroll, 1);
-    column->addWidget(divider(m_card));
+    // The line above the actions goes with them: the card's height leaves it out without them.
+    QWidget* actionLine = divider(m_card);
+    actionLine->setObjectName(QStringLiteral("dialog-action-divider"));
+    column->addWidget(actionLine);
 
     m_actionRow = new QWidget(m_card);
     auto* row = new QHBoxLayout(m_actionRow);
@@ -149,6 +152,8 @@ void DialogFrame::setActions(QWidget* actions)
     m_actions = actions;
     if (actions) row->addWidget(actions);
     m_actionRow->setVisible(actions != nullptr);
+    if (auto* line = m_card->findChild<QWidget*>(QStringLiteral("dialog-action-divider"), Qt::FindDirectChildrenOnly))
+        line->setVisible(actions != nullptr);
     placeCard();
 }
 

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -55,6 +56,11 @@ OrderHistoryDrawer::OrderHistoryDrawer(CustomerHistoryDrawerState& drawer, QWidg
         delete smaller;
     }
 
+    // The list lies on the card itself, so the card's rounded lower corners show.
+    bodyArea()->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    for (QWidget* layer : {static_cast<QWidget*>(bodyArea()), bodyArea()->viewport(), bodyArea()->widget()})
+        layer->setAutoFillBackground(false);
+
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Space::s);
@@ -80,6 +86,7 @@ OrderHistoryDrawer::OrderHistoryDrawer(CustomerHistoryDrawerState& drawer, QWidg
     }
     column->addStretch(1);
 
+    card()->installEventFilter(this);
     connect(&drawer, &CustomerHistoryDrawerState::changed, this, &OrderHistoryDrawer::refresh);
     connect(&drawer, &CustomerHistoryDrawerState::closed, this, [this] {
         if (isVisible()) reject();
@@ -184,10 +191,12 @@ void OrderHistoryDrawer::refresh()
         button->setEnabled(!m_drawer->copying(m_drawer->recentRows()[std::size_t(index)].record));
 }
 
-bool OrderHistoryDrawer::event(QEvent* event)
+bool OrderHistoryDrawer::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool handled = DialogFrame::event(event);
-    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) capHeight();
+    const bool handled = DialogFrame::eventFilter(watched, event);
+    // The standard placement may run on any change of the window or the list; each time it does,
+    // the card is held to the drawer's height.
+    if (watched == card() && event->type() == QEvent::Resize) capHeight();
     return handled;
 }
 

@@ -23,7 +23,7 @@ public:
     OrderHistoryDrawer(CustomerHistoryDrawerState& drawer, QWidget* parent);
 
 protected:
-    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void addSection(QVBoxLayout* column, const QString& heading, const std::vector<HistoryRow>& rows, int kind,
