@@ -352,6 +352,29 @@ private slots:
         QVERIFY(!records(*composer->customerContext, "recentOrders").empty());
     }
 
+    void theCustomerIsChosenOnlyOnAnEditableIdleForm()
+    {
+        SalesApi signedOut(m_demo->service().origin());
+        auto accepted = composerOver(&signedOut, Json{{"id", "o"}, {"status", "Accepted"}, {"lines", Json::array()}}, false);
+        auto idle = composerOver(&signedOut);
+        int asked = 0;
+        const auto pick = [&](QWidget*, SalesApi&) -> QCoro::Task<std::optional<std::vector<Json>>> {
+            ++asked;
+            co_return std::nullopt;
+        };
+        accepted->customerHooks.pickCustomer = pick;
+        idle->customerHooks.pickCustomer = pick;
+        QVERIFY(settle(accepted->chooseCustomer()).ok());
+        QCOMPARE(asked, 0);
+        idle->busy = true;
+        QVERIFY(settle(idle->chooseCustomer()).ok());
+        QCOMPARE(asked, 0);
+        idle->busy = false;
+        QVERIFY(settle(idle->chooseCustomer()).ok());
+        QCOMPARE(asked, 1);
+        signedOut.close();
+    }
+
     void aChoiceThatReturnsAfterTheComposerClosedChangesNothing()
     {
         auto composer = composerOver(&m_demo->api());

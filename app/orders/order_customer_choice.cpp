@@ -34,7 +34,8 @@ QCoro::Task<void> OrderComposerState::chooseCustomer()
     const QPointer<OrderComposerState> self(this);
     const QPointer<SalesApi> api = m_setup.api;
     const auto pick = customerHooks.pickCustomer;
-    if (!api || !pick || gone()) co_return;
+    // The customer button stands disabled otherwise; the quick add comes here too.
+    if (!api || !pick || gone() || !editable() || busy) co_return;
     const std::optional<std::vector<Json>> chosen = co_await pick(m_screen, *api);
     if (!self || gone() || !chosen || chosen->empty()) co_return;
     applyCustomer(chosen->front());
