@@ -83,7 +83,7 @@ private slots:
         // The shortcut the page publishes floats in the section's frame.
         auto* shortcut = new QPushButton("1 selected", page);
         page->publishSelectionShortcut(shortcut);
-        QCOMPARE(m_state->catalogueShortcut(), shortcut);
+        QCOMPARE(m_state->floatingControl(kCatalogueSection), shortcut);
         auto* frame = qobject_cast<CatalogueScroll*>(section.get());
         QCOMPARE(frame->floatingControl(), shortcut);
         QCOMPARE(shortcut->parentWidget(), section.get());
@@ -92,7 +92,7 @@ private slots:
 
         page->state().selection().ids = {"7"};
         section.reset();
-        Json& map = m_state->catalogueState();
+        Json& map = m_state->keptState(kCatalogueSection);
         QCOMPARE(map["loaded"], Json(true));
         QCOMPARE(map["selected"], Json({"7"}));
         QCOMPARE(map["items"][0]["name"], Json("Silk saree"));

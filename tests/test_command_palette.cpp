@@ -482,7 +482,7 @@ private slots:
         QTest::keyClicks(field, QStringLiteral("ku-101"));
         QTest::keyClick(field, Qt::Key_Return);
         QCOMPARE(shell->state().section(), SectionId{4});
-        const Json& catalogue = shell->state().catalogueState();
+        const Json& catalogue = shell->state().keptState(SectionId{4});
         QCOMPARE(catalogue.value("search", std::string()), std::string("KU-101"));
         QCOMPARE(catalogue.value("loaded", false), true);
         QCOMPARE(catalogue.value("stale", false), true);

@@ -7,6 +7,7 @@
 #include "kit/kit_toast.h"
 #include "kit/theme.h"
 #include "api/workspace_state.h"
+#include "shell/sections.h"
 #include "support/await_task.h"
 #include "support/scriptable_server.h"
 #include "support/shots.h"
@@ -149,6 +150,8 @@ public:
     }
 
     [[nodiscard]] WorkspaceState& state() { return *m_state; }
+    // What the shell hands the section's page.
+    [[nodiscard]] SectionContext context(SectionId section) { return sectionContextFor(*m_state, section); }
     [[nodiscard]] SalesApi& api() { return *m_api; }
     [[nodiscard]] ScriptableServer& server() { return m_server; }
 

@@ -2,6 +2,7 @@
 // fallbacks, due and overdue against `today`, the stage blocks, the approvals line, the
 // priorities rows, the pipeline columns, the win rate, lost deals and recent conversations.
 #include "api/sales_api.h"
+#include "api/snapshot_reader.h"
 #include "api/values.h"
 #include "customers/overview_model.h"
 #include "customers/pipeline_model.h"
@@ -76,7 +77,7 @@ private slots:
             Json::array({lead("a", "Qualified", "2026-03-10", 1, 1000000), lead("b", "Won", {}, 0, 50000000)}),
             j("{'customerSummary':{'value':'250000','open':'9','due':5,'won':3,'wonvalue':12000000},"
               "'quotes':[{'id':'q1'}]}")));
-        const auto tiles = statTiles(*s);
+        const auto tiles = statTiles(s->data());
         QCOMPARE(tiles[0].label, QStringLiteral("Open pipeline"));
         QCOMPARE(tiles[0].figure, money(qint64(250000), {.compact = true}));
         QCOMPARE(tiles[0].caption, QStringLiteral("9 active opportunities"));
@@ -94,7 +95,7 @@ private slots:
                                                        lead("b", "Negotiation", "2026-03-10", 2, 2000000),
                                                        lead("c", "Won", {}, 0, 50000000), lead("d", "Lost", "2026-01-01")}),
                                           j("{'customerSummary':{'value':'not a number'}}")));
-        const auto tiles = statTiles(*s);
+        const auto tiles = statTiles(s->data());
         QCOMPARE(tiles[0].figure, money(qint64(3000000), {.compact = true}));
         QCOMPARE(tiles[0].caption, QStringLiteral("2 active opportunities"));
         QCOMPARE(tiles[1].figure, QStringLiteral("02"));
@@ -120,7 +121,7 @@ private slots:
         Json quotes = Json::array();
         for (int i = 0; i < count; ++i) quotes.push_back({{"id", i}});
         const auto s = state(snapshotWith(Json::array(), {{"quotes", quotes}}));
-        QCOMPARE(statTiles(*s)[2].figure, figure);
+        QCOMPARE(statTiles(s->data())[2].figure, figure);
     }
 
     void columnRules()
@@ -139,7 +140,7 @@ private slots:
             Json::array({lead("a", "Qualified", {}, 0, 700), lead("b", "Qualified", {}, 0, 300), lead("c", "Won")}),
             j("{'customerSummary':{'total':10,'stages':{'New enquiry':{'count':4,'value':' 120000 '},"
               "'Won':{'count':'x','value':'y'},'Lost':{'count':25}}}}")));
-        const auto blocks = stageBlocks(*s);
+        const auto blocks = stageBlocks(s->data());
         QCOMPARE(int(blocks.size()), 6);
         QCOMPARE(blocks[0].stage, QStringLiteral("New enquiry"));
         QCOMPARE(blocks[0].value, money(qint64(120000), {.compact = true}));
@@ -156,7 +157,7 @@ private slots:
     void zeroTotalDrawsEmptyBars()
     {
         const auto s = state(snapshotWith(Json::array({lead("a", "Won")}), j("{'customerSummary':{'total':0}}")));
-        for (const auto& block : stageBlocks(*s)) QCOMPARE(block.fill, 0.0);
+        for (const auto& block : stageBlocks(s->data())) QCOMPARE(block.fill, 0.0);
     }
 
     void approvalsNotice_data()
@@ -181,7 +182,7 @@ private slots:
         data["user"]["role"] = role.toStdString();
         if (count != QLatin1String("null")) data["pendingOrderApprovals"] = Json::parse(count.toStdString());
         const auto s = state(data);
-        const auto notice = pendingApprovalsNotice(*s);
+        const auto notice = pendingApprovalsNotice(s->data(), approver(*s));
         QCOMPARE(notice.value_or(QString()), line);
     }
 
@@ -192,9 +193,9 @@ private slots:
                                                        lead("tomorrow", "Qualified", "2026-03-11", 3),
                                                        lead("won", "Won", "2026-03-01", 4), lead("lost", "Lost", "2026-03-01", 5)})));
         QStringList ids;
-        for (const Json& entry : priorities(*s)) ids << qs(entry["id"].get<std::string>());
+        for (const Json& entry : priorities(s->data())) ids << qs(entry["id"].get<std::string>());
         QCOMPARE(ids, QStringList({"yesterday", "today"}));
-        const QString day = today(*s);
+        const QString day = snapshotToday(s->data());
         QVERIFY(!leadRowText(s->due()[1], day).overdue);
         QVERIFY(leadRowText(s->due()[0], day).overdue);
     }
@@ -205,7 +206,7 @@ private slots:
         for (int i = 0; i < 6; ++i) leads.push_back(lead(std::to_string(i).c_str(), "Qualified", "2026-03-01", i));
         const auto s = state(snapshotWith(leads));
         QStringList ids;
-        for (const Json& entry : priorities(*s)) ids << qs(entry["id"].get<std::string>());
+        for (const Json& entry : priorities(s->data())) ids << qs(entry["id"].get<std::string>());
         QCOMPARE(ids, QStringList({"5", "4", "3", "2"}));
     }
 
@@ -238,7 +239,7 @@ private slots:
         leads[0]["followUp"] = "2025-03-04";
         leads[0]["contact"] = "Meena";
         const auto s = state(snapshotWith(leads));
-        const auto columns = pipelineColumns(*s);
+        const auto columns = pipelineColumns(s->data());
         QCOMPARE(int(columns.size()), 6);
         QCOMPARE(columns[0].anchor, QStringLiteral("pipeline-stage"));
         QCOMPARE(columns[1].anchor, QStringLiteral("stage-Qualified"));
@@ -272,14 +273,14 @@ private slots:
         QFETCH(QString, caption);
         Json summary = {{"stages", {{"Won", {{"count", won}}}, {"Lost", {{"count", lost}}}}}};
         const auto fromSummary = state(snapshotWith(Json::array(), {{"customerSummary", summary}}));
-        QCOMPARE(::winRate(*fromSummary).figure, figure);
-        QCOMPARE(::winRate(*fromSummary).caption, caption);
+        QCOMPARE(::winRate(fromSummary->data()).figure, figure);
+        QCOMPARE(::winRate(fromSummary->data()).caption, caption);
 
         Json leads = Json::array();
         for (int i = 0; i < won; ++i) leads.push_back(lead("w", "Won"));
         for (int i = 0; i < lost; ++i) leads.push_back(lead("l", "Lost"));
         const auto fromLeads = state(snapshotWith(leads));
-        QCOMPARE(::winRate(*fromLeads).figure, figure);
+        QCOMPARE(::winRate(fromLeads->data()).figure, figure);
     }
 
     void lostDealsCaptionFollowsTheSummary()
@@ -287,13 +288,13 @@ private slots:
         // The summary says two were lost, but none of them is among the snapshot's leads.
         const auto titleOnly = state(snapshotWith(Json::array({lead("a", "Won")}),
                                                   j("{'customerSummary':{'stages':{'Lost':{'count':2}}}}")));
-        QVERIFY(!lostDeals(*titleOnly).caption);
-        QVERIFY(lostDeals(*titleOnly).deals.empty());
+        QVERIFY(!lostDeals(titleOnly->data()).caption);
+        QVERIFY(lostDeals(titleOnly->data()).deals.empty());
 
         Json leads = Json::array({lead("a", "Lost"), lead("b", "Lost")});
         leads[0]["lostReason"] = "Price too high";
         const auto both = state(snapshotWith(leads, j("{'customerSummary':{'stages':{'Lost':{'count':0}}}}")));
-        const auto deals = lostDeals(*both);
+        const auto deals = lostDeals(both->data());
         QCOMPARE(deals.caption.value_or(QString()), QStringLiteral("No lost opportunities recorded."));
         QCOMPARE(int(deals.deals.size()), 2);
         QCOMPARE(deals.deals[0].reason, QStringLiteral("Price too high"));
@@ -305,7 +306,7 @@ private slots:
         for (int i = 0; i < 12; ++i)
             activities.push_back({{"note", "note " + std::to_string(i)}, {"author", "Asha"}, {"at", "2026-03-0" + std::to_string(i % 9 + 1) + "T10:00:00Z"}});
         const auto s = state(snapshotWith(Json::array(), {{"activities", activities}}));
-        const auto entries = recentConversations(*s);
+        const auto entries = recentConversations(s->data());
         QCOMPARE(int(entries.size()), 8);
         QCOMPARE(entries[0].note, QStringLiteral("note 0"));
         QCOMPARE(entries[0].subtitle, QStringLiteral("Asha · 2026-03-01"));

@@ -103,7 +103,7 @@ private slots:
         QFETCH(QString, tagline);
         QFETCH(bool, dated);
         Scripted ws;
-        SectionHeader header(ws.state(), SectionId{section});
+        SectionHeader header(ws.context(SectionId{section}));
         QCOMPARE(labelTexts(&header, "header-title"), QStringList{title});
         QCOMPARE(labelTexts(&header, "header-tagline"), QStringList{tagline});
         QCOMPARE(labelTexts(&header, "header-date"), dated ? QStringList{"YOUR SALES DAY  /  2026-03-10"} : QStringList{});
@@ -115,34 +115,34 @@ private slots:
         Scripted ws;
         {
             // Without the customer dialogs nothing opens them.
-            SectionHeader header(ws.state(), SectionId{0});
+            SectionHeader header(ws.context(SectionId{0}));
             QVERIFY(!header.findChild<QWidget*>("header-actions"));
         }
         installFakeDialogs();
-        SectionHeader overview(ws.state(), SectionId{0});
+        SectionHeader overview(ws.context(SectionId{0}));
         QVERIFY(button(&overview, "Capture enquiry")->isEnabled());
         QVERIFY(button(&overview, "New opportunity")->isEnabled());
         QCOMPARE(GuideAnchor::idOf(button(&overview, "New opportunity")), QStringLiteral("new-lead"));
         QCOMPARE(GuideAnchor::idOf(button(&overview, "Capture enquiry")), QStringLiteral("capture"));
-        SectionHeader insights(ws.state(), SectionId{7});
+        SectionHeader insights(ws.context(SectionId{7}));
         QVERIFY(!insights.findChild<QWidget*>("header-actions"));
 
         ws.grant({{"crm.create", true}, {"ai.use", false}});
-        SectionHeader limited(ws.state(), SectionId{1});
+        SectionHeader limited(ws.context(SectionId{1}));
         QVERIFY(!button(&limited, "Capture enquiry")->isEnabled());
         QVERIFY(button(&limited, "New opportunity")->isEnabled());
         sectionDialogs().productEditor = [](QWidget*, SalesApi&) -> QCoro::Task<bool> { co_return true; };
-        SectionHeader catalogue(ws.state(), SectionId{4});
+        SectionHeader catalogue(ws.context(SectionId{4}));
         QVERIFY(!button(&catalogue, "Add article"));
         ws.grant({{"catalogue.create", true}});
-        SectionHeader allowed(ws.state(), SectionId{4});
+        SectionHeader allowed(ws.context(SectionId{4}));
         QVERIFY(button(&allowed, "Add article"));
     }
 
     void approvalsNoticeAndTiles()
     {
         Scripted ws;
-        OverviewPage page(ws.state());
+        OverviewPage page(ws.context(SectionId{0}));
         QCOMPARE(labelTexts(&page, "approvals-line"), QStringList{"2 staff orders waiting for your confirmation"});
         QCOMPARE(labelTexts(&page, "stat-caption").size(), 4);
         QCOMPARE(GuideAnchor::idOf(page.findChild<QWidget*>("stats")->findChildren<Panel*>().front()), QStringLiteral("stats"));
@@ -155,7 +155,7 @@ private slots:
         data["user"]["role"] = "sales";
         Scripted teammate(data);
         teammate.grant({{"crm.view", true}});
-        OverviewPage theirs(teammate.state());
+        OverviewPage theirs(teammate.context(SectionId{0}));
         QVERIFY(labelTexts(&theirs, "approvals-line").isEmpty());
         teammate.grant({{"orders.approve", true}});
         theirs.rebuild();
@@ -165,7 +165,7 @@ private slots:
     void prioritiesRows()
     {
         Scripted ws;
-        OverviewPage page(ws.state());
+        OverviewPage page(ws.context(SectionId{0}));
         QApplication::processEvents();
         auto* priorities = page.findChild<QWidget*>("priorities");
         QCOMPARE(labelTexts(priorities, "lead-reason"),
@@ -181,7 +181,7 @@ private slots:
         QVERIFY(priorities->findChildren<QToolButton*>().isEmpty());
 
         Scripted none(emptySnapshot());
-        OverviewPage empty(none.state());
+        OverviewPage empty(none.context(SectionId{0}));
         QCOMPARE(labelTexts(&empty, "no-priorities"),
                  QStringList{"No follow-ups due. Schedule the next step for your open opportunities."});
         QVERIFY(empty.findChildren<QWidget*>("lead-row").isEmpty());
@@ -190,7 +190,7 @@ private slots:
     void widthRules()
     {
         Scripted ws;
-        auto* page = new OverviewPage(ws.state());
+        auto* page = new OverviewPage(ws.context(SectionId{0}));
         auto window = pageWindow(page, 850 + 56, 4000);
         QApplication::processEvents();
         QCOMPARE(page->width(), 850);
@@ -213,7 +213,7 @@ private slots:
     void stageBlocksPerRow()
     {
         Scripted ws;
-        auto* summary = pipelineSummary(ws.state());
+        auto* summary = pipelineSummary(ws.context(SectionId{0}));
         auto window = pageWindow(summary, 848 + 56, 4000);
         QApplication::processEvents();
         // The panel's inner width is exactly 800: two blocks per row.
@@ -238,9 +238,9 @@ private slots:
                 auto* body = new QWidget();
                 auto* column = new QVBoxLayout(body);
                 column->setContentsMargins(0, 0, 0, 0);
-                column->addWidget(new SectionHeader(ws.state(), SectionId{0}));
+                column->addWidget(new SectionHeader(ws.context(SectionId{0})));
                 column->addSpacing(26);
-                column->addWidget(new OverviewPage(ws.state()));
+                column->addWidget(new OverviewPage(ws.context(SectionId{0})));
                 auto window = pageWindow(body, width);
                 shot(window.get(), QStringLiteral("overview-%1-%2").arg(empty ? "empty" : "data").arg(width));
             }
@@ -273,7 +273,7 @@ private slots:
         QWidget host;
         host.show();
         const Json customer = {{"id", "l 1"}, {"company", "Ruchi"}};
-        const auto outcome = settle(conversation(ws.state(), &host, customer));
+        const auto outcome = settle(conversation(ws.context(SectionId{0}), &host, customer));
         QVERIFY(outcome.ok());
         QCOMPARE(fakes->conversations, 1);
         QCOMPARE(int(fakes->history.size()), 1);
@@ -290,7 +290,7 @@ private slots:
         ws.answerJson("/customer-directory/l1/activities", {{"error", "Customer not found."}}, 404);
         QWidget host;
         host.show();
-        const auto outcome = settle(conversation(ws.state(), &host, Json{{"id", "l1"}}));
+        const auto outcome = settle(conversation(ws.context(SectionId{0}), &host, Json{{"id", "l1"}}));
         QVERIFY(outcome.ok());
         QCOMPARE(fakes->conversations, 0);
         QCOMPARE(currentToast(&host), QStringLiteral("Customer not found."));
@@ -304,7 +304,7 @@ private slots:
         slow.headDelayMs = 150;
         ws.answer("/customer-directory/l1/activities", slow);
         auto host = std::make_unique<QWidget>();
-        auto outcome = track(conversation(ws.state(), host.get(), Json{{"id", "l1"}}));
+        auto outcome = track(conversation(ws.context(SectionId{0}), host.get(), Json{{"id", "l1"}}));
         QVERIFY(ws.server().waitForRequests(1));
         host.reset();
         QVERIFY(spinUntil([&] { return outcome->done; }));
@@ -337,7 +337,7 @@ private slots:
         QWidget host;
         host.show();
         const std::optional<Json> customer = withCustomer ? std::optional<Json>(Json{{"id", "l1"}}) : std::nullopt;
-        QVERIFY(settle(editLead(ws.state(), &host, customer, draft)).ok());
+        QVERIFY(settle(editLead(ws.context(SectionId{0}), &host, customer, draft)).ok());
         QCOMPARE(fakes->editors, opened);
         QCOMPARE(ws.requestsTo("/bootstrap"), opened);
         if (opened) QCOMPARE(currentToast(&host), QStringLiteral("Opportunity saved."));
@@ -349,13 +349,13 @@ private slots:
         Scripted ws;
         QWidget host;
         host.show();
-        QVERIFY(settle(enquiry(ws.state(), &host)).ok());
+        QVERIFY(settle(enquiry(ws.context(SectionId{0}), &host)).ok());
         QCOMPARE(fakes->editors, 1);
         QVERIFY(fakes->enquiryDraft);
         QCOMPARE(fakes->editedCustomer->value("company", ""), "Draft Co");
 
         ws.grant({{"crm.create", true}, {"ai.use", false}});
-        QVERIFY(settle(enquiry(ws.state(), &host)).ok());
+        QVERIFY(settle(enquiry(ws.context(SectionId{0}), &host)).ok());
         QCOMPARE(fakes->editors, 1);
     }
 };

@@ -37,7 +37,7 @@ QWidget* pageWithHeader(WorkspaceState& state, int section, QWidget* body)
     auto* page = new QWidget();
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(new SectionHeader(state, SectionId{section}));
+    column->addWidget(new SectionHeader(sectionContextFor(state, SectionId{section})));
     column->addSpacing(26);
     column->addWidget(body);
     column->addStretch(1);
@@ -66,7 +66,7 @@ private slots:
         Json data = snapshot();
         data["leads"].push_back({{"id", "x"}, {"company", "Nowhere"}, {"stage", "Archived"}});
         Scripted ws(data);
-        auto* board = new PipelinePage(ws.state());
+        auto* board = new PipelinePage(ws.context(SectionId{1}));
         auto window = pageWindow(board, 1400);
         const auto columns = board->findChildren<Panel*>("pipeline-column");
         QCOMPARE(columns.size(), 6);
@@ -94,7 +94,7 @@ private slots:
     void narrowBoardScrollsSideways()
     {
         Scripted ws;
-        auto* body = pageWithHeader(ws.state(), 1, new PipelinePage(ws.state()));
+        auto* body = pageWithHeader(ws.state(), 1, new PipelinePage(ws.context(SectionId{1})));
         auto window = pageWindow(body, 800);
         auto* band = body->findChild<QScrollArea*>("pipeline-band");
         QVERIFY(band->horizontalScrollBar()->maximum() > 0);
@@ -106,7 +106,7 @@ private slots:
         for (int i = 0; i < 12; ++i)
             data["leads"].push_back({{"id", "n" + std::to_string(i)}, {"company", "Firm " + std::to_string(i)}, {"stage", "Qualified"}});
         Scripted many(data);
-        auto* board = new PipelinePage(many.state());
+        auto* board = new PipelinePage(many.context(SectionId{1}));
         auto tall = pageWindow(board, 1400);
         const auto scrolls = board->findChildren<QScrollArea*>("column-scroll");
         QVERIFY(scrolls[1]->verticalScrollBar()->maximum() > 0);
@@ -116,7 +116,7 @@ private slots:
     void emptyBoard()
     {
         Scripted ws(emptySnapshot());
-        auto* body = pageWithHeader(ws.state(), 1, new PipelinePage(ws.state()));
+        auto* body = pageWithHeader(ws.state(), 1, new PipelinePage(ws.context(SectionId{1})));
         auto window = pageWindow(body, 1400);
         QCOMPARE(labelTexts(body, "stage-count"), QStringList({"0", "0", "0", "0", "0", "0"}));
         shot(window.get(), QStringLiteral("pipeline-empty-1400"));
@@ -145,7 +145,7 @@ private slots:
         Scripted ws;
         ws.answerJson("/customer-directory/l1/activities", {{"items", Json::array()}});
         ws.grant({{"crm.view", true}, {"crm.edit", edit}});
-        auto* board = new PipelinePage(ws.state());
+        auto* board = new PipelinePage(ws.context(SectionId{1}));
         auto window = pageWindow(board, 1400);
         Panel* ruchi = nullptr;
         for (Panel* card : board->findChildren<Panel*>("pipeline-card"))
@@ -160,7 +160,7 @@ private slots:
     void insightsFigures()
     {
         Scripted ws;
-        auto* insights = new InsightsPage(ws.state());
+        auto* insights = new InsightsPage(ws.context(SectionId{7}));
         auto window = pageWindow(insights, 1400);
         const auto* figure = insights->findChild<FigureText*>("win-rate-figure");
         QCOMPARE(figure->text(), QStringLiteral("60%"));
@@ -185,7 +185,7 @@ private slots:
                         data["activities"].push_back({{"note", "Follow-up call " + std::to_string(i)}, {"author", "Vikram"},
                                                       {"at", "2026-03-0" + std::to_string(i % 6 + 1) + "T10:00:00Z"}});
                 Scripted ws(data);
-                auto* insights = new InsightsPage(ws.state());
+                auto* insights = new InsightsPage(ws.context(SectionId{7}));
                 auto window = pageWindow(pageWithHeader(ws.state(), 7, insights), width);
                 if (!empty) QCOMPARE(insights->findChildren<QWidget*>("conversation-entry").size(), 8);
                 else QCOMPARE(insights->findChild<FigureText*>("win-rate-figure")->text(), QStringLiteral("—"));
@@ -197,7 +197,7 @@ private slots:
     void scrollSurvivesRepublishing()
     {
         Scripted ws;
-        auto* board = new PipelinePage(ws.state());
+        auto* board = new PipelinePage(ws.context(SectionId{1}));
         auto window = pageWindow(board, 800);
         auto* across = board->findChild<QScrollArea*>("pipeline-band")->horizontalScrollBar();
         across->setValue(200);
@@ -217,7 +217,7 @@ private slots:
     void redrawsOnANewSnapshot()
     {
         Scripted ws;
-        auto* board = new PipelinePage(ws.state());
+        auto* board = new PipelinePage(ws.context(SectionId{1}));
         auto window = pageWindow(board, 1400);
         ws.state().replaceSnapshot(emptySnapshot());
         QApplication::processEvents();

@@ -100,7 +100,7 @@ private slots:
     void listEntries()
     {
         Scripted ws;
-        auto* page = new QuotationsPage(ws.state());
+        auto* page = new QuotationsPage(ws.context(SectionId{6}));
         auto window = pageWindow(page, 1400);
         const auto entries = page->findChildren<QWidget*>("quote-entry");
         QCOMPARE(entries.size(), 2);
@@ -131,13 +131,13 @@ private slots:
         };
         Scripted ws(emptySnapshot());
         ws.grant({{"quotations.view", true}, {"quotations.create", allowed}});
-        QuotationsPage page(ws.state());
+        QuotationsPage page(ws.context(SectionId{6}));
         QCOMPARE(button(&page, "New quotation") != nullptr, allowed);
         QPushButton* create = button(&page, "Create quotation");
         QVERIFY(create);
         QCOMPARE(create->isEnabled(), allowed);
         QCOMPARE(GuideAnchor::idOf(page.findChild<QWidget*>("quote-empty")), QStringLiteral("quote-list"));
-        SectionHeader header(ws.state(), SectionId{6});
+        SectionHeader header(ws.context(SectionId{6}));
         QVERIFY(button(&header, "New quotation"));
         QCOMPARE(button(&header, "New quotation")->isEnabled(), allowed);
     }
@@ -152,9 +152,9 @@ private slots:
             auto* body = new QWidget();
             auto* column = new QVBoxLayout(body);
             column->setContentsMargins(0, 0, 0, 0);
-            column->addWidget(new SectionHeader(ws.state(), SectionId{6}));
+            column->addWidget(new SectionHeader(ws.context(SectionId{6})));
             column->addSpacing(26);
-            column->addWidget(new QuotationsPage(ws.state()), 1);
+            column->addWidget(new QuotationsPage(ws.context(SectionId{6})), 1);
             auto window = pageWindow(body, width);
             shot(window.get(), QStringLiteral("quotations-empty-%1").arg(width));
         }
@@ -166,7 +166,7 @@ private slots:
         QWidget host;
         host.resize(1000, 760);
         host.show();
-        auto* dialog = new QuoteDialog(ws.state(), snapshot()["quotes"][1], &host);
+        auto* dialog = new QuoteDialog(ws.context(SectionId{6}), snapshot()["quotes"][1], &host);
         dialog->open();
         QApplication::processEvents();
         const QStringList texts = labelTexts(dialog);
@@ -192,7 +192,7 @@ private slots:
         Json hidden = snapshot();
         for (Json& quote : hidden["quotes"]) quote = withoutRates(quote);
         Scripted ws(hidden);
-        auto* page = new QuotationsPage(ws.state());
+        auto* page = new QuotationsPage(ws.context(SectionId{6}));
         auto window = pageWindow(page, 1400);
         const auto entries = page->findChildren<QWidget*>("quote-entry");
         QCOMPARE(entries.size(), 2);
@@ -205,7 +205,7 @@ private slots:
         QWidget host;
         host.resize(1000, 760);
         host.show();
-        auto* dialog = new QuoteDialog(ws.state(), hidden["quotes"][1], &host);
+        auto* dialog = new QuoteDialog(ws.context(SectionId{6}), hidden["quotes"][1], &host);
         dialog->open();
         QApplication::processEvents();
         const QStringList texts = labelTexts(dialog);
@@ -225,7 +225,7 @@ private slots:
         QWidget host;
         host.resize(1000, 760);
         host.show();
-        auto outcome = track(showQuote(ws.state(), &host, savedQuote()));
+        auto outcome = track(showQuote(ws.context(SectionId{6}), &host, savedQuote()));
         QVERIFY(spinUntil([] { return openDialog() != nullptr; }));
         QPushButton* exportPdf = button(openDialog(), "Export PDF");
         exportPdf->click();
@@ -247,7 +247,7 @@ private slots:
         Scripted ws;
         QWidget host;
         host.show();
-        auto* dialog = new QuoteDialog(ws.state(), savedQuote(), &host);
+        auto* dialog = new QuoteDialog(ws.context(SectionId{6}), savedQuote(), &host);
         dialog->open();
         QVERIFY(settle(dialog->exportPdf()).ok());
         const QStringList notices = allToasts(&host);
@@ -262,7 +262,7 @@ private slots:
         Scripted ws;
         ws.grant({{"quotations.view", true}, {"quotations.export", false}});
         QWidget host;
-        auto* dialog = new QuoteDialog(ws.state(), savedQuote(), &host);
+        auto* dialog = new QuoteDialog(ws.context(SectionId{6}), savedQuote(), &host);
         QVERIFY(!dialog->exportButton()->isEnabled());
     }
 
@@ -295,7 +295,7 @@ private slots:
         ws.answerJson("/customer-directory", j(customers.toUtf8().constData()));
         QWidget host;
         host.show();
-        QVERIFY(settle(createQuote(ws.state(), &host)).ok());
+        QVERIFY(settle(createQuote(ws.context(SectionId{6}), &host)).ok());
         QCOMPARE(opened, 0);
         QCOMPARE(allToasts(&host), QStringList{notice});
     }
@@ -315,7 +315,7 @@ private slots:
         QWidget host;
         host.resize(1000, 760);
         host.show();
-        auto outcome = track(createQuote(ws.state(), &host));
+        auto outcome = track(createQuote(ws.context(SectionId{6}), &host));
         QVERIFY(spinUntil([] { return openDialog() != nullptr; }));
         QCOMPARE(QString::fromUtf8(ws.server().requests()[0].target), QStringLiteral("/api/catalogue/items?paged=true"));
         QCOMPARE(int(given.articles.size()), 1);

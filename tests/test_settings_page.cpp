@@ -12,6 +12,7 @@
 #include "kit/kit_toast.h"
 #include "kit/motion_hover_card.h"
 #include "kit/motion_loading.h"
+#include "shell/sections.h"
 #include "shell/settings_page.h"
 #include "workspace_admin/settings_state.h"
 #include "workspace_admin/team_section.h"
@@ -149,7 +150,7 @@ private:
         hooks.signOut = [] {};
         hooks.reopen = []() -> QCoro::Task<void> { co_return; };
         m_workspace = std::make_unique<WorkspaceState>(*m_api, std::move(data), hooks);
-        auto page = std::make_unique<SettingsPage>(*m_workspace);
+        auto page = std::make_unique<SettingsPage>(sectionContextFor(*m_workspace, kSettingsSection));
         page->resize(width, 900);
         page->show();
         QCoreApplication::processEvents();

@@ -5,6 +5,7 @@
 #include "api/desktop_links.h"
 #include "api/sales_api.h"
 #include "kit/kit_forms.h"
+#include "shell/sections.h"
 #include "shell/settings_page.h"
 #include "workspace_admin/settings_state.h"
 #include "workspace_admin/team_section.h"
@@ -67,7 +68,7 @@ private slots:
         hooks.signOut = [] {};
         hooks.reopen = []() -> QCoro::Task<void> { co_return; };
         m_workspace = std::make_unique<WorkspaceState>(*m_api, std::move(*snapshot.value), hooks);
-        m_page = std::make_unique<SettingsPage>(*m_workspace);
+        m_page = std::make_unique<SettingsPage>(sectionContextFor(*m_workspace, kSettingsSection));
         m_page->resize(1400, 900);
         m_page->show();
     }

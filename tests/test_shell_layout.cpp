@@ -1,15 +1,18 @@
 // The shell widget on the offscreen platform against a scripted service:
 // rail and drawer, the navigation with its gates and badges, the page area
 // with its access and placeholder panels, the storage notice, sign-out and
-// the online save question, and the section registry the navigation, the palette and the page
-// area read (a section registered outside the shell appears with no shell edit). Pictures go to
-// $NABRU_SHOTS.
+// the online save question, and the section registry the navigation, the palette, the page
+// area, the header and the tour read (a section registered outside the shell appears with its
+// header, tips and kept state and no shell edit). Pictures go to $NABRU_SHOTS.
 #include "api/data_paths.h"
 #include "api/sales_api.h"
 #include "kit/kit_toast.h"
 #include "kit/section_registry.h"
+#include "kit/guide_anchor.h"
 #include "shell/command_palette.h"
+#include "shell/guided_tour.h"
 #include "shell/sections.h"
+#include "shell/tour_steps.h"
 #include "shell/shell_layout_drawer.h"
 #include "shell/shell_layout_save_question.h"
 #include "kit/theme.h"
@@ -93,6 +96,38 @@ void registerSamples()
                            }});
 }
 
+// Another one, framed under the shell's header with a title, a button and tips of its own, whose
+// page counts in its kept state how often it was opened.
+constexpr SectionId kSwatchesSection{41};
+
+void registerSwatches()
+{
+    sectionRegistry().add({.id = kSwatchesSection,
+                           .place = 1500,
+                           .label = QStringLiteral("Swatch cards"),
+                           .icon = QStringLiteral("hanger"),
+                           .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
+                               Json& kept = context.keptState();
+                               kept["opened"] = kept.value("opened", 0) + 1;
+                               auto* page = new QLabel(parent);
+                               page->setObjectName(QStringLiteral("swatch-page"));
+                               page->setText(QStringLiteral("opened %1").arg(kept["opened"].get<int>()));
+                               return page;
+                           },
+                           .keepsState = true,
+                           .frame = SectionFrame::underHeader,
+                           .tagline = QStringLiteral("Cards of every fabric, ready to post."),
+                           .title = QStringLiteral("Swatch cards in stock"),
+                           .headerActions = [](const SectionContext&, QWidget* parent) -> std::vector<QWidget*> {
+                               return {GuideAnchor::mark(new QPushButton(QStringLiteral("Order swatches"), parent),
+                                                         QStringLiteral("swatch-order"))};
+                           },
+                           .tourSteps = std::vector<TourStep>{
+                               {false, {"swatch-order", "Order swatches", "Post a card to a buyer."}},
+                               {true, {"swatch-costs", "Swatch costs", "What the cards cost you."}},
+                           }});
+}
+
 }  // namespace
 
 class TestShellLayout : public QObject
@@ -147,6 +182,7 @@ private slots:
     void cleanup()
     {
         sectionRegistry().remove(kSamplesSection);
+        sectionRegistry().remove(kSwatchesSection);
         m_api->close();
         m_api.reset();
         m_routes.reset();
@@ -278,6 +314,56 @@ private slots:
         for (const Section& section : workspaceSections().sections()) listed += sectionListed(section, shell->state());
         QCOMPARE(titles.indexOf(QStringLiteral("Fabric samples")), listed - 1);
         QCOMPARE(titles.first(), QStringLiteral("Overview"));
+    }
+
+    void aRegistrationBringsItsHeaderTipsAndKeptState()
+    {
+        registerSwatches();
+        registerSamples();
+        auto shell = makeShell(snapshot("sales"), 1400);
+        WorkspaceState& state = shell->state();
+        state.go(kSwatchesSection);
+        QLabel* page = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((page = shell->findChild<QLabel*>(QStringLiteral("swatch-page"))) != nullptr, 30000);
+        QCOMPARE(page->text(), QStringLiteral("opened 1"));
+
+        // The header over the page draws the registration's title, tagline and button.
+        auto* framed = shell->findChild<QWidget*>(QStringLiteral("workspace-page-41"));
+        QVERIFY(framed && framed->isAncestorOf(page));
+        auto* title = framed->findChild<QLabel*>(QStringLiteral("header-title"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("Swatch cards in stock"));
+        QCOMPARE(framed->findChild<QLabel*>(QStringLiteral("header-tagline"))->text(),
+                 QStringLiteral("Cards of every fabric, ready to post."));
+        auto* actions = framed->findChild<QWidget*>(QStringLiteral("header-actions"));
+        QVERIFY(actions);
+        QCOMPARE(GuideAnchor::idOf(actions->findChild<QPushButton*>()), QStringLiteral("swatch-order"));
+
+        // The tour shows the registration's tips, the owner-only one to the owner alone.
+        auto* tour = shell->findChild<GuidedTour*>();
+        QVERIFY(tour);
+        QCOMPARE(tour->sectionLabel(), QStringLiteral("Swatch cards"));
+        QCOMPARE(tour->stepIdAt(0), QStringLiteral("Swatch cards/swatch-order"));
+        QCOMPARE(guideSteps(kSwatchesSection, false).size(), std::size_t(1));
+        QCOMPARE(guideSteps(kSwatchesSection, true).size(), std::size_t(2));
+
+        // Its kept state outlives a switch; it is its own, and a section that keeps none starts afresh.
+        state.go(kOverviewSection);
+        QCOMPARE(state.section(), kOverviewSection);
+        state.go(kSwatchesSection);
+        const auto openedTwice = [&shell] {
+            for (auto* label : shell->findChildren<QLabel*>(QStringLiteral("swatch-page")))
+                if (label->text() == QLatin1String("opened 2")) return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(openedTwice(), 30000);
+        QCOMPARE(state.keptState(kSwatchesSection)["opened"], Json(2));
+        QVERIFY(!state.keptState(kSamplesSection).contains("opened"));
+        const SectionContext samples = sectionContextFor(state, kSamplesSection);
+        samples.keptState()["opened"] = 1;
+        QVERIFY(!sectionContextFor(state, kSamplesSection).keptState().contains("opened"));
+        QVERIFY(!samples.keptObject());
+        QVERIFY(sectionContextFor(state, kSwatchesSection).keptObject());
     }
 
     void goIgnoresASectionNobodyRegistered()

@@ -4,6 +4,7 @@
 #include "api/api_exception.h"
 #include "api/data_paths.h"
 #include "api/sales_api.h"
+#include "catalogue/catalogue_section.h"
 #include "customers/customers_sections.h"
 #include "orders/orders_sections.h"
 #include "shell/sections.h"
@@ -89,6 +90,7 @@ private:
             calls->confirmations << path;
             co_return calls->answer;
         };
+        hooks.sectionAllowed = [](const WorkspaceState& state, SectionId id) { return pageAllowed(state, id); };
         return std::make_unique<WorkspaceState>(*m_api, std::move(data), hooks);
     }
 
@@ -150,7 +152,8 @@ private slots:
         QFETCH(QByteArray, answer);
         m_routes->answer(QStringLiteral("/access"), status, answer);
         auto state = makeState();
-        state->catalogueState()["search"] = "shirt";
+        state->keptState(kCatalogueSection)["search"] = "shirt";
+        state->keptState(kCustomersSection)["search"] = "mehta";
 
         const auto outcome = settle(state->checkAccess());
         QVERIFY(outcome.ok());
@@ -159,7 +162,9 @@ private slots:
         QCOMPARE(state->activities().size(), state->leads().empty() ? 0u : 1u);
         QTEST(int(state->products().size()), "products");
         QTEST(int(state->quotes().size()), "quotes");
-        QTEST(state->catalogueState().contains("search"), "catalogueStateKept");
+        // Each section's kept state goes with the right to open that section.
+        QTEST(state->keptState(kCatalogueSection).contains("search"), "catalogueStateKept");
+        QCOMPARE(state->keptState(kCustomersSection).contains("search"), !state->leads().empty());
         if (status == 200) QCOMPARE(state->data()["access"], Json::parse(answer.toStdString()));
     }
 
@@ -276,6 +281,7 @@ private slots:
         Json data = snapshot();
         data.erase("revision");
         auto state = makeState(data);
+        Json& catalogue = state->keptState(kCatalogueSection);
         QSignalSpy events(m_api.get(), &SalesApi::workspaceChanges);
 
         // Without a revision one check runs at once; its answer is only remembered.
@@ -290,7 +296,7 @@ private slots:
         m_routes->answer(QStringLiteral("/workspace-version"), 200, "{\"revision\":\"8\"}");
         QVERIFY(settle(state->checkOnlineVersion()).ok());
         QCOMPARE(events.size(), 1);
-        QCOMPARE(state->catalogueState()["stale"], Json(true));
+        QCOMPARE(catalogue["stale"], Json(true));
         // One reload: once it has ended nothing else is on its way.
         QVERIFY(spinUntil([&] { return m_routes->countOf(QStringLiteral("/bootstrap")) == 1; }));
         QVERIFY(spinUntil([&] { return openRequests(*m_api) == 0; }));

@@ -2,11 +2,9 @@
 
 #include "api/api_exception.h"
 #include "api/data_paths.h"
-#include "api/record_reader.h"
 #include "api/sales_api.h"
+#include "api/snapshot_reader.h"
 #include "api/values.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -27,11 +25,6 @@ std::optional<QString> revisionText(const Json& map)
     const auto it = map.find("revision");
     if (it == map.end() || it->is_null()) return std::nullopt;
     return qs(jsonText(*it));
-}
-
-double priorityScore(const Json& lead)
-{
-    return numberAt(valueAt(lead, "priority"), "score").value_or(0);
 }
 
 }  // namespace
@@ -157,9 +150,30 @@ void WorkspaceState::setWide(bool wide)
     emit changed();
 }
 
-void WorkspaceState::setCatalogueShortcut(QWidget* control)
+Json& WorkspaceState::keptState(SectionId section)
 {
-    m_catalogueShortcut = control;
+    Json& kept = m_keptStates[section];
+    if (!kept.is_object()) kept = Json::object();
+    return kept;
+}
+
+QObject* WorkspaceState::keptObject(SectionId section)
+{
+    QObject*& kept = m_keptObjects[section];
+    if (!kept) kept = new QObject(this);
+    return kept;
+}
+
+QWidget* WorkspaceState::floatingControl(SectionId section) const
+{
+    const auto it = m_floatingControls.find(section);
+    return it == m_floatingControls.end() ? nullptr : it->second.data();
+}
+
+void WorkspaceState::setFloatingControl(SectionId section, QWidget* control)
+{
+    m_floatingControls[section] = control;
+    emit floatingControlChanged(section);
     emit changed();
 }
 
@@ -248,11 +262,11 @@ void WorkspaceState::pruneToAccess()
         m_data["leads"] = Json::array();
         m_data["activities"] = Json::array();
     }
-    if (!can(QStringLiteral("catalogue.view"))) {
-        m_data["products"] = Json::array();
-        m_catalogueState = Json::object();
-    }
+    if (!can(QStringLiteral("catalogue.view"))) m_data["products"] = Json::array();
     if (!can(QStringLiteral("quotations.view"))) m_data["quotes"] = Json::array();
+    if (m_hooks.sectionAllowed)
+        for (auto& [section, kept] : m_keptStates)
+            if (!m_hooks.sectionAllowed(*this, section)) kept = Json::object();
 }
 
 QCoro::Task<void> WorkspaceState::checkOnlineVersion()
@@ -271,7 +285,7 @@ QCoro::Task<void> WorkspaceState::checkOnlineVersion()
         }
         if (*seen == *m_revision) co_return;
         m_revision = seen;
-        m_catalogueState["stale"] = true;
+        for (auto& [section, kept] : m_keptStates) kept["stale"] = true;
         m_api.notifyWorkspaceChanged();
     } catch (const std::exception&) {
         // Only a hint that something moved; the next tick asks again.
@@ -311,8 +325,7 @@ void WorkspaceState::replaceSnapshot(Json data)
 
 Json WorkspaceState::user() const
 {
-    const auto it = m_data.find("user");
-    return it != m_data.end() && it->is_object() ? *it : Json::object();
+    return snapshotUser(m_data);
 }
 
 bool WorkspaceState::owner() const
@@ -320,43 +333,39 @@ bool WorkspaceState::owner() const
     return stringAt(user(), "role") == "owner";
 }
 
-std::vector<Json> WorkspaceState::listOf(const char* key) const
+std::vector<Json> WorkspaceState::leads() const
 {
-    try {
-        return records(m_data, key);
-    } catch (const std::exception&) {
-        // A malformed list draws as empty rather than taking the shell down.
-        return {};
-    }
+    return snapshotLeads(m_data);
+}
+
+std::vector<Json> WorkspaceState::activities() const
+{
+    return snapshotActivities(m_data);
+}
+
+std::vector<Json> WorkspaceState::quotes() const
+{
+    return snapshotQuotes(m_data);
+}
+
+std::vector<Json> WorkspaceState::products() const
+{
+    return snapshotProducts(m_data);
 }
 
 std::vector<Json> WorkspaceState::open() const
 {
-    std::vector<Json> result;
-    for (Json& lead : leads())
-        if (isOpen(lead)) result.push_back(std::move(lead));
-    return result;
+    return openLeads(m_data);
 }
 
 std::vector<Json> WorkspaceState::due() const
 {
-    const std::string today = stringAt(m_data, "today");
-    std::vector<Json> result;
-    for (Json& lead : open()) {
-        const auto followUp = lead.find("followUp");
-        if (followUp == lead.end() || !followUp->is_string()) continue;
-        if (followUp->get<std::string>() <= today) result.push_back(std::move(lead));
-    }
-    std::stable_sort(result.begin(), result.end(),
-                     [](const Json& a, const Json& b) { return priorityScore(a) > priorityScore(b); });
-    return result;
+    return dueLeads(m_data);
 }
 
 int WorkspaceState::pendingOrderApprovals() const
 {
-    const auto it = m_data.find("pendingOrderApprovals");
-    if (it == m_data.end() || !it->is_number()) return 0;
-    return static_cast<int>(it->get<double>());
+    return ::pendingOrderApprovals(m_data);
 }
 
 std::optional<QString> WorkspaceState::storageNotice() const
@@ -376,9 +385,4 @@ void WorkspaceState::dismissStorageNotice()
 {
     m_data.erase("storageNotice");
     publish();
-}
-
-bool approver(const WorkspaceState& state)
-{
-    return state.owner() || state.can(QStringLiteral("orders.approve"), false);
 }

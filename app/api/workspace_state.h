@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -19,8 +20,9 @@ class SalesApi;
 
 
 // What the shell holds for one opened workspace and how it keeps it fresh:
-// the snapshot, the shared maps, the open section, the access and version
-// polling and the three operations every section uses (refresh, go, can).
+// the snapshot, what sections keep across switches, the open section, the
+// access and version polling and the operations every section uses (refresh,
+// go, can).
 // No widgets here: the shell widget draws from it and redraws on `changed`.
 class WorkspaceState : public QObject
 {
@@ -37,6 +39,9 @@ public:
         std::function<QCoro::Task<bool>(QString path)> confirmOnlineSave;
         // Whether a section exists; `go` ignores any other. Without it every id is taken.
         std::function<bool(SectionId)> sectionKnown;
+        // Whether the user may still open a section: after an access check the kept state of
+        // one they may not is dropped. Without it every kept state stays.
+        std::function<bool(const WorkspaceState&, SectionId)> sectionAllowed;
     };
 
     WorkspaceState(SalesApi& api, Json data, Hooks hooks, QObject* parent = nullptr);
@@ -66,10 +71,10 @@ public:
     [[nodiscard]] Json user() const;
     [[nodiscard]] bool owner() const;
     [[nodiscard]] bool online() const { return m_online; }
-    [[nodiscard]] std::vector<Json> leads() const { return listOf("leads"); }
-    [[nodiscard]] std::vector<Json> activities() const { return listOf("activities"); }
-    [[nodiscard]] std::vector<Json> quotes() const { return listOf("quotes"); }
-    [[nodiscard]] std::vector<Json> products() const { return listOf("products"); }
+    [[nodiscard]] std::vector<Json> leads() const;
+    [[nodiscard]] std::vector<Json> activities() const;
+    [[nodiscard]] std::vector<Json> quotes() const;
+    [[nodiscard]] std::vector<Json> products() const;
     [[nodiscard]] std::vector<Json> open() const;
     // Open leads whose follow-up has come, most urgent first.
     [[nodiscard]] std::vector<Json> due() const;
@@ -95,11 +100,14 @@ public:
     [[nodiscard]] int tourLeftInset() const { return m_wide ? 252 : 0; }
     [[nodiscard]] const std::optional<QString>& revision() const { return m_revision; }
     [[nodiscard]] const QString& initialAddress() const { return m_initialAddress; }
-    // Shared with the Catalogue page and the customer directory across switches.
-    [[nodiscard]] Json& catalogueState() { return m_catalogueState; }
-    [[nodiscard]] Json& directoryState() { return m_directoryState; }
-    [[nodiscard]] QWidget* catalogueShortcut() const { return m_catalogueShortcut; }
-    void setCatalogueShortcut(QWidget* control);
+    // What a section keeps across switches while this workspace is open: one map per section,
+    // made on first use. A new online revision marks every kept map `stale`.
+    [[nodiscard]] Json& keptState(SectionId section);
+    // One object per section, made on first use, for state a section keeps as properties.
+    [[nodiscard]] QObject* keptObject(SectionId section);
+    // The control a section's page floats over its frame (a guarded pointer; the page owns it).
+    [[nodiscard]] QWidget* floatingControl(SectionId section) const;
+    void setFloatingControl(SectionId section, QWidget* control);
     // "<data root>/data/client/guides/<key>.json"; empty when no data root is known.
     [[nodiscard]] const QString& guideFilePath() const { return m_guideFile; }
     [[nodiscard]] static QString guideKey(const Json& user);
@@ -117,9 +125,10 @@ signals:
     void snapshotChanged();
     // A floating notice for the failure or outcome text.
     void notice(const QString& text);
+    // The section's floating control was handed over (or taken back).
+    void floatingControlChanged(SectionId section);
 
 private:
-    [[nodiscard]] std::vector<Json> listOf(const char* key) const;
     void pruneToAccess();
     void publish();
 
@@ -128,8 +137,10 @@ private:
     Hooks m_hooks;
     QString m_initialAddress;
     QString m_guideFile;
-    Json m_catalogueState = Json::object();
-    Json m_directoryState = Json::object();
+    // Ordered maps: a page holds a reference to its kept map while it is shown.
+    std::map<SectionId, Json> m_keptStates;
+    std::map<SectionId, QObject*> m_keptObjects;
+    std::map<SectionId, QPointer<QWidget>> m_floatingControls;
     QTimer m_accessTimer;
     QTimer m_versionTimer;
     QMetaObject::Connection m_changeSubscription;
@@ -144,8 +155,12 @@ private:
     bool m_drawerOpen = false;
     bool m_wide = true;
     bool m_ended = false;
-    QPointer<QWidget> m_catalogueShortcut;
 };
 
 // The owner, or a teammate with `orders.approve`: who approves orders and sees their count.
-[[nodiscard]] bool approver(const WorkspaceState& state);
+// Asked of the workspace or of a section's context alike.
+template <typename Rights>
+[[nodiscard]] bool approver(const Rights& rights)
+{
+    return rights.owner() || rights.can(QStringLiteral("orders.approve"), false);
+}

@@ -5,9 +5,14 @@
 #include "api/workspace_state.h"
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_scroll.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_page.h"
+#include "kit/kit_section_dialogs.h"
 #include "kit/section_registry.h"
+#include "kit/theme.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -15,6 +20,16 @@ namespace {
 constexpr auto kHeaderGap = 26;
 // The margins of the other section pages, so the header sits in the same place.
 constexpr QMargins kPageMargin(4, 14, 4, 24);
+
+std::vector<QWidget*> catalogueHeaderActions(const SectionContext& context, QWidget* parent)
+{
+    if (!productEditorOffered() || !context.can(QStringLiteral("catalogue.create"), context.owner())) return {};
+    auto* add = headerButton(filledButton(QStringLiteral("Add article"), parent), QStringLiteral("plus"),
+                             tone(Palette::onDark), QStringLiteral("add-article"));
+    const QPointer<QWidget> host(add);
+    QObject::connect(add, &QPushButton::clicked, add, [context, host] { addArticle(context, host); });
+    return {add};
+}
 
 }  // namespace
 
@@ -26,18 +41,24 @@ void registerCatalogueSection(SectionRegistry& registry)
                   .icon = QStringLiteral("hanger"),
                   .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("catalogue.view")); },
                   .page = [](const SectionContext& context, QWidget* parent) { return catalogueSection(context, parent); },
-                  .tagline = QStringLiteral("Your articles, assortments and wholesale prices, together.")});
+                  .keepsState = true,
+                  .tagline = QStringLiteral("Your articles, assortments and wholesale prices, together."),
+                  .headerActions = catalogueHeaderActions,
+                  .tourSteps = std::vector<TourStep>{
+                      {true, {"add-article", "Build your wholesale catalogue",
+                              "Add an article with fabric, sizes, colours, selling unit, minimum quantity, price and "
+                              "tax."}},
+                      {false, {"search", "Find the right article",
+                               "Search your catalogue by article name, code, fabric or sizes. These saved articles are "
+                               "used when preparing quotations."}},
+                  }});
 }
 
 CatalogueBrowser* catalogueBrowserFor(const SectionContext& context, QWidget* parent)
 {
-    WorkspaceState& state = context.workspace();
-    const QPointer<WorkspaceState> shell(&state);
-    auto shortcut = [shell](QWidget* control) {
-        if (shell && shell->alive()) shell->setCatalogueShortcut(control);
-    };
+    auto shortcut = [context](QWidget* control) { context.setFloatingControl(control); };
     auto refresh = [context]() -> QCoro::Task<void> { co_await context.refresh(); };
-    auto* page = new CatalogueBrowser(state.catalogueState(), shortcut, context.api(), context.owner(), refresh, parent);
+    auto* page = new CatalogueBrowser(context.keptState(), shortcut, context.api(), context.owner(), refresh, parent);
     // Another workspace never continues this page's state.
     page->setObjectName(QStringLiteral("catalogue-") + qs(stringAt(context.user(), "workspace_id")));
     return page;
@@ -45,7 +66,6 @@ CatalogueBrowser* catalogueBrowserFor(const SectionContext& context, QWidget* pa
 
 QWidget* catalogueSection(const SectionContext& context, QWidget* parent)
 {
-    WorkspaceState& state = context.workspace();
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -54,12 +74,21 @@ QWidget* catalogueSection(const SectionContext& context, QWidget* parent)
     column->addSpacing(kHeaderGap);
     column->addWidget(catalogueBrowserFor(context, content), 1);
 
-    auto* scroll = new CatalogueScroll(content, QStringLiteral("catalogue"), state.catalogueShortcut(), kPageMargin,
-                                       &state, parent);
+    auto* scroll = new CatalogueScroll(content, QStringLiteral("catalogue"), context.floatingControl(), kPageMargin,
+                                       context.keptObject(), parent);
     scroll->setObjectName(QStringLiteral("workspace-scroll-%1").arg(sectionNumber(kCatalogueSection)));
     const QPointer<CatalogueScroll> area(scroll);
-    QObject::connect(&state, &WorkspaceState::changed, scroll, [area, &state] {
-        if (area) area->setFloatingControl(state.catalogueShortcut());
+    context.onFloatingControlChanged(scroll, [area](QWidget* control) {
+        if (area) area->setFloatingControl(control);
     });
     return scroll;
+}
+
+void showCatalogueSearch(const SectionContext& context, const QString& search)
+{
+    Json& kept = context.keptState();
+    kept["loaded"] = true;
+    kept["search"] = us(search);
+    kept["stale"] = true;
+    context.go(kCatalogueSection);
 }

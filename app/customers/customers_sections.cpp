@@ -2,7 +2,14 @@
 
 #include "api/workspace_state.h"
 #include "customers/pipeline_page.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_page.h"
+#include "kit/kit_section_dialogs.h"
 #include "kit/section_registry.h"
+#include "kit/theme.h"
+
+#include <QPointer>
+#include <QPushButton>
 
 namespace {
 
@@ -13,6 +20,28 @@ bool seesCustomers(const WorkspaceState& state)
 
 }  // namespace
 
+std::vector<QWidget*> opportunityHeaderActions(const SectionContext& context, QWidget* parent)
+{
+    std::vector<QWidget*> buttons;
+    if (enquiryOffered()) {
+        auto* capture = headerButton(outlinedButton(QStringLiteral("Capture enquiry"), parent), QStringLiteral("sparkles"),
+                                     tone(Palette::primary), QStringLiteral("capture"));
+        capture->setEnabled(canCaptureEnquiry(context));
+        const QPointer<QWidget> host(capture);
+        QObject::connect(capture, &QPushButton::clicked, capture, [context, host] { enquiry(context, host); });
+        buttons.push_back(capture);
+    }
+    if (leadEditorOffered()) {
+        auto* create = headerButton(filledButton(QStringLiteral("New opportunity"), parent), QStringLiteral("plus"),
+                                    tone(Palette::onDark), QStringLiteral("new-lead"));
+        create->setEnabled(canCreateLead(context));
+        const QPointer<QWidget> host(create);
+        QObject::connect(create, &QPushButton::clicked, create, [context, host] { editLead(context, host); });
+        buttons.push_back(create);
+    }
+    return buttons;
+}
+
 void registerCustomersSections(SectionRegistry& registry)
 {
     registry.add({.id = kPipelineSection,
@@ -21,15 +50,33 @@ void registerCustomersSections(SectionRegistry& registry)
                   .icon = QStringLiteral("kanban"),
                   .allowed = seesCustomers,
                   .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
-                      return new PipelinePage(context.workspace(), parent);
+                      return new PipelinePage(context, parent);
                   },
                   .frame = SectionFrame::underHeaderWithHint,
-                  .tagline = QStringLiteral("See each relationship move from first enquiry to a confirmed win.")});
+                  .tagline = QStringLiteral("See each relationship move from first enquiry to a confirmed win."),
+                  .headerActions = opportunityHeaderActions,
+                  .tourSteps = std::vector<TourStep>{
+                      {false, {"pipeline-stage", "Follow your sales stages",
+                               "Each column is a stage, from New enquiry to Won or Lost. Scroll sideways to see the "
+                               "rest. Open a customer card to update its stage."}},
+                      {false, {"new-lead", "Grow your pipeline",
+                               "Add an opportunity here. Its selected stage decides which column it appears in."}},
+                  }});
     registry.add({.id = kCustomersSection,
                   .place = 300,
                   .label = QStringLiteral("Customers"),
                   .icon = QStringLiteral("people"),
-                  .allowed = seesCustomers});
+                  .allowed = seesCustomers,
+                  .keepsState = true,
+                  .tourSteps = std::vector<TourStep>{
+                      {false, {"search", "Find a customer quickly",
+                               "Search by company, contact, city or product requirements."}},
+                      {false, {"filters", "Focus on a sales stage",
+                               "Use these filters to narrow the customer list. Choose All to see every stage again."}},
+                      {false, {"new-lead", "Keep buyer details together",
+                               "Add a customer here. In the list below, open a name for conversation history or use "
+                               "the edit button to update the opportunity."}},
+                  }});
     registry.add({.id = kFollowUpsSection,
                   .place = 400,
                   .label = QStringLiteral("Follow-ups"),
@@ -37,5 +84,13 @@ void registerCustomersSections(SectionRegistry& registry)
                   .allowed = seesCustomers,
                   .badge = [](const WorkspaceState& state) {
                       return SectionBadge{.count = static_cast<int>(state.due().size())};
+                  },
+                  .tourSteps = std::vector<TourStep>{
+                      {false, {"filters", "Choose which follow-ups to see",
+                               "Due shows contacts whose dates have arrived. Upcoming shows later dates; Unscheduled "
+                               "shows opportunities needing a next date."}},
+                      {false, {"search", "Find the next conversation",
+                               "Search for a buyer, then open their row to log notes, choose a follow-up date or "
+                               "prepare a message draft."}},
                   }});
 }

@@ -1,8 +1,8 @@
 #include "customers/overview_model.h"
 
 #include "api/record_reader.h"
+#include "api/snapshot_reader.h"
 #include "api/values.h"
-#include "api/workspace_state.h"
 
 #include <cmath>
 
@@ -10,18 +10,19 @@ namespace {
 
 constexpr auto kPriorityRows = 4;
 
-const Json& summary(const WorkspaceState& state)
+const Json& summary(const Json& snapshot)
 {
     static const Json none = Json::object();
-    const auto it = state.data().find("customerSummary");
-    return it != state.data().end() && it->is_object() ? *it : none;
+    if (!snapshot.is_object()) return none;
+    const auto it = snapshot.find("customerSummary");
+    return it != snapshot.end() && it->is_object() ? *it : none;
 }
 
-const Json& stageSummary(const WorkspaceState& state, const char* stage)
+const Json& stageSummary(const Json& snapshot, const char* stage)
 {
     static const Json none = Json::object();
-    const auto stages = summary(state).find("stages");
-    if (stages == summary(state).end() || !stages->is_object()) return none;
+    const auto stages = summary(snapshot).find("stages");
+    if (stages == summary(snapshot).end() || !stages->is_object()) return none;
     const auto it = stages->find(stage);
     return it != stages->end() && it->is_object() ? *it : none;
 }
@@ -33,9 +34,9 @@ std::optional<double> summaryNumber(const Json& value)
     return numberOf(value, NumberText::Read);
 }
 
-std::optional<double> summaryFigure(const WorkspaceState& state, const char* key)
+std::optional<double> summaryFigure(const Json& snapshot, const char* key)
 {
-    return numberAt(summary(state), key, NumberText::Read);
+    return numberAt(summary(snapshot), key, NumberText::Read);
 }
 
 QString countText(double count)
@@ -54,11 +55,11 @@ qint64 paiseOf(double amount)
     return std::llround(amount);
 }
 
-std::vector<Json> leadsInStage(const WorkspaceState& state, const QString& stage)
+std::vector<Json> leadsInStage(const Json& snapshot, const QString& stage)
 {
     std::vector<Json> result;
     const std::string wanted = us(stage);
-    for (Json& lead : state.leads())
+    for (Json& lead : snapshotLeads(snapshot))
         if (stringAt(lead, "stage") == wanted) result.push_back(std::move(lead));
     return result;
 }
@@ -71,28 +72,28 @@ double sumOfValues(const std::vector<Json>& leads)
     return total;
 }
 
-std::array<StatTile, 4> statTiles(const WorkspaceState& state)
+std::array<StatTile, 4> statTiles(const Json& snapshot)
 {
-    const auto open = state.open();
-    const auto due = state.due();
-    const auto won = leadsInStage(state, QStringLiteral("Won"));
-    const QString day = today(state);
+    const auto open = openLeads(snapshot);
+    const auto due = dueLeads(snapshot);
+    const auto won = leadsInStage(snapshot, QStringLiteral("Won"));
+    const QString day = snapshotToday(snapshot);
     int overdueCount = 0;
     for (const Json& lead : due)
         if (overdue(lead, day)) ++overdueCount;
 
-    const double openValue = summaryFigure(state, "value").value_or(sumOfValues(open));
-    const double openCount = summaryFigure(state, "open").value_or(static_cast<double>(open.size()));
-    const double dueCount = summaryFigure(state, "due").value_or(static_cast<double>(due.size()));
-    const double wonValue = summaryFigure(state, "wonvalue").value_or(sumOfValues(won));
-    const double wonCount = summaryFigure(state, "won").value_or(static_cast<double>(won.size()));
+    const double openValue = summaryFigure(snapshot, "value").value_or(sumOfValues(open));
+    const double openCount = summaryFigure(snapshot, "open").value_or(static_cast<double>(open.size()));
+    const double dueCount = summaryFigure(snapshot, "due").value_or(static_cast<double>(due.size()));
+    const double wonValue = summaryFigure(snapshot, "wonvalue").value_or(sumOfValues(won));
+    const double wonCount = summaryFigure(snapshot, "won").value_or(static_cast<double>(won.size()));
 
     return {{
         {QStringLiteral("Open pipeline"), money(paiseOf(openValue), {.compact = true}),
          countText(openCount) + QStringLiteral(" active opportunities"), QStringLiteral("trend")},
         {QStringLiteral("Follow-ups due"), paddedCount(dueCount),
          QString::number(overdueCount) + QStringLiteral(" overdue · ready for your attention"), QStringLiteral("clock")},
-        {QStringLiteral("Quotation drafts"), paddedCount(static_cast<double>(state.quotes().size())),
+        {QStringLiteral("Quotation drafts"), paddedCount(static_cast<double>(snapshotQuotes(snapshot).size())),
          QStringLiteral("Prepared in this workspace"), QStringLiteral("document")},
         {QStringLiteral("Recorded wins"), money(paiseOf(wonValue), {.compact = true}),
          countText(wonCount) + QStringLiteral(" won opportunities"), QStringLiteral("verified")},
@@ -105,13 +106,13 @@ int statColumns(int width)
     return width >= 480 ? 2 : 1;
 }
 
-std::vector<StageBlock> stageBlocks(const WorkspaceState& state)
+std::vector<StageBlock> stageBlocks(const Json& snapshot)
 {
-    const double total = summaryFigure(state, "total").value_or(static_cast<double>(state.leads().size()));
+    const double total = summaryFigure(snapshot, "total").value_or(static_cast<double>(snapshotLeads(snapshot).size()));
     std::vector<StageBlock> blocks;
     for (const char* stage : kStages) {
-        const auto members = leadsInStage(state, QString::fromUtf8(stage));
-        const Json& entry = stageSummary(state, stage);
+        const auto members = leadsInStage(snapshot, QString::fromUtf8(stage));
+        const Json& entry = stageSummary(snapshot, stage);
         const double value = numberAt(entry, "value", NumberText::Read).value_or(sumOfValues(members));
         const double count = numberAt(entry, "count", NumberText::Read).value_or(static_cast<double>(members.size()));
         // A summary count above its total would overfill the bar.
@@ -127,10 +128,10 @@ int stageColumns(int width)
     return width > 800 ? 6 : 2;
 }
 
-std::optional<QString> pendingApprovalsNotice(const WorkspaceState& state)
+std::optional<QString> pendingApprovalsNotice(const Json& snapshot, bool approves)
 {
-    const int count = state.pendingOrderApprovals();
-    if (count <= 0 || !approver(state)) return std::nullopt;
+    const int count = pendingOrderApprovals(snapshot);
+    if (count <= 0 || !approves) return std::nullopt;
     return QString::number(count) + QStringLiteral(" staff order") + (count == 1 ? QString() : QStringLiteral("s"))
          + QStringLiteral(" waiting for your confirmation");
 }
@@ -139,11 +140,6 @@ bool overdue(const Json& customer, const QString& today)
 {
     const auto it = customer.find("followUp");
     return it != customer.end() && it->is_string() && qs(it->get<std::string>()) < today;
-}
-
-QString today(const WorkspaceState& state)
-{
-    return qs(stringAt(state.data(), "today"));
 }
 
 QString contactAndCity(const Json& customer)
@@ -171,9 +167,9 @@ LeadRowText leadRowText(const Json& customer, const QString& today)
     return row;
 }
 
-std::vector<Json> priorities(const WorkspaceState& state)
+std::vector<Json> priorities(const Json& snapshot)
 {
-    auto due = state.due();
+    auto due = dueLeads(snapshot);
     if (due.size() > kPriorityRows) due.resize(kPriorityRows);
     return due;
 }

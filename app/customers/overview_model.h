@@ -8,8 +8,6 @@
 #include <optional>
 #include <vector>
 
-class WorkspaceState;
-
 // Figures of the Overview and Sales insights, worked out from the snapshot on every redraw.
 // Summary figures fall back, one by one, to counts and sums over the snapshot's leads.
 
@@ -20,13 +18,13 @@ inline constexpr std::array<const char*, 6> kStages{"New enquiry", "Qualified", 
 // decimal number; nothing when missing or not a number.
 [[nodiscard]] std::optional<double> summaryNumber(const Json& value);
 // The value under a key of the snapshot's customerSummary, parsed as above.
-[[nodiscard]] std::optional<double> summaryFigure(const WorkspaceState& state, const char* key);
+[[nodiscard]] std::optional<double> summaryFigure(const Json& snapshot, const char* key);
 // A count as people read it: whole numbers without decimals.
 [[nodiscard]] QString countText(double count);
 [[nodiscard]] QString paddedCount(double count);
 [[nodiscard]] qint64 paiseOf(double amount);
 
-[[nodiscard]] std::vector<Json> leadsInStage(const WorkspaceState& state, const QString& stage);
+[[nodiscard]] std::vector<Json> leadsInStage(const Json& snapshot, const QString& stage);
 [[nodiscard]] double sumOfValues(const std::vector<Json>& leads);
 
 struct StatTile
@@ -38,7 +36,7 @@ struct StatTile
 };
 
 // The four summary tiles, in order.
-[[nodiscard]] std::array<StatTile, 4> statTiles(const WorkspaceState& state);
+[[nodiscard]] std::array<StatTile, 4> statTiles(const Json& snapshot);
 // 4 columns from 850, 2 from 480, else 1.
 [[nodiscard]] int statColumns(int width);
 
@@ -51,12 +49,12 @@ struct StageBlock
     double fill = 0;
 };
 
-[[nodiscard]] std::vector<StageBlock> stageBlocks(const WorkspaceState& state);
+[[nodiscard]] std::vector<StageBlock> stageBlocks(const Json& snapshot);
 // Six in a row above 800, else two.
 [[nodiscard]] int stageColumns(int width);
 
-// The pending-approvals line, or nothing when no notice is due for this user.
-[[nodiscard]] std::optional<QString> pendingApprovalsNotice(const WorkspaceState& state);
+// The pending-approvals line, or nothing when no notice is due; only approvers see one.
+[[nodiscard]] std::optional<QString> pendingApprovalsNotice(const Json& snapshot, bool approves);
 
 // What a priorities row shows of one customer.
 struct LeadRowText
@@ -72,8 +70,7 @@ struct LeadRowText
 
 [[nodiscard]] LeadRowText leadRowText(const Json& customer, const QString& today);
 [[nodiscard]] bool overdue(const Json& customer, const QString& today);
-[[nodiscard]] QString today(const WorkspaceState& state);
 // The non-blank of contact and city joined by " · ".
 [[nodiscard]] QString contactAndCity(const Json& customer);
 // The first four due customers.
-[[nodiscard]] std::vector<Json> priorities(const WorkspaceState& state);
+[[nodiscard]] std::vector<Json> priorities(const Json& snapshot);

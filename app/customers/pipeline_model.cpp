@@ -1,8 +1,8 @@
 #include "customers/pipeline_model.h"
 
+#include "api/snapshot_reader.h"
 #include "api/values.h"
 #include "customers/overview_model.h"
-#include "api/workspace_state.h"
 
 #include <cmath>
 
@@ -10,10 +10,10 @@ namespace {
 
 constexpr auto kRecentConversations = 8;
 
-double closedCount(const WorkspaceState& state, const char* stage)
+double closedCount(const Json& snapshot, const char* stage)
 {
-    const auto summary = state.data().find("customerSummary");
-    if (summary != state.data().end() && summary->is_object()) {
+    const auto summary = snapshot.is_object() ? snapshot.find("customerSummary") : snapshot.end();
+    if (summary != snapshot.end() && summary->is_object()) {
         const auto stages = summary->find("stages");
         if (stages != summary->end() && stages->is_object()) {
             const auto entry = stages->find(stage);
@@ -24,7 +24,7 @@ double closedCount(const WorkspaceState& state, const char* stage)
             }
         }
     }
-    return static_cast<double>(leadsInStage(state, QString::fromUtf8(stage)).size());
+    return static_cast<double>(leadsInStage(snapshot, QString::fromUtf8(stage)).size());
 }
 
 }  // namespace
@@ -44,24 +44,24 @@ PipelineCard pipelineCard(const Json& customer)
     return card;
 }
 
-std::vector<PipelineColumn> pipelineColumns(const WorkspaceState& state)
+std::vector<PipelineColumn> pipelineColumns(const Json& snapshot)
 {
     std::vector<PipelineColumn> columns;
     for (const char* name : kStages) {
         PipelineColumn column;
         column.stage = QString::fromUtf8(name);
         column.anchor = columns.empty() ? QStringLiteral("pipeline-stage") : QStringLiteral("stage-") + column.stage;
-        for (const Json& lead : leadsInStage(state, column.stage)) column.cards.push_back(pipelineCard(lead));
+        for (const Json& lead : leadsInStage(snapshot, column.stage)) column.cards.push_back(pipelineCard(lead));
         columns.push_back(std::move(column));
     }
     return columns;
 }
 
-WinRate winRate(const WorkspaceState& state)
+WinRate winRate(const Json& snapshot)
 {
     WinRate rate;
-    rate.won = closedCount(state, "Won");
-    rate.lost = closedCount(state, "Lost");
+    rate.won = closedCount(snapshot, "Won");
+    rate.lost = closedCount(snapshot, "Lost");
     const double closed = rate.won + rate.lost;
     // Half a percent rounds up: one won of eight closed is 13 %.
     rate.figure = closed > 0 ? QString::number(static_cast<qint64>(std::floor(rate.won / closed * 100 + 0.5)))
@@ -72,19 +72,19 @@ WinRate winRate(const WorkspaceState& state)
     return rate;
 }
 
-LostDeals lostDeals(const WorkspaceState& state)
+LostDeals lostDeals(const Json& snapshot)
 {
     LostDeals result;
-    if (closedCount(state, "Lost") == 0) result.caption = QStringLiteral("No lost opportunities recorded.");
-    for (const Json& lead : leadsInStage(state, QStringLiteral("Lost")))
+    if (closedCount(snapshot, "Lost") == 0) result.caption = QStringLiteral("No lost opportunities recorded.");
+    for (const Json& lead : leadsInStage(snapshot, QStringLiteral("Lost")))
         result.deals.push_back({qs(stringAt(lead, "company")), qs(stringAt(lead, "lostReason"))});
     return result;
 }
 
-std::vector<ConversationEntry> recentConversations(const WorkspaceState& state)
+std::vector<ConversationEntry> recentConversations(const Json& snapshot)
 {
     std::vector<ConversationEntry> entries;
-    for (const Json& activity : state.activities()) {
+    for (const Json& activity : snapshotActivities(snapshot)) {
         if (entries.size() == kRecentConversations) break;
         entries.push_back({qs(stringAt(activity, "note")),
                            qs(stringAt(activity, "author")) + QStringLiteral(" · ") + qs(stringAt(activity, "at")).left(10)});

@@ -7,8 +7,6 @@
 #include <optional>
 #include <vector>
 
-class WorkspaceState;
-
 // What the Pipeline board and the Sales insights figures show, from the snapshot alone.
 
 struct PipelineCard
@@ -31,7 +29,7 @@ struct PipelineColumn
 
 [[nodiscard]] PipelineCard pipelineCard(const Json& customer);
 // Six columns in stage order; a customer of no known stage is in none.
-[[nodiscard]] std::vector<PipelineColumn> pipelineColumns(const WorkspaceState& state);
+[[nodiscard]] std::vector<PipelineColumn> pipelineColumns(const Json& snapshot);
 
 struct WinRate
 {
@@ -41,7 +39,7 @@ struct WinRate
     QString caption;
 };
 
-[[nodiscard]] WinRate winRate(const WorkspaceState& state);
+[[nodiscard]] WinRate winRate(const Json& snapshot);
 
 struct LostDeal
 {
@@ -56,7 +54,7 @@ struct LostDeals
     std::vector<LostDeal> deals;
 };
 
-[[nodiscard]] LostDeals lostDeals(const WorkspaceState& state);
+[[nodiscard]] LostDeals lostDeals(const Json& snapshot);
 
 struct ConversationEntry
 {
@@ -65,4 +63,4 @@ struct ConversationEntry
 };
 
 // The first eight logged conversations.
-[[nodiscard]] std::vector<ConversationEntry> recentConversations(const WorkspaceState& state);
+[[nodiscard]] std::vector<ConversationEntry> recentConversations(const Json& snapshot);

@@ -11,7 +11,6 @@
 #include "customers/pipeline_model.h"
 #include "kit/theme.h"
 #include "kit/theme_tabular.h"
-#include "api/workspace_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +33,7 @@ constexpr int kInterestWidth = PipelinePage::columnWidth - 2 * kColumnPadding - 
 
 }  // namespace
 
-PipelinePage::PipelinePage(WorkspaceState& state, QWidget* parent) : QWidget(parent), m_state(state)
+PipelinePage::PipelinePage(const SectionContext& context, QWidget* parent) : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("pipeline"));
     auto* outer = new QVBoxLayout(this);
@@ -54,7 +53,7 @@ PipelinePage::PipelinePage(WorkspaceState& state, QWidget* parent) : QWidget(par
     outer->addStretch(1);
     rebuild();
     // A real change keeps the board where the user scrolled it.
-    redrawOnChange(this, m_state, [this, band] {
+    redrawOnChange(this, m_context, [this, band] {
         const int across = band->horizontalScrollBar()->value();
         rebuild();
         // The scroll range follows the new strip once it is laid out.
@@ -66,7 +65,7 @@ void PipelinePage::rebuild()
 {
     clearLayout(m_row);
     auto* strip = m_row->parentWidget();
-    for (const PipelineColumn& stage : pipelineColumns(m_state)) {
+    for (const PipelineColumn& stage : pipelineColumns(m_context.snapshot())) {
         auto* column = new Panel(nullptr, {.padding = kColumnPadding, .color = tone(Palette::paleGreen)}, strip);
         column->setObjectName(QStringLiteral("pipeline-column"));
         column->setAccessibleName(stage.stage);
@@ -129,11 +128,11 @@ QWidget* PipelinePage::card(const PipelineCard& entry, QWidget* parent)
     next->setObjectName(QStringLiteral("card-next"));
     panel->content()->addWidget(next);
 
-    if (customerOpenOffered(m_state)) {
-        WorkspaceState& state = m_state;
+    if (customerOpenOffered(m_context)) {
+        const SectionContext context = m_context;
         const QPointer<QWidget> host(this);
         const Json customer = entry.customer;
-        onTap(panel, [&state, host, customer] { openCustomer(state, host, customer); });
+        onTap(panel, [context, host, customer] { openCustomer(context, host, customer); });
     }
     return panel;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "kit/section_registry.h"
+
 #include <QWidget>
 
 class QHBoxLayout;
-class WorkspaceState;
 struct PipelineCard;
 
 // The Pipeline section's board: six stage columns of customer cards in a band that scrolls
@@ -17,13 +18,13 @@ public:
     static constexpr int columnWidth = 266;
     static constexpr int columnGap = 16;
 
-    explicit PipelinePage(WorkspaceState& state, QWidget* parent = nullptr);
+    explicit PipelinePage(const SectionContext& context, QWidget* parent = nullptr);
 
     void rebuild();
 
 private:
     [[nodiscard]] QWidget* card(const PipelineCard& card, QWidget* parent);
 
-    WorkspaceState& m_state;
+    SectionContext m_context;
     QHBoxLayout* m_row;
 };

@@ -11,5 +11,6 @@ void registerCustomisationSections(SectionRegistry& registry)
                   .label = QStringLiteral("Nabru Quarn"),
                   .icon = QStringLiteral("puzzle"),
                   .listed = gate,
-                  .allowed = gate});
+                  .allowed = gate,
+                  .tourSteps = std::vector<TourStep>{}});
 }

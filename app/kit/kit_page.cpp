@@ -1,10 +1,13 @@
 #include "kit/kit_page.h"
 
 #include "api/sales_api.h"
-#include "api/workspace_state.h"
+#include "kit/guide_anchor.h"
+#include "kit/kit_marks.h"
+#include "kit/section_registry.h"
 
 #include <QLabel>
 #include <QLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -31,14 +34,14 @@ QLabel* wrapped(QLabel* label)
     return label;
 }
 
-void redrawOnChange(QWidget* page, WorkspaceState& state, std::function<void()> redraw)
+void redrawOnChange(QWidget* page, const SectionContext& context, std::function<void()> redraw)
 {
-    const auto drawnFrom = [&state] {
-        const auto access = state.api().access();
-        return state.data().dump() + (access ? access->dump() : std::string());
+    const auto drawnFrom = [context] {
+        const auto access = context.alive() ? context.api().access() : nullptr;
+        return context.snapshot().dump() + (access ? access->dump() : std::string());
     };
     auto last = std::make_shared<std::string>(drawnFrom());
-    QObject::connect(&state, &WorkspaceState::snapshotChanged, page, [drawnFrom, last, redraw] {
+    context.onSnapshotChanged(page, [drawnFrom, last, redraw] {
         std::string now = drawnFrom();
         if (now == *last) return;
         *last = std::move(now);
@@ -46,12 +49,19 @@ void redrawOnChange(QWidget* page, WorkspaceState& state, std::function<void()> 
     });
 }
 
-QVBoxLayout* snapshotColumn(QWidget* page, WorkspaceState& state, const QString& name, std::function<void()> rebuild)
+QVBoxLayout* snapshotColumn(QWidget* page, const SectionContext& context, const QString& name,
+                            std::function<void()> rebuild)
 {
     page->setObjectName(name);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    redrawOnChange(page, state, std::move(rebuild));
+    redrawOnChange(page, context, std::move(rebuild));
     return column;
+}
+
+QPushButton* headerButton(QPushButton* button, const QString& mark, const QColor& ink, const QString& anchor)
+{
+    button->setIcon(sectionMark(mark, ink));
+    return GuideAnchor::mark(button, anchor);
 }

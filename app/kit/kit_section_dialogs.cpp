@@ -5,7 +5,6 @@
 #include "api/values.h"
 #include <QLabel>
 #include "kit/kit_toast.h"
-#include "api/workspace_state.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -13,15 +12,17 @@
 
 namespace {
 
-// The shell is still shown while its state is alive and the window that asked still exists.
+// The shell is still shown while its workspace is open and the window that asked still exists.
 struct ShellWatch
 {
-    QPointer<WorkspaceState> state;
+    SectionContext context;
     QPointer<QWidget> window;
 
-    ShellWatch(WorkspaceState& shell, QWidget* host) : state(&shell), window(host ? host->window() : nullptr) {}
+    ShellWatch(const SectionContext& context, QWidget* host) : context(context), window(host ? host->window() : nullptr)
+    {
+    }
 
-    [[nodiscard]] bool shown() const { return state && state->alive() && window; }
+    [[nodiscard]] bool shown() const { return context.alive() && window; }
 };
 
 }  // namespace
@@ -39,14 +40,14 @@ QString recordPath(const QString& prefix, const Json& record, const QString& suf
     return prefix + QString::fromLatin1(QUrl::toPercentEncoding(text)) + suffix;
 }
 
-QCoro::Task<void> conversation(WorkspaceState& state, QWidget* host, Json customer)
+QCoro::Task<void> conversation(SectionContext context, QWidget* host, Json customer)
 {
-    const ShellWatch watch(state, host);
+    const ShellWatch watch(context, host);
     const auto open = sectionDialogs().conversation;
-    if (!open) co_return;
+    if (!open || !context.alive()) co_return;
     std::vector<Json> history;
     try {
-        const Json answer = co_await state.api().call(recordPath(QStringLiteral("/customer-directory/"), customer,
+        const Json answer = co_await context.api().call(recordPath(QStringLiteral("/customer-directory/"), customer,
                                                                  QStringLiteral("/activities")));
         history = records(answer, "items");
     } catch (const std::exception& error) {
@@ -55,42 +56,42 @@ QCoro::Task<void> conversation(WorkspaceState& state, QWidget* host, Json custom
         co_return;
     }
     if (!watch.shown()) co_return;
-    const bool saved = co_await open(watch.window, state.api(), std::move(customer), std::move(history));
-    if (!saved || !watch.state) co_return;
-    co_await watch.state->refresh();
+    const bool saved = co_await open(watch.window, context.api(), std::move(customer), std::move(history));
+    if (!saved) co_return;
+    co_await context.refresh();
     if (watch.shown()) toast(watch.window, QStringLiteral("Conversation and follow-up date saved."));
 }
 
-QCoro::Task<void> editLead(WorkspaceState& state, QWidget* host, std::optional<Json> customer, bool enquiryDraft)
+QCoro::Task<void> editLead(SectionContext context, QWidget* host, std::optional<Json> customer, bool enquiryDraft)
 {
-    const ShellWatch watch(state, host);
+    const ShellWatch watch(context, host);
     const auto open = sectionDialogs().leadEditor;
     const bool creating = !customer || enquiryDraft;
-    if (!open || !state.can(creating ? QStringLiteral("crm.create") : QStringLiteral("crm.edit"))) co_return;
+    if (!open || !context.can(creating ? QStringLiteral("crm.create") : QStringLiteral("crm.edit"))) co_return;
     if (!watch.shown()) co_return;
-    const bool saved = co_await open(watch.window, state.api(), std::move(customer), enquiryDraft);
-    if (!saved || !watch.state) co_return;
-    co_await watch.state->refresh();
+    const bool saved = co_await open(watch.window, context.api(), std::move(customer), enquiryDraft);
+    if (!saved) co_return;
+    co_await context.refresh();
     if (watch.shown()) toast(watch.window, QStringLiteral("Opportunity saved."));
 }
 
-QCoro::Task<void> enquiry(WorkspaceState& state, QWidget* host)
+QCoro::Task<void> enquiry(SectionContext context, QWidget* host)
 {
-    const ShellWatch watch(state, host);
+    const ShellWatch watch(context, host);
     const auto open = sectionDialogs().enquiry;
-    if (!open || !canCaptureEnquiry(state) || !watch.shown()) co_return;
-    std::optional<Json> draft = co_await open(watch.window, state.api());
+    if (!open || !canCaptureEnquiry(context) || !watch.shown()) co_return;
+    std::optional<Json> draft = co_await open(watch.window, context.api());
     if (!draft || !watch.shown()) co_return;
-    co_await editLead(*watch.state, watch.window, std::move(draft), true);
+    co_await editLead(context, watch.window, std::move(draft), true);
 }
 
-QCoro::Task<void> addArticle(WorkspaceState& state, QWidget* host)
+QCoro::Task<void> addArticle(SectionContext context, QWidget* host)
 {
-    const ShellWatch watch(state, host);
+    const ShellWatch watch(context, host);
     const auto open = sectionDialogs().productEditor;
     if (!open || !watch.shown()) co_return;
-    const bool added = co_await open(watch.window, state.api());
-    if (added && watch.state) co_await watch.state->refresh();
+    const bool added = co_await open(watch.window, context.api());
+    if (added) co_await context.refresh();
 }
 
 bool conversationOffered()
@@ -113,23 +114,23 @@ bool productEditorOffered()
     return static_cast<bool>(sectionDialogs().productEditor);
 }
 
-bool canCaptureEnquiry(const WorkspaceState& state)
+bool canCaptureEnquiry(const SectionContext& context)
 {
-    return state.can(QStringLiteral("crm.create")) && state.can(QStringLiteral("ai.use"));
+    return context.can(QStringLiteral("crm.create")) && context.can(QStringLiteral("ai.use"));
 }
 
-bool canCreateLead(const WorkspaceState& state)
+bool canCreateLead(const SectionContext& context)
 {
-    return state.can(QStringLiteral("crm.create"));
+    return context.can(QStringLiteral("crm.create"));
 }
 
-bool customerOpenOffered(const WorkspaceState& state)
+bool customerOpenOffered(const SectionContext& context)
 {
-    return state.can(QStringLiteral("crm.edit")) ? leadEditorOffered() : conversationOffered();
+    return context.can(QStringLiteral("crm.edit")) ? leadEditorOffered() : conversationOffered();
 }
 
-QCoro::Task<void> openCustomer(WorkspaceState& state, QWidget* host, Json customer)
+QCoro::Task<void> openCustomer(SectionContext context, QWidget* host, Json customer)
 {
-    if (state.can(QStringLiteral("crm.edit"))) co_await editLead(state, host, std::move(customer));
-    else co_await conversation(state, host, std::move(customer));
+    if (context.can(QStringLiteral("crm.edit"))) co_await editLead(context, host, std::move(customer));
+    else co_await conversation(context, host, std::move(customer));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "kit/section_registry.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -11,7 +12,6 @@
 
 class QWidget;
 class SalesApi;
-class WorkspaceState;
 
 // What the quotation editor is opened with.
 struct QuoteEditorInput
@@ -42,18 +42,19 @@ struct SectionDialogs
 
 [[nodiscard]] SectionDialogs& sectionDialogs();
 
-// The three opportunity actions. `host` is any widget of the shell: dialogs and notices go to
-// its window, and nothing is opened or shown once that window or the shell is gone.
+// The three opportunity actions, run for the section whose context they are given. `host` is any
+// widget of the shell: dialogs and notices go to its window, and nothing is opened or shown once
+// that window or the workspace is gone.
 
 // Logs a conversation for the customer after reading its history.
-QCoro::Task<void> conversation(WorkspaceState& state, QWidget* host, Json customer);
+QCoro::Task<void> conversation(SectionContext context, QWidget* host, Json customer);
 // Creates (no customer, or an enquiry draft) or edits an opportunity.
-QCoro::Task<void> editLead(WorkspaceState& state, QWidget* host, std::optional<Json> customer = std::nullopt,
+QCoro::Task<void> editLead(SectionContext context, QWidget* host, std::optional<Json> customer = std::nullopt,
                            bool enquiryDraft = false);
 // Turns a pasted enquiry into a draft for the opportunity editor.
-QCoro::Task<void> enquiry(WorkspaceState& state, QWidget* host);
+QCoro::Task<void> enquiry(SectionContext context, QWidget* host);
 // Adds a catalogue article, then reloads the workspace.
-QCoro::Task<void> addArticle(WorkspaceState& state, QWidget* host);
+QCoro::Task<void> addArticle(SectionContext context, QWidget* host);
 
 // Whether each action is offered at all: its dialog exists.
 [[nodiscard]] bool conversationOffered();
@@ -61,11 +62,11 @@ QCoro::Task<void> addArticle(WorkspaceState& state, QWidget* host);
 [[nodiscard]] bool enquiryOffered();
 [[nodiscard]] bool productEditorOffered();
 // Whether the user may run them.
-[[nodiscard]] bool canCaptureEnquiry(const WorkspaceState& state);
-[[nodiscard]] bool canCreateLead(const WorkspaceState& state);
+[[nodiscard]] bool canCaptureEnquiry(const SectionContext& context);
+[[nodiscard]] bool canCreateLead(const SectionContext& context);
 // Cards, customer rows and palette entries: the editor with `crm.edit`, else the conversation.
-QCoro::Task<void> openCustomer(WorkspaceState& state, QWidget* host, Json customer);
-[[nodiscard]] bool customerOpenOffered(const WorkspaceState& state);
+QCoro::Task<void> openCustomer(SectionContext context, QWidget* host, Json customer);
+[[nodiscard]] bool customerOpenOffered(const SectionContext& context);
 
 // A service path with one record id, the id encoded so that it stays one path segment.
 [[nodiscard]] QString recordPath(const QString& prefix, const Json& record, const QString& suffix = {});

@@ -5,13 +5,9 @@
 #include <algorithm>
 
 SectionContext::SectionContext(WorkspaceState& workspace, SectionId section, std::function<QWidget*(QWidget*)> header)
-    : m_workspace(&workspace), m_section(section), m_header(std::move(header))
+    : m_workspace(&workspace), m_section(section), m_header(std::move(header)),
+      m_ownState(std::make_shared<Json>(Json::object()))
 {
-}
-
-WorkspaceState& SectionContext::workspace() const
-{
-    return *m_workspace;
 }
 
 SalesApi& SectionContext::api() const
@@ -40,6 +36,11 @@ bool SectionContext::can(const QString& key, bool fallback) const
     return m_workspace && m_workspace->can(key, fallback);
 }
 
+bool SectionContext::alive() const
+{
+    return m_workspace && m_workspace->alive();
+}
+
 QCoro::Task<void> SectionContext::refresh() const
 {
     const QPointer<WorkspaceState> workspace = m_workspace;
@@ -54,6 +55,48 @@ void SectionContext::go(SectionId section, std::optional<QString> subSection) co
 QWidget* SectionContext::header(QWidget* parent) const
 {
     return m_header && m_workspace ? m_header(parent) : nullptr;
+}
+
+void SectionContext::onSnapshotChanged(QObject* receiver, std::function<void()> react) const
+{
+    if (m_workspace) QObject::connect(m_workspace.data(), &WorkspaceState::snapshotChanged, receiver, std::move(react));
+}
+
+bool SectionContext::keepsState() const
+{
+    const Section* registered = sectionRegistry().find(m_section);
+    return m_workspace && registered && registered->keepsState;
+}
+
+Json& SectionContext::keptState() const
+{
+    return keepsState() ? m_workspace->keptState(m_section) : *m_ownState;
+}
+
+QObject* SectionContext::keptObject() const
+{
+    return keepsState() ? m_workspace->keptObject(m_section) : nullptr;
+}
+
+QWidget* SectionContext::floatingControl() const
+{
+    return m_workspace ? m_workspace->floatingControl(m_section) : nullptr;
+}
+
+void SectionContext::setFloatingControl(QWidget* control) const
+{
+    if (alive()) m_workspace->setFloatingControl(m_section, control);
+}
+
+void SectionContext::onFloatingControlChanged(QObject* receiver, std::function<void(QWidget*)> follow) const
+{
+    if (!m_workspace) return;
+    const QPointer<WorkspaceState> workspace = m_workspace;
+    const SectionId own = m_section;
+    QObject::connect(m_workspace.data(), &WorkspaceState::floatingControlChanged, receiver,
+                     [workspace, own, follow = std::move(follow)](SectionId section) {
+                         if (section == own && workspace) follow(workspace->floatingControl(own));
+                     });
 }
 
 void SectionRegistry::add(Section section)

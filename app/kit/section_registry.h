@@ -8,38 +8,60 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class QObject;
 class QWidget;
 class SalesApi;
 class WorkspaceState;
 
-// What every section page is handed: the service client, the snapshot, refresh, navigation,
-// the user's rights and the header the shell draws for the section. It outlives nothing: once
-// the workspace is gone, refresh and go do nothing and the snapshot reads as empty.
+// What every section page is handed: the service client, the snapshot and word of its changes,
+// refresh, navigation, the user's rights, what the section keeps across switches and the header
+// the shell draws for it. A copy is cheap; lambdas of a page keep one. It outlives nothing: once
+// the workspace is gone, refresh and go do nothing, the snapshot reads as empty and nothing is
+// kept any more.
 class SectionContext
 {
 public:
     SectionContext(WorkspaceState& workspace, SectionId section, std::function<QWidget*(QWidget*)> header = {});
 
     [[nodiscard]] SectionId section() const { return m_section; }
+    // The service client; asked only while the workspace is open.
     [[nodiscard]] SalesApi& api() const;
     [[nodiscard]] const Json& snapshot() const;
     [[nodiscard]] Json user() const;
     [[nodiscard]] bool owner() const;
     [[nodiscard]] bool can(const QString& key, bool fallback = true) const;
+    // The workspace is still open: what finishes after it closed shows nothing.
+    [[nodiscard]] bool alive() const;
     [[nodiscard]] QCoro::Task<void> refresh() const;
     void go(SectionId section, std::optional<QString> subSection = std::nullopt) const;
     // The section header, or nullptr for a section that has none.
     [[nodiscard]] QWidget* header(QWidget* parent) const;
-    // The opened workspace itself, for the pages that draw from its derived lists and signals.
-    [[nodiscard]] WorkspaceState& workspace() const;
+    // Runs `react` whenever the snapshot was replaced or changed in place, while `receiver` lives.
+    void onSnapshotChanged(QObject* receiver, std::function<void()> react) const;
+
+    // The section's map kept across switches while the workspace is open, when its registration
+    // keeps state; otherwise a map of this context and its copies alone, so the page starts afresh.
+    [[nodiscard]] Json& keptState() const;
+    // An object per section for state kept as its properties, on the same terms; nullptr for a
+    // section that keeps nothing or once the workspace is gone.
+    [[nodiscard]] QObject* keptObject() const;
+    // The control the page floats over the section's frame (the page owns it).
+    [[nodiscard]] QWidget* floatingControl() const;
+    void setFloatingControl(QWidget* control) const;
+    // Runs `follow` with the new control whenever the page hands over another, while `receiver` lives.
+    void onFloatingControlChanged(QObject* receiver, std::function<void(QWidget*)> follow) const;
 
 private:
+    [[nodiscard]] bool keepsState() const;
+
     QPointer<WorkspaceState> m_workspace;
     SectionId m_section;
     std::function<QWidget*(QWidget*)> m_header;
+    std::shared_ptr<Json> m_ownState;
 };
 
 // How the shell frames a section's page.
@@ -69,6 +91,21 @@ struct SectionMenuEntry
     int badge;
 };
 
+// One tip of the guided tour: the anchor it points at, its title and its text.
+struct GuideStep
+{
+    const char* anchor;
+    const char* title;
+    const char* text;
+};
+
+// A tip as a section lists it: shown to everyone, or to the workspace owner only.
+struct TourStep
+{
+    bool ownerOnly;
+    GuideStep step;
+};
+
 // One workspace section as its folder registers it.
 struct Section
 {
@@ -84,15 +121,27 @@ struct Section
     std::function<bool(const WorkspaceState&)> allowed;
     // The page, built fresh on every switch; "not available yet" while empty or nullptr.
     std::function<QWidget*(const SectionContext&, QWidget* parent)> page;
+    // The page's state outlives a switch: see `SectionContext::keptState`.
+    bool keepsState = false;
     SectionFrame frame = SectionFrame::whole;
     // The line under the title of the section header; no header while empty.
     QString tagline;
+    // The header's title, the label while empty, and its size.
+    QString title;
+    qreal titleSize = 29;
+    // Drawn above the header's title, 10 above it; nothing while empty.
+    std::function<QWidget*(const SectionContext&, QWidget* parent)> headerLead;
+    // The header's buttons under the tagline, in order; no row when it gives none.
+    std::function<std::vector<QWidget*>(const SectionContext&, QWidget* parent)> headerActions;
     std::function<SectionBadge(const WorkspaceState&)> badge;
     // A sub-menu under the entry, shown while `menuShown` says so.
     std::function<bool(const WorkspaceState&)> menuShown;
     std::function<std::vector<SectionMenuEntry>(const WorkspaceState&)> menu;
     // Room below the entry in the navigation.
     int gapAfter = 5;
+    // The guided tour's tips over the page, in the order they are shown. While unset the section
+    // shows the workspace-wide tips the shell keeps; an empty list shows none.
+    std::optional<std::vector<TourStep>> tourSteps;
 };
 
 // The sections every folder registered, in navigation order. Registration is an explicit call

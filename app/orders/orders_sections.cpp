@@ -32,5 +32,9 @@ void registerOrdersSections(SectionRegistry& registry)
                       return SectionBadge{.count = approver(state) ? state.pendingOrderApprovals() : 0, .amber = true};
                   },
                   .menuShown = [](const WorkspaceState& state) { return state.can(QStringLiteral("orders.view"), false); },
-                  .menu = orderMenu});
+                  .menu = orderMenu,
+                  .tourSteps = std::vector<TourStep>{
+                      {false, {"order-module-tabs", "Book, approve and report orders",
+                               "Switch between Orders & Composer, Owner Approvals, Order Report and slip settings."}},
+                  }});
 }

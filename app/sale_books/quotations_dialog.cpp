@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "api/desktop_links.h"
 #include "api/sales_api.h"
+#include "api/snapshot_reader.h"
 #include "api/values.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_dialog.h"
@@ -15,7 +16,6 @@
 #include "sale_books/quotations_model.h"
 #include "sale_books/quotations_pdf.h"
 #include "kit/theme.h"
-#include "api/workspace_state.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -101,12 +101,12 @@ QWidget* amountRow(const QString& label, qint64 paise, AmountRowOptions options,
     return row;
 }
 
-QuoteDialog::QuoteDialog(WorkspaceState& state, Json quote, QWidget* window)
+QuoteDialog::QuoteDialog(const SectionContext& context, Json quote, QWidget* window)
     : DialogFrame(quoteDialogText(quote).title, quoteDialogText(quote).subtitle, quoteBody(quote), exportAction(), window),
-      m_state(state), m_quote(std::move(quote)), m_export(findChild<QPushButton*>(QStringLiteral("export-pdf")))
+      m_context(context), m_quote(std::move(quote)), m_export(findChild<QPushButton*>(QStringLiteral("export-pdf")))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    m_export->setEnabled(state.can(QStringLiteral("quotations.export")));
+    m_export->setEnabled(context.can(QStringLiteral("quotations.export")));
     connect(m_export, &QPushButton::clicked, this, [this] { exportPdf(); });
 }
 
@@ -116,7 +116,7 @@ QCoro::Task<void> QuoteDialog::exportPdf()
     const QPointer<QuoteDialog> self(this);
     m_busy = true;
     m_export->setEnabled(false);
-    const QString business = qs(stringAt(m_state.user(), "workspace"));
+    const QString business = qs(stringAt(m_context.user(), "workspace"));
     QString path;
     try {
         path = co_await exportQuote(m_quote, business);
@@ -128,13 +128,13 @@ QCoro::Task<void> QuoteDialog::exportPdf()
         toast(this, QStringLiteral("PDF export failed: ") + failureText(error));
     }
     m_busy = false;
-    m_export->setEnabled(m_state.can(QStringLiteral("quotations.export")));
+    m_export->setEnabled(m_context.can(QStringLiteral("quotations.export")));
 }
 
-QCoro::Task<void> showQuote(WorkspaceState& state, QWidget* host, Json quote)
+QCoro::Task<void> showQuote(SectionContext context, QWidget* host, Json quote)
 {
     if (!host) co_return;
-    auto* dialog = new QuoteDialog(state, std::move(quote), host->window());
+    auto* dialog = new QuoteDialog(context, std::move(quote), host->window());
     dialog->open();
     co_await dialogFinished(dialog);
 }
@@ -144,25 +144,24 @@ bool quoteCreationOffered()
     return static_cast<bool>(sectionDialogs().quoteEditor);
 }
 
-bool canCreateQuote(const WorkspaceState& state)
+bool canCreateQuote(const SectionContext& context)
 {
-    return state.can(QStringLiteral("quotations.create"));
+    return context.can(QStringLiteral("quotations.create"));
 }
 
-QCoro::Task<void> createQuote(WorkspaceState& state, QWidget* host)
+QCoro::Task<void> createQuote(SectionContext context, QWidget* host)
 {
-    const QPointer<WorkspaceState> shell(&state);
     const QPointer<QWidget> window(host ? host->window() : nullptr);
-    const auto shown = [&] { return shell && shell->alive() && window; };
+    const auto shown = [&] { return context.alive() && window; };
     const auto open = sectionDialogs().quoteEditor;
-    if (!open || !canCreateQuote(state)) co_return;
+    if (!open || !canCreateQuote(context)) co_return;
 
     QuoteEditorInput input;
     try {
-        const Json articles = co_await state.api().call(QStringLiteral("/catalogue/items?paged=true"));
+        const Json articles = co_await context.api().call(QStringLiteral("/catalogue/items?paged=true"));
         input.articles = records(articles, "items");
         if (!shown()) co_return;
-        const Json customers = co_await shell->api().call(QStringLiteral("/customer-directory"));
+        const Json customers = co_await context.api().call(QStringLiteral("/customer-directory"));
         input.customers = records(customers, "items");
     } catch (const std::exception& error) {
         // Without both lists the editor cannot open; say why instead of doing nothing.
@@ -174,14 +173,14 @@ QCoro::Task<void> createQuote(WorkspaceState& state, QWidget* host)
         toast(window, QStringLiteral("Add a customer and a catalogue article first."));
         co_return;
     }
-    input.today = qs(stringAt(state.data(), "today"));
-    input.owner = state.owner();
+    input.today = snapshotToday(context.snapshot());
+    input.owner = context.owner();
     input.allArticlesAsLines = false;
 
-    std::optional<Json> saved = co_await open(window, state.api(), std::move(input));
-    if (!saved || !shell) co_return;
-    co_await shell->refresh();
+    std::optional<Json> saved = co_await open(window, context.api(), std::move(input));
+    if (!saved) co_return;
+    co_await context.refresh();
     if (!shown()) co_return;
-    shell->go(kQuotationsSection);
-    co_await showQuote(*shell, window, std::move(*saved));
+    context.go(kQuotationsSection);
+    co_await showQuote(context, window, std::move(*saved));
 }

@@ -4,11 +4,11 @@
 
 #include <QCoro/QCoroTask>
 #include "kit/kit_dialog.h"
+#include "kit/section_registry.h"
 
 #include <QWidget>
 
 class QPushButton;
-class WorkspaceState;
 
 struct AmountRowOptions
 {
@@ -25,24 +25,24 @@ class QuoteDialog : public DialogFrame
     Q_OBJECT
 
 public:
-    QuoteDialog(WorkspaceState& state, Json quote, QWidget* window);
+    QuoteDialog(const SectionContext& context, Json quote, QWidget* window);
 
     [[nodiscard]] QPushButton* exportButton() const { return m_export; }
     // Writes the PDF, tells where, and shows its folder; the dialog stays open.
     QCoro::Task<void> exportPdf();
 
 private:
-    WorkspaceState& m_state;
+    SectionContext m_context;
     Json m_quote;
     QPushButton* m_export;
     bool m_busy = false;
 };
 
 // Shows the quotation dialog over the host's window; finishes when it closes.
-QCoro::Task<void> showQuote(WorkspaceState& state, QWidget* host, Json quote);
+QCoro::Task<void> showQuote(SectionContext context, QWidget* host, Json quote);
 // The creation flow: reads articles and customers, opens the quotation editor and, once a
 // quotation was saved, shows it in the Quotations section.
-QCoro::Task<void> createQuote(WorkspaceState& state, QWidget* host);
+QCoro::Task<void> createQuote(SectionContext context, QWidget* host);
 // Whether the creation is offered (the editor exists) and allowed.
 [[nodiscard]] bool quoteCreationOffered();
-[[nodiscard]] bool canCreateQuote(const WorkspaceState& state);
+[[nodiscard]] bool canCreateQuote(const SectionContext& context);

@@ -11,7 +11,7 @@
 #include "sale_books/quotations_model.h"
 #include "kit/theme.h"
 #include "kit/theme_tabular.h"
-#include "api/workspace_state.h"
+#include "api/snapshot_reader.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,9 +53,9 @@ QLabel* small(const QString& text, QWidget* parent)
 
 }  // namespace
 
-QuotationsPage::QuotationsPage(WorkspaceState& state, QWidget* parent)
-    : QWidget(parent), m_state(state),
-      m_column(snapshotColumn(this, state, QStringLiteral("quotations"), [this] { rebuild(); }))
+QuotationsPage::QuotationsPage(const SectionContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context),
+      m_column(snapshotColumn(this, context, QStringLiteral("quotations"), [this] { rebuild(); }))
 {
     rebuild();
 }
@@ -63,15 +63,15 @@ QuotationsPage::QuotationsPage(WorkspaceState& state, QWidget* parent)
 void QuotationsPage::rebuild()
 {
     clearLayout(m_column);
-    WorkspaceState& state = m_state;
+    const SectionContext& context = m_context;
     const QPointer<QWidget> host(this);
     auto* head = new QHBoxLayout();
     head->addWidget(titleText(QStringLiteral("Quotations"), {.size = 22}, this), 1);
-    if (quoteCreationOffered() && canCreateQuote(state)) {
+    if (quoteCreationOffered() && canCreateQuote(context)) {
         auto* create = filledButton(QStringLiteral("New quotation"), this);
         create->setObjectName(QStringLiteral("section-new-quote"));
         create->setIcon(sectionMark(QStringLiteral("plus"), tone(Palette::onDark)));
-        connect(create, &QPushButton::clicked, this, [&state, host] { createQuote(state, host); });
+        connect(create, &QPushButton::clicked, this, [context, host] { createQuote(context, host); });
         head->addWidget(create);
     }
     m_column->addLayout(head);
@@ -82,15 +82,15 @@ void QuotationsPage::rebuild()
 
 QWidget* QuotationsPage::historicalQuotations()
 {
-    WorkspaceState& state = m_state;
+    const SectionContext& context = m_context;
     const QPointer<QWidget> host(this);
-    const auto quotes = state.quotes();
+    const auto quotes = snapshotQuotes(context.snapshot());
     if (quotes.empty()) {
         QPushButton* action = nullptr;
         if (quoteCreationOffered()) {
             action = filledButton(QStringLiteral("Create quotation"));
-            action->setEnabled(canCreateQuote(state));
-            connect(action, &QPushButton::clicked, this, [&state, host] { createQuote(state, host); });
+            action->setEnabled(canCreateQuote(context));
+            connect(action, &QPushButton::clicked, this, [context, host] { createQuote(context, host); });
         }
         auto* empty = emptyState(QStringLiteral("Your next offer starts here"),
                                  QStringLiteral("Create a quotation using your catalogue and customer records."), action, this);
@@ -124,7 +124,7 @@ QWidget* QuotationsPage::historicalQuotations()
         total->setObjectName(QStringLiteral("quote-total"));
         layout->addWidget(total, 0, Qt::AlignRight | Qt::AlignVCenter);
         GuideAnchor::markWidget(row, entry.anchor);
-        onTap(row, [&state, host, quote] { showQuote(state, host, quote); });
+        onTap(row, [context, host, quote] { showQuote(context, host, quote); });
         panel->content()->addWidget(row);
     }
     return panel;

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "kit/section_registry.h"
+
 #include <QWidget>
 
 class QVBoxLayout;
-class WorkspaceState;
 
 // The Quotations section's body: its title row with "New quotation" and the list of saved
 // quotations (or its empty state); a tap opens the quotation dialog. Redrawn from the snapshot
@@ -13,13 +14,13 @@ class QuotationsPage : public QWidget
     Q_OBJECT
 
 public:
-    explicit QuotationsPage(WorkspaceState& state, QWidget* parent = nullptr);
+    explicit QuotationsPage(const SectionContext& context, QWidget* parent = nullptr);
 
     void rebuild();
 
 private:
     [[nodiscard]] QWidget* historicalQuotations();
 
-    WorkspaceState& m_state;
+    SectionContext m_context;
     QVBoxLayout* m_column;
 };

@@ -1,11 +1,13 @@
 #include "shell/command_palette.h"
 
 #include "catalogue/catalogue_section.h"
+#include "customers/customers_sections.h"
 #include "kit/kit_clear_scroll.h"
 #include "kit/kit_text.h"
 #include "kit/kit_section_dialogs.h"
 #include "orders/orders_sections.h"
 #include "sale_books/quotations_dialog.h"
+#include "sale_books/sale_books_sections.h"
 #include "shell/sections.h"
 #include "kit/kit_nav_icons.h"
 #include "kit/theme.h"
@@ -210,15 +212,15 @@ PaletteOpeners paletteOpeners(WorkspaceState& state, QWidget* shell)
     PaletteOpeners openers;
     if (leadEditorOffered())
         openers.newLead = [guard, host] {
-            if (guard && host) editLead(*guard, host);
+            if (guard && host) editLead(sectionContextFor(*guard, kCustomersSection), host);
         };
-    if (customerOpenOffered(state))
+    if (customerOpenOffered(sectionContextFor(state, kCustomersSection)))
         openers.openCustomer = [guard, host](const Json& customer) {
-            if (guard && host) openCustomer(*guard, host, customer);
+            if (guard && host) openCustomer(sectionContextFor(*guard, kCustomersSection), host, customer);
         };
     if (quoteCreationOffered())
         openers.createQuote = [guard, host] {
-            if (guard && host) createQuote(*guard, host);
+            if (guard && host) createQuote(sectionContextFor(*guard, kQuotationsSection), host);
         };
     return openers;
 }
@@ -278,12 +280,7 @@ void openPalette(WorkspaceState& state, QWidget* shell)
     sources.showStock = state.can(QStringLiteral("catalogue.stock"), state.owner());
     sources.onCustomer = openers.openCustomer;
     sources.onArticle = [guard](const QString& search) {
-        if (!guard) return;
-        Json& catalogue = guard->catalogueState();
-        catalogue["loaded"] = true;
-        catalogue["search"] = us(search);
-        catalogue["stale"] = true;
-        guard->go(kCatalogueSection);
+        if (guard) showCatalogueSearch(sectionContextFor(*guard, kCatalogueSection), search);
     };
     CommandPalette::open(shell, shellCommands(state, openers), sources);
 }

@@ -8,8 +8,8 @@
 #include "shell/overview_page.h"
 #include "customers/pipeline_model.h"
 #include "kit/theme.h"
+#include "kit/kit_page.h"
 #include "kit/theme_tabular.h"
-#include "api/workspace_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,9 +21,9 @@ constexpr int kSectionGap = Space::xxl;
 
 }  // namespace
 
-InsightsPage::InsightsPage(WorkspaceState& state, QWidget* parent)
-    : QWidget(parent), m_state(state),
-      m_column(snapshotColumn(this, state, QStringLiteral("insights"), [this] { rebuild(); }))
+InsightsPage::InsightsPage(const SectionContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context),
+      m_column(snapshotColumn(this, context, QStringLiteral("insights"), [this] { rebuild(); }))
 {
     rebuild();
 }
@@ -31,9 +31,9 @@ InsightsPage::InsightsPage(WorkspaceState& state, QWidget* parent)
 void InsightsPage::rebuild()
 {
     clearLayout(m_column);
-    m_column->addWidget(statsTiles(m_state, this));
+    m_column->addWidget(statsTiles(m_context, this));
     m_column->addWidget(gap(kSectionGap, this));
-    m_column->addWidget(pipelineSummary(m_state, this));
+    m_column->addWidget(pipelineSummary(m_context, this));
     m_column->addWidget(gap(kSectionGap, this));
     auto* pair = new QWidget(this);
     auto* fields = new Fields(pair);
@@ -47,7 +47,7 @@ void InsightsPage::rebuild()
 
 QWidget* InsightsPage::winRatePanel()
 {
-    const WinRate rate = winRate(m_state);
+    const WinRate rate = winRate(m_context.snapshot());
     auto* panel = new Panel(nullptr, {}, this);
     panel->setObjectName(QStringLiteral("win-rate"));
     panel->content()->addWidget(GuideAnchor::mark(titleText(QStringLiteral("Closed-opportunity win rate"), {.size = 20}, panel),
@@ -66,7 +66,7 @@ QWidget* InsightsPage::winRatePanel()
 
 QWidget* InsightsPage::lostDealsPanel()
 {
-    const LostDeals lost = lostDeals(m_state);
+    const LostDeals lost = lostDeals(m_context.snapshot());
     auto* panel = new Panel(nullptr, {}, this);
     panel->setObjectName(QStringLiteral("lost-deals"));
     panel->content()->addWidget(titleText(QStringLiteral("Reasons behind lost deals"), {.size = 20}, panel));
@@ -90,7 +90,7 @@ QWidget* InsightsPage::lostDealsPanel()
 
 QWidget* InsightsPage::conversationsPanel()
 {
-    const auto entries = recentConversations(m_state);
+    const auto entries = recentConversations(m_context.snapshot());
     auto* panel = new Panel(nullptr, {}, this);
     panel->setObjectName(QStringLiteral("recent-conversations"));
     panel->content()->addWidget(titleText(QStringLiteral("Recent conversations"), {.size = 20}, panel));

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "kit/section_registry.h"
+
 #include <QWidget>
 
 class QVBoxLayout;
-class WorkspaceState;
 
 // The Sales insights section's body: the summary tiles, the pipeline summary, the win rate of
 // closed opportunities, the reasons behind lost deals and the recent conversations. Redrawn from
@@ -13,7 +14,7 @@ class InsightsPage : public QWidget
     Q_OBJECT
 
 public:
-    explicit InsightsPage(WorkspaceState& state, QWidget* parent = nullptr);
+    explicit InsightsPage(const SectionContext& context, QWidget* parent = nullptr);
 
     void rebuild();
 
@@ -22,6 +23,6 @@ private:
     [[nodiscard]] QWidget* lostDealsPanel();
     [[nodiscard]] QWidget* conversationsPanel();
 
-    WorkspaceState& m_state;
+    SectionContext m_context;
     QVBoxLayout* m_column;
 };

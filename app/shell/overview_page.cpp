@@ -16,8 +16,8 @@
 #include "kit/theme_tabular.h"
 #include "orders/orders_sections.h"
 #include "shell/sections.h"
+#include "api/snapshot_reader.h"
 #include "api/workspace_state.h"
-#include "api/sales_api.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -135,18 +135,18 @@ void StageBar::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(QRectF(0, 0, width() * m_fill, height()), radius, radius);
 }
 
-QWidget* statsTiles(WorkspaceState& state, QWidget* parent)
+QWidget* statsTiles(const SectionContext& context, QWidget* parent)
 {
     auto* tiles = new QWidget(parent);
     tiles->setObjectName(QStringLiteral("stats"));
     auto* grid = new ColumnGrid([](int width) { return GridShape{statColumns(width), 16, 16, {}}; }, tiles);
     grid->setEqualRowHeight(true);
-    const auto values = statTiles(state);
+    const auto values = statTiles(context.snapshot());
     for (int i = 0; i < int(values.size()); ++i) grid->addWidget(statTile(values[std::size_t(i)], i, tiles));
     return tiles;
 }
 
-QWidget* pipelineSummary(WorkspaceState& state, QWidget* parent)
+QWidget* pipelineSummary(const SectionContext& context, QWidget* parent)
 {
     auto* panel = new Panel(nullptr, {}, parent);
     panel->setObjectName(QStringLiteral("pipeline-summary"));
@@ -159,14 +159,14 @@ QWidget* pipelineSummary(WorkspaceState& state, QWidget* parent)
     panel->content()->addSpacing(Space::xl);
     auto* blocks = new QWidget(panel);
     auto* grid = new ColumnGrid([](int width) { return GridShape{stageColumns(width), 20, 22, {}}; }, blocks);
-    for (const StageBlock& block : stageBlocks(state)) grid->addWidget(stageBlock(block, blocks));
+    for (const StageBlock& block : stageBlocks(context.snapshot())) grid->addWidget(stageBlock(block, blocks));
     panel->content()->addWidget(blocks);
     return panel;
 }
 
-QWidget* leadRow(WorkspaceState& state, const Json& customer, QWidget* parent)
+QWidget* leadRow(const SectionContext& context, const Json& customer, QWidget* parent)
 {
-    const LeadRowText text = leadRowText(customer, today(state));
+    const LeadRowText text = leadRowText(customer, snapshotToday(context.snapshot()));
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("lead-row"));
     auto* layout = new QHBoxLayout(row);
@@ -204,7 +204,7 @@ QWidget* leadRow(WorkspaceState& state, const Json& customer, QWidget* parent)
 
     if (conversationOffered()) {
         const QPointer<QWidget> host(row);
-        const auto open = [&state, host, customer] { conversation(state, host, customer); };
+        const auto open = [context, host, customer] { conversation(context, host, customer); };
         onTap(middle, open);
         auto* arrow = iconButton(sectionMark(QStringLiteral("arrow"), tone(Palette::primary)),
                                  QStringLiteral("Open conversation"), row);
@@ -222,9 +222,9 @@ QWidget* leadRow(WorkspaceState& state, const Json& customer, QWidget* parent)
     return framed;
 }
 
-OverviewPage::OverviewPage(WorkspaceState& state, QWidget* parent)
-    : QWidget(parent), m_state(state),
-      m_column(snapshotColumn(this, state, QStringLiteral("overview"), [this] { rebuild(); }))
+OverviewPage::OverviewPage(const SectionContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context),
+      m_column(snapshotColumn(this, context, QStringLiteral("overview"), [this] { rebuild(); }))
 {
     rebuild();
 }
@@ -232,11 +232,11 @@ OverviewPage::OverviewPage(WorkspaceState& state, QWidget* parent)
 void OverviewPage::rebuild()
 {
     clearLayout(m_column);
-    if (const auto line = pendingApprovalsNotice(m_state)) {
+    if (const auto line = pendingApprovalsNotice(m_context.snapshot(), approver(m_context))) {
         m_column->addWidget(approvalsNotice(*line));
         m_column->addWidget(gap(20, this));
     }
-    m_column->addWidget(statsTiles(m_state, this));
+    m_column->addWidget(statsTiles(m_context, this));
     m_column->addWidget(gap(24, this));
 
     auto* pair = new QWidget(this);
@@ -249,7 +249,7 @@ void OverviewPage::rebuild()
     grid->addWidget(assistant());
     m_column->addWidget(pair);
     m_column->addWidget(gap(24, this));
-    m_column->addWidget(pipelineSummary(m_state, this));
+    m_column->addWidget(pipelineSummary(m_context, this));
     m_column->addStretch(1);
 }
 
@@ -269,9 +269,9 @@ QWidget* OverviewPage::approvalsNotice(const QString& line)
     text->addWidget(wrapped(caption(QStringLiteral("Stock is not subtracted until you accept each pending order."), box)));
     row->addLayout(text, 1);
     auto* review = filledButton(QStringLiteral("Review approvals"), box);
-    WorkspaceState& state = m_state;
+    const SectionContext context = m_context;
     connect(review, &QPushButton::clicked, box,
-            [&state] { state.go(kOrderFormsSection, QStringLiteral("approvals")); });
+            [context] { context.go(kOrderFormsSection, QStringLiteral("approvals")); });
     row->addWidget(review, 0, Qt::AlignVCenter);
     box->content()->addLayout(row);
     return box;
@@ -286,21 +286,21 @@ QWidget* OverviewPage::priorities()
                                       QStringLiteral("priorities")),
                     1);
     auto* all = textButton(QStringLiteral("View all →"), panel);
-    WorkspaceState& state = m_state;
-    connect(all, &QPushButton::clicked, panel, [&state] { state.go(kFollowUpsSection); });
+    const SectionContext context = m_context;
+    connect(all, &QPushButton::clicked, panel, [context] { context.go(kFollowUpsSection); });
     head->addWidget(all);
     panel->content()->addLayout(head);
     panel->content()->addSpacing(Space::hair);
     panel->content()->addWidget(wrapped(caption(QStringLiteral("Prioritised by follow-up date and opportunity value."), panel)));
     panel->content()->addSpacing(Space::s);
-    const auto due = ::priorities(m_state);
+    const auto due = ::priorities(m_context.snapshot());
     if (due.empty()) {
         auto* none = wrapped(caption(
             QStringLiteral("No follow-ups due. Schedule the next step for your open opportunities."), panel));
         none->setObjectName(QStringLiteral("no-priorities"));
         panel->content()->addWidget(none);
     }
-    for (const Json& customer : due) panel->content()->addWidget(leadRow(m_state, customer, panel));
+    for (const Json& customer : due) panel->content()->addWidget(leadRow(m_context, customer, panel));
     panel->content()->addStretch(1);
     return panel;
 }
@@ -319,8 +319,8 @@ QWidget* OverviewPage::assistant()
     panel->content()->addSpacing(Space::lg);
     auto* open = filledButton(QStringLiteral("Open your assistant"), panel);
     open->setIcon(sectionMark(QStringLiteral("arrow-out"), tone(Palette::onDark)));
-    WorkspaceState& state = m_state;
-    connect(open, &QPushButton::clicked, panel, [&state] { state.go(kAssistantSection); });
+    const SectionContext context = m_context;
+    connect(open, &QPushButton::clicked, panel, [context] { context.go(kAssistantSection); });
     panel->content()->addWidget(open, 0, Qt::AlignLeft);
     panel->content()->addSpacing(Space::sm);
     panel->content()->addWidget(caption(QStringLiteral("Workspace assistant · review required"), panel));

@@ -2,6 +2,7 @@
 
 #include "api/json.h"
 #include "kit/kit_page.h"
+#include "kit/section_registry.h"
 
 #include <QWidget>
 
@@ -9,7 +10,6 @@
 
 class QLabel;
 class QVBoxLayout;
-class WorkspaceState;
 
 // The Overview section's body: the pending-approvals notice, the summary tiles, the priorities
 // and assistant panels and the pipeline summary. Redrawn from the snapshot whenever it changes.
@@ -18,7 +18,7 @@ class OverviewPage : public QWidget
     Q_OBJECT
 
 public:
-    explicit OverviewPage(WorkspaceState& state, QWidget* parent = nullptr);
+    explicit OverviewPage(const SectionContext& context, QWidget* parent = nullptr);
 
     void rebuild();
 
@@ -27,16 +27,16 @@ private:
     [[nodiscard]] QWidget* priorities();
     [[nodiscard]] QWidget* assistant();
 
-    WorkspaceState& m_state;
+    SectionContext m_context;
     QVBoxLayout* m_column;
 };
 
 // The four summary tiles (Overview and Sales insights).
-[[nodiscard]] QWidget* statsTiles(WorkspaceState& state, QWidget* parent = nullptr);
+[[nodiscard]] QWidget* statsTiles(const SectionContext& context, QWidget* parent = nullptr);
 // "The shape of your pipeline" (Overview and Sales insights).
-[[nodiscard]] QWidget* pipelineSummary(WorkspaceState& state, QWidget* parent = nullptr);
+[[nodiscard]] QWidget* pipelineSummary(const SectionContext& context, QWidget* parent = nullptr);
 // One row of the priorities list.
-[[nodiscard]] QWidget* leadRow(WorkspaceState& state, const Json& customer, QWidget* parent = nullptr);
+[[nodiscard]] QWidget* leadRow(const SectionContext& context, const Json& customer, QWidget* parent = nullptr);
 
 // A thin rounded bar filled to a share between 0 and 1.
 class StageBar : public QWidget

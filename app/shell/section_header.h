@@ -1,28 +1,29 @@
 #pragma once
 
 #include "api/section_id.h"
+#include "kit/section_registry.h"
 
 #include <QWidget>
 
 class QVBoxLayout;
 class WorkspaceState;
 
-// The header above the sections that register a tagline: the date line (Overview), the title,
-// the tagline and the section's action buttons. Redrawn from the snapshot whenever it changes.
+// The header above the sections that register a tagline: what the section draws above its
+// title, the title, the tagline and the section's buttons, all as its registration gives them.
+// Redrawn from the snapshot whenever it changes.
 class SectionHeader : public QWidget
 {
     Q_OBJECT
 
 public:
-    SectionHeader(WorkspaceState& state, SectionId section, QWidget* parent = nullptr);
+    explicit SectionHeader(const SectionContext& context, QWidget* parent = nullptr);
 
     void rebuild();
 
 private:
-    [[nodiscard]] QWidget* actions();
+    [[nodiscard]] QWidget* actions(const Section& section);
 
-    WorkspaceState& m_state;
-    SectionId m_section;
+    SectionContext m_context;
     QVBoxLayout* m_column;
 };
 

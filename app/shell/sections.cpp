@@ -1,5 +1,6 @@
 #include "shell/sections.h"
 
+#include "api/snapshot_reader.h"
 #include "api/workspace_state.h"
 #include "catalogue/catalogue_section.h"
 #include "customers/customers_sections.h"
@@ -10,12 +11,20 @@
 #include "shell/overview_page.h"
 #include "shell/section_header.h"
 #include "shell/settings_page.h"
+#include "kit/kit_text.h"
 
 namespace {
 
 bool employeeActivityGate(const WorkspaceState& state)
 {
     return state.owner() || state.can(QStringLiteral("workspace.audit"), false);
+}
+
+QWidget* salesDayLine(const SectionContext& context, QWidget* parent)
+{
+    auto* date = sectionLabel(QStringLiteral("YOUR SALES DAY  /  ") + snapshotToday(context.snapshot()), parent);
+    date->setObjectName(QStringLiteral("header-date"));
+    return date;
 }
 
 void registerShellSections(SectionRegistry& registry)
@@ -26,39 +35,75 @@ void registerShellSections(SectionRegistry& registry)
                   .icon = QStringLiteral("grid"),
                   .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("crm.view")); },
                   .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
-                      return new OverviewPage(context.workspace(), parent);
+                      return new OverviewPage(context, parent);
                   },
                   .frame = SectionFrame::underHeaderWithHint,
-                  .tagline = QStringLiteral("Here’s where your attention can make a difference today.")});
+                  .tagline = QStringLiteral("Here’s where your attention can make a difference today."),
+                  .title = QStringLiteral("A little focus. A lot of possibility."),
+                  .titleSize = 30,
+                  .headerLead = salesDayLine,
+                  .headerActions = opportunityHeaderActions,
+                  .tourSteps = std::vector<TourStep>{
+                      {false, {"stats", "Your sales day at a glance",
+                               "These cards summarise your open pipeline, due follow-ups, quotation drafts and "
+                               "recorded wins."}},
+                      {false, {"capture", "Capture an enquiry",
+                               "Paste a buyer\u2019s enquiry to prepare customer details for your review."}},
+                      {false, {"new-lead", "Add an opportunity",
+                               "Record a customer, their requirements, potential value and next follow-up."}},
+                      {false, {"priorities", "Start with these conversations",
+                               "This list brings due follow-ups to your attention. Open a customer to see the "
+                               "conversation and record the next step."}},
+                  }});
     registry.add({.id = kInsightsSection,
                   .place = 900,
                   .label = QStringLiteral("Sales insights"),
                   .icon = QStringLiteral("insights"),
                   .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("analytics.view")); },
                   .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
-                      return new InsightsPage(context.workspace(), parent);
+                      return new InsightsPage(context, parent);
                   },
                   .frame = SectionFrame::underHeaderWithHint,
-                  .tagline = QStringLiteral("A clear view of the opportunities you have recorded.")});
+                  .tagline = QStringLiteral("A clear view of the opportunities you have recorded."),
+                  .tourSteps = std::vector<TourStep>{
+                      {false, {"stats", "Understand your recorded sales",
+                               "Review pipeline value, follow-ups, drafts and wins. Recorded wins are opportunity "
+                               "values, separate from invoiced revenue."}},
+                      {false, {"pipeline-summary", "See where opportunities stand",
+                               "Compare values and counts across sales stages."}},
+                      {false, {"win-rate", "Review outcomes",
+                               "Win rate uses only won and lost opportunities. The neighbouring panel shows the loss "
+                               "reasons your team recorded."}},
+                  }});
     // Assistant and Employee activity stand here until their folders take them over.
     registry.add({.id = kAssistantSection,
                   .place = 1000,
                   .label = QStringLiteral("Assistant"),
                   .icon = QStringLiteral("sparkles"),
-                  .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("ai.chat")); }});
+                  .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("ai.chat")); },
+                  .tourSteps = std::vector<TourStep>{
+                      {false, {"assistant-mode", "Know which assistant is active",
+                               "This label shows the current mode. Template mode works now; your supplied model can "
+                               "be connected later."}},
+                      {false, {"assistant-suggestions", "Start with a useful question",
+                               "Choose a suggestion to review follow-ups, your pipeline or a customer."}},
+                      {false, {"assistant-question", "Ask in your own words",
+                               "Type a question and choose Ask Nabru. Review the response and its customer "
+                               "references before using it."}},
+                  }});
+    // Settings places the workspace-wide tips; every section that lists none of its own shows them.
     registry.add({.id = kSettingsSection,
                   .place = 1100,
                   .label = QStringLiteral("Settings"),
                   .icon = QStringLiteral("sliders"),
-                  .page = [](const SectionContext& context, QWidget* parent) {
-                      return makeSettingsPage(context.workspace(), parent);
-                  }});
+                  .page = [](const SectionContext& context, QWidget* parent) { return makeSettingsPage(context, parent); }});
     registry.add({.id = kEmployeeActivitySection,
                   .place = 1200,
                   .label = QStringLiteral("Employee activity"),
                   .icon = QStringLiteral("history"),
                   .listed = employeeActivityGate,
-                  .allowed = employeeActivityGate});
+                  .allowed = employeeActivityGate,
+                  .tourSteps = std::vector<TourStep>{}});
 }
 
 }  // namespace
@@ -110,8 +155,29 @@ bool pageAllowed(const WorkspaceState& state, SectionId id)
     return section && sectionAllowed(*section, state);
 }
 
+const std::vector<TourStep>& workspaceTourSteps()
+{
+    static const std::vector<TourStep> steps{
+        {false, {"workspace-info", "Your business and role",
+                 "This identifies the workspace you are using and whether you are an owner or sales teammate."}},
+        {true, {"model-settings", "Shape your Nabru assistant",
+                "Open Nabru AI for assistant readiness and sales preferences. Model downloads remain a deliberate "
+                "owner action."}},
+        {true, {"team-settings", "Manage your sales team",
+                "Open People & access to add teammates and choose the buttons each person may use."}},
+        {true, {"export-settings", "Export your business records",
+                "Open Data & activity for business exports and the workspace audit history."}},
+        {false, {"restart-guide", "Explore at your own pace",
+                 "Restart the guide here whenever you need it. Each section introduces itself only when you open "
+                 "it."}},
+    };
+    return steps;
+}
+
 SectionContext sectionContextFor(WorkspaceState& state, SectionId id)
 {
+    // Registered first: the context asks the registry whether the section keeps its state.
+    static_cast<void>(workspaceSections());
     WorkspaceState* workspace = &state;
     return SectionContext(state, id, [workspace, id](QWidget* parent) {
         return makeSectionHeaderFor(id, *workspace, parent);

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <vector>
+
 class WorkspaceState;
 
 // The shell's own sections; every other folder declares its ids beside its registration.
@@ -25,6 +27,10 @@ inline constexpr SectionId kEmployeeActivitySection{10};
 // (otherwise "Access unavailable"); false for an id nobody registered.
 [[nodiscard]] bool inNavigation(const WorkspaceState& state, SectionId id);
 [[nodiscard]] bool pageAllowed(const WorkspaceState& state, SectionId id);
+
+// The guided tour's tips of every section that lists none of its own: the Settings page places
+// their anchors.
+[[nodiscard]] const std::vector<TourStep>& workspaceTourSteps();
 
 // What a section's page is handed, with the shell's header for that section.
 [[nodiscard]] SectionContext sectionContextFor(WorkspaceState& state, SectionId id);

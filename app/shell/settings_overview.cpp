@@ -12,8 +12,8 @@
 #include "kit/kit_setting_icons.h"
 #include "kit/kit_setting_panel.h"
 #include "workspace_admin/settings_state.h"
+#include "kit/section_registry.h"
 #include "kit/theme.h"
-#include "api/workspace_state.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -64,9 +64,9 @@ Tag* lightTag(const QString& text, QWidget* parent)
 
 }  // namespace
 
-QWidget* profileCard(WorkspaceState& workspace, QWidget* parent)
+QWidget* profileCard(const SectionContext& context, QWidget* parent)
 {
-    const Json user = workspace.user();
+    const Json user = context.user();
     auto* body = new QWidget();
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
@@ -78,7 +78,7 @@ QWidget* profileCard(WorkspaceState& workspace, QWidget* parent)
     auto* name = onHighlight(qs(stringAt(user, "workspace")), kWorkspaceName, 700, 1.0, body);
     name->setObjectName(QStringLiteral("profile-workspace"));
     words->addWidget(name);
-    const QString role = workspace.owner() ? QStringLiteral("Workspace owner") : QStringLiteral("Team member");
+    const QString role = context.owner() ? QStringLiteral("Workspace owner") : QStringLiteral("Team member");
     auto* who = onHighlight(qs(stringAt(user, "name")) + QStringLiteral(" · ") + role, TextSize::label, 500, 0.78, body);
     who->setObjectName(QStringLiteral("profile-user"));
     words->addWidget(who);
@@ -86,7 +86,7 @@ QWidget* profileCard(WorkspaceState& workspace, QWidget* parent)
 
     auto* tags = new QHBoxLayout();
     tags->setSpacing(Space::s);
-    const bool online = workspace.api().address().startsWith(SalesApi::onlineServiceAddress());
+    const bool online = context.api().address().startsWith(SalesApi::onlineServiceAddress());
     tags->addWidget(lightTag(online ? QStringLiteral("Online workspace") : QStringLiteral("This computer"), body));
     const auto demo = user.is_object() ? user.find("demo") : user.end();
     if (user.is_object() && demo != user.end() && demo->is_boolean() && demo->get<bool>())
@@ -157,7 +157,7 @@ QWidget* settingsOverview(SettingsPageState& state, const std::vector<SettingsCa
         heading->setWordWrap(true);
         column->addWidget(heading);
     } else {
-        column->addWidget(profileCard(state.workspace(), overview));
+        column->addWidget(profileCard(state.context(), overview));
         column->addWidget(gap(26, overview));
         auto* heading = titleText(QStringLiteral("Everything, in its place."), {kWelcomeHeading}, overview);
         heading->setObjectName(QStringLiteral("settings-heading"));

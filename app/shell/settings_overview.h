@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
+class SectionContext;
 class SettingsPageState;
-class WorkspaceState;
 
 using ChooseCategory = std::function<void(const QString& key)>;
 
@@ -19,6 +19,6 @@ using ChooseCategory = std::function<void(const QString& key)>;
 // One category as a tappable card, at least 112 high.
 [[nodiscard]] QWidget* categoryCard(const SettingsCategory& category, const ChooseCategory& choose, QWidget* parent);
 // The workspace name, the user's role and where the workspace lives, on the highlighted panel.
-[[nodiscard]] QWidget* profileCard(WorkspaceState& workspace, QWidget* parent);
+[[nodiscard]] QWidget* profileCard(const SectionContext& context, QWidget* parent);
 // The "Restart guided tour" button (anchor "restart-guide"); the action is the caller's.
 [[nodiscard]] QWidget* restartTourButton(std::function<void()> onClick, QWidget* parent);

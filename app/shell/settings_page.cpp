@@ -16,7 +16,6 @@
 #include "workspace_admin/settings_state.h"
 #include "workspace_admin/team_section.h"
 #include "kit/theme.h"
-#include "api/workspace_state.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -134,8 +133,8 @@ void replace(QVBoxLayout* layout, QWidget*& slot, QWidget* fresh, int index)
 
 }  // namespace
 
-SettingsPage::SettingsPage(WorkspaceState& workspace, QWidget* parent)
-    : QWidget(parent), m_workspace(workspace), m_state(new SettingsPageState(workspace, this))
+SettingsPage::SettingsPage(const SectionContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_state(new SettingsPageState(context, this))
 {
     setObjectName(QStringLiteral("settings-page"));
     m_outer = new QVBoxLayout(this);
@@ -236,7 +235,7 @@ SettingsPage::SettingsPage(WorkspaceState& workspace, QWidget* parent)
     connect(m_state, &SettingsPageState::searchChanged, this, [this](const QString& text) {
         if (m_search->text() != text) m_search->setText(text);
     });
-    connect(&m_workspace, &WorkspaceState::snapshotChanged, this, [this] {
+    m_context.onSnapshotChanged(this, [this] {
         // The profile and the visible categories are worked out again.
         m_overviewFor.clear();
         redraw();
@@ -448,7 +447,7 @@ QWidget* SettingsPage::content(const QString& key)
 
 QWidget* SettingsPage::connections()
 {
-    const auto can = [this](const QString& key, bool fallback) { return m_workspace.can(key, fallback); };
+    const auto can = [this](const QString& key, bool fallback) { return m_context.can(key, fallback); };
     if (!tallyPanelShown(m_state->owner(), can)) return nullptr;
     // "Open Tally connection" joins this panel with the Tally import dialog.
     auto* section = new QWidget();
@@ -503,7 +502,7 @@ void SettingsPage::followState()
     m_clear->setVisible(!m_state->search().isEmpty());
 }
 
-QWidget* makeSettingsPage(WorkspaceState& workspace, QWidget* parent)
+QWidget* makeSettingsPage(const SectionContext& context, QWidget* parent)
 {
-    return new SettingsPage(workspace, parent);
+    return new SettingsPage(context, parent);
 }

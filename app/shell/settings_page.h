@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/section_registry.h"
 #include "workspace_admin/settings_model.h"
 
 #include <QHash>
@@ -14,7 +15,6 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class SettingsPageState;
-class WorkspaceState;
 
 // Section 9: the categories of what a user may adjust, the search over them, the overview and
 // one category's page at a time. Wide (from 950) a list of the categories stands on the left;
@@ -29,7 +29,7 @@ public:
     static constexpr int kListWidth = 224;
     static constexpr int kColumnMax = 1000;
 
-    explicit SettingsPage(WorkspaceState& workspace, QWidget* parent = nullptr);
+    explicit SettingsPage(const SectionContext& context, QWidget* parent = nullptr);
 
     [[nodiscard]] SettingsPageState& state() const { return *m_state; }
     // Takes the keyboard focus from any field, then selects the category.
@@ -54,7 +54,7 @@ private:
     [[nodiscard]] QWidget* helpPanel();
     void restoreScroll();
 
-    WorkspaceState& m_workspace;
+    SectionContext m_context;
     SettingsPageState* m_state;
     QVBoxLayout* m_outer;
     QLineEdit* m_search = nullptr;
@@ -80,4 +80,4 @@ private:
 };
 
 // The shell's page for section 9.
-[[nodiscard]] QWidget* makeSettingsPage(WorkspaceState& workspace, QWidget* parent);
+[[nodiscard]] QWidget* makeSettingsPage(const SectionContext& context, QWidget* parent);

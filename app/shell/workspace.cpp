@@ -50,6 +50,7 @@ Workspace::Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWid
         return self->askToSaveOnline(std::move(path));
     };
     hooks.sectionKnown = [](SectionId id) { return findSection(id) != nullptr; };
+    hooks.sectionAllowed = [](const WorkspaceState& state, SectionId id) { return pageAllowed(state, id); };
     m_state = std::make_unique<WorkspaceState>(api, std::move(data), std::move(hooks));
 
     auto* frame = new QHBoxLayout(this);

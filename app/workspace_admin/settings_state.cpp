@@ -4,7 +4,6 @@
 #include "api/desktop_links.h"
 #include "api/sales_api.h"
 #include "workspace_admin/settings_export.h"
-#include "api/workspace_state.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -16,19 +15,19 @@ constexpr auto kData = "data";
 
 }  // namespace
 
-SettingsPageState::SettingsPageState(WorkspaceState& workspace, QObject* parent)
-    : QObject(parent), m_workspace(workspace)
+SettingsPageState::SettingsPageState(const SectionContext& context, QObject* parent)
+    : QObject(parent), m_context(context)
 {
 }
 
 bool SettingsPageState::owner() const
 {
-    return m_workspace.owner();
+    return m_context.owner();
 }
 
 std::vector<SettingsCategory> SettingsPageState::categories() const
 {
-    const auto can = [this](const QString& key, bool fallback) { return m_workspace.can(key, fallback); };
+    const auto can = [this](const QString& key, bool fallback) { return m_context.can(key, fallback); };
     return visibleCategories(owner(), can);
 }
 
@@ -63,7 +62,7 @@ QCoro::Task<void> SettingsPageState::load()
     if (!people && m_selected != QLatin1String(kData)) co_return;
     const QString path = people ? QStringLiteral("/team") : QStringLiteral("/audit");
     try {
-        const Json answer = co_await m_workspace.api().call(path);
+        const Json answer = co_await m_context.api().call(path);
         if (!self) co_return;
         std::vector<Json> list = listAnswer(answer);
         if (people) {
@@ -104,7 +103,7 @@ QCoro::Task<void> SettingsPageState::addTeammate()
     const auto post = [this]() -> QCoro::Task<void> {
         const QPointer<SettingsPageState> self(this);
         const Json body = teammateBody(m_form.name, m_form.email, m_form.username, m_form.password);
-        co_await m_workspace.api().call(QStringLiteral("/team"), QStringLiteral("POST"), body);
+        co_await m_context.api().call(QStringLiteral("/team"), QStringLiteral("POST"), body);
         if (!self) co_return;
         m_form = {};
         emit formCleared();
@@ -118,9 +117,9 @@ QCoro::Task<void> SettingsPageState::exportWorkspace()
 {
     const auto write = [this]() -> QCoro::Task<void> {
         const QPointer<SettingsPageState> self(this);
-        const Json user = m_workspace.user();
+        const Json user = m_context.user();
         const Json id = user.is_object() && user.contains("workspace_id") ? user["workspace_id"] : Json();
-        const QString path = co_await writeWorkspaceExport(m_workspace.api(), id);
+        const QString path = co_await writeWorkspaceExport(m_context.api(), id);
         if (!self) co_return;
         emit notice(QStringLiteral("Workspace exported to ") + path);
         // A refused file manager still leaves the file and the notice; the error line says so.

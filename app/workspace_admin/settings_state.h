@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "kit/section_registry.h"
 #include "workspace_admin/settings_model.h"
 
 #include <QObject>
@@ -10,8 +11,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-class WorkspaceState;
 
 // What the Settings page holds while the shell shows it: the selection, the search, the member
 // and audit lists, the error line, the busy flag and the add-teammate form, with the load and
@@ -29,9 +28,9 @@ public:
         QString password;
     };
 
-    explicit SettingsPageState(WorkspaceState& workspace, QObject* parent = nullptr);
+    explicit SettingsPageState(const SectionContext& context, QObject* parent = nullptr);
 
-    [[nodiscard]] WorkspaceState& workspace() const { return m_workspace; }
+    [[nodiscard]] const SectionContext& context() const { return m_context; }
     [[nodiscard]] bool owner() const;
     [[nodiscard]] std::vector<SettingsCategory> categories() const;
     [[nodiscard]] QString query() const { return settingsQuery(m_search); }
@@ -70,7 +69,7 @@ private:
     void setError(std::optional<QString> error);
     void setBusy(bool busy);
 
-    WorkspaceState& m_workspace;
+    SectionContext m_context;
     QString m_selected = QString::fromLatin1(kOverviewKey);
     QString m_search;
     std::optional<std::vector<Json>> m_members;

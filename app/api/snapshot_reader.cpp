@@ -1,0 +1,86 @@
+#include "api/snapshot_reader.h"
+
+#include "api/record_reader.h"
+#include "api/values.h"
+
+#include <algorithm>
+
+namespace {
+
+std::vector<Json> listOf(const Json& snapshot, const char* key)
+{
+    try {
+        return records(snapshot, key);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+double priorityScore(const Json& lead)
+{
+    return numberAt(valueAt(lead, "priority"), "score").value_or(0);
+}
+
+}  // namespace
+
+std::vector<Json> snapshotLeads(const Json& snapshot)
+{
+    return listOf(snapshot, "leads");
+}
+
+std::vector<Json> snapshotActivities(const Json& snapshot)
+{
+    return listOf(snapshot, "activities");
+}
+
+std::vector<Json> snapshotQuotes(const Json& snapshot)
+{
+    return listOf(snapshot, "quotes");
+}
+
+std::vector<Json> snapshotProducts(const Json& snapshot)
+{
+    return listOf(snapshot, "products");
+}
+
+std::vector<Json> openLeads(const Json& snapshot)
+{
+    std::vector<Json> result;
+    for (Json& lead : snapshotLeads(snapshot))
+        if (isOpen(lead)) result.push_back(std::move(lead));
+    return result;
+}
+
+std::vector<Json> dueLeads(const Json& snapshot)
+{
+    const std::string today = stringAt(snapshot, "today");
+    std::vector<Json> result;
+    for (Json& lead : openLeads(snapshot)) {
+        const auto followUp = lead.find("followUp");
+        if (followUp == lead.end() || !followUp->is_string()) continue;
+        if (followUp->get<std::string>() <= today) result.push_back(std::move(lead));
+    }
+    std::stable_sort(result.begin(), result.end(),
+                     [](const Json& a, const Json& b) { return priorityScore(a) > priorityScore(b); });
+    return result;
+}
+
+int pendingOrderApprovals(const Json& snapshot)
+{
+    if (!snapshot.is_object()) return 0;
+    const auto it = snapshot.find("pendingOrderApprovals");
+    if (it == snapshot.end() || !it->is_number()) return 0;
+    return static_cast<int>(it->get<double>());
+}
+
+Json snapshotUser(const Json& snapshot)
+{
+    if (!snapshot.is_object()) return Json::object();
+    const auto it = snapshot.find("user");
+    return it != snapshot.end() && it->is_object() ? *it : Json::object();
+}
+
+QString snapshotToday(const Json& snapshot)
+{
+    return qs(stringAt(snapshot, "today"));
+}

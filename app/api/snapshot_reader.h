@@ -1,0 +1,25 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Values derived from a workspace snapshot (the bootstrap answer), worked out on every call.
+// A list that is missing or malformed reads as empty rather than taking a page down.
+
+[[nodiscard]] std::vector<Json> snapshotLeads(const Json& snapshot);
+[[nodiscard]] std::vector<Json> snapshotActivities(const Json& snapshot);
+[[nodiscard]] std::vector<Json> snapshotQuotes(const Json& snapshot);
+[[nodiscard]] std::vector<Json> snapshotProducts(const Json& snapshot);
+// Leads neither won nor lost.
+[[nodiscard]] std::vector<Json> openLeads(const Json& snapshot);
+// Open leads whose follow-up has come, most urgent first.
+[[nodiscard]] std::vector<Json> dueLeads(const Json& snapshot);
+[[nodiscard]] int pendingOrderApprovals(const Json& snapshot);
+// The signed-in user's record; an empty map when there is none.
+[[nodiscard]] Json snapshotUser(const Json& snapshot);
+// The service's date of today, "YYYY-MM-DD".
+[[nodiscard]] QString snapshotToday(const Json& snapshot);
