@@ -39,6 +39,8 @@ inline constexpr QRgb selection = 0x553CAA86;
 inline constexpr QRgb tableHeading = 0xFFECF1EC;
 inline constexpr QRgb hoverBorder = 0xFFAEC8BA;
 inline constexpr QRgb highlightTop = 0xFF153833;
+// The order line card while it is open for editing.
+inline constexpr QRgb openLineCard = 0xFFFAFDF9;
 // Photo tiles while they load or failed, and the stock shortage line.
 inline constexpr QRgb photoWell = 0xFFF3EFE6;
 inline constexpr QRgb shortage = 0xFFD84315;

@@ -150,6 +150,7 @@ void OrderComposerState::resumeLocalDraft()
     if (const auto flag = flagAt(d, "overrideStockBlock")) overrideStockBlock = *flag;
     if (const auto flag = flagAt(d, "saveCustomerDefaults")) saveCustomerDefaults = *flag;
     resetLineControllers();
+    capLines(restored);
     lines = std::move(restored);
     // From now on this composer answers for the draft it took up.
     m_draftId = textAt(d, "draftId");

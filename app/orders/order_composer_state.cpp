@@ -9,12 +9,17 @@
 #include "photos_barcodes/item_photos.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
 constexpr int kDraftDelayMs = 500;
+constexpr int kSearchPauseMs = 220;
+constexpr int kScanPauseMs = 240;
 
 QString today()
 {
@@ -56,18 +61,31 @@ void LineEditorCtrls::syncFrom(const OrderLineDraft& line)
     put(boxesCtrl, QString::number(line.boxes));
     put(piecesPerBoxCtrl, formatQty(line.piecesPerBox));
     put(quantityCtrl, formatQty(line.effectiveQuantity()));
-    put(rateCtrl, QString::number(line.ratePaise / 100) + QLatin1Char('.')
-                      + QStringLiteral("%1").arg(std::abs(line.ratePaise % 100), 2, 10, QLatin1Char('0')));
+    // A hidden rate's placeholder is no rate: the field stays empty for one to be typed.
+    put(rateCtrl, line.rateHidden ? QString()
+                                  : QString::number(line.ratePaise / 100) + QLatin1Char('.')
+                                        + QStringLiteral("%1").arg(std::abs(line.ratePaise % 100), 2, 10, QLatin1Char('0')));
     put(noteCtrl, line.lineNote);
 }
 
 OrderComposerState::OrderComposerState(OrderComposerSetup setup, QObject* parent)
-    : QObject(parent), m_setup(std::move(setup)), m_draftTimer(new QTimer(this))
+    : QObject(parent), m_setup(std::move(setup)), m_draftTimer(new QTimer(this)), m_searchTimer(new QTimer(this)),
+      m_scanTimer(new QTimer(this))
 {
     orderDate = today();
     m_draftTimer->setSingleShot(true);
     m_draftTimer->setInterval(kDraftDelayMs);
     connect(m_draftTimer, &QTimer::timeout, this, [this] { writeDraftNow(); });
+    m_searchTimer->setSingleShot(true);
+    m_searchTimer->setInterval(kSearchPauseMs);
+    connect(m_searchTimer, &QTimer::timeout, this, [this] { searchByItemName(searchCtrl); });
+    m_scanTimer->setSingleShot(true);
+    m_scanTimer->setInterval(kScanPauseMs);
+    connect(m_scanTimer, &QTimer::timeout, this, [this] { lookupAndAddBarcode(m_scanTimerText); });
+    m_scanClock = [clock = std::make_shared<QElapsedTimer>()] {
+        if (!clock->isValid()) clock->start();
+        return clock->elapsed();
+    };
     m_reasonPrompt = [this](SafeTextPrompt prompt) { return showSafeTextPromptDialog(m_screen, std::move(prompt)); };
     m_draftId = requestId();
 }
@@ -113,9 +131,14 @@ QCoro::Task<void> OrderComposerState::start()
     bootstrapMeta();
     if (m_setup.existing) {
         const Json* saved = presentAt(*m_setup.existing, "lines");
-        if (!saved || !saved->is_array()) loadExistingFull(textAt(*m_setup.existing, "id"));
+        if (!saved || !saved->is_array()) {
+            loadExistingFull(textAt(*m_setup.existing, "id"));
+            emit changed();
+            co_return;
+        }
     }
     emit changed();
+    if (!m_setup.articleIds.isEmpty()) seedArticles(m_setup.articleIds);
 }
 
 QCoro::Task<void> OrderComposerState::bootstrapMeta()
@@ -190,6 +213,7 @@ void OrderComposerState::hydrateFromOrder(const Json& o, bool notify)
     }
     lines = std::move(hydrated);
     m_savedSnapshot = formSnapshot();
+    capLines(lines);
     if (!productIds.isEmpty()) refreshArticleMeta(productIds);
     if (notify && !gone()) emit changed();
 }
@@ -321,6 +345,8 @@ void OrderComposerState::dispose()
         writeDraftNow();
     }
     disposed = true;
+    m_searchTimer->stop();
+    m_scanTimer->stop();
     lineCtrls.clear();
 }
 

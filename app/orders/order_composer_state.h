@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "orders/order_adding.h"
 #include "orders/order_customer_choice.h"
 #include "orders/order_line.h"
 #include "orders/safe_text_prompt.h"
@@ -110,10 +111,46 @@ public:
     QCoro::Task<void> decision(QString word);
     QCoro::Task<void> convertToQuotation();
 
+    // Adding articles. The dialogs come from the screen; tests give scripted ones.
+    void setAddingDialogs(OrderAddingDialogs dialogs) { m_dialogs = std::move(dialogs); }
+    [[nodiscard]] const OrderAddingDialogs& addingDialogs() const { return m_dialogs; }
+    QCoro::Task<void> seedArticles(QStringList articleIds);
+    QCoro::Task<void> chooseMoreArticles();
+    void mergeLinesIntoOrder(const std::vector<OrderLineDraft>& newLines);
+    QCoro::Task<void> searchByItemName(QString text, bool loadMore = false);
+    QCoro::Task<void> lookupAndAddBarcode(QString text);
+    QCoro::Task<void> presentVariantPicker(Json article, std::optional<QString> scannedCode);
+    QCoro::Task<void> openVariantPickerForArticle(Json article);
+    QCoro::Task<void> editArticleMatrix(QString articleId);
+    void applyRateToAllProductLines(const OrderLineDraft& line);
+    [[nodiscard]] bool canChooseMoreArticles() const;
+    [[nodiscard]] StockOnlyRule stockOnlyRule() const;
+
+    // The name search and barcode fields: typing, Enter and the clear button.
+    void searchFieldChanged(const QString& text);
+    void searchFieldSubmitted();
+    void clearSearch();
+    void scanFieldChanged(const QString& text);
+    [[nodiscard]] bool searchTimerActive() const;
+    [[nodiscard]] bool scanTimerActive() const;
+    // Milliseconds of a steady clock for scanner detection; tests replace it.
+    void setScanClock(std::function<qint64()> clock) { m_scanClock = std::move(clock); }
+
     // Line text fields.
     LineEditorCtrls& ctrlsFor(const OrderLineDraft& line);
     void syncLineCtrls(const OrderLineDraft& line);
     void resetLineControllers();
+
+    // Line card edits, by the line's local id. A change redraws and schedules a draft save; one
+    // the rules refuse leaves the line as it was and answers false.
+    enum class LineField { Size, Color, EntryMode, Boxes, PiecesPerBox, Quantity, Unit, Rate, RateBasis, Note };
+    [[nodiscard]] int lineIndex(const QString& lineId) const;
+    void toggleLineExpanded(const QString& lineId);
+    bool stepLine(const QString& lineId, int step);
+    void removeLine(const QString& lineId);
+    bool editLine(const QString& lineId, LineField field, const QString& text);
+    QCoro::Task<void> editLineBarcodes(QString lineId);
+    [[nodiscard]] bool canManageBarcodes() const;
 
     // Local drafts.
     void scheduleDraftSave();
@@ -186,12 +223,25 @@ public:
     bool busy = false;
     std::optional<QString> error;
     Json customFields = Json::object();
+    // Adding articles.
+    bool scanBusy = false;
+    bool searching = false;
+    bool searchLoadingMore = false;
+    qint64 searchGeneration = 0;
+    std::vector<Json> searchResults;
+    qint64 searchTotal = 0;
+    bool searchHasMore = false;
+    bool searchDone = false;
+    std::optional<qint64> lastScanKeyAt;
+    qint64 lastScanLength = 0;
 
 signals:
     // Redraw.
     void changed();
     // A floating notice; also shown on the screen when there is one.
     void notice(const QString& text);
+    // The entry fields give up the keyboard focus (a lookup or picker takes over).
+    void fieldFocusReleased();
 
 private:
     void readFormFields(const Json& record);
@@ -203,12 +253,28 @@ private:
     [[nodiscard]] Json formSnapshot() const;
     [[nodiscard]] Json draftMap() const;
     void writeDraftNow();
+    void resetSearchResults();
+    // The order articles of the ids, with `busy` on; none after a failure, shown in `error`.
+    QCoro::Task<std::optional<std::vector<Json>>> loadArticlesBusy(QStringList articleIds);
+    // The article's record from the cache or, when missing, the service; none said aloud.
+    QCoro::Task<std::optional<Json>> cachedArticle(QString articleId);
+    // Keeps the first lines up to the cap and says how many were left out.
+    void capLines(std::vector<OrderLineDraft>& read);
+    [[nodiscard]] bool refusedByStockOnly(const OrderLineDraft& before, const OrderLineDraft& after);
+    // A rate the user gave: shown and sent from now on, overridden unless it is the catalogue's.
+    void adoptRate(OrderLineDraft& line, qint64 ratePaise) const;
+    bool commitLineEdit(std::size_t index, OrderLineDraft edited);
 
     OrderComposerSetup m_setup;
     QPointer<QWidget> m_screen;
     ReasonPrompt m_reasonPrompt;
     OrderShare m_orderShare;
     QTimer* m_draftTimer;
+    QTimer* m_searchTimer;
+    QTimer* m_scanTimer;
+    QString m_scanTimerText;
+    std::function<qint64()> m_scanClock;
+    OrderAddingDialogs m_dialogs;
     // The draft this composer writes or resumed; only that one is ever deleted by it.
     QString m_draftId;
     // Changes made while a found draft is on offer are written once it is resumed or discarded.

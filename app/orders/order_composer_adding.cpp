@@ -1,0 +1,506 @@
+#include "orders/order_composer_state.h"
+
+#include "api/api_exception.h"
+#include "api/sales_api.h"
+#include "api/values.h"
+#include "orders/record_values.h"
+#include "orders/scanned_variant.h"
+#include "orders/size_colour.h"
+
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+constexpr int kSearchPage = 50;
+constexpr int kScanLimit = 8;
+constexpr int kShortestScan = 4;
+constexpr int kScanBurstGrowth = 2;
+constexpr int kScanBurstGapMs = 90;
+constexpr auto kArticlesPath = "/order-forms/articles";
+
+QString encoded(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+Json idsBody(const QStringList& ids)
+{
+    Json list = Json::array();
+    for (const QString& id : ids) list.push_back(us(id));
+    Json body = Json::object();
+    body["ids"] = list;
+    return body;
+}
+
+QString idOf(const Json& article)
+{
+    return textAt(article, "id");
+}
+
+Json valueAt(const Json& map, const char* key)
+{
+    const Json* value = presentAt(map, key);
+    return value ? *value : Json();
+}
+
+bool hasVariants(const Json& item)
+{
+    const QStringList sizes = splitVariantTokens(variantListText(valueAt(item, "sizes")));
+    const QStringList colors = splitVariantTokens(variantListText(valueAt(item, "colors")), {.expandRanges = false});
+    return sizes.size() > 1 || colors.size() > 1 || variantBarcodeRows(item).size() > 1;
+}
+
+QString counted(qsizetype count, const char* singular, const char* plural)
+{
+    return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(count == 1 ? singular : plural);
+}
+
+} // namespace
+
+bool OrderComposerState::canChooseMoreArticles() const
+{
+    return !busy && lines.size() < std::size_t(kMaxOrderLines);
+}
+
+StockOnlyRule OrderComposerState::stockOnlyRule() const
+{
+    StockOnlyRule rule;
+    rule.blocks = !canOverrideStock();
+    if (!savedOrder) return rule;
+    // An accepted order's own quantities are already out of the free stock the service reports.
+    const Json* reserved = presentAt(*savedOrder, "stockReserved");
+    const bool holds = reserved && reserved->is_boolean() ? reserved->get<bool>()
+                                                          : textAt(*savedOrder, "status") == "Accepted";
+    if (!holds) return rule;
+    for (const Json& saved : records(*savedOrder, "lines")) {
+        try {
+            rule.heldByOrder[textAt(saved, "productId")] += realAt(saved, "quantity").value_or(0);
+        } catch (const FormatError&) {
+            // A figure that cannot be read holds nothing.
+        }
+    }
+    return rule;
+}
+
+void OrderComposerState::capLines(std::vector<OrderLineDraft>& read)
+{
+    if (read.size() <= std::size_t(kMaxOrderLines)) return;
+    const int leftOut = int(read.size()) - kMaxOrderLines;
+    read.erase(read.begin() + kMaxOrderLines, read.end());
+    announce(leftOutPiece(leftOut) + QLatin1Char('.'));
+}
+
+QCoro::Task<std::optional<std::vector<Json>>> OrderComposerState::loadArticlesBusy(QStringList articleIds)
+{
+    const QPointer<OrderComposerState> self(this);
+    const QPointer<SalesApi> api = m_setup.api;
+    setBusy(true);
+    try {
+        if (!api) throw ApiException(QStringLiteral("The workspace is closed."));
+        const Json body = idsBody(articleIds);
+        const Json answer = co_await api->call(QString::fromLatin1(kArticlesPath), QStringLiteral("POST"), body);
+        co_return records(answer, "items");
+    } catch (const std::exception& failure) {
+        if (self && !gone()) {
+            error = failureText(failure);
+            busy = false;
+            emit changed();
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Json>> OrderComposerState::cachedArticle(QString articleId)
+{
+    const QPointer<OrderComposerState> self(this);
+    if (!articleCache.count(articleId)) {
+        const QStringList wanted(articleId);
+        co_await refreshArticleMeta(wanted);
+        if (!self || gone()) co_return std::nullopt;
+    }
+    std::optional<Json> found;
+    if (const auto cached = articleCache.find(articleId); cached != articleCache.end()) found.emplace(cached->second);
+    else announce(articleUnavailableText());
+    co_return found;
+}
+
+QCoro::Task<void> OrderComposerState::seedArticles(QStringList articleIds)
+{
+    const QPointer<OrderComposerState> self(this);
+    const std::optional<std::vector<Json>> items = co_await loadArticlesBusy(articleIds);
+    if (!self || gone() || !items) co_return;
+
+    const StockOnlyRule rule = stockOnlyRule();
+    std::map<QString, double> onForm = quantitiesByArticle(lines);
+    int flagged = 0;
+    int leftOut = 0;
+    int blocked = 0;
+    for (const Json& item : *items) {
+        articleCache[idOf(item)] = item;
+        OrderLineDraft line = OrderLineDraft::fromProduct(item, entryMode, rateSource);
+        double& total = onForm[line.productId];
+        if (!stockOnlyAllows(rule, line, total, total + line.effectiveQuantity())) {
+            ++blocked;
+            continue;
+        }
+        if (lines.size() >= std::size_t(kMaxOrderLines)) {
+            ++leftOut;
+            continue;
+        }
+        total += line.effectiveQuantity();
+        if (line.isZeroStockFlagged()) ++flagged;
+        lines.push_back(std::move(line));
+    }
+    busy = false;
+    emit changed();
+
+    QStringList said;
+    if (showTally() && flagged > 0)
+        said << QStringLiteral("Flagged: ") + counted(flagged, "selected item", "selected items")
+                    + (flagged == 1 ? QStringLiteral(" has") : QStringLiteral(" have")) + QStringLiteral(" 0 stock.");
+    if (blocked > 0) said << stockBlockedPiece(blocked) + QLatin1Char('.');
+    if (leftOut > 0) said << leftOutPiece(leftOut) + QLatin1Char('.');
+    if (!said.isEmpty()) announce(said.join(QLatin1Char(' ')));
+}
+
+QCoro::Task<void> OrderComposerState::chooseMoreArticles()
+{
+    const QPointer<OrderComposerState> self(this);
+    const QPointer<SalesApi> api = m_setup.api;
+    const OrderAddingDialogs::RecordPicker picker = m_dialogs.recordPicker;
+    if (!picker || !canChooseMoreArticles()) co_return;
+    WorkspaceRecordPick pick;
+    pick.forOrders = true;
+    const std::optional<std::vector<Json>> chosen = co_await picker(m_screen, api, pick);
+    if (!self || gone() || !chosen || chosen->empty()) co_return;
+    QStringList ids;
+    for (const Json& record : *chosen) ids << idOf(record);
+
+    const std::optional<std::vector<Json>> loaded = co_await loadArticlesBusy(ids);
+    if (!self || gone() || !loaded) co_return;
+    const std::vector<Json>& items = *loaded;
+
+    if (items.size() == 1 && hasVariants(items.front())) {
+        co_await openVariantPickerForArticle(items.front());
+        if (!self || gone()) co_return;
+        busy = false;
+        emit changed();
+        co_return;
+    }
+    std::vector<OrderLineDraft> made;
+    made.reserve(items.size());
+    for (const Json& item : items) {
+        articleCache[idOf(item)] = item;
+        made.push_back(OrderLineDraft::fromProduct(item, entryMode, rateSource));
+    }
+    busy = false;
+    mergeLinesIntoOrder(made);
+}
+
+void OrderComposerState::mergeLinesIntoOrder(const std::vector<OrderLineDraft>& newLines)
+{
+    const MergeOutcome outcome = mergeNewLines(lines, newLines, stockOnlyRule(), showTally());
+    if (!lineCtrls.empty() && !outcome.updatedLineIds.empty()) {
+        const QSet<QString> updated(outcome.updatedLineIds.begin(), outcome.updatedLineIds.end());
+        for (const OrderLineDraft& line : lines)
+            if (updated.contains(line.lineId)) syncLineCtrls(line);
+    }
+    resetSearchResults();
+    searchCtrl.clear();
+    scheduleDraftSave();
+    emit changed();
+    if (const QString text = mergeNotice(outcome); !text.isEmpty()) announce(text);
+}
+
+void OrderComposerState::resetSearchResults()
+{
+    ++searchGeneration;
+    searchResults.clear();
+    searchTotal = 0;
+    searchHasMore = false;
+    searchDone = false;
+}
+
+QCoro::Task<void> OrderComposerState::searchByItemName(QString text, bool loadMore)
+{
+    const QPointer<OrderComposerState> self(this);
+    const QPointer<SalesApi> api = m_setup.api;
+    const QString query = text.trimmed();
+    if (query.isEmpty()) {
+        resetSearchResults();
+        searching = false;
+        searchLoadingMore = false;
+        emit changed();
+        co_return;
+    }
+    const qint64 generation = ++searchGeneration;
+    const qsizetype offset = loadMore ? qsizetype(searchResults.size()) : 0;
+    (loadMore ? searchLoadingMore : searching) = true;
+    emit changed();
+
+    const QString path = QStringLiteral("/order-forms/lookup?q=") + encoded(query) + QStringLiteral("&limit=")
+                         + QString::number(kSearchPage) + QStringLiteral("&offset=") + QString::number(offset);
+    std::vector<Json> items;
+    std::optional<qint64> total;
+    bool more = false;
+    std::optional<QString> failed;
+    try {
+        if (!api) throw ApiException(QStringLiteral("The workspace is closed."));
+        const Json answer = co_await api->call(path);
+        items = records(answer, "items");
+        total = wholeAt(answer, "total");
+        const Json* hasMore = presentAt(answer, "hasMore");
+        more = hasMore && hasMore->is_boolean() && hasMore->get<bool>();
+    } catch (const std::exception& failure) {
+        failed = failureText(failure);
+    }
+    // An overtaken search changes nothing at all.
+    if (!self || gone() || searchGeneration != generation) co_return;
+    if (!failed) {
+        if (loadMore) searchResults.insert(searchResults.end(), items.begin(), items.end());
+        else searchResults = std::move(items);
+        searchTotal = total.value_or(qint64(searchResults.size()));
+        searchHasMore = more;
+        searchDone = true;
+    }
+    searching = false;
+    searchLoadingMore = false;
+    emit changed();
+    // The results shown stay; the user learns why nothing new came.
+    if (failed) announce(QStringLiteral("The article search failed: ") + *failed);
+}
+
+QCoro::Task<void> OrderComposerState::lookupAndAddBarcode(QString text)
+{
+    const QPointer<OrderComposerState> self(this);
+    const QPointer<SalesApi> api = m_setup.api;
+    const QString code = text.trimmed();
+    if (code.isEmpty() || scanBusy) co_return;
+    scanBusy = true;
+    m_scanTimer->stop();
+    emit fieldFocusReleased();
+    searching = true;
+    emit changed();
+    try {
+        if (!api) throw ApiException(QStringLiteral("The workspace is closed."));
+        const QString path = QStringLiteral("/order-forms/lookup?barcode=") + encoded(code) + QStringLiteral("&limit=")
+                             + QString::number(kScanLimit);
+        const Json answer = co_await api->call(path);
+        if (!self) co_return;
+        if (gone()) {
+            scanBusy = false;
+            co_return;
+        }
+        const std::vector<Json> items = records(answer, "items");
+        if (items.empty()) {
+            announce(QStringLiteral("No article matched barcode \"") + code + QStringLiteral("\"."));
+        } else {
+            const Json item = items.front();
+            articleCache[idOf(item)] = item;
+            scanCtrl.clear();
+            lastScanLength = 0;
+            searching = false;
+            emit changed();
+            co_await presentVariantPicker(item, code);
+            if (!self) co_return;
+        }
+    } catch (const std::exception& failure) {
+        if (!self) co_return;
+        if (!gone()) announce(failureText(failure));
+    }
+    scanBusy = false;
+    if (gone()) co_return;
+    searching = false;
+    emit changed();
+}
+
+QCoro::Task<void> OrderComposerState::presentVariantPicker(Json article, std::optional<QString> scannedCode)
+{
+    const QPointer<OrderComposerState> self(this);
+    m_scanTimer->stop();
+    m_searchTimer->stop();
+    emit fieldFocusReleased();
+    // Held here: the screen may hand in other dialogs while this one is open.
+    const OrderAddingDialogs::VariantPicker picker = m_dialogs.variantPicker;
+    if (!picker) co_return;
+
+    OrderVariantPickerArgs args;
+    args.api = m_setup.api;
+    args.article = article;
+    args.entryMode = entryMode;
+    args.onArticleUpdated = [self](const Json& updated) {
+        if (self && !self->gone()) self->articleCache[idOf(updated)] = updated;
+    };
+    args.rateSource = rateSource;
+    args.scannedBarcode = scannedCode;
+    if (showRates()) {
+        const QString articleId = idOf(article);
+        for (const OrderLineDraft& line : lines) {
+            if (line.productId != articleId || line.rateHidden) continue;
+            args.existingRatePaise = line.ratePaise;
+            break;
+        }
+    }
+    const std::optional<std::vector<OrderLineDraft>> picked = co_await picker(m_screen, std::move(args));
+    if (!self || gone()) co_return;
+    if (picked && !picked->empty()) mergeLinesIntoOrder(*picked);
+}
+
+QCoro::Task<void> OrderComposerState::openVariantPickerForArticle(Json article)
+{
+    const QPointer<OrderComposerState> self(this);
+    if (scanBusy) co_return;
+    scanBusy = true;
+    articleCache[idOf(article)] = article;
+    emit changed();
+    try {
+        co_await presentVariantPicker(article, std::nullopt);
+    } catch (const std::exception& failure) {
+        if (!self) co_return;
+        if (!gone()) announce(failureText(failure));
+    }
+    if (!self) co_return;
+    scanBusy = false;
+    if (!gone()) emit changed();
+}
+
+QCoro::Task<void> OrderComposerState::editArticleMatrix(QString articleId)
+{
+    const QPointer<OrderComposerState> self(this);
+    const std::optional<Json> cached = co_await cachedArticle(articleId);
+    if (!self || gone() || !cached) co_return;
+    const OrderAddingDialogs::VariantMatrix matrix = m_dialogs.variantMatrix;
+    if (!matrix) co_return;
+    const Json record = *cached;
+    std::vector<OrderLineDraft> existing;
+    for (const OrderLineDraft& line : lines)
+        if (line.productId == articleId) existing.push_back(line);
+    const std::optional<std::vector<OrderLineDraft>> answer =
+        co_await matrix(m_screen, record, entryMode, rateSource, std::move(existing));
+    if (!self || gone() || !answer) co_return;
+
+    // The form may have changed while the dialog was open: work on the lines as they are now.
+    QSet<QString> before;
+    std::size_t position = lines.size();
+    double oldTotal = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].productId != articleId) continue;
+        if (before.isEmpty()) position = i;
+        before.insert(lines[i].lineId);
+        oldTotal += lines[i].effectiveQuantity();
+    }
+    // Lines already on the form are kept before new ones when the cap leaves no room for all.
+    const int others = int(lines.size()) - int(before.size());
+    int room = kMaxOrderLines - others;
+    for (const OrderLineDraft& line : *answer)
+        if (before.contains(line.lineId)) --room;
+    std::vector<OrderLineDraft> kept;
+    int leftOut = 0;
+    double newTotal = 0;
+    for (const OrderLineDraft& line : *answer) {
+        if (!before.contains(line.lineId)) {
+            if (room <= 0) {
+                ++leftOut;
+                continue;
+            }
+            --room;
+        }
+        newTotal += line.effectiveQuantity();
+        kept.push_back(line);
+    }
+    const OrderLineDraft probe = OrderLineDraft::fromProduct(record, entryMode, rateSource);
+    if (!stockOnlyAllows(stockOnlyRule(), probe, oldTotal, newTotal)) {
+        announce(stockOnlyRefusal(probe.name));
+        co_return;
+    }
+
+    std::vector<OrderLineDraft> rebuilt;
+    rebuilt.reserve(others + kept.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i == position) rebuilt.insert(rebuilt.end(), kept.begin(), kept.end());
+        if (lines[i].productId != articleId) rebuilt.push_back(std::move(lines[i]));
+    }
+    if (position >= lines.size()) rebuilt.insert(rebuilt.end(), kept.begin(), kept.end());
+    lines = std::move(rebuilt);
+    resetLineControllers();
+    scheduleDraftSave();
+    emit changed();
+    if (leftOut > 0) announce(leftOutPiece(leftOut) + QLatin1Char('.'));
+}
+
+void OrderComposerState::applyRateToAllProductLines(const OrderLineDraft& given)
+{
+    if (!canOverrideRate() || !showRates()) return;
+    // A rate that was never shown is no rate to hand on.
+    if (given.rateHidden) return;
+    const QString articleId = given.productId;
+    const QString name = given.name;
+    const qint64 rate = given.ratePaise;
+    const QString basis = given.rateBasis;
+    int count = 0;
+    for (OrderLineDraft& line : lines) {
+        if (line.productId != articleId) continue;
+        adoptRate(line, rate);
+        line.rateBasis = basis;
+        syncLineCtrls(line);
+        ++count;
+    }
+    scheduleDraftSave();
+    emit changed();
+    announce(QStringLiteral("Applied rate to ") + QString::number(count) + QLatin1Char(' ') + name
+             + QStringLiteral(" line(s)."));
+}
+
+void OrderComposerState::searchFieldChanged(const QString& text)
+{
+    searchCtrl = text;
+    m_searchTimer->stop();
+    if (!text.trimmed().isEmpty()) m_searchTimer->start();
+    else searchByItemName(QString());
+    emit changed();
+}
+
+void OrderComposerState::searchFieldSubmitted()
+{
+    m_searchTimer->stop();
+    searchByItemName(searchCtrl);
+}
+
+void OrderComposerState::clearSearch()
+{
+    m_searchTimer->stop();
+    searchCtrl.clear();
+    resetSearchResults();
+    searching = false;
+    searchLoadingMore = false;
+    emit changed();
+}
+
+void OrderComposerState::scanFieldChanged(const QString& text)
+{
+    scanCtrl = text;
+    const qint64 now = m_scanClock();
+    // No gap is known before the first change.
+    const bool quick = lastScanKeyAt.has_value() && now - lastScanKeyAt.value() < kScanBurstGapMs;
+    const qint64 growth = text.size() - lastScanLength;
+    lastScanKeyAt = now;
+    lastScanLength = text.size();
+    m_scanTimer->stop();
+    const bool burst = growth >= kScanBurstGrowth || quick;
+    if (text.trimmed().size() >= kShortestScan && !scanBusy && burst) {
+        m_scanTimerText = text;
+        m_scanTimer->start();
+    }
+}
+
+bool OrderComposerState::searchTimerActive() const
+{
+    return m_searchTimer->isActive();
+}
+
+bool OrderComposerState::scanTimerActive() const
+{
+    return m_scanTimer->isActive();
+}

@@ -1,0 +1,216 @@
+#include "orders/order_composer_state.h"
+
+#include "api/api_exception.h"
+#include "api/sales_api.h"
+#include "api/values.h"
+#include "orders/order_quantity.h"
+#include "orders/record_values.h"
+#include "orders/size_colour.h"
+
+#include <cmath>
+
+namespace {
+
+// A typed count above 0, or none.
+std::optional<double> positiveNumber(const QString& typed)
+{
+    const std::optional<double> value = readPlainNumber(typed.trimmed());
+    if (!value || !std::isfinite(*value) || *value <= 0) return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+int OrderComposerState::lineIndex(const QString& lineId) const
+{
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].lineId == lineId) return int(i);
+    return -1;
+}
+
+void OrderComposerState::toggleLineExpanded(const QString& lineId)
+{
+    if (expandedLineId == lineId) expandedLineId.reset();
+    else expandedLineId = lineId;
+    emit changed();
+}
+
+bool OrderComposerState::refusedByStockOnly(const OrderLineDraft& before, const OrderLineDraft& after)
+{
+    double total = 0;
+    for (const OrderLineDraft& line : lines)
+        if (line.productId == after.productId) total += line.effectiveQuantity();
+    const double next = total - before.effectiveQuantity() + after.effectiveQuantity();
+    if (stockOnlyAllows(stockOnlyRule(), after, total, next)) return false;
+    announce(stockOnlyRefusal(after.name));
+    return true;
+}
+
+bool OrderComposerState::commitLineEdit(std::size_t index, OrderLineDraft edited)
+{
+    if (refusedByStockOnly(lines[index], edited)) return false;
+    lines[index] = std::move(edited);
+    scheduleDraftSave();
+    emit changed();
+    return true;
+}
+
+void OrderComposerState::adoptRate(OrderLineDraft& line, qint64 ratePaise) const
+{
+    if (line.rateHidden) {
+        // The placeholder is no catalogue rate: take the real one when the article is known, else
+        // none, so the typed rate counts as the user's own.
+        line.catalogRatePaise = 0;
+        const auto cached = articleCache.find(line.productId);
+        if (cached != articleCache.end()) {
+            try {
+                line.catalogRatePaise = wholeAt(cached->second, "pricePaise").value_or(0);
+            } catch (const FormatError&) {
+                // An unreadable price stays unknown.
+            }
+        }
+    }
+    line.rateHidden = false;
+    line.ratePaise = ratePaise;
+    line.rateOverridden = ratePaise != line.catalogRatePaise;
+    line.rateSource = line.rateOverridden ? QStringLiteral("custom") : QStringLiteral("catalogue");
+}
+
+bool OrderComposerState::stepLine(const QString& lineId, int step)
+{
+    const int at = lineIndex(lineId);
+    if (at < 0 || !editable()) return false;
+    OrderLineDraft next = lines[at];
+    if (next.entryMode == QLatin1String("pack")) {
+        if (step > 0) ++next.boxes;
+        else if (next.boxes > 1) --next.boxes;
+        next.quantity = roundQty3(double(next.boxes) * next.piecesPerBox);
+    } else if (step > 0) {
+        next.quantity = roundQty3(next.quantity + 1);
+    } else if (next.quantity > 1) {
+        next.quantity = roundQty3(next.quantity - 1);
+    } else {
+        return false;
+    }
+    if (!commitLineEdit(at, std::move(next))) return false;
+    syncLineCtrls(lines[at]);
+    return true;
+}
+
+void OrderComposerState::removeLine(const QString& lineId)
+{
+    const int at = lineIndex(lineId);
+    if (at < 0 || !editable()) return;
+    if (expandedLineId == lineId) expandedLineId.reset();
+    lines.erase(lines.begin() + at);
+    lineCtrls.erase(lineId);
+    scheduleDraftSave();
+    emit changed();
+}
+
+bool OrderComposerState::editLine(const QString& lineId, LineField field, const QString& text)
+{
+    const int at = lineIndex(lineId);
+    if (at < 0 || !editable()) return false;
+    LineEditorCtrls& ctrls = ctrlsFor(lines[at]);
+    OrderLineDraft next = lines[at];
+    const QString trimmed = text.trimmed();
+    const bool rates = showRates() && canOverrideRate();
+    switch (field) {
+    case LineField::Size:
+        ctrls.sizeCtrl = text;
+        next.size = trimmed;
+        return commitLineEdit(at, std::move(next));
+    case LineField::Color:
+        ctrls.colorCtrl = text;
+        next.color = trimmed;
+        return commitLineEdit(at, std::move(next));
+    case LineField::Note:
+        ctrls.noteCtrl = text;
+        next.lineNote = text;
+        return commitLineEdit(at, std::move(next));
+    case LineField::EntryMode:
+        next.entryMode = text == QLatin1String("pack") ? QStringLiteral("pack") : QStringLiteral("unit");
+        if (next.entryMode == QLatin1String("pack")) next.quantity = roundQty3(double(next.boxes) * next.piecesPerBox);
+        if (!commitLineEdit(at, std::move(next))) return false;
+        ctrlsFor(lines[at]).syncFrom(lines[at]);
+        return true;
+    case LineField::Boxes: {
+        ctrls.boxesCtrl = text;
+        bool whole = false;
+        const qint64 boxes = trimmed.toLongLong(&whole);
+        if (!whole || boxes <= 0) return false;
+        next.boxes = boxes;
+        next.quantity = roundQty3(double(boxes) * next.piecesPerBox);
+        if (!commitLineEdit(at, std::move(next))) return false;
+        ctrlsFor(lines[at]).quantityCtrl = formatQty(lines[at].quantity);
+        return true;
+    }
+    case LineField::PiecesPerBox: {
+        ctrls.piecesPerBoxCtrl = text;
+        const auto perBox = positiveNumber(text);
+        if (!perBox) return false;
+        next.piecesPerBox = *perBox;
+        next.quantity = roundQty3(double(next.boxes) * *perBox);
+        if (!commitLineEdit(at, std::move(next))) return false;
+        ctrlsFor(lines[at]).quantityCtrl = formatQty(lines[at].quantity);
+        return true;
+    }
+    case LineField::Quantity: {
+        ctrls.quantityCtrl = text;
+        const auto quantity = positiveNumber(text);
+        if (!quantity) return false;
+        next.quantity = *quantity;
+        return commitLineEdit(at, std::move(next));
+    }
+    case LineField::Unit:
+        next.unit = trimmed.isEmpty() ? QStringLiteral("piece") : trimmed;
+        return commitLineEdit(at, std::move(next));
+    case LineField::Rate: {
+        // Without both rights no rate is taken, so none can be sent.
+        if (!rates) return false;
+        ctrls.rateCtrl = text;
+        qint64 paise = 0;
+        try {
+            paise = parseHundredths(trimmed);
+        } catch (const std::exception&) {
+            return false;
+        }
+        if (paise <= 0) return false;
+        adoptRate(next, paise);
+        return commitLineEdit(at, std::move(next));
+    }
+    case LineField::RateBasis:
+        if (!rates || trimmed.isEmpty()) return false;
+        next.rateBasis = trimmed;
+        return commitLineEdit(at, std::move(next));
+    }
+    return false;
+}
+
+bool OrderComposerState::canManageBarcodes() const
+{
+    return allowed("catalogue.edit", false);
+}
+
+QCoro::Task<void> OrderComposerState::editLineBarcodes(QString lineId)
+{
+    const QPointer<OrderComposerState> self(this);
+    const int at = lineIndex(lineId);
+    if (at < 0) co_return;
+    const QString articleId = lines[at].productId;
+    const std::optional<Json> cached = co_await cachedArticle(articleId);
+    if (!self || gone() || !cached) co_return;
+    const OrderAddingDialogs::BarcodeEditor editor = m_dialogs.barcodeEditor;
+    if (!editor) co_return;
+    const Json record = *cached;
+    const std::optional<Json> saved = co_await editor(m_screen, m_setup.api, record);
+    if (!self || gone() || !saved || !saved->is_object()) co_return;
+    Json merged = articleCache.count(articleId) ? articleCache[articleId] : record;
+    for (const auto& [key, value] : saved->items()) merged[key] = value;
+    articleCache[articleId] = merged;
+    const QString code = textAt(*saved, "barcode").trimmed();
+    if (const int now = lineIndex(lineId); now >= 0 && !code.isEmpty() && lines[now].barcode.isEmpty())
+        lines[now].barcode = code;
+    emit changed();
+}

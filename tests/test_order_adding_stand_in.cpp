@@ -1,0 +1,173 @@
+// Scanning into an order form against the real stand-in service: a scanner burst in the barcode
+// field looks the code up, the variant picker's scanned-variant line merges into the form (boxes
+// into the box line, a single piece into a piece line of its own), a code without a match says
+// so, and the form saves with the service's own sums.
+#include "api/sales_api.h"
+#include "api/values.h"
+#include "orders/order_composer_state.h"
+#include "orders/order_variant_picker_state.h"
+#include "orders/record_values.h"
+#include "support/await_task.h"
+#include "support/data_root.h"
+#include "support/event_turns.h"
+#include "support/signed_in_demo.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+Json answerOf(SalesApi& api, const QString& path)
+{
+    const auto outcome = settle(api.call(path));
+    if (!outcome.ok()) qWarning() << path << "failed:" << outcome.message();
+    return outcome.ok() ? *outcome.value : Json();
+}
+
+// An orderable article packed several to a box, with sizes and colours to scan.
+std::optional<Json> packedArticle(SalesApi& api)
+{
+    const Json page = answerOf(api, QStringLiteral("/order-forms/lookup?limit=100"));
+    for (const Json& article : records(page, "items")) {
+        if (article.value("availabilityPolicy", "") == "stock_only") continue;
+        if (article.value("defaultPiecesPerBox", 1) < 2 || textAt(article, "barcode").isEmpty()) continue;
+        if (!article.contains("sizes") || !article.contains("colors")) continue;
+        return article;
+    }
+    return std::nullopt;
+}
+
+QString firstToken(const Json& list)
+{
+    return list.is_array() && !list.empty() ? QString::fromStdString(list.front().get<std::string>()) : QString();
+}
+
+}  // namespace
+
+class TestOrderAddingStandIn : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        m_demo = std::make_unique<SignedInDemo>();
+        QVERIFY2(m_demo->signIn(true), qPrintable(m_demo->failure()));
+    }
+
+    void cleanupTestCase() { m_demo.reset(); }
+
+    void scannedCodesMergeIntoTheForm()
+    {
+        SalesApi& api = m_demo->api();
+        const auto article = packedArticle(api);
+        QVERIFY2(article, "the demo has no packed article with sizes and colours");
+        const QString base = textAt(*article, "barcode");
+        const QString size = firstToken((*article)["sizes"]);
+        const QString colour = firstToken((*article)["colors"]);
+        const double perBox = (*article)["defaultPiecesPerBox"].get<double>();
+
+        OrderComposerSetup setup;
+        setup.api = &api;
+        OrderComposerState state(std::move(setup));
+        state.id = requestId();
+        state.mutationId = requestId();
+        state.entryMode = QStringLiteral("pack");
+        // The salesperson presses the picker's scanned-variant button.
+        auto opened = std::make_shared<QStringList>();
+        OrderAddingDialogs dialogs;
+        dialogs.variantPicker = [opened](QWidget*, OrderVariantPickerArgs args)
+            -> QCoro::Task<std::optional<std::vector<OrderLineDraft>>> {
+            opened->append(args.scannedBarcode.value_or(QString()));
+            const OrderVariantPickerDialogState picker(std::move(args));
+            co_return picker.scannedVariantLines();
+        };
+        state.setAddingDialogs(dialogs);
+        QSignalSpy notices(&state, &OrderComposerState::notice);
+
+        const QString boxCode = base + QLatin1Char('-') + size + QLatin1Char('-') + colour + QStringLiteral("-BOX");
+        const QString pieceCode = base + QLatin1Char('-') + size + QLatin1Char('-') + colour + QStringLiteral("-PCS");
+        const auto scan = [&](const QString& code) {
+            const int before = int(opened->size());
+            state.scanFieldChanged(code);  // a scanner types the whole code at once
+            QVERIFY(state.scanTimerActive());
+            QVERIFY(spinUntil([&] { return int(opened->size()) > before && !state.scanBusy; }));
+            QVERIFY(state.scanCtrl.isEmpty());
+            QCOMPARE(state.lastScanLength, qint64(0));
+        };
+
+        scan(boxCode);
+        QCOMPARE(opened->back(), boxCode);
+        QCOMPARE(int(state.lines.size()), 1);
+        QCOMPARE(state.lines[0].size, size);
+        QCOMPARE(state.lines[0].color, colour);
+        QCOMPARE(state.lines[0].entryMode, QStringLiteral("pack"));
+        QCOMPARE(state.lines[0].boxes, qint64(1));
+        QCOMPARE(state.lines[0].barcode, boxCode);
+        QCOMPARE(notices.last().first().toString(), QStringLiteral("1 new line added"));
+
+        scan(boxCode);
+        QCOMPARE(int(state.lines.size()), 1);
+        QCOMPARE(state.lines[0].boxes, qint64(2));
+        QCOMPARE(state.lines[0].quantity, 2 * perBox);
+        QCOMPARE(notices.last().first().toString(), QStringLiteral("1 existing line updated"));
+
+        // A single piece is not a box: it stands as a piece line, and the next piece joins it.
+        scan(pieceCode);
+        scan(pieceCode);
+        QCOMPARE(int(state.lines.size()), 2);
+        QCOMPARE(state.lines[0].boxes, qint64(2));
+        QCOMPARE(state.lines[1].entryMode, QStringLiteral("unit"));
+        QCOMPARE(state.lines[1].quantity, 2.0);
+        QCOMPARE(state.lines[1].barcode, pieceCode);
+        QVERIFY(state.draftSavePending());
+
+        // Entered by hand and looked up with Enter: no match keeps the text and says so.
+        state.scanCtrl = QStringLiteral("NO-SUCH-CODE-4711");
+        QVERIFY(settle(state.lookupAndAddBarcode(state.scanCtrl)).ok());
+        QCOMPARE(notices.last().first().toString(), QStringLiteral("No article matched barcode \"NO-SUCH-CODE-4711\"."));
+        QCOMPARE(state.scanCtrl, QStringLiteral("NO-SUCH-CODE-4711"));
+        QVERIFY(!state.scanBusy && !state.searching);
+
+        // The service reads the merged form with the same quantities and sums.
+        const auto customers = records(answerOf(api, QStringLiteral("/customer-directory")), "items");
+        QVERIFY(!customers.empty());
+        state.customer = customers.front();
+        OrderSaveOptions stay;
+        stay.closeOnSave = false;
+        const auto saved = settle(state.save(QStringLiteral("Draft"), stay));
+        QVERIFY2(saved.ok() && *saved.value, qPrintable(state.error.value_or(QString())));
+        const Json& order = *state.savedOrder;
+        QCOMPARE(order["lines"].size(), std::size_t(2));
+        QCOMPARE(order["lines"][0].value("boxes", std::int64_t(0)), std::int64_t(2));
+        QCOMPARE(order["lines"][1].value("quantity", 0.0), 2.0);
+        QCOMPARE(order.value("totalPaise", std::int64_t(-1)), state.totals().totalPaise);
+    }
+
+    // The name search reads the service's pages: 50 at a time, the offset of what is shown.
+    void theNameSearchPagesThroughTheService()
+    {
+        OrderComposerSetup setup;
+        setup.api = &m_demo->api();
+        OrderComposerState state(std::move(setup));
+        QVERIFY(settle(state.searchByItemName(QStringLiteral("a"))).ok());
+        QVERIFY(state.searchDone);
+        QCOMPARE(int(state.searchResults.size()), std::min<int>(50, int(state.searchTotal)));
+        if (!state.searchHasMore) QSKIP("the demo has fewer than 51 matches");
+        QVERIFY(settle(state.searchByItemName(QStringLiteral("a"), true)).ok());
+        QCOMPARE(int(state.searchResults.size()), std::min<int>(100, int(state.searchTotal)));
+        QSet<QString> ids;
+        for (const Json& item : state.searchResults) ids.insert(textAt(item, "id"));
+        QCOMPARE(int(ids.size()), int(state.searchResults.size()));
+    }
+
+private:
+    TemporaryDataRoot m_root;
+    std::unique_ptr<SignedInDemo> m_demo;
+};
+
+QTEST_MAIN(TestOrderAddingStandIn)
+#include "test_order_adding_stand_in.moc"
