@@ -79,6 +79,26 @@ QIcon binIcon(const QColor& color)
         color);
 }
 
+// The booking policy as a fully rounded pill with a small bold label.
+class PolicyPill : public Tag
+{
+public:
+    explicit PolicyPill(QWidget* parent) : Tag(QString(), tone(Palette::primary), tone(Palette::paleGreen), parent)
+    {
+        setFont(nabruFont(TextSize::tiny, 700));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        fillRounded(this, background(), height() / 2.0);
+        QPainter painter(this);
+        painter.setPen(color());
+        painter.setFont(font());
+        painter.drawText(contentsRect(), Qt::AlignCenter, text());
+    }
+};
+
 QLabel* textLabel(const QColor& color, const QFont& font, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -131,7 +151,7 @@ void OrderLineCard::build()
     m_signals->setContentsMargins(0, 0, 0, 0);
     m_variant = tag(QString(), {}, signalsBox);
     m_variant->setObjectName(QStringLiteral("lineVariantTag"));
-    m_policy = new Tag(QString(), tone(Palette::primary), tone(Palette::paleGreen), signalsBox);
+    m_policy = new PolicyPill(signalsBox);
     m_policy->setObjectName(QStringLiteral("linePolicyChip"));
     m_zeroStock = new Tag(QString(), tone(Palette::danger), tone(Palette::paleRed), signalsBox);
     m_zeroStock->setObjectName(QStringLiteral("lineZeroStockTag"));
