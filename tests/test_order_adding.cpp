@@ -313,6 +313,23 @@ private slots:
         QVERIFY(!state->draftSavePending());
     }
 
+    // A form opened with article ids seeds them once it starts.
+    void aFormOpenedWithArticlesSeedsThem()
+    {
+        m_routes->answer(kArticles, 200, itemsAnswer({orderArticle("p-1"), orderArticle("p-2")}));
+        OrderComposerSetup setup;
+        setup.api = m_api.get();
+        setup.isOwner = true;
+        setup.articleIds = QStringList{"p-1", "p-2"};
+        OrderComposerState state(std::move(setup));
+        QVERIFY(settle(state.start()).ok());
+        QTRY_COMPARE_WITH_TIMEOUT(int(state.lines.size()), 2, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.busy, kPatienceMs);
+        QCOMPARE(state.lines[0].productId, QStringLiteral("p-1"));
+        const QString sent = m_routes->sentTo(kArticles).front().body;
+        QVERIFY2(sent.contains(QLatin1String(R"("ids":["p-1","p-2"])")), qPrintable(sent));
+    }
+
     void aFailedSeedShowsItsText()
     {
         m_routes->answer(kArticles, 503, R"({"error":"The catalogue is being rebuilt."})");
