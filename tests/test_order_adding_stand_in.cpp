@@ -11,13 +11,18 @@
 #include "support/data_root.h"
 #include "support/event_turns.h"
 #include "support/signed_in_demo.h"
+#include "support/stand_in_database.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
+
+constexpr auto kMateEmail = "rohan.mehta@example.com";
+constexpr auto kMatePassword = "Rohan-scans-2026";
 
 Json answerOf(SalesApi& api, const QString& path)
 {
@@ -145,6 +150,76 @@ private slots:
         QCOMPARE(order["lines"][0].value("boxes", std::int64_t(0)), std::int64_t(2));
         QCOMPARE(order["lines"][1].value("quantity", 0.0), 2.0);
         QCOMPARE(order.value("totalPaise", std::int64_t(-1)), state.totals().totalPaise);
+    }
+
+    // A teammate without the override scans a stock-only article: what the form holds counts
+    // against the free stock, the scan beyond it is refused with a notice, and the service takes
+    // the form that stayed within it.
+    void theStockOnlyBlockCountsTheFormOnTheScanPath()
+    {
+        SalesApi& owner = m_demo->api();
+        const Json member{{"name", "Rohan Mehta"}, {"email", kMateEmail}, {"password", kMatePassword}};
+        QVERIFY(settle(owner.call(QStringLiteral("/team"), QStringLiteral("POST"), member)).ok());
+        const Json grants{{"orders.view", true}, {"orders.create", true}, {"crm.view", true}};
+        QVERIFY(changeStandInDatabase(m_demo->service().dataRoot(), "UPDATE users SET grants = ?2 WHERE email = ?1",
+                                      {QString::fromLatin1(kMateEmail), QString::fromStdString(grants.dump())}));
+        SalesApi mate(m_demo->service().origin());
+        const Json login{{"name", ""}, {"email", kMateEmail}, {"password", kMatePassword}, {"workspace", ""}};
+        QVERIFY(settle(mate.call(QStringLiteral("/auth/login"), QStringLiteral("POST"), login)).ok());
+        QVERIFY(settle(mate.call(QStringLiteral("/access"))).ok());
+
+        // The stock-only article with the least free stock above zero.
+        std::optional<Json> scarce;
+        std::vector<Json> seen;
+        for (int offset = 0; offset < 500; offset += 100) {
+            const auto page = records(answerOf(mate, QStringLiteral("/order-forms/lookup?limit=100&offset=%1").arg(offset)), "items");
+            seen.insert(seen.end(), page.begin(), page.end());
+        }
+        for (const Json& article : seen) {
+            if (article.value("availabilityPolicy", "") != "stock_only" || textAt(article, "barcode").isEmpty()) continue;
+            const double free = article.value("netAvailableQty", 0.0);
+            if (free < 1 || free != std::floor(free)) continue;
+            if (!scarce || free < (*scarce)["netAvailableQty"].get<double>()) scarce = article;
+        }
+        if (!scarce) QSKIP("the demo has no stock-only article with free stock");
+        const double free = (*scarce)["netAvailableQty"].get<double>();
+
+        {
+            OrderComposerSetup setup;
+            setup.api = &mate;
+            OrderComposerState state(std::move(setup));
+            QVERIFY(!state.canOverrideStock());
+            state.id = requestId();
+            state.mutationId = requestId();
+            OrderAddingDialogs dialogs;
+            dialogs.variantPicker = [](QWidget*, OrderVariantPickerArgs args)
+                -> QCoro::Task<std::optional<std::vector<OrderLineDraft>>> {
+                const OrderVariantPickerDialogState picker(std::move(args));
+                co_return picker.scannedVariantLines();
+            };
+            state.setAddingDialogs(dialogs);
+            QSignalSpy notices(&state, &OrderComposerState::notice);
+            // The whole free stock is on the form already, in another variant.
+            ProductLineOptions all;
+            all.quantity = free;
+            all.size = QStringLiteral("Assorted");
+            state.mergeLinesIntoOrder({OrderLineDraft::fromProduct(*scarce, QStringLiteral("unit"), state.rateSource, all)});
+            QCOMPARE(int(state.lines.size()), 1);
+
+            QVERIFY(settle(state.lookupAndAddBarcode(textAt(*scarce, "barcode"))).ok());
+            QCOMPARE(int(state.lines.size()), 1);
+            QCOMPARE(state.lines.front().quantity, free);
+            QCOMPARE(notices.last().first().toString(), stockBlockedPiece(1));
+
+            const auto customers = records(answerOf(mate, QStringLiteral("/customer-directory")), "items");
+            QVERIFY(!customers.empty());
+            state.customer = customers.front();
+            OrderSaveOptions stay;
+            stay.closeOnSave = false;
+            const auto saved = settle(state.save(QStringLiteral("Pending approval"), stay));
+            QVERIFY2(saved.ok() && *saved.value, qPrintable(state.error.value_or(QString())));
+        }
+        mate.close();
     }
 
     // The name search reads the service's pages: 50 at a time, the offset of what is shown.
