@@ -436,6 +436,46 @@ private slots:
         QVERIFY(spinUntil([&] { return !state.loading(); }, kPatienceMs));
     }
 
+    // The order form is offered only with the right and an opener from above; it takes the ticked
+    // ids in selection order, and more than 200 only get the notice.
+    void orderFormFromTheSelection()
+    {
+        ScriptedPage f("{'permissions':{'orders.create':true}}");
+        CatalogueBrowserState& state = *f.state;
+        QWidget page;
+        state.selectArticle(article(9), true);
+        state.selectArticle(state.items()[0], true);
+        std::unique_ptr<QWidget> bar(catalogueSelectionBar(state, &page));
+        QVERIFY(!button(bar.get(), "catalogue-order-form"));
+
+        std::vector<QStringList> opened;
+        state.setOrderFormOpener([&opened, &page](QWidget* at, QStringList ids) {
+            QCOMPARE(at, &page);
+            opened.push_back(ids);
+        });
+        bar.reset(catalogueSelectionBar(state, &page));
+        QCOMPARE(button(bar.get(), "catalogue-order-form")->text(), QStringLiteral("Create / add to order form"));
+        QVERIFY(button(bar.get(), "catalogue-order-form")->isEnabled());
+        button(bar.get(), "catalogue-order-form")->click();
+        QCOMPARE(opened.size(), std::size_t(1));
+        QCOMPARE(opened.front(), (QStringList{"a9", "a1"}));
+
+        for (int i = 100; state.selection().ids.size() < 200; ++i) state.selectArticle(article(i), true);
+        bar.reset(catalogueSelectionBar(state, &page));
+        button(bar.get(), "catalogue-order-form")->click();
+        QCOMPARE(opened.size(), std::size_t(2));
+        QCOMPARE(opened.back().size(), 200);
+
+        state.selectArticle(article(999), true);
+        QSignalSpy notices(&state, &CatalogueBrowserState::notice);
+        bar.reset(catalogueSelectionBar(state, &page));
+        button(bar.get(), "catalogue-order-form")->click();
+        QCOMPARE(opened.size(), std::size_t(2));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.front().front().toString(),
+                 QStringLiteral("An order form holds up to 200 articles. Choose up to 200 for this form."));
+    }
+
     // The bar in a page's width: wrapping, 12 across and 8 between rows.
     void barPictures()
     {

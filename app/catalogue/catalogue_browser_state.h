@@ -15,6 +15,7 @@
 #include <vector>
 
 class CatalogueBrowserState;
+class QWidget;
 class SalesApi;
 
 // One applied-filter chip: its label and what removing it does to the page's filters.
@@ -137,6 +138,11 @@ public:
     using WorkspaceRefresh = std::function<QCoro::Task<void>()>;
     void setWorkspaceRefresh(WorkspaceRefresh refresh) { m_workspaceRefresh = std::move(refresh); }
     QCoro::Task<void> refreshWorkspace();
+    // Opens the order form with ticked articles; set from above, as the catalogue knows no orders.
+    // Without one the selection bar does not offer it.
+    using OrderFormOpener = std::function<void(QWidget* page, QStringList articleIds)>;
+    void setOrderFormOpener(OrderFormOpener opener) { m_orderFormOpener = std::move(opener); }
+    [[nodiscard]] const OrderFormOpener& orderFormOpener() const { return m_orderFormOpener; }
 
     // Applied filters and their removal (catalogue_applied_filters.cpp).
     [[nodiscard]] std::vector<AppliedFilter> appliedFilters() const;
@@ -197,6 +203,7 @@ private:
     QString m_audienceRequestKey;
     bool m_archiving = false;
     WorkspaceRefresh m_workspaceRefresh;
+    OrderFormOpener m_orderFormOpener;
     // Raises the workspace-changed event for the others; this page reloads by itself after it.
     void announceOwnChange();
     // Sends one change and, when it succeeded, raises the event, also when the page went

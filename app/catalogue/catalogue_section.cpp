@@ -4,6 +4,7 @@
 #include "api/sales_api.h"
 #include "api/workspace_state.h"
 #include "catalogue/catalogue_browser.h"
+#include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_scroll.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_page.h"
@@ -59,6 +60,10 @@ CatalogueBrowser* catalogueBrowserFor(const SectionContext& context, QWidget* pa
     auto shortcut = [context](QWidget* control) { context.setFloatingControl(control); };
     auto refresh = [context]() -> QCoro::Task<void> { co_await context.refresh(); };
     auto* page = new CatalogueBrowser(context.keptState(), shortcut, context.api(), context.owner(), refresh, parent);
+    if (sectionDialogs().orderForm)
+        page->state().setOrderFormOpener([context](QWidget* at, QStringList ids) {
+            if (const auto open = sectionDialogs().orderForm) open(at, context.api(), context.user(), std::move(ids));
+        });
     // Another workspace never continues this page's state.
     page->setObjectName(QStringLiteral("catalogue-") + qs(stringAt(context.user(), "workspace_id")));
     return page;

@@ -23,6 +23,7 @@ namespace {
 constexpr int kAcross = 12;
 constexpr int kDown = 8;
 constexpr int kClassifyWidth = 170;
+constexpr qsizetype kOrderFormArticles = 200;
 
 QPushButton* actionButton(const QString& text, const QString& identity, QWidget* parent,
                           std::optional<CatalogueMark> mark = std::nullopt)
@@ -138,7 +139,7 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
     });
     row->addWidget(clear);
 
-    // Sharing and order forms come with the share dialog and the order form.
+    // Sharing comes with the share dialog.
     if (state.api().can(QStringLiteral("catalogue.bulk_edit"), false)) {
         auto* edit = actionButton(QStringLiteral("Bulk edit (%1)").arg(n), QStringLiteral("catalogue-bulk-edit"), bar,
                                   CatalogueMark::NoteEdit);
@@ -158,6 +159,22 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
             guarded->toggleArchiveIds(guarded->selection().ids, !guarded->archiveMode());
         });
         row->addWidget(archive);
+    }
+
+    if (state.api().can(QStringLiteral("orders.create"), false) && state.orderFormOpener()) {
+        auto* order = actionButton(QStringLiteral("Create / add to order form"), QStringLiteral("catalogue-order-form"), bar,
+                                   CatalogueMark::DocumentPlus);
+        order->setEnabled(canAct);
+        QObject::connect(order, &QPushButton::clicked, bar, [guarded, opener] {
+            if (!guarded || guarded->closed() || guarded->loading() || !opener) return;
+            const QStringList ids = guarded->selection().ids;
+            if (ids.size() > kOrderFormArticles) {
+                emit guarded->notice(QStringLiteral("An order form holds up to 200 articles. Choose up to 200 for this form."));
+                return;
+            }
+            guarded->orderFormOpener()(opener, ids);
+        });
+        row->addWidget(order);
     }
 
     if (state.canClassify()) {

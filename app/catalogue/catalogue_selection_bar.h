@@ -4,5 +4,5 @@ class CatalogueBrowserState;
 class QWidget;
 
 // The selection bar: select the page, the "Selected only" switch, counts, clear, bulk edit,
-// archive or restore, and classification. `page` parents the dialogs it opens.
+// archive or restore, the order form and classification. `page` parents the dialogs it opens.
 [[nodiscard]] QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWidget* parent = nullptr);

@@ -190,6 +190,10 @@ public:
     [[nodiscard]] bool differsFromSaved() const;
     [[nodiscard]] bool draftSavePending() const;
 
+    // The composer screen.
+    // Whether order management's share is there, so "Save & WhatsApp" can be offered.
+    [[nodiscard]] bool sharesOrders() const { return static_cast<bool>(m_orderShare); }
+
     // The form. Screens edit these in place and then call scheduleDraftSave().
     QString id;
     QString mutationId;

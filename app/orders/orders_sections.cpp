@@ -1,7 +1,9 @@
 #include "orders/orders_sections.h"
 
 #include "api/workspace_state.h"
+#include "kit/kit_section_dialogs.h"
 #include "kit/section_registry.h"
+#include "orders/order_form_entry.h"
 
 namespace {
 
@@ -23,6 +25,10 @@ std::vector<SectionMenuEntry> orderMenu(const WorkspaceState& state)
 
 void registerOrdersSections(SectionRegistry& registry)
 {
+    // Other sections open the order form through this, without knowing the order folder.
+    sectionDialogs().orderForm = [](QWidget* parent, SalesApi& api, Json user, QStringList articleIds) {
+        return openOrderForm(parent, api, {.articleIds = std::move(articleIds), .me = std::move(user)});
+    };
     registry.add({.id = kOrderFormsSection,
                   .place = 600,
                   .label = QStringLiteral("Order forms"),

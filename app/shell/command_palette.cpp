@@ -5,6 +5,7 @@
 #include "kit/kit_clear_scroll.h"
 #include "kit/kit_text.h"
 #include "kit/kit_section_dialogs.h"
+#include "orders/order_form_entry.h"
 #include "orders/orders_sections.h"
 #include "sale_books/quotations_dialog.h"
 #include "sale_books/sale_books_sections.h"
@@ -206,7 +207,7 @@ QString text(const char* utf8)
 
 PaletteOpeners paletteOpeners(WorkspaceState& state, QWidget* shell)
 {
-    // The sale book voucher and order form openers arrive with their screens.
+    // The sale book voucher opener arrives with its screen.
     const QPointer<WorkspaceState> guard(&state);
     const QPointer<QWidget> host(shell);
     PaletteOpeners openers;
@@ -218,6 +219,9 @@ PaletteOpeners paletteOpeners(WorkspaceState& state, QWidget* shell)
         openers.openCustomer = [guard, host](const Json& customer) {
             if (guard && host) openCustomer(sectionContextFor(*guard, kCustomersSection), host, customer);
         };
+    openers.orderForm = [guard, host] {
+        if (guard && host) openOrderForm(host, guard->api(), {.me = guard->user()});
+    };
     if (quoteCreationOffered())
         openers.createQuote = [guard, host] {
             if (guard && host) createQuote(sectionContextFor(*guard, kQuotationsSection), host);

@@ -1,0 +1,826 @@
+#include "orders/order_composer_screen.h"
+
+#include "api/sales_api.h"
+#include "catalogue/catalogue_marks.h"
+#include "customisation/custom_fields_editor.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_date.h"
+#include "kit/kit_dialog.h"
+#include "kit/kit_dialog_actions.h"
+#include "kit/kit_field_frame.h"
+#include "kit/kit_fields.h"
+#include "kit/kit_forms.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_marks.h"
+#include "kit/kit_nav_icons.h"
+#include "kit/kit_page.h"
+#include "kit/kit_panel.h"
+#include "kit/kit_segments.h"
+#include "kit/kit_text.h"
+#include "kit/kit_wrap_row.h"
+#include "kit/theme.h"
+#include "orders/order_composer_screen_marks.h"
+#include "orders/order_composer_screen_parts.h"
+#include "orders/order_composer_screen_texts.h"
+#include "orders/record_values.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kFieldWidth = 220;
+constexpr int kWideNotesWidth = 360;
+constexpr int kMarkSize = 18;
+
+QIcon primaryMark(ComposerMark mark)
+{
+    return composerIcon(mark, tone(Palette::primary));
+}
+
+// Button texts are shown as written: "&" is not a shortcut mark here.
+QPushButton* named(QPushButton* button, const QString& name, const QIcon& icon = {})
+{
+    button->setText(button->text().replace(QLatin1Char('&'), QStringLiteral("&&")));
+    button->setObjectName(name);
+    if (!icon.isNull()) button->setIcon(icon);
+    return button;
+}
+
+// A tonal button: filled with the pale green, primary text.
+QPushButton* tonalButton(const QString& text, const QString& name, const QIcon& icon)
+{
+    QPushButton* button = named(chipButton(text), name, icon);
+    button->setCheckable(false);
+    return button;
+}
+
+QLabel* markLabel(const QIcon& icon, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(icon.pixmap(kMarkSize, kMarkSize));
+    label->setFixedSize(kMarkSize, kMarkSize);
+    return label;
+}
+
+QString textOf(const InputField* field)
+{
+    return field ? field->text() : QString();
+}
+
+}  // namespace
+
+OrderComposer::OrderComposer(OrderComposerSetup setup, OrderComposerParts parts, QWidget* parent)
+    : QWidget(parent), m_state(std::make_unique<OrderComposerState>(std::move(setup))), m_parts(std::move(parts))
+{
+    setObjectName(QStringLiteral("order-composer"));
+    m_state->setScreen(this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(makeHeader());
+    column->addWidget(divider(this));
+
+    m_progress = new QWidget(this);
+    m_progress->setObjectName(QStringLiteral("composer-progress"));
+    m_progress->setFixedHeight(Space::hair);
+    m_progress->setAutoFillBackground(true);
+    QPalette bar = m_progress->palette();
+    bar.setColor(QPalette::Window, tone(Palette::primary));
+    m_progress->setPalette(bar);
+    column->addWidget(m_progress);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("composer-body"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body = new QWidget;
+    auto* body = new QVBoxLayout(m_body);
+    body->setContentsMargins(Space::l, Space::l, Space::l, Space::xxl);
+    body->setSpacing(Space::ml);
+    m_banners = new QVBoxLayout;
+    m_banners->setSpacing(Space::sm);
+    body->addLayout(m_banners);
+    body->addWidget(makeCustomerPanel());
+    if (m_parts.itemArea) {
+        m_itemArea = m_parts.itemArea(*this, m_body);
+        if (m_itemArea) body->addWidget(m_itemArea);
+    }
+    body->addWidget(makeClosingPanel());
+    body->addStretch(1);
+    m_scroll->setWidget(m_body);
+    column->addWidget(m_scroll, 1);
+    column->addWidget(divider(this));
+    column->addWidget(makeActionBar());
+
+    connect(m_state.get(), &OrderComposerState::changed, this, &OrderComposer::redraw);
+    redraw();
+}
+
+OrderComposer::~OrderComposer()
+{
+    // Pending draft changes are written now; later answers change nothing.
+    m_state->dispose();
+}
+
+bool OrderComposer::narrow() const
+{
+    const QWidget* frame = window();
+    return frame && frame->width() > 0 && frame->width() < kNarrowBelow;
+}
+
+void OrderComposer::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (QWidget* frame = window(); frame != this) frame->installEventFilter(this);
+    if (m_started) return;
+    m_started = true;
+    m_wasNarrow = narrow();
+    m_state->start();
+    redraw();
+}
+
+void OrderComposer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (narrow() == m_wasNarrow) return;
+    m_wasNarrow = narrow();
+    redraw();
+    emit widthClassChanged(m_wasNarrow);
+}
+
+bool OrderComposer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window() && event->type() == QEvent::Resize && narrow() != m_wasNarrow) {
+        m_wasNarrow = narrow();
+        redraw();
+        emit widthClassChanged(m_wasNarrow);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OrderComposer::runOnState(const std::function<QCoro::Task<void>(OrderComposerState&)>& operation)
+{
+    if (operation) operation(*m_state);
+}
+
+void OrderComposer::save(const QString& status, OrderSaveOptions options)
+{
+    if (m_state->busy) return;
+    m_state->save(status, options);
+}
+
+QCoro::Task<void> OrderComposer::goBack()
+{
+    const QPointer<OrderComposer> self(this);
+    if (m_state->busy) co_return;
+    if (m_state->differsFromSaved()) {
+        auto* text = bodyText(QStringLiteral("Your changes to this order form are not saved. Leave and lose them?"));
+        text->setWordWrap(true);
+        auto* actions = new DialogActions;
+        QPushButton* keep = actions->add(named(outlinedButton(QStringLiteral("Keep editing")),
+                                               QStringLiteral("composer-keep-editing")));
+        QPushButton* leave = actions->add(named(filledButton(QStringLiteral("Discard changes")),
+                                                QStringLiteral("composer-discard-changes")));
+        auto* question = new DialogFrame(QStringLiteral("Discard changes?"), QString(), text, actions, this);
+        question->setObjectName(QStringLiteral("composer-back-question"));
+        question->setAttribute(Qt::WA_DeleteOnClose);
+        question->setPreferredWidth(kWideNotesWidth);
+        connect(keep, &QPushButton::clicked, question, &QDialog::reject);
+        connect(leave, &QPushButton::clicked, question, &QDialog::accept);
+        question->open();
+        const bool discard = co_await dialogFinished(question) == QDialog::Accepted;
+        if (!self || !discard) co_return;
+    }
+    if (const auto close = m_state->setup().onClose) close();
+}
+
+// Header bar -----------------------------------------------------------------------------------
+
+QWidget* OrderComposer::makeHeader()
+{
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("composer-header"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(Space::m, Space::sm, Space::l, Space::sm);
+    row->setSpacing(Space::m);
+
+    m_back = iconButton(primaryMark(ComposerMark::Back), QStringLiteral("Back"), header);
+    m_back->setObjectName(QStringLiteral("composer-back"));
+    connect(m_back, &QToolButton::clicked, this, [this] { goBack(); });
+    row->addWidget(m_back, 0, Qt::AlignVCenter);
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(Space::xxs);
+    m_title = titleText(QString(), {.size = TextSize::heading}, header);
+    m_title->setObjectName(QStringLiteral("composer-title"));
+    titles->addWidget(m_title);
+    m_statusRow = new QHBoxLayout;
+    m_statusRow->setSpacing(Space::xs);
+    titles->addLayout(m_statusRow);
+    row->addLayout(titles, 1);
+
+    m_headerActions = new QHBoxLayout;
+    m_headerActions->setSpacing(Space::s);
+    row->addLayout(m_headerActions);
+    return header;
+}
+
+void OrderComposer::drawHeaderActions()
+{
+    OrderComposerState& s = *m_state;
+    m_back->setEnabled(!s.busy);
+    m_title->setText(composerTitle(s));
+
+    clearLayout(m_statusRow);
+    auto* status = tag(composerStatusText(s));
+    status->setObjectName(QStringLiteral("composer-status"));
+    m_statusRow->addWidget(status);
+    if (s.version > 0) {
+        auto* version = caption(QStringLiteral("v%1").arg(s.version));
+        version->setObjectName(QStringLiteral("composer-version"));
+        m_statusRow->addWidget(version);
+    }
+    m_statusRow->addStretch(1);
+
+    clearLayout(m_headerActions);
+    auto* mode = new KitSegments({{QStringLiteral("pack"), QStringLiteral("Boxes × Pcs"), {}},
+                                  {QStringLiteral("unit"), QStringLiteral("Direct Units"), {}}},
+                                 s.entryMode);
+    mode->setObjectName(QStringLiteral("composer-entry-mode"));
+    mode->setEnabled(s.editable());
+    const QPointer<OrderComposerState> state(m_state.get());
+    connect(mode, &KitSegments::chosen, this, [state](const QString& value) {
+        if (!state || !state->editable()) return;
+        state->entryMode = value;
+        state->scheduleDraftSave();
+        emit state->changed();
+    });
+    m_headerActions->addWidget(mode);
+    // The slip export and the WhatsApp share belong to order management and come with it.
+    if (!s.savedOrder) return;
+    const SalesApi* api = s.setup().api;
+    if (api && api->can(QStringLiteral("quotations.create"), false)) {
+        auto* quote = named(outlinedButton(QStringLiteral("To Quotation")), QStringLiteral("composer-to-quotation"),
+                            shellIcon(QStringLiteral("document"), tone(Palette::primary)));
+        quote->setEnabled(!s.busy);
+        connect(quote, &QPushButton::clicked, this, [state] {
+            if (state && !state->busy) state->convertToQuotation();
+        });
+        m_headerActions->addWidget(quote);
+    }
+    if (s.canCreate()) {
+        auto* fresh = named(outlinedButton(QStringLiteral("New order")), QStringLiteral("composer-new-order"),
+                            sectionMark(QStringLiteral("plus"), tone(Palette::primary)));
+        fresh->setEnabled(!s.busy);
+        connect(fresh, &QPushButton::clicked, this, [state] {
+            if (state && !state->busy) state->startFreshOrder();
+        });
+        m_headerActions->addWidget(fresh);
+    }
+}
+
+// Banners --------------------------------------------------------------------------------------
+
+namespace {
+
+// A bordered notice on a pale ground in one of the two alert colours.
+class ComposerBanner : public QFrame
+{
+public:
+    ComposerBanner(const QColor& ink, const QColor& ground, QWidget* parent = nullptr)
+        : QFrame(parent), m_ink(ink), m_ground(ground)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(m_ink, 1));
+        painter.setBrush(m_ground);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::chip, Radius::chip);
+    }
+
+private:
+    QColor m_ink;
+    QColor m_ground;
+};
+
+ComposerBanner* banner(const QString& name, const QIcon& icon, const QString& text, const QColor& ink,
+                       const QColor& ground, QWidget* parent)
+{
+    auto* box = new ComposerBanner(ink, ground, parent);
+    box->setObjectName(name);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(Space::ml, Space::m, Space::ml, Space::m);
+    column->setSpacing(Space::s);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(Space::sm);
+    row->addWidget(markLabel(icon, box), 0, Qt::AlignTop);
+    auto* label = bodyText(text, box);
+    label->setObjectName(name + QStringLiteral("-text"));
+    label->setWordWrap(true);
+    setTextColor(label, ink);
+    row->addWidget(label, 1);
+    column->addLayout(row);
+    return box;
+}
+
+}  // namespace
+
+void OrderComposer::drawBanners()
+{
+    OrderComposerState& s = *m_state;
+    clearLayout(m_banners);
+    const QPointer<OrderComposerState> state(m_state.get());
+    if (s.pendingDraft) {
+        const QColor ink = tone(Palette::warning);
+        auto* box = banner(QStringLiteral("composer-draft-banner"), catalogueIcon(CatalogueMark::Restore, ink),
+                           localDraftBannerText(*s.pendingDraft), ink, tone(Palette::paleAmber), m_body);
+        auto* actions = new QHBoxLayout;
+        actions->addStretch(1);
+        auto* discard = named(textButton(QStringLiteral("Discard")), QStringLiteral("composer-draft-discard"));
+        auto* resume = named(filledButton(QStringLiteral("Resume draft")), QStringLiteral("composer-draft-resume"));
+        connect(discard, &QPushButton::clicked, this, [state] {
+            if (state) state->discardLocalDraft();
+        });
+        connect(resume, &QPushButton::clicked, this, [state] {
+            if (state) state->resumeLocalDraft();
+        });
+        actions->addWidget(discard);
+        actions->addWidget(resume);
+        static_cast<QVBoxLayout*>(box->layout())->addLayout(actions);
+        m_banners->addWidget(box);
+    }
+    if (const auto rejected = rejectionBannerText(s.savedOrder)) {
+        const QColor ink = tone(Palette::danger);
+        m_banners->addWidget(banner(QStringLiteral("composer-rejection-banner"), composerIcon(ComposerMark::Error, ink),
+                                    *rejected, ink, tone(Palette::paleRed), m_body));
+    }
+}
+
+// Customer and details -------------------------------------------------------------------------
+
+InputField* OrderComposer::textField(const QString& label, QString OrderComposerState::*field, const QString& name,
+                                     bool redraws, int lines)
+{
+    auto* input = new InputField(label, {.lines = lines});
+    input->setObjectName(name);
+    const QPointer<OrderComposerState> state(m_state.get());
+    connect(input, &InputField::textChanged, this, [this, state, field, redraws](const QString& text) {
+        if (m_redrawing || !state || !state->editable()) return;
+        if ((*state).*field == text) return;
+        (*state).*field = text;
+        state->scheduleDraftSave();
+        if (redraws) redraw();
+    });
+    return input;
+}
+
+void OrderComposer::syncField(InputField* field, const QString& text, bool enabled)
+{
+    if (!field) return;
+    // The field being typed in keeps its text and cursor; a value set from outside shows at once.
+    if (field->text() != text && !(field->editor() && field->editor()->hasFocus())) field->setText(text);
+    field->setEnabled(enabled);
+}
+
+QWidget* OrderComposer::makeCustomerPanel()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Space::ml);
+    m_customerRow = new QWidget(content);
+    m_customerRow->setObjectName(QStringLiteral("composer-customer-row"));
+    new WrapRow(Space::sm, Space::s, m_customerRow);
+    column->addWidget(m_customerRow);
+
+    m_details = new QWidget(content);
+    m_details->setObjectName(QStringLiteral("composer-details"));
+    auto* fields = new WrapRow(Space::l, Space::lg, m_details);
+    const auto add = [fields](QWidget* widget) {
+        widget->setFixedWidth(kFieldWidth);
+        fields->addWidget(widget);
+    };
+    m_number = textField(QStringLiteral("Order No."), &OrderComposerState::numberCtrl, QStringLiteral("composer-number"), true);
+    add(m_number);
+    const QPointer<OrderComposerState> state(m_state.get());
+    m_orderDate = new DateField(QStringLiteral("Order Date"), m_state->orderDate, [state](const std::optional<QString>& picked) {
+        if (!state || !state->editable()) return;
+        // Clearing keeps the previous date: an order always has one.
+        if (picked) state->orderDate = *picked;
+        state->scheduleDraftSave();
+        emit state->changed();
+    }, {.clearable = true, .firstDate = QStringLiteral("2020-01-01")});
+    m_orderDate->setObjectName(QStringLiteral("composer-order-date"));
+    add(m_orderDate);
+    m_deliveryDate = new DateField(QStringLiteral("Requested delivery date"), m_state->deliveryDate,
+                                   [state](const std::optional<QString>& picked) {
+                                       if (!state || !state->editable()) return;
+                                       state->deliveryDate = picked;
+                                       state->scheduleDraftSave();
+                                       emit state->changed();
+                                   },
+                                   {.clearable = true, .firstDate = QStringLiteral("2000-01-01")});
+    m_deliveryDate->setObjectName(QStringLiteral("composer-delivery-date"));
+    add(m_deliveryDate);
+    m_reference = textField(QStringLiteral("Customer reference / PO"), &OrderComposerState::referenceCtrl,
+                            QStringLiteral("composer-reference"));
+    add(m_reference);
+    m_salesmanHolder = new QWidget;
+    m_salesmanHolder->setObjectName(QStringLiteral("composer-salesman"));
+    auto* holder = new QVBoxLayout(m_salesmanHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
+    add(m_salesmanHolder);
+    m_orderBy = textField(QStringLiteral("Order By (Party Rep)"), &OrderComposerState::orderByCtrl,
+                          QStringLiteral("composer-order-by"));
+    add(m_orderBy);
+    m_agent = textField(QStringLiteral("Agent"), &OrderComposerState::agentCtrl, QStringLiteral("composer-agent"));
+    add(m_agent);
+    m_transport = textField(QStringLiteral("Transport"), &OrderComposerState::transportCtrl,
+                            QStringLiteral("composer-transport"));
+    add(m_transport);
+    m_paymentTerms = dropdown(QStringLiteral("Payment terms"), std::nullopt, {}, [state](const QString& label) {
+        if (!state || !state->editable()) return;
+        state->paymentTerms = label == QLatin1String("Optional") ? QString() : label;
+        state->scheduleDraftSave();
+        emit state->changed();
+    });
+    m_paymentTerms->setObjectName(QStringLiteral("composer-payment-terms"));
+    add(m_paymentTerms);
+    m_creditDays = textField(QStringLiteral("Credit days"), &OrderComposerState::creditDaysCtrl,
+                             QStringLiteral("composer-credit-days"), true);
+    m_creditDays->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
+    add(m_creditDays);
+    m_gstin = textField(QStringLiteral("Party GST No."), &OrderComposerState::gstinCtrl, QStringLiteral("composer-gstin"));
+    add(m_gstin);
+    m_address = textField(QStringLiteral("Delivery address / instructions"), &OrderComposerState::addressCtrl,
+                          QStringLiteral("composer-address"));
+    add(m_address);
+
+    // The agent and transport fields open the workspace's lists from a mark at their end.
+    for (auto [field, list] : {std::pair{m_agent, &OrderComposerState::agents},
+                               std::pair{m_transport, &OrderComposerState::transports}}) {
+        auto* open = iconButton(markIcon(Mark::ChevronDown, tone(Palette::muted)), field->label(), field);
+        open->setObjectName(field->objectName() + QStringLiteral("-list"));
+        field->frame()->setTrailing(open);
+        connect(open, &QToolButton::clicked, this, [this, state, field = field, list = list, open] {
+            if (!state || !state->editable()) return;
+            QMenu menu(open);
+            for (const QString& name : (*state).*list) menu.addAction(name);
+            const QAction* picked = menu.exec(open->mapToGlobal(QPoint(0, open->height())));
+            if (!picked || !state) return;
+            field->setText(picked->text());
+        });
+    }
+
+    m_defaultsRow = new QWidget(content);
+    m_defaultsRow->setObjectName(QStringLiteral("composer-customer-defaults"));
+    auto* defaults = new QHBoxLayout(m_defaultsRow);
+    defaults->setContentsMargins(0, 0, 0, 0);
+    defaults->setSpacing(Space::s);
+    m_saveDefaults = new QCheckBox(m_defaultsRow);
+    m_saveDefaults->setObjectName(QStringLiteral("composer-save-defaults"));
+    connect(m_saveDefaults, &QCheckBox::toggled, this, [this, state](bool on) {
+        if (!m_redrawing && state) state->saveCustomerDefaults = on;
+    });
+    defaults->addWidget(m_saveDefaults);
+    auto* note = caption(QStringLiteral("Save transport / agent / GST / payment terms as defaults for this customer"),
+                         m_defaultsRow);
+    note->setWordWrap(true);
+    defaults->addWidget(note, 1);
+
+    column->addWidget(m_details);
+    column->addWidget(m_defaultsRow);
+    auto* panel = new Panel(content, {.padding = Space::l});
+    panel->setObjectName(QStringLiteral("composer-customer-panel"));
+    return panel;
+}
+
+void OrderComposer::drawCustomerRow()
+{
+    OrderComposerState& s = *m_state;
+    auto* row = static_cast<WrapRow*>(m_customerRow->layout());
+    clearLayout(row);
+    const bool editable = s.editable();
+    const SalesApi* api = s.setup().api;
+
+    auto* choose = named(outlinedButton(customerButtonText(s.customer)), QStringLiteral("composer-customer"),
+                         primaryMark(ComposerMark::Person));
+    choose->setEnabled(editable && !s.busy && m_parts.chooseCustomer);
+    connect(choose, &QPushButton::clicked, this, [this] { runOnState(m_parts.chooseCustomer); });
+    row->addWidget(choose);
+
+    if (editable && api && api->can(QStringLiteral("crm.create"), false) && m_parts.quickAddCustomer) {
+        auto* add = named(outlinedButton(QStringLiteral("New customer")), QStringLiteral("composer-new-customer"),
+                          primaryMark(ComposerMark::PersonAdd));
+        add->setEnabled(!s.busy);
+        connect(add, &QPushButton::clicked, this, [this] { runOnState(m_parts.quickAddCustomer); });
+        row->addWidget(add);
+    }
+    if (s.customer) {
+        auto* history = tonalButton(historyButtonText(s.customerContext), QStringLiteral("composer-history"),
+                                    shellIcon(QStringLiteral("history"), tone(Palette::primary)));
+        history->setEnabled(bool(m_parts.openCustomerHistoryDrawer));
+        connect(history, &QPushButton::clicked, this, [this] { runOnState(m_parts.openCustomerHistoryDrawer); });
+        row->addWidget(history);
+    }
+    if (narrow()) {
+        auto* toggle = named(textButton(s.showDetails ? QStringLiteral("Hide details")
+                                                      : QStringLiteral("Transport, Terms & Slip Info")),
+                             QStringLiteral("composer-details-toggle"),
+                             s.showDetails ? primaryMark(ComposerMark::Collapse)
+                                           : shellIcon(QStringLiteral("sliders"), tone(Palette::primary)));
+        const QPointer<OrderComposerState> state(m_state.get());
+        connect(toggle, &QPushButton::clicked, this, [state] {
+            if (!state) return;
+            state->showDetails = !state->showDetails;
+            emit state->changed();
+        });
+        row->addWidget(toggle);
+    }
+}
+
+void OrderComposer::drawDetails()
+{
+    OrderComposerState& s = *m_state;
+    const bool editable = s.editable();
+    m_details->setVisible(!narrow() || s.showDetails);
+
+    syncField(m_number, s.numberCtrl, editable);
+    m_orderDate->setValue(s.orderDate);
+    m_orderDate->setEnabled(editable);
+    m_deliveryDate->setValue(s.deliveryDate);
+    m_deliveryDate->setEnabled(editable);
+    syncField(m_reference, s.referenceCtrl, editable);
+    syncField(m_orderBy, s.orderByCtrl, editable);
+    syncField(m_agent, s.agentCtrl, editable);
+    syncField(m_transport, s.transportCtrl, editable);
+    syncField(m_gstin, s.gstinCtrl, editable);
+    syncField(m_address, s.addressCtrl, editable);
+    syncField(m_creditDays, s.creditDaysCtrl, editable);
+    m_creditDays->setVisible(creditDaysShown(s));
+    for (InputField* field : {m_agent, m_transport})
+        if (auto* open = field->findChild<QToolButton*>(field->objectName() + QStringLiteral("-list")))
+            open->setVisible(!(field == m_agent ? s.agents : s.transports).isEmpty());
+
+    const QStringList terms = paymentTermsChoices(s.paymentTerms);
+    QStringList labels;
+    for (const QString& value : terms) labels << paymentTermsLabel(value);
+    if (m_paymentTerms->options() != labels) m_paymentTerms->setOptions(labels);
+    m_paymentTerms->setValue(paymentTermsLabel(s.paymentTerms));
+    m_paymentTerms->setEnabled(editable);
+
+    // The salesman: a choice of the staff for the owner, else the name as a field.
+    const bool choice = s.isOwner() && !s.staff.empty();
+    QStringList names;
+    std::optional<QString> chosen;
+    for (const Json& member : s.staff) {
+        names << textAt(member, "name");
+        if (s.salesmanId && textAt(member, "id") == *s.salesmanId) chosen = names.back();
+    }
+    if (choice && !m_salesmanChoice) {
+        clearLayout(m_salesmanHolder->layout());
+        m_salesman = nullptr;
+        const QPointer<OrderComposerState> state(m_state.get());
+        m_salesmanChoice = dropdown(QStringLiteral("Salesman / Prepared By"), chosen, names, [this, state](const QString&) {
+            if (!state || !state->editable() || !m_salesmanChoice) return;
+            const int index = m_salesmanChoice->comboBox()->currentIndex();
+            if (index < 0 || index >= int(state->staff.size())) return;
+            const Json& member = state->staff[std::size_t(index)];
+            state->salesmanId = textAt(member, "id");
+            state->salesmanCtrl = textAt(member, "name");
+            state->scheduleDraftSave();
+            emit state->changed();
+        });
+        m_salesmanChoice->setObjectName(QStringLiteral("composer-salesman-choice"));
+        m_salesmanHolder->layout()->addWidget(m_salesmanChoice);
+    } else if (!choice && !m_salesman) {
+        clearLayout(m_salesmanHolder->layout());
+        m_salesmanChoice = nullptr;
+        // Read when saving; only the owner types another name.
+        m_salesman = textField(QStringLiteral("Salesman / Prepared By"), &OrderComposerState::salesmanCtrl,
+                               QStringLiteral("composer-salesman-name"));
+        m_salesmanHolder->layout()->addWidget(m_salesman);
+    }
+    if (m_salesmanChoice) {
+        if (m_salesmanChoice->options() != names) m_salesmanChoice->setOptions(names);
+        m_salesmanChoice->setValue(chosen);
+        m_salesmanChoice->setEnabled(editable);
+    }
+    if (m_salesman) syncField(m_salesman, s.salesmanCtrl, editable && s.isOwner());
+
+    const SalesApi* api = s.setup().api;
+    m_defaultsRow->setVisible(s.customer && api && api->can(QStringLiteral("crm.edit"), false));
+    m_saveDefaults->setChecked(s.saveCustomerDefaults);
+    m_saveDefaults->setEnabled(editable);
+}
+
+// Closing panel --------------------------------------------------------------------------------
+
+QWidget* OrderComposer::makeClosingPanel()
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Space::ml);
+    auto* rowHolder = new QWidget(content);
+    auto* row = new WrapRow(Space::l, Space::lg, rowHolder);
+    m_discount = textField(QStringLiteral("Discount %"), &OrderComposerState::discountCtrl,
+                           QStringLiteral("composer-discount"), true);
+    m_discount->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_discount->setFixedWidth(kFieldWidth);
+    row->addWidget(m_discount);
+    const QPointer<OrderComposerState> state(m_state.get());
+    m_layout = dropdown(QStringLiteral("Default print slip layout"), std::nullopt,
+                        {QStringLiteral("Order Book Size-Grid"), QStringLiteral("Detailed Variant List")},
+                        [state](const QString& label) {
+                            if (!state || !state->editable()) return;
+                            state->pdfLayout = label == QLatin1String("Detailed Variant List") ? QStringLiteral("detailed")
+                                                                                               : QStringLiteral("size_grid");
+                            state->scheduleDraftSave();
+                            emit state->changed();
+                        });
+    m_layout->setObjectName(QStringLiteral("composer-slip-layout"));
+    m_layout->setFixedWidth(kFieldWidth);
+    row->addWidget(m_layout);
+    m_notes = textField(QStringLiteral("Order notes / packing remarks"), &OrderComposerState::notesCtrl,
+                        QStringLiteral("composer-notes"), false, 2);
+    row->addWidget(m_notes);
+    m_terms = textField(QStringLiteral("Commercial terms"), &OrderComposerState::termsCtrl, QStringLiteral("composer-terms"),
+                        false, 2);
+    row->addWidget(m_terms);
+    column->addWidget(rowHolder);
+
+    if (SalesApi* api = m_state->setup().api) {
+        QuarnCustomFieldsEditor::Options custom;
+        custom.target = QStringLiteral("order_form");
+        custom.values = m_state->customFields;
+        custom.onChanged = [this, state](const Json& values) {
+            if (!state || !state->editable() || state->busy) return;
+            state->customFields = values;
+            if (m_customFields) m_customFields->setValues(values);
+        };
+        m_customFields = new QuarnCustomFieldsEditor(*api, std::move(custom), content);
+        m_customFields->setObjectName(QStringLiteral("composer-custom-fields"));
+        column->addWidget(m_customFields);
+    }
+
+    m_stockOverride = new QCheckBox(QStringLiteral("Override Stock-only block (owner / permitted approver)"), content);
+    m_stockOverride->setObjectName(QStringLiteral("composer-stock-override"));
+    setTextColor(m_stockOverride, tone(Palette::danger));
+    connect(m_stockOverride, &QCheckBox::toggled, this, [this, state](bool on) {
+        if (!m_redrawing && state) state->overrideStockBlock = on;
+    });
+    column->addWidget(m_stockOverride);
+
+    m_closing = new Panel(content, {.padding = Space::l});
+    m_closing->setObjectName(QStringLiteral("composer-closing-panel"));
+    return m_closing;
+}
+
+void OrderComposer::drawClosing()
+{
+    OrderComposerState& s = *m_state;
+    const bool editable = s.editable();
+    syncField(m_discount, s.discountCtrl, editable);
+    m_layout->setValue(s.pdfLayout == QLatin1String("detailed") ? QStringLiteral("Detailed Variant List")
+                                                                : QStringLiteral("Order Book Size-Grid"));
+    m_layout->setEnabled(editable);
+    syncField(m_notes, s.notesCtrl, editable);
+    syncField(m_terms, s.termsCtrl, editable);
+    // Narrow windows give the two text boxes the whole width.
+    const int boxWidth = narrow() ? std::max(kFieldWidth, m_body->width() - 4 * Space::l) : kWideNotesWidth;
+    m_notes->setFixedWidth(boxWidth);
+    m_terms->setFixedWidth(boxWidth);
+    if (m_customFields) {
+        m_customFields->setValues(s.customFields);
+        m_customFields->setInputsEnabled(editable && !s.busy);
+    }
+    m_stockOverride->setVisible(stockOverrideShown(s));
+    m_stockOverride->setChecked(s.overrideStockBlock);
+    m_stockOverride->setEnabled(editable);
+}
+
+// Action bar -----------------------------------------------------------------------------------
+
+QWidget* OrderComposer::makeActionBar()
+{
+    m_actionBar = new QWidget(this);
+    m_actionBar->setObjectName(QStringLiteral("composer-action-bar"));
+    m_actionColumn = new QVBoxLayout(m_actionBar);
+    m_actionColumn->setSpacing(Space::s);
+    return m_actionBar;
+}
+
+void OrderComposer::drawActions()
+{
+    OrderComposerState& s = *m_state;
+    clearLayout(m_actionColumn);
+    const int margin = narrow() ? Space::sm : Space::l;
+    m_actionColumn->setContentsMargins(margin, margin, margin, margin);
+
+    if (s.error) {
+        auto* line = new QWidget;
+        line->setObjectName(QStringLiteral("composer-error"));
+        auto* row = new QHBoxLayout(line);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(Space::s);
+        row->addWidget(markLabel(composerIcon(ComposerMark::Error, tone(Palette::danger)), line));
+        auto* text = bodyText(*s.error, line);
+        text->setObjectName(QStringLiteral("composer-error-text"));
+        text->setWordWrap(true);
+        setTextColor(text, tone(Palette::danger));
+        row->addWidget(text, 1);
+        m_actionColumn->addWidget(line);
+    }
+
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Space::m);
+    auto* summary = new QVBoxLayout;
+    summary->setSpacing(Space::hair);
+    auto* counts = caption(composerSummaryText(s));
+    counts->setObjectName(QStringLiteral("composer-summary"));
+    counts->setWordWrap(false);
+    summary->addWidget(counts);
+    if (const auto total = composerTotalText(s)) {
+        auto* amount = new QLabel(*total);
+        amount->setObjectName(QStringLiteral("composer-total"));
+        styleLabel(amount, tone(Palette::primary), nabruFont(TextSize::subheading, 800), 1.3);
+        summary->addWidget(amount);
+    }
+    row->addLayout(summary);
+    row->addStretch(1);
+
+    auto* buttons = new QWidget;
+    buttons->setObjectName(QStringLiteral("composer-buttons"));
+    auto* wrap = new WrapRow(Space::sm, Space::s, buttons);
+    const bool editable = s.editable();
+    const auto add = [&](QPushButton* button, std::function<void()> run) {
+        button->setEnabled(!s.busy);
+        connect(button, &QPushButton::clicked, this, [this, run = std::move(run)] {
+            if (!m_state->busy) run();
+        });
+        wrap->addWidget(button);
+    };
+    if (editable)
+        add(named(outlinedButton(QStringLiteral("Save draft")), QStringLiteral("composer-save-draft")),
+            [this] { save(QStringLiteral("Draft"), {}); });
+    const bool pending = s.savedOrder && textAt(*s.savedOrder, "status") == QLatin1String("Pending approval");
+    if (pending && s.canApprove()) {
+        auto* reject = named(outlinedButton(QStringLiteral("Reject")), QStringLiteral("composer-reject"));
+        setTextColor(reject, tone(Palette::danger));
+        add(reject, [this] { m_state->decision(QStringLiteral("reject")); });
+        add(named(filledButton(QStringLiteral("Accept order")), QStringLiteral("composer-accept"),
+                  composerIcon(ComposerMark::Tick, tone(Palette::onDark))),
+            [this] { m_state->decision(QStringLiteral("accept")); });
+    } else if (editable) {
+        const bool approves = s.canApprove();
+        const QString status = approves ? QStringLiteral("Accepted") : QStringLiteral("Pending approval");
+        add(named(filledButton(approves ? QStringLiteral("Save & Accept") : QStringLiteral("Submit for Owner approval")),
+                  QStringLiteral("composer-submit"),
+                  composerIcon(approves ? ComposerMark::Tick : ComposerMark::Send, tone(Palette::onDark))),
+            [this, status] { save(status, {}); });
+        // Sharing on WhatsApp comes with order management's share.
+        if (s.canWhatsApp() && s.sharesOrders())
+            add(tonalButton(QStringLiteral("Save & WhatsApp"), QStringLiteral("composer-save-whatsapp"), {}),
+                [this, status] { save(status, {.closeOnSave = false, .shareAfter = true}); });
+    }
+    row->addWidget(buttons, 0, Qt::AlignVCenter);
+    m_actionColumn->addWidget(bar);
+}
+
+void OrderComposer::redraw()
+{
+    if (m_redrawing || m_state->disposed) return;
+    m_redrawing = true;
+    m_progress->setVisible(composerWorking(*m_state));
+    drawHeaderActions();
+    drawBanners();
+    drawCustomerRow();
+    drawDetails();
+    drawClosing();
+    drawActions();
+    m_redrawing = false;
+}

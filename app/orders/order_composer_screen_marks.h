@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+
+// The line marks of the composer screen that the shared icon sets lack.
+enum class ComposerMark
+{
+    Back,
+    Person,
+    PersonAdd,
+    Collapse,
+    Tick,
+    Send,
+    Error,
+    Warning,
+};
+
+[[nodiscard]] QIcon composerIcon(ComposerMark mark, const QColor& color);
