@@ -550,6 +550,9 @@ private slots:
         // New: the composer opens without a customer, with the articles handed on.
         auto fresh = track(openOrderForm(&window, m_demo->api(), {.articleIds = ids, .me = m_me}, testParts(buyer)));
         QTRY_VERIFY(window.findChild<QPushButton*>("order-form-choice-new"));
+        DialogFrame* choice = window.findChild<DialogFrame*>("order-form-choice");
+        QTRY_VERIFY(stillForShot(*choice));
+        saveShot(*choice->card(), QStringLiteral("order_form_choice"));
         window.findChild<QPushButton*>("order-form-choice-new")->click();
         QTRY_VERIFY(window.findChild<OrderComposerHost*>());
         OrderComposer* composer = window.findChild<OrderComposerHost*>()->composer();
@@ -588,6 +591,10 @@ private slots:
         QTRY_VERIFY(window.findChild<OrderFormsPanel*>());
         OrderFormsPanel* panel = window.findChild<OrderFormsPanel*>();
         QTRY_VERIFY(!panel->state().loading() && !panel->state().items().empty());
+        DialogFrame* forms = window.findChild<DialogFrame*>("order-forms-dialog");
+        QVERIFY(forms->windowTitle().startsWith(QStringLiteral("Order forms · ")));
+        QTRY_VERIFY(stillForShot(*forms));
+        saveShot(*forms->card(), QStringLiteral("order_forms_dialog"));
         // A draft of the customer's, so the other tests' pending and decided orders stay as they are.
         QList<QWidget*> rows;
         for (QWidget* row : panel->findChildren<QWidget*>("order-form-row"))
@@ -713,6 +720,10 @@ private slots:
                     QTRY_VERIFY(state.customerContext.has_value());
                 }
                 if (shot.existing.is_object()) QTRY_VERIFY(!state.lines.empty() && !state.busy);
+                // The defaults and the customer's history have come in.
+                QTRY_VERIFY(!state.staff.empty());
+                if (state.customer) QTRY_VERIFY(state.customerContext.has_value());
+                QTRY_VERIFY(!state.busy);
                 QTRY_VERIFY(stillForShot(*shownForm.composer));
                 saveShot(*shownForm.composer, QStringLiteral("order_composer_%1_%2").arg(shot.name).arg(width));
                 state.discardLocalDraft();

@@ -69,6 +69,12 @@ QPushButton* tonalButton(const QString& text, const QString& name, const QIcon& 
     return button;
 }
 
+// Text in the danger colour on a control the application's style sheet dresses.
+void dangerText(QWidget* control)
+{
+    control->setStyleSheet(QStringLiteral("color: %1;").arg(tone(Palette::danger).name()));
+}
+
 QLabel* markLabel(const QIcon& icon, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -493,6 +499,13 @@ QWidget* OrderComposer::makeCustomerPanel()
         });
     }
 
+    // Dates, choices and text fields stand in rows of one height, so their outlines line up.
+    const int rowHeight = m_number->sizeHint().height();
+    for (QWidget* field : {static_cast<QWidget*>(m_orderDate), static_cast<QWidget*>(m_deliveryDate),
+                           static_cast<QWidget*>(m_paymentTerms), m_salesmanHolder, static_cast<QWidget*>(m_agent),
+                           static_cast<QWidget*>(m_transport)})
+        field->setFixedHeight(rowHeight);
+
     m_defaultsRow = new QWidget(content);
     m_defaultsRow->setObjectName(QStringLiteral("composer-customer-defaults"));
     auto* defaults = new QHBoxLayout(m_defaultsRow);
@@ -662,6 +675,7 @@ QWidget* OrderComposer::makeClosingPanel()
                         });
     m_layout->setObjectName(QStringLiteral("composer-slip-layout"));
     m_layout->setFixedWidth(kFieldWidth);
+    m_layout->setFixedHeight(m_discount->sizeHint().height());
     row->addWidget(m_layout);
     m_notes = textField(QStringLiteral("Order notes / packing remarks"), &OrderComposerState::notesCtrl,
                         QStringLiteral("composer-notes"), false, 2);
@@ -687,7 +701,7 @@ QWidget* OrderComposer::makeClosingPanel()
 
     m_stockOverride = new QCheckBox(QStringLiteral("Override Stock-only block (owner / permitted approver)"), content);
     m_stockOverride->setObjectName(QStringLiteral("composer-stock-override"));
-    setTextColor(m_stockOverride, tone(Palette::danger));
+    dangerText(m_stockOverride);
     connect(m_stockOverride, &QCheckBox::toggled, this, [this, state](bool on) {
         if (!m_redrawing && state) state->overrideStockBlock = on;
     });
@@ -789,8 +803,9 @@ void OrderComposer::drawActions()
             [this] { save(QStringLiteral("Draft"), {}); });
     const bool pending = s.savedOrder && textAt(*s.savedOrder, "status") == QLatin1String("Pending approval");
     if (pending && s.canApprove()) {
-        auto* reject = named(outlinedButton(QStringLiteral("Reject")), QStringLiteral("composer-reject"));
-        setTextColor(reject, tone(Palette::danger));
+        // The kit draws outlined labels in green only; the danger colour goes on the mark.
+        auto* reject = named(outlinedButton(QStringLiteral("Reject")), QStringLiteral("composer-reject"),
+                             markIcon(Mark::Close, tone(Palette::danger)));
         add(reject, [this] { m_state->decision(QStringLiteral("reject")); });
         add(named(filledButton(QStringLiteral("Accept order")), QStringLiteral("composer-accept"),
                   composerIcon(ComposerMark::Tick, tone(Palette::onDark))),

@@ -16,6 +16,7 @@
 #include <QLayout>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QCoro/QCoroFuture>
 
@@ -85,14 +86,11 @@ QCoro::Task<std::optional<Json>> chooseCustomerOrder(QWidget* screen, SalesApi& 
         *chosen = order;
         guard->accept();
     });
-    // The dialog's own title and margins take their share of the box's height.
-    const QLayout* card = dialog->card()->layout();
-    const int chrome = card && card->count() > 0 && card->itemAt(0)->widget()
-                           ? card->itemAt(0)->widget()->sizeHint().height() + 2 * Space::xxl2 + 1
-                           : 0;
-    panel->setMinimumHeight(std::max(0, kFormsHeight - chrome));
     column->addWidget(panel);
     dialog->open();
+    // The box is 520 high: the dialog's title and margins take their share, the panel the rest.
+    const int chrome = dialog->card()->height() - dialog->bodyArea()->height() + 2 * Space::xxl2;
+    panel->setMinimumHeight(std::max(0, kFormsHeight - chrome));
     const int answer = co_await dialogFinished(dialog);
     if (answer != QDialog::Accepted) co_return std::nullopt;
     co_return *chosen;

@@ -60,7 +60,6 @@ OrderFormsPanel::OrderFormsPanel(SalesApi& api, QString customerId, std::functio
 
     m_search = input(QStringLiteral("Find an order form by customer, number or reference"), {}, this);
     m_search->setObjectName(QStringLiteral("order-forms-search"));
-    m_search->lineEdit()->addAction(shellIcon(QStringLiteral("search"), tone(Palette::muted)), QLineEdit::LeadingPosition);
     m_clear = textButton(QStringLiteral("Clear order search"), this);
     m_clear->setObjectName(QStringLiteral("order-forms-clear"));
     m_search->frame()->setTrailing(m_clear);
@@ -80,6 +79,7 @@ OrderFormsPanel::OrderFormsPanel(SalesApi& api, QString customerId, std::functio
     m_error->setWordWrap(true);
     setTextColor(m_error, tone(Palette::danger));
     column->addWidget(m_error);
+    column->addSpacing(Space::m);
 
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(0);
