@@ -15,6 +15,9 @@
 #include "orders/order_form_entry.h"
 #include "orders/order_forms_panel.h"
 #include "orders/order_forms_panel_state.h"
+#include "orders/orders_sections.h"
+#include "kit/kit_section_dialogs.h"
+#include "kit/section_registry.h"
 #include "orders/record_values.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
@@ -399,6 +402,41 @@ private slots:
         QCOMPARE(shown<InputField>(screen, "composer-credit-days")->text(), QStringLiteral("7"));
     }
 
+    void datesAndEntryModeChangeTheForm()
+    {
+        auto shownForm = showComposer(m_demo->api(), 1400, std::nullopt, m_me);
+        OrderComposer* screen = shownForm.composer.get();
+        OrderComposerState& state = shownForm.state();
+        QTRY_VERIFY(!state.numberCtrl.isEmpty());
+        const QString today = state.orderDate;
+        QVERIFY(!today.isEmpty());
+        // Clearing the order date keeps it: an order always has one.
+        shown<DateField>(screen, "composer-order-date")->clearButton()->click();
+        QCOMPARE(state.orderDate, today);
+        QCOMPARE(shown<DateField>(screen, "composer-order-date")->value(), std::optional<QString>(today));
+        state.deliveryDate = QStringLiteral("2027-01-15");
+        emit state.changed();
+        DateField* delivery = shown<DateField>(screen, "composer-delivery-date");
+        QCOMPARE(delivery->value(), std::optional<QString>(QStringLiteral("2027-01-15")));
+        delivery->clearButton()->click();
+        QVERIFY(!state.deliveryDate);
+        QCOMPARE(shown<DateField>(screen, "composer-delivery-date")->valueLabel()->text(), QStringLiteral("Not scheduled"));
+
+        // The entry mode applies to lines added from now on and is kept in the draft.
+        const QString other = state.entryMode == QLatin1String("pack") ? QStringLiteral("unit") : QStringLiteral("pack");
+        shown<KitSegments>(screen, "composer-entry-mode")->segment(other)->click();
+        QCOMPARE(state.entryMode, other);
+        QCOMPARE(shown<KitSegments>(screen, "composer-entry-mode")->current(), other);
+        QVERIFY(state.draftSavePending());
+    }
+
+    void otherSectionsReachTheOrderForm()
+    {
+        SectionRegistry registry;
+        registerOrdersSections(registry);
+        QVERIFY(static_cast<bool>(sectionDialogs().orderForm));
+    }
+
     void summaryTexts()
     {
         OrderComposerSetup setup;
@@ -695,7 +733,8 @@ private slots:
                                       {"rejected", &m_demo->api(), rejected, m_me, false},
                                       {"accepted_teammate", m_mate.get(), accepted, m_mateUser, false}};
         for (const Case& shot : cases) {
-            for (const int width : {1400, 800}) {
+            for (const int width : {1400, 800, 700}) {
+                if (width == 700 && std::string(shot.name) != "with_lines") continue;
                 auto shownForm = showComposer(*shot.api, width,
                                               shot.existing.is_object() ? std::optional<Json>(shot.existing) : std::nullopt,
                                               shot.me);

@@ -643,7 +643,9 @@ void OrderComposer::drawDetails()
     if (m_salesman) syncField(m_salesman, s.salesmanCtrl, editable && s.isOwner());
 
     const SalesApi* api = s.setup().api;
-    m_defaultsRow->setVisible(s.customer && api && api->can(QStringLiteral("crm.edit"), false));
+    // Part of the details: folded with them.
+    m_defaultsRow->setVisible(m_details->isVisibleTo(m_details->parentWidget()) && s.customer && api
+                              && api->can(QStringLiteral("crm.edit"), false));
     m_saveDefaults->setChecked(s.saveCustomerDefaults);
     m_saveDefaults->setEnabled(editable);
 }
