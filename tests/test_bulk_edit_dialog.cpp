@@ -4,6 +4,7 @@
 #include "customisation/custom_fields_editor.h"
 #include "kit/kit_forms.h"
 #include "support/await_task.h"
+#include "support/dialog_fixture.h"
 #include "support/event_turns.h"
 #include "support/scripted_routes.h"
 #include "support/signed_in_demo.h"
@@ -48,40 +49,6 @@ InputField* fieldIn(QWidget* row)
     return qobject_cast<InputField*>(row) ? qobject_cast<InputField*>(row) : row->findChild<InputField*>();
 }
 
-// A window, a service client with an access record, and the scripted service behind it.
-struct Fixture
-{
-    ScriptedRoutes routes;
-    std::unique_ptr<SalesApi> api;
-    QWidget window;
-
-    explicit Fixture(const char* access)
-    {
-        routes.answer(QStringLiteral("/access"), 200, jsonBody(jsonLiteral(access)));
-        api = std::make_unique<SalesApi>(routes.server().origin());
-        settle(api->call(QStringLiteral("/access")));
-        window.resize(1100, 860);
-        window.show();
-    }
-
-    // The change waits for release(1): request 0 was the access check.
-    void holdBulkEdit()
-    {
-        ScriptedAnswer held = ScriptedAnswer::json(200, "{\"updated\":3}");
-        held.held = true;
-        routes[QStringLiteral("/catalogue/items/bulk-edit")] = held;
-    }
-
-    CatalogueBulkEditDialog* open(BulkEditInput input = selection())
-    {
-        auto* dialog = new CatalogueBulkEditDialog(*api, std::move(input), &window);
-        dialog->open();
-        return dialog;
-    }
-
-    [[nodiscard]] Json lastBody() { return Json::parse(routes.server().last().body.toStdString()); }
-};
-
 QWidget* rowOf(CatalogueBulkEditDialog& dialog, BulkAttribute attribute)
 {
     QCheckBox* tick = dialog.tick(attribute);
@@ -118,20 +85,39 @@ Dropdown* choiceIn(CatalogueBulkEditDialog& dialog, BulkAttribute attribute)
 
 }  // namespace
 
-class TestBulkEditDialog : public QObject
+class TestBulkEditDialog : public DialogFixture
 {
     Q_OBJECT
+
+    // The change waits for release(1): request 0 was the access check.
+    void holdBulkEdit()
+    {
+        ScriptedAnswer held = ScriptedAnswer::json(200, "{\"updated\":3}");
+        held.held = true;
+        (*m_routes)[QStringLiteral("/catalogue/items/bulk-edit")] = held;
+    }
+
+    CatalogueBulkEditDialog* open(BulkEditInput input = selection())
+    {
+        auto* dialog = new CatalogueBulkEditDialog(*m_api, std::move(input), m_window.get());
+        dialog->open();
+        return dialog;
+    }
+
+    [[nodiscard]] Json lastBody() { return Json::parse(m_routes->server().last().body.toStdString()); }
 
 private slots:
     void initTestCase() { applyKitTheme(); }
 
+    void cleanup() { closeDialogWindow(); }
+
     // The whole path: start values, ticks, a held answer while busy, the exact body, the close.
     void appliesTickedAttributes()
     {
-        Fixture f(kAllRights);
-        f.holdBulkEdit();
-        QSignalSpy changed(f.api.get(), &SalesApi::workspaceChanges);
-        CatalogueBulkEditDialog* dialog = f.open();
+        openDialogWindow({1100, 860}, kAllRights);
+        holdBulkEdit();
+        QSignalSpy changed(m_api.get(), &SalesApi::workspaceChanges);
+        CatalogueBulkEditDialog* dialog = open();
         QSignalSpy finished(dialog, &QDialog::finished);
         shot(*dialog, QStringLiteral("bulk-edit-empty"));
 
@@ -170,7 +156,7 @@ private slots:
         shot(*dialog, QStringLiteral("bulk-edit-filled"));
 
         dialog->applyButton()->click();
-        QVERIFY(f.routes.server().waitForRequests(2));
+        QVERIFY(m_routes->server().waitForRequests(2));
         QCOMPARE(dialog->applyButton()->text(), QStringLiteral("Applying…"));
         QVERIFY(!dialog->applyButton()->isEnabled());
         QVERIFY(!dialog->cancelButton()->isEnabled());
@@ -180,9 +166,9 @@ private slots:
         QVERIFY(dialog->isVisible());
         shot(*dialog, QStringLiteral("bulk-edit-applying"));
 
-        const ReceivedRequest& request = f.routes.server().last();
+        const ReceivedRequest& request = m_routes->server().last();
         QCOMPARE(request.method, QByteArray("PUT"));
-        Json body = f.lastBody();
+        Json body = lastBody();
         const QString id = qs(body.at("requestId").get<std::string>());
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
                     .match(id).hasMatch());
@@ -192,7 +178,7 @@ private slots:
                                 "'priceAdjustPercent':10.0,'audience':'women','archived':true},'deferSync':false}")
                         .dump()));
 
-        f.routes.server().release(1);
+        m_routes->server().release(1);
         QVERIFY(spinUntil([&] { return finished.count() == 1; }, kPatienceMs));
         QCOMPARE(finished.at(0).at(0).toInt(), int(QDialog::Accepted));
         QCOMPARE(changed.count(), 1);
@@ -202,10 +188,10 @@ private slots:
     // A refusal leaves everything in place; the retry carries the same request id.
     void failureKeepsValues()
     {
-        Fixture f(kAllRights);
-        f.routes.answer(QStringLiteral("/catalogue/items/bulk-edit"), 409, jsonBody(jsonLiteral("{'error':'Articles changed meanwhile.'}")));
-        QSignalSpy changed(f.api.get(), &SalesApi::workspaceChanges);
-        CatalogueBulkEditDialog* dialog = f.open();
+        openDialogWindow({1100, 860}, kAllRights);
+        m_routes->answer(QStringLiteral("/catalogue/items/bulk-edit"), 409, jsonBody(jsonLiteral("{'error':'Articles changed meanwhile.'}")));
+        QSignalSpy changed(m_api.get(), &SalesApi::workspaceChanges);
+        CatalogueBulkEditDialog* dialog = open();
         tickAndType(*dialog, BulkAttribute::Colors, QStringLiteral("Red, Navy"));
         dialog->applyButton()->click();
         QVERIFY(spinUntil([&] { return !dialog->state().busy(); }, kPatienceMs));
@@ -218,11 +204,11 @@ private slots:
         QCOMPARE(changed.count(), 0);
         shot(*dialog, QStringLiteral("bulk-edit-error"));
 
-        const std::string first = f.lastBody().at("requestId");
+        const std::string first = lastBody().at("requestId");
         dialog->applyButton()->click();
         QVERIFY(dialog->errorLine()->isHidden());  // cleared while the new attempt runs
         QVERIFY(spinUntil([&] { return !dialog->state().busy(); }, kPatienceMs));
-        QCOMPARE(f.lastBody().at("requestId").get<std::string>(), first);
+        QCOMPARE(lastBody().at("requestId").get<std::string>(), first);
         delete dialog;
     }
 
@@ -246,8 +232,8 @@ private slots:
         QFETCH(int, attribute);
         QFETCH(QString, typed);
         QFETCH(QString, message);
-        Fixture f(kAllRights);
-        CatalogueBulkEditDialog* dialog = f.open();
+        openDialogWindow({1100, 860}, kAllRights);
+        CatalogueBulkEditDialog* dialog = open();
         if (attribute == int(BulkAttribute::Archived)) dialog->tick(BulkAttribute::Archived)->click();
         else if (attribute >= 0) tickAndType(*dialog, BulkAttribute(attribute), typed);
         dialog->applyButton()->click();
@@ -256,7 +242,7 @@ private slots:
         QVERIFY(!dialog->state().busy());
         deliverPosted();
         QVERIFY(!dialog->state().busy());
-        QCOMPARE(f.routes.countOf(QStringLiteral("/catalogue/items/bulk-edit")), 0);
+        QCOMPARE(m_routes->countOf(QStringLiteral("/catalogue/items/bulk-edit")), 0);
         delete dialog;
     }
 
@@ -278,9 +264,9 @@ private slots:
         QFETCH(bool, rights);
         QFETCH(bool, policy);
         const QByteArray accessText = access.toUtf8();
-        Fixture f(accessText.constData());
-        f.routes.answer(QStringLiteral("/catalogue/items/bulk-edit"), 200, "{}");
-        CatalogueBulkEditDialog* dialog = f.open();
+        openDialogWindow({1100, 860}, accessText.constData());
+        m_routes->answer(QStringLiteral("/catalogue/items/bulk-edit"), 200, "{}");
+        CatalogueBulkEditDialog* dialog = open();
         QCOMPARE(dialog->tallyTick() != nullptr, rights);
         QCOMPARE(dialog->tick(BulkAttribute::Audience) != nullptr, rights);
         QCOMPARE(dialog->tick(BulkAttribute::Archived) != nullptr, rights);
@@ -297,37 +283,37 @@ private slots:
         dialog->applyButton()->click();
         QVERIFY(spinUntil([&] { return finished.count() == 1; }, kPatienceMs));
         // Without the Tally tick the change is still staged for sync.
-        QCOMPARE(qs(f.lastBody().at("fields").dump()), QStringLiteral("{\"unit\":\"dozen\"}"));
-        QCOMPARE(f.lastBody().at("deferSync").get<bool>(), true);
+        QCOMPARE(qs(lastBody().at("fields").dump()), QStringLiteral("{\"unit\":\"dozen\"}"));
+        QCOMPARE(lastBody().at("deferSync").get<bool>(), true);
         delete dialog;
     }
 
     // The dialog goes away before the answer: a success still tells the workspace it changed.
     void closedBeforeAnswer()
     {
-        Fixture f(kAllRights);
-        f.holdBulkEdit();
-        QSignalSpy changed(f.api.get(), &SalesApi::workspaceChanges);
-        CatalogueBulkEditDialog* dialog = f.open();
+        openDialogWindow({1100, 860}, kAllRights);
+        holdBulkEdit();
+        QSignalSpy changed(m_api.get(), &SalesApi::workspaceChanges);
+        CatalogueBulkEditDialog* dialog = open();
         dialog->tick(BulkAttribute::Unit)->click();
         dialog->applyButton()->click();
-        QVERIFY(f.routes.server().waitForRequests(2));
+        QVERIFY(m_routes->server().waitForRequests(2));
         delete dialog;
-        f.routes.server().release(1);
+        m_routes->server().release(1);
         QVERIFY(spinUntil([&] { return changed.count() == 1; }, kPatienceMs));
     }
 
     // Custom fields go through the customisation block: only ticked keys, null when left empty.
     void customFieldsByTick()
     {
-        Fixture f(kAllRights);
-        f.routes.answer(QStringLiteral("/quarn/runtime"), 200,
+        openDialogWindow({1100, 860}, kAllRights);
+        m_routes->answer(QStringLiteral("/quarn/runtime"), 200,
                         jsonBody(jsonLiteral("{'customFields':[{'key':'season','label':'Season','target':'article'},"
                                              "{'key':'lining','label':'Lining','target':'article','sortOrder':200},"
                                              "{'key':'tier','label':'Tier','target':'customer'}]}")));
-        QVERIFY(settle(f.api->loadQuarnRuntime()).ok());
-        f.routes.answer(QStringLiteral("/catalogue/items/bulk-edit"), 200, "{}");
-        CatalogueBulkEditDialog* dialog = f.open();
+        QVERIFY(settle(m_api->loadQuarnRuntime()).ok());
+        m_routes->answer(QStringLiteral("/catalogue/items/bulk-edit"), 200, "{}");
+        CatalogueBulkEditDialog* dialog = open();
         QuarnCustomFieldsEditor* block = dialog->customFields();
         QVERIFY(spinUntil([&] { return block->loaded(); }, kPatienceMs));
         QCOMPARE(int(block->definitions().size()), 2);
@@ -357,7 +343,7 @@ private slots:
         QSignalSpy finished(dialog, &QDialog::finished);
         dialog->applyButton()->click();
         QVERIFY(spinUntil([&] { return finished.count() == 1; }, kPatienceMs));
-        QCOMPARE(qs(f.lastBody().at("fields").dump()), QStringLiteral("{\"customFields\":{\"lining\":null}}"));
+        QCOMPARE(qs(lastBody().at("fields").dump()), QStringLiteral("{\"customFields\":{\"lining\":null}}"));
         delete dialog;
     }
 
@@ -405,19 +391,19 @@ private slots:
     // The opener's call: true after a save, false after "Cancel".
     void showReportsResult()
     {
-        Fixture f(kAllRights);
-        f.routes.answer(QStringLiteral("/catalogue/items/bulk-edit"), 200, "{}");
-        auto cancelled = track(showCatalogueBulkEdit(*f.api, selection(), &f.window));
-        auto* dialog = f.window.findChild<CatalogueBulkEditDialog*>();
+        openDialogWindow({1100, 860}, kAllRights);
+        m_routes->answer(QStringLiteral("/catalogue/items/bulk-edit"), 200, "{}");
+        auto cancelled = track(showCatalogueBulkEdit(*m_api, selection(), m_window.get()));
+        auto* dialog = m_window->findChild<CatalogueBulkEditDialog*>();
         QVERIFY(dialog);
         const QPointer<CatalogueBulkEditDialog> first(dialog);
         dialog->cancelButton()->click();
         QVERIFY(spinUntil([&] { return cancelled->done; }, kPatienceMs));
         QCOMPARE(cancelled->value, std::optional<bool>(false));
 
-        auto saved = track(showCatalogueBulkEdit(*f.api, selection(), &f.window));
-        QVERIFY(spinUntil([&] { return !first && f.window.findChild<CatalogueBulkEditDialog*>() != nullptr; }, kPatienceMs));
-        dialog = f.window.findChild<CatalogueBulkEditDialog*>();
+        auto saved = track(showCatalogueBulkEdit(*m_api, selection(), m_window.get()));
+        QVERIFY(spinUntil([&] { return !first && m_window->findChild<CatalogueBulkEditDialog*>() != nullptr; }, kPatienceMs));
+        dialog = m_window->findChild<CatalogueBulkEditDialog*>();
         dialog->tick(BulkAttribute::Fabric)->click();
         dialog->applyButton()->click();
         QVERIFY(spinUntil([&] { return saved->done; }, kPatienceMs));

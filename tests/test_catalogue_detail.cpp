@@ -14,10 +14,11 @@
 #include "photos_barcodes/item_photo_thumb.h"
 #include "kit/kit.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/event_turns.h"
 #include "support/json_text.h"
 #include "support/scripted_routes.h"
-#include "support/stand_in.h"
+#include "support/signed_in_demo.h"
 #include "test_kit_support.h"
 
 #include <QComboBox>
@@ -70,8 +71,9 @@ class TestCatalogueDetail : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<StandInService> m_service;
-    std::unique_ptr<SalesApi> m_owner;  // signed in, access map loaded
+    TemporaryDataRoot m_home;
+    std::unique_ptr<SignedInDemo> m_demo;
+    SalesApi* m_owner = nullptr;  // the demo's client: signed in, access map loaded
     std::unique_ptr<QWidget> m_window;
 
     std::vector<Json> articles(const char* query = "")
@@ -112,11 +114,9 @@ private slots:
     void initTestCase()
     {
         applyKitTheme();
-        m_service = std::make_unique<StandInService>();
-        QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
-        m_owner = std::make_unique<SalesApi>(m_service->origin());
-        QVERIFY(settle(m_owner->call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
-        QVERIFY(settle(m_owner->call(QStringLiteral("/access"))).ok());
+        m_demo = std::make_unique<SignedInDemo>();
+        QVERIFY2(m_demo->signIn(true), qPrintable(m_demo->failure()));
+        m_owner = &m_demo->api();
         m_window = std::make_unique<QWidget>();
         m_window->resize(1400, 1000);
         m_window->show();
@@ -125,9 +125,8 @@ private slots:
     void cleanupTestCase()
     {
         m_window.reset();
-        m_owner->close();
-        m_owner.reset();
-        m_service.reset();
+        m_owner = nullptr;
+        m_demo.reset();
     }
 
     void fieldAndBarcodeLines_data()
@@ -300,7 +299,7 @@ private slots:
     void offersWithoutAccessMap()
     {
         // No access map: the owner flag decides, and archive needs its own right.
-        SalesApi api(m_service->origin());
+        SalesApi api(m_demo->service().origin());
         QVERIFY(!api.access());
         const Json item = jsonLiteral(
             "{'id':'itm-x','name':'Rayon Printed Kurti','sku':'RK-1','audience':'women','suggestedAudience':'women',"
@@ -394,7 +393,7 @@ private slots:
     {
         const Json item = freshArticle([](const Json& a) { return a.value("audience", std::string()) != "teens"; });
         QVERIFY(item.is_object());
-        QSignalSpy changes(m_owner.get(), &SalesApi::workspaceChanges);
+        QSignalSpy changes(m_owner, &SalesApi::workspaceChanges);
         QPointer<CatalogueDetail> panel = open(*m_owner, item, true);
         const auto finished = track(dialogFinished(panel));
         choose(panel->audienceChoice(), QStringLiteral("Teens"));
@@ -418,7 +417,7 @@ private slots:
     {
         Json item = freshArticle();
         item["updatedAt"] = "2001-01-01T00:00:00.000Z";  // someone else saved since
-        QSignalSpy changes(m_owner.get(), &SalesApi::workspaceChanges);
+        QSignalSpy changes(m_owner, &SalesApi::workspaceChanges);
         QPointer<CatalogueDetail> panel = open(*m_owner, item, true);
         choose(panel->audienceChoice(), QStringLiteral("Unisex"));
         QVERIFY(settle(panel->state().save()).ok());
@@ -440,7 +439,7 @@ private slots:
     void archiveClosesThePanel()
     {
         const Json item = freshArticle([](const Json& a) { return a.value("archived", false) == false; });
-        QSignalSpy changes(m_owner.get(), &SalesApi::workspaceChanges);
+        QSignalSpy changes(m_owner, &SalesApi::workspaceChanges);
         QPointer<CatalogueDetail> panel = open(*m_owner, item, true);
         const auto finished = track(dialogFinished(panel));
         panel->archiveButton()->click();
@@ -463,7 +462,7 @@ private slots:
         item = article(item["id"]);
         QCOMPARE(item["tallyWrite"].value("status", std::string()), std::string("staged"));
 
-        QSignalSpy changes(m_owner.get(), &SalesApi::workspaceChanges);
+        QSignalSpy changes(m_owner, &SalesApi::workspaceChanges);
         QPointer<CatalogueDetail> panel = open(*m_owner, item, true);
         const auto finished = track(dialogFinished(panel));
         panel->stopButton()->click();

@@ -20,7 +20,7 @@
 #include "support/await_task.h"
 #include "support/data_root.h"
 #include "support/event_turns.h"
-#include "support/stand_in.h"
+#include "support/signed_in_demo.h"
 #include "test_kit_support.h"
 
 #include <QApplication>
@@ -120,10 +120,8 @@ private:
         m_api = std::make_unique<SalesApi>(m_service->origin());
         // Filters cleared before the store has read the user's saved ones would come back.
         QSignalSpy bound(&m_api->filters(), &FilterStore::changed);
-        const auto signedIn = who.isEmpty()
-            ? settle(m_api->call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object()))
-            : settle(m_api->call(QStringLiteral("/auth/login"), QStringLiteral("POST"),
-                                 Json{{"name", ""}, {"email", us(who)}, {"password", kStaffPassword}, {"workspace", ""}}));
+        const auto signedIn = who.isEmpty() ? signInAsDemo(*m_api)
+                                            : signInAs(*m_api, who, QString::fromLatin1(kStaffPassword));
         if (!signedIn.ok()) return Json();
         const auto snapshot = settle(m_api->bootstrap(true), kPatienceMs);
         if (!snapshot.ok()) return Json();

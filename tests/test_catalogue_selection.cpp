@@ -13,7 +13,7 @@
 #include "support/data_root.h"
 #include "support/event_turns.h"
 #include "support/scripted_routes.h"
-#include "support/stand_in.h"
+#include "support/signed_in_demo.h"
 #include "test_kit_support.h"
 
 #include <QCheckBox>
@@ -108,13 +108,13 @@ class TestCatalogueSelection : public QObject
 
 private:
     TemporaryDataRoot m_home;
-    std::unique_ptr<StandInService> m_service;
-    std::unique_ptr<SalesApi> m_standIn;
+    // Started by the first test that needs it.
+    std::unique_ptr<SignedInDemo> m_demo;
 
     // The demo owner's state on the stand-in, first page loaded.
     std::unique_ptr<CatalogueBrowserState> openStandIn(Json& map)
     {
-        auto state = std::make_unique<CatalogueBrowserState>(*m_standIn, map, true);
+        auto state = std::make_unique<CatalogueBrowserState>(m_demo->api(), map, true);
         state->open();
         spinUntil([&] { return state->loadedOnce() && !state->loading(); }, kPatienceMs);
         return state;
@@ -126,11 +126,7 @@ private slots:
         applyKitTheme();
     }
 
-    void cleanupTestCase()
-    {
-        if (m_standIn) m_standIn->close();
-        if (m_service) m_service->stop();
-    }
+    void cleanupTestCase() { m_demo.reset(); }
 
     void pageOrder_data()
     {
@@ -712,18 +708,15 @@ private slots:
 
     void archiveAndRestoreOnTheStandIn()
     {
-        m_service = std::make_unique<StandInService>();
-        QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
-        m_standIn = std::make_unique<SalesApi>(m_service->origin());
-        QVERIFY(settle(m_standIn->call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
-        QVERIFY(settle(m_standIn->call(QStringLiteral("/access"))).ok());
+        m_demo = std::make_unique<SignedInDemo>();
+        QVERIFY2(m_demo->signIn(true), qPrintable(m_demo->failure()));
 
         Json map = Json::object();
         auto state = openStandIn(map);
         QVERIFY2(!state->error(), qPrintable(state->error().value_or(QString())));
         QVERIFY(state->items().size() >= 3);
         QSignalSpy notices(state.get(), &CatalogueBrowserState::notice);
-        QSignalSpy changes(m_standIn.get(), &SalesApi::workspaceChanges);
+        QSignalSpy changes(&m_demo->api(), &SalesApi::workspaceChanges);
         const qint64 archivedBefore = state->archivedCount();
         const QStringList three = idsOf(state->items()).mid(0, 3);
 
@@ -769,7 +762,7 @@ private slots:
     // Two selected articles of one stock group and one of another: both groups take the audience.
     void classifyOnTheStandIn()
     {
-        QVERIFY(m_standIn);
+        QVERIFY(m_demo);
         Json map = Json::object();
         auto state = openStandIn(map);
         QVERIFY(!state->error());
@@ -787,7 +780,7 @@ private slots:
         state->selectArticle(byGroup[once][0], true);
         state->selectArticle(byGroup[twice][1], true);
         state->setClassifyAudience(QStringLiteral("children"));
-        QSignalSpy changes(m_standIn.get(), &SalesApi::workspaceChanges);
+        QSignalSpy changes(&m_demo->api(), &SalesApi::workspaceChanges);
         QSignalSpy notices(state.get(), &CatalogueBrowserState::notice);
 
         std::unique_ptr<QWidget> bar(catalogueSelectionBar(*state, nullptr));
@@ -797,7 +790,7 @@ private slots:
         QCOMPARE(state->selection().ids.size(), 3);
         QCOMPARE(notices.count(), 0);
 
-        const auto groups = settle(m_standIn->call(QStringLiteral("/catalogue/groups")));
+        const auto groups = settle(m_demo->api().call(QStringLiteral("/catalogue/groups")));
         QVERIFY(groups.ok());
         QSet<QString> children;
         for (const Json& group : (*groups.value)["groups"])

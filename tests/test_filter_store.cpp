@@ -199,7 +199,7 @@ private slots:
 
     void cleanup()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
+        m_home.restore();
         qunsetenv("LOCALAPPDATA");
         qunsetenv("XDG_DATA_HOME");
         // A write a test left queued must not land in the next test's folder.

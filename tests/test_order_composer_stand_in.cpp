@@ -5,10 +5,10 @@
 #include "orders/order_composer_state.h"
 #include "orders/record_values.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/signed_in_demo.h"
 #include "support/stand_in_database.h"
 
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <map>
@@ -134,7 +134,6 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_home.isValid());
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         m_demo = std::make_unique<SignedInDemo>();
         QVERIFY2(m_demo->signIn(true), qPrintable(m_demo->failure()));
         m_customer = firstCustomer(m_demo->api());
@@ -317,11 +316,10 @@ private slots:
         QVERIFY(changeStandInDatabase(m_demo->service().dataRoot(), "UPDATE users SET grants = ?2 WHERE email = ?1",
                                       {QString::fromLatin1(kMateEmail), QString::fromStdString(grants.dump())}));
 
-        SalesApi mate(m_demo->service().origin());
-        const Json login{{"name", ""}, {"email", kMateEmail}, {"password", kMatePassword}, {"workspace", ""}};
-        const auto signedIn = settle(mate.call(QStringLiteral("/auth/login"), QStringLiteral("POST"), login));
-        QVERIFY2(signedIn.ok(), qPrintable(signedIn.message()));
-        QVERIFY(settle(mate.call(QStringLiteral("/access"))).ok());
+        SalesApi* signedInMate =
+            m_demo->signInAs(QString::fromLatin1(kMateEmail), QString::fromLatin1(kMatePassword), true);
+        QVERIFY2(signedInMate, qPrintable(m_demo->failure()));
+        SalesApi& mate = *signedInMate;
 
         const auto articles = articlesFor(mate, m_articles);
         QCOMPARE(articles.size(), std::size_t(2));
@@ -379,11 +377,10 @@ private slots:
                 QCOMPARE(seen["lines"][i].value("ratePaise", std::int64_t(-1)),
                          m_articles[i].value("pricePaise", std::int64_t(-2)));
         }
-        mate.close();
     }
 
 private:
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
     std::unique_ptr<SignedInDemo> m_demo;
     Json m_customer;
     std::vector<Json> m_articles;

@@ -8,6 +8,7 @@
 #include "orders/record_values.h"
 #include "orders/safe_text_prompt.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/event_turns.h"
 #include "support/json_text.h"
 #include "support/scripted_routes.h"
@@ -16,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -70,7 +70,6 @@ class TestOrderComposerState : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         applyKitTheme();
         MotionSettings::instance().setReducedMotion(true);
     }
@@ -607,7 +606,7 @@ private:
         QVERIFY(settle(m_api->call(QStringLiteral("/access"))).ok());
     }
 
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
     std::unique_ptr<ScriptedRoutes> m_routes;
     std::unique_ptr<SalesApi> m_api;
 };

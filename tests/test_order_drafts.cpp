@@ -6,6 +6,7 @@
 #include "orders/record_values.h"
 #include "orders/order_draft_store.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/event_turns.h"
 #include "support/json_text.h"
 #include "support/scripted_routes.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -59,7 +59,6 @@ class TestOrderDrafts : public QObject
 private slots:
     void initTestCase()
     {
-        qputenv("NABRU_DATA_HOME", m_home.path().toUtf8());
         forgetProjectRoot();
     }
 
@@ -353,7 +352,7 @@ private:
         return *settle(OrderDraftStore::load(scope)).value;
     }
 
-    QTemporaryDir m_home;
+    TemporaryDataRoot m_home;
     std::unique_ptr<ScriptedRoutes> m_routes;
     std::unique_ptr<SalesApi> m_api;
 };

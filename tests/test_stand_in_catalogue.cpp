@@ -69,8 +69,8 @@ private:
     }
     QString login(const char* identity)
     {
-        const Json body{{"name", ""}, {"email", identity}, {"password", kStaffPassword}, {"workspace", ""}};
-        return request(api(QStringLiteral("/auth/login")), "POST", body).cookie;
+        return signInAt(m_service->apiBase(), QString::fromLatin1(identity), QString::fromLatin1(kStaffPassword))
+            .sessionCookie();
     }
 
 private slots:

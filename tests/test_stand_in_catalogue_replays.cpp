@@ -7,7 +7,7 @@
 #include "support/await_task.h"
 #include "support/data_root.h"
 #include "support/json_text.h"
-#include "support/stand_in.h"
+#include "support/signed_in_demo.h"
 
 #include <QtTest>
 
@@ -24,9 +24,9 @@ class TestStandInCatalogueReplays : public QObject
 
 private:
     TemporaryDataRoot m_home;
-    std::unique_ptr<StandInService> m_service;
-    std::unique_ptr<SalesApi> m_demo;  // the demo owner
-    std::unique_ptr<SalesApi> m_other; // a second owner of the same workspace
+    std::unique_ptr<SignedInDemo> m_stand;
+    SalesApi* m_demo = nullptr;  // the demo owner
+    SalesApi* m_other = nullptr; // a second owner of the same workspace
     std::map<std::string, std::string> m_skus; // id → article code, to fetch one article by search
 
     static TaskOutcome<Json> send(SalesApi& api, const QString& route, const QString& method, std::optional<Json> body)
@@ -63,15 +63,12 @@ private:
 private slots:
     void initTestCase()
     {
-        m_service = std::make_unique<StandInService>(
+        m_stand = std::make_unique<SignedInDemo>(
             StandInService::withPasswords(QString::fromLatin1(kOwnerPassword), QString::fromLatin1(kStaffPassword)));
-        QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
-        m_demo = std::make_unique<SalesApi>(m_service->origin());
-        QVERIFY(settle(m_demo->call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
-        m_other = std::make_unique<SalesApi>(m_service->origin());
-        const Json login{{"name", ""}, {"email", "harish"}, {"password", kOwnerPassword}, {"workspace", ""}};
-        const auto signedIn = settle(m_other->call(QStringLiteral("/auth/login"), QStringLiteral("POST"), login));
-        QVERIFY2(signedIn.ok(), qPrintable(signedIn.message()));
+        QVERIFY2(m_stand->signIn(), qPrintable(m_stand->failure()));
+        m_demo = &m_stand->api();
+        m_other = m_stand->signInAs(QStringLiteral("harish"), QString::fromLatin1(kOwnerPassword));
+        QVERIFY2(m_other, qPrintable(m_stand->failure()));
         const auto all = send(*m_demo, QStringLiteral("/catalogue/items"), QStringLiteral("GET"), std::nullopt);
         QVERIFY(all.ok());
         for (const auto& item : (*all.value)["items"]) m_skus[stringAt(item, "id")] = stringAt(item, "sku");
@@ -81,11 +78,9 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_demo->close();
-        m_other->close();
-        m_demo.reset();
-        m_other.reset();
-        m_service.reset();
+        m_demo = nullptr;
+        m_other = nullptr;
+        m_stand.reset();
     }
 
     void repeatGetsTheFirstAnswer_data()
@@ -221,20 +216,17 @@ private slots:
         const auto ownerText = owners.value->dump();
         for (const auto& text : absent) QVERIFY2(ownerText.find(text.toStdString()) != std::string::npos, qPrintable(text));
 
-        SalesApi teammate(m_service->origin());
-        const Json login{{"name", ""}, {"email", who.toStdString()}, {"password", kStaffPassword}, {"workspace", ""}};
-        const auto signedIn = send(teammate, QStringLiteral("/auth/login"), QStringLiteral("POST"), login);
-        QVERIFY2(signedIn.ok(), qPrintable(signedIn.message()));
+        SalesApi* teammate = m_stand->signInAs(who, QString::fromLatin1(kStaffPassword));
+        QVERIFY2(teammate, qPrintable(m_stand->failure()));
         const QStringList routes{QStringLiteral("/catalogue/items"), QStringLiteral("/catalogue/items?archived=archived"),
                                  QStringLiteral("/catalogue/sync/pending-summary")};
         for (const auto& route : routes) {
-            const auto read = send(teammate, route, QStringLiteral("GET"), std::nullopt);
+            const auto read = send(*teammate, route, QStringLiteral("GET"), std::nullopt);
             QVERIFY2(read.ok(), qPrintable(read.message()));
             const auto text = read.value->dump();
             for (const auto& hidden : absent)
                 QVERIFY2(text.find(hidden.toStdString()) == std::string::npos, qPrintable(route + ": " + hidden));
         }
-        teammate.close();
     }
 
     // Browsing keeps each sorted order between requests: a filtered page is the sorted list

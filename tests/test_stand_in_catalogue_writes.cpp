@@ -6,8 +6,8 @@
 #include "api/sales_api.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
+#include "support/signed_in_demo.h"
 #include "support/solid_png.h"
-#include "support/stand_in.h"
 
 #include <QUuid>
 #include <QtTest>
@@ -31,9 +31,9 @@ class TestStandInCatalogueWrites : public QObject
 
 private:
     TemporaryDataRoot m_home;
-    std::unique_ptr<StandInService> m_service;
-    std::unique_ptr<SalesApi> m_owner;
-    std::unique_ptr<SalesApi> m_staff;
+    std::unique_ptr<SignedInDemo> m_demo;
+    SalesApi* m_owner = nullptr; // the demo owner
+    SalesApi* m_staff = nullptr; // a seeded staff member
     std::map<std::string, std::string> m_skus; // id → article code, to fetch one article by search
     std::string m_withoutPhotos;               // an active article with no photo yet
 
@@ -57,17 +57,11 @@ private:
 private slots:
     void initTestCase()
     {
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("NABRU_SEED_STAFF_PASSWORD"), QString::fromLatin1(kStaffPassword));
-        StandInService::Options options;
-        options.environment = environment;
-        m_service = std::make_unique<StandInService>(options);
-        QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
-        m_owner = std::make_unique<SalesApi>(m_service->origin());
-        QVERIFY(settle(m_owner->call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
-        m_staff = std::make_unique<SalesApi>(m_service->origin());
-        const Json login{{"name", ""}, {"email", "farhan"}, {"password", kStaffPassword}, {"workspace", ""}};
-        QVERIFY(settle(m_staff->call(QStringLiteral("/auth/login"), QStringLiteral("POST"), login)).ok());
+        m_demo = std::make_unique<SignedInDemo>(StandInService::withPasswords({}, QString::fromLatin1(kStaffPassword)));
+        QVERIFY2(m_demo->signIn(), qPrintable(m_demo->failure()));
+        m_owner = &m_demo->api();
+        m_staff = m_demo->signInAs(QStringLiteral("farhan"), QString::fromLatin1(kStaffPassword));
+        QVERIFY2(m_staff, qPrintable(m_demo->failure()));
         const auto all = owner(QStringLiteral("/catalogue/items"));
         QVERIFY(all.ok());
         for (const auto& item : (*all.value)["items"]) {
@@ -83,11 +77,9 @@ private slots:
 
     void cleanupTestCase()
     {
-        m_owner->close();
-        m_staff->close();
-        m_owner.reset();
-        m_staff.reset();
-        m_service.reset();
+        m_owner = nullptr;
+        m_staff = nullptr;
+        m_demo.reset();
     }
 
     void editChangesOnlySentFieldsAndReplays()

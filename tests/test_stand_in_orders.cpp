@@ -44,8 +44,7 @@ private:
     HttpAnswer get(const QString& path, const QString& cookie) const { return send(path, "GET", nullptr, cookie); }
     QString login(const char* identity, const char* password) const
     {
-        const Json body{{"name", ""}, {"email", identity}, {"password", password}, {"workspace", ""}};
-        return send(QStringLiteral("/auth/login"), "POST", body, {}).sessionCookie();
+        return signInAt(m_service->apiBase(), QString::fromLatin1(identity), QString::fromLatin1(password)).sessionCookie();
     }
     QString fresh(const char* what) { return QStringLiteral("%1-%2").arg(QLatin1String(what)).arg(++m_serial); }
 

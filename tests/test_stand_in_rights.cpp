@@ -189,8 +189,7 @@ private:
     }
     QString login(const char* identity, const char* password) const
     {
-        const Json body{{"name", ""}, {"email", identity}, {"password", password}, {"workspace", ""}};
-        return send(QStringLiteral("/auth/login"), "POST", body, {}).sessionCookie();
+        return signInAt(m_service->apiBase(), QString::fromLatin1(identity), QString::fromLatin1(password)).sessionCookie();
     }
     const Caller& caller(const char* name) const
     {

@@ -45,7 +45,7 @@ private:
     {
         if (const auto it = m_sessions.constFind(who); it != m_sessions.constEnd()) return *it;
         const auto answer = who == QLatin1String("demo")
-                                ? sendRequest(m_service->apiBase() + QStringLiteral("/auth/demo"), "POST", "{}", {})
+                                ? demoSignInAt(m_service->apiBase())
                                 : signIn(who, who == QLatin1String("harish") ? kOwnerPassword : kStaffPassword);
         const QString cookie = answer.sessionCookie();
         m_sessions.insert(who, cookie);
@@ -54,10 +54,7 @@ private:
 
     HttpAnswer signIn(const QString& identity, const QString& password)
     {
-        return sendRequest(m_service->apiBase() + QStringLiteral("/auth/login"), "POST",
-                    jsonBody(Json{{"name", ""}, {"email", identity.toStdString()},
-                                  {"password", password.toStdString()}, {"workspace", ""}}),
-                    {});
+        return signInAt(m_service->apiBase(), identity, password);
     }
 
     Json snapshot(const QString& who)

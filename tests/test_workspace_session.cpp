@@ -5,7 +5,7 @@
 #include "api/sales_api.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
-#include "support/stand_in.h"
+#include "support/signed_in_demo.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -31,10 +31,8 @@ private:
     // Signs `api` in (demo when `identity` is empty) and loads the entry snapshot.
     TaskOutcome<Json> signIn(SalesApi& api, const char* identity = nullptr)
     {
-        const auto signedIn = identity
-            ? settle(api.call(QStringLiteral("/auth/login"), QStringLiteral("POST"),
-                              Json{{"name", ""}, {"email", identity}, {"password", kStaffPassword}, {"workspace", ""}}))
-            : settle(api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object()));
+        const auto signedIn = identity ? signInAs(api, QString::fromLatin1(identity), QString::fromLatin1(kStaffPassword))
+                                       : signInAsDemo(api);
         if (!signedIn.ok()) return signedIn;
         return settle(api.bootstrap(true));
     }
@@ -50,9 +48,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_filterHome.isValid());
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("NABRU_SEED_STAFF_PASSWORD"), QString::fromLatin1(kStaffPassword));
-        m_service = std::make_unique<StandInService>(StandInService::Options{{}, {}, environment});
+        m_service = std::make_unique<StandInService>(StandInService::withPasswords({}, QString::fromLatin1(kStaffPassword)));
         QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
     }
 
@@ -111,7 +107,7 @@ private slots:
 
         // Another computer: no local file there, so the service's copy hydrates it.
         TemporaryDataRoot otherHome;
-        const auto restore = qScopeGuard([this] { qputenv("NABRU_DATA_HOME", m_filterHome.path().toLocal8Bit()); });
+        const auto restore = qScopeGuard([this] { m_filterHome.restore(); });
         auto fresh = client();
         const auto snapshot = signIn(*fresh, "farhan");
         QVERIFY(snapshot.ok());
@@ -156,9 +152,7 @@ private slots:
         auto api = client();
         // Before the first snapshot the client has no access record and asks;
         // the service refuses on its own.
-        QVERIFY(settle(api->call(QStringLiteral("/auth/login"), QStringLiteral("POST"),
-                                 Json{{"name", ""}, {"email", "pooja"}, {"password", kStaffPassword}, {"workspace", ""}}))
-                    .ok());
+        QVERIFY(signInAs(*api, QStringLiteral("pooja"), QString::fromLatin1(kStaffPassword)).ok());
         const auto asked = settle(api->photoVersion(QStringLiteral("itm-0001"), version));
         QCOMPARE(asked.message(), QStringLiteral("Photo unavailable or changed. Review the selection again."));
 

@@ -58,3 +58,14 @@ HttpAnswer sendRequest(const QString& url, const QByteArray& method, const QByte
     delete reply;
     return answer;
 }
+
+HttpAnswer signInAt(const QString& apiBase, const QString& login, const QString& password)
+{
+    const Json body{{"name", ""}, {"email", login.toStdString()}, {"password", password.toStdString()}, {"workspace", ""}};
+    return sendRequest(apiBase + QStringLiteral("/auth/login"), "POST", jsonBody(body));
+}
+
+HttpAnswer demoSignInAt(const QString& apiBase)
+{
+    return sendRequest(apiBase + QStringLiteral("/auth/demo"), "POST", "{}");
+}

@@ -31,3 +31,9 @@ struct HttpAnswer
 // redirects, HTTP/1.1); gives up after 10 seconds with status 0.
 HttpAnswer sendRequest(const QString& url, const QByteArray& method = "GET", const QByteArray& body = {},
                        const QString& cookie = {}, const QList<QPair<QByteArray, QByteArray>>& extraHeaders = {});
+
+// The sign-in of an account by its name or e-mail and password at a service's API base, as the
+// sign-in page sends it; the session is the answer's `sessionCookie()`.
+HttpAnswer signInAt(const QString& apiBase, const QString& login, const QString& password);
+// The demo owner's sign-in at a service's API base.
+HttpAnswer demoSignInAt(const QString& apiBase);

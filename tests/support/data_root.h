@@ -8,7 +8,10 @@
 class TemporaryDataRoot
 {
 public:
-    TemporaryDataRoot() { qputenv("NABRU_DATA_HOME", m_dir.path().toUtf8()); }
+    TemporaryDataRoot() { restore(); }
+
+    // Points NABRU_DATA_HOME at this root again, after a test pointed it elsewhere.
+    void restore() const { qputenv("NABRU_DATA_HOME", m_dir.path().toUtf8()); }
 
     [[nodiscard]] bool isValid() const { return m_dir.isValid(); }
     [[nodiscard]] QString path() const { return m_dir.path(); }

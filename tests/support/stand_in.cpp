@@ -19,7 +19,7 @@ StandInService::StandInService() : StandInService(Options{}) {}
 StandInService::Options StandInService::withPasswords(const QString& owner, const QString& staff)
 {
     Options options;
-    options.extraArgs = {QStringLiteral("--owner-password"), owner};
+    if (!owner.isEmpty()) options.extraArgs = {QStringLiteral("--owner-password"), owner};
     options.environment.insert(QStringLiteral("NABRU_SEED_STAFF_PASSWORD"), staff);
     return options;
 }

@@ -26,7 +26,8 @@ public:
 
     StandInService();
     explicit StandInService(Options options);
-    // A demo service whose owner and seeded staff sign in with these passwords.
+    // A demo service whose seeded staff sign in with `staff`, and its owner with `owner` when one
+    // is given.
     [[nodiscard]] static Options withPasswords(const QString& owner, const QString& staff);
     ~StandInService();
     StandInService(const StandInService&) = delete;
