@@ -218,7 +218,7 @@ private slots:
         auto state = openState({{"stock", current.toStdString()}});
         state->load();
         QVERIFY(settledAfter(*state, 1));
-        auto* choice = qobject_cast<Dropdown*>(catalogueSelect(*state, m_window.get(), "Stock available",
+        auto* choice = qobject_cast<Dropdown*>(catalogueSelect(*state, m_window.get(), FilterSelect::Stock,
                                                                choiceKey(state->filters().stock), catalogueStockChoices(*state),
                                                                {}, m_window.get()));
         QVERIFY(choice);
@@ -238,7 +238,7 @@ private slots:
         const Json choices = {{"all", "All policies"}, {"stock_only", "Same"}, {"ask_owner", "Same"}};
         QString stored;
         auto* choice = qobject_cast<Dropdown*>(
-            catalogueSelect(*state, m_window.get(), "Booking policy", "all", choices,
+            catalogueSelect(*state, m_window.get(), FilterSelect::BookingPolicy, "all", choices,
                             [&](const QString& key) {
                                 stored = key;
                                 CatalogueFilters filters = state->filters();
@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(lastQuery().queryItemValue("availabilityPolicy"), QString("ask_owner"));
 
         QVERIFY(state->loading());
-        auto* busy = catalogueSelect(*state, m_window.get(), "Booking policy", "ask_owner", choices, {}, m_window.get());
+        auto* busy = catalogueSelect(*state, m_window.get(), FilterSelect::BookingPolicy, "ask_owner", choices, {}, m_window.get());
         QVERIFY(!busy->isEnabled());
         QVERIFY(!catalogueFacetPicker(*state, m_window.get(), FacetKind::Colour, m_window.get())->isEnabled());
         QVERIFY(!stockGroupField(*state, m_window.get(), m_window.get())->isEnabled());
@@ -416,7 +416,7 @@ private slots:
         auto state = openState({{"audience", "brides"},
                                 {"audiences", {{"all", "All audiences"}, {"brides", "Brides"}}}});
         QWidget* holder = host(300);
-        auto* choice = qobject_cast<Dropdown*>(catalogueSelect(*state, m_window.get(), "Audience", "brides",
+        auto* choice = qobject_cast<Dropdown*>(catalogueSelect(*state, m_window.get(), FilterSelect::Audience, "brides",
                                                                audienceChoices(*state), {}, holder));
         holder->layout()->addWidget(choice);
         present(holder);
@@ -449,12 +449,51 @@ private slots:
         QCOMPARE(m_routes->countOf(kItems), 0);
     }
 
+    // What a drop-down does follows its kind; the label is only what it shows. An "Add audience"
+    // entry is stored like any key outside the Audience drop-down.
+    void kindChoosesTheBehaviour_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("asksForAName");
+        QTest::newRow("arrivals") << int(FilterSelect::Arrivals) << "Arrivals" << false;
+        QTest::newRow("audience") << int(FilterSelect::Audience) << "Audience" << true;
+        QTest::newRow("stock") << int(FilterSelect::Stock) << "Stock available" << false;
+        QTest::newRow("photos") << int(FilterSelect::Photos) << "Photos" << false;
+        QTest::newRow("booking policy") << int(FilterSelect::BookingPolicy) << "Booking policy" << false;
+    }
+
+    void kindChoosesTheBehaviour()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, label);
+        QFETCH(bool, asksForAName);
+        auto state = openState({{"audiences", {{"all", "All audiences"}}}});
+        QStringList stored;
+        const Json choices{{"all", "All"}, {kAddAudienceKey, "Add audience"}};
+        auto* choice = qobject_cast<Dropdown*>(catalogueSelect(*state, m_window.get(), FilterSelect(kind), "all", choices,
+                                                               [&](const QString& key) { stored << key; }, m_window.get()));
+        QVERIFY(choice);
+        QCOMPARE(choice->objectName(), label + QStringLiteral(":all:0"));
+        choose(choice, "Add audience");
+        QCOMPARE(state->audiencePickerRevision(), asksForAName ? 1 : 0);
+        QCOMPARE(stored, asksForAName ? QStringList() : QStringList{QString::fromLatin1(kAddAudienceKey)});
+        if (asksForAName) {
+            QPointer<CatalogueAudienceDialog> dialog = dialogOnShow<CatalogueAudienceDialog>();
+            QVERIFY(dialog);
+            dialog->cancelButton()->click();
+            QVERIFY(spinUntil([&] { return !dialog || !dialog->isVisible(); }, kPatienceMs));
+            deliverPosted();
+        }
+        delete choice;
+    }
+
     void addAudienceCreatesTheTrimmedName()
     {
         m_routes->answer(kAudiences, 200, R"({"id":"aud-festive","name":"Festive"})");
         auto state = openState({{"audiences", {{"all", "All audiences"}}}});
         auto* choice = qobject_cast<Dropdown*>(
-            catalogueSelect(*state, m_window.get(), "Audience", "all", audienceChoices(*state), {}, m_window.get()));
+            catalogueSelect(*state, m_window.get(), FilterSelect::Audience, "all", audienceChoices(*state), {}, m_window.get()));
         choose(choice, "Add audience");
         auto* dialog = dialogOnShow<CatalogueAudienceDialog>();
         QVERIFY(dialog);
@@ -483,7 +522,7 @@ private slots:
             state->changeFilters(filters);
         };
         auto* arrivals = qobject_cast<Dropdown*>(
-            catalogueSelect(*state, m_window.get(), "Arrivals", "all", arrivalChoices(), storeArrivals, row));
+            catalogueSelect(*state, m_window.get(), FilterSelect::Arrivals, "all", arrivalChoices(), storeArrivals, row));
         wrap->addWidget(arrivals);
         QCOMPARE(arrivals->options(), QStringList({"All articles", "Latest arrivals"}));
         choose(arrivals, "Latest arrivals");
@@ -525,7 +564,7 @@ private slots:
         QCOMPARE(lastQuery().queryItemValue("arrivals"), QString("all"));
 
         auto* again = qobject_cast<Dropdown*>(
-            catalogueSelect(*state, m_window.get(), "Arrivals", "all", arrivalChoices(), storeArrivals, holder));
+            catalogueSelect(*state, m_window.get(), FilterSelect::Arrivals, "all", arrivalChoices(), storeArrivals, holder));
         choose(again, "Latest arrivals");
         QVERIFY(settledAfter(*state, 4));
         auto* shown = qobject_cast<InputField*>(arrivalLimitField(*state, holder));
@@ -736,13 +775,13 @@ private slots:
         QWidget* holder = host(1100);
         auto* row = new QWidget(holder);
         auto* wrap = new WrapRow(12, 12, row);
-        wrap->addWidget(catalogueSelect(*state, m_window.get(), "Arrivals", "latest", arrivalChoices(), {}, row));
+        wrap->addWidget(catalogueSelect(*state, m_window.get(), FilterSelect::Arrivals, "latest", arrivalChoices(), {}, row));
         wrap->addWidget(arrivalLimitField(*state, row));
-        wrap->addWidget(catalogueSelect(*state, m_window.get(), "Audience", "all", audienceChoices(*state), {}, row));
+        wrap->addWidget(catalogueSelect(*state, m_window.get(), FilterSelect::Audience, "all", audienceChoices(*state), {}, row));
         wrap->addWidget(stockGroupField(*state, m_window.get(), row));
         wrap->addWidget(catalogueFacetPicker(*state, m_window.get(), FacetKind::Colour, row));
         wrap->addWidget(catalogueFacetPicker(*state, m_window.get(), FacetKind::Size, row));
-        wrap->addWidget(catalogueSelect(*state, m_window.get(), "Stock available", "all", catalogueStockChoices(*state),
+        wrap->addWidget(catalogueSelect(*state, m_window.get(), FilterSelect::Stock, "all", catalogueStockChoices(*state),
                                         {}, row));
         wrap->addWidget(catalogueSortHeading(*state, "Sort articles", catalogueToolbarSortColumns(*state), row));
         holder->layout()->addWidget(row);

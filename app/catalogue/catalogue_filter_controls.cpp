@@ -27,7 +27,6 @@ constexpr int kFacetWidth = 210;
 constexpr int kGroupWidth = 240;
 constexpr int kFieldMark = 20;
 constexpr int kSortMark = 16;
-const QString kAudienceLabel = QStringLiteral("Audience");
 
 using StateGuard = QPointer<CatalogueBrowserState>;
 
@@ -180,7 +179,7 @@ void CatalogueElidedText::paintEvent(QPaintEvent*)
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 
-QWidget* catalogueSelect(CatalogueBrowserState& state, QWidget* page, const QString& label, const QString& currentKey,
+QWidget* catalogueSelect(CatalogueBrowserState& state, QWidget* page, FilterSelect kind, const QString& currentKey,
                          const Json& choices, std::function<void(const QString& key)> store, QWidget* parent)
 {
     QStringList keys;
@@ -193,7 +192,8 @@ QWidget* catalogueSelect(CatalogueBrowserState& state, QWidget* page, const QStr
     }
     const qsizetype current = keys.indexOf(currentKey);
     const QString shown = current >= 0 ? labels[current] : currentKey;
-    const bool audience = label == kAudienceLabel;
+    const QString label = filterSelectLabel(kind);
+    const bool audience = kind == FilterSelect::Audience;
 
     auto* choice = new Dropdown(label, shown, labels, {}, parent);
     choice->setObjectName(choiceIdentity(label, currentKey, audience ? state.audiencePickerRevision() : 0));

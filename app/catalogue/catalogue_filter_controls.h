@@ -20,10 +20,11 @@ class QScrollArea;
 // The catalogue's filter row controls, the chip panel and the sort menus. Each control reads the
 // page's state when built and is rebuilt by the page when what it shows changes.
 
-// A labelled drop-down of `choices` (key to label) showing `currentKey`, 200 wide, disabled while
-// loading. Picking a key stores it through `store` and loads the first page; the Audience
-// choice's "Add audience" entry starts audience creation instead. `page` parents dialogs.
-[[nodiscard]] QWidget* catalogueSelect(CatalogueBrowserState& state, QWidget* page, const QString& label,
+// The drop-down of this kind, under its label, offering `choices` (key to label) and showing
+// `currentKey`, 200 wide, disabled while loading. Picking a key stores it through `store` and
+// loads the first page; the Audience drop-down's "Add audience" entry starts audience creation
+// instead. `page` parents dialogs.
+[[nodiscard]] QWidget* catalogueSelect(CatalogueBrowserState& state, QWidget* page, FilterSelect kind,
     const QString& currentKey, const Json& choices, std::function<void(const QString& key)> store,
     QWidget* parent = nullptr);
 // "Latest items": the arrival count, 140 wide; a whole number from 1 to 10000 is stored on submit.

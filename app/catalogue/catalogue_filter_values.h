@@ -103,6 +103,21 @@ private:
     QString m_key;
 };
 
+// The drop-downs of the filter row. What a drop-down does is chosen by its kind; the label is
+// only shown.
+enum class FilterSelect { Arrivals, Audience, Stock, Photos, BookingPolicy };
+[[nodiscard]] inline QString filterSelectLabel(FilterSelect kind)
+{
+    switch (kind) {
+    case FilterSelect::Arrivals: return QStringLiteral("Arrivals");
+    case FilterSelect::Audience: return QStringLiteral("Audience");
+    case FilterSelect::Stock: return QStringLiteral("Stock available");
+    case FilterSelect::Photos: return QStringLiteral("Photos");
+    case FilterSelect::BookingPolicy: return QStringLiteral("Booking policy");
+    }
+    return {};
+}
+
 // The multi-value pickers of the filter row.
 enum class FacetKind { Colour, Size };
 [[nodiscard]] inline QString facetLabel(FacetKind kind)

@@ -465,24 +465,24 @@ void CataloguePage::drawFilterRow()
         QWidget* page = &m_browser;
         CatalogueBrowserState& state = m_state;
         // "Organise stock groups" comes with the customer and stock group tools.
-        wrap->addWidget(catalogueSelect(state, page, QStringLiteral("Arrivals"), choiceKey(f.arrivals), arrivalChoices(),
+        wrap->addWidget(catalogueSelect(state, page, FilterSelect::Arrivals, choiceKey(f.arrivals), arrivalChoices(),
                                         storing(state, &CatalogueFilters::arrivals), row));
         if (f.arrivals == ArrivalFilter::Latest) wrap->addWidget(arrivalLimitField(state, row));
-        wrap->addWidget(catalogueSelect(state, page, QStringLiteral("Audience"), f.audience.key(), audienceChoices(state),
+        wrap->addWidget(catalogueSelect(state, page, FilterSelect::Audience, f.audience.key(), audienceChoices(state),
                                         storingAudience(state), row));
         wrap->addWidget(stockGroupField(state, page, row));
         wrap->addWidget(catalogueFacetPicker(state, page, FacetKind::Colour, row));
         wrap->addWidget(catalogueFacetPicker(state, page, FacetKind::Size, row));
         if (state.api().can(QStringLiteral("catalogue.stock")))
-            wrap->addWidget(catalogueSelect(state, page, QStringLiteral("Stock available"), choiceKey(f.stock),
+            wrap->addWidget(catalogueSelect(state, page, FilterSelect::Stock, choiceKey(f.stock),
                                             catalogueStockChoices(state),
                                             storing(state, &CatalogueFilters::stock), row));
         if (state.api().can(QStringLiteral("catalogue.photos")))
-            wrap->addWidget(catalogueSelect(state, page, QStringLiteral("Photos"), choiceKey(f.photos),
+            wrap->addWidget(catalogueSelect(state, page, FilterSelect::Photos, choiceKey(f.photos),
                                             cataloguePhotoChoices(state),
                                             storing(state, &CatalogueFilters::photos), row));
         if (bookingPolicyOffered(state))
-            wrap->addWidget(catalogueSelect(state, page, QStringLiteral("Booking policy"), f.availabilityPolicy.key(),
+            wrap->addWidget(catalogueSelect(state, page, FilterSelect::BookingPolicy, f.availabilityPolicy.key(),
                                             bookingPolicyChoices(),
                                             storingPolicy(state), row));
         return row;
