@@ -27,6 +27,12 @@ QString trimmedTextAt(const Json& record, const std::string& key)
     return textAt(record, key).trimmed();
 }
 
+std::optional<QString> optionalTextAt(const Json& record, const std::string& key)
+{
+    const Json* value = fieldAt(record, key);
+    return value ? std::optional<QString>(qs(jsonText(*value))) : std::nullopt;
+}
+
 QString idOf(const Json& record)
 {
     return textAt(record, "id");

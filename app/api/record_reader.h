@@ -22,6 +22,8 @@
 [[nodiscard]] const Json& valueAt(const Json& record, const std::string& key);
 [[nodiscard]] QString textAt(const Json& record, const std::string& key);
 [[nodiscard]] QString trimmedTextAt(const Json& record, const std::string& key);
+// The text of a value that is there, told apart from nothing (an empty text is still a text).
+[[nodiscard]] std::optional<QString> optionalTextAt(const Json& record, const std::string& key);
 // Records are told apart by their id as text, whatever type the service sent.
 [[nodiscard]] QString idOf(const Json& record);
 

@@ -21,10 +21,7 @@ int statusOf(const std::exception& error)
 
 std::optional<QString> revisionText(const Json& map)
 {
-    if (!map.is_object()) return std::nullopt;
-    const auto it = map.find("revision");
-    if (it == map.end() || it->is_null()) return std::nullopt;
-    return qs(jsonText(*it));
+    return optionalTextAt(map, "revision");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "catalogue/stock_status.h"
 
+#include "api/record_reader.h"
 #include "kit/theme.h"
 
 #include <QLabel>
@@ -15,29 +16,21 @@ constexpr int kExplanationGap = Space::xs;
 constexpr auto kNotReservation = "A stock snapshot is not a reservation or delivery confirmation.";
 constexpr auto kNegativeStock = "Negative stock: none available; this quantity remains to be fulfilled.";
 
-// A present value as the service sent it; a null one counts as missing.
-std::optional<QString> shown(const Json& stock, const char* key)
-{
-    const auto it = stock.find(key);
-    if (it == stock.end() || it->is_null()) return std::nullopt;
-    return qs(jsonText(*it));
-}
-
 }  // namespace
 
 StockDescription describeStock(const Json& stock)
 {
     static const Json kEmpty = Json::object();
     const Json& snapshot = stock.is_object() ? stock : kEmpty;
-    const QString status = shown(snapshot, "status").value_or(QString());
-    const QString unit = shown(snapshot, "unit").value_or(QString());
+    const QString status = textAt(snapshot, "status");
+    const QString unit = textAt(snapshot, "unit");
     StockDescription description;
     description.shortage = status == QLatin1String("shortage");
     if (status == QLatin1String("available"))
-        description.line = QStringLiteral("Available: ") + shown(snapshot, "available").value_or(QString()) +
+        description.line = QStringLiteral("Available: ") + textAt(snapshot, "available") +
                            QLatin1Char(' ') + unit;
     else if (description.shortage)
-        description.line = QStringLiteral("Shortage to fulfil: ") + shown(snapshot, "shortage").value_or(QString()) +
+        description.line = QStringLiteral("Shortage to fulfil: ") + textAt(snapshot, "shortage") +
                            QLatin1Char(' ') + unit;
     else if (status == QLatin1String("out_of_stock"))
         description.line = QStringLiteral("Out of stock · 0 ") + unit;
@@ -45,10 +38,10 @@ StockDescription describeStock(const Json& stock)
         description.line = QStringLiteral("Stock unknown");
 
     QStringList lines;
-    if (const auto balance = shown(snapshot, "balance"))
+    if (const auto balance = optionalTextAt(snapshot, "balance"))
         lines << QStringLiteral("Tally closing balance: ") + *balance + QLatin1Char(' ') + unit;
-    if (const auto asOf = shown(snapshot, "asOfDate")) lines << QStringLiteral("As of ") + *asOf;
-    if (const auto checked = shown(snapshot, "checkedAt")) lines << QStringLiteral("Last synced: ") + *checked;
+    if (const auto asOf = optionalTextAt(snapshot, "asOfDate")) lines << QStringLiteral("As of ") + *asOf;
+    if (const auto checked = optionalTextAt(snapshot, "checkedAt")) lines << QStringLiteral("Last synced: ") + *checked;
     if (description.shortage) lines << QString::fromLatin1(kNegativeStock);
     lines << QString::fromLatin1(kNotReservation);
     description.explanation = lines.join(QLatin1Char('\n'));

@@ -26,12 +26,6 @@ QString today()
     return dateOnly(QDate::currentDate());
 }
 
-std::optional<QString> optionalText(const Json& map, const char* key)
-{
-    if (!presentAt(map, key)) return std::nullopt;
-    return textAt(map, key);
-}
-
 QStringList textList(const Json& answer, const char* key)
 {
     QStringList texts;
@@ -195,11 +189,11 @@ void OrderComposerState::hydrateFromOrder(const Json& o, bool notify)
     savedOrder = o;
     if (presentAt(o, "id")) id = textAt(o, "id");
     version = savedVersion.value_or(0);
-    stamp = optionalText(o, "stamp");
+    stamp = optionalTextAt(o, "stamp");
     numberCtrl = textAt(o, "number");
     orderDate = presentAt(o, "orderDate") ? textAt(o, "orderDate") : today();
-    deliveryDate = optionalText(o, "deliveryDate");
-    salesmanId = optionalText(o, "salesmanId");
+    deliveryDate = optionalTextAt(o, "deliveryDate");
+    salesmanId = optionalTextAt(o, "salesmanId");
     readFormFields(o);
     discountCtrl = discountText(discount);
     const Json* fields = presentAt(o, "customFields");
@@ -258,7 +252,7 @@ QCoro::Task<void> OrderComposerState::refreshArticleMeta(QStringList articleIds)
         body["ids"] = ids;
         const Json answer = co_await api->call(QStringLiteral("/order-forms/articles"), QStringLiteral("POST"), body);
         for (const Json& item : records(answer, "items"))
-            fresh.push_back({textAt(item, "id"), item, optionalText(item, "availabilityPolicy"), realAt(item, "tallyBalance"),
+            fresh.push_back({textAt(item, "id"), item, optionalTextAt(item, "availabilityPolicy"), realAt(item, "tallyBalance"),
                              realAt(item, "reservedQty"), realAt(item, "netAvailableQty"), itemPhotosList(item)});
     } catch (const std::exception&) {
         // The lines keep the figures they have.

@@ -16,12 +16,6 @@ auto firstOf(Read read, std::initializer_list<std::pair<const Json*, const char*
     return std::nullopt;
 }
 
-std::optional<QString> presentText(const Json& map, const char* key)
-{
-    if (!presentAt(map, key)) return std::nullopt;
-    return textAt(map, key);
-}
-
 } // namespace
 
 Json OrderLineDraft::toApiJson() const
@@ -98,26 +92,26 @@ OrderLineDraft OrderLineDraft::fromSavedJson(const Json& m, const Json& articleR
     line.catalogRatePaise =
         firstOf(wholeAt, {{&m, "catalogRatePaise"}, {&m, "expectedRatePaise"}, {&a, "pricePaise"}}).value_or(line.ratePaise);
 
-    const QString unit = firstOf(presentText, {{&m, "unit"}, {&a, "unit"}}).value_or(QString());
+    const QString unit = firstOf(optionalTextAt, {{&m, "unit"}, {&a, "unit"}}).value_or(QString());
     line.unit = isOrderUnit(unit) ? unit : QStringLiteral("piece");
     const QString basis = textAt(m, "rateBasis");
     line.rateBasis = isOrderUnit(basis) ? basis : line.unit;
 
     line.productId = textAt(m, "productId");
-    line.name = firstOf(presentText, {{&m, "name"}, {&a, "name"}}).value_or(QString());
-    line.sku = firstOf(presentText, {{&m, "sku"}, {&a, "sku"}}).value_or(QString());
+    line.name = firstOf(optionalTextAt, {{&m, "name"}, {&a, "name"}}).value_or(QString());
+    line.sku = firstOf(optionalTextAt, {{&m, "sku"}, {&a, "sku"}}).value_or(QString());
     // The article's own barcode is not consulted: the saved line names the code it was booked by.
-    line.barcode = firstOf(presentText, {{&m, "barcode"}, {&m, "sku"}, {&a, "sku"}}).value_or(QString());
-    line.category = firstOf(presentText, {{&m, "category"}, {&a, "category"}}).value_or(QString());
+    line.barcode = firstOf(optionalTextAt, {{&m, "barcode"}, {&m, "sku"}, {&a, "sku"}}).value_or(QString());
+    line.category = firstOf(optionalTextAt, {{&m, "category"}, {&a, "category"}}).value_or(QString());
     line.entryMode = stringAt(m, "entryMode") == "pack" ? QStringLiteral("pack") : QStringLiteral("unit");
-    line.rateSource = presentText(m, "rateSource").value_or(QStringLiteral("catalogue"));
+    line.rateSource = optionalTextAt(m, "rateSource").value_or(QStringLiteral("catalogue"));
     const Json* overriddenMark = presentAt(m, "rateOverridden");
     line.rateOverridden = !line.rateHidden
                           && ((overriddenMark && overriddenMark->is_boolean() && overriddenMark->get<bool>())
                               || line.ratePaise != line.catalogRatePaise);
     line.expectedTaxBps = firstOf(wholeAt, {{&m, "taxBps"}, {&m, "expectedTaxBps"}, {&a, "taxBps"}}).value_or(0);
     line.lineNote = textAt(m, "lineNote");
-    line.availabilityPolicy = firstOf(presentText, {{&m, "availabilityPolicy"}, {&a, "availabilityPolicy"}})
+    line.availabilityPolicy = firstOf(optionalTextAt, {{&m, "availabilityPolicy"}, {&a, "availabilityPolicy"}})
                                   .value_or(QStringLiteral("can_produce"));
 
     // Stock is taken from the article as it stands now, and from the saved line only without it.

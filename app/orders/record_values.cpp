@@ -17,19 +17,6 @@ constexpr double kWholeLimit = 9223372036854775808.0;
 
 } // namespace
 
-const Json* presentAt(const Json& map, const char* key)
-{
-    if (!map.is_object()) return nullptr;
-    const auto it = map.find(key);
-    return it == map.end() || it->is_null() ? nullptr : &*it;
-}
-
-QString textAt(const Json& map, const char* key)
-{
-    const Json* value = presentAt(map, key);
-    return value ? qs(jsonText(*value)) : QString();
-}
-
 std::optional<double> realAt(const Json& map, const char* key)
 {
     const Json* value = presentAt(map, key);

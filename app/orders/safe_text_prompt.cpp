@@ -1,10 +1,10 @@
 #include "orders/safe_text_prompt.h"
 
 #include "kit/kit_buttons.h"
+#include "kit/kit_dialog_actions.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_text.h"
 
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -15,16 +15,12 @@ namespace {
 
 constexpr int kPromptWidth = 460;
 constexpr int kMessageGap = 10;
-constexpr int kActionGap = 10;
 
 QWidget* promptActions(QPushButton* cancel, QPushButton* confirm)
 {
-    auto* actions = new QWidget;
-    auto* row = new QHBoxLayout(actions);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kActionGap);
-    row->addWidget(cancel);
-    row->addWidget(confirm);
+    auto* actions = new DialogActions;
+    actions->add(cancel);
+    actions->add(confirm);
     // Enter in a one-line field goes through confirm() only; the buttons never take it.
     cancel->setAutoDefault(false);
     confirm->setAutoDefault(false);
