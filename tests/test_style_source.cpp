@@ -1,6 +1,6 @@
-// Screens take their colours and text sizes from the theme: a colour or a font size written as a
-// number in a screen's source drifts from the palette and the type scale the next time either
-// changes.
+// Screens take their colours, text sizes, gaps and component sizes from the theme: a colour, a
+// font size or a layout size written as a number in a screen's source drifts from the palette and
+// the scales the next time either changes.
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -105,6 +105,26 @@ private slots:
         QTest::newRow("font scale") << "font" << "nabruFont(TextSize::label, 600)" << false;
         QTest::newRow("figure scale") << "font" << "tabularStyle(tone(Palette::text), TextSize::statistic, 700)" << false;
         QTest::newRow("font constant") << "font" << "nabruFont(kCaptionSize)" << false;
+        QTest::newRow("title literal") << "font" << "titleText(text, {.size = 22}, this)" << true;
+        QTest::newRow("title scale") << "font" << "titleText(text, {.size = TextSize::dialogTitle}, this)" << false;
+        QTest::newRow("fixed size") << "size" << "mark->setFixedSize(43, 43);" << true;
+        QTest::newRow("second of two") << "size" << "dot->setFixedSize(Size::dot, 8);" << true;
+        QTest::newRow("lowest height") << "size" << "setMinimumHeight(38);" << true;
+        QTest::newRow("widest") << "size" << "setMaximumWidth(520);" << true;
+        QTest::newRow("margin") << "size" << "row->setContentsMargins(7, Space::hair, 7, Space::hair);" << true;
+        QTest::newRow("margin arithmetic") << "size" << "m_row->setContentsMargins(kPadX, 0, kPadX - 4, kPadY);" << true;
+        QTest::newRow("margins value") << "size" << "limits.margin = wide ? QMargins(40, 24, 40, 24) : m;" << true;
+        QTest::newRow("spacing") << "size" << "words->setSpacing(1);" << true;
+        QTest::newRow("added spacing") << "size" << "column->addSpacing(18);" << true;
+        QTest::newRow("none") << "size" << "layout->setContentsMargins(0, 0, 0, 0);" << false;
+        QTest::newRow("no minimum") << "size" << "setMinimumSize(0, 0);" << false;
+        QTest::newRow("on the scale") << "size" << "centre->setContentsMargins(Space::xxl, Space::x4l, Space::xxl, Space::x4l);"
+                                      << false;
+        QTest::newRow("named size") << "size" << "mark->setFixedSize(Size::brandMark, Size::brandMark);" << false;
+        QTest::newRow("size constant") << "size" << "choice->setFixedWidth(kChoiceWidth);" << false;
+        QTest::newRow("largest") << "size" << "setMaximumHeight(QWIDGETSIZE_MAX);" << false;
+        QTest::newRow("factor") << "size" << "setFixedSize(2 * kAvatarRadius, kAvatarRadius * 2);" << false;
+        QTest::newRow("beside a factor") << "size" << "setMinimumWidth(w + 2 * (tag + 12));" << true;
     }
 
     void patternsCatchWhatTheyShould()
@@ -112,7 +132,9 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, line);
         QFETCH(bool, caught);
-        const QRegularExpression& pattern = kind == QLatin1String("colour") ? colourPattern() : fontPattern();
+        const QRegularExpression& pattern = kind == QLatin1String("colour") ? colourPattern()
+                                            : kind == QLatin1String("font") ? fontPattern()
+                                                                            : sizePattern();
         QCOMPARE(pattern.match(line).hasMatch(), caught);
     }
 
@@ -128,6 +150,12 @@ private slots:
         QVERIFY2(hits.isEmpty(), report(hits).constData());
     }
 
+    void screensNameTheirSizes()
+    {
+        const QList<Hit> hits = scan(sizePattern());
+        QVERIFY2(hits.isEmpty(), report(hits).constData());
+    }
+
 private:
     static const QRegularExpression& colourPattern()
     {
@@ -139,7 +167,18 @@ private:
     static const QRegularExpression& fontPattern()
     {
         static const QRegularExpression pattern(QStringLiteral(
-            R"(\bnabruFont\(\s*\d|\btabularStyle\((?:[^(),]|\([^()]*\))*,\s*\d|font-size:\s*\d|\bset(?:PointSize|PointSizeF|PixelSize)\(\s*\d)"));
+            R"(\bnabruFont\(\s*\d|\btabularStyle\((?:[^(),]|\([^()]*\))*,\s*\d|font-size:\s*\d|\bset(?:PointSize|PointSizeF|PixelSize)\(\s*\d|)"
+            R"(\.size\s*=\s*\d)"));
+        return pattern;
+    }
+
+    // A number other than 0 (no gap, no lower bound) among the arguments of a size or layout call; a
+    // factor (twice a size) is not a size.
+    static const QRegularExpression& sizePattern()
+    {
+        static const QRegularExpression pattern(QStringLiteral(
+            R"(\b(?:set(?:Fixed|Minimum|Maximum)(?:Height|Width|Size)|setContentsMargins|setSpacing|addSpacing|)"
+            R"(set(?:Horizontal|Vertical)Spacing|QMargins)\([^;]*?(?<![\w.*])(?<!\*\s)[1-9]\d*+(?!\s*\*))"));
         return pattern;
     }
 };

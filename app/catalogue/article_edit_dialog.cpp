@@ -227,7 +227,7 @@ QWidget* CatalogueEditDialog::notePart()
     auto* layout = new QVBoxLayout(part);
     layout->setContentsMargins(0, Space::s, 0, 0);
     layout->setSpacing(Space::sm);
-    layout->addWidget(titleText(QStringLiteral("Private item note"), TitleOptions{.size = 18}));
+    layout->addWidget(titleText(QStringLiteral("Private item note"), TitleOptions{.size = TextSize::subheading}));
     auto* about = caption(QStringLiteral("Internal only. Saved independently of Tally and excluded from customer messages."));
     about->setWordWrap(true);
     layout->addWidget(about);

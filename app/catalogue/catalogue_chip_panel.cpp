@@ -31,6 +31,8 @@ constexpr int kFullPadding = Space::l;
 constexpr int kCompactPadding = Space::ml;
 constexpr int kRemoveSize = 22;
 constexpr int kRemoveMark = 14;
+// The remove control's own box pads the chip's end: less room is left after it than before the label.
+constexpr int kChipEndPad = 5;
 constexpr int kHeaderMark = 18;
 // The compact row's memory, kept on its holder: a panel of the other form may replace this one
 // while the page lives.
@@ -48,7 +50,7 @@ public:
         setAccessibleName(label);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(Space::m, Space::xxs, 5, Space::xxs);
+        row->setContentsMargins(Space::m, Space::xxs, kChipEndPad, Space::xxs);
         row->setSpacing(Space::xxs);
         m_text = new CatalogueElidedText(label, nabruFont(TextSize::small, 600), tone(Palette::text), kChipTextWidth, this);
         row->addWidget(m_text, 1);

@@ -108,7 +108,7 @@ QWidget* PipelinePage::card(const PipelineCard& entry, QWidget* parent)
 {
     auto* panel = new Panel(nullptr, {.padding = kCardPadding}, parent);
     panel->setObjectName(QStringLiteral("pipeline-card"));
-    auto* company = titleText(entry.company, {.size = 16}, panel);
+    auto* company = titleText(entry.company, {.size = TextSize::cardTitle}, panel);
     company->setWordWrap(true);
     panel->content()->addWidget(company);
     if (!entry.details.isEmpty()) panel->content()->addWidget(caption(entry.details, panel));

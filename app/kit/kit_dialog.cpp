@@ -61,7 +61,8 @@ DialogLimits dialogLimits(QSize window, int keyboard)
     DialogLimits limits;
     limits.maxWidth = kMaxWidth;
     limits.maxHeight = std::clamp(window.height() - keyboard - kHeightReserve, kMinHeight, kMaxHeight);
-    limits.margin = window.width() >= kWideWindow ? QMargins(40, 24, 40, 24) : QMargins(12, 12, 12, 12);
+    limits.margin = window.width() >= kWideWindow ? QMargins(Space::x5l, Space::xxl, Space::x5l, Space::xxl)
+                                                  : QMargins(Space::m, Space::m, Space::m, Space::m);
     return limits;
 }
 

@@ -23,7 +23,7 @@ constexpr qreal kNotchGap = 4;
 FieldFrame::FieldFrame(const QString& label, QWidget* parent)
     : QWidget(parent), m_label(label), m_row(new QHBoxLayout(this))
 {
-    m_row->setContentsMargins(kPadX, kLabelRoom + kPadY, kPadX - 4, kPadY);
+    m_row->setContentsMargins(kPadX, kLabelRoom + kPadY, kPadX - Space::xxs, kPadY);
     m_row->setSpacing(Space::s);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -32,7 +32,7 @@ FieldFrame::FieldFrame(const QString& label, QWidget* parent)
 void FieldFrame::setContent(QWidget* content, int inset)
 {
     m_content = content;
-    m_row->setContentsMargins(kPadX - inset, kLabelRoom + kPadY, kPadX - 4, kPadY);
+    m_row->setContentsMargins(kPadX - inset, kLabelRoom + kPadY, kPadX - Space::xxs, kPadY);
     m_row->insertWidget(0, content, 1);
 }
 

@@ -104,7 +104,7 @@ InputField::InputField(const QString& label, InputOptions options, QWidget* pare
         m_box->setTabChangesFocus(true);
         m_box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         m_box->document()->setDocumentMargin(0);
-        m_box->setFixedHeight(lines * QFontMetrics(m_box->font()).lineSpacing() + 2);
+        m_box->setFixedHeight(lines * QFontMetrics(m_box->font()).lineSpacing() + Space::hair);
         m_box->viewport()->setAutoFillBackground(false);
         connect(m_box, &QPlainTextEdit::textChanged, this, [this] {
             setErrorText(QString());

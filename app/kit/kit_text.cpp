@@ -99,7 +99,7 @@ QWidget* gap(int height, QWidget* parent)
 QWidget* divider(QWidget* parent)
 {
     auto* line = new QWidget(parent);
-    line->setFixedHeight(1);
+    line->setFixedHeight(Size::line);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();
     palette.setColor(QPalette::Window, tone(Palette::border));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/theme.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QString>
@@ -28,7 +30,7 @@ private:
 
 struct TitleOptions
 {
-    qreal size = 23;
+    qreal size = TextSize::title;
 };
 
 struct TagOptions

@@ -124,21 +124,54 @@ inline constexpr int xl2 = 22;
 inline constexpr int xxl = 24;
 inline constexpr int xxl2 = 26;
 inline constexpr int xxxl = 28;
+// Past 28 the steps are whole multiples of 8: x4l is 4 × 8.
+inline constexpr int x4l = 32;
+inline constexpr int x5l = 40;
+inline constexpr int x7l = 56;
+inline constexpr int x8l = 64;
 }  // namespace Space
+
+// Sizes of components that are not gaps (a control's height, an icon's box, a line's
+// thickness), in logical pixels.
+namespace Size {
+inline constexpr int line = 1;  // a divider or joining line; also the gap of lines set tight
+inline constexpr int dot = 8;  // a status dot
+inline constexpr int badgePad = 7;  // a count badge's side padding
+inline constexpr int badgeMin = 22;  // a count badge's narrowest
+inline constexpr int navEntry = 38;  // a navigation entry's height
+inline constexpr int navSubEntry = 34;  // a sub-menu entry's height
+inline constexpr int navIcon = 19;  // a navigation entry's icon
+inline constexpr int brandMark = 43;  // the brand mark beside the name
+inline constexpr int initial = 36;  // the signed-in user's initial
+inline constexpr int avatar = 40;  // a customer's letter
+inline constexpr int nameMin = 40;  // a name cut with an ellipsis keeps at least this
+inline constexpr int topBar = 72;  // the workspace's top bar, lowest
+inline constexpr int sectionIcon = 44;  // the section's icon tile in the top bar
+inline constexpr int stageBar = 4;  // a pipeline stage's fill bar
+inline constexpr int questionWidth = 520;  // a short question dialog, widest
+inline constexpr int leadLineWidth = 460;  // the start page's lead line, widest
+}  // namespace Size
 
 // Text sizes, in logical pixels.
 namespace TextSize {
+inline constexpr qreal brandTag = 8;  // the line under the brand name in the navigation
 inline constexpr qreal tiny = 10;  // section labels, small captions
 inline constexpr qreal micro = 11;
+inline constexpr qreal note = 11.5;  // the navigation's status line
 inline constexpr qreal small = 12;  // chips, tooltips, captions
 inline constexpr qreal label = 13;  // buttons, tabs, table headings
 inline constexpr qreal body = 14;
 inline constexpr qreal lead = 15;
+inline constexpr qreal cardTitle = 16;  // a customer's name on their card
+inline constexpr qreal itemTitle = 17;  // an article's name on a quotation line
 inline constexpr qreal subheading = 18;
 inline constexpr qreal figure = 19;  // values on the pipeline's stage cards
 inline constexpr qreal heading = 20;  // app bar titles
 inline constexpr qreal figureLarge = 21;  // the overview's summary figures, the tour's step titles
 inline constexpr qreal dialogTitle = 22;
+inline constexpr qreal title = 23;  // a panel's title unless it names its own size
+inline constexpr qreal headline = 27;  // the brand name in the navigation, the overview's closing line
+inline constexpr qreal pageTitle = 28;  // the sign-in page's title
 inline constexpr qreal statistic = 30;
 inline constexpr qreal display = 42;
 inline constexpr qreal wordmark = 112;  // the brand name on the start page

@@ -41,7 +41,7 @@ QWidget* lineRow(const QuoteLineText& line, QWidget* parent)
     layout->setSpacing(Space::l);
     auto* text = new QVBoxLayout();
     text->setSpacing(Space::hair);
-    text->addWidget(wrapped(titleText(line.name, {.size = 17}, row)));
+    text->addWidget(wrapped(titleText(line.name, {.size = TextSize::itemTitle}, row)));
     text->addWidget(wrapped(caption(line.detail, row)));
     if (!line.variant.isEmpty()) text->addWidget(wrapped(caption(line.variant, row)));
     layout->addLayout(text, 1);

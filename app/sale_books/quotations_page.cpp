@@ -66,7 +66,7 @@ void QuotationsPage::rebuild()
     const SectionContext& context = m_context;
     const QPointer<QWidget> host(this);
     auto* head = new QHBoxLayout();
-    head->addWidget(titleText(QStringLiteral("Quotations"), {.size = 22}, this), 1);
+    head->addWidget(titleText(QStringLiteral("Quotations"), {.size = TextSize::dialogTitle}, this), 1);
     if (quoteCreationOffered() && canCreateQuote(context)) {
         auto* create = filledButton(QStringLiteral("New quotation"), this);
         create->setObjectName(QStringLiteral("section-new-quote"));

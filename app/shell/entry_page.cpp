@@ -134,7 +134,7 @@ EntryPage::EntryPage(bool demo, QWidget* parent)
     scroll->setObjectName(QStringLiteral("sign-in-scroll"));
     auto* holder = new QWidget(scroll);
     auto* centre = new QVBoxLayout(holder);
-    centre->setContentsMargins(Space::xxl, 32, Space::xxl, 32);
+    centre->setContentsMargins(Space::xxl, Space::x4l, Space::xxl, Space::x4l);
     auto* row = new QHBoxLayout();
     row->addStretch();
     row->addWidget(buildForm(), 1);
@@ -162,13 +162,13 @@ QWidget* EntryPage::buildBrandPanel()
     auto* surface = new TextileSurface(0, this);
     surface->setObjectName(QStringLiteral("brand-panel"));
     auto* column = new QVBoxLayout(surface);
-    column->setContentsMargins(64, 56, 64, 40);
+    column->setContentsMargins(Space::x8l, Space::x7l, Space::x8l, Space::x5l);
     column->setSpacing(0);
 
     auto* top = new QHBoxLayout();
     top->setSpacing(Space::sm);
     auto* dot = new QLabel(surface);
-    dot->setFixedSize(8, 8);
+    dot->setFixedSize(Size::dot, Size::dot);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(tone(kBrandDot).name()));
     top->addWidget(dot, 0, Qt::AlignVCenter);
     top->addWidget(brandLine(QStringLiteral("CORVELO  /  NABRU"), nabruFont(TextSize::small, 700, 3), kBrandSoft, surface), 1);
@@ -178,7 +178,7 @@ QWidget* EntryPage::buildBrandPanel()
     column->addSpacing(Space::m);
     auto* line = brandLine(QStringLiteral("Wholesale catalogue, stock & quotations — precision synced with Tally."),
                            nabruFont(TextSize::heading, 500, -0.3), kBrandSoft, surface);
-    line->setMaximumWidth(460);
+    line->setMaximumWidth(Size::leadLineWidth);
     column->addWidget(line);
     column->addSpacing(Space::xxxl);
     auto* chips = new QHBoxLayout();
@@ -213,7 +213,7 @@ QWidget* EntryPage::buildForm()
     wordmark->setFixedHeight(kWordmarkHeight);
     layout->addWidget(wordmark, 0, Qt::AlignLeft);
     layout->addSpacing(Space::m);
-    layout->addWidget(titleText(QStringLiteral("Sign in to Nabru"), {.size = 28}, column));
+    layout->addWidget(titleText(QStringLiteral("Sign in to Nabru"), {.size = TextSize::pageTitle}, column));
     layout->addSpacing(Space::xs);
     m_caption = caption(QString(), column);
     m_caption->setWordWrap(true);

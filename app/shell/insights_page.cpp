@@ -50,7 +50,7 @@ QWidget* InsightsPage::winRatePanel()
     const WinRate rate = winRate(m_context.snapshot());
     auto* panel = new Panel(nullptr, {}, this);
     panel->setObjectName(QStringLiteral("win-rate"));
-    panel->content()->addWidget(GuideAnchor::mark(titleText(QStringLiteral("Closed-opportunity win rate"), {.size = 20}, panel),
+    panel->content()->addWidget(GuideAnchor::mark(titleText(QStringLiteral("Closed-opportunity win rate"), {.size = TextSize::heading}, panel),
                                                   QStringLiteral("win-rate")));
     panel->content()->addSpacing(Space::m);
     auto* figure = figureText(rate.figure, tabularStyle(tone(Palette::primary), TextSize::display, 700), panel);
@@ -69,7 +69,7 @@ QWidget* InsightsPage::lostDealsPanel()
     const LostDeals lost = lostDeals(m_context.snapshot());
     auto* panel = new Panel(nullptr, {}, this);
     panel->setObjectName(QStringLiteral("lost-deals"));
-    panel->content()->addWidget(titleText(QStringLiteral("Reasons behind lost deals"), {.size = 20}, panel));
+    panel->content()->addWidget(titleText(QStringLiteral("Reasons behind lost deals"), {.size = TextSize::heading}, panel));
     if (lost.caption) {
         panel->content()->addSpacing(Space::s);
         auto* none = wrapped(caption(*lost.caption, panel));
@@ -93,7 +93,7 @@ QWidget* InsightsPage::conversationsPanel()
     const auto entries = recentConversations(m_context.snapshot());
     auto* panel = new Panel(nullptr, {}, this);
     panel->setObjectName(QStringLiteral("recent-conversations"));
-    panel->content()->addWidget(titleText(QStringLiteral("Recent conversations"), {.size = 20}, panel));
+    panel->content()->addWidget(titleText(QStringLiteral("Recent conversations"), {.size = TextSize::heading}, panel));
     panel->content()->addSpacing(Space::s);
     if (entries.empty()) {
         panel->content()->addWidget(wrapped(caption(QStringLiteral("Logged customer conversations will appear here."), panel)));

@@ -35,8 +35,8 @@ QLabel* badge(int count, bool amber, QWidget* parent)
     label->setObjectName(QStringLiteral("nav-badge"));
     label->setAlignment(Qt::AlignCenter);
     label->setFont(nabruFont(TextSize::micro, 700));
-    label->setMinimumWidth(22);
-    label->setContentsMargins(7, Space::hair, 7, Space::hair);
+    label->setMinimumWidth(Size::badgeMin);
+    label->setContentsMargins(Size::badgePad, Space::hair, Size::badgePad, Space::hair);
     const QColor fill = tone(amber ? Palette::warning : Palette::paleGreen);
     const QColor ink = amber ? tone(Palette::onDark) : tone(Palette::primary);
     label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 9px; }")
@@ -54,10 +54,10 @@ public:
         setText(label);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
-        setMinimumHeight(38);
+        setMinimumHeight(Size::navEntry);
         setAccessibleName(label);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(12 + indent + 19 + 12, 0, Space::sm, 0);
+        row->setContentsMargins(Space::m + indent + Size::navIcon + Space::m, 0, Space::sm, 0);
         row->addStretch();
         m_badgeSlot = row;
     }
@@ -133,16 +133,16 @@ NavigationPanel::NavigationPanel(WorkspaceState& state, bool drawer, QWidget* pa
     QPixmap image(applicationRoot() + QStringLiteral("/assets/brand/nabru-mark.png"));
     if (!image.isNull()) {
         const qreal ratio = devicePixelRatioF();
-        image = image.scaled(QSize(43, 43) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        image = image.scaled(QSize(Size::brandMark, Size::brandMark) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         image.setDevicePixelRatio(ratio);
         mark->setPixmap(image);
     }
-    mark->setFixedSize(43, 43);
+    mark->setFixedSize(Size::brandMark, Size::brandMark);
     brand->addWidget(mark);
     auto* words = new QVBoxLayout();
     words->setSpacing(0);
-    words->addWidget(onSurface(QStringLiteral("Nabru"), 27, 500, -1, Palette::onDark, surface));
-    words->addWidget(onSurface(QStringLiteral("RADOD ER"), 8, 600, 2.2, kFaintText, surface));
+    words->addWidget(onSurface(QStringLiteral("Nabru"), TextSize::headline, 500, -1, Palette::onDark, surface));
+    words->addWidget(onSurface(QStringLiteral("RADOD ER"), TextSize::brandTag, 600, 2.2, kFaintText, surface));
     brand->addLayout(words);
     brand->addStretch();
     column->addLayout(brand);
@@ -216,7 +216,7 @@ QWidget* NavigationPanel::subMenu(const Section& section)
     row->setSpacing(Space::s);
     // The thin line that ties the sub-menu to its entry.
     auto* line = new QWidget(menu);
-    line->setFixedWidth(1);
+    line->setFixedWidth(Size::line);
     line->setStyleSheet(QStringLiteral("background: %1;").arg(tone(Palette::onDarkLine).name(QColor::HexArgb)));
     row->addWidget(line);
     auto* list = new QVBoxLayout();
@@ -225,7 +225,7 @@ QWidget* NavigationPanel::subMenu(const Section& section)
     for (const SectionMenuEntry& item : section.menu(m_state)) {
         const bool current = m_state.section() == id && m_state.orderSection() == item.key;
         auto* button = new NavEntry(QString::fromLatin1(item.icon), item.label, current, 0, menu);
-        button->setMinimumHeight(34);
+        button->setMinimumHeight(Size::navSubEntry);
         button->setObjectName(QStringLiteral("order-menu-") + item.key);
         if (item.badge > 0) button->addBadge(badge(item.badge, true, button));
         const QString key = item.key;
@@ -251,12 +251,12 @@ QWidget* NavigationPanel::statusCard()
     auto* top = new QHBoxLayout();
     top->setSpacing(Space::s);
     auto* dot = new QLabel(card);
-    dot->setFixedSize(8, 8);
+    dot->setFixedSize(Size::dot, Size::dot);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(tone(kStatusDot).name()));
     top->addWidget(dot, 0, Qt::AlignVCenter);
     top->addWidget(onSurface(QStringLiteral("Nabru AI · status in Assistant"), TextSize::small, 600, 0, Palette::onDark, card), 1);
     column->addLayout(top);
-    auto* line = onSurface(QStringLiteral("One workspace. Every next step."), 11.5, 400, 0, kFaintText, card);
+    auto* line = onSurface(QStringLiteral("One workspace. Every next step."), TextSize::note, 400, 0, kFaintText, card);
     line->setWordWrap(true);
     column->addWidget(line);
     return card;
@@ -275,17 +275,17 @@ QWidget* NavigationPanel::userCard()
     row->setContentsMargins(Space::sm, Space::sm, Space::xs, Space::sm);
     row->setSpacing(Space::sm);
     auto* initial = new QLabel(name.isEmpty() ? QString() : name.left(1).toUpper(), card);
-    initial->setFixedSize(36, 36);
+    initial->setFixedSize(Size::initial, Size::initial);
     initial->setAlignment(Qt::AlignCenter);
     initial->setFont(nabruFont(TextSize::body, 700));
     initial->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;")
                                .arg(tone(Palette::paleGreen).name(), tone(Palette::primary).name()));
     row->addWidget(initial);
     auto* words = new QVBoxLayout();
-    words->setSpacing(1);
+    words->setSpacing(Size::line);
     auto* nameLine = onSurface(QString(), TextSize::label, 600, 0, Palette::onDark, card);
     nameLine->setObjectName(QStringLiteral("nav-user-name"));
-    nameLine->setMinimumWidth(40);
+    nameLine->setMinimumWidth(Size::nameMin);
     nameLine->setText(nameLine->fontMetrics().elidedText(name, Qt::ElideRight, m_drawer ? 170 : 120));
     nameLine->setToolTip(name);
     words->addWidget(nameLine);

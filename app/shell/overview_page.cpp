@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kSideBySideAbove = 850;
 constexpr int kMarkSize = 20;
-constexpr int kAvatarRadius = 20;
+constexpr int kAvatarRadius = Size::avatar / 2;
 
 QLabel* markLabel(const QString& mark, const QColor& color, int size, QWidget* parent)
 {
@@ -47,7 +47,7 @@ class Avatar : public QWidget
 public:
     Avatar(QString letter, QWidget* parent) : QWidget(parent), m_letter(std::move(letter))
     {
-        setFixedSize(2 * kAvatarRadius, 2 * kAvatarRadius);
+        setFixedSize(Size::avatar, Size::avatar);
         setObjectName(QStringLiteral("avatar"));
         setAccessibleName(m_letter);
     }
@@ -118,7 +118,7 @@ StageBar::StageBar(double fill, const QColor& color, QWidget* parent)
     : QWidget(parent), m_fill(std::clamp(fill, 0.0, 1.0)), m_color(color)
 {
     setObjectName(QStringLiteral("stage-bar"));
-    setFixedHeight(4);
+    setFixedHeight(Size::stageBar);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
@@ -150,7 +150,7 @@ QWidget* pipelineSummary(const SectionContext& context, QWidget* parent)
 {
     auto* panel = new Panel(nullptr, {}, parent);
     panel->setObjectName(QStringLiteral("pipeline-summary"));
-    auto* title = GuideAnchor::mark(titleText(QStringLiteral("The shape of your pipeline"), {.size = 21}, panel),
+    auto* title = GuideAnchor::mark(titleText(QStringLiteral("The shape of your pipeline"), {.size = TextSize::figureLarge}, panel),
                                     QStringLiteral("pipeline-summary"));
     panel->content()->addWidget(title);
     panel->content()->addSpacing(Space::xxs);
@@ -282,7 +282,7 @@ QWidget* OverviewPage::priorities()
     auto* panel = new Panel(nullptr, {}, this);
     panel->setObjectName(QStringLiteral("priorities"));
     auto* head = new QHBoxLayout();
-    head->addWidget(GuideAnchor::mark(titleText(QStringLiteral("Worth your attention"), {.size = 21}, panel),
+    head->addWidget(GuideAnchor::mark(titleText(QStringLiteral("Worth your attention"), {.size = TextSize::figureLarge}, panel),
                                       QStringLiteral("priorities")),
                     1);
     auto* all = textButton(QStringLiteral("View all →"), panel);
@@ -311,7 +311,7 @@ QWidget* OverviewPage::assistant()
     panel->setObjectName(QStringLiteral("assistant-panel"));
     panel->content()->addWidget(markLabel(QStringLiteral("sparkles"), tone(Palette::primary), 26, panel));
     panel->content()->addSpacing(Space::ml);
-    panel->content()->addWidget(titleText(QStringLiteral("A calmer way\nto stay ahead."), {.size = 27}, panel));
+    panel->content()->addWidget(titleText(QStringLiteral("A calmer way\nto stay ahead."), {.size = TextSize::headline}, panel));
     panel->content()->addSpacing(Space::sm);
     panel->content()->addWidget(wrapped(caption(
         QStringLiteral("Prepare a thoughtful follow-up, revisit a customer conversation, or get a view of your pipeline."),

@@ -42,7 +42,7 @@ QWidget* accessPanel(std::function<void()> openSettings, QWidget* parent)
     lock->setPixmap(shellIcon(QStringLiteral("lock"), tone(Palette::primary)).pixmap(QSize(34, 34), 2.0));
     lock->setAlignment(Qt::AlignCenter);
     column->addWidget(lock);
-    auto* title = titleText(QStringLiteral("Access unavailable"), {.size = 22}, body);
+    auto* title = titleText(QStringLiteral("Access unavailable"), {.size = TextSize::dialogTitle}, body);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
     auto* text = caption(QStringLiteral("This page needs an active module and permission from your workspace owner."), body);

@@ -16,11 +16,11 @@ SaveOnlineQuestion::SaveOnlineQuestion(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("save-online-question"));
     setWindowTitle(QStringLiteral("Save this change online?"));
     setModal(true);
-    setMaximumWidth(520);
+    setMaximumWidth(Size::questionWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(Space::xxl2, Space::xxl, Space::xxl2, Space::xl);
     column->setSpacing(Space::ml);
-    column->addWidget(titleText(QStringLiteral("Save this change online?"), {.size = 22}, this));
+    column->addWidget(titleText(QStringLiteral("Save this change online?"), {.size = TextSize::dialogTitle}, this));
     auto* text = bodyText(QStringLiteral("Automatic online saving is off. Confirm this save to update the business workspace "
                                          "on all devices. Cancelling keeps the change unsaved."),
                           this);

@@ -51,7 +51,7 @@ private:
 ShellTopBar::ShellTopBar(WorkspaceState& state, QWidget* parent) : QWidget(parent), m_state(state)
 {
     setObjectName(QStringLiteral("shell-top-bar"));
-    setMinimumHeight(72);
+    setMinimumHeight(Size::topBar);
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(Space::l, Space::m, Space::m, Space::m);
     m_row->setSpacing(Space::m);
@@ -89,7 +89,7 @@ void ShellTopBar::rebuild()
     if (wide) {
         auto* icon = new QLabel(this);
         icon->setObjectName(QStringLiteral("top-bar-section-icon"));
-        icon->setFixedSize(44, 44);
+        icon->setFixedSize(Size::sectionIcon, Size::sectionIcon);
         icon->setAlignment(Qt::AlignCenter);
         icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(tone(Palette::paleGreen).name()));
         icon->setPixmap(shellIcon(sectionIcon(m_state.section()), tone(Palette::primary))
@@ -120,7 +120,7 @@ void ShellTopBar::rebuild()
         inner->addStretch();
         inner->addWidget(shortcut, 0, Qt::AlignVCenter);
         // The label stays centred: room for the tag on both sides keeps them apart.
-        jump->setMinimumWidth(jump->sizeHint().width() + 2 * (shortcut->sizeHint().width() + 12));
+        jump->setMinimumWidth(jump->sizeHint().width() + 2 * (shortcut->sizeHint().width() + Space::m));
         connect(jump, &QPushButton::clicked, this, &ShellTopBar::openPalette);
         m_row->addWidget(jump);
     }
