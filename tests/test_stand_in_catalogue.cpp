@@ -79,7 +79,7 @@ private slots:
         m_service = std::make_unique<StandInService>(StandInService::withPasswords(
             QString::fromLatin1(kOwnerPassword), QString::fromLatin1(kStaffPassword)));
         QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
-        m_owner = request(api(QStringLiteral("/auth/demo")), "POST", Json::object()).cookie;
+        m_owner = demoSignInAt(m_service->apiBase()).sessionCookie();
         m_staff = login("farhan");
         m_trainee = login("pooja");
         QVERIFY(!m_owner.isEmpty() && !m_staff.isEmpty() && !m_trainee.isEmpty());
@@ -490,7 +490,7 @@ private slots:
         StandInService large(StandInService::Options{{QStringLiteral("--seed"), QStringLiteral("large")}, {}, {}});
         QVERIFY2(large.started(), qPrintable(large.failure()));
         qInfo("seeded 20000 articles in %lld ms", seeding.elapsed());
-        const auto owner = request(large.apiBase() + QStringLiteral("/auth/demo"), "POST", Json::object()).cookie;
+        const auto owner = demoSignInAt(large.apiBase()).sessionCookie();
         const auto page = [&](const QString& query) {
             QElapsedTimer timer;
             timer.start();

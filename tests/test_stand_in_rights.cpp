@@ -213,7 +213,7 @@ private:
     void signInEveryone()
     {
         m_callers.clear();
-        const auto demo = send(QStringLiteral("/auth/demo"), "POST", Json::object(), {}).sessionCookie();
+        const auto demo = demoSignInAt(m_service->apiBase()).sessionCookie();
         m_callers.push_back({"nobody", {}, {}, Json::object()});
         m_callers.push_back({"demo owner", demo, {}, {}});
         m_callers.push_back({"owner", login("harish", kOwnerPassword), {}, {}});
