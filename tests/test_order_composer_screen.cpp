@@ -649,7 +649,9 @@ private slots:
         QVERIFY(presentAt(*composer->state().setup().existing, "lines"));
         QCOMPARE(composer->state().setup().articleIds, ids);
         QTRY_VERIFY(!composer->state().lines.empty());
-        QTRY_VERIFY(shown<QPushButton>(composer, "composer-save-draft"));
+        // The seeded articles are still loading while the composer is busy.
+        QTRY_VERIFY(!composer->state().busy && shown<QPushButton>(composer, "composer-save-draft") &&
+                    shown<QPushButton>(composer, "composer-save-draft")->isEnabled());
         shown<QPushButton>(composer, "composer-save-draft")->click();
         QTRY_VERIFY(saved->done);
         QCOMPARE(saved->value, std::optional<bool>(true));

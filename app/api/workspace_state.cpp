@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 #include "api/data_paths.h"
+#include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/snapshot_reader.h"
 #include "api/values.h"

@@ -1,6 +1,7 @@
 #include "orders/order_composer_state.h"
 
 #include "api/api_exception.h"
+#include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "orders/record_values.h"
@@ -32,17 +33,6 @@ Json idsBody(const QStringList& ids)
     Json body = Json::object();
     body["ids"] = list;
     return body;
-}
-
-QString idOf(const Json& article)
-{
-    return textAt(article, "id");
-}
-
-Json valueAt(const Json& map, const char* key)
-{
-    const Json* value = presentAt(map, key);
-    return value ? *value : Json();
 }
 
 bool hasVariants(const Json& item)

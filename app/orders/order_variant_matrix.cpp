@@ -261,7 +261,7 @@ void OrderVariantMatrixDialog::rebuildGrid()
     grid->setPalette(lines);
     grid->setAutoFillBackground(true);
     auto* table = new QGridLayout(grid);
-    table->setContentsMargins(1, 1, 0, 0);
+    table->setContentsMargins(Size::line, Size::line, 0, 0);
     table->setSpacing(0);
     table->setSizeConstraint(QLayout::SetFixedSize);
 
