@@ -79,6 +79,11 @@ inline constexpr QRgb noteFill = 0xFFFFF3CE;
 inline constexpr QRgb slate = 0xFF475569;
 // The heading row of the size by colour matrix.
 inline constexpr QRgb matrixHeading = 0xFFF3F6F4;
+// Stock tags of the variant picker: Tally stock at or below zero, accepted orders, free stock.
+inline constexpr QRgb tallyShortFill = 0xFFFFF3E0;
+inline constexpr QRgb reservedBlue = 0xFF284878;
+inline constexpr QRgb reservedFill = 0xFFE8EEF8;
+inline constexpr QRgb freeStockFill = 0xFFDDF3E4;
 }  // namespace Palette
 
 // QColor(QRgb) drops the alpha byte; palette values keep theirs through this.

@@ -282,8 +282,10 @@ VariantStockRules OrderVariantPickerDialogState::stockRules(const std::vector<Or
     const bool tallyShown = showTally();
     rules.zeroTally = tallyShown && rules.tally && *rules.tally <= 0;
     rules.zeroStock = rules.zeroTally || (tallyShown && showReserved() && rules.free && *rules.free <= 0);
+    // What the form already holds of the article counts against the same free stock.
+    const double wanted = rules.total + std::max(0.0, m_args.quantityOnForm);
     rules.overFree = rules.policy == QLatin1String("stock_only") && rules.free
-                     && (*rules.free <= 0 || rules.total > *rules.free);
+                     && (*rules.free <= 0 || wanted > *rules.free);
     rules.stockOnlyWarning = rules.overFree && showPolicy();
     rules.addBlocked = rules.overFree && !canOverrideStock();
     rules.zeroStockFlag = rules.zeroStock && !rules.stockOnlyWarning;
@@ -298,11 +300,77 @@ int OrderVariantPickerDialogState::shownPhotoIndex() const
 
 void OrderVariantPickerDialogState::takeSavedArticle(const Json& saved)
 {
-    if (!saved.is_object()) return;
+    if (mergeSavedArticle(saved)) tellArticleUpdated();
+}
+
+bool OrderVariantPickerDialogState::mergeSavedArticle(const Json& saved)
+{
+    if (!saved.is_object()) return false;
     if (!article.is_object()) article = Json::object();
     for (const auto& [key, value] : saved.items()) article[key] = value;
     syncTokensFromArticle();
+    return true;
+}
+
+void OrderVariantPickerDialogState::tellArticleUpdated() const
+{
     if (m_args.onArticleUpdated) m_args.onArticleUpdated(article);
+}
+
+void OrderVariantPickerDialogState::tapSizeTile(const QString& size)
+{
+    setSizeCount(size, sizeCount(size) == 0 ? 1 : 0);
+}
+
+void OrderVariantPickerDialogState::plusSizeTile(const QString& size)
+{
+    setSizeCount(size, sizeCount(size) + 1);
+}
+
+void OrderVariantPickerDialogState::minusSizeTile(const QString& size)
+{
+    const qint64 count = sizeCount(size) - 1;
+    if (count <= 0) sizeCounts.remove(folded(size));
+    else setSizeCount(size, count);
+}
+
+void OrderVariantPickerDialogState::tapStandardTile()
+{
+    standardCount = standardCount == 0 ? 1 : 0;
+}
+
+void OrderVariantPickerDialogState::setEverySizeCountOne()
+{
+    for (const QString& size : allSizes) setSizeCount(size, 1);
+}
+
+bool OrderVariantPickerDialogState::colorTicked(const QString& color) const { return holds(selectedColors, color); }
+bool OrderVariantPickerDialogState::sizeTicked(const QString& size) const { return holds(selectedSizes, size); }
+
+void OrderVariantPickerDialogState::setColorTicked(const QString& color, bool ticked)
+{
+    if (ticked) join(selectedColors, color);
+    else selectedColors.removeIf([&](const QString& c) { return c.compare(color, Qt::CaseInsensitive) == 0; });
+}
+
+void OrderVariantPickerDialogState::setSizeTicked(const QString& size, bool ticked)
+{
+    if (ticked) join(selectedSizes, size);
+    else selectedSizes.removeIf([&](const QString& s) { return s.compare(size, Qt::CaseInsensitive) == 0; });
+}
+
+// The count alone decides, as the toggle's wording does.
+bool OrderVariantPickerDialogState::everyColorTicked() const { return selectedColors.size() == allColors.size(); }
+bool OrderVariantPickerDialogState::everySizeTicked() const { return selectedSizes.size() == allSizes.size(); }
+
+void OrderVariantPickerDialogState::toggleEveryColor()
+{
+    selectedColors = everyColorTicked() ? QStringList() : allColors;
+}
+
+void OrderVariantPickerDialogState::toggleEverySize()
+{
+    selectedSizes = everySizeTicked() ? QStringList() : allSizes;
 }
 
 bool OrderVariantPickerDialogState::allowed(const char* key, bool fallback) const

@@ -25,6 +25,8 @@ struct OrderVariantPickerArgs
     std::optional<QString> scannedBarcode;
     // A rate new lines take instead of the article's own.
     std::optional<qint64> existingRatePaise;
+    // What the form already holds of this article, counted against its free stock.
+    double quantityOnForm = 0;
 };
 
 // A quick grid entry: how many of one size.
@@ -105,6 +107,33 @@ public:
     // The barcode editor saved the article: its keys are written over the working article, the
     // lists rebuilt and the caller told. Choices and typed text stay.
     void takeSavedArticle(const Json& saved);
+    // The same in two steps, so that a screen can redraw before the caller hears of it; false
+    // when the answer was no article.
+    bool mergeSavedArticle(const Json& saved);
+    void tellArticleUpdated() const;
+
+    // The quick grid's tiles: a tap on the label turns a size on (1) or off (0), plus adds one,
+    // minus takes one and drops a count that reaches 0.
+    void tapSizeTile(const QString& size);
+    void plusSizeTile(const QString& size);
+    void minusSizeTile(const QString& size);
+    void tapStandardTile();
+    void plusStandardTile() { ++standardCount; }
+    void minusStandardTile() { --standardCount; }
+    // "All = 1" and "Clear".
+    void setEverySizeCountOne();
+    void clearSizeCounts() { sizeCounts.clear(); }
+
+    [[nodiscard]] bool colorTicked(const QString& color) const;
+    [[nodiscard]] bool sizeTicked(const QString& size) const;
+    void setColorTicked(const QString& color, bool ticked);
+    void setSizeTicked(const QString& size, bool ticked);
+    // Whether the toggle over the chips reads "Clear all": every listed entry is ticked.
+    [[nodiscard]] bool everyColorTicked() const;
+    [[nodiscard]] bool everySizeTicked() const;
+    // "Select all" ticks the whole list in list order; "Clear all" unticks everything.
+    void toggleEveryColor();
+    void toggleEverySize();
 
     [[nodiscard]] bool showPhotos() const;
     [[nodiscard]] bool showRates() const;
