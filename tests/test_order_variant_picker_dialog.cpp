@@ -7,6 +7,7 @@
 #include "kit/kit_clamped_text.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_text.h"
+#include "kit/theme.h"
 #include "orders/order_variant_picker_dialog.h"
 #include "orders/order_variant_picker_parts.h"
 #include "photos_barcodes/item_photo_thumb.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -148,6 +150,8 @@ class TestOrderVariantPickerDialog : public DialogFixture
     Q_OBJECT
 
 private slots:
+    void initTestCase() { applyTheme(*qApp); }
+
     void init()
     {
         openDialogWindow(kWindow);
@@ -758,7 +762,12 @@ private slots:
         QTest::newRow("stock only, nothing free")
             << "variant_picker_stock_only"
             << article("{'availabilityPolicy':'stock_only','tallyBalance':6,'reservedQty':6,'netAvailableQty':0}")
-            << "8901-M-RED" << Drive([](OrderVariantPickerDialog&) {});
+            << "8901-M-RED" << Drive([](OrderVariantPickerDialog& d) {
+                   // The stock boxes stand at the foot of the body.
+                   auto* body = part<QScrollArea>(d, "picker-body");
+                   QTRY_VERIFY(body->verticalScrollBar()->maximum() > 0);
+                   body->verticalScrollBar()->setValue(body->verticalScrollBar()->maximum());
+               });
         QTest::newRow("no photos, no sizes")
             << "variant_picker_plain" << article("{'sizes':null,'colors':null,'packingQuantity':null}") << QString()
             << Drive([](OrderVariantPickerDialog&) {});

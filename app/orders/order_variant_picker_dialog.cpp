@@ -547,7 +547,9 @@ void OrderVariantPickerDialog::syncHeader()
     }
     placePill();
     if (m_view.barcodeChip && articleBarcodeEditor()) {
-        QPushButton* chip = outlinedButton(*m_view.barcodeChip);
+        // The size of the chips around it; it opens the editor rather than ticking.
+        QPushButton* chip = chipButton(*m_view.barcodeChip);
+        chip->setCheckable(false);
         chip->setObjectName(QStringLiteral("picker-barcodes"));
         chip->setIcon(pickerIcon(PickerMark::QrCode, tone(Palette::primary)));
         connect(chip, &QPushButton::clicked, this, [this] { editBarcodes(); });
