@@ -3,6 +3,7 @@
 #include "api/sales_api.h"
 #include "orders/order_variant_picker_state.h"
 #include "orders/record_values.h"
+#include "order_variant_picker_records.h"
 #include "support/await_task.h"
 #include "support/json_text.h"
 #include "support/order_line_fields.h"
@@ -25,24 +26,7 @@ constexpr auto kShirt = R"({'id':'a-1','name':'Linen shirt','sku':'LS-9','unit':
 
 Json article(const char* changes = "{}")
 {
-    Json record = jsonLiteral(kShirt);
-    record.update(jsonLiteral(changes));
-    for (auto it = record.begin(); it != record.end();)
-        it = it->is_null() ? record.erase(it) : std::next(it);
-    return record;
-}
-
-// Each line's fields that the expectation names, in order.
-bool linesMatch(const std::vector<OrderLineDraft>& lines, const Json& expected)
-{
-    if (lines.size() != expected.size()) {
-        qWarning("%zu lines, expected %zu", lines.size(), expected.size());
-        for (const auto& line : lines) qWarning("  %s", lineFields(line).dump().c_str());
-        return false;
-    }
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (!lineHasFields(lines[i], expected[i])) return false;
-    return true;
+    return recordWith(kShirt, changes);
 }
 
 Choice counts(std::initializer_list<std::pair<const char*, qint64>> sizes)

@@ -10,6 +10,7 @@
 #include "kit/theme.h"
 #include "orders/order_variant_picker_dialog.h"
 #include "orders/order_variant_picker_parts.h"
+#include "order_variant_picker_records.h"
 #include "photos_barcodes/item_photo_thumb.h"
 #include "support/await_task.h"
 #include "support/dialog_fixture.h"
@@ -48,23 +49,7 @@ constexpr auto kShirt = R"({'id':'a-1','name':'Linen shirt','sku':'LS-9','catego
 
 Json article(const char* changes = "{}")
 {
-    Json record = jsonLiteral(kShirt);
-    record.update(jsonLiteral(changes));
-    for (auto it = record.begin(); it != record.end();)
-        it = it->is_null() ? record.erase(it) : std::next(it);
-    return record;
-}
-
-bool linesMatch(const std::vector<OrderLineDraft>& lines, const Json& expected)
-{
-    if (lines.size() != expected.size()) {
-        qWarning("%zu lines, expected %zu", lines.size(), expected.size());
-        for (const auto& line : lines) qWarning("  %s", lineFields(line).dump().c_str());
-        return false;
-    }
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (!lineHasFields(lines[i], expected[i])) return false;
-    return true;
+    return recordWith(kShirt, changes);
 }
 
 template <typename T = QWidget>
