@@ -21,8 +21,9 @@ test: build
 
 bench: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNABRU_BENCH=ON >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target catalogue_benchmark
+	@cmake --build $(BUILD) -j $(JOBS) --target catalogue_benchmark order_benchmark
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/catalogue_benchmark
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/order_benchmark
 
 clean:
 	rm -rf $(BUILD)

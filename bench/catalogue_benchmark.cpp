@@ -13,6 +13,7 @@
 #include "photos_barcodes/photo_load.h"
 #include "kit/theme.h"
 #include "support/await_task.h"
+#include "bench_support.h"
 
 #include <httplib.h>
 
@@ -20,26 +21,21 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QProcess>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
 
-#include <sys/prctl.h>
-
 namespace {
 
-constexpr auto kArticles = 20000;
+using namespace bench;
+
 constexpr auto kServiceRepeats = 30;
 constexpr auto kClientRepeats = 5;
-constexpr auto kSeedLimitMs = 300000;
-constexpr auto kWaitMs = 60000;
 constexpr auto kPageWidth = 1400;
 constexpr auto kPageHeight = 900;
 
@@ -75,64 +71,6 @@ std::vector<Case> cases()
     out.push_back({"cotton kurtis in stock by rate", mixed, 0});
     return out;
 }
-
-struct Spread
-{
-    double median = 0;
-    double max = 0;
-};
-
-Spread spread(std::vector<double> samples)
-{
-    if (samples.empty()) return {};
-    std::sort(samples.begin(), samples.end());
-    const auto n = samples.size();
-    const double median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
-    return {median, samples.back()};
-}
-
-double msSince(const QElapsedTimer& timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// The stand-in on port 0 with a generated catalogue; seeding takes a while, so it
-// is given far longer than the tests' launcher gives a demo workspace.
-class BenchService
-{
-public:
-    explicit BenchService(const QString& dataRoot)
-    {
-        const QStringList args{QStringLiteral("serve"),     QStringLiteral("--port"),      QStringLiteral("0"),
-                               QStringLiteral("--data-root"), dataRoot,                   QStringLiteral("--seed"),
-                               QStringLiteral("demo"),      QStringLiteral("--articles"), QString::number(kArticles),
-                               QStringLiteral("--today"),   QStringLiteral("2026-12-31")};
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // The service goes with the benchmark, also when the benchmark crashes.
-        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_process.start(QStringLiteral(NABRU_TEST_SERVICE), args);
-        const QDeadlineTimer deadline(kSeedLimitMs);
-        while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
-            if (!m_process.canReadLine() && !m_process.waitForReadyRead(1000)) continue;
-            const auto line = Json::parse(m_process.readLine().toStdString(), nullptr, false);
-            if (line.is_object() && line.contains("origin") && line["origin"].is_string())
-                m_origin = QString::fromStdString(line["origin"].get<std::string>());
-            break;
-        }
-    }
-    ~BenchService()
-    {
-        if (m_process.state() == QProcess::NotRunning) return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    [[nodiscard]] const QString& origin() const { return m_origin; }
-
-private:
-    QProcess m_process;
-    QString m_origin;
-};
 
 struct ServiceTiming
 {
@@ -267,10 +205,6 @@ bool photosIn(const Photos& shown)
     return true;
 }
 
-void spin(const std::function<bool()>& done, const char* what)
-{
-    if (!spinUntil(done, kWaitMs)) throw std::runtime_error(std::string("timed out waiting for ") + what);
-}
 
 ClientTiming timeClient(CatalogueBrowser& browser, QScrollArea& frame, SalesApi& api, const Case& c)
 {

@@ -1,0 +1,95 @@
+#pragma once
+
+// What the benchmarks share: a stand-in seeded with a generated catalogue, and the spread of
+// repeated timings.
+#include "api/json.h"
+#include "support/await_task.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <sys/prctl.h>
+
+namespace bench {
+
+inline constexpr int kArticles = 20000;
+inline constexpr int kSeedLimitMs = 300000;
+inline constexpr int kWaitMs = 60000;
+
+struct Spread
+{
+    double median = 0;
+    double max = 0;
+};
+
+inline Spread spread(std::vector<double> samples)
+{
+    if (samples.empty()) return {};
+    std::sort(samples.begin(), samples.end());
+    const auto n = samples.size();
+    const double median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+    return {median, samples.back()};
+}
+
+inline double msSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+inline void spin(const std::function<bool()>& done, const char* what)
+{
+    if (!spinUntil(done, kWaitMs)) throw std::runtime_error(std::string("timed out waiting for ") + what);
+}
+
+// The stand-in on port 0 with a generated catalogue; seeding takes a while, so it
+// is given far longer than the tests' launcher gives a demo workspace.
+class BenchService
+{
+public:
+    explicit BenchService(const QString& dataRoot, int articles = kArticles)
+    {
+        const QStringList args{QStringLiteral("serve"),     QStringLiteral("--port"),      QStringLiteral("0"),
+                               QStringLiteral("--data-root"), dataRoot,                   QStringLiteral("--seed"),
+                               QStringLiteral("demo"),      QStringLiteral("--articles"), QString::number(articles),
+                               QStringLiteral("--today"),   QStringLiteral("2026-12-31")};
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The service goes with the benchmark, also when the benchmark crashes.
+        m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_process.start(QStringLiteral(NABRU_TEST_SERVICE), args);
+        const QDeadlineTimer deadline(kSeedLimitMs);
+        while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
+            if (!m_process.canReadLine() && !m_process.waitForReadyRead(1000)) continue;
+            const auto line = Json::parse(m_process.readLine().toStdString(), nullptr, false);
+            if (line.is_object() && line.contains("origin") && line["origin"].is_string())
+                m_origin = QString::fromStdString(line["origin"].get<std::string>());
+            break;
+        }
+    }
+    ~BenchService()
+    {
+        if (m_process.state() == QProcess::NotRunning) return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    BenchService(const BenchService&) = delete;
+    BenchService& operator=(const BenchService&) = delete;
+
+    [[nodiscard]] const QString& origin() const { return m_origin; }
+
+private:
+    QProcess m_process;
+    QString m_origin;
+};
+
+}  // namespace bench
