@@ -19,6 +19,7 @@
 #include "support/json_text.h"
 #include "support/scripted_routes.h"
 #include "support/signed_in_demo.h"
+#include "support/still_for_shot.h"
 #include "test_kit_support.h"
 
 #include <QComboBox>
@@ -430,6 +431,7 @@ private slots:
         QCOMPARE(panel->audienceChoice()->value(), std::optional<QString>(QStringLiteral("Unisex")));
         QVERIFY(!shown(panel->outcome()->progress(), panel));
         QCOMPARE(changes.count(), 0);
+        QTRY_VERIFY(stillForShot(*panel->body()));
         saveShot(*panel->body(), QStringLiteral("catalogue-detail-error"));
         panel->closeAction()->click();
         QTRY_VERIFY_WITH_TIMEOUT(!panel, kPatienceMs);

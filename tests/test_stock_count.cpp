@@ -138,6 +138,7 @@ private slots:
         dialog->approvalBox()->setChecked(false);
         QVERIFY(!dialog->runButton()->isEnabled());
         dialog->approvalBox()->setChecked(true);
+        QTRY_VERIFY(stillForShot(*dialog->card()));
         saveShot(*dialog->card(), QStringLiteral("stock-count-review"));
         QCOMPARE(changes.count(), 0);
 
