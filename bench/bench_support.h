@@ -2,18 +2,24 @@
 
 // What the benchmarks share: a stand-in seeded with a generated catalogue, and the spread of
 // repeated timings.
+#include "api/data_paths.h"
 #include "api/json.h"
+#include "api/sales_api.h"
+#include "kit/theme.h"
 #include "support/await_task.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -91,5 +97,45 @@ private:
     QProcess m_process;
     QString m_origin;
 };
+
+// Starts the application offscreen with a temporary data home, seeds the stand-in, signs in as the
+// demo owner with its access record and runs `measure`; the exit code of the benchmark.
+inline int runBenchmark(int argc, char** argv, const std::function<void(SalesApi& api, const QString& origin)>& measure)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("NABRU_DATA_HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
+    applyTheme(app);
+
+    QTemporaryDir dataRoot;
+    QElapsedTimer seeding;
+    seeding.start();
+    std::cout << "Seeding a workspace of " << kArticles << " articles..." << std::endl;
+    BenchService service(dataRoot.path());
+    if (service.origin().isEmpty()) {
+        std::cerr << "the stand-in did not start" << std::endl;
+        return 1;
+    }
+    std::cout << "Stand-in up after " << qRound(msSince(seeding)) << " ms at " << service.origin().toStdString()
+              << std::endl;
+
+    SalesApi api(service.origin());
+    const auto signedIn = settle(api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object()));
+    if (!signedIn.ok() || !api.sessionCookie() || !settle(api.call(QStringLiteral("/access"))).ok()) {
+        std::cerr << "sign-in failed: " << signedIn.message().toStdString() << std::endl;
+        return 1;
+    }
+    int code = 0;
+    try {
+        measure(api, service.origin());
+    } catch (const std::exception& failure) {
+        std::cerr << failure.what() << std::endl;
+        code = 1;
+    }
+    api.close();
+    return code;
+}
 
 }  // namespace bench

@@ -372,39 +372,5 @@ void measure(SalesApi& api, const QString& origin)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("NABRU_DATA_HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
-    overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
-    applyTheme(app);
-
-    QTemporaryDir dataRoot;
-    QElapsedTimer seeding;
-    seeding.start();
-    std::cout << "Seeding a workspace of " << kArticles << " articles..." << std::endl;
-    BenchService service(dataRoot.path());
-    if (service.origin().isEmpty()) {
-        std::cerr << "the stand-in did not start" << std::endl;
-        return 1;
-    }
-    std::cout << "Stand-in up after " << qRound(msSince(seeding)) << " ms at " << service.origin().toStdString()
-              << std::endl;
-
-    SalesApi api(service.origin());
-    const auto signedIn = settle(api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object()));
-    if (!signedIn.ok() || !api.sessionCookie()) {
-        std::cerr << "sign-in failed: " << signedIn.message().toStdString() << std::endl;
-        return 1;
-    }
-
-    try {
-        measure(api, service.origin());
-    } catch (const std::exception& failure) {
-        std::cerr << failure.what() << std::endl;
-        api.close();
-        return 1;
-    }
-    api.close();
-    return 0;
+    return runBenchmark(argc, argv, [](SalesApi& api, const QString& origin) { measure(api, origin); });
 }

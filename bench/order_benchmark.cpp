@@ -187,41 +187,11 @@ void matrix()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("NABRU_DATA_HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
-    overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
-    applyTheme(app);
-
-    QTemporaryDir dataRoot;
-    QElapsedTimer seeding;
-    seeding.start();
-    std::cout << "Seeding a workspace of " << kArticles << " articles..." << std::endl;
-    BenchService service(dataRoot.path());
-    if (service.origin().isEmpty()) {
-        std::cerr << "the stand-in did not start" << std::endl;
-        return 1;
-    }
-    std::cout << "Stand-in up after " << qRound(msSince(seeding)) << " ms" << std::endl;
-
-    SalesApi api(service.origin());
-    const auto signedIn = settle(api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object()));
-    if (!signedIn.ok() || !api.sessionCookie() || !settle(api.call(QStringLiteral("/access"))).ok()) {
-        std::cerr << "sign-in failed: " << signedIn.message().toStdString() << std::endl;
-        return 1;
-    }
-    std::cout << std::left << std::setw(44) << "order forms, offscreen" << std::right << std::setw(10) << "median"
-              << std::setw(10) << "max" << "   ms\n";
-    try {
-        scans(api, service.origin());
+    return runBenchmark(argc, argv, [](SalesApi& api, const QString& origin) {
+        std::cout << std::left << std::setw(44) << "order forms, offscreen" << std::right << std::setw(10) << "median"
+                  << std::setw(10) << "max" << "   ms\n";
+        scans(api, origin);
         edits(api);
         matrix();
-    } catch (const std::exception& failure) {
-        std::cerr << failure.what() << std::endl;
-        api.close();
-        return 1;
-    }
-    api.close();
-    return 0;
+    });
 }
