@@ -605,8 +605,12 @@ private slots:
         auto state = made();
         auto answer = std::make_shared<std::function<std::vector<OrderLineDraft>(std::vector<OrderLineDraft>)>>();
         OrderAddingDialogs dialogs;
-        dialogs.variantMatrix = [answer](QWidget*, Json, QString, QString, std::vector<OrderLineDraft> existing)
-            -> QCoro::Task<std::optional<std::vector<OrderLineDraft>>> { co_return (*answer)(std::move(existing)); };
+        auto rooms = std::make_shared<std::vector<int>>();
+        dialogs.variantMatrix = [answer, rooms](QWidget*, OrderVariantMatrixArgs args)
+            -> QCoro::Task<std::optional<std::vector<OrderLineDraft>>> {
+            rooms->push_back(args.lineRoom);
+            co_return (*answer)(std::move(args.existingLines));
+        };
         state->setAddingDialogs(dialogs);
         state->articleCache["m-1"] = orderArticle("m-1");
         const auto matrixLine = [](const char* size) {
@@ -626,6 +630,8 @@ private slots:
             return existing;
         };
         QVERIFY(settle(state->editArticleMatrix(QStringLiteral("m-1"))).ok());
+        // The dialog is told the room the other articles' 297 lines leave.
+        QCOMPARE(*rooms, std::vector<int>{3});
         QCOMPARE(int(state->lines.size()), 300);
         QCOMPARE(state->lines[1].lineId, keptId);
         QCOMPARE(state->lines[2].size, QStringLiteral("S"));

@@ -7,6 +7,7 @@
 #include "orders/order_composer_state.h"
 #include "orders/order_variant_picker_state.h"
 #include "orders/record_values.h"
+#include "support/service_answers.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
 #include "support/event_turns.h"
@@ -23,13 +24,6 @@ namespace {
 
 constexpr auto kMateEmail = "rohan.mehta@example.com";
 constexpr auto kMatePassword = "Rohan-scans-2026";
-
-Json answerOf(SalesApi& api, const QString& path)
-{
-    const auto outcome = settle(api.call(path));
-    if (!outcome.ok()) qWarning() << path << "failed:" << outcome.message();
-    return outcome.ok() ? *outcome.value : Json();
-}
 
 // An orderable article packed several to a box, with sizes and colours to scan.
 std::optional<Json> packedArticle(SalesApi& api)

@@ -19,6 +19,7 @@
 #include "kit/kit_section_dialogs.h"
 #include "kit/section_registry.h"
 #include "orders/record_values.h"
+#include "support/service_answers.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
 #include "support/shots.h"
@@ -42,22 +43,6 @@ namespace {
 
 constexpr auto kMateEmail = "neha.kapoor@example.com";
 constexpr auto kMatePassword = "Neha-orders-2026";
-
-Json answerOf(SalesApi& api, const QString& path, const QString& method = QStringLiteral("GET"),
-              std::optional<Json> body = std::nullopt)
-{
-    const auto outcome = settle(api.call(path, method, std::move(body)));
-    if (!outcome.ok()) qWarning() << path << "failed:" << outcome.message();
-    return outcome.ok() ? *outcome.value : Json();
-}
-
-std::vector<Json> itemsOf(const Json& answer)
-{
-    std::vector<Json> out;
-    if (answer.is_object() && answer.contains("items") && answer["items"].is_array())
-        for (const Json& item : answer["items"]) out.push_back(item);
-    return out;
-}
 
 // Not put away: a redraw hides what it replaces, and what it adds shows once control is back in
 // the event loop.
@@ -233,8 +218,15 @@ private slots:
             QCOMPARE(buttonTexts(screen, "composer-buttons"),
                      (QStringList{QStringLiteral("Save draft"),
                                   owner ? QStringLiteral("Save & Accept") : QStringLiteral("Submit for Owner approval")}));
-            // The owner may add a customer; the teammate has no "crm.create".
+            // No customer editor is registered: "New customer" is not offered.
+            QVERIFY(!shown<QPushButton>(screen, "composer-new-customer"));
+            // With one, the owner may add a customer; the teammate has no "crm.create".
+            sectionDialogs().leadEditor = [](QWidget*, SalesApi&, std::optional<Json>, bool) -> QCoro::Task<bool> {
+                co_return false;
+            };
+            emit shownForm.state().changed();
             QCOMPARE(bool(shown<QPushButton>(screen, "composer-new-customer")), owner);
+            sectionDialogs().leadEditor = nullptr;
             QVERIFY(shown<KitSegments>(screen, "composer-entry-mode")->isEnabled());
 
             // The title follows the number as it is typed; a blank number names a new form.

@@ -4,6 +4,7 @@
 #include "api/sales_api.h"
 #include "orders/order_composer_state.h"
 #include "orders/record_values.h"
+#include "support/service_answers.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
 #include "support/signed_in_demo.h"
@@ -19,22 +20,6 @@ namespace {
 
 constexpr auto kMateEmail = "neha.kapoor@example.com";
 constexpr auto kMatePassword = "Neha-orders-2026";
-
-Json answerOf(SalesApi& api, const QString& path, const QString& method = QStringLiteral("GET"),
-              std::optional<Json> body = std::nullopt)
-{
-    const auto outcome = settle(api.call(path, method, std::move(body)));
-    if (!outcome.ok()) qWarning() << path << "failed:" << outcome.message();
-    return outcome.ok() ? *outcome.value : Json();
-}
-
-std::vector<Json> itemsOf(const Json& answer)
-{
-    std::vector<Json> out;
-    if (answer.is_object() && answer.contains("items") && answer["items"].is_array())
-        for (const Json& item : answer["items"]) out.push_back(item);
-    return out;
-}
 
 // Two priced articles that take any quantity (no stock-only block on a save).
 std::vector<Json> twoOrderableArticles(SalesApi& api)

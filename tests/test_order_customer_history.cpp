@@ -10,6 +10,7 @@
 #include "orders/order_history_drawer.h"
 #include "orders/record_values.h"
 #include "photos_barcodes/item_photo_thumb.h"
+#include "support/service_answers.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
 #include "support/event_turns.h"
@@ -31,13 +32,6 @@
 namespace {
 
 const HistoryRights kEveryRight{true, true, true, true};
-
-Json answerOf(SalesApi& api, const QString& path)
-{
-    const auto outcome = settle(api.call(path));
-    if (!outcome.ok()) qWarning() << path << "failed:" << outcome.message();
-    return outcome.ok() ? *outcome.value : Json();
-}
 
 std::unique_ptr<OrderComposerState> composerOver(SalesApi* api, std::optional<Json> existing = std::nullopt,
                                                  bool owner = true)
@@ -67,22 +61,21 @@ void scriptDrawer(OrderComposerState& composer, std::shared_ptr<ShownDrawers> sh
     };
 }
 
-// Lines merged and articles sent to the variant picker, as the composer would receive them.
+// Articles the composer sent to its variant picker, which closes without adding.
 struct Received
 {
-    std::vector<std::vector<OrderLineDraft>> merges;
     std::vector<Json> pickerArticles;
 };
 
 void scriptAdding(OrderComposerState& composer, std::shared_ptr<Received> received)
 {
-    composer.customerHooks.mergeLinesIntoOrder = [received](std::vector<OrderLineDraft> lines) {
-        received->merges.push_back(std::move(lines));
+    OrderAddingDialogs dialogs;
+    dialogs.variantPicker = [received](QWidget*, OrderVariantPickerArgs args)
+        -> QCoro::Task<std::optional<std::vector<OrderLineDraft>>> {
+        received->pickerArticles.push_back(std::move(args.article));
+        co_return std::nullopt;
     };
-    composer.customerHooks.openVariantPickerForArticle = [received](Json article) -> QCoro::Task<void> {
-        received->pickerArticles.push_back(std::move(article));
-        co_return;
-    };
+    composer.setAddingDialogs(dialogs);
 }
 
 QStringList textsOf(QWidget& root, const QString& name)
@@ -305,7 +298,7 @@ private slots:
             QVERIFY(settle(drawer.copyItems(first)).ok());
             QVERIFY(settle(drawer.pick(drawer.frequentRows().front().record)).ok());
             QVERIFY(drawer.isOpen());
-            QVERIFY(received->merges.empty());
+            QVERIFY(composer->lines.empty());
             QVERIFY(received->pickerArticles.empty());
         }
         delete dialog;
@@ -510,8 +503,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(copying->done, kPatienceMs);
         QCOMPARE(closed.count(), 1);
         QVERIFY(!drawer.isOpen());
-        QCOMPARE(received->merges.size(), std::size_t(1));
-        const auto& lines = received->merges.front();
+        const auto& lines = composer->lines;
         QCOMPARE(lines.size(), saved.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             QCOMPARE(lines[i].productId, textAt(saved[i], "productId"));
@@ -536,7 +528,7 @@ private slots:
         QVERIFY(settle(drawer.copyItems(gone)).ok());
         QVERIFY(drawer.isOpen());
         QVERIFY(dialog->isVisible());
-        QVERIFY(received->merges.empty());
+        QVERIFY(composer->lines.empty());
         QVERIFY(drawer.failure());
         auto* failure = dialog->findChild<QLabel*>(QStringLiteral("history-failure"));
         QVERIFY(failure && failure->isVisible());
@@ -548,7 +540,7 @@ private slots:
         QVERIFY(copy);
         QSignalSpy finished(dialog, &QDialog::finished);
         copy->click();
-        QTRY_COMPARE_WITH_TIMEOUT(received->merges.size(), std::size_t(1), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!composer->lines.empty(), kPatienceMs);
         QVERIFY(!drawer.failure());
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kPatienceMs);
     }
@@ -573,7 +565,7 @@ private slots:
         // The answer comes after the drawer closed: nothing is copied.
         QTRY_VERIFY_WITH_TIMEOUT(copying->done, kPatienceMs);
         QVERIFY(copying->ok());
-        QVERIFY(received->merges.empty());
+        QVERIFY(composer->lines.empty());
         QVERIFY(!drawer->failure());
     }
 

@@ -2,6 +2,7 @@
 
 #include "api/json.h"
 #include "orders/order_line.h"
+#include "orders/order_variant_matrix_state.h"
 #include "orders/order_variant_picker_state.h"
 
 #include <QPointer>
@@ -16,9 +17,6 @@
 
 class QWidget;
 class SalesApi;
-
-// Most lines one order form holds; the service refuses more.
-inline constexpr int kMaxOrderLines = 300;
 
 // What the record picker is asked for.
 struct WorkspaceRecordPick
@@ -39,8 +37,8 @@ struct OrderAddingDialogs
     using RecordPicker = std::function<QCoro::Task<std::optional<std::vector<Json>>>(
         QWidget* screen, QPointer<SalesApi> api, WorkspaceRecordPick pick)>;
     // The replacement of an article's lines (possibly empty), or none when cancelled.
-    using VariantMatrix = std::function<QCoro::Task<std::optional<std::vector<OrderLineDraft>>>(
-        QWidget* screen, Json article, QString entryMode, QString rateSource, std::vector<OrderLineDraft> existingLines)>;
+    using VariantMatrix =
+        std::function<QCoro::Task<std::optional<std::vector<OrderLineDraft>>>(QWidget* screen, OrderVariantMatrixArgs args)>;
     // The article as the variant barcode editor saved it, or none.
     using BarcodeEditor =
         std::function<QCoro::Task<std::optional<Json>>(QWidget* screen, QPointer<SalesApi> api, Json article)>;

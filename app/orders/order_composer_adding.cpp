@@ -9,6 +9,7 @@
 #include "orders/size_colour.h"
 
 #include <QSet>
+#include <algorithm>
 #include <QTimer>
 #include <QUrl>
 
@@ -325,14 +326,16 @@ QCoro::Task<void> OrderComposerState::presentVariantPicker(Json article, std::op
     };
     args.rateSource = rateSource;
     args.scannedBarcode = scannedCode;
-    if (showRates()) {
-        const QString articleId = idOf(article);
-        for (const OrderLineDraft& line : lines) {
-            if (line.productId != articleId || line.rateHidden) continue;
-            args.existingRatePaise = line.ratePaise;
-            break;
-        }
+    const QString articleId = idOf(article);
+    for (const OrderLineDraft& line : lines) {
+        if (line.productId != articleId) continue;
+        args.quantityOnForm += line.effectiveQuantity();
+        if (showRates() && !line.rateHidden && !args.existingRatePaise) args.existingRatePaise = line.ratePaise;
     }
+    // What a saved order holds reserved already sits inside the free stock the picker sees.
+    const StockOnlyRule rule = stockOnlyRule();
+    if (const auto held = rule.heldByOrder.find(articleId); held != rule.heldByOrder.end())
+        args.quantityOnForm = std::max(0.0, args.quantityOnForm - held->second);
     const std::optional<std::vector<OrderLineDraft>> picked = co_await picker(m_screen, std::move(args));
     if (!self || gone()) co_return;
     if (picked && !picked->empty()) mergeLinesIntoOrder(*picked);
@@ -364,11 +367,17 @@ QCoro::Task<void> OrderComposerState::editArticleMatrix(QString articleId)
     const OrderAddingDialogs::VariantMatrix matrix = m_dialogs.variantMatrix;
     if (!matrix) co_return;
     const Json record = *cached;
-    std::vector<OrderLineDraft> existing;
-    for (const OrderLineDraft& line : lines)
-        if (line.productId == articleId) existing.push_back(line);
-    const std::optional<std::vector<OrderLineDraft>> answer =
-        co_await matrix(m_screen, record, entryMode, rateSource, std::move(existing));
+    OrderVariantMatrixArgs args;
+    args.article = record;
+    args.entryMode = entryMode;
+    args.rateSource = rateSource;
+    int othersNow = 0;
+    for (const OrderLineDraft& line : lines) {
+        if (line.productId == articleId) args.existingLines.push_back(line);
+        else ++othersNow;
+    }
+    args.lineRoom = std::max(0, kMaxOrderLines - othersNow);
+    const std::optional<std::vector<OrderLineDraft>> answer = co_await matrix(m_screen, std::move(args));
     if (!self || gone() || !answer) co_return;
 
     // The form may have changed while the dialog was open: work on the lines as they are now.

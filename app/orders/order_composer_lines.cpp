@@ -108,6 +108,16 @@ void OrderComposerState::removeLine(const QString& lineId)
     emit changed();
 }
 
+void OrderComposerState::clearItems()
+{
+    if (disposed || !editable()) return;
+    expandedLineId.reset();
+    lineCtrls.clear();
+    lines.clear();
+    scheduleDraftSave();
+    emit changed();
+}
+
 bool OrderComposerState::editLine(const QString& lineId, LineField field, const QString& text)
 {
     const int at = lineIndex(lineId);

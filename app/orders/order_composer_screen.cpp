@@ -95,6 +95,8 @@ OrderComposer::OrderComposer(OrderComposerSetup setup, OrderComposerParts parts,
 {
     setObjectName(QStringLiteral("order-composer"));
     m_state->setScreen(this);
+    m_state->setAddingDialogs(m_parts.addingDialogs);
+    m_state->customerHooks.pickCustomer = m_parts.pickCustomer;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -330,7 +332,9 @@ private:
     QColor m_ground;
 };
 
-ComposerBanner* banner(const QString& name, const QIcon& icon, const QString& text, const QColor& ink,
+} // namespace
+
+QFrame* composerBanner(const QString& name, const QIcon& icon, const QString& text, const QColor& ink,
                        const QColor& ground, QWidget* parent)
 {
     auto* box = new ComposerBanner(ink, ground, parent);
@@ -350,7 +354,6 @@ ComposerBanner* banner(const QString& name, const QIcon& icon, const QString& te
     return box;
 }
 
-}  // namespace
 
 void OrderComposer::drawBanners()
 {
@@ -359,7 +362,7 @@ void OrderComposer::drawBanners()
     const QPointer<OrderComposerState> state(m_state.get());
     if (s.pendingDraft) {
         const QColor ink = tone(Palette::warning);
-        auto* box = banner(QStringLiteral("composer-draft-banner"), catalogueIcon(CatalogueMark::Restore, ink),
+        auto* box = composerBanner(QStringLiteral("composer-draft-banner"), catalogueIcon(CatalogueMark::Restore, ink),
                            localDraftBannerText(*s.pendingDraft), ink, tone(Palette::paleAmber), m_body);
         auto* actions = new QHBoxLayout;
         actions->addStretch(1);
@@ -378,7 +381,7 @@ void OrderComposer::drawBanners()
     }
     if (const auto rejected = rejectionBannerText(s.savedOrder)) {
         const QColor ink = tone(Palette::danger);
-        m_banners->addWidget(banner(QStringLiteral("composer-rejection-banner"), composerIcon(ComposerMark::Error, ink),
+        m_banners->addWidget(composerBanner(QStringLiteral("composer-rejection-banner"), composerIcon(ComposerMark::Error, ink),
                                     *rejected, ink, tone(Palette::paleRed), m_body));
     }
 }
@@ -543,7 +546,8 @@ void OrderComposer::drawCustomerRow()
     connect(choose, &QPushButton::clicked, this, [this] { runOnState(m_parts.chooseCustomer); });
     row->addWidget(choose);
 
-    if (editable && api && api->can(QStringLiteral("crm.create"), false) && m_parts.quickAddCustomer) {
+    if (editable && api && api->can(QStringLiteral("crm.create"), false) && m_parts.quickAddCustomer
+        && s.quickAddOffered()) {
         auto* add = named(outlinedButton(QStringLiteral("New customer")), QStringLiteral("composer-new-customer"),
                           primaryMark(ComposerMark::PersonAdd));
         add->setEnabled(!s.busy);

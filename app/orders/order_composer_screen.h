@@ -10,6 +10,9 @@
 #include <memory>
 
 class DateField;
+class QColor;
+class QFrame;
+class QIcon;
 class Dropdown;
 class InputField;
 class OrderComposer;
@@ -37,7 +40,13 @@ struct OrderComposerParts
     std::function<QCoro::Task<void>(OrderComposerState& state)> openCustomerHistoryDrawer;
     // The record picker in customer mode: the chosen records, none when it closed without one.
     std::function<QCoro::Task<std::optional<std::vector<Json>>>(QWidget* screen, SalesApi& api)> pickCustomer;
+    // The variant picker, record picker, matrix and barcode editor that adding articles opens.
+    OrderAddingDialogs addingDialogs;
 };
+
+// A bordered notice on a pale ground in one of the two alert colours: a mark and the text.
+[[nodiscard]] QFrame* composerBanner(const QString& name, const QIcon& icon, const QString& text, const QColor& ink,
+                                     const QColor& ground, QWidget* parent);
 
 // The parts built so far, as the order form entry and order management place the composer.
 [[nodiscard]] OrderComposerParts orderComposerParts();

@@ -82,6 +82,67 @@ QIcon composerIcon(ComposerMark mark, const QColor& color)
             line(p, 12, 10, 12, 14);
             line(p, 12, 16.8, 12, 17.2);
         }, color);
+    case ComposerMark::QrCode:
+        return drawnIcon([](QPainter& p) {
+            for (const QPointF corner : {QPointF(4, 4), QPointF(14, 4), QPointF(4, 14)}) {
+                p.drawRect(QRectF(corner, QSizeF(6, 6)));
+                p.drawPoint(corner + QPointF(3, 3));
+            }
+            line(p, 14, 14, 14, 16);
+            line(p, 17, 14, 20, 14);
+            line(p, 17, 17, 17, 20);
+            line(p, 20, 17, 20, 20);
+            line(p, 14, 19, 14, 20);
+        }, color);
+    case ComposerMark::Forward:
+        return drawnIcon([](QPainter& p) {
+            line(p, 5, 12, 19, 12);
+            line(p, 13, 6, 19, 12);
+            line(p, 13, 18, 19, 12);
+        }, color);
+    case ComposerMark::Cart:
+        return drawnIcon([](QPainter& p) {
+            QPainterPath cart;
+            cart.moveTo(3, 5);
+            cart.lineTo(6, 5);
+            cart.lineTo(8.5, 15);
+            cart.lineTo(18, 15);
+            cart.lineTo(20, 8);
+            cart.lineTo(7, 8);
+            p.drawPath(cart);
+            p.drawEllipse(QPointF(9.5, 19), 1.3, 1.3);
+            p.drawEllipse(QPointF(16.5, 19), 1.3, 1.3);
+        }, color);
+    case ComposerMark::Garment:
+        return drawnIcon([](QPainter& p) {
+            QPainterPath shirt;
+            shirt.moveTo(9, 4);
+            shirt.lineTo(4, 7);
+            shirt.lineTo(5.5, 11);
+            shirt.lineTo(7.5, 10);
+            shirt.lineTo(7.5, 20);
+            shirt.lineTo(16.5, 20);
+            shirt.lineTo(16.5, 10);
+            shirt.lineTo(18.5, 11);
+            shirt.lineTo(20, 7);
+            shirt.lineTo(15, 4);
+            shirt.cubicTo(14, 6, 10, 6, 9, 4);
+            p.drawPath(shirt);
+        }, color);
+    case ComposerMark::AddList:
+        return drawnIcon([](QPainter& p) {
+            line(p, 4, 6, 15, 6);
+            line(p, 4, 11, 15, 11);
+            line(p, 4, 16, 10, 16);
+            line(p, 17, 13, 17, 21);
+            line(p, 13, 17, 21, 17);
+        }, color);
+    case ComposerMark::AddCircle:
+        return drawnIcon([](QPainter& p) {
+            p.drawEllipse(QPointF(12, 12), 8.5, 8.5);
+            line(p, 12, 8, 12, 16);
+            line(p, 8, 12, 16, 12);
+        }, color);
     }
     return {};
 }

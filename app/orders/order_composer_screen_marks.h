@@ -14,6 +14,12 @@ enum class ComposerMark
     Send,
     Error,
     Warning,
+    QrCode,
+    Forward,
+    Cart,
+    Garment,
+    AddList,
+    AddCircle,
 };
 
 [[nodiscard]] QIcon composerIcon(ComposerMark mark, const QColor& color);

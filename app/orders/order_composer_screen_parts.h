@@ -2,5 +2,6 @@
 
 class OrderComposerState;
 
-// The progress line of the composer stands while this holds: saving, deciding, loading or adding.
+// The progress line of the composer stands while this holds: saving, deciding, loading, adding
+// or looking articles up.
 [[nodiscard]] bool composerWorking(const OrderComposerState& state);

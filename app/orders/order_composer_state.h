@@ -148,6 +148,8 @@ public:
     void toggleLineExpanded(const QString& lineId);
     bool stepLine(const QString& lineId, int step);
     void removeLine(const QString& lineId);
+    // "Clear items": every line and its editing controls go at once.
+    void clearItems();
     bool editLine(const QString& lineId, LineField field, const QString& text);
     QCoro::Task<void> editLineBarcodes(QString lineId);
     [[nodiscard]] bool canManageBarcodes() const;

@@ -22,10 +22,6 @@ struct CustomerChoiceHooks
     // The customer editor for a new customer: true when it saved one. Empty: the customers
     // subsystem's editor, when it registered one.
     std::function<QCoro::Task<bool>(QWidget* screen, SalesApi& api)> newCustomer;
-    // Opens the variant picker for an article and merges what it answers into the form.
-    std::function<QCoro::Task<void>(Json article)> openVariantPickerForArticle;
-    // Merges new lines into the form and says what changed.
-    std::function<void(std::vector<OrderLineDraft> lines)> mergeLinesIntoOrder;
     // Shows the drawer and completes once it closed. Empty: the history drawer on the screen.
     using DrawerShow = std::function<QCoro::Task<void>(QWidget* screen, CustomerHistoryDrawerState& drawer)>;
     DrawerShow showDrawer;

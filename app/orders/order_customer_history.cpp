@@ -147,17 +147,15 @@ QCoro::Task<void> pickArticle(QPointer<OrderComposerState> composer, QString art
     // The article may have loaded now or been cached before; without either nothing opens.
     if (!composer || composer->disposed) co_return;
     const auto cached = composer->articleCache.find(articleId);
-    const auto open = composer->customerHooks.openVariantPickerForArticle;
-    if (cached == composer->articleCache.end() || !open) co_return;
+    if (cached == composer->articleCache.end()) co_return;
     const Json article = cached->second;
-    co_await open(article);
+    co_await composer->openVariantPickerForArticle(article);
 }
 
 QCoro::Task<void> addArticle(QPointer<OrderComposerState> composer, Json article)
 {
     if (!composer || composer->disposed) co_return;
-    const auto open = composer->customerHooks.openVariantPickerForArticle;
-    if (open) co_await open(std::move(article));
+    co_await composer->openVariantPickerForArticle(std::move(article));
 }
 
 } // namespace
@@ -174,8 +172,8 @@ CustomerHistoryDrawerState::CustomerHistoryDrawerState(OrderComposerState& compo
     for (const Json& article : lists.preferredBrandArticles) m_arrivals.push_back(newArrivalRow(article, rights));
     // A form that cannot be saved takes no lines.
     const bool editable = composer.editable();
-    m_copyOffered = editable && static_cast<bool>(composer.customerHooks.mergeLinesIntoOrder);
-    m_pickOffered = editable && static_cast<bool>(composer.customerHooks.openVariantPickerForArticle);
+    m_copyOffered = editable;
+    m_pickOffered = editable && static_cast<bool>(composer.addingDialogs().variantPicker);
 }
 
 SalesApi* CustomerHistoryDrawerState::api() const
@@ -227,9 +225,8 @@ QCoro::Task<void> CustomerHistoryDrawerState::copyItems(Json order)
         emit changed();
         co_return;
     }
-    const auto merge = composer->customerHooks.mergeLinesIntoOrder;
     close();
-    if (merge) merge(std::move(lines));
+    composer->mergeLinesIntoOrder(lines);
 }
 
 QCoro::Task<void> CustomerHistoryDrawerState::pick(Json item)

@@ -9,6 +9,9 @@
 #include <optional>
 #include <vector>
 
+// Most lines one order form holds; the service refuses more.
+inline constexpr int kMaxOrderLines = 300;
+
 // The rate a line carries while its real rate is hidden from the user.
 constexpr qint64 kHiddenRatePaise = 100;
 

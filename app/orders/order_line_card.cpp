@@ -118,6 +118,14 @@ void setTextIfOther(QLabel* label, const QString& text)
 
 } // namespace
 
+Tag* policyPill(const PolicyChipLook& look, QWidget* parent)
+{
+    auto* pill = new PolicyPill(parent);
+    pill->setText(look.label);
+    pill->setColors(tone(look.text), tone(look.fill));
+    return pill;
+}
+
 OrderLineCard::OrderLineCard(OrderComposerState& state, QString lineId, QWidget* parent)
     : QWidget(parent), m_state(state), m_lineId(std::move(lineId))
 {
@@ -151,7 +159,7 @@ void OrderLineCard::build()
     m_signals->setContentsMargins(0, 0, 0, 0);
     m_variant = tag(QString(), {}, signalsBox);
     m_variant->setObjectName(QStringLiteral("lineVariantTag"));
-    m_policy = new PolicyPill(signalsBox);
+    m_policy = policyPill({}, signalsBox);
     m_policy->setObjectName(QStringLiteral("linePolicyChip"));
     m_zeroStock = new Tag(QString(), tone(Palette::danger), tone(Palette::paleRed), signalsBox);
     m_zeroStock->setObjectName(QStringLiteral("lineZeroStockTag"));

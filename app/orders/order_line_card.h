@@ -17,6 +17,9 @@ class QVBoxLayout;
 class Tag;
 class WrapRow;
 
+// The booking policy as a small rounded pill, as lines and search results show it.
+[[nodiscard]] Tag* policyPill(const PolicyChipLook& look, QWidget* parent);
+
 // One line of the order form: the article, its variant, stock and policy signals, the stepper,
 // the total and delete; a tap opens the editor of every field of the line. A thin view: every
 // change goes through the composer, and the card follows the composer's redraws by the line's

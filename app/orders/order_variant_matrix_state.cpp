@@ -339,7 +339,7 @@ std::optional<QString> OrderVariantMatrixDialogState::roomText() const
     const int over = linesOverRoom();
     if (over == 0) return std::nullopt;
     return QStringLiteral("An order form holds at most %1 lines, %2 of them for this article: untick %3 to apply.")
-        .arg(kOrderFormLineCap)
+        .arg(kMaxOrderLines)
         .arg(std::max(0, m_args.lineRoom))
         .arg(plural(over, "pair", "pairs"));
 }

@@ -10,9 +10,6 @@
 #include <optional>
 #include <vector>
 
-// Most lines on one order form.
-inline constexpr int kOrderFormLineCap = 300;
-
 // What the caller hands the matrix; fixed while it is open.
 struct OrderVariantMatrixArgs
 {
@@ -22,7 +19,7 @@ struct OrderVariantMatrixArgs
     // The form's lines of this article, in form order.
     std::vector<OrderLineDraft> existingLines;
     // Lines the answer may hold: the form's cap less its lines of other articles.
-    int lineRoom = kOrderFormLineCap;
+    int lineRoom = kMaxOrderLines;
 };
 
 // All of one article's order lines as a size by colour grid. A pair's count is boxes for a pack
