@@ -359,6 +359,10 @@ private slots:
         QVERIFY(showsNoRate(screen.get()));
         QTRY_VERIFY(stillForShot(*screen));
         saveShot(*screen, QStringLiteral("order_composer_e2e_teammate_accepted_1400"));
+        screen->resize(800, 1000);
+        QTRY_VERIFY(stillForShot(*screen));
+        QVERIFY(showsNoRate(screen.get()));
+        saveShot(*screen, QStringLiteral("order_composer_e2e_teammate_accepted_800"));
     }
 
 private:

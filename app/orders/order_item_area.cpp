@@ -45,6 +45,9 @@ constexpr int kMarkSize = 18;
 constexpr int kAddMark = 22;
 constexpr int kProgressMark = 14;
 constexpr int kEmptyMark = 30;
+constexpr qreal kLineHeight = 1.35;
+constexpr qreal kHoverWash = 0.06;
+constexpr qreal kPressedWash = 0.10;
 
 QLabel* markLabel(const QIcon& icon, int size, QWidget* parent)
 {
@@ -58,7 +61,7 @@ QLabel* markLabel(const QIcon& icon, int size, QWidget* parent)
 QLabel* smallText(const QString& text, const QColor& color, int weight, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    styleLabel(label, color, nabruFont(TextSize::small, weight), 1.35);
+    styleLabel(label, color, nabruFont(TextSize::small, weight), kLineHeight);
     return label;
 }
 
@@ -76,6 +79,34 @@ protected:
         painter.setPen(QPen(tone(Palette::border), Size::line));
         painter.setBrush(tone(Palette::surface));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::chip, Radius::chip);
+    }
+};
+
+// A text button whose label is in the danger colour; the kit's text buttons are always green.
+class DangerTextButton : public QPushButton
+{
+public:
+    DangerTextButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
+    {
+        setButtonKind(this, ButtonKind::Text);
+        setFlat(true);
+        setCursor(Qt::PointingHandCursor);
+        setFont(nabruFont(TextSize::label, 600));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (isEnabled() && (underMouse() || isDown() || hasFocus())) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(tone(Palette::danger, isDown() ? kPressedWash : kHoverWash));
+            painter.drawRoundedRect(QRectF(rect()), Radius::textButton, Radius::textButton);
+        }
+        painter.setPen(isEnabled() ? tone(Palette::danger) : tone(Palette::disabledText));
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter, text());
     }
 };
 
@@ -193,6 +224,10 @@ QWidget* OrderItemArea::buildEntry()
     m_clearSearch = iconButton(markIcon(Mark::Close, tone(Palette::muted)), QStringLiteral("Clear search"), m_searchFrame);
     m_clearSearch->setObjectName(QStringLiteral("composer-search-clear"));
     m_clearSearch->setAccessibleName(QStringLiteral("Clear search"));
+    // The field keeps its height while the clear button is away, level with the barcode field.
+    QSizePolicy keep = m_clearSearch->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_clearSearch->setSizePolicy(keep);
     m_searchFrame->setTrailing(m_clearSearch);
     connect(m_searchEdit, &QLineEdit::textChanged, this, [this](const QString& text) { m_state.searchFieldChanged(text); });
     connect(m_searchEdit, &QLineEdit::returnPressed, this, [this] { m_state.searchFieldSubmitted(); });
@@ -211,9 +246,8 @@ QWidget* OrderItemArea::buildEntry()
     connect(m_chooseMore, &QPushButton::clicked, this, [this] { m_state.chooseMoreArticles(); });
     row->addWidget(m_chooseMore);
 
-    m_clearItems = textButton(QStringLiteral("Clear items"), controls);
+    m_clearItems = new DangerTextButton(QStringLiteral("Clear items"), controls);
     m_clearItems->setObjectName(QStringLiteral("composer-clear-items"));
-    m_clearItems->setStyleSheet(QStringLiteral("color: %1;").arg(tone(Palette::danger).name()));
     connect(m_clearItems, &QPushButton::clicked, this, &OrderItemArea::askClearItems);
     row->addWidget(m_clearItems);
 
@@ -225,6 +259,7 @@ QWidget* OrderItemArea::buildEntry()
 QWidget* OrderItemArea::buildResults()
 {
     m_results = new ResultsBox(m_entry);
+    m_results->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_results->setObjectName(QStringLiteral("composer-results"));
     auto* column = new QVBoxLayout(m_results);
     column->setContentsMargins(Size::line, Size::line, Size::line, Size::line);
@@ -233,6 +268,7 @@ QWidget* OrderItemArea::buildResults()
     m_resultsHead = new QWidget(m_results);
     m_resultsHead->setObjectName(QStringLiteral("composer-results-head"));
     m_resultsHead->setAutoFillBackground(true);
+    m_resultsHead->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     QPalette tint = m_resultsHead->palette();
     tint.setColor(QPalette::Window, tone(Palette::tableHeading));
     m_resultsHead->setPalette(tint);
@@ -260,6 +296,12 @@ QWidget* OrderItemArea::buildResults()
     m_rowColumn->setContentsMargins(0, 0, 0, 0);
     m_rowColumn->setSpacing(0);
     m_rowsArea->setWidget(m_rows);
+    for (QWidget* layer : {m_rowsArea->viewport(), m_rows}) {
+        QPalette white = layer->palette();
+        white.setColor(QPalette::Window, tone(Palette::surface));
+        layer->setPalette(white);
+        layer->setAutoFillBackground(true);
+    }
     column->addWidget(m_rowsArea);
 
     m_moreDivider = divider(m_results);
@@ -308,7 +350,7 @@ QWidget* OrderItemArea::resultRow(const Json& article, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Space::xxs);
     auto* title = new QLabel(resultTitle(article), row);
-    styleLabel(title, tone(Palette::text), nabruFont(TextSize::body, 700), 1.35);
+    styleLabel(title, tone(Palette::text), nabruFont(TextSize::body, 700), kLineHeight);
     title->setObjectName(QStringLiteral("composer-result-title"));
     title->setWordWrap(true);
     texts->addWidget(title);
@@ -416,12 +458,13 @@ void OrderItemArea::syncResults()
     }
     m_rows->setEnabled(!m_state.scanBusy);
     // The box stays within its height: the list scrolls inside it.
-    const int others = m_resultsHead->sizeHint().height() + Size::line * 2
-                       + (more ? m_loadMore->sizeHint().height() + Size::line : 0) + Size::line * 2;
-    const int width = std::max(m_rowsArea->viewport()->width(), m_results->width() - 2 * Size::line);
-    const int rowsHeight = m_rows->hasHeightForWidth() && width > 0 ? m_rows->heightForWidth(width)
-                                                                     : m_rows->sizeHint().height();
-    m_rowsArea->setFixedHeight(std::max(0, std::min(rowsHeight, kMostResultsHeight - others)));
+    m_rowColumn->activate();
+    int rowsHeight = 0;
+    for (int i = 0; i < m_rowColumn->count(); ++i)
+        if (QWidget* piece = m_rowColumn->itemAt(i)->widget()) rowsHeight += piece->sizeHint().height();
+    const int others = m_resultsHead->sizeHint().height() + (more ? m_loadMore->sizeHint().height() : 0)
+                       + Size::line * 4;
+    m_rowsArea->setFixedHeight(std::clamp(rowsHeight, 0, kMostResultsHeight - others));
 }
 
 void OrderItemArea::syncBanner()
