@@ -21,6 +21,7 @@
 #include "support/shots.h"
 #include "support/signed_in_demo.h"
 #include "support/still_for_shot.h"
+#include "support/visible_widgets.h"
 #include "test_kit_support.h"
 
 #include <QApplication>
@@ -49,24 +50,6 @@ QString text(const Json& record, const char* key)
 int listSize(const Json& article, const char* key, bool ranges)
 {
     return int(splitVariantTokens(variantListText(valueAt(article, key)), {.expandRanges = ranges}).size());
-}
-
-// The visible top-level dialog of that name.
-template <typename T>
-T* openDialog(const QString& name)
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<T*>(top); dialog && dialog->isVisible() && dialog->objectName() == name)
-            return dialog;
-    return nullptr;
-}
-
-template <typename T>
-T* visibleChild(QWidget* root, const QString& name)
-{
-    for (T* child : root->findChildren<T*>(name))
-        if (child->isVisible()) return child;
-    return nullptr;
 }
 
 // The control of that name once the screen's latest drawing shows it.

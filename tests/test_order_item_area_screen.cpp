@@ -16,6 +16,7 @@
 #include "support/shots.h"
 #include "support/signed_in_demo.h"
 #include "support/still_for_shot.h"
+#include "support/visible_widgets.h"
 #include "test_kit_support.h"
 
 #include <QApplication>
@@ -31,23 +32,6 @@
 namespace {
 
 constexpr int kPatienceMs = 30000;
-
-template <typename T>
-T* visibleChild(QWidget* root, const QString& name)
-{
-    for (T* child : root->findChildren<T*>(name))
-        if (child->isVisible()) return child;
-    return nullptr;
-}
-
-template <typename T>
-T* openDialog(const QString& name)
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<T*>(top); dialog && dialog->isVisible() && dialog->objectName() == name)
-            return dialog;
-    return nullptr;
-}
 
 } // namespace
 
