@@ -146,7 +146,8 @@ private slots:
         const Json pending = fullOrder("Pending approval");
         const Json rejected = fullOrder("Rejected");
         QVERIFY(pending.is_object() && rejected.is_object());
-        for (const int width : {1400, 800}) {
+        // 700 is below the narrow mark: the entry fields narrow and the details fold.
+        for (const int width : {1400, 800, 700}) {
             const QString suffix = QStringLiteral("_%1").arg(width);
             {
                 auto screen = open(width);
@@ -163,8 +164,13 @@ private slots:
                 if (auto* banner = visibleChild<QWidget>(screen.get(), QStringLiteral("composer-zero-stock-banner")))
                     saveShot(*banner, QStringLiteral("order_composer_zero_stock_banner") + suffix);
 
-                // The results of a name search, with more to load.
                 auto* area = screen->findChild<OrderItemArea*>();
+                if (width < OrderComposer::kNarrowBelow) {
+                    QCOMPARE(area->scanEdit()->parentWidget()->parentWidget()->width(), scanFieldWidth(true));
+                    QVERIFY(settle(state.discardLocalDraft()).ok());
+                    continue;
+                }
+                // The results of a name search, with more to load.
                 QTest::keyClicks(area->searchEdit(), QStringLiteral("Kurti"));
                 QTRY_VERIFY_WITH_TIMEOUT(state.searchDone && !state.searching && !state.searchResults.empty(), kPatienceMs);
                 waitSettled(*screen);
@@ -206,6 +212,8 @@ private:
         OrderComposerState& state = screen.state();
         QTRY_VERIFY_WITH_TIMEOUT(!state.busy && !state.staff.empty() && !state.searching, kPatienceMs);
         if (state.customer) QTRY_VERIFY_WITH_TIMEOUT(state.customerContext.has_value(), kPatienceMs);
+        // The pictures leave out the drafts that earlier forms of this test left behind.
+        if (state.pendingDraft) QVERIFY(settle(state.discardLocalDraft()).ok());
         QTRY_VERIFY(stillForShot(screen));
     }
 

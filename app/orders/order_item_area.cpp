@@ -82,6 +82,13 @@ protected:
     }
 };
 
+// The rows' ground: the application's style sheet keeps palettes from scroll areas, so it paints.
+class WhiteLayer : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), tone(Palette::surface)); }
+};
+
 // A text button whose label is in the danger colour; the kit's text buttons are always green.
 class DangerTextButton : public QPushButton
 {
@@ -291,17 +298,12 @@ QWidget* OrderItemArea::buildResults()
     m_rowsArea->setFrameShape(QFrame::NoFrame);
     m_rowsArea->setWidgetResizable(true);
     m_rowsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_rows = new QWidget;
+    m_rows = new WhiteLayer;
     m_rowColumn = new QVBoxLayout(m_rows);
     m_rowColumn->setContentsMargins(0, 0, 0, 0);
     m_rowColumn->setSpacing(0);
     m_rowsArea->setWidget(m_rows);
-    for (QWidget* layer : {m_rowsArea->viewport(), m_rows}) {
-        QPalette white = layer->palette();
-        white.setColor(QPalette::Window, tone(Palette::surface));
-        layer->setPalette(white);
-        layer->setAutoFillBackground(true);
-    }
+
     column->addWidget(m_rowsArea);
 
     m_moreDivider = divider(m_results);
