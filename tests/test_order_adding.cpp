@@ -420,6 +420,10 @@ private slots:
         OrderLineDraft shown = lineOf(jsonLiteral("{'size':'L','rate':45000}"));
         if (hiddenFirst) state->lines.push_back(hidden);
         state->lines.push_back(shown);
+        state->lines.push_back(lineOf(jsonLiteral("{'article':'b-1','size':'M'}")));
+        double onForm = 0;
+        for (const OrderLineDraft& line : state->lines)
+            if (line.productId == QLatin1String("a-1")) onForm += line.effectiveQuantity();
         ScriptedPicker picker;
         OrderAddingDialogs dialogs;
         dialogs.variantPicker = picker.dialog();
@@ -431,9 +435,18 @@ private slots:
         QCOMPARE(args.rateSource, QStringLiteral("party"));
         QCOMPARE(args.scannedBarcode, std::optional<QString>());
         QCOMPARE(args.existingRatePaise, existing < 0 ? std::optional<qint64>() : std::optional<qint64>(existing));
+        // What the form holds of the article already, hidden lines included, other articles not.
+        QVERIFY(onForm > 0);
+        QCOMPARE(args.quantityOnForm, onForm);
         // The barcode editor's saved article reaches the cache.
         args.onArticleUpdated(orderArticle("a-1", "{'barcode':'NEW-1'}"));
         QCOMPARE(textAt(state->articleCache["a-1"], "barcode"), QStringLiteral("NEW-1"));
+
+        // An accepted order's own reservation is inside the free stock the picker is told of.
+        state->savedOrder = jsonLiteral("{'status':'Accepted','lines':[{'productId':'a-1','quantity':1}]}");
+        QVERIFY(settle(state->openVariantPickerForArticle(orderArticle("a-1"))).ok());
+        QCOMPARE(picker.calls->size(), std::size_t(2));
+        QCOMPARE(picker.calls->back().quantityOnForm, std::max(0.0, onForm - 1));
     }
 
     // A picker that fails, and one opened while another is open.
