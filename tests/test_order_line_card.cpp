@@ -358,16 +358,36 @@ private slots:
         QVERIFY(shown(card, "removeLine"));
     }
 
-    // A read-only form shows no stepper, delete or editable fields.
+    // A read-only form shows each line's quantity but no stepper buttons, delete or editable
+    // fields; without rates the quantity is all that stands at the end of the card.
     void aReadOnlyForm()
     {
         signIn(R"(["catalogue.rates"])");
         OrderLineCard& card = show({lineFrom("{'pricePaise':12000}")}, true, 1400,
                                    jsonLiteral("{'id':'o-1','status':'Accepted','version':1,'lines':[]}"));
-        QVERIFY(!shown(card, "lineStepper"));
+        QVERIFY(shown(card, "lineStepperCount"));
+        QVERIFY(!shown(card, "lineStepperMinus") && !shown(card, "lineStepperPlus"));
         QVERIFY(!shown(card, "removeLine"));
         QVERIFY(!named<InputField>(card, "lineSize")->isEnabled());
         QVERIFY(shown(card, "lineTotal"));
+    }
+
+    void aReadOnlyFormWithoutRatesStillShowsQuantities_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1400;
+        QTest::newRow("narrow") << 639;
+    }
+
+    void aReadOnlyFormWithoutRatesStillShowsQuantities()
+    {
+        QFETCH(int, width);
+        signIn(R"([])");
+        OrderLineCard& card = show({lineFrom("{'pricePaise':12000}")}, true, width,
+                                   jsonLiteral("{'id':'o-1','status':'Accepted','version':1,'lines':[]}"));
+        QVERIFY(shown(card, "lineStepperCount"));
+        QVERIFY(!named<QLabel>(card, "lineStepperCount")->text().isEmpty());
+        QVERIFY(!shown(card, "lineTotal"));
     }
 
     // The barcode editor: the saved article enters the cache and gives an empty line its code.

@@ -227,6 +227,8 @@ QWidget* OrderLineCard::makeStepper()
     row->addWidget(minus);
     row->addLayout(middle);
     row->addWidget(plus);
+    m_stepMinus = minus;
+    m_stepPlus = plus;
     return stepper;
 }
 
@@ -323,7 +325,9 @@ void OrderLineCard::present(const OrderLineCardModel& model)
     setTextIfOther(m_stepTop, model.stepperTop);
     setTextIfOther(m_stepBottom, model.stepperBottom);
     m_stepTop->setFont(nabruFont(TextSize::label, model.packMode ? 700 : 600));
-    setShown(m_stepper, model.editable);
+    // A form that cannot be changed still shows how much each line holds, without the buttons.
+    setShown(m_stepMinus, model.editable);
+    setShown(m_stepPlus, model.editable);
     setTextIfOther(m_total, model.totalText);
     setTextIfOther(m_rate, model.rateText);
     setTextColor(m_rate, tone(model.rateOverridden ? Palette::warning : Palette::muted));
@@ -349,8 +353,7 @@ void OrderLineCard::present(const OrderLineCardModel& model)
                             model.narrow ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Minimum);
         m_actionsRow->invalidate();
     }
-    setShown(m_narrowRow, model.narrow && (model.editable || model.showTotal));
-    setShown(m_actions, model.editable || model.showTotal);
+    setShown(m_narrowRow, model.narrow);
 
     if (!model.expanded) {
         delete m_editor;

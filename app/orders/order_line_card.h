@@ -73,6 +73,8 @@ private:
     QWidget* m_actions = nullptr;
     QBoxLayout* m_actionsRow = nullptr;
     QWidget* m_stepper = nullptr;
+    QWidget* m_stepMinus = nullptr;
+    QWidget* m_stepPlus = nullptr;
     QLabel* m_stepTop = nullptr;
     QLabel* m_stepBottom = nullptr;
     QWidget* m_totalBlock = nullptr;
