@@ -13,10 +13,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -168,6 +172,42 @@ private slots:
         QCOMPARE((*draft)["lines"][0]["name"], Json("Silk saree"));
         QVERIFY(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}$)")
                     .match(qs((*draft)["savedAt"].get<std::string>())).hasMatch());
+    }
+
+    // The program killed while a new form is being typed: the next start offers what was written.
+    // The test runs itself as the program that is killed.
+    void aKilledProgramLeavesItsDraft()
+    {
+        const QByteArray childRoot = qgetenv("NABRU_DRAFT_CHILD_ROOT");
+        if (!childRoot.isEmpty()) {
+            qputenv("NABRU_DATA_HOME", childRoot);
+            forgetProjectRoot();
+            auto state = made({.me = kMe});
+            QVERIFY(spinUntil([&] { return state->autoNumber.has_value(); }, kPatienceMs));
+            state->applyCustomer(customerRecord());
+            state->lines.push_back(line());
+            state->notesCtrl = QStringLiteral("typed before the power cut");
+            state->scheduleDraftSave();
+            // Written on a worker once the pause is over: killed as soon as it is on disk.
+            const QString file = OrderDraftStore::desktopFile("ws-1_42");
+            QVERIFY(spinUntil([&] { return QFileInfo::exists(file); }, kPatienceMs));
+            ::kill(::getpid(), SIGKILL);
+        }
+
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("NABRU_DRAFT_CHILD_ROOT"), m_home.path());
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("aKilledProgramLeavesItsDraft")});
+        QVERIFY(child.waitForFinished(kPatienceMs));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        auto state = made({.me = kMe});
+        QVERIFY(spinUntil([&] { return state->pendingDraft.has_value(); }, kPatienceMs));
+        QCOMPARE(textAt(*state->pendingDraft, "company"), QStringLiteral("Lakshmi Sarees"));
+        state->resumeLocalDraft();
+        QCOMPARE(state->lines.size(), size_t(1));
+        QCOMPARE(state->notesCtrl, QStringLiteral("typed before the power cut"));
     }
 
     void anEmptyFormLeavesTheOlderFile()
