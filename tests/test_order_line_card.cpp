@@ -567,13 +567,7 @@ private:
     void signIn(const char* permissions)
     {
         m_owner = false;
-        Json held = Json::object();
-        for (const Json& key : Json::parse(permissions)) held[key.get<std::string>()] = true;
-        Json access = Json::object();
-        access["role"] = "staff";
-        access["permissions"] = held;
-        m_routes->answer(QStringLiteral("/access"), 200, QByteArray::fromStdString(access.dump()));
-        QVERIFY(settle(m_api->call(QStringLiteral("/access"))).ok());
+        QVERIFY(scriptTeammateAccess(*m_routes, *m_api, permissions));
     }
 
     QTemporaryDir m_home;

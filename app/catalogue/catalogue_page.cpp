@@ -11,6 +11,7 @@
 #include "catalogue/catalogue_marks.h"
 #include "catalogue/catalogue_quick_filters.h"
 #include "catalogue/catalogue_selection_bar.h"
+#include "catalogue/search_field.h"
 #include "kit/guide_anchor.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_field_frame.h"
@@ -288,31 +289,14 @@ QWidget* CataloguePage::buildToolbar()
 
 QWidget* CataloguePage::buildSearch()
 {
-    // The kit's field with a magnifier in front; the label stays on the edge so the mark
-    // never sits under it.
-    m_searchFrame = new FieldFrame(QStringLiteral("Search catalogue"), m_main);
+    const SearchField field = magnifierSearchField(QStringLiteral("Search catalogue"), kSearchMark, m_main);
+    m_searchFrame = field.frame;
+    m_search = field.edit;
     m_searchFrame->setObjectName(QStringLiteral("catalogue-search-box"));
-    m_searchFrame->setFloating(true);
-    auto* inner = new QWidget(m_searchFrame);
-    auto* row = new QHBoxLayout(inner);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::sm);
-    auto* magnifier = new QLabel(inner);
-    magnifier->setPixmap(catalogueIcon(CatalogueMark::Magnifier, tone(Palette::muted)).pixmap(kSearchMark, kSearchMark));
-    magnifier->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(magnifier, 0, Qt::AlignVCenter);
-    m_search = new QLineEdit(inner);
     m_search->setObjectName(QStringLiteral("catalogue-search"));
-    m_search->setFrame(false);
-    makeBareEditor(m_search);
     m_search->setPlaceholderText(QStringLiteral("Name, code, group, description, size or colour"));
-    m_search->setAccessibleName(QStringLiteral("Search catalogue"));
     m_search->setText(m_state.filters().search);
     m_search->installEventFilter(this);
-    row->addWidget(m_search, 1);
-    m_searchFrame->setContent(inner);
-    m_searchFrame->setFocusProxy(m_search);
-    connect(m_searchFrame, &FieldFrame::pressed, m_search, [this] { m_search->setFocus(Qt::MouseFocusReason); });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_state.setSearchText(text); });
     return GuideAnchor::mark(m_searchFrame, QStringLiteral("search"));
 }

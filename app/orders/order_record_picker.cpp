@@ -3,6 +3,7 @@
 #include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "catalogue/catalogue_marks.h"
+#include "catalogue/search_field.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clamped_text.h"
 #include "kit/kit_field_frame.h"
@@ -165,30 +166,15 @@ RecordPicker::~RecordPicker()
 
 QWidget* RecordPicker::buildSearch()
 {
-    m_searchFrame = new FieldFrame(m_state.searchLabel(), body());
+    const SearchField field = magnifierSearchField(m_state.searchLabel(), kSearchMark, body());
+    m_searchFrame = field.frame;
+    m_search = field.edit;
     m_searchFrame->setObjectName(QStringLiteral("record-picker-search-box"));
-    m_searchFrame->setFloating(true);
-    auto* inner = new QWidget(m_searchFrame);
-    auto* row = new QHBoxLayout(inner);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::sm);
-    auto* magnifier = new QLabel(inner);
-    magnifier->setPixmap(catalogueIcon(CatalogueMark::Magnifier, tone(Palette::muted)).pixmap(kSearchMark, kSearchMark));
-    magnifier->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(magnifier, 0, Qt::AlignVCenter);
-    m_search = new QLineEdit(inner);
     m_search->setObjectName(QStringLiteral("record-picker-search"));
-    m_search->setFrame(false);
-    makeBareEditor(m_search);
-    m_search->setAccessibleName(m_state.searchLabel());
-    row->addWidget(m_search, 1);
-    m_searchFrame->setContent(inner);
-    m_searchFrame->setFocusProxy(m_search);
     m_clear = iconButton(markIcon(Mark::Close, tone(Palette::muted)), QStringLiteral("Clear search"), m_searchFrame);
     m_clear->setObjectName(QStringLiteral("record-picker-clear"));
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
     m_searchFrame->setTrailing(m_clear);
-    connect(m_searchFrame, &FieldFrame::pressed, m_search, [this] { m_search->setFocus(Qt::MouseFocusReason); });
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_state.setSearchText(text); });
     connect(m_clear, &QToolButton::clicked, this, [this] {
         {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/sales_api.h"
+#include "support/await_task.h"
 #include "support/json_text.h"
 #include "support/scriptable_server.h"
 
@@ -44,3 +46,16 @@ private:
     ScriptableServer m_server;
     QHash<QString, ScriptedAnswer> m_routes;
 };
+
+// Scripts "/access" as a teammate holding exactly `permissions` (a JSON list of keys) and has
+// `api` load it; false when the client did not take it.
+inline bool scriptTeammateAccess(ScriptedRoutes& routes, SalesApi& api, const char* permissions)
+{
+    Json held = Json::object();
+    for (const Json& key : Json::parse(permissions)) held[key.get<std::string>()] = true;
+    Json access = Json::object();
+    access["role"] = "staff";
+    access["permissions"] = held;
+    routes.answer(QStringLiteral("/access"), 200, QByteArray::fromStdString(access.dump()));
+    return settle(api.call(QStringLiteral("/access"))).ok();
+}
