@@ -151,6 +151,19 @@ Json orderWithStatus(SalesApi& api, const char* status, bool withReason = false)
     return Json();
 }
 
+// Back is disabled while the composer works (loading the order or the articles handed to it):
+// presses it once it can be pressed.
+bool pressBack(QWidget* composer)
+{
+    QToolButton* back = nullptr;
+    const bool ready = spinUntil([&] {
+        back = composer->findChild<QToolButton*>(QStringLiteral("composer-back"));
+        return back && back->isVisible() && back->isEnabled();
+    });
+    if (ready) back->click();
+    return ready;
+}
+
 }  // namespace
 
 class TestOrderComposerScreen : public QObject
@@ -508,17 +521,17 @@ private slots:
         screen.resize(1400, 1000);
         screen.show();
         QTRY_VERIFY(!screen.state().lines.empty());
-        shown<QToolButton>(&screen, "composer-back")->click();
+        QVERIFY(pressBack(&screen));
         QCOMPARE(closed, 1);
         shown<InputField>(&screen, "composer-reference")->setText(QStringLiteral("PO-99"));
         QVERIFY(screen.state().differsFromSaved());
-        shown<QToolButton>(&screen, "composer-back")->click();
+        QVERIFY(pressBack(&screen));
         QTRY_VERIFY(screen.findChild<DialogFrame*>("composer-back-question"));
         QCOMPARE(closed, 1);
         screen.findChild<DialogFrame*>("composer-back-question")->findChild<QPushButton*>("composer-keep-editing")->click();
         QTRY_VERIFY(!screen.findChild<DialogFrame*>("composer-back-question"));
         QCOMPARE(closed, 1);
-        shown<QToolButton>(&screen, "composer-back")->click();
+        QVERIFY(pressBack(&screen));
         QTRY_VERIFY(screen.findChild<DialogFrame*>("composer-back-question"));
         screen.findChild<DialogFrame*>("composer-back-question")->findChild<QPushButton*>("composer-discard-changes")->click();
         QTRY_COMPARE(closed, 2);
@@ -554,7 +567,7 @@ private slots:
         // The user is passed on: the draft is kept in this user's scope.
         QCOMPARE(host->composer()->state().draftScope(), OrderDraftStore::scopeFor(m_me));
         QTRY_VERIFY(!host->composer()->state().numberCtrl.isEmpty());
-        shown<QToolButton>(host->composer(), "composer-back")->click();
+        QVERIFY(pressBack(host->composer()));
         QTRY_VERIFY(outcome->done);
         QCOMPARE(outcome->value, std::optional<bool>(false));
     }
@@ -589,7 +602,7 @@ private slots:
         QCOMPARE(composer->state().setup().articleIds, ids);
         QVERIFY(!composer->state().customer);
         QVERIFY(!composer->state().setup().existing);
-        shown<QToolButton>(composer, "composer-back")->click();
+        QVERIFY(pressBack(composer));
         QTRY_VERIFY(fresh->done);
         QCOMPARE(fresh->value, std::optional<bool>(false));
 

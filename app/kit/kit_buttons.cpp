@@ -8,6 +8,7 @@
 namespace {
 
 constexpr auto kKindProperty = "kind";
+constexpr auto kDangerProperty = "nabruDanger";
 constexpr int kIconButtonIcon = 20;
 
 const char* kindName(ButtonKind kind)
@@ -39,6 +40,17 @@ void setButtonKind(QPushButton* button, ButtonKind kind)
     dressButton(button);
     button->updateGeometry();
     button->update();
+}
+
+void setButtonDanger(QPushButton* button)
+{
+    button->setProperty(kDangerProperty, true);
+    button->update();
+}
+
+bool buttonDanger(const QWidget* button)
+{
+    return button && button->property(kDangerProperty).toBool();
 }
 
 ButtonKind buttonKind(const QWidget* button)

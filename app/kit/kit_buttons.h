@@ -21,6 +21,10 @@ enum class ButtonKind
 
 void setButtonKind(QPushButton* button, ButtonKind kind);
 [[nodiscard]] ButtonKind buttonKind(const QWidget* button);
+// An outlined or text button whose action destroys or refuses something: label and wash in the
+// danger colour instead of the primary green.
+void setButtonDanger(QPushButton* button);
+[[nodiscard]] bool buttonDanger(const QWidget* button);
 
 [[nodiscard]] QPushButton* filledButton(const QString& text, QWidget* parent = nullptr);
 [[nodiscard]] QPushButton* outlinedButton(const QString& text, QWidget* parent = nullptr);

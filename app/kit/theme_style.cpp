@@ -170,13 +170,14 @@ void drawButton(const QStyleOptionButton& option, QPainter* painter, const QWidg
         const qreal radius = kind == ButtonKind::Text ? Radius::textButton : Radius::button;
         shape.addRoundedRect(box, radius, radius);
         if (kind == ButtonKind::Outlined) painter->fillPath(shape, tone(Palette::surface));
+        const QRgb accent = buttonDanger(widget) ? Palette::danger : Palette::primary;
         const qreal overlay = pressed ? 0.10 : (keyboardFocus ? 0.08 : 0.06 * hover);
-        if (enabled && overlay > 0) painter->fillPath(shape, tone(Palette::primary, overlay));
+        if (enabled && overlay > 0) painter->fillPath(shape, tone(accent, overlay));
         if (kind == ButtonKind::Outlined) {
             painter->setPen(QPen(tone(enabled ? Palette::outlinedBorder : Palette::border), 1));
             painter->drawPath(shape);
         }
-        label = enabled ? tone(Palette::primary) : tone(Palette::disabledText);
+        label = enabled ? tone(accent) : tone(Palette::disabledText);
         break;
     }
     case ButtonKind::Chip:

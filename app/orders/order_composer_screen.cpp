@@ -809,9 +809,8 @@ void OrderComposer::drawActions()
             [this] { save(QStringLiteral("Draft"), {}); });
     const bool pending = s.savedOrder && textAt(*s.savedOrder, "status") == QLatin1String("Pending approval");
     if (pending && s.canApprove()) {
-        // The kit draws outlined labels in green only; the danger colour goes on the mark.
-        auto* reject = named(outlinedButton(QStringLiteral("Reject")), QStringLiteral("composer-reject"),
-                             markIcon(Mark::Close, tone(Palette::danger)));
+        auto* reject = named(outlinedButton(QStringLiteral("Reject")), QStringLiteral("composer-reject"));
+        setButtonDanger(reject);
         add(reject, [this] { m_state->decision(QStringLiteral("reject")); });
         add(named(filledButton(QStringLiteral("Accept order")), QStringLiteral("composer-accept"),
                   composerIcon(ComposerMark::Tick, tone(Palette::onDark))),

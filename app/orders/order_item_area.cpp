@@ -46,8 +46,6 @@ constexpr int kAddMark = 22;
 constexpr int kProgressMark = 14;
 constexpr int kEmptyMark = 30;
 constexpr qreal kLineHeight = 1.35;
-constexpr qreal kHoverWash = 0.06;
-constexpr qreal kPressedWash = 0.10;
 
 QLabel* markLabel(const QIcon& icon, int size, QWidget* parent)
 {
@@ -87,34 +85,6 @@ class WhiteLayer : public QWidget
 {
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), tone(Palette::surface)); }
-};
-
-// A text button whose label is in the danger colour; the kit's text buttons are always green.
-class DangerTextButton : public QPushButton
-{
-public:
-    DangerTextButton(const QString& text, QWidget* parent) : QPushButton(text, parent)
-    {
-        setButtonKind(this, ButtonKind::Text);
-        setFlat(true);
-        setCursor(Qt::PointingHandCursor);
-        setFont(nabruFont(TextSize::label, 600));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (isEnabled() && (underMouse() || isDown() || hasFocus())) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(tone(Palette::danger, isDown() ? kPressedWash : kHoverWash));
-            painter.drawRoundedRect(QRectF(rect()), Radius::textButton, Radius::textButton);
-        }
-        painter.setPen(isEnabled() ? tone(Palette::danger) : tone(Palette::disabledText));
-        painter.setFont(font());
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
 };
 
 // A line edit inside a kit field frame, with a mark in front and an optional button at its end.
@@ -253,7 +223,8 @@ QWidget* OrderItemArea::buildEntry()
     connect(m_chooseMore, &QPushButton::clicked, this, [this] { m_state.chooseMoreArticles(); });
     row->addWidget(m_chooseMore);
 
-    m_clearItems = new DangerTextButton(QStringLiteral("Clear items"), controls);
+    m_clearItems = textButton(QStringLiteral("Clear items"), controls);
+    setButtonDanger(m_clearItems);
     m_clearItems->setObjectName(QStringLiteral("composer-clear-items"));
     connect(m_clearItems, &QPushButton::clicked, this, &OrderItemArea::askClearItems);
     row->addWidget(m_clearItems);
