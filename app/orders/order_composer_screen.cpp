@@ -485,6 +485,8 @@ QWidget* OrderComposer::makeCustomerPanel()
     m_address = textField(QStringLiteral("Delivery address / instructions"), &OrderComposerState::addressCtrl,
                           QStringLiteral("composer-address"));
     add(m_address);
+    // An address reads better on two columns' width.
+    m_address->setFixedWidth(2 * kFieldWidth + Space::l);
 
     // The agent and transport fields open the workspace's lists from a mark at their end.
     for (auto [field, list] : {std::pair{m_agent, &OrderComposerState::agents},
