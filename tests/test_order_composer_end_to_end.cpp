@@ -61,6 +61,15 @@ T* awaitShown(QWidget* root, const QString& name)
     return found;
 }
 
+// Shown and enabled: buttons the composer disables while it works are pressed only after.
+template <typename T>
+T* awaitEnabled(QWidget* root, const QString& name)
+{
+    T* found = nullptr;
+    spinUntil([&] { return (found = visibleChild<T>(root, name)) != nullptr && found->isEnabled(); });
+    return found && found->isEnabled() ? found : nullptr;
+}
+
 void tap(QWidget* widget)
 {
     QVERIFY(widget);
@@ -172,7 +181,7 @@ private slots:
         QVERIFY(area);
 
         // The customer, from the record picker in customer mode.
-        tap(awaitShown<QPushButton>(screen.get(), QStringLiteral("composer-customer")));
+        tap(awaitEnabled<QPushButton>(screen.get(), QStringLiteral("composer-customer")));
         RecordPicker* customers = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((customers = openDialog<RecordPicker>(QStringLiteral("record-picker"))), kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(!customers->state().records().empty(), kPatienceMs);
@@ -268,7 +277,9 @@ private slots:
         saveShot(*screen, QStringLiteral("order_composer_e2e_teammate_lines_1400"));
 
         // Save a draft: the composer closes on success.
-        awaitShown<QPushButton>(screen.get(), QStringLiteral("composer-save-draft"))->click();
+        QPushButton* saveDraft = awaitEnabled<QPushButton>(screen.get(), QStringLiteral("composer-save-draft"));
+        QVERIFY(saveDraft);
+        saveDraft->click();
         QTRY_COMPARE_WITH_TIMEOUT(savedCount, 1, kPatienceMs);
         QVERIFY2(!state.error, qPrintable(state.error.value_or(QString())));
         QVERIFY(state.savedOrder);
@@ -282,7 +293,7 @@ private slots:
         screen = openComposer(*m_mate, m_mateUser, draft, &savedCount);
         QTRY_VERIFY_WITH_TIMEOUT(screen->state().lines.size() == beforeMatrix + 2 && !screen->state().busy,
                                  kPatienceMs);
-        QPushButton* submit = awaitShown<QPushButton>(screen.get(), QStringLiteral("composer-submit"));
+        QPushButton* submit = awaitEnabled<QPushButton>(screen.get(), QStringLiteral("composer-submit"));
         QVERIFY(submit);
         QCOMPARE(submit->text(), QStringLiteral("Submit for Owner approval"));
         submit->click();
@@ -321,7 +332,9 @@ private slots:
         saveShot(*screen, QStringLiteral("order_composer_e2e_owner_pending_1400"));
 
         // The owner accepts: the stock reserved rises by the order's quantities.
-        awaitShown<QPushButton>(screen.get(), QStringLiteral("composer-accept"))->click();
+        QPushButton* accept = awaitEnabled<QPushButton>(screen.get(), QStringLiteral("composer-accept"));
+        QVERIFY(accept);
+        accept->click();
         QTRY_VERIFY_WITH_TIMEOUT(owner.savedOrder && text(*owner.savedOrder, "status") == QStringLiteral("Accepted")
                                      && !owner.busy,
                                  kPatienceMs);

@@ -251,6 +251,7 @@ private slots:
             QCOMPARE(shown<QLabel>(screen, "composer-title")->text(), QStringLiteral("New Order Form"));
 
             // A saving attempt without a customer shows the check's text in the action bar.
+            QTRY_VERIFY(shown<QPushButton>(screen, "composer-save-draft")->isEnabled());
             shown<QPushButton>(screen, "composer-save-draft")->click();
             QTRY_VERIFY(shown<QLabel>(screen, "composer-error-text"));
             QCOMPARE(shown<QLabel>(screen, "composer-error-text")->text(), QStringLiteral("Choose a customer."));
