@@ -117,7 +117,7 @@ void edits(SalesApi& api)
 {
     QWidget window;
     window.resize(1400, 900);
-    auto* composer = new OrderComposer(ownerSetup(api), orderComposerParts(), &window);
+    auto* composer = new OrderComposer(ownerSetup(api), orderComposerWiring(), &window);
     composer->resize(window.size());
     window.show();
     OrderComposerState& state = composer->state();

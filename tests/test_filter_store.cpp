@@ -112,11 +112,11 @@ public:
     bool release(const QByteArray& text)
     {
         int end = -1;
-        QTest::qWaitFor([&] {
+        const bool opened = QTest::qWaitFor([&] {
             end = ::open(QFile::encodeName(m_path).constData(), O_WRONLY | O_NONBLOCK);
             return end >= 0;
         }, kPatienceMs);
-        if (end < 0) return false;
+        if (!opened) return false;
         const bool written = ::write(end, text.constData(), size_t(text.size())) == text.size();
         ::close(end);
         return written;

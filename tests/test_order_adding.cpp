@@ -27,28 +27,28 @@ constexpr auto kLookup = "/order-forms/lookup";
 
 // A line from a short description: article, mode, boxes, per box, quantity, size, colour and
 // the stock figures.
-OrderLineDraft lineOf(const Json& spec)
+OrderLineDraft lineOf(const Json& fields)
 {
     Json article = Json::object();
-    article["id"] = spec.value("article", "a-1");
-    article["name"] = spec.value("name", "Cotton kurta");
-    article["pricePaise"] = spec.value("rate", 50000);
-    article["defaultPiecesPerBox"] = spec.value("perBox", 1.0);
-    article["availabilityPolicy"] = spec.value("policy", "can_produce");
+    article["id"] = fields.value("article", "a-1");
+    article["name"] = fields.value("name", "Cotton kurta");
+    article["pricePaise"] = fields.value("rate", 50000);
+    article["defaultPiecesPerBox"] = fields.value("perBox", 1.0);
+    article["availabilityPolicy"] = fields.value("policy", "can_produce");
     for (const char* key : {"tallyBalance", "netAvailableQty"})
-        if (spec.contains(key)) article[key] = spec[key];
+        if (fields.contains(key)) article[key] = fields[key];
     ProductLineOptions options;
-    options.boxes = spec.value("boxes", std::int64_t(1));
-    options.size = QString::fromStdString(spec.value("size", ""));
-    options.color = QString::fromStdString(spec.value("color", ""));
-    if (spec.contains("quantity")) options.quantity = spec["quantity"].get<double>();
-    return OrderLineDraft::fromProduct(article, QString::fromStdString(spec.value("mode", "unit")), "catalogue", options);
+    options.boxes = fields.value("boxes", std::int64_t(1));
+    options.size = QString::fromStdString(fields.value("size", ""));
+    options.color = QString::fromStdString(fields.value("color", ""));
+    if (fields.contains("quantity")) options.quantity = fields["quantity"].get<double>();
+    return OrderLineDraft::fromProduct(article, QString::fromStdString(fields.value("mode", "unit")), "catalogue", options);
 }
 
-std::vector<OrderLineDraft> linesOf(const Json& specs)
+std::vector<OrderLineDraft> linesOf(const Json& rows)
 {
     std::vector<OrderLineDraft> made;
-    for (const Json& spec : specs) made.push_back(lineOf(spec));
+    for (const Json& fields : rows) made.push_back(lineOf(fields));
     return made;
 }
 
@@ -57,9 +57,9 @@ std::vector<OrderLineDraft> distinctLines(int count, int from = 0)
 {
     std::vector<OrderLineDraft> made;
     for (int i = from; i < from + count; ++i) {
-        Json spec = Json::object();
-        spec["size"] = "S" + std::to_string(i);
-        made.push_back(lineOf(spec));
+        Json fields = Json::object();
+        fields["size"] = "S" + std::to_string(i);
+        made.push_back(lineOf(fields));
     }
     return made;
 }
@@ -627,9 +627,9 @@ private slots:
         state->setAddingDialogs(dialogs);
         state->articleCache["m-1"] = orderArticle("m-1");
         const auto matrixLine = [](const char* size) {
-            Json spec = jsonLiteral("{'article':'m-1'}");
-            spec["size"] = size;
-            return lineOf(spec);
+            Json fields = jsonLiteral("{'article':'m-1'}");
+            fields["size"] = size;
+            return lineOf(fields);
         };
         state->lines = distinctLines(297);
         state->lines.insert(state->lines.begin() + 1, matrixLine("XS"));

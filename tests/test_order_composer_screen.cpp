@@ -102,9 +102,9 @@ QWidget* linesStandIn(OrderComposer& screen, QWidget* parent)
     return panel;
 }
 
-OrderComposerParts testParts(std::optional<Json> customer = std::nullopt)
+OrderComposerWiring testWiring(std::optional<Json> customer = std::nullopt)
 {
-    OrderComposerParts parts;
+    OrderComposerWiring parts;
     parts.itemArea = linesStandIn;
     parts.openCustomerHistoryDrawer = [](OrderComposerState&) -> QCoro::Task<void> { co_return; };
     parts.quickAddCustomer = [](OrderComposerState&) -> QCoro::Task<void> { co_return; };
@@ -123,7 +123,7 @@ struct Shown
 };
 
 Shown showComposer(SalesApi& api, int width, std::optional<Json> existing = std::nullopt,
-                   std::optional<Json> me = std::nullopt, OrderComposerParts parts = testParts())
+                   std::optional<Json> me = std::nullopt, OrderComposerWiring parts = testWiring())
 {
     OrderComposerSetup setup;
     setup.api = &api;
@@ -518,7 +518,7 @@ private slots:
         setup.api = &m_demo->api();
         setup.existing = pending;
         setup.onClose = [&closed] { ++closed; };
-        OrderComposer screen(setup, testParts());
+        OrderComposer screen(setup, testWiring());
         screen.resize(1400, 1000);
         screen.show();
         QTRY_VERIFY(!screen.state().lines.empty());
@@ -553,7 +553,7 @@ private slots:
         QWidget window;
         window.resize(width, 900);
         window.show();
-        auto outcome = track(openOrderForm(&window, m_demo->api(), {.me = m_me}, testParts()));
+        auto outcome = track(openOrderForm(&window, m_demo->api(), {.me = m_me}, testWiring()));
         QTRY_VERIFY(window.findChild<OrderComposerHost*>());
         auto* host = window.findChild<OrderComposerHost*>();
         QCOMPARE(host->asDialog(), dialog);
@@ -584,7 +584,7 @@ private slots:
         const Json buyer{{"id", draft["leadId"]}, {"company", draft["company"]}};
 
         // Dismissed: false, no composer.
-        auto dismissed = track(openOrderForm(&window, m_demo->api(), {.articleIds = ids, .me = m_me}, testParts(buyer)));
+        auto dismissed = track(openOrderForm(&window, m_demo->api(), {.articleIds = ids, .me = m_me}, testWiring(buyer)));
         QTRY_VERIFY(window.findChild<DialogFrame*>("order-form-choice"));
         window.findChild<DialogFrame*>("order-form-choice")->reject();
         QTRY_VERIFY(dismissed->done);
@@ -592,7 +592,7 @@ private slots:
         QVERIFY(!window.findChild<OrderComposerHost*>());
 
         // New: the composer opens without a customer, with the articles handed on.
-        auto fresh = track(openOrderForm(&window, m_demo->api(), {.articleIds = ids, .me = m_me}, testParts(buyer)));
+        auto fresh = track(openOrderForm(&window, m_demo->api(), {.articleIds = ids, .me = m_me}, testWiring(buyer)));
         QTRY_VERIFY(window.findChild<QPushButton*>("order-form-choice-new"));
         DialogFrame* choice = window.findChild<DialogFrame*>("order-form-choice");
         QTRY_VERIFY(stillForShot(*choice));
@@ -608,7 +608,7 @@ private slots:
         QCOMPARE(fresh->value, std::optional<bool>(false));
 
         // A picker closed without a customer: false, no order form asked for.
-        OrderComposerParts noPick = testParts(buyer);
+        OrderComposerWiring noPick = testWiring(buyer);
         noPick.pickCustomer = [](QWidget*, SalesApi&) -> QCoro::Task<std::optional<std::vector<Json>>> {
             co_return std::nullopt;
         };
@@ -620,7 +620,7 @@ private slots:
         QVERIFY(!window.findChild<DialogFrame*>("order-forms-dialog"));
 
         // The customer's order forms closed without a tap: false.
-        auto untapped = track(openOrderForm(&window, m_demo->api(), {.articleIds = ids, .me = m_me}, testParts(buyer)));
+        auto untapped = track(openOrderForm(&window, m_demo->api(), {.articleIds = ids, .me = m_me}, testWiring(buyer)));
         QTRY_VERIFY(window.findChild<QPushButton*>("order-form-choice-existing"));
         window.findChild<QPushButton*>("order-form-choice-existing")->click();
         QTRY_VERIFY(window.findChild<DialogFrame*>("order-forms-dialog"));
@@ -629,7 +629,7 @@ private slots:
         QCOMPARE(untapped->value, std::optional<bool>(false));
 
         // A tapped order opens in full with the articles; saving it closes with true.
-        auto saved = track(openOrderForm(&window, m_demo->api(), {.articleIds = ids, .me = m_me}, testParts(buyer)));
+        auto saved = track(openOrderForm(&window, m_demo->api(), {.articleIds = ids, .me = m_me}, testWiring(buyer)));
         QTRY_VERIFY(window.findChild<QPushButton*>("order-form-choice-existing"));
         window.findChild<QPushButton*>("order-form-choice-existing")->click();
         QTRY_VERIFY(window.findChild<OrderFormsPanel*>());

@@ -106,8 +106,8 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QString, text);
         std::vector<OrderLineDraft> drafts;
-        for (const QString& spec : lines) {
-            const QStringList parts = spec.split(QLatin1Char('|'));
+        for (const QString& row : lines) {
+            const QStringList parts = row.split(QLatin1Char('|'));
             drafts.push_back(flaggedLine(parts[0].toUtf8().constData(), parts[1].toUtf8().constData(), parts[2] == "1"));
         }
         QCOMPARE(zeroStockBannerText(drafts), text);

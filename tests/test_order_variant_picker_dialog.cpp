@@ -9,7 +9,7 @@
 #include "kit/kit_text.h"
 #include "kit/theme.h"
 #include "orders/order_variant_picker_dialog.h"
-#include "orders/order_variant_picker_parts.h"
+#include "orders/order_variant_picker_widgets.h"
 #include "order_variant_picker_records.h"
 #include "photos_barcodes/item_photo_thumb.h"
 #include "support/await_task.h"

@@ -176,6 +176,17 @@ int DialogFrame::contentHeight(int width) const
     return heightOf(m_header) + 1 + body + (m_actionRow->isHidden() ? 0 : 1 + heightOf(m_actionRow));
 }
 
+int DialogFrame::chromeHeight() const
+{
+    const auto heightOf = [](const QWidget* widget) { return widget && !widget->isHidden() ? widget->sizeHint().height() : 0; };
+    return heightOf(m_header) + 1 + 2 * kBodyMargin + (m_actionRow->isHidden() ? 0 : 1 + heightOf(m_actionRow));
+}
+
+int DialogFrame::bodyContentWidth(int cardWidth)
+{
+    return std::max(1, cardWidth - 2 * kBodyMargin);
+}
+
 void DialogFrame::coverWindow()
 {
     // Without a window to cover, the dialog covers the screen.

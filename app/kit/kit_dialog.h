@@ -56,6 +56,11 @@ public:
     void setWindowSystemBlends(std::optional<bool> blends) { m_blends = blends; }
     // True while the dialog draws the window behind it itself.
     [[nodiscard]] bool drawsBackdrop() const { return m_drawsBackdrop; }
+    // The card's height around its body's content (header, lines, action row and the body's own
+    // margins), and the width the content has in a card this wide: dialogs that fit a scrolling
+    // part of their body to the window start from these.
+    [[nodiscard]] int chromeHeight() const;
+    [[nodiscard]] static int bodyContentWidth(int cardWidth);
 
 protected:
     bool event(QEvent* event) override;

@@ -20,7 +20,7 @@
 #include "kit/kit_wrap_row.h"
 #include "kit/theme.h"
 #include "orders/order_composer_screen_marks.h"
-#include "orders/order_composer_screen_parts.h"
+#include "orders/order_composer_wiring.h"
 #include "orders/order_composer_screen_texts.h"
 #include "orders/record_values.h"
 
@@ -83,20 +83,15 @@ QLabel* markLabel(const QIcon& icon, QWidget* parent)
     return label;
 }
 
-QString textOf(const InputField* field)
-{
-    return field ? field->text() : QString();
-}
-
 }  // namespace
 
-OrderComposer::OrderComposer(OrderComposerSetup setup, OrderComposerParts parts, QWidget* parent)
-    : QWidget(parent), m_state(std::make_unique<OrderComposerState>(std::move(setup))), m_parts(std::move(parts))
+OrderComposer::OrderComposer(OrderComposerSetup setup, OrderComposerWiring wiring, QWidget* parent)
+    : QWidget(parent), m_state(std::make_unique<OrderComposerState>(std::move(setup))), m_wiring(std::move(wiring))
 {
     setObjectName(QStringLiteral("order-composer"));
     m_state->setScreen(this);
-    m_state->setAddingDialogs(m_parts.addingDialogs);
-    m_state->customerHooks.pickCustomer = m_parts.pickCustomer;
+    m_state->setAddingDialogs(m_wiring.addingDialogs);
+    m_state->customerHooks.pickCustomer = m_wiring.pickCustomer;
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -126,8 +121,8 @@ OrderComposer::OrderComposer(OrderComposerSetup setup, OrderComposerParts parts,
     m_banners->setSpacing(Space::sm);
     body->addLayout(m_banners);
     body->addWidget(makeCustomerPanel());
-    if (m_parts.itemArea) {
-        m_itemArea = m_parts.itemArea(*this, m_body);
+    if (m_wiring.itemArea) {
+        m_itemArea = m_wiring.itemArea(*this, m_body);
         if (m_itemArea) body->addWidget(m_itemArea);
     }
     body->addWidget(makeClosingPanel());
@@ -544,23 +539,23 @@ void OrderComposer::drawCustomerRow()
 
     auto* choose = named(outlinedButton(customerButtonText(s.customer)), QStringLiteral("composer-customer"),
                          primaryMark(ComposerMark::Person));
-    choose->setEnabled(editable && !s.busy && m_parts.chooseCustomer);
-    connect(choose, &QPushButton::clicked, this, [this] { runOnState(m_parts.chooseCustomer); });
+    choose->setEnabled(editable && !s.busy && m_wiring.chooseCustomer);
+    connect(choose, &QPushButton::clicked, this, [this] { runOnState(m_wiring.chooseCustomer); });
     row->addWidget(choose);
 
-    if (editable && api && api->can(QStringLiteral("crm.create"), false) && m_parts.quickAddCustomer
+    if (editable && api && api->can(QStringLiteral("crm.create"), false) && m_wiring.quickAddCustomer
         && s.quickAddOffered()) {
         auto* add = named(outlinedButton(QStringLiteral("New customer")), QStringLiteral("composer-new-customer"),
                           primaryMark(ComposerMark::PersonAdd));
         add->setEnabled(!s.busy);
-        connect(add, &QPushButton::clicked, this, [this] { runOnState(m_parts.quickAddCustomer); });
+        connect(add, &QPushButton::clicked, this, [this] { runOnState(m_wiring.quickAddCustomer); });
         row->addWidget(add);
     }
     if (s.customer) {
         auto* history = tonalButton(historyButtonText(s.customerContext), QStringLiteral("composer-history"),
                                     shellIcon(QStringLiteral("history"), tone(Palette::primary)));
-        history->setEnabled(bool(m_parts.openCustomerHistoryDrawer));
-        connect(history, &QPushButton::clicked, this, [this] { runOnState(m_parts.openCustomerHistoryDrawer); });
+        history->setEnabled(bool(m_wiring.openCustomerHistoryDrawer));
+        connect(history, &QPushButton::clicked, this, [this] { runOnState(m_wiring.openCustomerHistoryDrawer); });
         row->addWidget(history);
     }
     if (narrow()) {

@@ -29,7 +29,7 @@ class KitSegments;
 
 // The pieces of the composer that other screens of the order folder build. One left empty is not
 // offered (its button is absent, its area stays empty).
-struct OrderComposerParts
+struct OrderComposerWiring
 {
     // The item entry area, the zero-stock banner and the line list. Made once per screen; it
     // follows the state's changes itself and reads the width class from the screen.
@@ -48,8 +48,8 @@ struct OrderComposerParts
 [[nodiscard]] QFrame* composerBanner(const QString& name, const QIcon& icon, const QString& text, const QColor& ink,
                                      const QColor& ground, QWidget* parent);
 
-// The parts built so far, as the order form entry and order management place the composer.
-[[nodiscard]] OrderComposerParts orderComposerParts();
+// What the rest of the order folder hands the composer, as the order form entry and order management place it.
+[[nodiscard]] OrderComposerWiring orderComposerWiring();
 
 // The one screen on which an order form is composed, submitted, accepted or rejected: header bar,
 // progress line, a scrolling body (banners, customer and details, items, closing fields) and the
@@ -62,7 +62,7 @@ public:
     // Narrower than this the order details fold behind a toggle.
     static constexpr int kNarrowBelow = 760;
 
-    explicit OrderComposer(OrderComposerSetup setup, OrderComposerParts parts = orderComposerParts(),
+    explicit OrderComposer(OrderComposerSetup setup, OrderComposerWiring wiring = orderComposerWiring(),
                            QWidget* parent = nullptr);
     ~OrderComposer() override;
 
@@ -102,7 +102,7 @@ private:
     void save(const QString& status, OrderSaveOptions options);
 
     std::unique_ptr<OrderComposerState> m_state;
-    OrderComposerParts m_parts;
+    OrderComposerWiring m_wiring;
     bool m_started = false;
     bool m_wasNarrow = false;
     bool m_redrawing = false;

@@ -166,17 +166,17 @@ void OrderComposerHost::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), m_asDialog ? tone(Palette::barrier) : tone(Palette::page));
 }
 
-QCoro::Task<bool> openOrderForm(QWidget* screen, SalesApi& api, OrderFormRequest request, OrderComposerParts parts)
+QCoro::Task<bool> openOrderForm(QWidget* screen, SalesApi& api, OrderFormRequest request, OrderComposerWiring wiring)
 {
     const QPointer<QWidget> caller(screen);
     const QPointer<SalesApi> client(&api);
     if (!caller) co_return false;
     std::optional<Json> existing;
     if (!request.initialCustomer && !request.articleIds.isEmpty()) {
-        const auto answer = co_await askNewOrExisting(caller, bool(parts.pickCustomer));
+        const auto answer = co_await askNewOrExisting(caller, bool(wiring.pickCustomer));
         if (!answer || !caller || !client) co_return false;
         if (*answer == kExistingForm) {
-            const auto picked = co_await parts.pickCustomer(caller, *client);
+            const auto picked = co_await wiring.pickCustomer(caller, *client);
             if (!picked || picked->empty() || !caller || !client) co_return false;
             const auto order = co_await chooseCustomerOrder(caller, *client, picked->front());
             if (!order || !caller || !client) co_return false;
@@ -208,7 +208,7 @@ QCoro::Task<bool> openOrderForm(QWidget* screen, SalesApi& api, OrderFormRequest
     setup.onClose = [hostGuard] {
         if (hostGuard) hostGuard->finish(false);
     };
-    auto* composer = new OrderComposer(std::move(setup), std::move(parts));
+    auto* composer = new OrderComposer(std::move(setup), std::move(wiring));
     host->setComposer(composer);
     host->show();
     host->raise();

@@ -30,7 +30,7 @@ struct OrderFormRequest
 // dialog, narrower a full page. True when the composer closed after a save or a decision; false
 // for every other ending (Back, a dismissed question, the calling screen closed).
 QCoro::Task<bool> openOrderForm(QWidget* screen, SalesApi& api, OrderFormRequest request = {},
-                                OrderComposerParts parts = orderComposerParts());
+                                OrderComposerWiring wiring = orderComposerWiring());
 
 // Where the composer stands while it is open: over the whole window, as a dialog card on a
 // dimmed backdrop or as a full page. Ends with true after a save, false otherwise (also when the

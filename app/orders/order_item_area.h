@@ -84,5 +84,5 @@ private:
     QStringList m_cardOrder;
 };
 
-// The composer's item area, as the composer's parts place it.
+// The composer's item area, as the composer's wiring places it.
 [[nodiscard]] QWidget* makeOrderItemArea(OrderComposer& screen, QWidget* parent);

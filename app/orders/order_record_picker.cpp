@@ -47,10 +47,6 @@ constexpr int kDetailDown = Space::xxs;
 constexpr int kBodyGap = Space::m;
 // The size and colour lists sit half a step under the code and category.
 constexpr qreal kListSize = (TextSize::micro + TextSize::small) / 2;
-// The dialog's own body and action margins, and the dividers around the body.
-constexpr int kBodyMargins = 2 * Space::xxl2;
-constexpr int kActionMargins = 2 * Space::xl;
-constexpr int kDividers = 2;
 constexpr int kSlack = Space::xxs;
 
 QVBoxLayout* column(QWidget* widget, int spacing)
@@ -335,18 +331,16 @@ void RecordPicker::fitRows()
     // The card's height: the window's less a margin, between the least and the most.
     const int wanted = std::clamp(height() - kHeightReserve, kLeastHeight, kMostHeight);
     const auto shown = [](const QWidget* widget) { return widget && !widget->isHidden() ? widget->sizeHint().height() : 0; };
-    const int header = closeButton()->parentWidget()->sizeHint().height();
-    const int actions = m_add ? m_add->sizeHint().height() + kActionMargins + 1 : 0;
     int others = 0;
     int parts = 0;
     for (QWidget* widget : {static_cast<QWidget*>(m_searchFrame), static_cast<QWidget*>(m_progress),
                             static_cast<QWidget*>(m_error), static_cast<QWidget*>(m_empty), m_paging}) {
         if (widget->isHidden()) continue;
-        others += widget == m_error ? m_error->heightForWidth(std::max(1, kPickerWidth - kBodyMargins)) : shown(widget);
+        others += widget == m_error ? m_error->heightForWidth(bodyContentWidth(kPickerWidth)) : shown(widget);
         ++parts;
     }
     // The slack keeps the dialog's own body from scrolling by a pixel of rounding.
-    const int chrome = header + kDividers + kBodyMargins + actions + others + parts * kBodyGap + kSlack;
+    const int chrome = chromeHeight() + others + parts * kBodyGap + kSlack;
     m_rowsArea->setFixedHeight(std::max(kLeastRows, wanted - chrome));
     m_fitting = false;
 }

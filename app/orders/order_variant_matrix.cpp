@@ -38,9 +38,6 @@ constexpr int kButtonRise = Space::xxs;
 constexpr int kArrowMark = 14;
 constexpr int kLeastGrid = kRowHeight * 2;
 constexpr int kBodyGap = Space::ml;
-constexpr int kBodyMargins = 2 * Space::xxl2;
-constexpr int kActionMargins = 2 * Space::xl;
-constexpr int kDividers = 2;
 
 QVBoxLayout* column(QWidget* widget, int spacing)
 {
@@ -369,12 +366,10 @@ void OrderVariantMatrixDialog::fitGrid()
     if (m_fitting || !m_grid) return;
     m_fitting = true;
     const int most = std::min(kMostHeight, height() - 2 * kWindowInset);
-    const int header = closeButton()->parentWidget()->sizeHint().height();
-    const int actions = m_apply->sizeHint().height() + kActionMargins + 1;
     int others = m_entryRow->sizeHint().height() + kBodyGap;
     for (QLabel* note : {m_outside, m_room})
-        if (!note->isHidden()) others += note->heightForWidth(kMatrixWidth - kBodyMargins) + kBodyGap;
-    const int chrome = header + kDividers + kBodyMargins + actions + others;
+        if (!note->isHidden()) others += note->heightForWidth(bodyContentWidth(kMatrixWidth)) + kBodyGap;
+    const int chrome = chromeHeight() + others;
     const int scrollBar = m_gridArea->horizontalScrollBar()->sizeHint().height();
     const int wanted = m_grid->sizeHint().height() + scrollBar;
     m_gridArea->setFixedHeight(std::max(kLeastGrid, std::min(wanted, most - chrome)));

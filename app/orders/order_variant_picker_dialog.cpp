@@ -14,7 +14,7 @@
 #include "kit/kit_text.h"
 #include "kit/kit_wrap_row.h"
 #include "kit/theme.h"
-#include "orders/order_variant_picker_parts.h"
+#include "orders/order_variant_picker_widgets.h"
 #include "orders/order_variant_picker_photo_viewer.h"
 #include "orders/record_values.h"
 #include "photos_barcodes/item_photo_thumb.h"
@@ -374,20 +374,30 @@ QWidget* OrderVariantPickerDialog::fieldWithAdd(InputField* field, QPushButton* 
     return row;
 }
 
+void OrderVariantPickerDialog::buildChipGroup(ChipGroup& group, QLayout* layout, const QString& heading,
+                                              const QString& emptyCaption,
+                                              void (OrderVariantPickerDialogState::*toggleEvery)())
+{
+    const QString name = QString::fromLatin1(group.name);
+    group.toggle = textButton(QStringLiteral("Select all"));
+    group.toggle->setObjectName(name + QStringLiteral("-toggle"));
+    connect(group.toggle, &QPushButton::clicked, this, [this, toggleEvery] { change([this, toggleEvery] { (m_state.*toggleEvery)(); }); });
+    layout->addWidget(headingRow(sectionLabel(heading), {group.toggle}));
+    group.chips = wrapHolder((name + QStringLiteral("-chips")).toLatin1().constData());
+    layout->addWidget(group.chips);
+    group.caption = caption(emptyCaption);
+    group.caption->setObjectName(name + QStringLiteral("-caption"));
+    group.caption->setWordWrap(true);
+    layout->addWidget(group.caption);
+}
+
 QWidget* OrderVariantPickerDialog::buildColourPanel()
 {
     auto* content = new QWidget;
     auto* layout = column(content, Space::m);
-    m_colourToggle = textButton(QStringLiteral("Select all"));
-    m_colourToggle->setObjectName(QStringLiteral("colour-toggle"));
-    connect(m_colourToggle, &QPushButton::clicked, this, [this] { change([this] { m_state.toggleEveryColor(); }); });
-    layout->addWidget(headingRow(sectionLabel(QStringLiteral("COLOURS / SHADES")), {m_colourToggle}));
-    m_colourChips = wrapHolder("colour-chips");
-    layout->addWidget(m_colourChips);
-    m_colourCaption = caption(QStringLiteral("No fixed colour list. Type a custom colour below, or leave blank for Assorted."));
-    m_colourCaption->setObjectName(QStringLiteral("colour-caption"));
-    m_colourCaption->setWordWrap(true);
-    layout->addWidget(m_colourCaption);
+    buildChipGroup(m_colours, layout, QStringLiteral("COLOURS / SHADES"),
+                   QStringLiteral("No fixed colour list. Type a custom colour below, or leave blank for Assorted."),
+                   &OrderVariantPickerDialogState::toggleEveryColor);
     m_colourField = boundField(QStringLiteral("Add custom colour(s)"), QStringLiteral("e.g. Bottle Green, Mustard"),
                                "colour-field", &OrderVariantPickerDialogState::customColorText);
     m_colourAdd = outlinedButton(QStringLiteral("Add"));
@@ -431,16 +441,9 @@ QWidget* OrderVariantPickerDialog::buildMatrixPanel()
 {
     auto* content = new QWidget;
     auto* layout = column(content, Space::m);
-    m_sizeToggle = textButton(QStringLiteral("Select all"));
-    m_sizeToggle->setObjectName(QStringLiteral("size-toggle"));
-    connect(m_sizeToggle, &QPushButton::clicked, this, [this] { change([this] { m_state.toggleEverySize(); }); });
-    layout->addWidget(headingRow(sectionLabel(QStringLiteral("SIZES")), {m_sizeToggle}));
-    m_sizeChips = wrapHolder("size-chips");
-    layout->addWidget(m_sizeChips);
-    m_sizeCaption = caption(QStringLiteral("No fixed size list. Add custom size(s) or leave blank for Standard."));
-    m_sizeCaption->setObjectName(QStringLiteral("size-caption"));
-    m_sizeCaption->setWordWrap(true);
-    layout->addWidget(m_sizeCaption);
+    buildChipGroup(m_sizes, layout, QStringLiteral("SIZES"),
+                   QStringLiteral("No fixed size list. Add custom size(s) or leave blank for Standard."),
+                   &OrderVariantPickerDialogState::toggleEverySize);
     m_matrixSizeField = boundField(QStringLiteral("Add custom size(s)"), QStringLiteral("e.g. L, XL, 2XL or 26 TO 36"),
                                    "matrix-size-field", &OrderVariantPickerDialogState::customSizeText);
     m_matrixSizeAdd = outlinedButton(QStringLiteral("Add"));
@@ -490,13 +493,15 @@ void OrderVariantPickerDialog::redraw()
     syncHeader();
     syncPhotos();
     m_mode->setCurrent(QString::fromLatin1(m_state.quickMode ? kQuick : kMatrix));
-    syncColourChips();
+    syncChipGroup(m_colours, m_state.allColors, m_state.everyColorTicked(), &OrderVariantPickerDialogState::colorTicked,
+                  &OrderVariantPickerDialogState::setColorTicked);
     m_quickPanel->setVisible(m_state.quickMode);
     m_matrixPanel->setVisible(!m_state.quickMode);
     m_quickHeading->setText(m_view.quickHeading);
     m_quickButtons->setVisible(!m_state.allSizes.isEmpty());
     syncSizeTiles();
-    syncSizeChips();
+    syncChipGroup(m_sizes, m_state.allSizes, m_state.everySizeTicked(), &OrderVariantPickerDialogState::sizeTicked,
+                  &OrderVariantPickerDialogState::setSizeTicked);
     syncQuantityField();
     syncFields();
 
@@ -570,28 +575,30 @@ void OrderVariantPickerDialog::syncPhotos()
     for (size_t i = 0; i < m_photoItems.size(); ++i) m_photoItems[i]->setCurrent(int(i) == shown);
 }
 
-void OrderVariantPickerDialog::syncColourChips()
+void OrderVariantPickerDialog::syncChipGroup(ChipGroup& group, const QStringList& tokens, bool everyTicked,
+                                             bool (OrderVariantPickerDialogState::*ticked)(const QString&) const,
+                                             void (OrderVariantPickerDialogState::*setTicked)(const QString&, bool))
 {
-    const QStringList& colours = m_state.allColors;
-    m_colourToggle->setVisible(!colours.isEmpty());
-    m_colourToggle->setText(m_state.everyColorTicked() ? QStringLiteral("Clear all") : QStringLiteral("Select all"));
-    m_colourChips->setVisible(!colours.isEmpty());
-    m_colourCaption->setVisible(colours.isEmpty());
-    if (colours != m_chipColours || m_colourChips->layout()->count() != colours.size()) {
-        m_chipColours = colours;
-        clearRow(m_colourChips);
-        for (const QString& colour : colours) {
-            QPushButton* chip = chipButton(shownAsIs(colour));
-            chip->setObjectName(tokenName("colour-chip-", colour));
-            chip->setProperty(kTokenProperty, colour);
-            connect(chip, &QPushButton::clicked, this, [this, colour](bool on) {
-                change([this, colour, on] { m_state.setColorTicked(colour, on); });
+    group.toggle->setVisible(!tokens.isEmpty());
+    group.toggle->setText(everyTicked ? QStringLiteral("Clear all") : QStringLiteral("Select all"));
+    group.chips->setVisible(!tokens.isEmpty());
+    group.caption->setVisible(tokens.isEmpty());
+    if (tokens != group.shown || group.chips->layout()->count() != tokens.size()) {
+        group.shown = tokens;
+        clearRow(group.chips);
+        const QString prefix = QString::fromLatin1(group.name) + QStringLiteral("-chip-");
+        for (const QString& token : tokens) {
+            QPushButton* chip = chipButton(shownAsIs(token));
+            chip->setObjectName(prefix + token);
+            chip->setProperty(kTokenProperty, token);
+            connect(chip, &QPushButton::clicked, this, [this, token, setTicked](bool on) {
+                change([this, token, on, setTicked] { (m_state.*setTicked)(token, on); });
             });
-            m_colourChips->layout()->addWidget(chip);
+            group.chips->layout()->addWidget(chip);
         }
     }
-    for (auto* chip : m_colourChips->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
-        chip->setChecked(m_state.colorTicked(chip->property(kTokenProperty).toString()));
+    for (auto* chip : group.chips->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        chip->setChecked((m_state.*ticked)(chip->property(kTokenProperty).toString()));
 }
 
 void OrderVariantPickerDialog::syncSizeTiles()
@@ -623,30 +630,6 @@ void OrderVariantPickerDialog::syncSizeTiles()
     }
     for (QuickSizeTile* tile : m_tileWidgets)
         tile->setCount(sizes.isEmpty() ? m_state.standardCount : m_state.sizeCount(tile->label()));
-}
-
-void OrderVariantPickerDialog::syncSizeChips()
-{
-    const QStringList& sizes = m_state.allSizes;
-    m_sizeToggle->setVisible(!sizes.isEmpty());
-    m_sizeToggle->setText(m_state.everySizeTicked() ? QStringLiteral("Clear all") : QStringLiteral("Select all"));
-    m_sizeChips->setVisible(!sizes.isEmpty());
-    m_sizeCaption->setVisible(sizes.isEmpty());
-    if (sizes != m_chipSizes || m_sizeChips->layout()->count() != sizes.size()) {
-        m_chipSizes = sizes;
-        clearRow(m_sizeChips);
-        for (const QString& size : sizes) {
-            QPushButton* chip = chipButton(shownAsIs(size));
-            chip->setObjectName(tokenName("size-chip-", size));
-            chip->setProperty(kTokenProperty, size);
-            connect(chip, &QPushButton::clicked, this, [this, size](bool on) {
-                change([this, size, on] { m_state.setSizeTicked(size, on); });
-            });
-            m_sizeChips->layout()->addWidget(chip);
-        }
-    }
-    for (auto* chip : m_sizeChips->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
-        chip->setChecked(m_state.sizeTicked(chip->property(kTokenProperty).toString()));
 }
 
 void OrderVariantPickerDialog::syncQuantityField()

@@ -72,11 +72,25 @@ private:
     InputField* boundField(const QString& label, const QString& hint, const char* name, QString OrderVariantPickerDialogState::*text);
     QWidget* fieldWithAdd(InputField* field, QPushButton* add, void (OrderVariantPickerDialogState::*run)());
 
+    // The ticked sizes or colours of the matrix: a heading with "Select all", the chips, and a
+    // caption instead of them when the article has none.
+    struct ChipGroup
+    {
+        const char* name;  // "colour" or "size": the prefix of the group's object names
+        QPushButton* toggle = nullptr;
+        QWidget* chips = nullptr;
+        QLabel* caption = nullptr;
+        QStringList shown;
+    };
+    void buildChipGroup(ChipGroup& group, QLayout* layout, const QString& heading, const QString& emptyCaption,
+                        void (OrderVariantPickerDialogState::*toggleEvery)());
+    void syncChipGroup(ChipGroup& group, const QStringList& tokens, bool everyTicked,
+                       bool (OrderVariantPickerDialogState::*ticked)(const QString&) const,
+                       void (OrderVariantPickerDialogState::*setTicked)(const QString&, bool));
+
     void syncHeader();
     void syncPhotos();
-    void syncColourChips();
     void syncSizeTiles();
-    void syncSizeChips();
     void syncQuantityField();
     void syncFields();
     void change(const std::function<void()>& step);
@@ -103,10 +117,7 @@ private:
     std::vector<PickerPhotoItem*> m_photoItems;
 
     KitSegments* m_mode = nullptr;
-    QPushButton* m_colourToggle = nullptr;
-    QWidget* m_colourChips = nullptr;
-    QLabel* m_colourCaption = nullptr;
-    QStringList m_chipColours;
+    ChipGroup m_colours{"colour"};
     InputField* m_colourField = nullptr;
     QPushButton* m_colourAdd = nullptr;
 
@@ -120,10 +131,7 @@ private:
     QPushButton* m_quickSizeAdd = nullptr;
 
     QWidget* m_matrixPanel = nullptr;
-    QPushButton* m_sizeToggle = nullptr;
-    QWidget* m_sizeChips = nullptr;
-    QLabel* m_sizeCaption = nullptr;
-    QStringList m_chipSizes;
+    ChipGroup m_sizes{"size"};
     InputField* m_matrixSizeField = nullptr;
     QPushButton* m_matrixSizeAdd = nullptr;
     QWidget* m_quantityHolder = nullptr;

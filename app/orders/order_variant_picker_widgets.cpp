@@ -1,4 +1,4 @@
-#include "orders/order_variant_picker_parts.h"
+#include "orders/order_variant_picker_widgets.h"
 
 #include "kit/kit_buttons.h"
 #include "kit/kit_nav_icons.h"

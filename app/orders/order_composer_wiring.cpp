@@ -1,5 +1,5 @@
 #include "orders/order_composer_screen.h"
-#include "orders/order_composer_screen_parts.h"
+#include "orders/order_composer_wiring.h"
 
 #include "api/sales_api.h"
 #include "catalogue/article_edit_dialog.h"
@@ -70,17 +70,17 @@ OrderAddingDialogs addingDialogs()
 
 } // namespace
 
-// The one place the composer's parts from the rest of the order folder are put together.
-OrderComposerParts orderComposerParts()
+// The one place the composer is wired to the rest of the order folder.
+OrderComposerWiring orderComposerWiring()
 {
-    OrderComposerParts parts;
-    parts.itemArea = makeOrderItemArea;
-    parts.chooseCustomer = chooseCustomer;
-    parts.quickAddCustomer = quickAddCustomer;
-    parts.openCustomerHistoryDrawer = openHistory;
-    parts.pickCustomer = pickCustomer;
-    parts.addingDialogs = addingDialogs();
-    return parts;
+    OrderComposerWiring wiring;
+    wiring.itemArea = makeOrderItemArea;
+    wiring.chooseCustomer = chooseCustomer;
+    wiring.quickAddCustomer = quickAddCustomer;
+    wiring.openCustomerHistoryDrawer = openHistory;
+    wiring.pickCustomer = pickCustomer;
+    wiring.addingDialogs = addingDialogs();
+    return wiring;
 }
 
 bool composerWorking(const OrderComposerState& state)
