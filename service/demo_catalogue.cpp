@@ -253,6 +253,15 @@ Json tallyWrite(SeedRandom& random, std::int64_t pricePaise, const Json& stock, 
 
 } // namespace
 
+std::vector<DemoPhoto> demoDrawings()
+{
+    constexpr FabricPattern patterns[]{P::stripes, P::checks, P::blockPrint, P::paisleyDots, P::plainWeave};
+    std::vector<DemoPhoto> out;
+    for (const auto pattern : patterns)
+        for (std::size_t colour = 0; colour < kColours.size(); ++colour) out.push_back(photoOf({}, {}, pattern, colour));
+    return out;
+}
+
 std::vector<Json> demoAudiences()
 {
     return {Json{{"id", "plus-size"}, {"name", "Plus Size"}}, Json{{"id", "teens"}, {"name", "Teens"}}};

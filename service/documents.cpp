@@ -51,6 +51,16 @@ void putPhoto(SqliteDb& db, std::string_view workspaceId, std::string_view itemI
     st.bindBlob(6, photo.bytes).bind(7, nowStamp()).run();
 }
 
+bool putPhotoIfAbsent(SqliteDb& db, std::string_view workspaceId, std::string_view itemId, std::string_view photoId,
+                      const PhotoBytes& photo)
+{
+    auto st = db.prepare("INSERT INTO photos(workspace_id, item_id, photo_id, version, mime, bytes, updated_at) "
+                         "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7) ON CONFLICT(workspace_id, item_id, photo_id) DO NOTHING");
+    st.bind(1, workspaceId).bind(2, itemId).bind(3, photoId).bind(4, photo.version).bind(5, photo.mime);
+    st.bindBlob(6, photo.bytes).bind(7, nowStamp()).run();
+    return db.changes() > 0;
+}
+
 std::optional<PhotoBytes> findPhoto(SqliteDb& db, std::string_view workspaceId, std::string_view itemId,
                                     std::string_view photoId)
 {

@@ -34,5 +34,8 @@ struct PhotoBytes
 
 void putPhoto(SqliteDb& db, std::string_view workspaceId, std::string_view itemId, std::string_view photoId,
               const PhotoBytes& photo);
+// Stores the photo only while the article has none under that id; true when it did.
+bool putPhotoIfAbsent(SqliteDb& db, std::string_view workspaceId, std::string_view itemId, std::string_view photoId,
+                      const PhotoBytes& photo);
 [[nodiscard]] std::optional<PhotoBytes> findPhoto(SqliteDb& db, std::string_view workspaceId,
                                                   std::string_view itemId, std::string_view photoId);

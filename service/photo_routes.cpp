@@ -1,4 +1,5 @@
 #include "catalogue_store.h"
+#include "demo_photos.h"
 #include "documents.h"
 #include "permissions.h"
 #include "router.h"
@@ -31,6 +32,45 @@ std::optional<Json> photoEntry(const Json& article, const std::string& photoId)
     return std::nullopt;
 }
 
+// The stored photo of an article's entry, only for the version the entry lists.
+struct Lookup
+{
+    std::optional<PhotoBytes> photo;
+    std::string photoId; // set while the entry lists `version` and nothing is stored under it yet
+};
+
+Lookup lookUpPhoto(SqliteDb& db, const std::string& workspaceId, const std::string& itemId,
+                   const std::string& photoId, const std::string& version)
+{
+    const auto article = findDocument(db, workspaceId, "article", itemId);
+    if (!article) return {};
+    const auto entry = photoEntry(article->body, photoId);
+    if (!entry || versionText(entry->value("version", Json())) != version) return {};
+    const auto id = entry->value("id", std::string());
+    auto stored = findPhoto(db, workspaceId, itemId, id);
+    if (!stored) return {std::nullopt, id};
+    if (stored->version != version) return {};
+    return {std::move(stored), {}};
+}
+
+// A demo photo is drawn on its first request, outside the lock, and kept. It is stored
+// only while the article still lists that version and nothing else was stored
+// meanwhile (an upload), which then answers instead.
+std::optional<PhotoBytes> drawnPhoto(ServiceContext& context, const std::string& workspaceId,
+                                     const std::string& itemId, const std::string& photoId,
+                                     const std::string& version)
+{
+    const auto bytes = demoPhotoBytes(version);
+    if (!bytes) return std::nullopt;
+    return context.store.with([&](SqliteDb& db) -> std::optional<PhotoBytes> {
+        auto again = lookUpPhoto(db, workspaceId, itemId, photoId, version);
+        if (again.photoId.empty()) return std::move(again.photo);
+        PhotoBytes drawn{version, "image/png", *bytes};
+        if (!putPhotoIfAbsent(db, workspaceId, itemId, again.photoId, drawn)) return std::nullopt;
+        return drawn;
+    });
+}
+
 // Answers the bytes of one photo, only for the version the article currently
 // lists, so a stale cache key can never be filled with other bytes.
 void answerPhoto(ServiceContext& context, Call& call, const std::string& photoId)
@@ -40,15 +80,10 @@ void answerPhoto(ServiceContext& context, Call& call, const std::string& photoId
         throw HttpError(403, "Photos are hidden by your workspace owner.");
     const auto& itemId = call.params.at(0);
     const auto version = call.query("version");
-    const auto photo = context.store.with([&](SqliteDb& db) -> std::optional<PhotoBytes> {
-        const auto article = findDocument(db, user.workspaceId, "article", itemId);
-        if (!article) return std::nullopt;
-        const auto entry = photoEntry(article->body, photoId);
-        if (!entry || versionText(entry->value("version", Json())) != version) return std::nullopt;
-        auto stored = findPhoto(db, user.workspaceId, itemId, entry->value("id", std::string()));
-        if (!stored || stored->version != version) return std::nullopt;
-        return stored;
-    });
+    auto found = context.store.with(
+        [&](SqliteDb& db) { return lookUpPhoto(db, user.workspaceId, itemId, photoId, version); });
+    auto photo = std::move(found.photo);
+    if (!photo && !found.photoId.empty()) photo = drawnPhoto(context, user.workspaceId, itemId, photoId, version);
     if (!photo) throw HttpError(404, kNotFound);
     call.response.set_header("Cache-Control", "private, max-age=31536000, immutable");
     call.response.status = 200;

@@ -5,18 +5,16 @@
 #include "catalogue_store.h"
 #include "demo_business.h"
 #include "demo_catalogue.h"
+#include "demo_photos.h"
 #include "demo_sales.h"
 #include "documents.h"
 #include "password_hash.h"
 #include "seed_random.h"
-#include "sha256.h"
 #include "store.h"
 
 #include <atomic>
-#include <map>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <tuple>
 
 namespace {
@@ -27,58 +25,17 @@ constexpr auto kTraineeAccount = "user-trainee";
 constexpr auto kDispatchAccount = "user-dispatch";
 constexpr auto kFormerAccount = "user-former";
 
-struct DrawnPhoto
+// The records just seeded, which the demo's extension builds on without reading them back.
+struct Seeded
 {
-    std::string bytes;
-    std::string version;
+    std::vector<Json> customers;
+    std::vector<Json> articles;
 };
 
-// Drawing and compressing the pictures is most of the seeding time: each
-// distinct drawing is made once, spread over the cores, and the database work
-// stays on this thread.
-std::vector<std::vector<DrawnPhoto>> drawPhotos(const std::vector<DemoArticle>& articles)
-{
-    std::map<std::uint64_t, std::size_t> slotOfSeed;
-    std::vector<const DemoPhoto*> jobs;
-    for (const auto& article : articles)
-        for (const auto& photo : article.photos)
-            if (slotOfSeed.emplace(photo.seed, jobs.size()).second) jobs.push_back(&photo);
-    std::vector<DrawnPhoto> unique(jobs.size());
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (auto i = next++; i < jobs.size(); i = next++) {
-            auto bytes = encodePng(renderFabric(jobs[i]->pattern, jobs[i]->colours, jobs[i]->seed));
-            auto version = toHex(sha256(bytes)).substr(0, 12);
-            unique[i] = DrawnPhoto{std::move(bytes), std::move(version)};
-        }
-    };
-    std::vector<std::thread> workers;
-    const unsigned count = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    for (unsigned i = 0; i < count; ++i) workers.emplace_back(work);
-    for (auto& worker : workers) worker.join();
-
-    std::vector<std::vector<DrawnPhoto>> drawn(articles.size());
-    for (std::size_t a = 0; a < articles.size(); ++a)
-        for (const auto& photo : articles[a].photos) drawn[a].push_back(unique[slotOfSeed.at(photo.seed)]);
-    return drawn;
-}
-
-// The demo catalogue with its pictures drawn, made before the store is locked.
-struct DemoDraft
-{
-    std::vector<DemoArticle> articles;
-    std::vector<std::vector<DrawnPhoto>> drawn;
-};
-
-DemoDraft draftDemo(const std::string& today, int articleCount)
-{
-    DemoDraft draft;
-    draft.articles = demoCatalogue(today, articleCount);
-    draft.drawn = drawPhotos(draft.articles);
-    return draft;
-}
-
-void seedCatalogue(SqliteDb& db, const std::string& workspaceId, const std::string& today, DemoDraft& draft)
+// The photos are listed with the versions of their drawings and drawn only when first
+// asked for (photo_routes), so seeding does not wait on drawing and compressing them.
+Seeded seedCatalogue(SqliteDb& db, const std::string& workspaceId, const std::string& today,
+                     std::vector<DemoArticle>& articles)
 {
     const auto stamp = today + "T05:00:00.000Z";
     for (auto audience : demoAudiences()) {
@@ -86,37 +43,33 @@ void seedCatalogue(SqliteDb& db, const std::string& workspaceId, const std::stri
         audience["updatedAt"] = stamp;
         putDocument(db, workspaceId, kAudienceKind, audience["id"].get<std::string>(), audience, stamp);
     }
-    auto& articles = draft.articles;
-    const auto& drawn = draft.drawn;
     std::vector<Json> records;
     for (std::size_t a = 0; a < articles.size(); ++a) {
         auto& record = articles[a].record;
         Json entries = Json::array();
         for (std::size_t p = 0; p < articles[a].photos.size(); ++p) {
-            const auto& drawing = articles[a].photos[p];
-            const auto& photo = drawn[a][p];
-            entries.push_back(Json{{"id", drawing.id},
-                                   {"label", drawing.label},
+            const auto& photo = articles[a].photos[p];
+            entries.push_back(Json{{"id", photo.id},
+                                   {"label", photo.label},
                                    {"primary", p == 0},
-                                   {"version", photo.version},
+                                   {"version", demoPhotoVersion(photo)},
                                    {"position", int(p)}});
-            putPhoto(db, workspaceId, record["id"].get<std::string>(), drawing.id,
-                     PhotoBytes{photo.version, "image/png", photo.bytes});
         }
         record["photoVersion"] = entries.empty() ? Json("") : entries[0]["version"];
         record["photoCount"] = entries.size();
         record["photos"] = std::move(entries);
         putDocument(db, workspaceId, "article", record["id"].get<std::string>(), record,
                     record["updatedAt"].get<std::string>());
-        records.push_back(record);
+        records.push_back(std::move(record));
     }
-    const auto customers = demoCustomers(today);
+    auto customers = demoCustomers(today);
     for (const auto& customer : customers)
         putDocument(db, workspaceId, "customer", customer["id"].get<std::string>(), customer,
                     customer["updatedAt"].get<std::string>());
     for (const auto& order : demoOrders(customers, records, today))
         putDocument(db, workspaceId, "order", order["id"].get<std::string>(), order,
                     order["createdAt"].get<std::string>());
+    return {std::move(customers), std::move(records)};
 }
 
 // What the owner's activity page shows before anyone has used the workspace.
@@ -137,7 +90,7 @@ void seedHistory(SqliteDb& db, const std::string& workspaceId, const std::string
         recordAudit(db, workspaceId, owner ? &*owner : nullptr, action, detail, addDays(today, days) + "T09:30:00.000Z");
 }
 
-void seedDemo(SqliteDb& db, const std::string& today, DemoDraft& draft)
+Seeded seedDemo(SqliteDb& db, const std::string& today, std::vector<DemoArticle>& articles)
 {
     const std::string workspace = kDemoWorkspaceId;
     insertWorkspace(db, {workspace, "Kesarbagh Textile House, Surat", true});
@@ -149,14 +102,16 @@ void seedDemo(SqliteDb& db, const std::string& today, DemoDraft& draft)
     // A new teammate the owner keeps away from photos, rates and stock figures.
     insertUser(db, UserRow{kTraineeAccount, workspace, "Pooja Rathod", "pooja@kesarbagh.example", "pooja", "staff", "",
                            Json{{"catalogue.photos", false}, {"ai.photos", false}, {"catalogue.stock", false}}, false});
-    seedCatalogue(db, workspace, today, draft);
+    auto seeded = seedCatalogue(db, workspace, today, articles);
     moveRevision(db, workspace);
+    return seeded;
 }
 
 // What the shell's panels show beyond the catalogue: more teammates and
 // customers, conversations, quotations and history. Also run on a demo data
-// root seeded before these existed; it adds only what is missing.
-void extendDemo(SqliteDb& db, const std::string& today)
+// root seeded before these existed; it adds only what is missing. `seeded`: the
+// records of a demo seeded in this same transaction, null for one seeded before.
+void extendDemo(SqliteDb& db, const std::string& today, const Seeded* seeded)
 {
     const std::string workspace = kDemoWorkspaceId;
     if (!findWorkspace(db, workspace)) return;
@@ -182,9 +137,12 @@ void extendDemo(SqliteDb& db, const std::string& today)
         if (!findDocument(db, workspace, "customer", customer["id"].get<std::string>()))
             putDocument(db, workspace, "customer", customer["id"].get<std::string>(), customer,
                         customer["updatedAt"].get<std::string>());
-    std::vector<Json> customers, articles;
-    for (auto& document : listDocuments(db, workspace, "customer")) customers.push_back(std::move(document.body));
-    for (auto& document : listDocuments(db, workspace, "article")) articles.push_back(std::move(document.body));
+    Seeded stored;
+    if (!seeded) {
+        for (auto& document : listDocuments(db, workspace, "customer")) stored.customers.push_back(std::move(document.body));
+        for (auto& document : listDocuments(db, workspace, "article")) stored.articles.push_back(std::move(document.body));
+    }
+    const auto& [customers, articles] = seeded ? *seeded : stored;
     if (listDocuments(db, workspace, "activity").empty())
         for (const auto& note : demoConversations(customers, today))
             putDocument(db, workspace, "activity", note["id"].get<std::string>(), note, note["at"].get<std::string>());
@@ -241,13 +199,15 @@ void ensureDemoWorkspace(Store& store, const ServeOptions& options, const std::s
     const std::lock_guard lock(mutex);
     if (ready) return;
     const bool present = store.with([](SqliteDb& db) { return findWorkspace(db, kDemoWorkspaceId).has_value(); });
-    std::optional<DemoDraft> draft;
-    if (!present) draft = draftDemo(today, options.articles);
+    // Made before the store is locked.
+    std::optional<std::vector<DemoArticle>> articles;
+    if (!present) articles = demoCatalogue(today, options.articles);
     store.with([&](SqliteDb& db) {
         if (present && metaValue(db, "demoExtended") == "1") return;
         SqliteTransaction transaction(db);
-        if (draft) seedDemo(db, today, *draft);
-        extendDemo(db, today);
+        std::optional<Seeded> seeded;
+        if (articles) seeded = seedDemo(db, today, *articles);
+        extendDemo(db, today, seeded ? &*seeded : nullptr);
         setMetaValue(db, "demoExtended", "1");
         transaction.commit();
     });
