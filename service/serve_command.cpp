@@ -9,11 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <csignal>
 #include <iostream>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +39,47 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_stopped = false;
+};
+
+// Tells the `start` that spawned this service how its start went, on the pipe it
+// handed over: the origin line once the service listens and has seeded, or the error.
+// After an error the pipe is closed only as `serve` returns, its database closed, so
+// the end `start` sees is the service's own.
+class ReadyReport
+{
+public:
+    explicit ReadyReport(int fd) : m_fd(fd) {}
+    ~ReadyReport() { close(); }
+    ReadyReport(const ReadyReport&) = delete;
+    ReadyReport& operator=(const ReadyReport&) = delete;
+
+    void ready(const std::string& origin)
+    {
+        send(Json{{"origin", origin}});
+        close();
+    }
+    void failed(const std::string& error) { send(Json{{"error", error}}); }
+
+private:
+    void send(const Json& report)
+    {
+        if (m_fd < 0) return;
+        const auto line = report.dump() + "\n";
+        // A start that gave up has closed its end: the write fails (SIGPIPE is ignored) and is dropped.
+        for (std::size_t sent = 0; sent < line.size();) {
+            const auto written = ::write(m_fd, line.data() + sent, line.size() - sent);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) break;
+            sent += std::size_t(written);
+        }
+    }
+    void close()
+    {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+    int m_fd;
 };
 
 std::string localDevice(Store& store)
@@ -75,6 +118,7 @@ int runServe(const std::vector<std::string>& args)
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    ReadyReport report(options.readyFd);
     try {
         Store store(options.dataRoot);
         applySeed(store, options, options.businessDay());
@@ -101,6 +145,7 @@ int runServe(const std::vector<std::string>& args)
 
         if (options.publish) publishDesktopService(options.dataRoot, origin, control);
         std::cout << Json{{"origin", origin}}.dump() << std::endl;
+        report.ready(origin);
 
         latch.wait();
         // Withdrawn first, so a start arriving now does not reuse a service that is going away.
@@ -113,6 +158,7 @@ int runServe(const std::vector<std::string>& args)
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "serve: " << error.what() << std::endl;
+        report.failed(error.what());
         return 1;
     }
 }

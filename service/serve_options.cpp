@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <regex>
 #include <stdexcept>
 
@@ -63,6 +64,12 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args)
             options.publicBaseUrl = value();
         } else if (arg == "--publish") {
             options.publish = true;
+        } else if (arg == "--ready-fd") {
+            const auto text = value();
+            if (!std::regex_match(text, std::regex("[0-9]{1,4}")) || std::stoi(text) < 3 ||
+                ::fcntl(std::stoi(text), F_GETFD) == -1)
+                throw std::invalid_argument("--ready-fd needs an open file descriptor from 3 up.");
+            options.readyFd = std::stoi(text);
         } else if (arg == "--owner-password") {
             options.ownerPassword = value();
         } else if (arg == "--staff-password") {

@@ -15,6 +15,7 @@ struct ServeOptions
     bool demo = false; // the shared service offers the demo sign-in only when asked to
     std::string publicBaseUrl; // shared mode; empty: origin + "/nabru"
     bool publish = false;
+    int readyFd = -1; // from `start`: told one JSON line once the service listens, or why it failed
     std::optional<std::string> ownerPassword;
     std::optional<std::string> staffPassword;
 

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,12 +13,12 @@
 #include <filesystem>
 #include <iostream>
 #include <netinet/in.h>
+#include <poll.h>
 #include <regex>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <arpa/inet.h>
 
@@ -64,6 +65,7 @@ bool portFree(int port)
 }
 
 // Holds data/private/start.lock, so two starts on one data root never run two services.
+// Waits for another start's lock in the kernel, woken by an alarm at the deadline.
 class StartLock
 {
 public:
@@ -71,24 +73,42 @@ public:
     {
         m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd < 0) throw std::runtime_error("Could not open " + file.string() + ".");
-        const auto deadline = Clock::now() + kStartWait + std::chrono::seconds(30);
-        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK && errno != EINTR) throw std::runtime_error("Could not lock " + file.string() + ".");
-            if (Clock::now() > deadline) throw std::runtime_error("Another start of the workspace service did not finish.");
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) return;
+        if (errno != EWOULDBLOCK && errno != EINTR) fail("Could not lock " + file.string() + ".");
+        const auto limit = kStartWait + std::chrono::seconds(30);
+        const auto deadline = Clock::now() + limit;
+        struct sigaction wake{};
+        wake.sa_handler = [](int) {};
+        sigemptyset(&wake.sa_mask);
+        // No SA_RESTART: the alarm breaks the wait.
+        ::sigaction(SIGALRM, &wake, nullptr);
+        ::alarm(unsigned(std::chrono::duration_cast<std::chrono::seconds>(limit).count()));
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) fail("Could not lock " + file.string() + ".");
+            if (Clock::now() >= deadline) fail("Another start of the workspace service did not finish.");
         }
+        ::alarm(0);
     }
     ~StartLock() { ::close(m_fd); }
     StartLock(const StartLock&) = delete;
     StartLock& operator=(const StartLock&) = delete;
 
 private:
+    [[noreturn]] void fail(const std::string& message)
+    {
+        ::alarm(0);
+        ::close(m_fd);
+        throw std::runtime_error(message);
+    }
+
     int m_fd = -1;
 };
 
 // Starts `serve` in its own session, detached from this process (which exits
-// at once), with no terminal and its output appended to the log. Returns its pid.
-pid_t spawnDetached(const std::string& self, const std::vector<std::string>& args, const std::filesystem::path& log)
+// at once), with no terminal and its output appended to the log. The service is
+// handed `report`, a pipe's write end, as --ready-fd. Returns its pid.
+pid_t spawnDetached(const std::string& self, const std::vector<std::string>& args, const std::filesystem::path& log,
+                    int report)
 {
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0) throw std::runtime_error("Could not start the workspace service.");
@@ -98,16 +118,21 @@ pid_t spawnDetached(const std::string& self, const std::vector<std::string>& arg
         ::setsid();
         const pid_t service = ::fork();
         if (service == 0) {
+            // A copy above the standard streams and without close-on-exec: the one the service keeps.
+            const int ready = ::fcntl(report, F_DUPFD, 3);
             const int in = ::open("/dev/null", O_RDONLY);
             const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-            if (in < 0 || out < 0) ::_exit(127);
+            if (ready < 0 || in < 0 || out < 0) ::_exit(127);
             ::dup2(in, STDIN_FILENO);
             ::dup2(out, STDOUT_FILENO);
             ::dup2(out, STDERR_FILENO);
             if (::chdir("/") != 0) ::_exit(127);
+            auto all = args;
+            all.push_back("--ready-fd");
+            all.push_back(std::to_string(ready));
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(self.c_str()));
-            for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            for (const auto& arg : all) argv.push_back(const_cast<char*>(arg.c_str()));
             argv.push_back(nullptr);
             ::execv(self.c_str(), argv.data());
             ::_exit(127);
@@ -125,7 +150,62 @@ pid_t spawnDetached(const std::string& self, const std::vector<std::string>& arg
     return service;
 }
 
-bool running(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+// The read end of the pipe a spawned service reports on.
+class ReportPipe
+{
+public:
+    ReportPipe()
+    {
+        if (::pipe2(m_ends, O_CLOEXEC) != 0) throw std::runtime_error("Could not start the workspace service.");
+    }
+    ~ReportPipe()
+    {
+        for (const int end : m_ends)
+            if (end >= 0) ::close(end);
+    }
+    ReportPipe(const ReportPipe&) = delete;
+    ReportPipe& operator=(const ReportPipe&) = delete;
+
+    [[nodiscard]] int writeEnd() const { return m_ends[1]; }
+    // Once the service holds its copy: the pipe ends when the service lets it go.
+    void closeWriteEnd()
+    {
+        ::close(m_ends[1]);
+        m_ends[1] = -1;
+    }
+
+    enum class Outcome { line, ended, timedOut };
+
+    // Waits for the next line (into `line`), the end of the pipe or the deadline, whichever comes first.
+    Outcome next(Clock::time_point deadline, std::string& line)
+    {
+        for (;;) {
+            if (const auto end = m_buffer.find('\n'); end != std::string::npos) {
+                line = m_buffer.substr(0, end);
+                m_buffer.erase(0, end + 1);
+                return Outcome::line;
+            }
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return Outcome::timedOut;
+            pollfd ready{m_ends[0], POLLIN, 0};
+            const int polled = ::poll(&ready, 1, int(std::min<long long>(left, 60000)));
+            if (polled < 0 && errno == EINTR) continue;
+            if (polled == 0) continue;
+            char chunk[4096];
+            const auto got = polled < 0 ? -1 : ::read(m_ends[0], chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return Outcome::ended;
+            // A report is one short line; anything longer is no report.
+            if (m_buffer.size() + std::size_t(got) > kMaxReport) return Outcome::ended;
+            m_buffer.append(chunk, std::size_t(got));
+        }
+    }
+
+private:
+    static constexpr std::size_t kMaxReport = 64 * 1024;
+    int m_ends[2] = {-1, -1};
+    std::string m_buffer;
+};
 
 struct StartResult
 {
@@ -133,18 +213,25 @@ struct StartResult
     bool exited = false; // the service ended without coming up
 };
 
+// Spawns the service and waits for what it reports: ready once it listens, or its
+// failure, after which its end (the pipe closing) is awaited too.
 StartResult startAndWait(const std::string& self, const std::string& dataRoot, const std::filesystem::path& log,
                          int port)
 {
-    const auto pid = spawnDetached(
-        self, {"serve", "--data-root", dataRoot, "--port", std::to_string(port), "--publish"}, log);
+    ReportPipe report;
+    spawnDetached(self, {"serve", "--data-root", dataRoot, "--port", std::to_string(port), "--publish"}, log,
+                  report.writeEnd());
+    report.closeWriteEnd();
     const auto deadline = Clock::now() + kStartWait;
-    while (Clock::now() < deadline) {
-        if (auto origin = liveOrigin(dataRoot)) return {origin, false};
-        if (!running(pid)) return {liveOrigin(dataRoot), true};
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::string line;
+    auto outcome = report.next(deadline, line);
+    if (outcome == ReportPipe::Outcome::line) {
+        const auto told = Json::parse(line, nullptr, false);
+        if (told.is_object() && told.contains("origin")) return {liveOrigin(dataRoot), false};
+        while (outcome == ReportPipe::Outcome::line) outcome = report.next(deadline, line);
     }
-    return {};
+    if (outcome == ReportPipe::Outcome::timedOut) return {};
+    return {liveOrigin(dataRoot), true};
 }
 
 void printOrigin(const std::string& origin) { std::cout << Json{{"origin", origin}}.dump() << std::endl; }
