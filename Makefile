@@ -1,6 +1,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 DEMO_HOME ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/nabru-demo
+# Workspace sizes (articles) the scale benchmark measures.
+SIZES ?= 2000 20000 100000
 
 .PHONY: deps configure build demo test bench clean
 
@@ -21,9 +23,10 @@ test: build
 
 bench: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNABRU_BENCH=ON >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target catalogue_benchmark order_benchmark
+	@cmake --build $(BUILD) -j $(JOBS) --target catalogue_benchmark order_benchmark scale_benchmark
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/catalogue_benchmark
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/order_benchmark
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/scale_benchmark $(SIZES)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,22 +1,27 @@
 #pragma once
 
-// What the benchmarks share: a stand-in seeded with a generated catalogue, and the spread of
-// repeated timings.
+// What the benchmarks share: a stand-in seeded with a generated catalogue, the spread of
+// repeated timings, a process's memory and a watchdog of the interface thread.
 #include "api/data_paths.h"
 #include "api/json.h"
 #include "api/sales_api.h"
+#include "catalogue/article_photo_tile.h"
 #include "kit/theme.h"
 #include "support/await_task.h"
+#include "bench_watchdog.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <fstream>
+#include <limits>
 #include <csignal>
 #include <functional>
 #include <iostream>
@@ -62,17 +67,30 @@ inline void spin(const std::function<bool()>& done, const char* what)
 class BenchService
 {
 public:
-    explicit BenchService(const QString& dataRoot, int articles = kArticles)
+    struct Options
     {
-        const QStringList args{QStringLiteral("serve"),     QStringLiteral("--port"),      QStringLiteral("0"),
-                               QStringLiteral("--data-root"), dataRoot,                   QStringLiteral("--seed"),
-                               QStringLiteral("demo"),      QStringLiteral("--articles"), QString::number(articles),
-                               QStringLiteral("--today"),   QStringLiteral("2026-12-31")};
+        int articles = kArticles;
+        // Publishes itself for the data root, so that the program's own start finds it.
+        bool publish = false;
+        int seedLimitMs = kSeedLimitMs;
+    };
+
+    explicit BenchService(const QString& dataRoot, int articles = kArticles)
+        : BenchService(dataRoot, Options{articles, false, kSeedLimitMs})
+    {
+    }
+    BenchService(const QString& dataRoot, const Options& options)
+    {
+        QStringList args{QStringLiteral("serve"),     QStringLiteral("--port"),      QStringLiteral("0"),
+                         QStringLiteral("--data-root"), dataRoot,                   QStringLiteral("--seed"),
+                         QStringLiteral("demo"),      QStringLiteral("--articles"), QString::number(options.articles),
+                         QStringLiteral("--today"),   QStringLiteral("2026-12-31")};
+        if (options.publish) args << QStringLiteral("--publish");
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The service goes with the benchmark, also when the benchmark crashes.
         m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start(QStringLiteral(NABRU_TEST_SERVICE), args);
-        const QDeadlineTimer deadline(kSeedLimitMs);
+        const QDeadlineTimer deadline(options.seedLimitMs);
         while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
             if (!m_process.canReadLine() && !m_process.waitForReadyRead(1000)) continue;
             const auto line = Json::parse(m_process.readLine().toStdString(), nullptr, false);
@@ -85,18 +103,65 @@ public:
     {
         if (m_process.state() == QProcess::NotRunning) return;
         m_process.terminate();
-        if (!m_process.waitForFinished(5000)) m_process.kill();
+        if (!m_process.waitForFinished(30000)) m_process.kill();
         m_process.waitForFinished(5000);
     }
     BenchService(const BenchService&) = delete;
     BenchService& operator=(const BenchService&) = delete;
 
     [[nodiscard]] const QString& origin() const { return m_origin; }
+    [[nodiscard]] qint64 pid() const { return m_process.processId(); }
 
 private:
     QProcess m_process;
     QString m_origin;
 };
+
+// Cards of the page before are hidden and deleted later: they may go while this waits.
+using Photos = QList<QPointer<CataloguePhoto>>;
+
+// The photos shown inside `area` (a grid, a page).
+inline Photos photosOf(QWidget& area)
+{
+    Photos photos;
+    for (auto* photo : area.findChildren<CataloguePhoto*>()) photos << photo;
+    return photos;
+}
+
+// Every shown photo is decoded, or failed.
+inline bool photosIn(const Photos& shown)
+{
+    for (const auto& photo : shown) {
+        if (!photo || !photo->isVisible()) continue;
+        auto& state = photo->state();
+        if (!state.leadPhotoId()) continue;
+        if (state.result().loading() || (state.result().pixmap().isNull() && !state.result().failed())) return false;
+    }
+    return true;
+}
+
+// VmRSS and VmHWM of a process in kB, from /proc/<pid>/status (-1 when unreadable).
+struct Memory
+{
+    long long rssKb = -1;
+    long long hwmKb = -1;
+};
+
+inline Memory memoryOf(qint64 pid)
+{
+    Memory memory;
+    std::ifstream status("/proc/" + (pid > 0 ? std::to_string(pid) : std::string("self")) + "/status");
+    std::string key;
+    long long value = 0;
+    std::string unit;
+    while (status >> key) {
+        if (key == "VmRSS:" && status >> value >> unit) memory.rssKb = value;
+        else if (key == "VmHWM:" && status >> value >> unit) memory.hwmKb = value;
+        else status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return memory;
+}
+
 
 // Starts the application offscreen with a temporary data home, seeds the stand-in, signs in as the
 // demo owner with its access record and runs `measure`; the exit code of the benchmark.

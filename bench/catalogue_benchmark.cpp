@@ -184,28 +184,6 @@ QList<QRect> cardBoxes(CataloguePhotoGrid& grid, const std::vector<Json>& items)
     return boxes;
 }
 
-// Cards of the page before are hidden and deleted later: they may go while this waits.
-using Photos = QList<QPointer<CataloguePhoto>>;
-
-Photos photosOf(CataloguePhotoGrid& grid)
-{
-    Photos photos;
-    for (auto* photo : grid.findChildren<CataloguePhoto*>()) photos << photo;
-    return photos;
-}
-
-bool photosIn(const Photos& shown)
-{
-    for (const auto& photo : shown) {
-        if (!photo || !photo->isVisible()) continue;
-        auto& state = photo->state();
-        if (!state.leadPhotoId()) continue;
-        if (state.result().loading() || (state.result().pixmap().isNull() && !state.result().failed())) return false;
-    }
-    return true;
-}
-
-
 ClientTiming timeClient(CatalogueBrowser& browser, QScrollArea& frame, SalesApi& api, const Case& c)
 {
     auto& state = browser.state();
