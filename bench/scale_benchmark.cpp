@@ -24,7 +24,6 @@
 #include <httplib.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QMainWindow>
@@ -48,7 +47,6 @@ constexpr int kStartRuns = 5;
 constexpr int kLargeSeedLimitMs = 40 * 60 * 1000;
 constexpr int kClientLimitMs = 15 * 60 * 1000;
 constexpr int kProbeLimitMs = 120000;
-constexpr auto kDay = "2026-12-31";
 
 // The snapshot as measured before this work (issue figures), for the "ten times faster" aim.
 const std::map<int, double> kSnapshotBefore{{2000, 69}, {20000, 907}, {100000, 4700}};
