@@ -138,7 +138,7 @@ private slots:
         EntryPage page(true);
         page.resize(1400, 860);
         page.show();
-        QTRY_VERIFY_WITH_TIMEOUT(page.snapshot().has_value() || !page.errorText().isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.snapshot() != nullptr || !page.errorText().isEmpty(), 60000);
         QCOMPARE(page.errorText(), QString());
         QVERIFY(!page.onlineChosen());
         QVERIFY(!page.api().automaticSaving());
@@ -164,7 +164,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(logout->isFinished(), 10000);
         QCOMPARE(logout->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         logout->deleteLater();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.snapshot().has_value(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.snapshot() == nullptr, 5000);
         QVERIFY(!page.starting());
         QTRY_VERIFY(!page.workspace());
         QVERIFY(named<QWidget>(page, "sign-in-form")->isVisible());
@@ -219,7 +219,7 @@ private slots:
 
         // Sign out returns to the form without a new start-up.
         named<QToolButton>(*shell, "sign-out")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.snapshot().has_value(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.snapshot() == nullptr, 10000);
         QVERIFY(!page.starting());
 
         // Staff mode: its own caption and link; the teammate lands as "Sales team".
@@ -241,13 +241,13 @@ private slots:
         QVERIFY(reopened.ok());
         QCOMPARE(page.workspace(), shell);
         QCOMPARE(shell->state().section(), SectionId{9});
-        QVERIFY(page.snapshot().has_value());
+        QVERIFY(page.snapshot() != nullptr);
 
         // With this computer chosen meanwhile, reopening goes back through start-up.
         StoragePreference().save(false);
         reopened = settle(page.reopen(), 60000);
         QVERIFY(reopened.ok());
-        QVERIFY(!page.snapshot().has_value());
+        QVERIFY(page.snapshot() == nullptr);
         waitUntilSettled(page, 60000);
         QCOMPARE(page.errorText(), QString());
         QVERIFY(!page.onlineChosen());

@@ -207,7 +207,9 @@ private slots:
         QApplication::processEvents();
         QVERIFY(firstCard->isVisibleTo(board));
         QCOMPARE(across->value(), 200);
+        // A new lead comes with a new revision.
         Json changed = snapshot();
+        changed["revision"] = "r2";
         changed["leads"].push_back({{"id", "n1"}, {"company", "New Firm"}, {"stage", "Won"}});
         ws.state().replaceSnapshot(changed);
         QVERIFY(spinUntil([&] { return across->value() == 200; }));

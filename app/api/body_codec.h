@@ -3,6 +3,8 @@
 #include "api/json.h"
 
 #include <QByteArray>
+#include <QRunnable>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
@@ -10,6 +12,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 
 // Conversions of request and answer bodies. Each takes and returns values
 // only, so any of them may run on a worker thread.
@@ -28,8 +31,9 @@ namespace BodyCodec {
 
 }  // namespace BodyCodec
 
-// Runs `job` on a worker and resumes with its result; an exception thrown by
-// the job is rethrown here rather than wrapped by QtConcurrent.
+// Runs `job` on a worker and resumes with its result, moved out of the future
+// rather than copied (a parsed snapshot is a tree of many megabytes); an
+// exception thrown by the job is rethrown here rather than wrapped by QtConcurrent.
 template <typename Job>
 QCoro::Task<std::invoke_result_t<Job>> offThread(Job job)
 {
@@ -48,7 +52,26 @@ QCoro::Task<std::invoke_result_t<Job>> offThread(Job job)
         }
         return outcome;
     };
-    Outcome outcome = co_await QtConcurrent::run(guarded);
+    QFuture<Outcome> future = QtConcurrent::run(guarded);
+    co_await QFuture<void>(future);
+    Outcome outcome = future.takeResult();
     if (outcome.error) std::rethrow_exception(outcome.error);
     co_return std::move(*outcome.value);
+}
+
+// Frees `value` on a worker. Freeing a parsed tree of many megabytes costs the
+// interface thread tens of milliseconds; nothing else may still refer into it.
+template <typename Value>
+void dropOffThread(Value value)
+{
+    class Drop : public QRunnable
+    {
+    public:
+        explicit Drop(Value held) : m_held(std::move(held)) {}
+        void run() override { [[maybe_unused]] const Value gone = std::move(m_held); }
+
+    private:
+        Value m_held;
+    };
+    QThreadPool::globalInstance()->start(new Drop(std::move(value)));
 }

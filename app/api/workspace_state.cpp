@@ -1,11 +1,16 @@
 #include "api/workspace_state.h"
 
 #include "api/api_exception.h"
+#include "api/body_codec.h"
 #include "api/data_paths.h"
 #include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/snapshot_reader.h"
 #include "api/values.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
 
 namespace {
 
@@ -25,14 +30,48 @@ std::optional<QString> revisionText(const Json& map)
     return optionalTextAt(map, "revision");
 }
 
+// What a snapshot's revision stands for. Two snapshots of one revision hold the same lists for
+// the same user, rights and day, which are compared: these, the bulk of a large workspace's
+// snapshot, never are.
+constexpr std::array<std::string_view, 5> kRevisionLists = {"leads", "activities", "products", "quotes",
+                                                             "customerSummary"};
+
+bool revisionList(const std::string& key)
+{
+    return std::find(kRevisionLists.begin(), kRevisionLists.end(), key) != kRevisionLists.end();
+}
+
+// Whether `next` says what `held` says: the revision its lists were served under, and every
+// other part of it alike. Without a revision on either side it counts as new.
+bool sameSnapshot(const Json& held, const std::optional<QString>& listsRevision, const Json& next)
+{
+    if (!listsRevision || revisionText(next) != listsRevision || held.size() != next.size()) return false;
+    for (auto it = next.begin(); it != next.end(); ++it) {
+        const auto there = held.find(it.key());
+        if (there == held.end()) return false;
+        if (!revisionList(it.key()) && *there != it.value()) return false;
+    }
+    return true;
+}
+
+// Empties a list of the snapshot; whether it held anything (or was missing).
+bool emptied(Json& snapshot, const char* key)
+{
+    Json& list = snapshot[key];
+    if (list.is_array() && list.empty()) return false;
+    list = Json::array();
+    return true;
+}
+
 }  // namespace
 
 WorkspaceState::WorkspaceState(SalesApi& api, Json data, Hooks hooks, QObject* parent)
-    : QObject(parent), m_api(api), m_data(std::move(data)), m_hooks(std::move(hooks))
+    : QObject(parent), m_api(api), m_data(std::make_shared<Json>(std::move(data))), m_hooks(std::move(hooks))
 {
-    if (!m_data.is_object()) m_data = Json::object();
+    if (!m_data->is_object()) *m_data = Json::object();
     m_initialAddress = m_api.address();
-    m_revision = revisionText(m_data);
+    m_revision = revisionText(*m_data);
+    m_listsRevision = m_revision;
     m_online = m_api.online();
 
     if (m_online) {
@@ -76,6 +115,7 @@ WorkspaceState::WorkspaceState(SalesApi& api, Json data, Hooks hooks, QObject* p
 WorkspaceState::~WorkspaceState()
 {
     end();
+    dropOffThread(std::move(m_data));
 }
 
 void WorkspaceState::setPollIntervalsForTests(milliseconds access, milliseconds version)
@@ -95,7 +135,7 @@ QString WorkspaceState::guideKey(const Json& user)
 void WorkspaceState::firstFrameShown()
 {
     if (!alive()) return;
-    if (m_data.value("deferred", false) == true) refreshOnline();
+    if (m_data->value("deferred", false) == true) refreshOnline();
 }
 
 void WorkspaceState::end()
@@ -106,6 +146,14 @@ void WorkspaceState::end()
     m_versionTimer.stop();
     disconnect(m_changeSubscription);
     if (m_online) m_api.confirmOnlineSave = nullptr;
+}
+
+void WorkspaceState::adopt(Json next)
+{
+    if (!sameSnapshot(*m_data, m_listsRevision, next)) ++m_snapshotVersion;
+    m_listsRevision = revisionText(next);
+    dropOffThread(std::exchange(m_data, std::make_shared<Json>(std::move(next))));
+    publish();
 }
 
 void WorkspaceState::publish()
@@ -188,8 +236,7 @@ QCoro::Task<void> WorkspaceState::refresh()
     try {
         Json answer = co_await m_api.bootstrap();
         if (!self || !self->alive()) co_return;
-        m_data = std::move(answer);
-        publish();
+        adopt(std::move(answer));
     } catch (const std::exception& error) {
         if (!self || !self->alive()) co_return;
         if (statusOf(error) == 401) {
@@ -238,8 +285,13 @@ QCoro::Task<void> WorkspaceState::checkAccess()
         Json answer = co_await m_api.call(QStringLiteral("/access"));
         if (!self) co_return;
         if (self->alive()) {
-            m_data["access"] = std::move(answer);
-            pruneToAccess();
+            Json& held = (*m_data)["access"];
+            const bool moved = held != answer;
+            held = std::move(answer);
+            const bool pruned = pruneToAccess();
+            // Pruned lists no longer are what their revision stands for.
+            if (pruned) m_listsRevision.reset();
+            if (moved || pruned) ++m_snapshotVersion;
             publish();
         }
     } catch (const std::exception& error) {
@@ -254,17 +306,20 @@ QCoro::Task<void> WorkspaceState::checkAccess()
     m_checkingAccess = false;
 }
 
-void WorkspaceState::pruneToAccess()
+bool WorkspaceState::pruneToAccess()
 {
+    Json& data = *m_data;
+    bool pruned = false;
     if (!can(QStringLiteral("crm.view"))) {
-        m_data["leads"] = Json::array();
-        m_data["activities"] = Json::array();
+        pruned |= emptied(data, "leads");
+        pruned |= emptied(data, "activities");
     }
-    if (!can(QStringLiteral("catalogue.view"))) m_data["products"] = Json::array();
-    if (!can(QStringLiteral("quotations.view"))) m_data["quotes"] = Json::array();
+    if (!can(QStringLiteral("catalogue.view"))) pruned |= emptied(data, "products");
+    if (!can(QStringLiteral("quotations.view"))) pruned |= emptied(data, "quotes");
     if (m_hooks.sectionAllowed)
         for (auto& [section, kept] : m_keptStates)
             if (!m_hooks.sectionAllowed(*this, section)) kept = Json::object();
+    return pruned;
 }
 
 QCoro::Task<void> WorkspaceState::checkOnlineVersion()
@@ -301,11 +356,10 @@ QCoro::Task<void> WorkspaceState::refreshOnline()
         if (self->alive()) {
             if (const auto& held = m_api.storageNotice()) {
                 copy["storageNotice"] = us(*held);
-            } else if (m_data.contains("storageNotice")) {
-                copy["storageNotice"] = m_data["storageNotice"];
+            } else if (const auto notice = m_data->find("storageNotice"); notice != m_data->end()) {
+                copy["storageNotice"] = *notice;
             }
-            m_data = std::move(copy);
-            publish();
+            adopt(std::move(copy));
         }
     } catch (const std::exception&) {
         // A sign-in that ended is found by the next access check.
@@ -317,13 +371,12 @@ QCoro::Task<void> WorkspaceState::refreshOnline()
 void WorkspaceState::replaceSnapshot(Json data)
 {
     if (!data.is_object()) return;
-    m_data = std::move(data);
-    publish();
+    adopt(std::move(data));
 }
 
 Json WorkspaceState::user() const
 {
-    return snapshotUser(m_data);
+    return snapshotUser(*m_data);
 }
 
 bool WorkspaceState::owner() const
@@ -333,54 +386,58 @@ bool WorkspaceState::owner() const
 
 std::vector<Json> WorkspaceState::leads() const
 {
-    return snapshotLeads(m_data);
+    return snapshotLeads(*m_data);
 }
 
 std::vector<Json> WorkspaceState::activities() const
 {
-    return snapshotActivities(m_data);
+    return snapshotActivities(*m_data);
 }
 
 std::vector<Json> WorkspaceState::quotes() const
 {
-    return snapshotQuotes(m_data);
+    return snapshotQuotes(*m_data);
 }
 
 std::vector<Json> WorkspaceState::products() const
 {
-    return snapshotProducts(m_data);
+    return snapshotProducts(*m_data);
 }
 
 std::vector<Json> WorkspaceState::open() const
 {
-    return openLeads(m_data);
+    return openLeads(*m_data);
 }
 
 std::vector<Json> WorkspaceState::due() const
 {
-    return dueLeads(m_data);
+    return dueLeads(*m_data);
 }
 
 int WorkspaceState::pendingOrderApprovals() const
 {
-    return ::pendingOrderApprovals(m_data);
+    return ::pendingOrderApprovals(*m_data);
 }
 
 std::optional<QString> WorkspaceState::storageNotice() const
 {
-    const auto it = m_data.find("storageNotice");
-    if (it == m_data.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
+    const auto it = m_data->find("storageNotice");
+    if (it == m_data->end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;
     return qs(it->get<std::string>());
 }
 
 void WorkspaceState::setPendingOrderApprovals(const Json& count)
 {
-    m_data["pendingOrderApprovals"] = count;
+    const auto held = m_data->find("pendingOrderApprovals");
+    if (held == m_data->end() || *held != count) {
+        (*m_data)["pendingOrderApprovals"] = count;
+        ++m_snapshotVersion;
+    }
     publish();
 }
 
 void WorkspaceState::dismissStorageNotice()
 {
-    m_data.erase("storageNotice");
+    if (m_data->erase("storageNotice") > 0) ++m_snapshotVersion;
     publish();
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -67,7 +68,13 @@ public:
 
     // The snapshot and values derived from it, computed on every use.
     [[nodiscard]] SalesApi& api() const { return m_api; }
-    [[nodiscard]] const Json& data() const { return m_data; }
+    [[nodiscard]] const Json& data() const { return *m_data; }
+    // The same snapshot for holders outside the shell (the entry page): shared, never copied.
+    [[nodiscard]] std::shared_ptr<const Json> sharedData() const { return m_data; }
+    // Grows whenever what the snapshot says changed: a replacement of another revision or with
+    // other small parts (user, access, day, counts, notice, ...), or a change in place. Pages
+    // compare it instead of the snapshot's text.
+    [[nodiscard]] quint64 snapshotVersion() const { return m_snapshotVersion; }
     [[nodiscard]] Json user() const;
     [[nodiscard]] bool owner() const;
     [[nodiscard]] bool online() const { return m_online; }
@@ -129,11 +136,17 @@ signals:
     void floatingControlChanged(SectionId section);
 
 private:
-    void pruneToAccess();
+    // Whether it emptied a list that held something.
+    bool pruneToAccess();
+    void adopt(Json next);
     void publish();
 
     SalesApi& m_api;
-    Json m_data;
+    // Never null; replaced snapshots are freed on a worker.
+    std::shared_ptr<Json> m_data;
+    quint64 m_snapshotVersion = 0;
+    // The revision the snapshot's lists were served under; none once pruned in place.
+    std::optional<QString> m_listsRevision;
     Hooks m_hooks;
     QString m_initialAddress;
     QString m_guideFile;

@@ -12,7 +12,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <string>
 
 void clearLayout(QLayout* layout)
 {
@@ -36,13 +35,25 @@ QLabel* wrapped(QLabel* label)
 
 void redrawOnChange(QWidget* page, const SectionContext& context, std::function<void()> redraw)
 {
-    const auto drawnFrom = [context] {
-        const auto access = context.alive() ? context.api().access() : nullptr;
-        return context.snapshot().dump() + (access ? access->dump() : std::string());
+    // What a page was drawn from: the snapshot's version and the client's access record. Neither
+    // is written out: a large workspace's snapshot is many megabytes of text.
+    struct DrawnFrom
+    {
+        quint64 snapshot = 0;
+        std::shared_ptr<const Json> access;
+
+        [[nodiscard]] bool operator==(const DrawnFrom& other) const
+        {
+            const bool sameAccess = access == other.access || (access && other.access && *access == *other.access);
+            return snapshot == other.snapshot && sameAccess;
+        }
     };
-    auto last = std::make_shared<std::string>(drawnFrom());
+    const auto drawnFrom = [context] {
+        return DrawnFrom{context.snapshotVersion(), context.alive() ? context.api().access() : nullptr};
+    };
+    auto last = std::make_shared<DrawnFrom>(drawnFrom());
     context.onSnapshotChanged(page, [drawnFrom, last, redraw] {
-        std::string now = drawnFrom();
+        DrawnFrom now = drawnFrom();
         if (now == *last) return;
         *last = std::move(now);
         redraw();

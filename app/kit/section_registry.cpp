@@ -21,6 +21,11 @@ const Json& SectionContext::snapshot() const
     return m_workspace ? m_workspace->data() : empty;
 }
 
+quint64 SectionContext::snapshotVersion() const
+{
+    return m_workspace ? m_workspace->snapshotVersion() : 0;
+}
+
 Json SectionContext::user() const
 {
     return m_workspace ? m_workspace->user() : Json::object();

@@ -31,6 +31,9 @@ public:
     // The service client; asked only while the workspace is open.
     [[nodiscard]] SalesApi& api() const;
     [[nodiscard]] const Json& snapshot() const;
+    // Grows whenever what the snapshot says changed (`WorkspaceState::snapshotVersion`); 0 once
+    // the workspace is gone.
+    [[nodiscard]] quint64 snapshotVersion() const;
     [[nodiscard]] Json user() const;
     [[nodiscard]] bool owner() const;
     [[nodiscard]] bool can(const QString& key, bool fallback = true) const;

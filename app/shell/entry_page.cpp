@@ -433,7 +433,7 @@ QCoro::Task<void> EntryPage::reopen()
     if (online && co_await sharedStillChosen()) {
         if (!self) co_return;
         Json snapshot = co_await m_api->bootstrap(false);
-        if (!self || !m_snapshot) co_return;
+        if (!self || !m_shell) co_return;
         holdSnapshot(std::move(snapshot));
         co_return;
     }
@@ -442,10 +442,14 @@ QCoro::Task<void> EntryPage::reopen()
     co_await start();
 }
 
+std::shared_ptr<const Json> EntryPage::snapshot() const
+{
+    return m_shell ? m_shell->state().sharedData() : nullptr;
+}
+
 void EntryPage::holdSnapshot(Json snapshot)
 {
     const QString key = Workspace::identity(*m_api, snapshot);
-    m_snapshot = snapshot;
     if (m_shell && m_shell->property("identity").toString() == key) {
         m_shell->state().replaceSnapshot(std::move(snapshot));
     } else {
@@ -469,7 +473,6 @@ void EntryPage::holdSnapshot(Json snapshot)
 
 void EntryPage::dropSnapshot()
 {
-    m_snapshot.reset();
     if (m_shell) {
         m_screens->removeWidget(m_shell);
         m_shell->retire();

@@ -37,7 +37,8 @@ public:
     ~EntryPage() override;
 
     [[nodiscard]] SalesApi& api() const { return *m_api; }
-    [[nodiscard]] const std::optional<Json>& snapshot() const { return m_snapshot; }
+    // The open workspace's snapshot, shared with its shell; null while none is open.
+    [[nodiscard]] std::shared_ptr<const Json> snapshot() const;
     [[nodiscard]] const QString& errorText() const { return m_error; }
     [[nodiscard]] bool starting() const { return m_starting; }
     [[nodiscard]] bool signingIn() const { return m_signingIn; }
@@ -81,7 +82,6 @@ private:
     bool m_firstRun = false; // the local workspace has no owner yet
     QString m_error;
     QString m_progressText;
-    std::optional<Json> m_snapshot;
 
     QStackedLayout* m_screens = nullptr;
     QWidget* m_signInScreen = nullptr;
