@@ -112,6 +112,48 @@ private slots:
         QCOMPARE(Tracked::copies.load(), 0);
     }
 
+    void compressedAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("encoding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("read");
+        // A list long enough to be inflated and parsed on a worker.
+        Json big = Json::object();
+        for (int i = 0; i < 4000; ++i) big["products"].push_back({{"id", "p" + std::to_string(i)}, {"name", "Kurta " + std::to_string(i * 7919 % 10007)}});
+        const QByteArray bigText = QByteArray::fromStdString(big.dump());
+        const QByteArray packed = BodyCodec::gzip(bigText);
+        QVERIFY(packed.size() > 16384);
+        QTest::newRow("small gzip") << QByteArray("gzip") << BodyCodec::gzip("{\"a\":1}") << true;
+        QTest::newRow("large gzip") << QByteArray("gzip") << packed << true;
+        QTest::newRow("not compressed") << QByteArray() << bigText << true;
+        QTest::newRow("cut short") << QByteArray("gzip") << packed.left(packed.size() / 2) << false;
+        QTest::newRow("damaged") << QByteArray("gzip") << QByteArray("not a gzip stream at all") << false;
+        QTest::newRow("an encoding not asked for") << QByteArray("br") << bigText << false;
+        // Eleven megabytes of blanks inflated from a few kilobytes: held back as Qt would.
+        QTest::newRow("compression bomb") << QByteArray("gzip") << BodyCodec::gzip(QByteArray(11 << 20, ' ')) << false;
+    }
+
+    void compressedAnswers()
+    {
+        QFETCH(QByteArray, encoding);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, read);
+        ScriptedAnswer answer = ScriptedAnswer::json(200, body);
+        if (!encoding.isEmpty()) answer.header("Content-Encoding", encoding);
+        (*m_routes)[QStringLiteral("/catalogue/summary")] = answer;
+        const auto outcome = settle(m_api->call(QStringLiteral("/catalogue/summary")));
+        QVERIFY(outcome.done);
+        QCOMPARE(outcome.ok(), read);
+        if (read) {
+            const QByteArray text = encoding.isEmpty() ? body : *BodyCodec::gunzip(body);
+            QCOMPARE(*outcome.value, Json::parse(text.toStdString()));
+        } else {
+            QCOMPARE(outcome.message(), QStringLiteral("The sales service returned an unreadable response."));
+        }
+        // Asked for by name, so that Qt leaves the inflating to a worker.
+        QCOMPARE(m_routes->sentTo(QStringLiteral("/catalogue/summary")).first().header("accept-encoding"), QByteArray("gzip"));
+    }
+
     void theStateSharesItsOneSnapshot()
     {
         auto state = makeState();
@@ -119,11 +161,25 @@ private slots:
         QCOMPARE(shared.get(), &state->data());
         SectionContext context(*state, SectionId{0});
         QCOMPARE(&context.snapshot(), &state->data());
-        // A replacement leaves an earlier holder its own snapshot, whole.
+        // A replacement reaches every holder: there is no second copy to fall behind.
         state->replaceSnapshot(jsonLiteral("{'revision':'r2','leads':[]}"));
-        QCOMPARE((*shared)["revision"], Json("r1"));
+        QCOMPARE(shared.get(), &state->data());
         QCOMPARE(&context.snapshot(), &state->data());
-        QCOMPARE(state->data()["revision"], Json("r2"));
+        QCOMPARE((*shared)["revision"], Json("r2"));
+    }
+
+    void aLimitedListCopiesNoMore()
+    {
+        Json data = snapshot();
+        data["products"] = jsonLiteral("[{'id':'p1'},{'id':'p2'},{'id':'p3'}]");
+        auto state = makeState(data);
+        QCOMPARE(state->products(2), (std::vector<Json>{data["products"][0], data["products"][1]}));
+        QCOMPARE(state->products(9), state->products());
+        // Malformed reads as empty, however far the bad entry stands.
+        data["products"].push_back(7);
+        state->replaceSnapshot(data);
+        QVERIFY(state->products(1).empty());
+        QVERIFY(state->products().empty());
     }
 
     void replacementRedraws_data()

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace BodyCodec {
@@ -11,6 +12,9 @@ namespace {
 constexpr auto kGzipWindowBits = 31;  // 15 bits of window, gzip framing
 constexpr auto kFastest = 1;
 constexpr auto kMemoryLevel = 8;
+constexpr auto kAnyFramingWindowBits = 15 + 32;  // gzip or zlib, told apart by the header
+constexpr qint64 kBombCheckFrom = 10 * 1024 * 1024;
+constexpr qint64 kBombRatio = 40;
 
 // Walks UTF-8, rejecting overlong forms, surrogates and values past U+10FFFF.
 template <typename Byte>
@@ -82,6 +86,34 @@ QByteArray gzip(const QByteArray& bytes)
     deflateEnd(&stream);
     if (result != Z_STREAM_END) throw std::runtime_error("gzip compression failed");
     out.truncate(written);
+    return out;
+}
+
+std::optional<QByteArray> gunzip(const QByteArray& bytes)
+{
+    if (bytes.isEmpty()) return QByteArray();
+    z_stream stream{};
+    if (inflateInit2(&stream, kAnyFramingWindowBits) != Z_OK) return std::nullopt;
+    QByteArray out(std::max<qsizetype>(bytes.size() * 4, 4096), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        const auto written = qsizetype(stream.total_out);
+        if (written == out.size()) out.resize(out.size() * 2);
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + written);
+        stream.avail_out = uInt(out.size() - written);
+        result = inflate(&stream, Z_NO_FLUSH);
+        const bool stalled = result == Z_BUF_ERROR && stream.avail_out > 0;
+        const bool bomb = qint64(stream.total_out) > kBombCheckFrom
+                          && qint64(stream.total_out) > kBombRatio * std::max<qint64>(1, qint64(stream.total_in));
+        if ((result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) || stalled || bomb) {
+            inflateEnd(&stream);
+            return std::nullopt;
+        }
+    }
+    out.truncate(qsizetype(stream.total_out));
+    inflateEnd(&stream);
     return out;
 }
 

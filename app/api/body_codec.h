@@ -24,6 +24,9 @@ namespace BodyCodec {
 [[nodiscard]] QByteArray utf8Bytes(const std::string& text);
 // gzip stream (header and trailer included) at the fastest level.
 [[nodiscard]] QByteArray gzip(const QByteArray& bytes);
+// The bytes of a gzip (or zlib) stream; none when it is damaged or cut short, or when it grows past
+// 10 MB at more than 40 times the bytes read, the limits Qt holds an answer it inflates itself to.
+[[nodiscard]] std::optional<QByteArray> gunzip(const QByteArray& bytes);
 // Length as textLength, or none when the bytes are not strict UTF-8.
 [[nodiscard]] std::optional<qsizetype> strictUtf8Length(const QByteArray& bytes);
 // The JSON value of a text, {} for an empty one, none when it is malformed.

@@ -316,6 +316,11 @@ QString HttpExchange::contentType() const
     return m_reply ? QString::fromLatin1(m_reply->rawHeader("Content-Type")) : QString();
 }
 
+QString HttpExchange::contentEncoding() const
+{
+    return m_reply ? QString::fromLatin1(m_reply->rawHeader("Content-Encoding")).trimmed().toLower() : QString();
+}
+
 QString HttpExchange::mediaType() const
 {
     return contentType().section(QLatin1Char(';'), 0, 0).trimmed().toLower();

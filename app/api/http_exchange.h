@@ -118,6 +118,8 @@ public:
     // "type/subtype" in lower case, parameters dropped.
     [[nodiscard]] QString mediaType() const;
     [[nodiscard]] QString contentType() const;
+    // The answer's Content-Encoding in lower case; empty when it has none.
+    [[nodiscard]] QString contentEncoding() const;
     [[nodiscard]] QList<QNetworkCookie> cookies() const;
 
 private:

@@ -26,6 +26,7 @@ constexpr auto kBodyLimit = 25s;
 constexpr auto kTransferLimit = 120s;  // transfer bodies, and between stream lines
 constexpr qsizetype kInlineLimit = 131072;
 constexpr qsizetype kGzipAbove = 65536;
+constexpr qsizetype kInlineCompressedLimit = 16384;
 constexpr int kRetries = 2;
 constexpr Milliseconds kRetryWaits[kRetries] = {350ms, 900ms};
 
@@ -67,28 +68,37 @@ QString errorText(const Json& answer)
     return QString::fromLatin1(kRequestFailed);
 }
 
-// Steps of a whole answer body: strict UTF-8, the plain-text failure of an
-// error status, then JSON; large bodies are checked and parsed on a worker.
-QCoro::Task<Json> decodeAnswer(QByteArray bytes, int status, QString contentType, bool transfer)
+// Runs `job` here when `size` is within `inlineLimit`, on a worker otherwise.
+template <typename Job>
+QCoro::Task<std::invoke_result_t<Job>> bySize(qsizetype size, qsizetype inlineLimit, Job job)
 {
-    std::optional<qsizetype> length;
-    if (bytes.size() <= kInlineLimit) {
-        length = BodyCodec::strictUtf8Length(bytes);
-    } else {
-        auto check = [bytes] { return BodyCodec::strictUtf8Length(bytes); };
-        length = co_await offThread(check);
+    if (size <= inlineLimit) co_return job();
+    co_return co_await offThread(std::move(job));
+}
+
+// Steps of a whole answer body: inflating a compressed one, strict UTF-8, the
+// plain-text failure of an error status, then JSON; large bodies are inflated,
+// checked and parsed on a worker.
+QCoro::Task<Json> decodeAnswer(QByteArray bytes, int status, QString contentType, QString encoding, bool transfer)
+{
+    if (!encoding.isEmpty() && encoding != QLatin1String("identity")) {
+        const bool known = encoding == QLatin1String("gzip") || encoding == QLatin1String("x-gzip")
+                           || encoding == QLatin1String("deflate");
+        if (!known) throw ApiException(QString::fromLatin1(kUnreadable));
+        auto inflate = [bytes] { return BodyCodec::gunzip(bytes); };
+        std::optional<QByteArray> inflated = co_await bySize(bytes.size(), kInlineCompressedLimit, inflate);
+        if (!inflated) throw ApiException(QString::fromLatin1(kUnreadable));
+        bytes = std::move(*inflated);
     }
+
+    auto check = [bytes] { return BodyCodec::strictUtf8Length(bytes); };
+    const std::optional<qsizetype> length = co_await bySize(bytes.size(), kInlineLimit, check);
     if (!length) throw ApiException(QString::fromLatin1(kUnreadable));
     if (status >= 300 && !contentType.contains(QLatin1String("json"), Qt::CaseInsensitive))
         throw ApiException(QString::fromLatin1(transfer ? kTransferUnavailable : kUnavailable), status);
 
-    std::optional<Json> parsed;
-    if (*length <= kInlineLimit) {
-        parsed = BodyCodec::parseJson(bytes);
-    } else {
-        auto parse = [bytes] { return BodyCodec::parseJson(bytes); };
-        parsed = co_await offThread(parse);
-    }
+    auto parse = [bytes] { return BodyCodec::parseJson(bytes); };
+    std::optional<Json> parsed = co_await bySize(*length, kInlineLimit, parse);
     if (!parsed) throw ApiException(QString::fromLatin1(kUnreadable));
     co_return std::move(*parsed);
 }
@@ -215,6 +225,10 @@ QCoro::Task<Json> SalesApi::attempt(const QString& path, const QString& method,
     const bool transfer = path.startsWith(QLatin1String(kTransferPrefix));
     QNetworkRequest request = serviceRequest(serviceUrl(path), m_sessionCookie);
     request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+    // Asked for by name, a compressed answer reaches us as it came and is inflated on a worker;
+    // Qt would inflate it on this thread (a large snapshot: tens of milliseconds). The streamed
+    // commit is read line by line as it comes, so Qt keeps inflating that one.
+    if (path != QLatin1String(kCommitPath)) request.setRawHeader("Accept-Encoding", "gzip");
     QByteArray payload;
     if (body) {
         std::string text;
@@ -253,7 +267,7 @@ QCoro::Task<Json> SalesApi::attempt(const QString& path, const QString& method,
         co_return takeAnswer(path, status, std::move(record), exchange);
     }
     const QByteArray bytes = co_await exchange.readAll(scaledLimit(transfer ? kTransferLimit : kBodyLimit));
-    Json answer = co_await decodeAnswer(bytes, status, exchange.contentType(), transfer);
+    Json answer = co_await decodeAnswer(bytes, status, exchange.contentType(), exchange.contentEncoding(), transfer);
     if (!self) throw TransportError(TransportFailure::closed);
     co_return takeAnswer(path, status, std::move(answer), exchange);
 }

@@ -43,6 +43,16 @@ std::vector<Json> snapshotProducts(const Json& snapshot)
     return listOf(snapshot, "products");
 }
 
+std::vector<Json> snapshotProducts(const Json& snapshot, std::size_t limit)
+{
+    // Malformed reads as empty, as for the whole list, so every entry is still looked at.
+    if (!snapshot.is_object()) return {};
+    const auto list = snapshot.find("products");
+    if (list == snapshot.end() || !list->is_array()) return {};
+    if (!std::all_of(list->begin(), list->end(), [](const Json& entry) { return entry.is_object(); })) return {};
+    return {list->begin(), list->begin() + std::ptrdiff_t(std::min(limit, list->size()))};
+}
+
 std::vector<Json> openLeads(const Json& snapshot)
 {
     std::vector<Json> result;

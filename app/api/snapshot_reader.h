@@ -14,6 +14,8 @@
 [[nodiscard]] std::vector<Json> snapshotActivities(const Json& snapshot);
 [[nodiscard]] std::vector<Json> snapshotQuotes(const Json& snapshot);
 [[nodiscard]] std::vector<Json> snapshotProducts(const Json& snapshot);
+// The first `limit` of them, for a list that shows no more: a large catalogue is not copied whole.
+[[nodiscard]] std::vector<Json> snapshotProducts(const Json& snapshot, std::size_t limit);
 // Leads neither won nor lost.
 [[nodiscard]] std::vector<Json> openLeads(const Json& snapshot);
 // Open leads whose follow-up has come, most urgent first.

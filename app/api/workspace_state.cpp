@@ -152,7 +152,11 @@ void WorkspaceState::adopt(Json next)
 {
     if (!sameSnapshot(*m_data, m_listsRevision, next)) ++m_snapshotVersion;
     m_listsRevision = revisionText(next);
-    dropOffThread(std::exchange(m_data, std::make_shared<Json>(std::move(next))));
+    // The same object takes the new content, so what refers to it reads the new snapshot; the
+    // old content is freed on a worker.
+    Json old = std::move(*m_data);
+    *m_data = std::move(next);
+    dropOffThread(std::move(old));
     publish();
 }
 
@@ -402,6 +406,11 @@ std::vector<Json> WorkspaceState::quotes() const
 std::vector<Json> WorkspaceState::products() const
 {
     return snapshotProducts(*m_data);
+}
+
+std::vector<Json> WorkspaceState::products(std::size_t limit) const
+{
+    return snapshotProducts(*m_data, limit);
 }
 
 std::vector<Json> WorkspaceState::open() const

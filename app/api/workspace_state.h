@@ -82,6 +82,7 @@ public:
     [[nodiscard]] std::vector<Json> activities() const;
     [[nodiscard]] std::vector<Json> quotes() const;
     [[nodiscard]] std::vector<Json> products() const;
+    [[nodiscard]] std::vector<Json> products(std::size_t limit) const;
     [[nodiscard]] std::vector<Json> open() const;
     // Open leads whose follow-up has come, most urgent first.
     [[nodiscard]] std::vector<Json> due() const;
@@ -142,7 +143,8 @@ private:
     void publish();
 
     SalesApi& m_api;
-    // Never null; replaced snapshots are freed on a worker.
+    // Never null and never another object: a replacement moves its content in and frees the
+    // old content on a worker.
     std::shared_ptr<Json> m_data;
     quint64 m_snapshotVersion = 0;
     // The revision the snapshot's lists were served under; none once pruned in place.

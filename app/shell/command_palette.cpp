@@ -279,7 +279,8 @@ void openPalette(WorkspaceState& state, QWidget* shell)
 
     PaletteSources sources;
     sources.customers = state.leads();
-    sources.articles = state.products();
+    // The palette lists no more than this; a large catalogue is not copied whole.
+    sources.articles = state.products(kPaletteRecordLimit);
     // Stock is shown only to those who may see it, as everywhere else in the catalogue.
     sources.showStock = state.can(QStringLiteral("catalogue.stock"), state.owner());
     sources.onCustomer = openers.openCustomer;
