@@ -27,7 +27,7 @@ void addAdminRoutes(Router& router, ServiceContext& context)
         const auto& user = call.signedIn();
         if (!isOwner(user) && !holds(user, "workspace.audit"))
             throw HttpError(403, "Only the workspace owner reads the workspace activity.");
-        const auto entries = context.store.with([&](SqliteDb& db) { return auditEntries(db, user.workspaceId, kAuditLimit); });
+        const auto entries = context.store.read([&](SqliteDb& db) { return auditEntries(db, user.workspaceId, kAuditLimit); });
         sendJson(call.response, entries);
     });
 

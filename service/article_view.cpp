@@ -2,6 +2,9 @@
 
 #include "catalogue_store.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 constexpr const char* kSummaryKeys[] = {"id",   "name",  "sku",    "category", "audience",  "sizes",
@@ -17,15 +20,25 @@ Json articleForUser(const Json& article, const UserRow& user)
     return prunedArticle(article, catalogueRights(user));
 }
 
-Json articleSummary(const Json& article, const UserRow& user)
+Json articleSummary(const Json& article, const UserRow& user) { return articleSummary(article, catalogueRights(user)); }
+
+Json articleSummary(const Json& article, const CatalogueRights& rights)
 {
-    const auto visible = articleForUser(article, user);
+    // Picked from the record itself under the pruning rules, rather than from a pruned
+    // copy of the whole record: the snapshot makes one for every article.
+    const auto hidden = [&](std::string_view key) {
+        if (!rights.stock && key == "stock") return true;
+        return !rights.rates && std::any_of(std::begin(kRateKeys), std::end(kRateKeys),
+                                            [&](const char* rate) { return key == rate; });
+    };
     Json summary = Json::object();
     for (const auto* key : kSummaryKeys)
-        if (const auto it = visible.find(key); it != visible.end()) summary[key] = *it;
-    if (const auto stock = visible.find("stock"); stock != visible.end() && stock->is_object()) {
-        summary["stockStatus"] = stock->value("status", "");
-        if (stock->contains("available")) summary["availableQuantity"] = (*stock)["available"];
+        if (const auto it = article.find(key); it != article.end() && !hidden(key)) summary[key] = *it;
+    if (const auto stock = summary.find("stock"); stock != summary.end() && stock->is_object()) {
+        auto status = stock->value("status", "");
+        auto available = stock->contains("available") ? std::optional<Json>((*stock)["available"]) : std::nullopt;
+        summary["stockStatus"] = std::move(status);
+        if (available) summary["availableQuantity"] = std::move(*available);
     }
     return summary;
 }

@@ -197,7 +197,7 @@ void addAuthRoutes(Router& router, ServiceContext& context)
     });
 
     router.add("GET", "/me", [&context](Call& call) {
-        const auto record = context.store.with(
+        const auto record = context.store.read(
             [&](SqliteDb& db) { return userRecord(call.signedIn(), workspaceOf(db, call.signedIn())); });
         sendJson(call.response, record);
     });

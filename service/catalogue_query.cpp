@@ -8,7 +8,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <limits>
+#include <unordered_map>
 
 namespace {
 
@@ -110,14 +111,18 @@ bool hasPhoto(const Json& article)
     return !text(article, "photoVersion").empty();
 }
 
-// What filtering reads of one article, in the form it compares.
+// What filtering reads of one article, in the form it compares. Worked out once per
+// stored record and shared by every index that still holds that record.
 struct Entry
 {
+    DocumentRef document;
     const Json* article;
     bool archived;
     std::string audience;
-    std::string group; // lower case
-    std::vector<std::string> colours, sizes; // lower case
+    std::string category; // as written, trimmed
+    std::string group;    // lower case
+    std::vector<std::string> colourNames, sizeNames; // as written
+    std::vector<std::string> colours, sizes;         // lower case
     bool photo;
     std::string stock;
     std::string policy;
@@ -125,35 +130,53 @@ struct Entry
     std::string name;
     std::string id;
 };
+using EntryRef = std::shared_ptr<const Entry>;
 
+// How many articles of a side carry each value, so an index can follow a changed
+// article by counting it out and in again.
 struct Facets
 {
-    std::set<std::string> categories, colors, sizes, audiences, stockStates, photoStates;
+    std::map<std::string, std::size_t> categories, colors, sizes, audiences, stockStates, photoStates;
+
+    void count(const Entry& entry, int by);
 };
 
-// One side's articles in the order of one sort, each with its place among that side's
-// articles as added (the latest-arrivals filter counts from the end of that order).
-struct Placed
+void bump(std::map<std::string, std::size_t>& counts, const std::string& key, int by)
 {
-    const Entry* entry;
-    std::size_t added;
-};
-using SortedSide = std::vector<Placed>;
+    auto& n = counts[key];
+    n += std::size_t(std::ptrdiff_t(by));
+    if (n == 0) counts.erase(key);
+}
+
+void Facets::count(const Entry& entry, int by)
+{
+    if (!entry.category.empty()) bump(categories, entry.category, by);
+    for (const auto& colour : entry.colourNames) bump(colors, colour, by);
+    for (const auto& size : entry.sizeNames) bump(sizes, size, by);
+    bump(audiences, entry.audience, by);
+    bump(stockStates, entry.stock, by);
+    bump(photoStates, entry.photo ? "with" : "without", by);
+}
+
+// One side's articles in the order of one sort, by their place in `entries`.
+using SortedSide = std::vector<std::uint32_t>;
 
 struct CatalogueIndex
 {
-    std::vector<Entry> entries; // in the order the articles were added
-    Facets side[2];             // active, archived
+    ArticleList articles;         // what it was built from; keeps the records alive
+    std::vector<EntryRef> entries; // in the order the articles were added
+    std::vector<std::size_t> added; // each entry's place among its side's articles as added
+    Facets side[2];                 // active, archived
     std::size_t archivedCount = 0;
 
     // Sorting a large side on every page costs more than all the filtering, and the order
-    // never changes while the list stays the same: each asked order is worked out once.
+    // never changes while the list stays the same: each asked order is worked out once,
+    // and an index made after a write carries the orders of the one before it over.
     // The order is total (ties end on the id), so filtering a sorted side gives the same
     // list as sorting the filtered one.
     [[nodiscard]] std::shared_ptr<const SortedSide> sorted(bool archived, const std::string& sort,
                                                            bool descending) const;
 
-private:
     mutable std::mutex m_sortedMutex;
     mutable std::map<std::string, std::shared_ptr<const SortedSide>> m_sorted;
 };
@@ -183,88 +206,6 @@ std::string haystackOf(const Json& article)
         for (const auto& row : *it)
             if (row.is_object()) haystack += row.value("code", std::string()) + "\n";
     return lowered(haystack);
-}
-
-std::shared_ptr<const CatalogueIndex> buildIndex(const std::vector<Json>& articles)
-{
-    auto index = std::make_shared<CatalogueIndex>();
-    index->entries.reserve(articles.size());
-    for (const auto& article : articles) {
-        Entry entry{&article,
-                    article.value("archived", false),
-                    audienceOf(article),
-                    lowered(trimmed(text(article, "category"))),
-                    {},
-                    {},
-                    hasPhoto(article),
-                    stockState(article),
-                    text(article, "availabilityPolicy"),
-                    haystackOf(article),
-                    text(article, "name"),
-                    text(article, "id")};
-        auto& facets = index->side[entry.archived ? 1 : 0];
-        index->archivedCount += entry.archived;
-        if (auto group = trimmed(text(article, "category")); !group.empty()) facets.categories.insert(std::move(group));
-        for (auto& colour : texts(article, "colors")) {
-            entry.colours.push_back(lowered(colour));
-            facets.colors.insert(std::move(colour));
-        }
-        for (auto& size : texts(article, "sizes")) {
-            entry.sizes.push_back(lowered(size));
-            facets.sizes.insert(std::move(size));
-        }
-        facets.audiences.insert(entry.audience);
-        facets.stockStates.insert(entry.stock);
-        facets.photoStates.insert(entry.photo ? "with" : "without");
-        index->entries.push_back(std::move(entry));
-    }
-    return index;
-}
-
-// One index per shared list; a list replaced after a write drops its index with it.
-std::shared_ptr<const CatalogueIndex> indexOf(const ArticleList& articles)
-{
-    static std::mutex mutex;
-    static std::vector<std::pair<std::weak_ptr<const std::vector<Json>>, std::shared_ptr<const CatalogueIndex>>> cache;
-    {
-        std::lock_guard lock(mutex);
-        std::erase_if(cache, [](const auto& entry) { return entry.first.expired(); });
-        for (const auto& [list, index] : cache)
-            if (list.lock() == articles) return index;
-    }
-    auto index = buildIndex(*articles);
-    std::lock_guard lock(mutex);
-    cache.emplace_back(articles, index);
-    return index;
-}
-
-bool anyIn(const std::vector<std::string>& values, const std::vector<std::string>& wanted)
-{
-    if (wanted.empty()) return true;
-    return std::any_of(values.begin(), values.end(),
-                       [&](const std::string& v) { return std::find(wanted.begin(), wanted.end(), v) != wanted.end(); });
-}
-
-std::vector<std::string> loweredAll(std::vector<std::string> values)
-{
-    for (auto& value : values) value = lowered(value);
-    return values;
-}
-
-struct Wanted
-{
-    std::vector<std::string> groups, colours, sizes;
-};
-
-bool matches(const Entry& entry, const CatalogueQuery& query, const Wanted& wanted)
-{
-    if (query.audience != "all" && entry.audience != query.audience) return false;
-    if (!wanted.groups.empty() && !anyIn({entry.group}, wanted.groups)) return false;
-    if (!anyIn(entry.colours, wanted.colours) || !anyIn(entry.sizes, wanted.sizes)) return false;
-    if (query.photos != "all" && entry.photo != (query.photos == "with")) return false;
-    if (query.stock != "all" && entry.stock != query.stock) return false;
-    if (query.policy != "all" && entry.policy != query.policy) return false;
-    return query.needle.empty() || entry.haystack.find(query.needle) != std::string::npos;
 }
 
 struct Row
@@ -320,6 +261,159 @@ bool rowLess(const Row& a, const Row& b, const std::string& sort, bool descendin
     return a.entry->id < b.entry->id;
 }
 
+EntryRef entryOf(const DocumentRef& document)
+{
+    const auto& article = document->body;
+    auto entry = std::make_shared<Entry>();
+    entry->document = document;
+    entry->article = &article;
+    entry->archived = article.value("archived", false);
+    entry->audience = audienceOf(article);
+    entry->category = trimmed(text(article, "category"));
+    entry->group = lowered(entry->category);
+    entry->colourNames = texts(article, "colors");
+    entry->sizeNames = texts(article, "sizes");
+    for (const auto& colour : entry->colourNames) entry->colours.push_back(lowered(colour));
+    for (const auto& size : entry->sizeNames) entry->sizes.push_back(lowered(size));
+    entry->photo = hasPhoto(article);
+    entry->stock = stockState(article);
+    entry->policy = text(article, "availabilityPolicy");
+    entry->haystack = haystackOf(article);
+    entry->name = text(article, "name");
+    entry->id = text(article, "id");
+    return entry;
+}
+
+void placeEntries(CatalogueIndex& index)
+{
+    index.added.resize(index.entries.size());
+    std::size_t places[2] = {0, 0};
+    for (std::size_t i = 0; i < index.entries.size(); ++i) index.added[i] = places[index.entries[i]->archived ? 1 : 0]++;
+    index.archivedCount = places[1];
+}
+
+std::shared_ptr<CatalogueIndex> buildIndex(const ArticleList& articles)
+{
+    auto index = std::make_shared<CatalogueIndex>();
+    index->articles = articles;
+    index->entries.reserve(articles->size());
+    for (const auto& document : *articles) {
+        index->entries.push_back(entryOf(document));
+        index->side[index->entries.back()->archived ? 1 : 0].count(*index->entries.back(), 1);
+    }
+    placeEntries(*index);
+    return index;
+}
+
+constexpr std::uint32_t kGone = std::numeric_limits<std::uint32_t>::max();
+
+// The index of `articles` made from `before`'s: the entries of records both hold are
+// taken over, only the records a write changed are read again, and every order worked
+// out before loses the changed entries and gets the new ones put in their place.
+std::shared_ptr<CatalogueIndex> followIndex(const CatalogueIndex& before, const ArticleList& articles)
+{
+    auto index = std::make_shared<CatalogueIndex>();
+    index->articles = articles;
+    index->entries.reserve(articles->size());
+    for (int s = 0; s < 2; ++s) index->side[s] = before.side[s];
+    std::vector<std::uint32_t> moved(before.entries.size(), kGone); // before's place → new place
+    std::unordered_map<const Document*, std::uint32_t> places;      // made only when the lists part
+    std::vector<std::uint32_t> fresh;
+    const auto& old = *before.articles;
+    for (std::size_t i = 0; i < articles->size(); ++i) {
+        const auto& document = articles->items()[i];
+        std::uint32_t was = kGone;
+        if (i < old.size() && old.items()[i] == document) was = std::uint32_t(i);
+        else {
+            if (places.empty())
+                for (std::size_t j = 0; j < old.size(); ++j) places.emplace(old.items()[j].get(), std::uint32_t(j));
+            if (const auto it = places.find(document.get()); it != places.end()) was = it->second;
+        }
+        if (was != kGone && moved[was] == kGone) {
+            moved[was] = std::uint32_t(index->entries.size());
+            index->entries.push_back(before.entries[was]);
+        } else {
+            fresh.push_back(std::uint32_t(index->entries.size()));
+            index->entries.push_back(entryOf(document));
+            index->side[index->entries.back()->archived ? 1 : 0].count(*index->entries.back(), 1);
+        }
+    }
+    for (std::size_t j = 0; j < before.entries.size(); ++j)
+        if (moved[j] == kGone) index->side[before.entries[j]->archived ? 1 : 0].count(*before.entries[j], -1);
+    placeEntries(*index);
+
+    std::lock_guard lock(before.m_sortedMutex);
+    for (const auto& [key, order] : before.m_sorted) {
+        const bool archived = key.starts_with("archived:");
+        const auto rest = key.substr(key.find(':') + 1);
+        const auto sort = rest.substr(0, rest.rfind(':'));
+        const bool descending = rest.ends_with(":desc");
+        auto next = std::make_shared<SortedSide>();
+        next->reserve(order->size() + fresh.size());
+        for (const auto place : *order)
+            if (moved[place] != kGone) next->push_back(moved[place]);
+        for (const auto place : fresh) {
+            if (index->entries[place]->archived != archived) continue;
+            const auto row = sortRow(*index->entries[place], sort);
+            const auto at = std::upper_bound(next->begin(), next->end(), row, [&](const Row& r, std::uint32_t other) {
+                return rowLess(r, sortRow(*index->entries[other], sort), sort, descending);
+            });
+            next->insert(at, place);
+        }
+        index->m_sorted.emplace(key, std::move(next));
+    }
+    return index;
+}
+
+// The latest index of each workspace's list; a list replaced after a write gets an index
+// made from the one before.
+std::shared_ptr<const CatalogueIndex> indexOf(std::string_view workspaceId, const ArticleList& articles)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const CatalogueIndex>, std::less<>> latest;
+    std::shared_ptr<const CatalogueIndex> before;
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = latest.find(workspaceId); it != latest.end()) {
+            if (it->second->articles == articles) return it->second;
+            before = it->second;
+        }
+    }
+    std::shared_ptr<const CatalogueIndex> index = before ? followIndex(*before, articles) : buildIndex(articles);
+    std::lock_guard lock(mutex);
+    latest[std::string(workspaceId)] = index;
+    return index;
+}
+
+bool anyIn(const std::vector<std::string>& values, const std::vector<std::string>& wanted)
+{
+    if (wanted.empty()) return true;
+    return std::any_of(values.begin(), values.end(),
+                       [&](const std::string& v) { return std::find(wanted.begin(), wanted.end(), v) != wanted.end(); });
+}
+
+std::vector<std::string> loweredAll(std::vector<std::string> values)
+{
+    for (auto& value : values) value = lowered(value);
+    return values;
+}
+
+struct Wanted
+{
+    std::vector<std::string> groups, colours, sizes;
+};
+
+bool matches(const Entry& entry, const CatalogueQuery& query, const Wanted& wanted)
+{
+    if (query.audience != "all" && entry.audience != query.audience) return false;
+    if (!wanted.groups.empty() && !anyIn({entry.group}, wanted.groups)) return false;
+    if (!anyIn(entry.colours, wanted.colours) || !anyIn(entry.sizes, wanted.sizes)) return false;
+    if (query.photos != "all" && entry.photo != (query.photos == "with")) return false;
+    if (query.stock != "all" && entry.stock != query.stock) return false;
+    if (query.policy != "all" && entry.policy != query.policy) return false;
+    return query.needle.empty() || entry.haystack.find(query.needle) != std::string::npos;
+}
+
 std::shared_ptr<const SortedSide> CatalogueIndex::sorted(bool archived, const std::string& sort, bool descending) const
 {
     const auto key = std::string(archived ? "archived:" : "active:") + sort + (descending ? ":desc" : ":asc");
@@ -327,14 +421,14 @@ std::shared_ptr<const SortedSide> CatalogueIndex::sorted(bool archived, const st
         std::lock_guard lock(m_sortedMutex);
         if (const auto it = m_sorted.find(key); it != m_sorted.end()) return it->second;
     }
-    std::vector<std::pair<Row, std::size_t>> rows;
-    for (const auto& entry : entries)
-        if (entry.archived == archived) rows.emplace_back(sortRow(entry, sort), rows.size());
+    std::vector<std::pair<Row, std::uint32_t>> rows;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (entries[i]->archived == archived) rows.emplace_back(sortRow(*entries[i], sort), std::uint32_t(i));
     std::stable_sort(rows.begin(), rows.end(),
                      [&](const auto& a, const auto& b) { return rowLess(a.first, b.first, sort, descending); });
     auto order = std::make_shared<SortedSide>();
     order->reserve(rows.size());
-    for (const auto& [row, added] : rows) order->push_back(Placed{row.entry, added});
+    for (const auto& [row, place] : rows) order->push_back(place);
     std::lock_guard lock(m_sortedMutex);
     return m_sorted.try_emplace(key, std::move(order)).first->second;
 }
@@ -349,9 +443,11 @@ std::pair<int, double> sizeRank(const std::string& size)
     return {2, 0};
 }
 
-Json sortedList(const std::set<std::string>& values, bool sizes)
+Json sortedList(const std::map<std::string, std::size_t>& values, bool sizes)
 {
-    std::vector<std::string> out(values.begin(), values.end());
+    std::vector<std::string> out;
+    out.reserve(values.size());
+    for (const auto& [value, count] : values) out.push_back(value);
     if (sizes) std::stable_sort(out.begin(), out.end(), sizeLess);
     else std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return naturalCompare(a, b) < 0; });
     return Json(out);
@@ -414,10 +510,10 @@ CatalogueQuery parseCatalogueQuery(const QueryValues& values, const CatalogueRig
     return query;
 }
 
-Json runCatalogueQuery(const ArticleList& articles, const CatalogueQuery& query, const CatalogueRights& rights,
-                       const Json& audiences)
+Json runCatalogueQuery(std::string_view workspaceId, const ArticleList& articles, const CatalogueQuery& query,
+                       const CatalogueRights& rights, const Json& audiences)
 {
-    const auto index = indexOf(articles);
+    const auto index = indexOf(workspaceId, articles);
     const auto& facets = index->side[query.archived ? 1 : 0];
     const std::size_t sideSize = query.archived ? index->archivedCount : index->entries.size() - index->archivedCount;
 
@@ -428,13 +524,14 @@ Json runCatalogueQuery(const ArticleList& articles, const CatalogueQuery& query,
     std::vector<const Entry*> rows;
     if (!query.sort.empty()) {
         const auto order = index->sorted(query.archived, query.sort, query.descending);
-        for (const auto& placed : *order)
-            if (placed.added >= first && matches(*placed.entry, query, wanted)) rows.push_back(placed.entry);
+        for (const auto place : *order)
+            if (index->added[place] >= first && matches(*index->entries[place], query, wanted))
+                rows.push_back(index->entries[place].get());
     } else {
         std::size_t added = 0;
         for (const auto& entry : index->entries) {
-            if (entry.archived != query.archived) continue;
-            if (added++ >= first && matches(entry, query, wanted)) rows.push_back(&entry);
+            if (entry->archived != query.archived) continue;
+            if (added++ >= first && matches(*entry, query, wanted)) rows.push_back(entry.get());
         }
         if (query.descending) std::reverse(rows.begin(), rows.end());
     }
@@ -447,7 +544,7 @@ Json runCatalogueQuery(const ArticleList& articles, const CatalogueQuery& query,
     Json availableAudiences = Json::array();
     for (const auto& [key, label] : audiences.items())
         if (facets.audiences.count(key)) availableAudiences.push_back(key);
-    for (const auto& key : facets.audiences)
+    for (const auto& [key, count] : facets.audiences)
         if (!audiences.contains(key)) availableAudiences.push_back(key);
 
     Json answer{{"items", std::move(items)}, {"total", rows.size()}};

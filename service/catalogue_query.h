@@ -40,8 +40,9 @@ constexpr std::size_t kBrowsePageSize = 48;
 // One answer of the browser: the page of pruned records, the total, the facets
 // of the chosen side and the audience labels (`audiences`: key → label).
 // What is read of each article to filter it is worked out once per list.
-[[nodiscard]] Json runCatalogueQuery(const ArticleList& articles, const CatalogueQuery& query,
-                                     const CatalogueRights& rights, const Json& audiences);
+// The index of each workspace's list is kept and follows its writes.
+[[nodiscard]] Json runCatalogueQuery(std::string_view workspaceId, const ArticleList& articles,
+                                     const CatalogueQuery& query, const CatalogueRights& rights, const Json& audiences);
 
 // Garment size order: letter sizes, then numbers and age ranges, then the rest.
 [[nodiscard]] bool sizeLess(const std::string& a, const std::string& b);

@@ -18,14 +18,10 @@ void answerBrowse(ServiceContext& context, Call& call, const QueryValues& values
     const auto rights = catalogueRights(call.signedIn());
     const auto query = parseCatalogueQuery(values, rights);
     const auto& user = call.signedIn();
-    auto [articles, audiences] = context.store.with([&](SqliteDb& db) {
-        auto labels = builtInAudiences();
-        const auto assignable = assignableAudiences(db, user.workspaceId);
-        for (const auto& [key, label] : assignable.items()) labels[key] = label;
-        return std::pair{workspaceArticles(db, user.workspaceId), std::move(labels)};
-    });
-    // Filtering runs outside the store's lock on the shared, read-only list.
-    sendJson(call.response, runCatalogueQuery(articles, query, rights, audiences));
+    // Read from memory on the shared, read-only lists: a write under way holds up no page.
+    const auto records = context.store.records().state(user.workspaceId, {kArticleKind, kAudienceKind});
+    const auto audiences = audienceLabels(*(*records)[kAudienceKind]);
+    sendJson(call.response, runCatalogueQuery(user.workspaceId, (*records)[kArticleKind], query, rights, audiences));
 }
 
 std::string writeKind(const Json& tallyWrite)
@@ -34,7 +30,7 @@ std::string writeKind(const Json& tallyWrite)
 }
 
 // The queued Tally write-backs of the articles, as the sync bar lists them.
-Json pendingSummary(const std::vector<Json>& articles, const CatalogueRights& rights)
+Json pendingSummary(const Collection& articles, const CatalogueRights& rights)
 {
     Json staged = Json::array(), attention = Json::array();
     const auto visibleFields = [&](Json fields) {
@@ -42,7 +38,8 @@ Json pendingSummary(const std::vector<Json>& articles, const CatalogueRights& ri
         if (!rights.rates) eraseRates(fields);
         return fields;
     };
-    for (const auto& article : articles) {
+    for (const auto& document : articles) {
+        const auto& article = document->body;
         const auto found = article.find("tallyWrite");
         if (found == article.end() || !found->is_object()) continue;
         const auto write = prunedTallyWrite(*found, rights);
@@ -94,7 +91,7 @@ void addCatalogueRoutes(Router& router, ServiceContext& context)
                catalogueRoute([&context](Call& call) { answerBrowse(context, call, queryValues(call.bodyObject())); }));
 
     router.add("GET", "/catalogue/preferences", catalogueRoute([&context](Call& call) {
-        const auto stored = context.store.with([&](SqliteDb& db) { return preference(db, call.signedIn().id, kViewKey); });
+        const auto stored = context.store.read([&](SqliteDb& db) { return preference(db, call.signedIn().id, kViewKey); });
         const auto view = stored && stored->is_object() ? stored->value("view", std::string("grid")) : "grid";
         sendJson(call.response, Json{{"view", view == "list" ? "list" : "grid"}});
     }));
@@ -110,8 +107,7 @@ void addCatalogueRoutes(Router& router, ServiceContext& context)
 
     router.add("GET", "/catalogue/sync/pending-summary", catalogueRoute([&context](Call& call) {
         const auto rights = catalogueRights(call.signedIn());
-        const auto articles =
-            context.store.with([&](SqliteDb& db) { return workspaceArticles(db, call.signedIn().workspaceId); });
+        const auto articles = workspaceArticles(context.store, call.signedIn().workspaceId);
         sendJson(call.response, pendingSummary(*articles, rights));
     }));
 

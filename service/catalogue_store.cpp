@@ -4,50 +4,20 @@
 #include "store.h"
 #include "text_util.h"
 
-#include <map>
-#include <mutex>
-
-namespace {
-
-struct CachedArticles
-{
-    std::string revision;
-    ArticleList articles;
-};
-
-// Every use runs under the store's lock; this lock only guards the map itself.
-std::mutex g_cacheMutex;
-std::map<std::string, CachedArticles, std::less<>> g_cache;
-
-void forget(std::string_view workspaceId)
-{
-    std::lock_guard lock(g_cacheMutex);
-    if (const auto it = g_cache.find(workspaceId); it != g_cache.end()) g_cache.erase(it);
-}
-
-} // namespace
 
 ArticleList workspaceArticles(SqliteDb& db, std::string_view workspaceId)
 {
-    const auto revision = workspaceRevision(db, workspaceId);
-    {
-        std::lock_guard lock(g_cacheMutex);
-        if (const auto it = g_cache.find(workspaceId); it != g_cache.end() && it->second.revision == revision)
-            return it->second.articles;
-    }
-    auto list = std::make_shared<std::vector<Json>>();
-    for (auto& document : listDocuments(db, workspaceId, "article")) list->push_back(std::move(document.body));
-    ArticleList shared = std::move(list);
-    // A list read amid a write that may yet be rolled back is never kept.
-    if (db.changedUncommitted()) return shared;
-    std::lock_guard lock(g_cacheMutex);
-    g_cache[std::string(workspaceId)] = CachedArticles{revision, shared};
-    return shared;
+    return documentsOf(db, workspaceId, kArticleKind);
+}
+
+ArticleList workspaceArticles(Store& store, std::string_view workspaceId)
+{
+    return store.records().collection(workspaceId, kArticleKind);
 }
 
 std::optional<Document> loadArticle(SqliteDb& db, std::string_view workspaceId, std::string_view id)
 {
-    return findDocument(db, workspaceId, "article", id);
+    return findDocument(db, workspaceId, kArticleKind, id);
 }
 
 Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, ArticleStamp stamp)
@@ -57,9 +27,7 @@ Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, Artic
     const auto updatedAt = stamp == ArticleStamp::keep && !before.empty() ? before : stampAfter(before);
     article["updatedAt"] = updatedAt;
     const auto id = article.value("id", std::string());
-    putDocument(db, workspaceId, "article", id, article, updatedAt);
-    // A write that forgot to move the revision must still not leave a stale list.
-    forget(workspaceId);
+    putDocument(db, workspaceId, kArticleKind, id, article, updatedAt);
     moveRevision(db, workspaceId);
     return article;
 }
@@ -91,10 +59,15 @@ Json builtInAudiences()
 
 Json assignableAudiences(SqliteDb& db, std::string_view workspaceId)
 {
-    auto labels = builtInAudiences();
+    auto labels = audienceLabels(*documentsOf(db, workspaceId, kAudienceKind));
     labels.erase("all");
-    for (const auto& audience : customAudiences(db, workspaceId))
-        labels[audience.id] = audience.body.value("name", audience.id);
+    return labels;
+}
+
+Json audienceLabels(const Collection& customAudiences)
+{
+    auto labels = builtInAudiences();
+    for (const auto& audience : customAudiences) labels[audience->id] = audience->body.value("name", audience->id);
     return labels;
 }
 

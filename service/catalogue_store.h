@@ -11,10 +11,16 @@
 #include <string>
 #include <vector>
 
-// The articles of one workspace, parsed once per workspace revision and shared
-// read-only, so that browsing a large catalogue never re-reads the database.
-using ArticleList = std::shared_ptr<const std::vector<Json>>;
+class Store;
+
+// The articles of one workspace as kept in memory, shared read-only, so that browsing
+// a large catalogue never re-reads the database.
+using ArticleList = CollectionRef;
+constexpr auto kArticleKind = "article";
+// Inside a write: this write's changes included.
 [[nodiscard]] ArticleList workspaceArticles(SqliteDb& db, std::string_view workspaceId);
+// As committed, without waiting for a write.
+[[nodiscard]] ArticleList workspaceArticles(Store& store, std::string_view workspaceId);
 
 // One article document (with its stored version), none when unknown.
 [[nodiscard]] std::optional<Document> loadArticle(SqliteDb& db, std::string_view workspaceId, std::string_view id);
@@ -53,6 +59,8 @@ constexpr auto kCountQueued = "Physical count queued for next Sync Catalogue.";
 // an article names its audience by key (`audience`), empty meaning unclassified.
 constexpr auto kAudienceKind = "audience";
 [[nodiscard]] std::vector<Document> customAudiences(SqliteDb& db, std::string_view workspaceId);
+// The audience labels the browser shows: the built-ins, then the custom ones.
+[[nodiscard]] Json audienceLabels(const Collection& customAudiences);
 // The six built-in audiences, "all" first: key → label.
 [[nodiscard]] Json builtInAudiences();
 // What an article may be assigned: the built-ins but "all", then the custom ones.

@@ -102,7 +102,8 @@ Json stockGroups(SqliteDb& db, const std::string& workspaceId)
     std::map<std::string, std::map<std::string, int>> audiencesByGroup;
     std::map<std::string, int> counts;
     const auto articles = workspaceArticles(db, workspaceId);
-    for (const auto& article : *articles) {
+    for (const auto& document : *articles) {
+        const auto& article = document->body;
         const auto group = trimmed(article.value("category", std::string()));
         if (group.empty()) continue;
         ++counts[group];
@@ -145,8 +146,9 @@ bool skuTaken(SqliteDb& db, const std::string& workspaceId, const std::string& s
 {
     const auto wanted = lowered(sku);
     const auto articles = workspaceArticles(db, workspaceId);
-    return std::any_of(articles->begin(), articles->end(),
-                       [&](const Json& a) { return lowered(trimmed(a.value("sku", std::string()))) == wanted; });
+    return std::any_of(articles->begin(), articles->end(), [&](const DocumentRef& a) {
+        return lowered(trimmed(a->body.value("sku", std::string()))) == wanted;
+    });
 }
 
 // The article record of a new article from the short form's fields. Without `rates`
@@ -239,7 +241,7 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
 {
     router.add("GET", "/catalogue/groups", catalogueRoute([&context](Call& call) {
         const auto& user = call.signedIn();
-        auto answer = context.store.with([&](SqliteDb& db) {
+        auto answer = context.store.read([&](SqliteDb& db) {
             return Json{{"groups", stockGroups(db, user.workspaceId)},
                         {"audiences", assignableAudiences(db, user.workspaceId)}};
         });
@@ -272,7 +274,8 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
                                 Json{{"name", group}, {"audience", audience}, {"updatedAt", stamp}}, stamp);
                 int count = 0;
                 const auto articles = workspaceArticles(db, user.workspaceId);
-                for (const auto& article : *articles) {
+                for (const auto& document : *articles) {
+                    const auto& article = document->body;
                     const auto group = trimmed(article.value("category", std::string()));
                     if (std::find(groups.begin(), groups.end(), group) == groups.end() ||
                         audienceOf(article) == audience)
@@ -293,10 +296,10 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
 
     router.add("GET", "/catalogue/audiences", catalogueRoute([&context](Call& call) {
         const auto& user = call.signedIn();
-        auto answer = context.store.with([&](SqliteDb& db) {
+        auto answer = context.store.read([&](SqliteDb& db) {
             std::map<std::string, int> counts;
             const auto articles = workspaceArticles(db, user.workspaceId);
-            for (const auto& article : *articles) ++counts[audienceOf(article)];
+            for (const auto& article : *articles) ++counts[audienceOf(article->body)];
             Json custom = Json::array();
             for (const auto& audience : customAudiences(db, user.workspaceId))
                 custom.push_back(Json{{"id", audience.id},

@@ -732,8 +732,9 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
                 *stamp != Json(audience->body.value("updatedAt", audience->updatedAt)))
                 refuse("This audience was changed meanwhile. Reload the list and try again.", 409);
             std::vector<Json> moving;
-            for (const auto& article : *workspaceArticles(db, user.workspaceId))
-                if (audienceOf(article) == id) moving.push_back(article);
+            const auto articles = workspaceArticles(db, user.workspaceId);
+            for (const auto& article : *articles)
+                if (audienceOf(article->body) == id) moving.push_back(article->body);
             // The count the owner confirmed must still be the number of articles that move.
             if (const auto count = body.find("count");
                 count != body.end() && count->is_number_integer() && count->get<std::size_t>() != moving.size())
@@ -751,8 +752,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
                     group.body["updatedAt"] = now;
                     putDocument(db, user.workspaceId, kStockGroupKind, group.id, group.body, now);
                 }
-            auto remove = db.prepare("DELETE FROM documents WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3");
-            remove.bind(1, user.workspaceId).bind(2, kAudienceKind).bind(3, id).run();
+            deleteDocument(db, user.workspaceId, kAudienceKind, id);
             moveRevision(db, user.workspaceId);
             recordAudit(db, user.workspaceId, &user, "catalogue.audience_deleted",
                         audience->body.value("name", id) + " · " + countText(moving.size(), "article"));

@@ -70,24 +70,22 @@ void addCustomerRoutes(Router& router, ServiceContext& context)
         requireRight(call, "crm.view", kNoCustomers);
         const auto query = directoryQuery(call);
         const auto today = context.today();
-        const auto customers = context.store.with([&](SqliteDb& db) {
-            std::vector<Json> views;
-            for (const auto& document : listDocuments(db, call.signedIn().workspaceId, "customer"))
-                views.push_back(customerView(document.body, today));
-            return views;
-        });
+        std::vector<Json> customers;
+        const auto documents = context.store.records().collection(call.signedIn().workspaceId, "customer");
+        for (const auto& document : *documents)
+            customers.push_back(customerView(document->body, today));
         sendJson(call.response, directoryPage(customers, query, today));
     });
 
     router.add("GET", "/customer-directory/:id", [&context](Call& call) {
         requireRight(call, "crm.view", kNoCustomers);
-        const auto customer = context.store.with([&](SqliteDb& db) { return customerOf(db, call); });
+        const auto customer = context.store.read([&](SqliteDb& db) { return customerOf(db, call); });
         sendJson(call.response, customerView(customer, context.today()));
     });
 
     router.add("GET", "/customer-directory/:id/activities", [&context](Call& call) {
         requireRight(call, "crm.view", kNoCustomers);
-        const auto items = context.store.with([&](SqliteDb& db) {
+        const auto items = context.store.read([&](SqliteDb& db) {
             (void)customerOf(db, call);
             return conversationRecords(db, call.signedIn().workspaceId, call.params.at(0), kHistoryLimit);
         });

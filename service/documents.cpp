@@ -2,41 +2,54 @@
 
 #include "store.h"
 
-namespace {
-
-Document readDocument(const SqliteStatement& st)
-{
-    return Document{st.text(0), Json::parse(st.text(1)), st.integer(2), st.text(3)};
-}
-
-} // namespace
-
-void putDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id,
-                 const Json& body, std::string_view updatedAt)
+DocumentRef putDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id,
+                        Json body, std::string_view updatedAt)
 {
     auto st = db.prepare("INSERT INTO documents(workspace_id, kind, id, body, version, updated_at) "
                          "VALUES(?1, ?2, ?3, ?4, 1, ?5) ON CONFLICT(workspace_id, kind, id) DO UPDATE SET "
-                         "body = excluded.body, version = documents.version + 1, updated_at = excluded.updated_at");
-    st.bind(1, workspaceId).bind(2, kind).bind(3, id).bind(4, body.dump()).bind(5, updatedAt).run();
+                         "body = excluded.body, version = documents.version + 1, updated_at = excluded.updated_at "
+                         "RETURNING version");
+    st.bind(1, workspaceId).bind(2, kind).bind(3, id).bind(4, body.dump()).bind(5, updatedAt);
+    const std::int64_t version = st.step() ? st.integer(0) : 1;
+    while (st.step()) {
+    }
+    auto stored = std::make_shared<const Document>(
+        Document{std::string(id), std::move(body), version, std::string(updatedAt)});
+    if (auto* memory = recordMemoryOf(db)) memory->stored(workspaceId, kind, stored);
+    return stored;
+}
+
+void deleteDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id)
+{
+    auto st = db.prepare("DELETE FROM documents WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3");
+    st.bind(1, workspaceId).bind(2, kind).bind(3, id).run();
+    if (auto* memory = recordMemoryOf(db)) memory->removed(workspaceId, kind, id);
+}
+
+CollectionRef documentsOf(SqliteDb& db, std::string_view workspaceId, std::string_view kind)
+{
+    if (auto* memory = recordMemoryOf(db)) return memory->collection(db, workspaceId, kind);
+    if (auto* memory = db.records()) return memory->collection(workspaceId, kind);
+    return readCollection(db, workspaceId, kind);
 }
 
 std::optional<Document> findDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind,
                                      std::string_view id)
 {
-    auto st = db.prepare("SELECT id, body, version, updated_at FROM documents "
-                         "WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3");
-    st.bind(1, workspaceId).bind(2, kind).bind(3, id);
-    if (!st.step()) return std::nullopt;
-    return readDocument(st);
+    DocumentRef found;
+    if (auto* memory = recordMemoryOf(db)) found = memory->find(db, workspaceId, kind, id);
+    else if (auto* memory = db.records()) found = memory->collection(workspaceId, kind)->find(id);
+    else found = readDocument(db, workspaceId, kind, id);
+    if (found) return *found;
+    return std::nullopt;
 }
 
 std::vector<Document> listDocuments(SqliteDb& db, std::string_view workspaceId, std::string_view kind)
 {
-    auto st = db.prepare("SELECT id, body, version, updated_at FROM documents "
-                         "WHERE workspace_id = ?1 AND kind = ?2 ORDER BY rowid");
-    st.bind(1, workspaceId).bind(2, kind);
     std::vector<Document> out;
-    while (st.step()) out.push_back(readDocument(st));
+    const auto documents = documentsOf(db, workspaceId, kind);
+    out.reserve(documents->size());
+    for (const auto& document : *documents) out.push_back(*document);
     return out;
 }
 

@@ -1,25 +1,20 @@
 #pragma once
 
 #include "json.h"
+#include "record_memory.h"
 #include "sqlite_db.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
-// Records of one collection (`kind`: "article", "customer", "order"…), stored
-// as JSON with their version and update time.
-struct Document
-{
-    std::string id;
-    Json body;
-    std::int64_t version = 1;
-    std::string updatedAt;
-};
-
 // Inserts or replaces; the version rises on replace. Moves nothing else.
-void putDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id,
-                 const Json& body, std::string_view updatedAt);
+// Returns the record as stored.
+DocumentRef putDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id,
+                        Json body, std::string_view updatedAt);
+void deleteDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id);
+// Inside a write: the records of `kind` as they stand, this write's changes included; shared, not copied.
+[[nodiscard]] CollectionRef documentsOf(SqliteDb& db, std::string_view workspaceId, std::string_view kind);
 [[nodiscard]] std::optional<Document> findDocument(SqliteDb& db, std::string_view workspaceId,
                                                    std::string_view kind, std::string_view id);
 [[nodiscard]] std::vector<Document> listDocuments(SqliteDb& db, std::string_view workspaceId,

@@ -103,12 +103,13 @@ void lookup(Call& call, ServiceContext& context)
         throw HttpError(400, "Keep the search to 200 characters.");
     const auto limit = countParameter(call, "limit", 50, kMaxLookupLimit);
     const auto offset = countParameter(call, "offset", 0, kMaxOffset);
-    const auto answer = context.store.with([&](SqliteDb& db) {
+    const auto answer = context.store.read([&](SqliteDb& db) {
         const auto articles = workspaceArticles(db, user.workspaceId);
         std::vector<const Json*> page;
         std::vector<Json> matched;
         std::size_t total = 0;
-        for (const auto& article : *articles) {
+        for (const auto& document : *articles) {
+            const auto& article = document->body;
             if (article.value("archived", false)) continue;
             if (!barcode.empty()) {
                 const auto match = scanMatch(article, barcode);
@@ -153,7 +154,7 @@ void listOrders(Call& call, ServiceContext& context)
     const auto status = call.query("status");
     const bool pendingOnly = call.query("pendingOnly") == "true";
     if (query.size() > kMaxShortText) throw HttpError(400, "Keep the search to 200 characters.");
-    const auto orders = context.store.with([&](SqliteDb& db) { return visibleOrders(db, user); });
+    const auto orders = context.store.read([&](SqliteDb& db) { return visibleOrders(db, user); });
     Json items = Json::array();
     std::size_t total = 0, pending = 0;
     for (const auto& order : orders) {
@@ -177,18 +178,19 @@ void nextNumber(Call& call, ServiceContext& context)
 {
     requireRight(call, "orders.view", kNoOrders);
     const auto& user = call.signedIn();
-    const auto answer = context.store.with([&](SqliteDb& db) {
+    const auto answer = context.store.read([&](SqliteDb& db) {
         const auto settings = orderSettings(db, user.workspaceId);
         std::vector<std::string> numbers;
-        for (const auto& order : listDocuments(db, user.workspaceId, kOrderKind))
-            numbers.push_back(order.body.value("number", ""));
+        const auto orders = documentsOf(db, user.workspaceId, kOrderKind);
+        for (const auto& order : *orders) numbers.push_back(order->body.value("number", ""));
         Json staff = Json::array();
         for (const auto& member : listUsers(db, user.workspaceId))
             if (member.active && !member.demoLogin) staff.push_back(Json{{"id", member.id}, {"name", member.name}});
         std::set<std::string> transports, agents;
-        for (const auto& customer : listDocuments(db, user.workspaceId, "customer")) {
-            if (const auto t = trimmed(customer.body.value("preferredTransport", "")); !t.empty()) transports.insert(t);
-            if (const auto a = trimmed(customer.body.value("agentName", "")); !a.empty()) agents.insert(a);
+        const auto customers = documentsOf(db, user.workspaceId, "customer");
+        for (const auto& customer : *customers) {
+            if (const auto t = trimmed(customer->body.value("preferredTransport", "")); !t.empty()) transports.insert(t);
+            if (const auto a = trimmed(customer->body.value("agentName", "")); !a.empty()) agents.insert(a);
         }
         return Json{{"nextNumber", nextOrderNumber(settings.value("numberPrefix", "SO"), numbers)},
                     {"settings", settings},
@@ -214,7 +216,7 @@ void articlesByIds(Call& call, ServiceContext& context)
             wanted.push_back(id.get<std::string>());
     }
     const auto& user = call.signedIn();
-    const auto items = context.store.with([&](SqliteDb& db) {
+    const auto items = context.store.read([&](SqliteDb& db) {
         std::vector<Json> found;
         for (const auto& id : wanted)
             if (auto article = loadArticle(db, user.workspaceId, id)) found.push_back(std::move(article->body));
@@ -336,7 +338,7 @@ void customerContext(Call& call, ServiceContext& context)
     const auto& user = call.signedIn();
     const auto& customerId = call.params.at(0);
     const bool rates = ratesFor(user);
-    const auto answer = context.store.with([&](SqliteDb& db) {
+    const auto answer = context.store.read([&](SqliteDb& db) {
         const auto customer = findDocument(db, user.workspaceId, "customer", customerId);
         if (!customer) throw HttpError(404, "This customer no longer exists.");
         Json recent = Json::array();
@@ -396,8 +398,9 @@ void customerContext(Call& call, ServiceContext& context)
         if (catalogueRights(user).view && !brands.empty()) {
             const auto articles = workspaceArticles(db, user.workspaceId);
             std::vector<const Json*> newest;
-            for (const auto& article : *articles)
-                if (!article.value("archived", false) && !ordered.count(article.value("id", "")) &&
+            for (const auto& document : *articles)
+                if (const auto& article = document->body;
+                    !article.value("archived", false) && !ordered.count(article.value("id", "")) &&
                     (brands.count(lowered(article.value("category", ""))) || brands.count(lowered(article.value("brand", "")))))
                     newest.push_back(&article);
             std::stable_sort(newest.begin(), newest.end(), [](const Json* a, const Json* b) {
@@ -427,7 +430,7 @@ void addOrderRoutes(Router& router, ServiceContext& context)
     router.add("GET", "/order-forms/:id", [&context](Call& call) {
         requireRight(call, "orders.view", kNoOrders);
         const auto& user = call.signedIn();
-        const auto order = context.store.with([&](SqliteDb& db) { return visibleOrder(db, user, call.params.at(0)); });
+        const auto order = context.store.read([&](SqliteDb& db) { return visibleOrder(db, user, call.params.at(0)); });
         sendJson(call.response, prunedOrder(order, ratesFor(user), stockFor(user)));
     });
     router.add("PUT", "/order-forms/:id", [&context](Call& call) { saveRoute(call, context, false); });

@@ -101,8 +101,9 @@ bool seesOrder(const UserRow& user, const Json& order)
 std::vector<Json> visibleOrders(SqliteDb& db, const UserRow& user)
 {
     std::vector<Json> out;
-    for (auto& order : listDocuments(db, user.workspaceId, kOrderKind))
-        if (seesOrder(user, order.body)) out.push_back(std::move(order.body));
+    const auto orders = documentsOf(db, user.workspaceId, kOrderKind);
+    for (const auto& order : *orders)
+        if (seesOrder(user, order->body)) out.push_back(order->body);
     std::stable_sort(out.begin(), out.end(), [](const Json& a, const Json& b) {
         const auto at = a.value("createdAt", ""), bt = b.value("createdAt", "");
         return at != bt ? at > bt : a.value("id", "") > b.value("id", "");
@@ -120,9 +121,10 @@ Json visibleOrder(SqliteDb& db, const UserRow& user, const std::string& id)
 std::map<std::string, double> reservedStock(SqliteDb& db, std::string_view workspaceId, std::string_view except)
 {
     std::map<std::string, double> out;
-    for (const auto& order : listDocuments(db, workspaceId, kOrderKind)) {
-        if (order.id == except || !order.body.value("stockReserved", false)) continue;
-        for (const auto& [id, thousandths] : orderedThousandths(order.body)) out[id] += double(thousandths) / 1000.0;
+    const auto orders = documentsOf(db, workspaceId, kOrderKind);
+    for (const auto& order : *orders) {
+        if (order->id == except || !order->body.value("stockReserved", false)) continue;
+        for (const auto& [id, thousandths] : orderedThousandths(order->body)) out[id] += double(thousandths) / 1000.0;
     }
     return out;
 }

@@ -14,7 +14,7 @@ constexpr std::size_t kFiltersMaxBytes = 256 * 1024;
 void addPreferenceRoutes(Router& router, ServiceContext& context)
 {
     router.add("GET", "/user-preferences/filters", [&context](Call& call) {
-        auto filters = context.store.with([&](SqliteDb& db) {
+        auto filters = context.store.read([&](SqliteDb& db) {
             return preference(db, call.signedIn().id, kFiltersKey).value_or(Json::object());
         });
         sendJson(call.response, Json{{"filters", filters.is_object() ? filters : Json::object()}});

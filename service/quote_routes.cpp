@@ -49,13 +49,11 @@ void addQuoteRoutes(Router& router, ServiceContext& context)
 {
     router.add("GET", "/quotes", [&context](Call& call) {
         requireRight(call, "quotations.view", kNoQuotations);
-        auto items = context.store.with([&](SqliteDb& db) {
-            Json out = Json::array();
-            const bool rates = holds(call.signedIn(), "catalogue.rates");
-            for (const auto& quote : listDocuments(db, call.signedIn().workspaceId, "quote"))
-                out.push_back(prunedQuote(quote.body, rates));
-            return out;
-        });
+        Json items = Json::array();
+        const bool rates = holds(call.signedIn(), "catalogue.rates");
+        const auto quotes = context.store.records().collection(call.signedIn().workspaceId, "quote");
+        for (const auto& quote : *quotes)
+            items.push_back(prunedQuote(quote->body, rates));
         std::reverse(items.begin(), items.end());
         sendJson(call.response, Json{{"items", items}, {"total", items.size()}});
     });

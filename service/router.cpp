@@ -56,8 +56,10 @@ void Router::dispatch(Store& store, std::string_view rawPath, const httplib::Req
 
         Call call{request, response, std::move(params), std::nullopt, sessionToken(request)};
         try {
+            store.noticeOutsideWrites();
             if (route.access == Access::session) {
-                call.user = store.with([&](SqliteDb& db) { return sessionUser(db, call.token); });
+                // On a read connection of its own: a write under way holds up no request.
+                call.user = store.read([&](SqliteDb& db) { return sessionUser(db, call.token); });
                 if (!call.user) throw HttpError(401, "Sign in to continue.");
             }
             route.handler(call);

@@ -1,6 +1,7 @@
 #include "snapshot.h"
 
 #include "article_view.h"
+#include "catalogue_store.h"
 #include "customer_view.h"
 #include "documents.h"
 #include "permissions.h"
@@ -9,7 +10,12 @@
 #include "store.h"
 #include "user_record.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <future>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -17,17 +23,12 @@ constexpr auto kFiltersKey = "filters";
 constexpr std::size_t kSnapshotLeads = 200;
 constexpr std::size_t kSnapshotActivities = 40;
 
-Json bodies(const std::vector<Document>& documents)
-{
-    Json out = Json::array();
-    for (const auto& document : documents) out.push_back(document.body);
-    return out;
-}
+std::string dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-Json leads(const std::vector<Json>& customers, const std::string& today)
+Json leads(const Collection& customers, const std::string& today)
 {
     std::vector<Json> views;
-    for (const auto& customer : customers) views.push_back(customerView(customer, today));
+    for (const auto& customer : customers) views.push_back(customerView(customer->body, today));
     // Most urgent first, so a cut keeps what the Overview needs.
     std::stable_sort(views.begin(), views.end(), [](const Json& a, const Json& b) {
         return a["priority"].value("score", 0) > b["priority"].value("score", 0);
@@ -36,66 +37,220 @@ Json leads(const std::vector<Json>& customers, const std::string& today)
     return Json(views);
 }
 
-Json products(SqliteDb& db, const UserRow& user)
+Json latestActivities(const Collection& activities, std::string_view customerId, std::size_t limit)
 {
-    Json out = Json::array();
-    for (const auto& article : listDocuments(db, user.workspaceId, "article"))
-        if (!article.body.value("archived", false)) out.push_back(articleSummary(article.body, user));
+    // In the order they were logged, not by their stamps: a service run with a
+    // fixed business day still lists the note just logged first.
+    Json found = Json::array();
+    const auto& items = activities.items();
+    for (auto it = items.rbegin(); it != items.rend() && found.size() < limit; ++it)
+        if (customerId.empty() || (*it)->body.value("customerId", "") == customerId) found.push_back((*it)->body);
+    return found;
+}
+
+// What of the rights shapes the shared part: users alike in these see the same.
+struct Shape
+{
+    bool crm, catalogue, quotations, rates, approvals;
+    CatalogueRights articles;
+
+    [[nodiscard]] std::string key() const
+    {
+        std::string out;
+        for (const bool flag : {crm, catalogue, quotations, rates, approvals, articles.view, articles.rates,
+                                articles.stock, articles.photos, articles.notes})
+            out += flag ? '1' : '0';
+        return out;
+    }
+};
+
+Shape shapeOf(const UserRow& user)
+{
+    return Shape{holds(user, "crm.view"),      holds(user, "catalogue.view"), holds(user, "quotations.view"),
+                 holds(user, "catalogue.rates"), isOwner(user) || holds(user, "orders.approve"),
+                 catalogueRights(user)};
+}
+
+// Everything after the user's own fields, as the text of an object without its "{".
+std::string sharedText(const WorkspaceRecords& records, const Shape& shape, const std::string& today)
+{
+    Json products = Json::array();
+    if (shape.catalogue)
+        for (const auto& article : *records[kArticleKind])
+            if (!article->body.value("archived", false)) products.push_back(articleSummary(article->body, shape.articles));
+    Json quotes = Json::array();
+    if (shape.quotations) {
+        const auto& items = records["quote"]->items();
+        for (auto it = items.rbegin(); it != items.rend(); ++it) quotes.push_back(prunedQuote((*it)->body, shape.rates));
+    }
+    std::int64_t approvals = 0;
+    if (shape.approvals)
+        for (const auto& order : *records["order"]) approvals += order->body.value("status", "") == "Pending approval";
+    std::vector<Json> customers;
+    if (shape.crm)
+        for (const auto& customer : *records["customer"]) customers.push_back(customer->body);
+    const Json tail{{"leads", shape.crm ? leads(*records["customer"], today) : Json::array()},
+                    {"activities", shape.crm ? latestActivities(*records["activity"], {}, kSnapshotActivities)
+                                             : Json::array()},
+                    {"products", std::move(products)},
+                    {"quotes", std::move(quotes)},
+                    {"customerSummary", shape.crm ? customerSummary(customers, today) : Json::object()},
+                    {"pendingOrderApprovals", approvals},
+                    {"storageNotice", nullptr}};
+    return dumped(tail).substr(1);
+}
+
+// Raw deflate of `text`; the last piece of a stream ends it, any other ends on a byte
+// boundary (a sync flush), so pieces made apart join into one stream.
+std::string deflated(std::string_view text, bool last)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("Could not compress the snapshot.");
+    std::string out(deflateBound(&stream, uLong(text.size())) + 16, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = uInt(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int rc = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    if (rc != (last ? Z_STREAM_END : Z_OK)) throw std::runtime_error("Could not compress the snapshot.");
     return out;
 }
 
-Json quotes(SqliteDb& db, const UserRow& user)
+std::uint32_t crcOf(std::string_view text)
 {
-    auto records = bodies(listDocuments(db, user.workspaceId, "quote"));
-    for (auto& record : records) record = prunedQuote(std::move(record), holds(user, "catalogue.rates"));
-    std::reverse(records.begin(), records.end());
-    return records;
+    return std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(text.data()), uInt(text.size())));
 }
 
-std::int64_t pendingApprovals(SqliteDb& db, const UserRow& user)
+const std::initializer_list<std::string_view> kSnapshotKinds{kArticleKind, "customer", "activity", "quote", "order"};
+
+// What a shared part was made from: the same lists (never changed once shared) give the same part.
+struct Sources
 {
-    if (!isOwner(user) && !holds(user, "orders.approve")) return 0;
-    std::int64_t count = 0;
-    for (const auto& order : listDocuments(db, user.workspaceId, "order"))
-        count += order.body.value("status", "") == "Pending approval";
-    return count;
+    std::string revision;
+    std::vector<CollectionRef> lists;
+
+    bool operator==(const Sources&) const = default;
+};
+
+Sources sourcesOf(const WorkspaceRecords& records)
+{
+    Sources out{records.revision.value_or("0"), {}};
+    for (const auto kind : kSnapshotKinds) out.lists.push_back(records[kind]);
+    return out;
+}
+
+struct SharedPart
+{
+    std::string revision;
+    std::string text;
+    // Compressed once, when first asked for.
+    std::once_flag packedOnce;
+    std::string packed;
+    std::uint32_t crc = 0;
+};
+using SharedPartRef = std::shared_ptr<SharedPart>;
+
+// The parts of the latest revision of each workspace; two requests that meet a part
+// being built wait for that one build.
+class SharedParts
+{
+public:
+    std::shared_ptr<SharedPart> get(Store& store, const UserRow& user, const std::string& today)
+    {
+        const auto shape = shapeOf(user);
+        const auto records = store.records().state(user.workspaceId, kSnapshotKinds);
+        const auto revision = records->revision.value_or("0");
+        auto sources = sourcesOf(*records);
+        const auto key = user.workspaceId + "\n" + shape.key() + "\n" + today;
+        std::promise<SharedPartRef> promise;
+        std::shared_future<SharedPartRef> pending;
+        {
+            std::lock_guard lock(m_mutex);
+            auto& slot = m_parts[key];
+            if (slot.sources == sources && slot.part.valid()) pending = slot.part;
+            else {
+                slot.sources = std::move(sources);
+                slot.part = promise.get_future().share();
+            }
+            // The parts of older revisions go with them.
+            std::erase_if(m_parts, [&](const auto& entry) {
+                return entry.first.starts_with(user.workspaceId + "\n") && entry.second.sources.revision != revision;
+            });
+        }
+        if (pending.valid()) return pending.get();
+        try {
+            auto part = std::make_shared<SharedPart>();
+            part->revision = revision;
+            part->text = sharedText(*records, shape, today);
+            promise.set_value(part);
+            return part;
+        } catch (...) {
+            promise.set_exception(std::current_exception());
+            std::lock_guard lock(m_mutex);
+            if (const auto it = m_parts.find(key); it != m_parts.end() && it->second.sources.revision == revision)
+                m_parts.erase(it);
+            throw;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        Sources sources;
+        std::shared_future<SharedPartRef> part;
+    };
+    std::mutex m_mutex;
+    std::map<std::string, Slot> m_parts;
+};
+
+SharedParts& sharedParts()
+{
+    static SharedParts parts;
+    return parts;
+}
+
+std::string gzipOf(const std::string& head, SharedPart& part)
+{
+    std::call_once(part.packedOnce, [&] {
+        part.packed = deflated(part.text, true);
+        part.crc = crcOf(part.text);
+    });
+    std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    out += deflated(head, false);
+    out += part.packed;
+    const auto crc = std::uint32_t(crc32_combine(crcOf(head), part.crc, z_off_t(part.text.size())));
+    const auto size = std::uint32_t(head.size() + part.text.size());
+    for (const auto value : {crc, size})
+        for (int shift = 0; shift < 32; shift += 8) out.push_back(char((value >> shift) & 0xff));
+    return out;
 }
 
 } // namespace
 
 Json conversationRecords(SqliteDb& db, std::string_view workspaceId, std::string_view customerId, std::size_t limit)
 {
-    // In the order they were logged, not by their stamps: a service run with a
-    // fixed business day still lists the note just logged first.
-    const auto activities = listDocuments(db, workspaceId, "activity");
-    Json found = Json::array();
-    for (auto it = activities.rbegin(); it != activities.rend() && found.size() < limit; ++it)
-        if (customerId.empty() || it->body.value("customerId", "") == customerId) found.push_back(it->body);
-    return found;
+    return latestActivities(*documentsOf(db, workspaceId, "activity"), customerId, limit);
 }
 
-Json workspaceSnapshot(SqliteDb& db, const UserRow& user, const std::string& today)
+SnapshotAnswer workspaceSnapshot(Store& store, const UserRow& user, const std::string& today, bool gzip)
 {
-    const auto workspace = workspaceOf(db, user);
-    auto filters = preference(db, user.id, kFiltersKey).value_or(Json::object());
+    auto [workspace, filters] = store.read([&](SqliteDb& db) {
+        return std::pair{workspaceOf(db, user), preference(db, user.id, kFiltersKey).value_or(Json::object())};
+    });
     if (!filters.is_object()) filters = Json::object();
-
-    const bool crm = holds(user, "crm.view");
-    std::vector<Json> customers;
-    if (crm)
-        for (auto& document : listDocuments(db, user.workspaceId, "customer")) customers.push_back(document.body);
-
-    return Json{{"user", userRecord(user, workspace)},
-                {"access", accessRecord(user.role, user.grants)},
-                {"revision", workspaceRevision(db, workspace.id)},
-                {"deferred", false},
-                {"today", today},
-                {"savedFilters", std::move(filters)},
-                {"leads", crm ? leads(customers, today) : Json::array()},
-                {"activities", crm ? conversationRecords(db, user.workspaceId, {}, kSnapshotActivities) : Json::array()},
-                {"products", holds(user, "catalogue.view") ? products(db, user) : Json::array()},
-                {"quotes", holds(user, "quotations.view") ? quotes(db, user) : Json::array()},
-                {"customerSummary", crm ? customerSummary(customers, today) : Json::object()},
-                {"pendingOrderApprovals", pendingApprovals(db, user)},
-                {"storageNotice", nullptr}};
+    const auto part = sharedParts().get(store, user, today);
+    // The user's own fields, then the shared part as kept: the same text one dump would give.
+    const Json own{{"user", userRecord(user, workspace)},
+                   {"access", accessRecord(user.role, user.grants)},
+                   {"revision", part->revision},
+                   {"deferred", false},
+                   {"today", today},
+                   {"savedFilters", std::move(filters)}};
+    auto head = dumped(own);
+    head.back() = ',';
+    if (gzip) return SnapshotAnswer{gzipOf(head, *part), true};
+    return SnapshotAnswer{head + part->text, false};
 }

@@ -3,9 +3,21 @@
 #include "accounts.h"
 #include "json.h"
 
+#include <string>
+
+class Store;
+
 // The workspace snapshot of GET /bootstrap for `user`, holding only what the
 // user's rights let them see (the client prunes the same way on an access check).
-[[nodiscard]] Json workspaceSnapshot(SqliteDb& db, const UserRow& user, const std::string& today);
+// Built from the records in memory without the store's lock: all but the user's own
+// fields is kept per workspace revision, rights and day, as text and compressed.
+struct SnapshotAnswer
+{
+    std::string body;
+    bool gzipped = false;
+};
+[[nodiscard]] SnapshotAnswer workspaceSnapshot(Store& store, const UserRow& user, const std::string& today,
+                                               bool gzip);
 
 // Latest logged first; only one customer's when `customerId` is given.
 [[nodiscard]] Json conversationRecords(SqliteDb& db, std::string_view workspaceId, std::string_view customerId,

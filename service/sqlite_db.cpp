@@ -7,20 +7,26 @@ namespace {
 
 [[noreturn]] void fail(sqlite3* db, const char* what)
 {
-    throw std::runtime_error(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+    throw SqliteError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
 }
 
 } // namespace
 
-SqliteDb::SqliteDb(const std::string& file)
+SqliteDb::SqliteDb(const std::string& file, Mode mode)
 {
     if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close(m_db);
-        throw std::runtime_error("Could not open the workspace database: " + message);
+        throw SqliteError("Could not open the workspace database: " + message);
     }
     sqlite3_busy_timeout(m_db, 5000);
+    // Opened for writing all the same: a connection opened read-only cannot always
+    // take part in the write-ahead log's shared memory.
+    if (mode == Mode::readOnly) {
+        exec("PRAGMA query_only=1");
+        return;
+    }
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA foreign_keys=ON");
@@ -34,7 +40,7 @@ void SqliteDb::exec(const char* sql)
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
         const std::string message = error ? error : "unknown failure";
         sqlite3_free(error);
-        throw std::runtime_error("Workspace database failure: " + message);
+        throw SqliteError("Workspace database failure: " + message);
     }
 }
 
@@ -43,6 +49,8 @@ SqliteStatement SqliteDb::prepare(const char* sql) { return SqliteStatement(m_db
 std::int64_t SqliteDb::lastInsertId() const { return sqlite3_last_insert_rowid(m_db); }
 
 int SqliteDb::changes() const { return sqlite3_changes(m_db); }
+
+bool SqliteDb::inTransaction() const { return !sqlite3_get_autocommit(m_db); }
 
 bool SqliteDb::changedUncommitted() const
 {
@@ -113,13 +121,15 @@ std::string SqliteStatement::blob(int column) const
 
 bool SqliteStatement::isNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
-SqliteTransaction::SqliteTransaction(SqliteDb& db) : m_db(db), m_nested(!sqlite3_get_autocommit(db.handle()))
+SqliteTransaction::SqliteTransaction(SqliteDb& db, Intent intent)
+    : m_db(db), m_nested(!sqlite3_get_autocommit(db.handle()))
 {
+    if (m_db.m_listener) m_mark = m_db.m_listener->mark();
     if (m_nested) {
         m_db.exec("SAVEPOINT nested");
         return;
     }
-    m_db.exec("BEGIN IMMEDIATE");
+    m_db.exec(intent == Intent::read ? "BEGIN" : "BEGIN IMMEDIATE");
     m_db.m_changesAtBegin = sqlite3_total_changes64(m_db.handle());
 }
 
@@ -130,10 +140,12 @@ SqliteTransaction::~SqliteTransaction()
         m_db.exec(m_nested ? "ROLLBACK TO nested; RELEASE nested" : "ROLLBACK");
     } catch (...) {
     }
+    if (m_db.m_listener) m_db.m_listener->rolledBack(m_mark);
 }
 
 void SqliteTransaction::commit()
 {
     m_db.exec(m_nested ? "RELEASE nested" : "COMMIT");
     m_done = true;
+    if (!m_nested && m_db.m_listener) m_db.m_listener->committed();
 }

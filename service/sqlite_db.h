@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -9,13 +11,36 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 class SqliteStatement;
+class RecordMemory;
+
+// A failure of the database itself (not of what a request asked).
+class SqliteError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Told of a connection's transactions, so that what a write changed elsewhere (the
+// records kept in memory) follows the database: kept on commit, dropped on rollback.
+class TransactionListener
+{
+public:
+    virtual ~TransactionListener() = default;
+    // Where the changes of a transaction or savepoint about to begin start.
+    [[nodiscard]] virtual std::size_t mark() = 0;
+    // The changes since `mark` are undone in the database.
+    virtual void rolledBack(std::size_t mark) = 0;
+    // The outermost transaction is on disk.
+    virtual void committed() = 0;
+};
 
 // One SQLite connection. Every statement is prepared and takes its values as
 // bound parameters; SQL text is never built from input.
 class SqliteDb
 {
 public:
-    explicit SqliteDb(const std::string& file);
+    enum class Mode { readWrite, readOnly };
+    explicit SqliteDb(const std::string& file, Mode mode = Mode::readWrite);
     ~SqliteDb();
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
@@ -27,11 +52,20 @@ public:
     [[nodiscard]] sqlite3* handle() const { return m_db; }
     // True inside a transaction that has changed rows not yet committed.
     [[nodiscard]] bool changedUncommitted() const;
+    [[nodiscard]] bool inTransaction() const;
+
+    void setListener(TransactionListener* listener) { m_listener = listener; }
+    [[nodiscard]] TransactionListener* listener() const { return m_listener; }
+    // The records kept in memory that records are read from on this connection.
+    void setRecords(RecordMemory* records) { m_records = records; }
+    [[nodiscard]] RecordMemory* records() const { return m_records; }
 
 private:
     friend class SqliteTransaction;
     sqlite3* m_db = nullptr;
     std::int64_t m_changesAtBegin = 0;
+    TransactionListener* m_listener = nullptr;
+    RecordMemory* m_records = nullptr;
 };
 
 class SqliteStatement
@@ -70,7 +104,9 @@ private:
 class SqliteTransaction
 {
 public:
-    explicit SqliteTransaction(SqliteDb& db);
+    // A read takes no write lock, so it may run beside the one that writes.
+    enum class Intent { write, read };
+    explicit SqliteTransaction(SqliteDb& db, Intent intent = Intent::write);
     ~SqliteTransaction();
     void commit();
 
@@ -78,4 +114,5 @@ private:
     SqliteDb& m_db;
     bool m_nested = false;
     bool m_done = false;
+    std::size_t m_mark = 0;
 };

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr auto kDatabaseFile = "workspace.sqlite3";
+// Reads are short (a session, a preference): a few connections serve every request thread.
+constexpr int kReaders = 4;
 
 // Generic on purpose: later collections (articles, customers, orders…) are
 // rows of `documents` by kind, so growing the service rarely needs a migration.
@@ -127,11 +129,69 @@ std::string openFile(const std::string& dataRoot, bool& isNew)
 
 } // namespace
 
-Store::Store(const std::string& dataRoot) : m_db(openFile(dataRoot, m_new))
+namespace {
+
+std::int64_t dataVersion(SqliteDb& db)
+{
+    auto st = db.prepare("PRAGMA data_version");
+    return st.step() ? st.integer(0) : 0;
+}
+
+} // namespace
+
+Store::Store(const std::string& dataRoot)
+    : m_file(openFile(dataRoot, m_new)), m_db(m_file), m_records([this](const std::function<void(SqliteDb&)>& work) {
+          if (RecordMemory::t_lockedDb) return work(*RecordMemory::t_lockedDb);
+          std::lock_guard lock(m_mutex);
+          const LockedDb held(m_db);
+          work(m_db);
+      })
 {
     m_db.exec(kSchema);
     addMissingColumns(m_db);
     if (metaValue(m_db, "schema").empty()) setMetaValue(m_db, "schema", "1");
+    m_db.setRecords(&m_records);
+    m_db.setListener(&m_records);
+    m_dataVersion = dataVersion(m_db);
+    // Opened with the store, all of them: a read then never depends on opening the file again.
+    for (int i = 0; i < kReaders; ++i) {
+        m_readers.push_back(std::make_unique<SqliteDb>(m_file, SqliteDb::Mode::readOnly));
+        m_readers.back()->setRecords(&m_records);
+    }
+}
+
+Store::~Store() { m_db.setListener(nullptr); }
+
+void Store::followOutsideWrites()
+{
+    // Moves only for commits of other connections: this one's own writes leave it.
+    const auto version = dataVersion(m_db);
+    if (version == m_dataVersion) return;
+    m_dataVersion = version;
+    m_records.forgetAll();
+}
+
+void Store::noticeOutsideWrites()
+{
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (lock) followOutsideWrites();
+}
+
+Store::Reader::Reader(Store& store) : m_store(store)
+{
+    std::unique_lock lock(store.m_readersMutex);
+    store.m_readerFree.wait(lock, [&] { return !store.m_readers.empty(); });
+    m_db = std::move(store.m_readers.back());
+    store.m_readers.pop_back();
+}
+
+Store::Reader::~Reader()
+{
+    {
+        std::lock_guard lock(m_store.m_readersMutex);
+        m_store.m_readers.push_back(std::move(m_db));
+    }
+    m_store.m_readerFree.notify_one();
 }
 
 std::string metaValue(SqliteDb& db, std::string_view key)
@@ -150,16 +210,25 @@ void setMetaValue(SqliteDb& db, std::string_view key, std::string_view value)
 
 void moveRevision(SqliteDb& db, std::string_view workspaceId)
 {
-    auto st = db.prepare("UPDATE workspaces SET revision = revision + 1, updated_at = ?2 WHERE id = ?1");
-    st.bind(1, workspaceId).bind(2, nowStamp()).run();
+    auto st = db.prepare("UPDATE workspaces SET revision = revision + 1, updated_at = ?2 WHERE id = ?1 RETURNING revision");
+    st.bind(1, workspaceId).bind(2, nowStamp());
+    if (!st.step()) return;
+    const auto revision = std::to_string(st.integer(0));
+    while (st.step()) {
+    }
+    if (auto* memory = recordMemoryOf(db)) memory->revisionMoved(workspaceId, revision);
 }
 
 std::string workspaceRevision(SqliteDb& db, std::string_view workspaceId)
 {
+    if (auto* memory = recordMemoryOf(db)) return memory->revision(db, workspaceId);
+    if (auto* memory = db.records()) return memory->revision(workspaceId);
     auto st = db.prepare("SELECT revision FROM workspaces WHERE id = ?1");
     st.bind(1, workspaceId);
     return st.step() ? std::to_string(st.integer(0)) : std::string("0");
 }
+
+RecordMemory* recordMemoryOf(SqliteDb& db) { return db.listener() ? db.records() : nullptr; }
 
 namespace {
 

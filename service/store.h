@@ -1,25 +1,33 @@
 #pragma once
 
+#include "record_memory.h"
 #include "sqlite_db.h"
 
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
-// The workspace database under <data root>/data/postgres/: one connection,
-// one lock around every use of it.
+// The workspace database under <data root>/data/postgres/: one connection that
+// writes, under one lock; reads go to the records kept in memory or to read-only
+// connections of their own, so neither waits for a write.
 class Store
 {
 public:
     explicit Store(const std::string& dataRoot);
+    ~Store();
 
     // Runs `work(db)` under the lock, as one transaction: all it writes is kept
-    // together or, when it throws, not at all. The one way to touch the database.
+    // together or, when it throws, not at all. The one way to write.
     template <class Work>
     auto with(Work&& work) -> decltype(work(std::declval<SqliteDb&>()))
     {
         std::lock_guard lock(m_mutex);
+        followOutsideWrites();
+        const LockedDb held(m_db);
         SqliteTransaction transaction(m_db);
         if constexpr (std::is_void_v<decltype(work(m_db))>) {
             work(m_db);
@@ -31,12 +39,77 @@ public:
         }
     }
 
+    // Runs `work(db)` on a read-only connection, in one read transaction: it sees
+    // every write committed before it began and waits for none under way.
+    // Should the read connection fail (its file gone from under it), the read is made
+    // again on the store's own connection, under the lock.
+    template <class Work>
+    auto read(Work&& work) -> decltype(work(std::declval<SqliteDb&>()))
+    {
+        try {
+            return readApart(work);
+        } catch (const SqliteError&) {
+            return with(work);
+        }
+    }
+
+private:
+    template <class Work>
+    auto readApart(Work& work) -> decltype(work(std::declval<SqliteDb&>()))
+    {
+        const Reader reader(*this);
+        SqliteTransaction transaction(reader.db(), SqliteTransaction::Intent::read);
+        if constexpr (std::is_void_v<decltype(work(reader.db()))>) {
+            work(reader.db());
+            transaction.commit();
+        } else {
+            auto result = work(reader.db());
+            transaction.commit();
+            return result;
+        }
+    }
+
+public:
+    // The records as committed, shared and read without the lock.
+    [[nodiscard]] RecordMemory& records() { return m_records; }
+    // The records are read again once another program has written to the database (a
+    // repair by hand, a test): asked before each request, it never waits for a write,
+    // which asks itself before it begins.
+    void noticeOutsideWrites();
+
     [[nodiscard]] bool isNew() const { return m_new; }
 
 private:
+    struct LockedDb
+    {
+        explicit LockedDb(SqliteDb& db) { RecordMemory::t_lockedDb = &db; }
+        ~LockedDb() { RecordMemory::t_lockedDb = nullptr; }
+    };
+    // A read-only connection taken from the pool for one read, given back after.
+    class Reader
+    {
+    public:
+        explicit Reader(Store& store);
+        ~Reader();
+        [[nodiscard]] SqliteDb& db() const { return *m_db; }
+
+    private:
+        Store& m_store;
+        std::unique_ptr<SqliteDb> m_db;
+    };
+
+    // Under the lock.
+    void followOutsideWrites();
+
     std::mutex m_mutex;
+    std::int64_t m_dataVersion = 0;
     bool m_new = false;
+    std::string m_file;
     SqliteDb m_db;
+    RecordMemory m_records;
+    std::mutex m_readersMutex;
+    std::condition_variable m_readerFree;
+    std::vector<std::unique_ptr<SqliteDb>> m_readers;
 };
 
 // Small key/value facts about the store (schema version, device id, seed).
@@ -46,6 +119,10 @@ void setMetaValue(SqliteDb& db, std::string_view key, std::string_view value);
 // A workspace's revision moves on every write; compared by clients as text.
 void moveRevision(SqliteDb& db, std::string_view workspaceId);
 [[nodiscard]] std::string workspaceRevision(SqliteDb& db, std::string_view workspaceId);
+
+// The memory that follows the writes of `db`; none for a read-only connection, whose
+// records are read from `db.records()` as committed.
+[[nodiscard]] RecordMemory* recordMemoryOf(SqliteDb& db);
 
 // UTC time as "YYYY-MM-DDTHH:MM:SS.mmmZ".
 [[nodiscard]] std::string nowStamp();

@@ -56,7 +56,7 @@ void addTeamRoutes(Router& router, ServiceContext& context)
 {
     router.add("GET", "/team", [&context](Call& call) {
         requireOwner(call, kOwnerOnly);
-        const auto members = context.store.with([&](SqliteDb& db) {
+        const auto members = context.store.read([&](SqliteDb& db) {
             Json out = Json::array();
             for (const auto& user : listUsers(db, call.signedIn().workspaceId)) out.push_back(memberRecord(user));
             return out;

@@ -21,7 +21,7 @@ void addWorkspaceRoutes(Router& router, ServiceContext& context)
         // Until someone claims the own workspace, the sign-in screen says the first sign-in makes its owner.
         // Once claimed it stays claimed, so health stops asking the store.
         static std::atomic<bool> owned{false};
-        if (!owned) owned = context.store.with([](SqliteDb& db) { return hasOwner(db, kOwnWorkspaceId); });
+        if (!owned) owned = context.store.read([](SqliteDb& db) { return hasOwner(db, kOwnWorkspaceId); });
         answer["hasOwner"] = owned.load();
         if (context.options.shared) answer["publicBaseUrl"] = context.publicBaseUrl();
         else answer["localDevice"] = context.localDevice;
@@ -32,9 +32,17 @@ void addWorkspaceRoutes(Router& router, ServiceContext& context)
         const auto mode = call.query("mode");
         if (!mode.empty() && mode != "entry" && mode != "workspace")
             throw HttpError(400, "Unknown bootstrap mode.");
-        const auto answer = context.store.with(
-            [&](SqliteDb& db) { return workspaceSnapshot(db, call.signedIn(), context.today()); });
-        sendJson(call.response, answer);
+        // Sent compressed as kept: the library would otherwise compress the whole answer again.
+        auto& headers = const_cast<httplib::Request&>(call.request).headers;
+        const auto accepted = headers.find("Accept-Encoding");
+        const bool gzip = accepted != headers.end() && accepted->second.find("gzip") != std::string::npos;
+        auto answer = workspaceSnapshot(context.store, call.signedIn(), context.today(), gzip);
+        if (answer.gzipped) {
+            accepted->second = "identity";
+            call.response.set_header("Content-Encoding", "gzip");
+        }
+        call.response.status = 200;
+        call.response.set_content(std::move(answer.body), "application/json");
     });
 
     router.add("GET", "/access", [](Call& call) {
@@ -42,8 +50,7 @@ void addWorkspaceRoutes(Router& router, ServiceContext& context)
     });
 
     router.add("GET", "/workspace-version", [&context](Call& call) {
-        const auto revision = context.store.with(
-            [&](SqliteDb& db) { return workspaceRevision(db, call.signedIn().workspaceId); });
+        const auto revision = context.store.records().revision(call.signedIn().workspaceId);
         sendJson(call.response, Json{{"revision", revision}});
     });
 

@@ -1,0 +1,269 @@
+#include "record_memory.h"
+
+#include <algorithm>
+
+thread_local SqliteDb* RecordMemory::t_lockedDb = nullptr;
+
+DocumentRef Collection::find(std::string_view id) const
+{
+    const auto it = m_positions.find(id);
+    return it == m_positions.end() ? nullptr : m_items[it->second];
+}
+
+void Collection::put(DocumentRef document)
+{
+    if (const auto it = m_positions.find(document->id); it != m_positions.end()) {
+        const auto at = it->second;
+        m_positions.erase(it);
+        m_items[at] = std::move(document);
+        m_positions.emplace(m_items[at]->id, at);
+        return;
+    }
+    m_items.push_back(std::move(document));
+    m_positions.emplace(m_items.back()->id, m_items.size() - 1);
+}
+
+void Collection::remove(std::string_view id)
+{
+    const auto it = m_positions.find(id);
+    if (it == m_positions.end()) return;
+    const auto at = it->second;
+    m_positions.erase(it);
+    m_items.erase(m_items.begin() + std::ptrdiff_t(at));
+    for (auto i = at; i < m_items.size(); ++i) m_positions[m_items[i]->id] = i;
+}
+
+CollectionRef WorkspaceRecords::operator[](std::string_view kind) const
+{
+    const auto it = kinds.find(kind);
+    return it == kinds.end() ? nullptr : it->second;
+}
+
+CollectionRef readCollection(SqliteDb& db, std::string_view workspaceId, std::string_view kind)
+{
+    auto st = db.prepare("SELECT id, body, version, updated_at FROM documents "
+                         "WHERE workspace_id = ?1 AND kind = ?2 ORDER BY rowid");
+    st.bind(1, workspaceId).bind(2, kind);
+    auto out = std::make_shared<Collection>();
+    while (st.step())
+        out->put(std::make_shared<const Document>(Document{st.text(0), Json::parse(st.text(1)), st.integer(2), st.text(3)}));
+    return out;
+}
+
+DocumentRef readDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id)
+{
+    auto st = db.prepare("SELECT id, body, version, updated_at FROM documents "
+                         "WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3");
+    st.bind(1, workspaceId).bind(2, kind).bind(3, id);
+    if (!st.step()) return nullptr;
+    return std::make_shared<const Document>(Document{st.text(0), Json::parse(st.text(1)), st.integer(2), st.text(3)});
+}
+
+namespace {
+
+std::optional<std::string> readRevision(SqliteDb& db, std::string_view workspaceId)
+{
+    auto st = db.prepare("SELECT revision FROM workspaces WHERE id = ?1");
+    st.bind(1, workspaceId);
+    if (!st.step()) return std::nullopt;
+    return std::to_string(st.integer(0));
+}
+
+} // namespace
+
+WorkspaceRecordsRef RecordMemory::current(std::string_view workspaceId) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_workspaces.find(workspaceId);
+    return it == m_workspaces.end() ? nullptr : it->second;
+}
+
+void RecordMemory::install(const std::string& workspaceId, WorkspaceRecordsRef records)
+{
+    std::lock_guard lock(m_mutex);
+    m_workspaces[workspaceId] = std::move(records);
+}
+
+bool RecordMemory::pendingFor(std::string_view workspaceId, std::string_view kind) const
+{
+    return std::any_of(m_pending.begin(), m_pending.end(), [&](const Change& change) {
+        return change.what != Change::What::revision && change.workspaceId == workspaceId && change.kind == kind;
+    });
+}
+
+bool RecordMemory::loaded(std::string_view workspaceId, std::string_view kind) const
+{
+    const auto records = current(workspaceId);
+    return records && records->kinds.count(kind);
+}
+
+void RecordMemory::load(SqliteDb& db, std::string_view workspaceId, std::string_view kind)
+{
+    // What this write changed is not committed: such a read is answered but never kept.
+    if (!kind.empty() && pendingFor(workspaceId, kind)) return;
+    const auto base = current(workspaceId);
+    auto next = base ? std::make_shared<WorkspaceRecords>(*base) : std::make_shared<WorkspaceRecords>();
+    if (kind.empty()) {
+        if (next->revision) return;
+        next->revision = readRevision(db, workspaceId);
+        if (!next->revision) return; // no such workspace (yet): asked again next time
+    } else {
+        if (next->kinds.count(kind)) return;
+        next->kinds.emplace(std::string(kind), readCollection(db, workspaceId, kind));
+    }
+    install(std::string(workspaceId), std::move(next));
+}
+
+WorkspaceRecordsRef RecordMemory::state(std::string_view workspaceId, std::initializer_list<std::string_view> kinds)
+{
+    if (auto* db = t_lockedDb) {
+        auto out = std::make_shared<WorkspaceRecords>();
+        out->revision = revision(*db, workspaceId);
+        for (const auto kind : kinds) out->kinds.emplace(std::string(kind), collection(*db, workspaceId, kind));
+        return out;
+    }
+    const auto complete = [&](const WorkspaceRecordsRef& records) {
+        return records && records->revision &&
+               std::all_of(kinds.begin(), kinds.end(), [&](std::string_view kind) { return records->kinds.count(kind); });
+    };
+    if (auto records = current(workspaceId); complete(records)) return records;
+    m_locked([&](SqliteDb& db) {
+        load(db, workspaceId, {});
+        for (const auto kind : kinds) load(db, workspaceId, kind);
+    });
+    auto records = current(workspaceId);
+    if (complete(records)) return records;
+    // A workspace that does not exist: nothing to keep.
+    auto empty = std::make_shared<WorkspaceRecords>();
+    empty->revision = "0";
+    for (const auto kind : kinds)
+        empty->kinds.emplace(std::string(kind), records && (*records)[kind] ? (*records)[kind]
+                                                                           : std::make_shared<const Collection>());
+    return empty;
+}
+
+CollectionRef RecordMemory::collection(std::string_view workspaceId, std::string_view kind)
+{
+    return (*state(workspaceId, {kind}))[kind];
+}
+
+std::string RecordMemory::revision(std::string_view workspaceId)
+{
+    return state(workspaceId, {})->revision.value_or("0");
+}
+
+CollectionRef RecordMemory::collection(SqliteDb& db, std::string_view workspaceId, std::string_view kind)
+{
+    const bool pending = pendingFor(workspaceId, kind);
+    auto base = current(workspaceId);
+    CollectionRef committed = base ? (*base)[kind] : nullptr;
+    if (!committed) {
+        if (pending) return readCollection(db, workspaceId, kind);
+        load(db, workspaceId, kind);
+        committed = (*current(workspaceId))[kind];
+    }
+    if (!pending) return committed;
+    auto mine = std::make_shared<Collection>(*committed);
+    for (const auto& change : m_pending) {
+        if (change.workspaceId != workspaceId || change.kind != kind) continue;
+        if (change.what == Change::What::stored) mine->put(change.document);
+        else if (change.what == Change::What::removed) mine->remove(change.id);
+    }
+    return mine;
+}
+
+DocumentRef RecordMemory::find(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id)
+{
+    for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it) {
+        if (it->workspaceId != workspaceId || it->kind != kind) continue;
+        if (it->what == Change::What::touched) return readDocument(db, workspaceId, kind, id);
+        if (it->id == id) return it->what == Change::What::stored ? it->document : nullptr;
+    }
+    const auto base = current(workspaceId);
+    if (const auto committed = base ? (*base)[kind] : nullptr) return committed->find(id);
+    load(db, workspaceId, kind);
+    return (*current(workspaceId))[kind]->find(id);
+}
+
+std::string RecordMemory::revision(SqliteDb& db, std::string_view workspaceId)
+{
+    for (auto it = m_pending.rbegin(); it != m_pending.rend(); ++it)
+        if (it->workspaceId == workspaceId && it->what == Change::What::revision) return it->revision;
+    if (const auto base = current(workspaceId); base && base->revision) return *base->revision;
+    load(db, workspaceId, {});
+    const auto base = current(workspaceId);
+    return base && base->revision ? *base->revision : readRevision(db, workspaceId).value_or("0");
+}
+
+// A kind not in memory stays out of it until this write ends (loads wait for the lock the
+// write holds), so its records need not be held meanwhile: a big import stays small.
+void RecordMemory::stored(std::string_view workspaceId, std::string_view kind, DocumentRef document)
+{
+    const auto what = loaded(workspaceId, kind) ? Change::What::stored : Change::What::touched;
+    if (what == Change::What::touched && !m_pending.empty() && m_pending.back().what == what &&
+        m_pending.back().workspaceId == workspaceId && m_pending.back().kind == kind)
+        return;
+    const auto id = document->id;
+    m_pending.push_back(Change{what, std::string(workspaceId), std::string(kind), id,
+                               what == Change::What::stored ? std::move(document) : nullptr, {}});
+}
+
+void RecordMemory::removed(std::string_view workspaceId, std::string_view kind, std::string_view id)
+{
+    const auto what = loaded(workspaceId, kind) ? Change::What::removed : Change::What::touched;
+    m_pending.push_back(Change{what, std::string(workspaceId), std::string(kind), std::string(id), nullptr, {}});
+}
+
+void RecordMemory::revisionMoved(std::string_view workspaceId, std::string revision)
+{
+    m_pending.push_back(Change{Change::What::revision, std::string(workspaceId), {}, {}, nullptr, std::move(revision)});
+}
+
+void RecordMemory::forgetAll()
+{
+    std::lock_guard lock(m_mutex);
+    m_workspaces.clear();
+}
+
+void RecordMemory::rolledBack(std::size_t mark)
+{
+    if (mark < m_pending.size()) m_pending.resize(mark);
+}
+
+void RecordMemory::committed()
+{
+    const auto changes = std::move(m_pending);
+    m_pending.clear();
+    std::vector<std::string> workspaces;
+    for (const auto& change : changes)
+        if (std::find(workspaces.begin(), workspaces.end(), change.workspaceId) == workspaces.end())
+            workspaces.push_back(change.workspaceId);
+    for (const auto& workspaceId : workspaces) {
+        try {
+            const auto base = current(workspaceId);
+            auto next = base ? std::make_shared<WorkspaceRecords>(*base) : std::make_shared<WorkspaceRecords>();
+            std::map<std::string, std::shared_ptr<Collection>, std::less<>> copies;
+            for (const auto& change : changes) {
+                if (change.workspaceId != workspaceId) continue;
+                if (change.what == Change::What::revision) {
+                    next->revision = change.revision;
+                    continue;
+                }
+                if (change.what == Change::What::touched) continue;
+                // A kind never loaded is read in full, this write included, when first asked for.
+                const auto loaded = next->kinds.find(change.kind);
+                if (loaded == next->kinds.end()) continue;
+                auto& copy = copies[change.kind];
+                if (!copy) copy = std::make_shared<Collection>(*loaded->second);
+                if (change.what == Change::What::stored) copy->put(change.document);
+                else copy->remove(change.id);
+            }
+            for (auto& [kind, copy] : copies) next->kinds[kind] = std::move(copy);
+            install(workspaceId, std::move(next));
+        } catch (...) {
+            // The write is on disk; a memory that could not follow it is read again.
+            std::lock_guard lock(m_mutex);
+            m_workspaces.erase(workspaceId);
+        }
+    }
+}
