@@ -1,6 +1,7 @@
 #include "record_memory.h"
 
 #include <algorithm>
+#include <malloc.h>
 
 thread_local SqliteDb* RecordMemory::t_lockedDb = nullptr;
 
@@ -110,6 +111,8 @@ void RecordMemory::load(SqliteDb& db, std::string_view workspaceId, std::string_
     } else {
         if (next->kinds.count(kind)) return;
         next->kinds.emplace(std::string(kind), readCollection(db, workspaceId, kind));
+        // Reading a kind frees as much as it keeps (each record's text): give it back.
+        malloc_trim(0);
     }
     install(std::string(workspaceId), std::move(next));
 }

@@ -10,6 +10,7 @@
 #include "store.h"
 #include "user_record.h"
 
+#include <malloc.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -71,13 +72,23 @@ Shape shapeOf(const UserRow& user)
                  catalogueRights(user)};
 }
 
+// The products written out one by one: the whole list is never held as values.
+std::string productsText(const Collection& articles, const Shape& shape)
+{
+    std::string out = "[";
+    if (shape.catalogue)
+        for (const auto& article : articles)
+            if (!article->body.value("archived", false)) {
+                if (out.size() > 1) out += ',';
+                out += dumped(articleSummary(article->body, shape.articles));
+            }
+    out += ']';
+    return out;
+}
+
 // Everything after the user's own fields, as the text of an object without its "{".
 std::string sharedText(const WorkspaceRecords& records, const Shape& shape, const std::string& today)
 {
-    Json products = Json::array();
-    if (shape.catalogue)
-        for (const auto& article : *records[kArticleKind])
-            if (!article->body.value("archived", false)) products.push_back(articleSummary(article->body, shape.articles));
     Json quotes = Json::array();
     if (shape.quotations) {
         const auto& items = records["quote"]->items();
@@ -89,15 +100,16 @@ std::string sharedText(const WorkspaceRecords& records, const Shape& shape, cons
     std::vector<Json> customers;
     if (shape.crm)
         for (const auto& customer : *records["customer"]) customers.push_back(customer->body);
-    const Json tail{{"leads", shape.crm ? leads(*records["customer"], today) : Json::array()},
-                    {"activities", shape.crm ? latestActivities(*records["activity"], {}, kSnapshotActivities)
-                                             : Json::array()},
-                    {"products", std::move(products)},
-                    {"quotes", std::move(quotes)},
-                    {"customerSummary", shape.crm ? customerSummary(customers, today) : Json::object()},
-                    {"pendingOrderApprovals", approvals},
-                    {"storageNotice", nullptr}};
-    return dumped(tail).substr(1);
+    // Written key by key, as one dump of the object would write them.
+    std::string text = "\"leads\":" + dumped(shape.crm ? leads(*records["customer"], today) : Json::array());
+    text += ",\"activities\":" +
+            dumped(shape.crm ? latestActivities(*records["activity"], {}, kSnapshotActivities) : Json::array());
+    text += ",\"products\":" + productsText(*records[kArticleKind], shape);
+    text += ",\"quotes\":" + dumped(quotes);
+    text += ",\"customerSummary\":" + dumped(shape.crm ? customerSummary(customers, today) : Json::object());
+    text += ",\"pendingOrderApprovals\":" + std::to_string(approvals);
+    text += ",\"storageNotice\":null}";
+    return text;
 }
 
 // Raw deflate of `text`; the last piece of a stream ends it, any other ends on a byte
@@ -185,6 +197,8 @@ public:
             auto part = std::make_shared<SharedPart>();
             part->revision = revision;
             part->text = sharedText(*records, shape, today);
+            // What the build freed goes back to the system rather than staying with this thread's arena.
+            malloc_trim(0);
             promise.set_value(part);
             return part;
         } catch (...) {

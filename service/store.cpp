@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <malloc.h>
 #include <filesystem>
 #include <optional>
 #include <sys/stat.h>
@@ -136,6 +137,14 @@ std::int64_t dataVersion(SqliteDb& db)
     auto st = db.prepare("PRAGMA data_version");
     return st.step() ? st.integer(0) : 0;
 }
+
+} // namespace
+
+namespace {
+
+// Every request thread of the server would otherwise keep an arena of its own, each holding
+// on to what its requests freed.
+const bool g_fewArenas = [] { return mallopt(M_ARENA_MAX, 2) == 1; }();
 
 } // namespace
 
