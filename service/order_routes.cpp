@@ -16,7 +16,10 @@
 #include "text_util.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -82,6 +85,87 @@ std::optional<Json> scanMatch(const Json& article, const std::string& code)
     return std::nullopt;
 }
 
+// What the order screens look an article up by, worked out once per stored record.
+struct LookupEntry
+{
+    bool archived;
+    std::string searchable;
+    std::vector<std::string> codes; // lower case: variant codes, then its own codes
+};
+using LookupEntryRef = std::shared_ptr<const LookupEntry>;
+
+// The articles of one list by what a scan or a search meets, so that neither reads every
+// record again; made from the index of the list before, taking over unchanged records' entries.
+struct LookupIndex
+{
+    ArticleList articles;
+    std::unordered_map<const Document*, LookupEntryRef> entries;
+    std::vector<const LookupEntry*> inOrder;
+    std::unordered_map<std::string, std::vector<std::uint32_t>> byCode;
+
+    // The places of the articles a scanned code may name (its own code, a variant's, or its
+    // own code with the variant after it), in the order added.
+    [[nodiscard]] std::vector<std::uint32_t> candidates(const std::string& code) const
+    {
+        std::vector<std::uint32_t> out;
+        const auto take = [&](const std::string& key) {
+            if (const auto it = byCode.find(key); it != byCode.end()) out.insert(out.end(), it->second.begin(), it->second.end());
+        };
+        take(code);
+        for (std::size_t at = 1; at < code.size(); ++at)
+            if (std::string("-_/ ").find(code[at]) != std::string::npos) take(code.substr(0, at));
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
+};
+
+LookupEntryRef lookupEntry(const Json& article)
+{
+    auto entry = std::make_shared<LookupEntry>();
+    entry->archived = article.value("archived", false);
+    entry->searchable = searchable(article);
+    if (const auto rows = article.find("variantBarcodes"); rows != article.end() && rows->is_array())
+        for (const auto& row : *rows)
+            if (row.is_object()) entry->codes.push_back(lowered(trimmed(row.value("code", ""))));
+    for (const auto* key : {"barcode", "tallyBarcode", "sku"}) entry->codes.push_back(lowered(trimmed(article.value(key, ""))));
+    return entry;
+}
+
+std::shared_ptr<const LookupIndex> lookupIndex(std::string_view workspaceId, const ArticleList& articles)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const LookupIndex>, std::less<>> latest;
+    std::shared_ptr<const LookupIndex> before;
+    {
+        std::lock_guard lock(mutex);
+        if (const auto it = latest.find(workspaceId); it != latest.end()) {
+            if (it->second->articles == articles) return it->second;
+            before = it->second;
+        }
+    }
+    auto index = std::make_shared<LookupIndex>();
+    index->articles = articles;
+    index->entries.reserve(articles->size());
+    for (const auto& document : *articles) {
+        LookupEntryRef entry;
+        if (before)
+            if (const auto it = before->entries.find(document.get()); it != before->entries.end()) entry = it->second;
+        if (!entry) entry = lookupEntry(document->body);
+        const auto place = std::uint32_t(index->inOrder.size());
+        index->inOrder.push_back(entry.get());
+        for (const auto& code : entry->codes)
+            if (!code.empty()) {
+                auto& places = index->byCode[code];
+                if (places.empty() || places.back() != place) places.push_back(place);
+            }
+        index->entries.emplace(document.get(), std::move(entry));
+    }
+    std::lock_guard lock(mutex);
+    latest[std::string(workspaceId)] = index;
+    return index;
+}
+
 Json orderArticles(SqliteDb& db, const UserRow& user, const std::vector<const Json*>& articles)
 {
     const auto reserved = reservedStock(db, user.workspaceId);
@@ -105,13 +189,14 @@ void lookup(Call& call, ServiceContext& context)
     const auto offset = countParameter(call, "offset", 0, kMaxOffset);
     const auto answer = context.store.read([&](SqliteDb& db) {
         const auto articles = workspaceArticles(db, user.workspaceId);
+        const auto index = lookupIndex(user.workspaceId, articles);
         std::vector<const Json*> page;
         std::vector<Json> matched;
         std::size_t total = 0;
-        for (const auto& document : *articles) {
-            const auto& article = document->body;
-            if (article.value("archived", false)) continue;
-            if (!barcode.empty()) {
+        if (!barcode.empty()) {
+            for (const auto place : index->candidates(barcode)) {
+                const auto& article = articles->items()[place]->body;
+                if (index->inOrder[place]->archived) continue;
                 const auto match = scanMatch(article, barcode);
                 if (!match) continue;
                 if (page.size() < limit) {
@@ -119,11 +204,15 @@ void lookup(Call& call, ServiceContext& context)
                     matched.push_back(*match);
                 }
                 ++total;
-                continue;
             }
-            if (!query.empty() && searchable(article).find(query) == std::string::npos) continue;
-            if (total >= offset && page.size() < limit) page.push_back(&article);
-            ++total;
+        } else {
+            for (std::size_t place = 0; place < articles->size(); ++place) {
+                const auto* entry = index->inOrder[place];
+                if (entry->archived) continue;
+                if (!query.empty() && entry->searchable.find(query) == std::string::npos) continue;
+                if (total >= offset && page.size() < limit) page.push_back(&articles->items()[place]->body);
+                ++total;
+            }
         }
         auto items = orderArticles(db, user, page);
         if (!barcode.empty())
