@@ -72,22 +72,13 @@ Shape shapeOf(const UserRow& user)
                  catalogueRights(user)};
 }
 
-// The products written out one by one: the whole list is never held as values.
-std::string productsText(const Collection& articles, const Shape& shape)
+// The shared part but the products: its text up to the products' "[" and from their "]" on.
+struct Around
 {
-    std::string out = "[";
-    if (shape.catalogue)
-        for (const auto& article : articles)
-            if (!article->body.value("archived", false)) {
-                if (out.size() > 1) out += ',';
-                out += dumped(articleSummary(article->body, shape.articles));
-            }
-    out += ']';
-    return out;
-}
+    std::string before, after;
+};
 
-// Everything after the user's own fields, as the text of an object without its "{".
-std::string sharedText(const WorkspaceRecords& records, const Shape& shape, const std::string& today)
+Around aroundProducts(const WorkspaceRecords& records, const Shape& shape, const std::string& today)
 {
     Json quotes = Json::array();
     if (shape.quotations) {
@@ -101,15 +92,16 @@ std::string sharedText(const WorkspaceRecords& records, const Shape& shape, cons
     if (shape.crm)
         for (const auto& customer : *records["customer"]) customers.push_back(customer->body);
     // Written key by key, as one dump of the object would write them.
-    std::string text = "\"leads\":" + dumped(shape.crm ? leads(*records["customer"], today) : Json::array());
-    text += ",\"activities\":" +
-            dumped(shape.crm ? latestActivities(*records["activity"], {}, kSnapshotActivities) : Json::array());
-    text += ",\"products\":" + productsText(*records[kArticleKind], shape);
-    text += ",\"quotes\":" + dumped(quotes);
-    text += ",\"customerSummary\":" + dumped(shape.crm ? customerSummary(customers, today) : Json::object());
-    text += ",\"pendingOrderApprovals\":" + std::to_string(approvals);
-    text += ",\"storageNotice\":null}";
-    return text;
+    Around out;
+    out.before = "\"leads\":" + dumped(shape.crm ? leads(*records["customer"], today) : Json::array());
+    out.before += ",\"activities\":" +
+                  dumped(shape.crm ? latestActivities(*records["activity"], {}, kSnapshotActivities) : Json::array());
+    out.before += ",\"products\":[";
+    out.after = "],\"quotes\":" + dumped(quotes);
+    out.after += ",\"customerSummary\":" + dumped(shape.crm ? customerSummary(customers, today) : Json::object());
+    out.after += ",\"pendingOrderApprovals\":" + std::to_string(approvals);
+    out.after += ",\"storageNotice\":null}";
+    return out;
 }
 
 // Raw deflate of `text`; the last piece of a stream ends it, any other ends on a byte
@@ -154,16 +146,94 @@ Sources sourcesOf(const WorkspaceRecords& records)
     return out;
 }
 
+// A stretch of the answer's text with its compressed form, made apart from the rest.
+struct Piece
+{
+    std::string text;
+    std::string packed;
+    std::uint32_t crc = 0;
+};
+
+Piece pieceOf(std::string text, bool last)
+{
+    Piece piece;
+    piece.packed = deflated(text, last);
+    piece.crc = crcOf(text);
+    piece.text = std::move(text);
+    return piece;
+}
+
+// The products of a run of articles, by their place in the list: after a write only the run
+// holding the changed article is written and compressed again.
+constexpr std::size_t kChunkArticles = 500;
+struct Chunk
+{
+    std::vector<DocumentRef> articles;
+    bool leading = false; // holds the list's first product: no comma before it
+    Piece piece;
+};
+using ChunkRef = std::shared_ptr<const Chunk>;
+
+std::vector<ChunkRef> productChunks(const Collection& articles, const Shape& shape, const std::vector<ChunkRef>& before)
+{
+    std::vector<ChunkRef> out;
+    if (!shape.catalogue) return out;
+    bool leading = true;
+    for (std::size_t from = 0; from < articles.size(); from += kChunkArticles) {
+        const auto to = std::min(articles.size(), from + kChunkArticles);
+        const std::vector<DocumentRef> run(articles.items().begin() + std::ptrdiff_t(from),
+                                           articles.items().begin() + std::ptrdiff_t(to));
+        const auto at = out.size();
+        if (at < before.size() && before[at]->leading == leading && before[at]->articles == run) {
+            out.push_back(before[at]);
+        } else {
+            auto chunk = std::make_shared<Chunk>();
+            chunk->articles = run;
+            chunk->leading = leading;
+            std::string text;
+            bool first = leading;
+            for (const auto& article : run)
+                if (!article->body.value("archived", false)) {
+                    if (!first) text += ',';
+                    first = false;
+                    text += dumped(articleSummary(article->body, shape.articles));
+                }
+            chunk->piece = pieceOf(std::move(text), false);
+            out.push_back(std::move(chunk));
+        }
+        if (!out.back()->piece.text.empty()) leading = false;
+    }
+    return out;
+}
+
 struct SharedPart
 {
     std::string revision;
     std::string text;
-    // Compressed once, when first asked for.
-    std::once_flag packedOnce;
-    std::string packed;
+    std::string packed; // raw deflate, ending the stream
     std::uint32_t crc = 0;
 };
 using SharedPartRef = std::shared_ptr<SharedPart>;
+
+SharedPartRef joined(std::string revision, const Piece& before, const std::vector<ChunkRef>& chunks, const Piece& after)
+{
+    auto part = std::make_shared<SharedPart>();
+    part->revision = std::move(revision);
+    std::size_t size = before.text.size() + after.text.size(), packed = before.packed.size() + after.packed.size();
+    for (const auto& chunk : chunks) size += chunk->piece.text.size(), packed += chunk->piece.packed.size();
+    part->text.reserve(size);
+    part->packed.reserve(packed);
+    part->crc = before.crc;
+    const auto add = [&](const Piece& piece) {
+        part->text += piece.text;
+        part->packed += piece.packed;
+        if (&piece != &before) part->crc = std::uint32_t(crc32_combine(part->crc, piece.crc, z_off_t(piece.text.size())));
+    };
+    add(before);
+    for (const auto& chunk : chunks) add(chunk->piece);
+    add(after);
+    return part;
+}
 
 // The parts of the latest revision of each workspace; two requests that meet a part
 // being built wait for that one build.
@@ -194,9 +264,18 @@ public:
         }
         if (pending.valid()) return pending.get();
         try {
-            auto part = std::make_shared<SharedPart>();
-            part->revision = revision;
-            part->text = sharedText(*records, shape, today);
+            std::vector<ChunkRef> before;
+            {
+                std::lock_guard lock(m_mutex);
+                before = m_chunks[key];
+            }
+            const auto around = aroundProducts(*records, shape, today);
+            auto chunks = productChunks(*(*records)[kArticleKind], shape, before);
+            auto part = joined(revision, pieceOf(around.before, false), chunks, pieceOf(around.after, true));
+            {
+                std::lock_guard lock(m_mutex);
+                m_chunks[key] = std::move(chunks);
+            }
             // What the build freed goes back to the system rather than staying with this thread's arena.
             malloc_trim(0);
             promise.set_value(part);
@@ -218,6 +297,7 @@ private:
     };
     std::mutex m_mutex;
     std::map<std::string, Slot> m_parts;
+    std::map<std::string, std::vector<ChunkRef>> m_chunks;
 };
 
 SharedParts& sharedParts()
@@ -226,12 +306,8 @@ SharedParts& sharedParts()
     return parts;
 }
 
-std::string gzipOf(const std::string& head, SharedPart& part)
+std::string gzipOf(const std::string& head, const SharedPart& part)
 {
-    std::call_once(part.packedOnce, [&] {
-        part.packed = deflated(part.text, true);
-        part.crc = crcOf(part.text);
-    });
     std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
     out += deflated(head, false);
     out += part.packed;
