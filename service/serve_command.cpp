@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <iostream>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
@@ -122,6 +123,8 @@ int runServe(const std::vector<std::string>& args)
     try {
         Store store(options.dataRoot);
         applySeed(store, options, options.businessDay());
+        // Seeding a large workspace leaves its working memory with the allocator; the running service never needs it.
+        malloc_trim(0);
 
         HttpService service(store, options);
         service.setLocalDevice(localDevice(store));
