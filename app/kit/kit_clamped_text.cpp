@@ -1,5 +1,6 @@
 #include "kit/kit_clamped_text.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
@@ -20,6 +21,7 @@ void ClampedText::setText(const QString& text)
 {
     if (text == m_text) return;
     m_text = text;
+    forgetLines();
     updateGeometry();
     update();
 }
@@ -55,12 +57,30 @@ QStringList clampedLines(const QString& text, const QFont& font, int maxLines, i
 
 QStringList ClampedText::shownLines(int width) const
 {
-    return clampedLines(m_text, font(), m_maxLines, width);
+    return linesAt(width);
+}
+
+const QStringList& ClampedText::linesAt(int width) const
+{
+    constexpr int kWidthsKept = 4;
+    for (qsizetype i = 0; i < m_wrapped.size(); ++i) {
+        if (m_wrapped[i].first != width) continue;
+        if (i > 0) m_wrapped.move(i, 0);
+        return m_wrapped.front().second;
+    }
+    if (m_wrapped.size() >= kWidthsKept) m_wrapped.removeLast();
+    m_wrapped.prepend({width, clampedLines(m_text, font(), m_maxLines, width)});
+    return m_wrapped.front().second;
+}
+
+void ClampedText::forgetLines()
+{
+    m_wrapped.clear();
 }
 
 int ClampedText::heightForWidth(int width) const
 {
-    const int count = m_text.isEmpty() ? 0 : int(shownLines(std::max(1, width)).size());
+    const int count = m_text.isEmpty() ? 0 : int(linesAt(std::max(1, width)).size());
     return count * QFontMetrics(font()).lineSpacing();
 }
 
@@ -75,6 +95,15 @@ QSize ClampedText::minimumSizeHint() const
     return {0, m_text.isEmpty() ? 0 : QFontMetrics(font()).lineSpacing()};
 }
 
+void ClampedText::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        forgetLines();
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
+}
+
 void ClampedText::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -82,7 +111,7 @@ void ClampedText::paintEvent(QPaintEvent*)
     painter.setFont(font());
     const QFontMetrics metrics(font());
     int top = 0;
-    for (const QString& line : shownLines(width())) {
+    for (const QString& line : linesAt(width())) {
         painter.drawText(QRect(0, top, width(), metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter, line);
         top += metrics.lineSpacing();
     }

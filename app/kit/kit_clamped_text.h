@@ -30,9 +30,16 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Wrapping is the costly part and layouts ask again on every pass: the lines of the last few
+    // widths are kept until the text or the font changes.
+    [[nodiscard]] const QStringList& linesAt(int width) const;
+    void forgetLines();
+
     int m_maxLines;
     QColor m_color;
     QString m_text;
+    mutable QList<std::pair<int, QStringList>> m_wrapped;
 };

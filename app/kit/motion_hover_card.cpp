@@ -29,6 +29,25 @@ public:
 
 }  // namespace
 
+// The body's column, which tells the card as soon as anything in it changes size: the same moment
+// the column's own measurements go.
+class NabruHoverCard::BodyColumn : public QVBoxLayout
+{
+public:
+    BodyColumn(QWidget* body, NabruHoverCard* card) : QVBoxLayout(body), m_card(card) {}
+
+    void invalidate() override
+    {
+        QVBoxLayout::invalidate();
+        if (m_card) m_card->m_heights.clear();
+    }
+    // The card goes first: its children leave the column after it.
+    void forget() { m_card = nullptr; }
+
+private:
+    NabruHoverCard* m_card;
+};
+
 NabruHoverCard::NabruHoverCard(QWidget* child, std::function<void()> onTap, QColor borderColor, QWidget* parent)
     : QWidget(parent), m_onTap(std::move(onTap)), m_border(borderColor.isValid() ? borderColor : tone(Palette::border)),
       m_body(new CardBody(this)), m_shadow(new DropShadow(this, m_body))
@@ -36,9 +55,9 @@ NabruHoverCard::NabruHoverCard(QWidget* child, std::function<void()> onTap, QCol
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
-    auto* column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    if (child) column->addWidget(child);
+    m_column = new BodyColumn(m_body, this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    if (child) m_column->addWidget(child);
     m_body->installEventFilter(this);
     m_body->setAttribute(Qt::WA_Hover);
 
@@ -55,6 +74,11 @@ NabruHoverCard::NabruHoverCard(QWidget* child, std::function<void()> onTap, QCol
         show(m_hovered ? 1.0 : 0.0);
     });
     show(0.0);
+}
+
+NabruHoverCard::~NabruHoverCard()
+{
+    m_column->forget();
 }
 
 int NabruHoverCard::lift() const
@@ -100,7 +124,13 @@ bool NabruHoverCard::hasHeightForWidth() const
 
 int NabruHoverCard::heightForWidth(int width) const
 {
-    return m_body->heightForWidth(width) + kLiftRoom;
+    constexpr int kWidthsKept = 8;
+    for (qsizetype i = 0; i < m_heights.size(); ++i)
+        if (m_heights[i].first == width) return m_heights[i].second;
+    const int height = m_body->heightForWidth(width) + kLiftRoom;
+    if (m_heights.size() >= kWidthsKept) m_heights.removeFirst();
+    m_heights.append({width, height});
+    return height;
 }
 
 void NabruHoverCard::enterEvent(QEnterEvent* event)

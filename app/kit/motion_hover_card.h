@@ -20,6 +20,7 @@ public:
     static constexpr qreal liftHeight = 1.5;
 
     NabruHoverCard(QWidget* child, std::function<void()> onTap, QColor borderColor, QWidget* parent = nullptr);
+    ~NabruHoverCard() override;
 
     [[nodiscard]] bool hovered() const { return m_hovered; }
     // 0 at rest, 1 fully hovered.
@@ -47,6 +48,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class BodyColumn;
+
     void aim(bool hovered);
     void show(qreal progress);
     void place();
@@ -58,7 +61,11 @@ private:
     bool m_hovered = false;
     qreal m_progress = 0;
     QWidget* m_body;
+    BodyColumn* m_column;
     DropShadow* m_shadow;
+    // Heights of the last few widths asked: a grid asks every card again on each layout pass, at
+    // several widths while a scroll bar comes and goes. Dropped whenever the body's column changes.
+    mutable QList<std::pair<int, int>> m_heights;
     QVariantAnimation m_animation;
     QVariantAnimation m_ripple;
     QPointF m_rippleCentre;

@@ -1,6 +1,7 @@
 #include "kit/theme_shadow.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -39,9 +40,44 @@ void boxPass(std::vector<float>& data, int width, int height, int radius, bool r
     }
 }
 
+// The box blur's radius for a shadow's blur radius: three passes of it come close to a Gaussian.
+int boxRadius(qreal blur)
+{
+    const qreal sigma = sigmaOf(blur);
+    if (sigma <= 0) return 0;
+    return std::max(1, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
+}
+
+// How far in from a box's edge the corner still shows in its blurred picture: the corner itself, a
+// pixel of smoothing each side, and the reach of three box passes.
+int coreReach(qreal cornerRadius, qreal blur)
+{
+    return int(std::ceil(cornerRadius)) + 2 + 3 * boxRadius(blur);
+}
+
+// The mask grown by `extra`: line `at` (across and down) is repeated, what lies past it moves on.
+QImage stretched(const QImage& core, QSize extra, int at)
+{
+    QImage out(core.size() + extra, QImage::Format_Alpha8);
+    const int across = extra.width();
+    for (int y = 0; y < out.height(); ++y) {
+        const int from = extra.height() <= 0 || y < at ? y : (y <= at + extra.height() ? at : y - extra.height());
+        const uchar* in = core.constScanLine(from);
+        uchar* line = out.scanLine(y);
+        if (across <= 0) {
+            std::copy(in, in + core.width(), line);
+            continue;
+        }
+        std::copy(in, in + at, line);
+        std::fill(line + at, line + at + across + 1, in[at]);
+        std::copy(in + at + 1, in + core.width(), line + at + across + 1);
+    }
+    return out;
+}
+
 }  // namespace
 
-QImage shadowMask(QSizeF box, qreal cornerRadius, qreal blur, int margin)
+QImage blurredShadowMask(QSizeF box, qreal cornerRadius, qreal blur, int margin)
 {
     const QSize size(int(std::ceil(box.width())) + 2 * margin, int(std::ceil(box.height())) + 2 * margin);
     if (size.isEmpty()) return {};
@@ -54,10 +90,8 @@ QImage shadowMask(QSizeF box, qreal cornerRadius, qreal blur, int margin)
         painter.setBrush(Qt::black);
         painter.drawRoundedRect(QRectF(QPointF(margin, margin), box), cornerRadius, cornerRadius);
     }
-    const qreal sigma = sigmaOf(blur);
-    if (sigma <= 0) return shape;
-    // Three box passes come close to a Gaussian of this sigma.
-    const int radius = std::max(1, int(std::lround((std::sqrt(4.0 * sigma * sigma + 1.0) - 1.0) / 2.0)));
+    const int radius = boxRadius(blur);
+    if (radius <= 0) return shape;
     std::vector<float> data(size_t(size.width() * size.height()));
     for (int y = 0; y < size.height(); ++y) {
         const uchar* row = shape.constScanLine(y);
@@ -72,6 +106,19 @@ QImage shadowMask(QSizeF box, qreal cornerRadius, qreal blur, int margin)
         for (int x = 0; x < size.width(); ++x) row[x] = uchar(std::clamp(data[size_t(y * size.width() + x)], 0.0f, 255.0f));
     }
     return shape;
+}
+
+QImage shadowMask(QSizeF box, qreal cornerRadius, qreal blur, int margin)
+{
+    // Away from the corners the blurred box is the same along each edge: a box of whole pixels is
+    // blurred at the least size that holds its corners and one plain line between them, and that
+    // line is repeated across the rest. A box of part pixels is blurred whole.
+    const QSize whole(int(std::ceil(box.width())), int(std::ceil(box.height())));
+    if (QSizeF(whole) != box || whole.isEmpty()) return blurredShadowMask(box, cornerRadius, blur, margin);
+    const int corner = coreReach(cornerRadius, blur);
+    const QSize core(std::min(whole.width(), 2 * corner + 1), std::min(whole.height(), 2 * corner + 1));
+    const QImage small = blurredShadowMask(QSizeF(core), cornerRadius, blur, margin);
+    return core == whole ? small : stretched(small, whole - core, margin + corner);
 }
 
 DropShadow::DropShadow(QWidget* owner, QWidget* shape)
@@ -167,27 +214,101 @@ void DropShadow::paintEvent(QPaintEvent*)
     if (!m_shape || m_look.color.alpha() == 0) return;
     const int margin = reach();
     const int blurMargin = margin - int(std::ceil(std::abs(m_look.offsetY)));
-    ShadowLook shapeOnly = m_look;
-    shapeOnly.color = Qt::black;
-    shapeOnly.offsetY = 0;
-    if (m_cache.isNull() || m_cacheSize != m_shape->size() || !(m_cacheLook == shapeOnly)) {
-        m_cache = shadowMask(m_shape->size(), m_look.radius, m_look.blur, blurMargin);
-        m_cacheSize = m_shape->size();
-        m_cacheLook = shapeOnly;
-        m_tinted = QImage();
-    }
-    QColor opaque = m_look.color;
-    opaque.setAlpha(255);
-    if (m_tinted.isNull() || m_tintedColor != opaque) {
-        m_tinted = QImage(m_cache.size(), QImage::Format_ARGB32_Premultiplied);
-        m_tinted.fill(opaque);
-        QPainter mask(&m_tinted);
-        mask.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        mask.drawImage(0, 0, m_cache);
-        m_tintedColor = opaque;
+    ShadowLook drawn = m_look;
+    drawn.color.setAlpha(255);
+    drawn.offsetY = 0;
+    if (m_tinted.isNull() || m_tintedSize != m_shape->size() || !(m_tintedLook == drawn) || m_tintedMargin != blurMargin) {
+        m_tinted = ShadowCache::instance().tinted(m_shape->size(), drawn, blurMargin);
+        m_tintedSize = m_shape->size();
+        m_tintedLook = drawn;
+        m_tintedMargin = blurMargin;
     }
     QPainter painter(this);
     painter.setOpacity(m_look.color.alphaF());
     const int shift = margin - blurMargin;
     painter.drawImage(QPointF(shift, shift + m_look.offsetY), m_tinted);
+}
+
+ShadowCache& ShadowCache::instance()
+{
+    static ShadowCache cache;
+    return cache;
+}
+
+size_t ShadowCache::KeyHash::operator()(const Key& key) const noexcept
+{
+    return qHashMulti(0, key.box.width(), key.box.height(), key.radius, key.blur, key.margin, key.color);
+}
+
+QImage ShadowCache::tinted(QSize box, const ShadowLook& look, int margin)
+{
+    QColor opaque = look.color;
+    opaque.setAlpha(255);
+    const Key key{box, look.radius, look.blur, margin, opaque.rgba()};
+    if (const QImage* found = find(key)) return *found;
+
+    // The corners' blur is the costly part and the same for every size above the least: it is kept
+    // on its own, so a new size only repeats lines of it.
+    const int corner = coreReach(look.radius, look.blur);
+    const QSize core(std::min(box.width(), 2 * corner + 1), std::min(box.height(), 2 * corner + 1));
+    const Key coreKey{core, look.radius, look.blur, margin, 0};
+    QImage small;
+    if (const QImage* found = find(coreKey)) {
+        small = *found;
+    } else {
+        small = blurredShadowMask(QSizeF(core), look.radius, look.blur, margin);
+        keep(coreKey, small);
+    }
+    const QImage mask = core == box ? small : stretched(small, box - core, margin + corner);
+
+    QImage image(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(opaque);
+    {
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.drawImage(0, 0, mask);
+    }
+    keep(key, image);
+    return image;
+}
+
+const QImage* ShadowCache::find(const Key& key)
+{
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end()) return nullptr;
+    m_order.splice(m_order.begin(), m_order, it->second.used);
+    return &it->second.image;
+}
+
+void ShadowCache::keep(const Key& key, const QImage& image)
+{
+    const qsizetype bytes = image.sizeInBytes();
+    if (image.isNull() || bytes > m_limit) return;
+    m_order.push_front(key);
+    m_entries[key] = Entry{image, bytes, m_order.begin()};
+    m_bytes += bytes;
+    trim();
+}
+
+void ShadowCache::trim()
+{
+    while (m_bytes > m_limit && !m_order.empty()) {
+        const auto it = m_entries.find(m_order.back());
+        m_bytes -= it->second.bytes;
+        m_entries.erase(it);
+        m_order.pop_back();
+    }
+}
+
+void ShadowCache::setLimit(qsizetype bytes)
+{
+    m_limit = std::max<qsizetype>(0, bytes);
+    trim();
+}
+
+void ShadowCache::clear()
+{
+    m_entries.clear();
+    m_order.clear();
+    m_bytes = 0;
 }

@@ -68,8 +68,19 @@ void TextileSurface::setRadius(qreal radius)
 
 void TextileSurface::paintEvent(QPaintEvent*)
 {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio || m_pictureRadius != m_radius) {
+        m_picture = QPixmap(pixels);
+        m_picture.setDevicePixelRatio(ratio);
+        // Rounded corners leave the page showing through.
+        if (m_radius > 0) m_picture.fill(Qt::transparent);
+        QPainter picture(&m_picture);
+        TextilePainter::paint(picture, QRectF(rect()), m_radius);
+        m_pictureRadius = m_radius;
+    }
     QPainter painter(this);
-    TextilePainter::paint(painter, QRectF(rect()), m_radius);
+    painter.drawPixmap(0, 0, m_picture);
 }
 
 void TextileSurface::resizeEvent(QResizeEvent* event)

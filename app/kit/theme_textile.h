@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPainterPath>
+#include <QPixmap>
 #include <QWidget>
 
 class QPainter;
@@ -38,4 +39,8 @@ private:
     void updateMask();
 
     qreal m_radius;
+    // The gradient and its threads cost far more than a copy: drawn once per size, pixel ratio and
+    // radius, and copied on every paint after that.
+    QPixmap m_picture;
+    qreal m_pictureRadius = -1;
 };
