@@ -1,6 +1,7 @@
 #include "catalogue/catalogue_browser.h"
 
 #include "catalogue/catalogue_browser_state.h"
+#include "catalogue/catalogue_grid.h"
 #include "catalogue/catalogue_page.h"
 #include "catalogue/catalogue_marks.h"
 #include "kit/kit_buttons.h"
@@ -58,6 +59,11 @@ void CatalogueBrowser::queueRedraw()
     QMetaObject::invokeMethod(this, [this] {
         if (m_redrawQueued) redraw();
     }, Qt::QueuedConnection);
+}
+
+bool CatalogueBrowser::redrawQueued() const
+{
+    return m_redrawQueued || (m_page && m_page->grid() && m_page->grid()->building());
 }
 
 void CatalogueBrowser::redraw()

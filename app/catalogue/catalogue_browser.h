@@ -37,7 +37,8 @@ public:
 
     // Draws the page from the state now (normally queued after a change).
     void redraw();
-    [[nodiscard]] bool redrawQueued() const { return m_redrawQueued; }
+    // A drawing is queued, or the page is still building the cards of the last one.
+    [[nodiscard]] bool redrawQueued() const;
 
 private:
     void queueRedraw();

@@ -5,8 +5,11 @@
 #include "catalogue/catalogue_browser_state.h"
 #include "kit/theme.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -41,29 +44,70 @@ CataloguePhotoGrid::CataloguePhotoGrid(CatalogueBrowserState& state, QWidget* pa
 
 void CataloguePhotoGrid::setItems(const std::vector<Json>& items)
 {
+    std::vector<ArticleCard*> cards = std::move(m_order);
+    cards.insert(cards.end(), m_waiting.begin(), m_waiting.end());
+    m_order.clear();
+    m_waiting.clear();
+    m_items = items;
+    m_assigned.assign(items.size(), nullptr);
+    // The same article keeps its card.
     QHash<QString, QList<ArticleCard*>> pool;
-    for (ArticleCard* card : m_order) pool[card->articleId()].append(card);
-    std::vector<ArticleCard*> order;
-    order.reserve(items.size());
-    for (const Json& record : items) {
-        QList<ArticleCard*>& same = pool[idOf(record)];
-        ArticleCard* card = same.isEmpty() ? nullptr : same.takeFirst();
-        if (card) {
-            card->setArticle(record);
-        } else {
-            card = new ArticleCard(m_state, record, this);
-            card->QWidget::show();
-        }
-        order.push_back(card);
+    for (ArticleCard* card : cards) pool[card->articleId()].append(card);
+    QSet<ArticleCard*> taken;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto same = pool.find(idOf(items[i]));
+        if (same == pool.end() || same->isEmpty()) continue;
+        m_assigned[i] = same->takeFirst();
+        taken.insert(m_assigned[i]);
     }
-    for (const QList<ArticleCard*>& left : std::as_const(pool))
-        for (ArticleCard* gone : left) {
-            gone->hide();
-            gone->deleteLater();
+    // Cards of articles that went show the new ones, in page order: building a card costs far
+    // more than filling one, and a search replaces the whole page.
+    QList<ArticleCard*> spare;
+    for (ArticleCard* card : cards)
+        if (!taken.contains(card)) spare.append(card);
+    for (size_t i = 0; i < items.size() && !spare.isEmpty(); ++i)
+        if (!m_assigned[i]) m_assigned[i] = spare.takeFirst();
+    for (ArticleCard* gone : std::as_const(spare)) {
+        gone->hide();
+        gone->deleteLater();
+    }
+    build();
+    // Cards kept for a place not reached yet wait out of sight.
+    for (size_t i = m_order.size(); i < items.size(); ++i)
+        if (m_assigned[i]) {
+            m_assigned[i]->hide();
+            m_waiting.push_back(m_assigned[i]);
         }
-    m_order = std::move(order);
     updateGeometry();
     place();
+}
+
+void CataloguePhotoGrid::build()
+{
+    // A page of new cards takes longer to build than a frame lasts: they are built in page order,
+    // a frame's worth at a time, the first rows first.
+    constexpr qint64 kBuildNs = 8'000'000;
+    // Another drawing in the same turn shares the turn's time.
+    if (!m_turnOpen) m_turn.start();
+    m_turnOpen = true;
+    bool made = false;
+    while (m_order.size() < m_items.size()) {
+        const size_t i = m_order.size();
+        ArticleCard* card = m_assigned[i];
+        if (card) {
+            card->setArticle(m_items[i]);
+            if (card->isHidden()) card->QWidget::show();
+        } else {
+            if ((made || !m_order.empty()) && m_turn.nsecsElapsed() > kBuildNs) break;
+            card = new ArticleCard(m_state, m_items[i], this);
+            card->QWidget::show();
+            made = true;
+        }
+        m_order.push_back(card);
+        std::erase(m_waiting, card);
+    }
+    if (building()) QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
+    else m_turnOpen = false;
 }
 
 ArticleCard* CataloguePhotoGrid::card(const QString& id) const
@@ -105,7 +149,9 @@ int CataloguePhotoGrid::heightForWidth(int width) const
 
 QSize CataloguePhotoGrid::sizeHint() const
 {
-    return {kHintWidth, heightForWidth(kHintWidth)};
+    // Measured at the width it has once it has one: every card measured at a width never shown
+    // would be wrapped again for nothing.
+    return {kHintWidth, heightForWidth(width() > 0 && testAttribute(Qt::WA_Resized) ? width() : kHintWidth)};
 }
 
 QSize CataloguePhotoGrid::minimumSizeHint() const
@@ -130,6 +176,8 @@ bool CataloguePhotoGrid::event(QEvent* event)
 {
     // A card that grew or shrank (a note, a tag) moves the cards after it.
     if (event->type() == QEvent::LayoutRequest) {
+        m_turnOpen = false;
+        if (building()) build();
         updateGeometry();
         place();
     }

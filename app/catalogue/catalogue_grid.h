@@ -2,6 +2,7 @@
 
 #include "api/json.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <vector>
@@ -15,7 +16,8 @@ class CatalogueBrowserState;
 [[nodiscard]] qreal catalogueCardWidth(int width);
 
 // The photo grid: article cards left to right, wrapping into rows, 16 apart, as many to a row as
-// its own width allows. Cards are kept by article id and updated in place between draws.
+// its own width allows. Cards are kept by article id and updated in place between draws; cards of
+// articles that left show the new ones, and cards still missing are built over the next frames.
 class CataloguePhotoGrid : public QWidget
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ public:
     // The card shown for an article id, or none.
     [[nodiscard]] ArticleCard* card(const QString& id) const;
     [[nodiscard]] int cardCount() const { return int(m_order.size()); }
+    // Some cards of the page are still to be built.
+    [[nodiscard]] bool building() const { return m_order.size() < m_items.size(); }
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
@@ -41,7 +45,17 @@ private:
     // Card boxes for a width; the height of the whole grid comes back in `height`.
     [[nodiscard]] std::vector<QRect> boxes(int width, int* height) const;
     void place();
+    // Places the page's cards in order, building new ones for a frame's time at most.
+    void build();
 
     CatalogueBrowserState& m_state;
+    std::vector<Json> m_items;
+    // The card for each place of the page, once known; the placed ones are `m_order`.
+    std::vector<ArticleCard*> m_assigned;
     std::vector<ArticleCard*> m_order;
+    // Kept cards whose place is not reached yet.
+    std::vector<ArticleCard*> m_waiting;
+    // When building began in this turn of the event loop.
+    QElapsedTimer m_turn;
+    bool m_turnOpen = false;
 };

@@ -77,11 +77,12 @@ QWidget* catalogueSection(const SectionContext& context, QWidget* parent)
     column->setSpacing(0);
     if (QWidget* header = context.header(content)) column->addWidget(header);
     column->addSpacing(kHeaderGap);
-    column->addWidget(catalogueBrowserFor(context, content), 1);
 
     auto* scroll = new CatalogueScroll(content, QStringLiteral("catalogue"), context.floatingControl(), kPageMargin,
                                        context.keptObject(), parent);
     scroll->setObjectName(QStringLiteral("workspace-scroll-%1").arg(sectionNumber(kCatalogueSection)));
+    // Built where it stays: moving a built page under another parent styles every card again.
+    column->addWidget(catalogueBrowserFor(context, content), 1);
     const QPointer<CatalogueScroll> area(scroll);
     context.onFloatingControlChanged(scroll, [area](QWidget* control) {
         if (area) area->setFloatingControl(control);
