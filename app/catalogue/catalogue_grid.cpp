@@ -85,8 +85,9 @@ void CataloguePhotoGrid::setItems(const std::vector<Json>& items)
 void CataloguePhotoGrid::build()
 {
     // A page of new cards takes longer to build than a frame lasts: they are built in page order,
-    // a frame's worth at a time, the first rows first.
-    constexpr qint64 kBuildNs = 8'000'000;
+    // a frame's worth at a time, the first rows first. A few are built at once.
+    constexpr qint64 kBuildNs = 5'000'000;
+    constexpr qsizetype kAtOnce = 8;
     // Another drawing in the same turn shares the turn's time.
     if (!m_turnOpen) m_turn.start();
     m_turnOpen = true;
@@ -98,8 +99,9 @@ void CataloguePhotoGrid::build()
             card->setArticle(m_items[i]);
             if (card->isHidden()) card->QWidget::show();
         } else {
-            if ((made || !m_order.empty()) && m_turn.nsecsElapsed() > kBuildNs) break;
-            card = new ArticleCard(m_state, m_items[i], this);
+            const auto toBuild = std::count(m_assigned.begin() + qsizetype(i), m_assigned.end(), nullptr);
+            if (toBuild > kAtOnce && (made || !m_order.empty()) && m_turn.nsecsElapsed() > kBuildNs) break;
+            card = m_assigned[i] = new ArticleCard(m_state, m_items[i], this);
             card->QWidget::show();
             made = true;
         }
