@@ -70,7 +70,7 @@ private:
             QVERIFY(at.y() > last.y() || (at.y() == last.y() && at.x() > last.x()));
             last = at;
         }
-        QCOMPARE(m_grid->findChildren<ArticleCard*>().size() >= records.size(), true);
+        QVERIFY(std::size_t(m_grid->findChildren<ArticleCard*>().size()) >= records.size());
     }
 
 private slots:
