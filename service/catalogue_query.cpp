@@ -1,6 +1,7 @@
 #include "catalogue_query.h"
 
 #include "http_call.h"
+#include "parallel_for.h"
 #include "text_util.h"
 
 #include <algorithm>
@@ -296,11 +297,10 @@ std::shared_ptr<CatalogueIndex> buildIndex(const ArticleList& articles)
 {
     auto index = std::make_shared<CatalogueIndex>();
     index->articles = articles;
-    index->entries.reserve(articles->size());
-    for (const auto& document : *articles) {
-        index->entries.push_back(entryOf(document));
-        index->side[index->entries.back()->archived ? 1 : 0].count(*index->entries.back(), 1);
-    }
+    // Each entry is worked out apart from the others; only the counting is done in order.
+    index->entries.resize(articles->size());
+    parallelFor(articles->size(), 256, [&](std::size_t i) { index->entries[i] = entryOf(articles->items()[i]); });
+    for (const auto& entry : index->entries) index->side[entry->archived ? 1 : 0].count(*entry, 1);
     placeEntries(*index);
     return index;
 }
@@ -569,6 +569,11 @@ Json runCatalogueQuery(std::string_view workspaceId, const ArticleList& articles
     answer["photoStates"] = std::move(photoList);
     answer["audiences"] = audiences;
     return answer;
+}
+
+void prepareCatalogueIndex(std::string_view workspaceId, const ArticleList& articles)
+{
+    (void)indexOf(workspaceId, articles);
 }
 
 bool sizeLess(const std::string& a, const std::string& b)

@@ -44,6 +44,9 @@ constexpr std::size_t kBrowsePageSize = 48;
 [[nodiscard]] Json runCatalogueQuery(std::string_view workspaceId, const ArticleList& articles,
                                      const CatalogueQuery& query, const CatalogueRights& rights, const Json& audiences);
 
+// Builds the index of the workspace's list ahead of its first query.
+void prepareCatalogueIndex(std::string_view workspaceId, const ArticleList& articles);
+
 // Garment size order: letter sizes, then numbers and age ranges, then the rest.
 [[nodiscard]] bool sizeLess(const std::string& a, const std::string& b);
 // Digit runs compare as numbers, letter case ignored.

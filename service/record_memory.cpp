@@ -1,9 +1,12 @@
 #include "record_memory.h"
 
+#include "parallel_for.h"
+
 #include <algorithm>
 #include <malloc.h>
 
 thread_local SqliteDb* RecordMemory::t_lockedDb = nullptr;
+thread_local bool RecordMemory::t_reading = false;
 
 DocumentRef Collection::find(std::string_view id) const
 {
@@ -42,12 +45,25 @@ CollectionRef WorkspaceRecords::operator[](std::string_view kind) const
 
 CollectionRef readCollection(SqliteDb& db, std::string_view workspaceId, std::string_view kind)
 {
-    auto st = db.prepare("SELECT id, body, version, updated_at FROM documents "
-                         "WHERE workspace_id = ?1 AND kind = ?2 ORDER BY rowid");
+    // The rows are found through the key's index and then read in the order added: sorting
+    // the found rows themselves would copy every record's text into a sorter first.
+    auto st = db.prepare("SELECT id, body, version, updated_at FROM documents WHERE rowid IN "
+                         "(SELECT rowid FROM documents WHERE workspace_id = ?1 AND kind = ?2) ORDER BY rowid");
     st.bind(1, workspaceId).bind(2, kind);
+    // Rows come one by one off the connection; their text is parsed on several threads meanwhile.
+    struct Row
+    {
+        std::string id, body, updatedAt;
+        std::int64_t version;
+    };
+    ParallelMap<Row, DocumentRef> parsed([](Row& row) {
+        return std::make_shared<const Document>(
+            Document{std::move(row.id), Json::parse(row.body), row.version, std::move(row.updatedAt)});
+    });
+    while (st.step()) parsed.push(Row{st.text(0), st.text(1), st.text(3), st.integer(2)});
+    auto documents = parsed.finish();
     auto out = std::make_shared<Collection>();
-    while (st.step())
-        out->put(std::make_shared<const Document>(Document{st.text(0), Json::parse(st.text(1)), st.integer(2), st.text(3)}));
+    for (auto& document : documents) out->put(std::move(document));
     return out;
 }
 
@@ -60,8 +76,6 @@ DocumentRef readDocument(SqliteDb& db, std::string_view workspaceId, std::string
     return std::make_shared<const Document>(Document{st.text(0), Json::parse(st.text(1)), st.integer(2), st.text(3)});
 }
 
-namespace {
-
 std::optional<std::string> readRevision(SqliteDb& db, std::string_view workspaceId)
 {
     auto st = db.prepare("SELECT revision FROM workspaces WHERE id = ?1");
@@ -69,8 +83,6 @@ std::optional<std::string> readRevision(SqliteDb& db, std::string_view workspace
     if (!st.step()) return std::nullopt;
     return std::to_string(st.integer(0));
 }
-
-} // namespace
 
 WorkspaceRecordsRef RecordMemory::current(std::string_view workspaceId) const
 {
@@ -130,6 +142,10 @@ WorkspaceRecordsRef RecordMemory::state(std::string_view workspaceId, std::initi
                std::all_of(kinds.begin(), kinds.end(), [&](std::string_view kind) { return records->kinds.count(kind); });
     };
     if (auto records = current(workspaceId); complete(records)) return records;
+    if (!t_reading) {
+        waitForWarmUp(workspaceId);
+        if (auto records = current(workspaceId); complete(records)) return records;
+    }
     m_locked([&](SqliteDb& db) {
         load(db, workspaceId, {});
         for (const auto kind : kinds) load(db, workspaceId, kind);
@@ -224,8 +240,43 @@ void RecordMemory::revisionMoved(std::string_view workspaceId, std::string revis
 
 void RecordMemory::forgetAll()
 {
+    ++m_forgotten;
     std::lock_guard lock(m_mutex);
     m_workspaces.clear();
+}
+
+RecordMemory::Mark RecordMemory::markOf(std::string_view workspaceId) const
+{
+    const auto it = m_writes.find(workspaceId);
+    return Mark{m_forgotten, it == m_writes.end() ? 0 : it->second};
+}
+
+bool RecordMemory::keep(std::string_view workspaceId, const Mark& mark, std::string revision,
+                        std::vector<std::pair<std::string, CollectionRef>> kinds)
+{
+    if (markOf(workspaceId) != mark) return false;
+    const auto base = current(workspaceId);
+    auto next = base ? std::make_shared<WorkspaceRecords>(*base) : std::make_shared<WorkspaceRecords>();
+    if (!next->revision) next->revision = std::move(revision);
+    for (auto& [kind, collection] : kinds) next->kinds.try_emplace(std::move(kind), std::move(collection));
+    install(std::string(workspaceId), std::move(next));
+    return true;
+}
+
+void RecordMemory::warming(std::string_view workspaceId, bool underWay)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (underWay) m_warming.emplace(workspaceId);
+        else if (const auto it = m_warming.find(workspaceId); it != m_warming.end()) m_warming.erase(it);
+    }
+    if (!underWay) m_warmed.notify_all();
+}
+
+void RecordMemory::waitForWarmUp(std::string_view workspaceId)
+{
+    std::unique_lock lock(m_mutex);
+    m_warmed.wait(lock, [&] { return !m_warming.count(workspaceId); });
 }
 
 void RecordMemory::rolledBack(std::size_t mark)
@@ -242,6 +293,7 @@ void RecordMemory::committed()
         if (std::find(workspaces.begin(), workspaces.end(), change.workspaceId) == workspaces.end())
             workspaces.push_back(change.workspaceId);
     for (const auto& workspaceId : workspaces) {
+        ++m_writes[workspaceId];
         try {
             const auto base = current(workspaceId);
             auto next = base ? std::make_shared<WorkspaceRecords>(*base) : std::make_shared<WorkspaceRecords>();

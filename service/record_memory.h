@@ -3,11 +3,14 @@
 #include "json.h"
 #include "sqlite_db.h"
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -93,12 +96,34 @@ public:
     // Everything is read again when next asked for.
     void forgetAll();
 
+    // Records read apart from the lock (a warm-up on a read connection) are kept only when
+    // nothing moved between the read and the keeping: `Mark` tells what had moved when the
+    // read began. Both calls under the store's lock.
+    struct Mark
+    {
+        std::uint64_t forgotten = 0; // times everything was dropped
+        std::uint64_t writes = 0;    // writes committed to the workspace
+        bool operator==(const Mark&) const = default;
+    };
+    [[nodiscard]] Mark markOf(std::string_view workspaceId) const;
+    [[nodiscard]] bool holds(std::string_view workspaceId, std::string_view kind) const { return loaded(workspaceId, kind); }
+    // Keeps what was read at `mark` (kinds already in memory stay as they are); false, keeping
+    // nothing, when a write committed since.
+    bool keep(std::string_view workspaceId, const Mark& mark, std::string revision,
+              std::vector<std::pair<std::string, CollectionRef>> kinds);
+    // While a warm-up of the workspace is under way, a request that finds a kind missing waits
+    // for it instead of reading the same records again under the lock.
+    void warming(std::string_view workspaceId, bool underWay);
+
     std::size_t mark() override { return m_pending.size(); }
     void rolledBack(std::size_t mark) override;
     void committed() override;
 
     // Set while the calling thread holds the store's lock.
     static thread_local SqliteDb* t_lockedDb;
+    // Set while the calling thread holds one of the store's read connections: it never waits
+    // for a warm-up, which may need a connection of its own.
+    static thread_local bool t_reading;
 
 private:
     struct Change
@@ -119,13 +144,22 @@ private:
     // Under the lock: `kind` (or the revision, for an empty kind) loaded into the committed state.
     void load(SqliteDb& db, std::string_view workspaceId, std::string_view kind);
 
+    void waitForWarmUp(std::string_view workspaceId);
+
     Locked m_locked;
-    mutable std::mutex m_mutex; // guards m_workspaces only: held just to swap or copy a pointer
+    mutable std::mutex m_mutex; // guards m_workspaces and m_warming: held just to swap or copy a pointer
     std::map<std::string, WorkspaceRecordsRef, std::less<>> m_workspaces;
+    std::set<std::string, std::less<>> m_warming;
+    std::condition_variable m_warmed;
+    // Touched under the store's lock only.
+    std::uint64_t m_forgotten = 0;
+    std::map<std::string, std::uint64_t, std::less<>> m_writes;
     std::vector<Change> m_pending; // of the write under way; touched under the store's lock only
 };
 
 // Every record of `kind` in the order added, read from the database.
 [[nodiscard]] CollectionRef readCollection(SqliteDb& db, std::string_view workspaceId, std::string_view kind);
+// The workspace's revision as stored; none for a workspace that does not exist.
+[[nodiscard]] std::optional<std::string> readRevision(SqliteDb& db, std::string_view workspaceId);
 [[nodiscard]] DocumentRef readDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind,
                                        std::string_view id);

@@ -1,5 +1,8 @@
 #include "commands.h"
 
+#include "accounts.h"
+#include "catalogue_query.h"
+#include "catalogue_store.h"
 #include "desktop_publication.h"
 #include "http_service.h"
 #include "secure_random.h"
@@ -11,6 +14,9 @@
 #include <condition_variable>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <malloc.h>
 #include <pthread.h>
@@ -95,6 +101,50 @@ std::string localDevice(Store& store)
     });
 }
 
+// What the first catalogue page and the first snapshot read.
+const std::vector<std::string> kWarmKinds{kArticleKind, kAudienceKind, "customer", "activity", "quote", "order"};
+
+// For tests: a folder where the warm-up of the demo workspace tells it has read ("read"), waits
+// for "go" before keeping what it read, and tells when every warm-up has ended ("done").
+std::optional<std::filesystem::path> warmGate()
+{
+    const char* folder = std::getenv("NABRU_WARM_GATE");
+    if (!folder || !*folder) return std::nullopt;
+    return std::filesystem::path(folder);
+}
+
+void touch(const std::filesystem::path& file) { std::ofstream(file).put('\n'); }
+
+// Reads each workspace's records and builds its catalogue index once the service listens, so
+// the first user does not wait for them; a request that comes first reads them itself.
+void warmRecords(Store& store, const std::stop_token& stop)
+{
+    const auto gate = warmGate();
+    try {
+        const auto workspaces = store.read([](SqliteDb& db) {
+            std::vector<std::string> ids;
+            auto st = db.prepare("SELECT id FROM workspaces ORDER BY rowid");
+            while (st.step()) ids.push_back(st.text(0));
+            return ids;
+        });
+        for (const auto& workspaceId : workspaces) {
+            if (stop.stop_requested()) return;
+            const auto read = [&] {
+                if (!gate || workspaceId != kDemoWorkspaceId) return;
+                touch(*gate / "read");
+                while (!stop.stop_requested() && !std::filesystem::exists(*gate / "go"))
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            };
+            if (!store.warm(workspaceId, kWarmKinds, read) || stop.stop_requested()) continue;
+            prepareCatalogueIndex(workspaceId, store.records().collection(workspaceId, kArticleKind));
+        }
+    } catch (const std::exception& error) {
+        // Nothing is lost: what was not read ahead is read when first asked for.
+        std::cerr << "serve: reading ahead: " << error.what() << std::endl;
+    }
+    if (gate) touch(*gate / "done");
+}
+
 } // namespace
 
 int runServe(const std::vector<std::string>& args)
@@ -149,6 +199,8 @@ int runServe(const std::vector<std::string>& args)
         if (options.publish) publishDesktopService(options.dataRoot, origin, control);
         std::cout << Json{{"origin", origin}}.dump() << std::endl;
         report.ready(origin);
+        // Ends (asked to stop) before the service and the store go.
+        std::jthread warmer([&store](const std::stop_token& stop) { warmRecords(store, stop); });
 
         latch.wait();
         // Withdrawn first, so a start arriving now does not reuse a service that is going away.

@@ -4,6 +4,7 @@
 #include "catalogue_store.h"
 #include "customer_view.h"
 #include "documents.h"
+#include "parallel_for.h"
 #include "permissions.h"
 #include "quotes.h"
 #include "rights.h"
@@ -118,6 +119,8 @@ std::string deflated(std::string_view text, bool last)
     stream.avail_out = uInt(out.size());
     const int rc = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
     out.resize(out.size() - stream.avail_out);
+    // Kept as long as its revision is: without the room the bound asked for.
+    out.shrink_to_fit();
     deflateEnd(&stream);
     if (rc != (last ? Z_STREAM_END : Z_OK)) throw std::runtime_error("Could not compress the snapshot.");
     return out;
@@ -178,31 +181,40 @@ std::vector<ChunkRef> productChunks(const Collection& articles, const Shape& sha
 {
     std::vector<ChunkRef> out;
     if (!shape.catalogue) return out;
-    bool leading = true;
-    for (std::size_t from = 0; from < articles.size(); from += kChunkArticles) {
-        const auto to = std::min(articles.size(), from + kChunkArticles);
-        const std::vector<DocumentRef> run(articles.items().begin() + std::ptrdiff_t(from),
-                                           articles.items().begin() + std::ptrdiff_t(to));
+    const auto& items = articles.items();
+    // A run holds the list's first product when no article before it is shown.
+    std::size_t firstShown = 0;
+    while (firstShown < items.size() && items[firstShown]->body.value("archived", false)) ++firstShown;
+    std::vector<std::shared_ptr<Chunk>> made;
+    for (std::size_t from = 0; from < items.size(); from += kChunkArticles) {
+        const auto to = std::min(items.size(), from + kChunkArticles);
+        std::vector<DocumentRef> run(items.begin() + std::ptrdiff_t(from), items.begin() + std::ptrdiff_t(to));
+        const bool leading = from <= firstShown;
         const auto at = out.size();
         if (at < before.size() && before[at]->leading == leading && before[at]->articles == run) {
             out.push_back(before[at]);
-        } else {
-            auto chunk = std::make_shared<Chunk>();
-            chunk->articles = run;
-            chunk->leading = leading;
-            std::string text;
-            bool first = leading;
-            for (const auto& article : run)
-                if (!article->body.value("archived", false)) {
-                    if (!first) text += ',';
-                    first = false;
-                    text += dumped(articleSummary(article->body, shape.articles));
-                }
-            chunk->piece = pieceOf(std::move(text), false);
-            out.push_back(std::move(chunk));
+            continue;
         }
-        if (!out.back()->piece.text.empty()) leading = false;
+        auto chunk = std::make_shared<Chunk>();
+        chunk->articles = std::move(run);
+        chunk->leading = leading;
+        made.push_back(chunk);
+        out.push_back(std::move(chunk));
     }
+    // Each run is written and compressed apart from the others.
+    parallelFor(made.size(), 1, [&](std::size_t i) {
+        auto& chunk = *made[i];
+        std::string text;
+        bool first = chunk.leading;
+        for (const auto& article : chunk.articles)
+            if (!article->body.value("archived", false)) {
+                if (!first) text += ',';
+                first = false;
+                text += dumped(articleSummary(article->body, shape.articles));
+            }
+        text.shrink_to_fit();
+        chunk.piece = pieceOf(std::move(text), false);
+    });
     return out;
 }
 

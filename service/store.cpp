@@ -1,5 +1,7 @@
 #include "store.h"
 
+#include "parallel_for.h"
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -143,8 +145,8 @@ std::int64_t dataVersion(SqliteDb& db)
 namespace {
 
 // Every request thread of the server would otherwise keep an arena of its own, each holding
-// on to what its requests freed.
-const bool g_fewArenas = [] { return mallopt(M_ARENA_MAX, 2) == 1; }();
+// on to what its requests freed; as many as a load's threads, which would queue for fewer.
+const bool g_fewArenas = [] { return mallopt(M_ARENA_MAX, int(kMaxWorkThreads)) == 1; }();
 
 } // namespace
 
@@ -186,16 +188,65 @@ void Store::noticeOutsideWrites()
     if (lock) followOutsideWrites();
 }
 
+bool Store::warm(std::string_view workspaceId, const std::vector<std::string>& kinds, const std::function<void()>& read)
+{
+    constexpr int kAttempts = 3;
+    m_records.warming(workspaceId, true);
+    struct Ended
+    {
+        RecordMemory& records;
+        std::string_view workspaceId;
+        ~Ended() { records.warming(workspaceId, false); }
+    } ended{m_records, workspaceId};
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        RecordMemory::Mark mark;
+        std::optional<std::string> revision;
+        std::vector<std::pair<std::string, CollectionRef>> loaded;
+        {
+            const Reader reader(*this);
+            SqliteTransaction transaction(reader.db(), SqliteTransaction::Intent::read);
+            std::vector<std::string> missing;
+            {
+                std::lock_guard lock(m_mutex);
+                followOutsideWrites();
+                mark = m_records.markOf(workspaceId);
+                for (const auto& kind : kinds)
+                    if (!m_records.holds(workspaceId, kind)) missing.push_back(kind);
+                // The read sees the database as of its first statement: made here, where no write
+                // can commit, it sees exactly what the memory has followed up to `mark`.
+                revision = readRevision(reader.db(), workspaceId);
+            }
+            if (!revision) return false;
+            if (missing.empty()) return true;
+            for (const auto& kind : missing) loaded.emplace_back(kind, readCollection(reader.db(), workspaceId, kind));
+            transaction.commit();
+        }
+        if (read) read();
+        bool kept = false;
+        {
+            std::lock_guard lock(m_mutex);
+            followOutsideWrites();
+            kept = m_records.keep(workspaceId, mark, std::move(*revision), std::move(loaded));
+        }
+        // Reading frees as much as it keeps (each record's text): give it back.
+        malloc_trim(0);
+        if (kept) return true;
+    }
+    return false;
+}
+
 Store::Reader::Reader(Store& store) : m_store(store)
 {
     std::unique_lock lock(store.m_readersMutex);
     store.m_readerFree.wait(lock, [&] { return !store.m_readers.empty(); });
     m_db = std::move(store.m_readers.back());
     store.m_readers.pop_back();
+    m_wasReading = std::exchange(RecordMemory::t_reading, true);
 }
 
 Store::Reader::~Reader()
 {
+    RecordMemory::t_reading = m_wasReading;
     {
         std::lock_guard lock(m_store.m_readersMutex);
         m_store.m_readers.push_back(std::move(m_db));

@@ -4,6 +4,7 @@
 #include "sqlite_db.h"
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -79,6 +80,14 @@ public:
 
     [[nodiscard]] bool isNew() const { return m_new; }
 
+    // Reads the workspace's records of `kinds` (and its revision) into memory on a read
+    // connection, so the first request does not wait for them. The lock is held only to mark
+    // where the read begins and to keep what was read; a write committed in between makes it
+    // read again, a few times, and then leave the kinds to be read when first asked for.
+    // `read` runs after each read, before the keeping. True when the memory holds them all.
+    bool warm(std::string_view workspaceId, const std::vector<std::string>& kinds,
+              const std::function<void()>& read = {});
+
 private:
     struct LockedDb
     {
@@ -96,6 +105,7 @@ private:
     private:
         Store& m_store;
         std::unique_ptr<SqliteDb> m_db;
+        bool m_wasReading = false;
     };
 
     // Under the lock.
