@@ -43,6 +43,32 @@ CollectionRef WorkspaceRecords::operator[](std::string_view kind) const
     return it == kinds.end() ? nullptr : it->second;
 }
 
+namespace {
+
+// Parsing grows each object and list as its members come (to twice what they need, at worst);
+// a record kept for the life of the service keeps only what it holds.
+void compact(Json& value)
+{
+    if (value.is_object()) {
+        auto& members = value.get_ref<Json::object_t&>();
+        members.shrink_to_fit();
+        for (auto& member : members) compact(member.second);
+    } else if (value.is_array()) {
+        auto& items = value.get_ref<Json::array_t&>();
+        items.shrink_to_fit();
+        for (auto& item : items) compact(item);
+    }
+}
+
+Json parsedRecord(const std::string& text)
+{
+    auto value = Json::parse(text);
+    compact(value);
+    return value;
+}
+
+} // namespace
+
 CollectionRef readCollection(SqliteDb& db, std::string_view workspaceId, std::string_view kind)
 {
     // The rows are found through the key's index and then read in the order added: sorting
@@ -58,7 +84,7 @@ CollectionRef readCollection(SqliteDb& db, std::string_view workspaceId, std::st
     };
     ParallelMap<Row, DocumentRef> parsed([](Row& row) {
         return std::make_shared<const Document>(
-            Document{std::move(row.id), Json::parse(row.body), row.version, std::move(row.updatedAt)});
+            Document{std::move(row.id), parsedRecord(row.body), row.version, std::move(row.updatedAt)});
     });
     while (st.step()) parsed.push(Row{st.text(0), st.text(1), st.text(3), st.integer(2)});
     auto documents = parsed.finish();

@@ -149,21 +149,35 @@ Sources sourcesOf(const WorkspaceRecords& records)
     return out;
 }
 
-// A stretch of the answer's text with its compressed form, made apart from the rest.
+// A stretch of the answer's text, made apart from the rest and kept compressed only: clients
+// ask for the compressed answer, and the rare plain one is unpacked.
 struct Piece
 {
-    std::string text;
     std::string packed;
     std::uint32_t crc = 0;
+    std::size_t size = 0; // of the text
 };
 
-Piece pieceOf(std::string text, bool last)
+Piece pieceOf(const std::string& text, bool last)
 {
-    Piece piece;
-    piece.packed = deflated(text, last);
-    piece.crc = crcOf(text);
-    piece.text = std::move(text);
-    return piece;
+    return Piece{deflated(text, last), crcOf(text), text.size()};
+}
+
+// The text of a raw deflate stream that ends, `size` bytes long.
+std::string inflated(const std::string& packed, std::size_t size)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK) throw std::runtime_error("Could not unpack the snapshot.");
+    std::string out(size, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    stream.avail_in = uInt(packed.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int rc = inflate(&stream, Z_FINISH);
+    const bool whole = rc == Z_STREAM_END && stream.avail_out == 0;
+    inflateEnd(&stream);
+    if (!whole) throw std::runtime_error("Could not unpack the snapshot.");
+    return out;
 }
 
 // The products of a run of articles, by their place in the list: after a write only the run
@@ -212,8 +226,7 @@ std::vector<ChunkRef> productChunks(const Collection& articles, const Shape& sha
                 first = false;
                 text += dumped(articleSummary(article->body, shape.articles));
             }
-        text.shrink_to_fit();
-        chunk.piece = pieceOf(std::move(text), false);
+        chunk.piece = pieceOf(text, false);
     });
     return out;
 }
@@ -221,9 +234,9 @@ std::vector<ChunkRef> productChunks(const Collection& articles, const Shape& sha
 struct SharedPart
 {
     std::string revision;
-    std::string text;
     std::string packed; // raw deflate, ending the stream
     std::uint32_t crc = 0;
+    std::size_t size = 0; // of the text
 };
 using SharedPartRef = std::shared_ptr<SharedPart>;
 
@@ -231,15 +244,14 @@ SharedPartRef joined(std::string revision, const Piece& before, const std::vecto
 {
     auto part = std::make_shared<SharedPart>();
     part->revision = std::move(revision);
-    std::size_t size = before.text.size() + after.text.size(), packed = before.packed.size() + after.packed.size();
-    for (const auto& chunk : chunks) size += chunk->piece.text.size(), packed += chunk->piece.packed.size();
-    part->text.reserve(size);
+    std::size_t packed = before.packed.size() + after.packed.size();
+    for (const auto& chunk : chunks) packed += chunk->piece.packed.size();
     part->packed.reserve(packed);
     part->crc = before.crc;
     const auto add = [&](const Piece& piece) {
-        part->text += piece.text;
         part->packed += piece.packed;
-        if (&piece != &before) part->crc = std::uint32_t(crc32_combine(part->crc, piece.crc, z_off_t(piece.text.size())));
+        if (&piece != &before) part->crc = std::uint32_t(crc32_combine(part->crc, piece.crc, z_off_t(piece.size)));
+        part->size += piece.size;
     };
     add(before);
     for (const auto& chunk : chunks) add(chunk->piece);
@@ -323,8 +335,8 @@ std::string gzipOf(const std::string& head, const SharedPart& part)
     std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
     out += deflated(head, false);
     out += part.packed;
-    const auto crc = std::uint32_t(crc32_combine(crcOf(head), part.crc, z_off_t(part.text.size())));
-    const auto size = std::uint32_t(head.size() + part.text.size());
+    const auto crc = std::uint32_t(crc32_combine(crcOf(head), part.crc, z_off_t(part.size)));
+    const auto size = std::uint32_t(head.size() + part.size);
     for (const auto value : {crc, size})
         for (int shift = 0; shift < 32; shift += 8) out.push_back(char((value >> shift) & 0xff));
     return out;
@@ -354,5 +366,5 @@ SnapshotAnswer workspaceSnapshot(Store& store, const UserRow& user, const std::s
     auto head = dumped(own);
     head.back() = ',';
     if (gzip) return SnapshotAnswer{gzipOf(head, *part), true};
-    return SnapshotAnswer{head + part->text, false};
+    return SnapshotAnswer{head + inflated(part->packed, part->size), false};
 }

@@ -10,7 +10,7 @@ class Store;
 // The workspace snapshot of GET /bootstrap for `user`, holding only what the
 // user's rights let them see (the client prunes the same way on an access check).
 // Built from the records in memory without the store's lock: all but the user's own
-// fields is kept per workspace revision, rights and day, as text and compressed.
+// fields is kept per workspace revision, rights and day, compressed.
 struct SnapshotAnswer
 {
     std::string body;
