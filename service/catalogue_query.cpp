@@ -140,6 +140,7 @@ struct Facets
     std::map<std::string, std::size_t> categories, colors, sizes, audiences, stockStates, photoStates;
 
     void count(const Entry& entry, int by);
+    void add(const Facets& other);
 };
 
 void bump(std::map<std::string, std::size_t>& counts, const std::string& key, int by)
@@ -147,6 +148,19 @@ void bump(std::map<std::string, std::size_t>& counts, const std::string& key, in
     auto& n = counts[key];
     n += std::size_t(std::ptrdiff_t(by));
     if (n == 0) counts.erase(key);
+}
+
+void Facets::add(const Facets& other)
+{
+    const auto into = [](std::map<std::string, std::size_t>& counts, const std::map<std::string, std::size_t>& more) {
+        for (const auto& [key, n] : more) counts[key] += n;
+    };
+    into(categories, other.categories);
+    into(colors, other.colors);
+    into(sizes, other.sizes);
+    into(audiences, other.audiences);
+    into(stockStates, other.stockStates);
+    into(photoStates, other.photoStates);
 }
 
 void Facets::count(const Entry& entry, int by)
@@ -297,10 +311,19 @@ std::shared_ptr<CatalogueIndex> buildIndex(const ArticleList& articles)
 {
     auto index = std::make_shared<CatalogueIndex>();
     index->articles = articles;
-    // Each entry is worked out apart from the others; only the counting is done in order.
-    index->entries.resize(articles->size());
-    parallelFor(articles->size(), 256, [&](std::size_t i) { index->entries[i] = entryOf(articles->items()[i]); });
-    for (const auto& entry : index->entries) index->side[entry->archived ? 1 : 0].count(*entry, 1);
+    // Runs of entries are worked out and counted apart from each other, the counts then added up.
+    constexpr std::size_t kRun = 512;
+    const auto size = articles->size();
+    index->entries.resize(size);
+    std::vector<std::array<Facets, 2>> counted((size + kRun - 1) / kRun);
+    parallelFor(counted.size(), 1, [&](std::size_t run) {
+        for (auto i = run * kRun; i < std::min(size, (run + 1) * kRun); ++i) {
+            index->entries[i] = entryOf(articles->items()[i]);
+            counted[run][index->entries[i]->archived ? 1 : 0].count(*index->entries[i], 1);
+        }
+    });
+    for (const auto& sides : counted)
+        for (int s = 0; s < 2; ++s) index->side[s].add(sides[s]);
     placeEntries(*index);
     return index;
 }
@@ -366,22 +389,36 @@ std::shared_ptr<CatalogueIndex> followIndex(const CatalogueIndex& before, const 
 }
 
 // The latest index of each workspace's list; a list replaced after a write gets an index
-// made from the one before.
+// made from the one before. One index of a workspace is made at a time: whoever asks while it
+// is being made (the first requests beside the read-ahead) takes that one, or follows from it.
 std::shared_ptr<const CatalogueIndex> indexOf(std::string_view workspaceId, const ArticleList& articles)
 {
+    struct Slot
+    {
+        std::shared_ptr<const CatalogueIndex> index;
+        std::shared_ptr<std::mutex> making = std::make_shared<std::mutex>();
+    };
     static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<const CatalogueIndex>, std::less<>> latest;
+    static std::map<std::string, Slot, std::less<>> latest;
+    const auto slot = [&]() -> Slot& { return latest.try_emplace(std::string(workspaceId)).first->second; };
+    std::shared_ptr<std::mutex> making;
+    {
+        std::lock_guard lock(mutex);
+        auto& found = slot();
+        if (found.index && found.index->articles == articles) return found.index;
+        making = found.making;
+    }
+    std::lock_guard made(*making);
     std::shared_ptr<const CatalogueIndex> before;
     {
         std::lock_guard lock(mutex);
-        if (const auto it = latest.find(workspaceId); it != latest.end()) {
-            if (it->second->articles == articles) return it->second;
-            before = it->second;
-        }
+        auto& found = slot();
+        if (found.index && found.index->articles == articles) return found.index;
+        before = found.index;
     }
     std::shared_ptr<const CatalogueIndex> index = before ? followIndex(*before, articles) : buildIndex(articles);
     std::lock_guard lock(mutex);
-    latest[std::string(workspaceId)] = index;
+    slot().index = index;
     return index;
 }
 
