@@ -461,8 +461,7 @@ std::shared_ptr<const SortedSide> CatalogueIndex::sorted(bool archived, const st
     std::vector<std::pair<Row, std::uint32_t>> rows;
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (entries[i]->archived == archived) rows.emplace_back(sortRow(*entries[i], sort), std::uint32_t(i));
-    std::stable_sort(rows.begin(), rows.end(),
-                     [&](const auto& a, const auto& b) { return rowLess(a.first, b.first, sort, descending); });
+    parallelStableSort(rows, [&](const auto& a, const auto& b) { return rowLess(a.first, b.first, sort, descending); });
     auto order = std::make_shared<SortedSide>();
     order->reserve(rows.size());
     for (const auto& [row, place] : rows) order->push_back(place);
@@ -610,7 +609,8 @@ Json runCatalogueQuery(std::string_view workspaceId, const ArticleList& articles
 
 void prepareCatalogueIndex(std::string_view workspaceId, const ArticleList& articles)
 {
-    (void)indexOf(workspaceId, articles);
+    // The order the Catalogue opens in.
+    (void)indexOf(workspaceId, articles)->sorted(false, "name", false);
 }
 
 bool sizeLess(const std::string& a, const std::string& b)

@@ -44,7 +44,7 @@ constexpr std::size_t kBrowsePageSize = 48;
 [[nodiscard]] Json runCatalogueQuery(std::string_view workspaceId, const ArticleList& articles,
                                      const CatalogueQuery& query, const CatalogueRights& rights, const Json& audiences);
 
-// Builds the index of the workspace's list ahead of its first query.
+// Builds the index of the workspace's list, and the order the Catalogue opens in, ahead of the first query.
 void prepareCatalogueIndex(std::string_view workspaceId, const ArticleList& articles);
 
 // Garment size order: letter sizes, then numbers and age ranges, then the rest.

@@ -165,3 +165,27 @@ private:
     std::exception_ptr m_failure;
     std::vector<std::jthread> m_helpers;
 };
+
+// std::stable_sort of `items` by `less`, runs of it sorted on a few threads and then merged
+// (a merge keeps equal items of the earlier run first, so the order is the same).
+template <class T, class Less>
+void parallelStableSort(std::vector<T>& items, Less less)
+{
+    const std::size_t runs = workThreads(items.size(), 4096);
+    if (runs <= 1) {
+        std::stable_sort(items.begin(), items.end(), less);
+        return;
+    }
+    std::vector<std::size_t> bounds(runs + 1);
+    for (std::size_t r = 0; r <= runs; ++r) bounds[r] = items.size() * r / runs;
+    const auto at = [&](std::size_t run) { return items.begin() + std::ptrdiff_t(bounds[std::min(run, runs)]); };
+    parallelFor(runs, 1, [&](std::size_t r) { std::stable_sort(at(r), at(r + 1), less); });
+    for (std::size_t width = 1; width < runs; width *= 2) {
+        std::vector<std::size_t> firsts;
+        for (std::size_t r = 0; r + width < runs; r += 2 * width) firsts.push_back(r);
+        parallelFor(firsts.size(), 1, [&](std::size_t k) {
+            const auto r = firsts[k];
+            std::inplace_merge(at(r), at(r + width), at(r + 2 * width), less);
+        });
+    }
+}
