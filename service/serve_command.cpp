@@ -5,10 +5,13 @@
 #include "catalogue_store.h"
 #include "desktop_publication.h"
 #include "http_service.h"
+#include "rights.h"
 #include "secure_random.h"
 #include "seed.h"
+#include "snapshot.h"
 #include "store.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -115,9 +118,10 @@ std::optional<std::filesystem::path> warmGate()
 
 void touch(const std::filesystem::path& file) { std::ofstream(file).put('\n'); }
 
-// Reads each workspace's records and builds its catalogue index once the service listens, so
-// the first user does not wait for them; a request that comes first reads them itself.
-void warmRecords(Store& store, const std::stop_token& stop)
+// Reads each workspace's records and builds its catalogue index and its owner's snapshot once
+// the service listens, so the first user does not wait for them; a request that comes first
+// makes them itself.
+void warmRecords(Store& store, const ServeOptions& options, const std::stop_token& stop)
 {
     const auto gate = warmGate();
     try {
@@ -137,6 +141,11 @@ void warmRecords(Store& store, const std::stop_token& stop)
             };
             if (!store.warm(workspaceId, kWarmKinds, read) || stop.stop_requested()) continue;
             prepareCatalogueIndex(workspaceId, store.records().collection(workspaceId, kArticleKind));
+            if (stop.stop_requested()) return;
+            const auto users = store.read([&](SqliteDb& db) { return listUsers(db, workspaceId); });
+            const auto owner = std::find_if(users.begin(), users.end(),
+                                            [](const UserRow& user) { return user.active && isOwner(user); });
+            if (owner != users.end()) prepareSnapshot(store, *owner, options.businessDay());
         }
     } catch (const std::exception& error) {
         // Nothing is lost: what was not read ahead is read when first asked for.
@@ -200,7 +209,7 @@ int runServe(const std::vector<std::string>& args)
         std::cout << Json{{"origin", origin}}.dump() << std::endl;
         report.ready(origin);
         // Ends (asked to stop) before the service and the store go.
-        std::jthread warmer([&store](const std::stop_token& stop) { warmRecords(store, stop); });
+        std::jthread warmer([&store, &options](const std::stop_token& stop) { warmRecords(store, options, stop); });
 
         latch.wait();
         // Withdrawn first, so a start arriving now does not reuse a service that is going away.

@@ -349,6 +349,11 @@ Json conversationRecords(SqliteDb& db, std::string_view workspaceId, std::string
     return latestActivities(*documentsOf(db, workspaceId, "activity"), customerId, limit);
 }
 
+void prepareSnapshot(Store& store, const UserRow& user, const std::string& today)
+{
+    (void)sharedParts().get(store, user, today);
+}
+
 SnapshotAnswer workspaceSnapshot(Store& store, const UserRow& user, const std::string& today, bool gzip)
 {
     auto [workspace, filters] = store.read([&](SqliteDb& db) {

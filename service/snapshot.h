@@ -19,6 +19,9 @@ struct SnapshotAnswer
 [[nodiscard]] SnapshotAnswer workspaceSnapshot(Store& store, const UserRow& user, const std::string& today,
                                                bool gzip);
 
+// Makes the shared part `user` would be answered with, ahead of the first request.
+void prepareSnapshot(Store& store, const UserRow& user, const std::string& today);
+
 // Latest logged first; only one customer's when `customerId` is given.
 [[nodiscard]] Json conversationRecords(SqliteDb& db, std::string_view workspaceId, std::string_view customerId,
                                        std::size_t limit);
