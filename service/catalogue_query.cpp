@@ -194,6 +194,8 @@ struct CatalogueIndex
 
     mutable std::mutex m_sortedMutex;
     mutable std::map<std::string, std::shared_ptr<const SortedSide>> m_sorted;
+    // One order is worked out at a time (on several threads): a second asker of it takes the first's.
+    mutable std::mutex m_sortingMutex;
 };
 
 // A description is searched up to this many bytes: enough for any real one, and a pasted
@@ -454,6 +456,11 @@ bool matches(const Entry& entry, const CatalogueQuery& query, const Wanted& want
 std::shared_ptr<const SortedSide> CatalogueIndex::sorted(bool archived, const std::string& sort, bool descending) const
 {
     const auto key = std::string(archived ? "archived:" : "active:") + sort + (descending ? ":desc" : ":asc");
+    {
+        std::lock_guard lock(m_sortedMutex);
+        if (const auto it = m_sorted.find(key); it != m_sorted.end()) return it->second;
+    }
+    std::lock_guard sorting(m_sortingMutex);
     {
         std::lock_guard lock(m_sortedMutex);
         if (const auto it = m_sorted.find(key); it != m_sorted.end()) return it->second;
