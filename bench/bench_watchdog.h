@@ -37,12 +37,9 @@ public:
     void start()
     {
         stop();
-        {
-            std::lock_guard lock(m_state->mutex);
-            m_state->stopping = false;
-            m_state->longestNs = 0;
-            m_state->pending = false;
-        }
+        // A fresh state: a probe of the last run still queued finds its own state stopped, so its
+        // wait (the time before this run began) is not counted in this one.
+        m_state = std::make_shared<State>();
         m_thread = std::thread([state = m_state] { run(state); });
     }
     // The longest delay in ms since start(); stops the probing.

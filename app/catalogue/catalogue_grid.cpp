@@ -18,6 +18,10 @@ namespace {
 
 constexpr int kSpacing = Space::l;
 constexpr int kHintWidth = 1000;
+// A page of new cards takes longer to build than a frame lasts: they are built in page order,
+// a frame's worth at a time, the first rows first. A page needing only a few is built at once.
+constexpr qint64 kBuildNs = 5'000'000;
+constexpr qsizetype kAtOnce = 8;
 
 }  // namespace
 
@@ -71,6 +75,7 @@ void CataloguePhotoGrid::setItems(const std::vector<Json>& items)
         gone->hide();
         gone->deleteLater();
     }
+    m_fewNew = std::count(m_assigned.begin(), m_assigned.end(), nullptr) <= kAtOnce;
     build();
     // Cards kept for a place not reached yet wait out of sight.
     for (size_t i = m_order.size(); i < items.size(); ++i)
@@ -82,15 +87,16 @@ void CataloguePhotoGrid::setItems(const std::vector<Json>& items)
     place();
 }
 
-void CataloguePhotoGrid::build()
+void CataloguePhotoGrid::startTurn()
 {
-    // A page of new cards takes longer to build than a frame lasts: they are built in page order,
-    // a frame's worth at a time, the first rows first. A few are built at once.
-    constexpr qint64 kBuildNs = 5'000'000;
-    constexpr qsizetype kAtOnce = 8;
-    // Another drawing in the same turn shares the turn's time.
     if (!m_turnOpen) m_turn.start();
     m_turnOpen = true;
+}
+
+void CataloguePhotoGrid::build()
+{
+    // Another drawing in the same turn shares the turn's time.
+    startTurn();
     bool made = false;
     while (m_order.size() < m_items.size()) {
         const size_t i = m_order.size();
@@ -99,8 +105,8 @@ void CataloguePhotoGrid::build()
             card->setArticle(m_items[i]);
             if (card->isHidden()) card->QWidget::show();
         } else {
-            const auto toBuild = std::count(m_assigned.begin() + qsizetype(i), m_assigned.end(), nullptr);
-            if (toBuild > kAtOnce && (made || !m_order.empty()) && m_turn.nsecsElapsed() > kBuildNs) break;
+            // The last few of a large page too wait for the next frame once this one's time is up.
+            if (!m_fewNew && (made || !m_order.empty()) && m_turn.nsecsElapsed() > kBuildNs) break;
             card = m_assigned[i] = new ArticleCard(m_state, m_items[i], this);
             card->QWidget::show();
             made = true;

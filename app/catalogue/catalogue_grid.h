@@ -31,6 +31,8 @@ public:
     [[nodiscard]] int cardCount() const { return int(m_order.size()); }
     // Some cards of the page are still to be built.
     [[nodiscard]] bool building() const { return m_order.size() < m_items.size(); }
+    // The page's drawing began in this turn: cards built in it share the turn's time with the rest.
+    void startTurn();
 
     [[nodiscard]] bool hasHeightForWidth() const override { return true; }
     [[nodiscard]] int heightForWidth(int width) const override;
@@ -58,4 +60,6 @@ private:
     // When building began in this turn of the event loop.
     QElapsedTimer m_turn;
     bool m_turnOpen = false;
+    // The page needed only a few new cards: they are built at once.
+    bool m_fewNew = false;
 };

@@ -382,6 +382,8 @@ void CataloguePage::redraw()
 {
     if (m_drawing) return;
     m_drawing = true;
+    // Rows rebuilt above the grid take from the time its new cards get in this turn.
+    m_grid->startTurn();
     setUpdatesEnabled(false);
     drawToolbar();
     // Set only when the state's text differs (e.g. after "Clear filters"), so typing keeps its cursor.
