@@ -71,8 +71,9 @@ private slots:
     {
         auto section = std::unique_ptr<QWidget>(catalogueSection(sectionContextFor(*m_state, kCatalogueSection)));
         QCOMPARE(section->objectName(), QString("workspace-scroll-4"));
-        auto* page = section->findChild<CatalogueBrowser*>();
-        QVERIFY(page);
+        // A frame nobody places builds its page on the next turn.
+        CatalogueBrowser* page = nullptr;
+        QTRY_VERIFY((page = section->findChild<CatalogueBrowser*>()) != nullptr);
         QCOMPARE(page->objectName(), QString("catalogue-w1"));
         section->resize(900, 700);
         section->show();
@@ -98,8 +99,7 @@ private slots:
         QCOMPARE(map["items"][0]["name"], Json("Silk saree"));
 
         section.reset(catalogueSection(sectionContextFor(*m_state, kCatalogueSection)));
-        page = section->findChild<CatalogueBrowser*>();
-        QVERIFY(page);
+        QTRY_VERIFY((page = section->findChild<CatalogueBrowser*>()) != nullptr);
         // It goes on from the map: no load started, none queued.
         QCOMPARE(page->state().requestSeq(), 0);
         deliverPosted();
