@@ -253,6 +253,9 @@ private slots:
         QVERIFY(!shownIn(page, "catalogue-no-match"));
         // The guided tour points at the search box.
         QCOMPARE(GuideAnchor::find(m_shell.get(), QStringLiteral("search")), child(page, "catalogue-search-box"));
+        // Every card of the page lies inside the grid: none cut off at its foot.
+        auto* grid = page->page()->grid();
+        QTRY_VERIFY_WITH_TIMEOUT(grid->height() >= grid->heightForWidth(grid->width()), kPatienceMs);
         shot(QStringLiteral("catalogue-grid-%1").arg(width));
 
         auto* view = child<KitSegments>(page, "catalogue-view-switch");
