@@ -353,7 +353,7 @@ QCoro::Task<void> EntryPage::start()
 QCoro::Task<void> EntryPage::signIn(bool demo)
 {
     const QPointer<EntryPage> self(this);
-    if (m_signingIn) co_return;
+    if (signingIn()) co_return;
     if (!demo && !validateFields(m_fields)) co_return;
     m_signingIn = true;
     m_error.clear();
@@ -385,7 +385,7 @@ QCoro::Task<void> EntryPage::signIn(bool demo)
         Json snapshot = co_await m_api->bootstrap(true);
         if (notice) snapshot["storageNotice"] = us(*notice);
         if (!self) co_return;
-        m_password->setText(QString());
+        if (m_shell) m_password->setText(QString());
         m_signingIn = false;
         if (!demo && !m_staff) m_firstRun = false;
         holdSnapshot(std::move(snapshot));
@@ -401,7 +401,7 @@ QCoro::Task<void> EntryPage::signIn(bool demo)
 QCoro::Task<void> EntryPage::switchStorage(bool shared)
 {
     const QPointer<EntryPage> self(this);
-    if (m_starting || m_signingIn) co_return;
+    if (starting() || signingIn()) co_return;
     // The controls stay disabled from the click on, through the save and the reconnection.
     m_starting = true;
     m_error.clear();
@@ -450,29 +450,61 @@ std::shared_ptr<const Json> EntryPage::snapshot() const
 void EntryPage::holdSnapshot(Json snapshot)
 {
     const QString key = Workspace::identity(*m_api, snapshot);
+    if (m_nextShell && m_nextShell->property("identity").toString() == key) {
+        m_nextShell->state().replaceSnapshot(std::move(snapshot));
+        return;
+    }
+    if (m_nextShell) m_nextShell->retire();
+    m_nextShell = nullptr;
     if (m_shell && m_shell->property("identity").toString() == key) {
         m_shell->state().replaceSnapshot(std::move(snapshot));
-    } else {
-        if (m_shell) m_shell->retire();
-        const QPointer<EntryPage> self(this);
-        WorkspaceState::Hooks hooks;
-        hooks.signOut = [self] {
-            if (self) self->signOut();
-        };
-        hooks.reopen = [self]() -> QCoro::Task<void> {
-            if (!self) return []() -> QCoro::Task<void> { co_return; }();
-            return self->reopen();
-        };
+        m_screens->setCurrentWidget(m_shell);
+        emit stateChanged();
+        return;
+    }
+    const QPointer<EntryPage> self(this);
+    WorkspaceState::Hooks hooks;
+    hooks.signOut = [self] {
+        if (self) self->signOut();
+    };
+    hooks.reopen = [self]() -> QCoro::Task<void> {
+        if (!self) return []() -> QCoro::Task<void> { co_return; }();
+        return self->reopen();
+    };
+    if (m_shell) {
+        // Another workspace in place of an open one: the old shell goes at once.
+        m_shell->retire();
         m_shell = new Workspace(*m_api, std::move(snapshot), std::move(hooks), this);
         m_shell->setProperty("identity", key);
         m_screens->addWidget(m_shell);
+        m_screens->setCurrentWidget(m_shell);
+        emit stateChanged();
+        return;
     }
+    // From this screen the shell is built in steps while the screen stays as it is, and
+    // takes its place whole.
+    m_nextShell = new Workspace(*m_api, std::move(snapshot), std::move(hooks), this, Workspace::Build::inSteps);
+    m_nextShell->setProperty("identity", key);
+    m_nextShellLook = {.starting = m_starting};
+    Workspace* next = m_nextShell;
+    connect(next, &Workspace::ready, this, [this, next] { showNextShell(next); });
+}
+
+void EntryPage::showNextShell(Workspace* shell)
+{
+    if (shell != m_nextShell) return;
+    m_nextShell = nullptr;
+    m_shell = shell;
+    m_screens->addWidget(m_shell);
     m_screens->setCurrentWidget(m_shell);
-    emit stateChanged();
+    m_password->setText(QString());
+    render();
 }
 
 void EntryPage::dropSnapshot()
 {
+    if (m_nextShell) m_nextShell->retire();
+    m_nextShell = nullptr;
     if (m_shell) {
         m_screens->removeWidget(m_shell);
         m_shell->retire();
@@ -503,29 +535,29 @@ void EntryPage::render()
                                : QStringLiteral("Sign in with your verified Corvelo account."));
     m_local->setChecked(!m_online);
     m_shared->setChecked(m_online);
-    for (QPushButton* segment : {m_local, m_shared}) segment->setEnabled(!m_starting && !m_signingIn);
+    for (QPushButton* segment : {m_local, m_shared}) segment->setEnabled(!starting() && !signingIn());
     m_storageCaption->setText(
         m_online ? QStringLiteral("Open your online business immediately. Local sync runs in the background when "
                                   "automatic saving is enabled. Internet required.")
                  : QStringLiteral("Business records stay on this computer. Online saving and sync are optional in Settings."));
 
-    m_connecting->setVisible(m_starting);
+    m_connecting->setVisible(starting());
     m_connectingText->setText(m_online ? QStringLiteral("Connecting to your shared workspace…")
                                        : QStringLiteral("Connecting to your local workspace…"));
-    m_fields->setVisible(!m_starting);
+    m_fields->setVisible(!starting());
     m_firstRunNote->setVisible(m_firstRun && !m_online && !m_staff);
-    m_signIn->setEnabled(!m_signingIn);
-    m_signIn->setText(m_signingIn ? QStringLiteral("Signing in…") : QStringLiteral("Sign in"));
+    m_signIn->setEnabled(!signingIn());
+    m_signIn->setText(signingIn() ? QStringLiteral("Signing in…") : QStringLiteral("Sign in"));
     m_accountLink->setText(m_staff ? QStringLiteral("Use Corvelo account sign-in")
                                    : QStringLiteral("Create or manage your Corvelo account"));
-    m_accountLink->setEnabled(!m_signingIn);
+    m_accountLink->setEnabled(!signingIn());
     m_staffLink->setVisible(!m_staff);
-    m_staffLink->setEnabled(!m_signingIn);
+    m_staffLink->setEnabled(!signingIn());
 
     m_errorLine->setText(m_error);
     m_errorLine->setVisible(!m_error.isEmpty());
     m_retry->setVisible(!m_error.isEmpty());
     m_progressLine->setText(m_progressText);
-    m_progressLine->setVisible(m_signingIn && !m_progressText.isEmpty());
+    m_progressLine->setVisible(signingIn() && !m_progressText.isEmpty());
     emit stateChanged();
 }

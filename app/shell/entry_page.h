@@ -40,8 +40,9 @@ public:
     // The open workspace's snapshot, shared with its shell; null while none is open.
     [[nodiscard]] std::shared_ptr<const Json> snapshot() const;
     [[nodiscard]] const QString& errorText() const { return m_error; }
-    [[nodiscard]] bool starting() const { return m_starting; }
-    [[nodiscard]] bool signingIn() const { return m_signingIn; }
+    // Both stay as they were at the sign-in until its shell is shown.
+    [[nodiscard]] bool starting() const { return m_starting || (m_nextShell && m_nextShellLook.starting); }
+    [[nodiscard]] bool signingIn() const { return m_signingIn || m_nextShell; }
     [[nodiscard]] bool onlineChosen() const { return m_online; }
     [[nodiscard]] bool staffMode() const { return m_staff; }
     [[nodiscard]] bool firstRun() const { return m_firstRun; }
@@ -67,6 +68,7 @@ private:
     QWidget* buildBrandPanel();
     QWidget* buildForm();
     void holdSnapshot(Json snapshot);
+    void showNextShell(Workspace* shell);
     void dropSnapshot();
     void setStaffMode(bool on);
     void openAccountPage();
@@ -87,6 +89,12 @@ private:
     QWidget* m_signInScreen = nullptr;
     QWidget* m_brand = nullptr;
     QPointer<Workspace> m_shell;
+    // A shell built in steps after a sign-in, shown in place of this screen once it is ready.
+    QPointer<Workspace> m_nextShell;
+    struct Look
+    {
+        bool starting = false;
+    } m_nextShellLook;
 
     QLabel* m_caption = nullptr;
     QPushButton* m_local = nullptr;

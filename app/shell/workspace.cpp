@@ -38,7 +38,8 @@ QString Workspace::identity(const SalesApi& api, const Json& data)
     return api.address() + QLatin1Char(':') + id;
 }
 
-Workspace::Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWidget* parent) : QWidget(parent)
+Workspace::Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWidget* parent, Build build)
+    : QWidget(parent), m_building(build == Build::inSteps)
 {
     setObjectName(QStringLiteral("workspace-shell"));
     setAttribute(Qt::WA_StyledBackground);
@@ -52,6 +53,10 @@ Workspace::Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWid
     hooks.sectionKnown = [](SectionId id) { return findSection(id) != nullptr; };
     hooks.sectionAllowed = [](const WorkspaceState& state, SectionId id) { return pageAllowed(state, id); };
     m_state = std::make_unique<WorkspaceState>(api, std::move(data), std::move(hooks));
+    // Built at the size it is shown at (the parent's, which it fills), so the layout for
+    // the other width is never made and thrown away.
+    if (parent) resize(parent->size());
+    m_state->setWide(width() >= kWideFrom);
 
     auto* frame = new QHBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
@@ -82,10 +87,9 @@ Workspace::Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWid
     column->addWidget(m_pages, 1);
     frame->addWidget(content, 1);
 
+    // The drawer's panel is built when the drawer first opens: a wide shell never needs it.
     m_drawer = new ShellDrawer(this);
-    m_drawer->setPanel(new NavigationPanel(*m_state, true));
     connect(m_drawer, &ShellDrawer::openChanged, m_state.get(), &WorkspaceState::setDrawerOpen);
-    connect(static_cast<NavigationPanel*>(m_drawer->panel()), &NavigationPanel::chosen, this, &Workspace::closeDrawer);
 
     m_tour = makeGuidedTour(*m_state, content);
 
@@ -100,8 +104,17 @@ Workspace::Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWid
     connect(m_state.get(), &WorkspaceState::changed, this, &Workspace::redraw);
     connect(m_state.get(), &WorkspaceState::notice, this, [this](const QString& text) { toast(this, text); });
 
-    m_state->setWide(width() >= kWideFrom);
-    redraw();
+    // The rail and the top bar were built just now from the same state.
+    if (!m_building) {
+        showFrame();
+        return;
+    }
+    QTimer::singleShot(0, this, [this] {
+        if (!m_state->alive()) return;
+        m_building = false;
+        showFrame();
+        QTimer::singleShot(0, this, &Workspace::ready);
+    });
 }
 
 Workspace::~Workspace()
@@ -141,7 +154,13 @@ void Workspace::resizeEvent(QResizeEvent* event)
 
 void Workspace::openDrawer()
 {
-    if (!m_state->wide()) m_drawer->open();
+    if (m_state->wide()) return;
+    if (!m_drawer->panel()) {
+        auto* panel = new NavigationPanel(*m_state, true, m_drawer);
+        connect(panel, &NavigationPanel::chosen, this, &Workspace::closeDrawer);
+        m_drawer->setPanel(panel);
+    }
+    m_drawer->open();
 }
 
 void Workspace::closeDrawer()
@@ -151,12 +170,16 @@ void Workspace::closeDrawer()
 
 void Workspace::redraw()
 {
-    const bool wide = m_state->wide();
-    m_railHolder->setVisible(wide);
-    if (wide && m_drawer->isOpen()) m_drawer->close();
+    if (m_state->wide() && m_drawer->isOpen()) m_drawer->close();
     m_rail->rebuild();
-    static_cast<NavigationPanel*>(m_drawer->panel())->rebuild();
+    if (auto* panel = static_cast<NavigationPanel*>(m_drawer->panel())) panel->rebuild();
     m_topBar->rebuild();
+    showFrame();
+}
+
+void Workspace::showFrame()
+{
+    m_railHolder->setVisible(m_state->wide());
     m_busy->setVisible(m_state->busy());
     showNotice();
     showPage();
@@ -173,6 +196,7 @@ void Workspace::showNotice()
 
 void Workspace::showPage()
 {
+    if (m_building) return;
     const SectionId section = m_state->section();
     const bool allowed = pageAllowed(*m_state, section);
     if (m_pages->child() && section == m_pageSection && allowed == m_pageAllowed) return;
@@ -181,6 +205,7 @@ void Workspace::showPage()
 
     QWidget* page = allowed ? sectionPage(section)
                             : accessPanel([this] { m_state->go(kSettingsSection); });
+    if (page->parentWidget() != m_pages) page->setParent(m_pages);
 
     // A new section fades in; the same section drawn again does not.
     const QString identity = QStringLiteral("workspace-page-%1").arg(sectionNumber(section));
@@ -191,12 +216,16 @@ void Workspace::showPage()
 QWidget* Workspace::sectionPage(SectionId id)
 {
     const Section* section = findSection(id);
-    QWidget* body = section && section->page ? section->page(sectionContextFor(*m_state, id), nullptr) : nullptr;
-    if (!body) return unavailablePanel(sectionLabel(id));
-    if (section->frame == SectionFrame::whole) return body;
+    if (!section || !section->page) return unavailablePanel(sectionLabel(id));
+    // Each page is made under the parent it is shown in: a tree moved to another parent
+    // after it was polished is polished again, all of it.
+    if (section->frame == SectionFrame::whole) {
+        QWidget* body = section->page(sectionContextFor(*m_state, id), m_pages);
+        return body ? body : unavailablePanel(sectionLabel(id));
+    }
 
     // Header, a gap of 26, the customer hint and the body on one scrolling page.
-    auto* scroll = new QScrollArea();
+    auto* scroll = new QScrollArea(m_pages);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* inner = new QWidget(scroll);
@@ -218,7 +247,12 @@ QWidget* Workspace::sectionPage(SectionId id)
         connect(m_state.get(), &WorkspaceState::snapshotChanged, hint, follow);
         column->addWidget(hint);
     }
-    body->setParent(inner);
+    QWidget* body = section->page(sectionContextFor(*m_state, id), inner);
+    if (!body) {
+        delete scroll;
+        return unavailablePanel(sectionLabel(id));
+    }
+    if (body->parentWidget() != inner) body->setParent(inner);
     column->addWidget(body, 1);
     scroll->setWidget(inner);
     return scroll;

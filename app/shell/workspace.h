@@ -22,10 +22,17 @@ public:
     // At least this wide the navigation stands as a rail; narrower it is a drawer.
     static constexpr int kWideFrom = 1000;
 
-    Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWidget* parent = nullptr);
+    // At once: the shell is whole when the constructor returns. In steps: the frame first,
+    // the page on the next turn of the event loop, ready() on the one after, so that no
+    // single turn holds the interface for all of it; show the shell once it is ready.
+    enum class Build { atOnce, inSteps };
+
+    Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWidget* parent = nullptr,
+              Build build = Build::atOnce);
     ~Workspace() override;
 
     [[nodiscard]] WorkspaceState& state() { return *m_state; }
+    [[nodiscard]] bool isReady() const { return !m_building; }
     // The identity the entry page keys the shell by: address, ":" and the user id.
     [[nodiscard]] static QString identity(const SalesApi& api, const Json& data);
 
@@ -36,12 +43,17 @@ public:
     void openDrawer();
     void closeDrawer();
 
+signals:
+    // A shell built in steps has its page and may be shown.
+    void ready();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void redraw();
+    void showFrame();
     void showPage();
     QWidget* sectionPage(SectionId id);
     void showNotice();
@@ -59,4 +71,5 @@ private:
     std::optional<SectionId> m_pageSection;
     bool m_pageAllowed = false;
     bool m_firstFrame = true;
+    bool m_building = false;
 };

@@ -1,0 +1,153 @@
+// The shell built in steps (as the entry page does after a sign-in) against one built at once:
+// no page before it is ready, one ready signal, the page in place by then, and the same picture
+// once both stand still; the entry page keeps its look until the shell takes its place whole.
+#include "api/data_paths.h"
+#include "api/sales_api.h"
+#include "kit/motion_transition.h"
+#include "kit/theme.h"
+#include "shell/entry_page.h"
+#include "shell/workspace.h"
+#include "support/blocking_http.h"
+#include "support/data_root.h"
+#include "support/json_text.h"
+#include "support/scriptable_server.h"
+#include "support/shots.h"
+#include "support/still_for_shot.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+Json snapshot()
+{
+    return jsonLiteral("{'user':{'id':'u1','name':'Harish Mehta','role':'owner','workspace':'Kesar Bagh Textiles',"
+                       "'workspace_id':'w1','demo':true},'revision':'r1','today':'2026-12-31',"
+                       "'leads':[{'id':'l1','company':'Anand Stores','stage':'Qualified','followUp':'2026-12-30',"
+                       "'value':120000},{'id':'l2','company':'Roop Sarees','stage':'Won','followUp':'2026-12-01'}]}");
+}
+
+// Stops the service the demo start left running for the data root `home`.
+void stopStartedService(const QString& home)
+{
+    QFile file(home + QStringLiteral("/data/private/desktop-service.json"));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    const Json published = Json::parse(file.readAll().toStdString(), nullptr, false);
+    if (!published.is_object()) return;
+    sendRequest(QString::fromStdString(published.value("origin", std::string())) + QStringLiteral("/internal/desktop/stop"),
+                "POST", "{}", {}, {{"X-Nabru-Desktop-Control", QByteArray::fromStdString(published.value("control", std::string()))}});
+}
+
+// A service that knows nothing, its client and a shown window the size of the program's.
+struct Quiet
+{
+    Quiet()
+    {
+        server.setHandler([](const ReceivedRequest&) { return ScriptedAnswer::json(404, R"({"error":"Not found."})"); });
+        window.resize(1400, 900);
+        window.show();
+    }
+    ~Quiet() { api.close(); }
+
+    ScriptableServer server;
+    SalesApi api{server.origin()};
+    QWidget window;
+};
+
+bool hasPage(Workspace& shell)
+{
+    const auto* pages = shell.findChild<NabruPageTransition*>();
+    return pages && pages->child();
+}
+
+}  // namespace
+
+class TestShellSteps : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        forgetProjectRoot();
+        overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
+        applyTheme(*qApp);
+    }
+
+    void inStepsLooksLikeAtOnce()
+    {
+        TemporaryDataRoot home;
+        forgetProjectRoot();
+        Quiet one;
+        Quiet other;
+        QWidget& whole = one.window;
+        QWidget& stepped = other.window;
+        auto* atOnce = new Workspace(one.api, snapshot(), {}, &whole);
+        QVERIFY(atOnce->isReady());
+        QVERIFY(hasPage(*atOnce));
+        atOnce->show();
+
+        auto* inSteps = new Workspace(other.api, snapshot(), {}, &stepped, Workspace::Build::inSteps);
+        QSignalSpy ready(inSteps, &Workspace::ready);
+        QVERIFY(!inSteps->isReady());
+        QVERIFY(!hasPage(*inSteps));
+        QVERIFY(!inSteps->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 30000);
+        QVERIFY(inSteps->isReady());
+        QVERIFY(hasPage(*inSteps));
+        inSteps->show();
+
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(whole) && stillForShot(stepped), 30000);
+        const QImage first = whole.grab().toImage();
+        const QImage second = stepped.grab().toImage();
+        saveShot(stepped, QStringLiteral("shell-in-steps-1400"));
+        QCOMPARE(second.size(), first.size());
+        QVERIFY(second == first);
+        QCOMPARE(ready.count(), 1);
+        atOnce->state().end();
+        inSteps->state().end();
+    }
+
+    void retiredBeforeReadyStaysQuiet()
+    {
+        Quiet quiet;
+        QPointer<Workspace> shell = new Workspace(quiet.api, snapshot(), {}, &quiet.window, Workspace::Build::inSteps);
+        QSignalSpy ready(shell.data(), &Workspace::ready);
+        shell->retire();
+        QTRY_VERIFY_WITH_TIMEOUT(shell.isNull(), 30000);
+        QCOMPARE(ready.count(), 0);
+    }
+
+    // The demo start: until the shell is shown the screen shows the start as it was (no form
+    // flashing up between the sign-in and the shell), and the shell arrives with its page.
+    void entryPageKeepsItsLookUntilTheShell()
+    {
+        TemporaryDataRoot home;
+        forgetProjectRoot();
+        const auto stop = qScopeGuard([&home] { stopStartedService(home.path()); });
+        EntryPage page(true);
+        page.resize(1400, 900);
+        page.show();
+        auto* identity = page.findChild<QWidget*>(QStringLiteral("identity"));
+        QVERIFY(identity);
+        bool formShown = false;
+        bool shellWithoutPage = false;
+        connect(&page, &EntryPage::stateChanged, this, [&] {
+            if (!page.workspace()) formShown = formShown || identity->isVisibleTo(&page);
+            else shellWithoutPage = shellWithoutPage || !hasPage(*page.workspace());
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(page.workspace() != nullptr || !page.errorText().isEmpty(), 60000);
+        QCOMPARE(page.errorText(), QString());
+        QVERIFY(page.workspace()->isVisible());
+        QVERIFY(hasPage(*page.workspace()));
+        QVERIFY(!formShown);
+        QVERIFY(!shellWithoutPage);
+        QVERIFY(!page.starting());
+        QVERIFY(!page.signingIn());
+        QVERIFY(page.snapshot() != nullptr);
+    }
+};
+
+QTEST_MAIN(TestShellSteps)
+#include "test_shell_steps.moc"
