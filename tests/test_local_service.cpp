@@ -239,6 +239,55 @@ private slots:
         }
     }
 
+    // A service the data root already runs is taken as the start program would find it, without
+    // running the program; anything less and the program runs as before.
+    void aRunningServiceIsTakenWithoutTheProgram_data()
+    {
+        QTest::addColumn<QString>("published");
+        QTest::addColumn<QByteArray>("healthBody");
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<bool>("taken");
+
+        const QByteArray ours = j("{'product':'Nabru Radod ER'}").toUtf8();
+        QTest::newRow("running and ours") << j("{'origin':'<origin>','control':'c'}") << ours << true << true;
+        QTest::newRow("another product") << j("{'origin':'<origin>','control':'c'}") << j("{'product':'Other'}").toUtf8()
+                                         << true << false;
+        QTest::newRow("nothing listens") << j("{'origin':'http://127.0.0.1:1','control':'c'}") << ours << true << false;
+        QTest::newRow("not a plain loopback origin") << j("{'origin':'<origin>/api','control':'c'}") << ours << true << false;
+        QTest::newRow("record not JSON") << QStringLiteral("<origin>") << ours << true << false;
+        QTest::newRow("program missing") << j("{'origin':'<origin>','control':'c'}") << ours << false << false;
+    }
+
+    void aRunningServiceIsTakenWithoutTheProgram()
+    {
+        QFETCH(QString, published);
+        QFETCH(QByteArray, healthBody);
+        QFETCH(bool, installed);
+        QFETCH(bool, taken);
+        HealthServer running;
+        running.body = healthBody;
+        HealthServer started;
+        if (installed) fakeProgram(printJson(j("{'origin':'%1'}").arg(started.origin())));
+        const QString file = m_data->filePath(QStringLiteral("data/private/desktop-service.json"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile record(file);
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(published.replace(QStringLiteral("<origin>"), running.origin()).toUtf8());
+        record.close();
+
+        SalesApi api;
+        const auto failure = settle(api.startLocalService());
+        if (!installed) {
+            QVERIFY(failure);
+            QCOMPARE(failure->text, QString::fromLatin1(kStartFailed));
+            return;
+        }
+        QVERIFY2(!failure, qPrintable(failure ? failure->text : QString()));
+        QCOMPARE(api.address(), taken ? running.origin() : started.origin());
+        QCOMPARE(QFile::exists(this->record()), !taken);
+        QCOMPARE(started.paths(), taken ? QStringList() : QStringList(QStringLiteral("/api/health")));
+    }
+
     void startFailures_data()
     {
         QTest::addColumn<QString>("script");

@@ -6,6 +6,7 @@
 #include "api/data_paths.h"
 #include "api/process_runner.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -18,6 +19,8 @@ using namespace std::chrono_literals;
 constexpr auto kProduct = "Nabru Radod ER";
 constexpr auto kServiceProgram = "/runtime/nabru-workspace-service";
 constexpr auto kStartLimit = 180s;
+constexpr auto kPublishedService = "/data/private/desktop-service.json";
+constexpr qint64 kPublishedLimit = 4096;
 constexpr auto kDownloadLimit = 900s;
 
 constexpr auto kStartFailed = "Nabru could not start its workspace. Close it and retry, or contact Corvelo support.";
@@ -65,6 +68,24 @@ QCoro::Task<ProcessOutcome> runProgram(ProcessRun run, const char* failureText)
     co_return std::move(*outcome);
 }
 
+// The origin a running service published for the data root `root` (as the start program
+// reads it), when it is a plain loopback one and the installed `program` could start it again.
+// Read on a worker: no disk on the interface thread.
+QCoro::Task<std::optional<QString>> publishedOrigin(QString root, QString program)
+{
+    auto job = [root, program]() -> std::optional<QString> {
+        // A damaged installation fails as it would without a running service.
+        if (!QFileInfo(program).isExecutable()) return std::nullopt;
+        QFile file(root + QLatin1String(kPublishedService));
+        if (file.size() > kPublishedLimit || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+        const QByteArray text = file.read(kPublishedLimit);
+        const Json record = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+        if (!record.is_object() || !record.contains("origin") || !record["origin"].is_string()) return std::nullopt;
+        return loopbackOrigin(qs(record["origin"].get<std::string>()));
+    };
+    co_return co_await QtConcurrent::run(job);
+}
+
 }  // namespace
 
 QCoro::Task<bool> SalesApi::localWorkspaceExists()
@@ -76,14 +97,31 @@ QCoro::Task<bool> SalesApi::localWorkspaceExists()
 
 QCoro::Task<void> SalesApi::startLocalService()
 {
+    const QPointer<SalesApi> self(this);
     const QString root = applicationRoot();
+    const QString program = root + QLatin1String(kServiceProgram);
+    // A service already running for this data root answers for itself: verified as the start
+    // program would find it, it spares running that program.
+    if (const auto running = co_await publishedOrigin(projectRoot(), program)) {
+        if (!self) throw StateError("The workspace client was closed.");
+        const QString before = address();
+        setAddress(*running);
+        try {
+            const Json health = co_await call(QStringLiteral("/health"));
+            if (stringAt(health, "product") == kProduct) co_return;
+        } catch (const ApiException&) {
+        } catch (const FormatError&) {
+        }
+        if (!self) throw StateError("The workspace client was closed.");
+        setAddress(before);
+    }
+
     ProcessRun run;
-    run.program = root + QLatin1String(kServiceProgram);
+    run.program = program;
     run.arguments = QStringList(QStringLiteral("start"));
     run.workingFolder = root;
     run.environment.insert(QStringLiteral("NABRU_DATA_HOME"), projectRoot());
     run.timeLimit = kStartLimit;
-    const QPointer<SalesApi> self(this);
     const ProcessOutcome outcome = co_await runProgram(run, kStartFailed);
     // The start can take minutes; the screen that asked may be gone by then.
     if (!self) throw StateError("The workspace client was closed.");
