@@ -229,6 +229,8 @@ QWidget* Workspace::sectionPage(SectionId id)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* inner = new QWidget(scroll);
+    // Given to the scroll area while empty: measured once laid out, not while it is built.
+    scroll->setWidget(inner);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(Space::xxs, Space::ml, Space::xxs, Space::xxl);
     column->setSpacing(0);
@@ -254,7 +256,6 @@ QWidget* Workspace::sectionPage(SectionId id)
     }
     if (body->parentWidget() != inner) body->setParent(inner);
     column->addWidget(body, 1);
-    scroll->setWidget(inner);
     return scroll;
 }
 
