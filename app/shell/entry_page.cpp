@@ -133,6 +133,8 @@ EntryPage::EntryPage(bool demo, QWidget* parent)
     auto* scroll = new ClearScrollArea(m_signInScreen);
     scroll->setObjectName(QStringLiteral("sign-in-scroll"));
     auto* holder = new QWidget(scroll);
+    // Given to the scroll area while empty: measured once laid out, not while it is built.
+    scroll->setWidget(holder);
     auto* centre = new QVBoxLayout(holder);
     centre->setContentsMargins(Space::xxl, Space::x4l, Space::xxl, Space::x4l);
     auto* row = new QHBoxLayout();
@@ -142,7 +144,6 @@ EntryPage::EntryPage(bool demo, QWidget* parent)
     centre->addStretch();
     centre->addLayout(row);
     centre->addStretch();
-    scroll->setWidget(holder);
     halves->addWidget(scroll, 1);
     m_screens->addWidget(m_signInScreen);
 
