@@ -113,7 +113,7 @@ Workspace::Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWid
         if (!m_state->alive()) return;
         m_building = false;
         showFrame();
-        QTimer::singleShot(0, this, &Workspace::ready);
+        emit ready();
     });
 }
 

@@ -22,9 +22,9 @@ public:
     // At least this wide the navigation stands as a rail; narrower it is a drawer.
     static constexpr int kWideFrom = 1000;
 
-    // At once: the shell is whole when the constructor returns. In steps: the frame first,
-    // the page on the next turn of the event loop, ready() on the one after, so that no
-    // single turn holds the interface for all of it; show the shell once it is ready.
+    // At once: the shell is whole when the constructor returns. In steps: the frame first and
+    // the page on the next turn of the event loop, then ready(), so that no single turn holds
+    // the interface for all of it; show the shell once it is ready.
     enum class Build { atOnce, inSteps };
 
     Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWidget* parent = nullptr,
