@@ -279,11 +279,14 @@ void TestPhotoCache::failures()
     QCOMPARE(openRequests(api), 0);
     QCOMPARE(server.count(), attempts);
     if (attempts == 3) {
-        // The 250 and 600 ms waits (timers may fire a little early); a loaded machine only adds.
-        QVERIFY2(server.gapBefore(1) >= 235 && server.gapBefore(1) < 250 + 10000,
-                 qPrintable(QString::number(server.gapBefore(1))));
-        QVERIFY2(server.gapBefore(2) >= 570 && server.gapBefore(2) < 600 + 10000,
-                 qPrintable(QString::number(server.gapBefore(2))));
+        // The 250 and 600 ms waits. A coarse timer may fire up to 5 % early and the gap is
+        // counted in whole milliseconds; a loaded machine only adds.
+        const auto waited = [&](int attempt, int ms) {
+            const auto gap = server.gapBefore(attempt);
+            return gap >= ms * 95 / 100 - 1 && gap < ms + 10000;
+        };
+        QVERIFY2(waited(1, 250), qPrintable(QString::number(server.gapBefore(1))));
+        QVERIFY2(waited(2, 600), qPrintable(QString::number(server.gapBefore(2))));
     }
 }
 
