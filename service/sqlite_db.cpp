@@ -52,13 +52,6 @@ std::int64_t SqliteDb::lastInsertId() const { return sqlite3_last_insert_rowid(m
 
 int SqliteDb::changes() const { return sqlite3_changes(m_db); }
 
-bool SqliteDb::inTransaction() const { return !sqlite3_get_autocommit(m_db); }
-
-bool SqliteDb::changedUncommitted() const
-{
-    return !sqlite3_get_autocommit(m_db) && sqlite3_total_changes64(m_db) != m_changesAtBegin;
-}
-
 SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : m_db(db)
 {
     if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) fail(db, "prepare");
@@ -132,7 +125,6 @@ SqliteTransaction::SqliteTransaction(SqliteDb& db, Intent intent)
         return;
     }
     m_db.exec(intent == Intent::read ? "BEGIN" : "BEGIN IMMEDIATE");
-    m_db.m_changesAtBegin = sqlite3_total_changes64(m_db.handle());
 }
 
 SqliteTransaction::~SqliteTransaction()

@@ -50,9 +50,6 @@ public:
     [[nodiscard]] std::int64_t lastInsertId() const;
     [[nodiscard]] int changes() const;
     [[nodiscard]] sqlite3* handle() const { return m_db; }
-    // True inside a transaction that has changed rows not yet committed.
-    [[nodiscard]] bool changedUncommitted() const;
-    [[nodiscard]] bool inTransaction() const;
 
     void setListener(TransactionListener* listener) { m_listener = listener; }
     [[nodiscard]] TransactionListener* listener() const { return m_listener; }
@@ -63,7 +60,6 @@ public:
 private:
     friend class SqliteTransaction;
     sqlite3* m_db = nullptr;
-    std::int64_t m_changesAtBegin = 0;
     TransactionListener* m_listener = nullptr;
     RecordMemory* m_records = nullptr;
 };
