@@ -130,19 +130,11 @@ std::string openFile(const std::string& dataRoot, bool& isNew)
     return file.string();
 }
 
-} // namespace
-
-namespace {
-
 std::int64_t dataVersion(SqliteDb& db)
 {
     auto st = db.prepare("PRAGMA data_version");
     return st.step() ? st.integer(0) : 0;
 }
-
-} // namespace
-
-namespace {
 
 // Every request thread of the server would otherwise keep an arena of its own, each holding
 // on to what its requests freed; as many as a load's threads, which would queue for fewer.
