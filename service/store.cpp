@@ -275,9 +275,7 @@ std::string workspaceRevision(SqliteDb& db, std::string_view workspaceId)
 {
     if (auto* memory = recordMemoryOf(db)) return memory->revision(db, workspaceId);
     if (auto* memory = db.records()) return memory->revision(workspaceId);
-    auto st = db.prepare("SELECT revision FROM workspaces WHERE id = ?1");
-    st.bind(1, workspaceId);
-    return st.step() ? std::to_string(st.integer(0)) : std::string("0");
+    return readRevision(db, workspaceId).value_or("0");
 }
 
 RecordMemory* recordMemoryOf(SqliteDb& db) { return db.listener() ? db.records() : nullptr; }
