@@ -130,7 +130,7 @@ bool RecordMemory::pendingFor(std::string_view workspaceId, std::string_view kin
     });
 }
 
-bool RecordMemory::loaded(std::string_view workspaceId, std::string_view kind) const
+bool RecordMemory::holds(std::string_view workspaceId, std::string_view kind) const
 {
     const auto records = current(workspaceId);
     return records && records->kinds.count(kind);
@@ -244,7 +244,7 @@ std::string RecordMemory::revision(SqliteDb& db, std::string_view workspaceId)
 // write holds), so its records need not be held meanwhile: a big import stays small.
 void RecordMemory::stored(std::string_view workspaceId, std::string_view kind, DocumentRef document)
 {
-    const auto what = loaded(workspaceId, kind) ? Change::What::stored : Change::What::touched;
+    const auto what = holds(workspaceId, kind) ? Change::What::stored : Change::What::touched;
     if (what == Change::What::touched && !m_pending.empty() && m_pending.back().what == what &&
         m_pending.back().workspaceId == workspaceId && m_pending.back().kind == kind)
         return;
@@ -255,7 +255,7 @@ void RecordMemory::stored(std::string_view workspaceId, std::string_view kind, D
 
 void RecordMemory::removed(std::string_view workspaceId, std::string_view kind, std::string_view id)
 {
-    const auto what = loaded(workspaceId, kind) ? Change::What::removed : Change::What::touched;
+    const auto what = holds(workspaceId, kind) ? Change::What::removed : Change::What::touched;
     m_pending.push_back(Change{what, std::string(workspaceId), std::string(kind), std::string(id), nullptr, {}});
 }
 

@@ -106,7 +106,7 @@ public:
         bool operator==(const Mark&) const = default;
     };
     [[nodiscard]] Mark markOf(std::string_view workspaceId) const;
-    [[nodiscard]] bool holds(std::string_view workspaceId, std::string_view kind) const { return loaded(workspaceId, kind); }
+    [[nodiscard]] bool holds(std::string_view workspaceId, std::string_view kind) const;
     // Keeps what was read at `mark` (kinds already in memory stay as they are); false, keeping
     // nothing, when a write committed since.
     bool keep(std::string_view workspaceId, const Mark& mark, std::string revision,
@@ -136,8 +136,6 @@ private:
         DocumentRef document;
         std::string revision;
     };
-    [[nodiscard]] bool loaded(std::string_view workspaceId, std::string_view kind) const;
-
     [[nodiscard]] WorkspaceRecordsRef current(std::string_view workspaceId) const;
     void install(const std::string& workspaceId, WorkspaceRecordsRef records);
     [[nodiscard]] bool pendingFor(std::string_view workspaceId, std::string_view kind) const;
