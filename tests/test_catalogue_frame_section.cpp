@@ -71,7 +71,6 @@ private slots:
     {
         auto section = std::unique_ptr<QWidget>(catalogueSection(sectionContextFor(*m_state, kCatalogueSection)));
         QCOMPARE(section->objectName(), QString("workspace-scroll-4"));
-        // A frame nobody places builds its page on the next turn.
         CatalogueBrowser* page = nullptr;
         QTRY_VERIFY((page = section->findChild<CatalogueBrowser*>()) != nullptr);
         QCOMPARE(page->objectName(), QString("catalogue-w1"));

@@ -12,49 +12,13 @@
 #include "kit/section_registry.h"
 #include "kit/theme.h"
 
-#include <QEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <functional>
-
 namespace {
 
 constexpr auto kHeaderGap = 26;
-
-// Builds the page once its frame stands where it is shown: widgets styled before the frame
-// moves under the shell are all styled again by the move. A frame nobody places builds it on
-// the next turn.
-class BuildWhenPlaced : public QObject
-{
-public:
-    BuildWhenPlaced(QWidget* frame, std::function<void()> build) : QObject(frame), m_build(std::move(build))
-    {
-        frame->installEventFilter(this);
-        QMetaObject::invokeMethod(this, [this] { run(); }, Qt::QueuedConnection);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::ParentChange && static_cast<QWidget*>(watched)->parentWidget()) run();
-        return false;
-    }
-
-private:
-    void run()
-    {
-        if (!m_build) return;
-        const auto build = std::move(m_build);
-        m_build = nullptr;
-        parent()->removeEventFilter(this);
-        build();
-        deleteLater();
-    }
-
-    std::function<void()> m_build;
-};
 
 // The margins of the other section pages, so the header sits in the same place.
 constexpr QMargins kPageMargin(4, 14, 4, 24);
@@ -118,10 +82,8 @@ QWidget* catalogueSection(const SectionContext& context, QWidget* parent)
     auto* scroll = new CatalogueScroll(content, QStringLiteral("catalogue"), context.floatingControl(), kPageMargin,
                                        context.keptObject(), parent);
     scroll->setObjectName(QStringLiteral("workspace-scroll-%1").arg(sectionNumber(kCatalogueSection)));
-    // Built where it stays: moving a built page under another parent styles every card again.
-    const auto build = [context, content, column] { column->addWidget(catalogueBrowserFor(context, content), 1); };
-    if (parent) build();
-    else new BuildWhenPlaced(scroll, build);
+    // The shell makes the frame under the parent it is shown in, so the page is styled once.
+    column->addWidget(catalogueBrowserFor(context, content), 1);
     const QPointer<CatalogueScroll> area(scroll);
     context.onFloatingControlChanged(scroll, [area](QWidget* control) {
         if (area) area->setFloatingControl(control);
