@@ -486,7 +486,7 @@ void EntryPage::holdSnapshot(Json snapshot)
     // takes its place whole.
     m_nextShell = new Workspace(*m_api, std::move(snapshot), std::move(hooks), this, Workspace::Build::inSteps);
     m_nextShell->setProperty("identity", key);
-    m_nextShellLook = {.starting = m_starting};
+    m_nextShellStarting = m_starting;
     Workspace* next = m_nextShell;
     connect(next, &Workspace::ready, this, [this, next] { showNextShell(next); });
 }

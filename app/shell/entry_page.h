@@ -41,7 +41,7 @@ public:
     [[nodiscard]] std::shared_ptr<const Json> snapshot() const;
     [[nodiscard]] const QString& errorText() const { return m_error; }
     // Both stay as they were at the sign-in until its shell is shown.
-    [[nodiscard]] bool starting() const { return m_starting || (m_nextShell && m_nextShellLook.starting); }
+    [[nodiscard]] bool starting() const { return m_starting || (m_nextShell && m_nextShellStarting); }
     [[nodiscard]] bool signingIn() const { return m_signingIn || m_nextShell; }
     [[nodiscard]] bool onlineChosen() const { return m_online; }
     [[nodiscard]] bool staffMode() const { return m_staff; }
@@ -91,10 +91,8 @@ private:
     QPointer<Workspace> m_shell;
     // A shell built in steps after a sign-in, shown in place of this screen once it is ready.
     QPointer<Workspace> m_nextShell;
-    struct Look
-    {
-        bool starting = false;
-    } m_nextShellLook;
+    // Whether the screen showed the start when that shell's sign-in came.
+    bool m_nextShellStarting = false;
 
     QLabel* m_caption = nullptr;
     QPushButton* m_local = nullptr;
