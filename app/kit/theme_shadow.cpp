@@ -75,6 +75,17 @@ QImage stretched(const QImage& core, QSize extra, int at)
     return out;
 }
 
+// The mask of a box of whole pixels from the mask of its least part that holds the corners and
+// one plain line between them, which `blurCore` makes: that line is repeated across the rest.
+template <typename BlurCore>
+QImage fromCore(QSize box, qreal cornerRadius, qreal blur, int margin, BlurCore blurCore)
+{
+    const int corner = coreReach(cornerRadius, blur);
+    const QSize core(std::min(box.width(), 2 * corner + 1), std::min(box.height(), 2 * corner + 1));
+    const QImage small = blurCore(core);
+    return core == box ? small : stretched(small, box - core, margin + corner);
+}
+
 }  // namespace
 
 QImage blurredShadowMask(QSizeF box, qreal cornerRadius, qreal blur, int margin)
@@ -110,15 +121,12 @@ QImage blurredShadowMask(QSizeF box, qreal cornerRadius, qreal blur, int margin)
 
 QImage shadowMask(QSizeF box, qreal cornerRadius, qreal blur, int margin)
 {
-    // Away from the corners the blurred box is the same along each edge: a box of whole pixels is
-    // blurred at the least size that holds its corners and one plain line between them, and that
-    // line is repeated across the rest. A box of part pixels is blurred whole.
+    // Away from the corners the blurred box is the same along each edge; a box of part pixels is
+    // blurred whole.
     const QSize whole(int(std::ceil(box.width())), int(std::ceil(box.height())));
     if (QSizeF(whole) != box || whole.isEmpty()) return blurredShadowMask(box, cornerRadius, blur, margin);
-    const int corner = coreReach(cornerRadius, blur);
-    const QSize core(std::min(whole.width(), 2 * corner + 1), std::min(whole.height(), 2 * corner + 1));
-    const QImage small = blurredShadowMask(QSizeF(core), cornerRadius, blur, margin);
-    return core == whole ? small : stretched(small, whole - core, margin + corner);
+    return fromCore(whole, cornerRadius, blur, margin,
+                    [&](QSize core) { return blurredShadowMask(QSizeF(core), cornerRadius, blur, margin); });
 }
 
 DropShadow::DropShadow(QWidget* owner, QWidget* shape)
@@ -249,17 +257,13 @@ QImage ShadowCache::tinted(QSize box, const ShadowLook& look, int margin)
 
     // The corners' blur is the costly part and the same for every size above the least: it is kept
     // on its own, so a new size only repeats lines of it.
-    const int corner = coreReach(look.radius, look.blur);
-    const QSize core(std::min(box.width(), 2 * corner + 1), std::min(box.height(), 2 * corner + 1));
-    const Key coreKey{core, look.radius, look.blur, margin, 0};
-    QImage small;
-    if (const QImage* found = find(coreKey)) {
-        small = *found;
-    } else {
-        small = blurredShadowMask(QSizeF(core), look.radius, look.blur, margin);
+    const QImage mask = fromCore(box, look.radius, look.blur, margin, [&](QSize core) {
+        const Key coreKey{core, look.radius, look.blur, margin, 0};
+        if (const QImage* found = find(coreKey)) return *found;
+        QImage small = blurredShadowMask(QSizeF(core), look.radius, look.blur, margin);
         keep(coreKey, small);
-    }
-    const QImage mask = core == box ? small : stretched(small, box - core, margin + corner);
+        return small;
+    });
 
     QImage image(mask.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(opaque);
