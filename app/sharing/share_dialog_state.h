@@ -1,0 +1,184 @@
+#pragma once
+
+#include "api/json.h"
+#include "sharing/catalogue_cards.h"
+#include "sharing/share_package.h"
+#include "sharing/recipient_picker.h"
+#include "sharing/share_progress.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QTimer;
+#include "api/sales_api.h"
+
+// What the share dialog is opened with; never changed afterwards.
+struct CatalogueShareSetup
+{
+    QPointer<SalesApi> api;
+    QStringList articleIds;                     // selection order
+    QHash<QString, QString> articleLabels;      // article id → name
+    QHash<QString, QStringList> selectedPhotos; // article id → ticked photo ids
+    std::optional<Json> initialCustomer;
+    std::optional<QStringList> initialFields;
+    std::optional<bool> includePhotos;
+    QString priceFormat = QStringLiteral("plain");
+    std::function<void(QStringList)> onConfirmed;
+    std::function<void(QStringList)> onUnfinished;
+};
+
+enum class ShareStage { ChoosingCustomers, Sending, Finished, Prepared, ChoosingDetails, Reviewing };
+
+// The bottom control area as the state decides it; the screen draws it.
+struct ShareControls
+{
+    // Photo-confirmation line: shown with the number still to confirm.
+    bool confirmLineShown = false;
+    int photosRemaining = 0;
+    bool approvalShown = false;
+    QString approvalText;
+    bool secondaryShown = false;
+    QString secondaryText;  // "Customers" or "Change details"
+    bool secondaryEnabled = false;
+    QString primaryText;
+    bool primaryEnabled = false;
+    bool busy = false;  // disables the tick and "Confirm all photos"
+};
+
+// The detail fields a share may show, in their fixed order: key and label.
+[[nodiscard]] const std::vector<std::pair<QString, QString>>& shareDetailFields();
+
+// The state of one share dialog: recipients, batches, previews, approvals, deliveries and the
+// card renderer, for the dialog's life. Everything runs on the interface thread; an answer that
+// arrives after dispose() changes nothing on screen.
+class CatalogueShareDialogState : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CatalogueShareDialogState(CatalogueShareSetup setup, QObject* parent = nullptr);
+    ~CatalogueShareDialogState() override;
+
+    [[nodiscard]] const CatalogueShareSetup& setup() const { return m_setup; }
+    [[nodiscard]] SalesApi* api() const { return m_setup.api.data(); }
+    [[nodiscard]] bool can(const QString& key, bool fallback = true) const;
+    [[nodiscard]] bool closed() const { return m_disposed; }
+
+    // Flow.
+    void open();  // when first shown
+    [[nodiscard]] ShareStage stage() const;
+    [[nodiscard]] ShareControls controls() const;
+    void runPrimary();    // the primary button of the current stage
+    void runSecondary();  // "Customers" or "Change details"
+    void confirmAllPhotos();
+    void setApproved(bool on);
+    void setMode(const QString& mode);  // also clears the approval tick
+    void chooseCustomers();
+    void edit();
+    void viewCustomer(const Json& row);
+    void retryUnfinishedItems();  // "Review unfinished items again"
+    [[nodiscard]] std::vector<std::pair<QString, QString>> customerPhoneChoices() const;
+    [[nodiscard]] bool showRateLabel() const;
+    [[nodiscard]] bool direct() const { return mode == QLatin1String("api"); }
+    void dispose();
+
+    // Review and approval.
+    [[nodiscard]] QStringList forCustomer(const Json& row) const;
+    [[nodiscard]] Json selectionFor(const Json& row) const;
+    QCoro::Task<void> review();
+    QCoro::Task<Json> approveFor(Json row, QString purpose);
+    [[nodiscard]] static std::vector<Json> previewItemPhotos(const Json& item);
+    [[nodiscard]] static QString photoKey(const QString& itemId, const Json& photo);
+    [[nodiscard]] QSet<QString> expectedPhotoKeysAcrossPreviews() const;
+    [[nodiscard]] bool allPhotosConfirmed() const;
+
+    // Sending through the messaging service.
+    QCoro::Task<void> send();
+    void recordApiResults(const Json& delivery, const QString& rowId);
+    QCoro::Task<void> refreshDelivery();
+    QCoro::Task<void> stopDelivery();
+    [[nodiscard]] bool apiFinished() const;
+
+    // Manual and file hand-over.
+    QCoro::Task<void> prepare();
+    QCoro::Task<void> sharePreparedCards(bool copy = false);
+    QCoro::Task<void> nextBatch(bool api = false, bool manual = false);
+    QCoro::Task<void> continueManualQueue();
+    QCoro::Task<void> copyPhoto(Json item, int photoIndex = 0);
+    QCoro::Task<void> manualChat(Json item, bool web = false);
+    [[nodiscard]] std::vector<Json> cardItems() const;
+
+    // The dialog's state, read by the screen.
+    std::shared_ptr<CatalogueCardRenderer> cardRenderer = std::make_shared<CatalogueCardRenderer>();
+    CatalogueBatches batches;
+    QStringList handedOverIds;
+    QString chatPhone;
+    // Customer id text → chosen-customer entry, in the order chosen.
+    ChosenCustomers chosenCustomers;
+    std::optional<CatalogueRecipients> recipients;
+    QHash<QString, Json> previews;   // by recipient row id
+    QHash<QString, Json> approvals;  // by recipient row id
+    QHash<QString, Json> deliveries; // by recipient row id
+    bool choosingCustomers = true;
+    bool apiSending = false;
+    std::optional<Json> activeRecipient;
+    std::optional<Json> preview;
+    std::optional<Json> approval;
+    std::optional<Json> whatsappStatus;
+    std::optional<Json> delivery;
+    QSet<QString> openDeliveries;
+    QHash<QString, QString> deliveryByItem;  // "<row id>|<article id>" → delivery id
+    QHash<QString, QString> deliveryRows;    // delivery id → the row that sent it
+    QSet<QString> fields{QStringLiteral("name"), QStringLiteral("sku")};
+    SharePhotoBytes photoBytes;
+    bool includePhotos = true;
+    bool busy = false;
+    bool approved = false;
+    bool textOnlyCards = true;
+    QString mode = QStringLiteral("api");
+    bool manualQueue = false;
+    bool copyCards = false;
+    QString priceFormat;
+    std::optional<bool> rateLabelChoice;
+    std::optional<QString> error;
+    std::optional<QString> preparedFolder;
+    QHash<QString, QStringList> selectedPhotos;
+    QSet<QString> confirmedPhotos;
+    bool refreshing = false;
+    int pollTicks = 0;
+
+    // Chosen customers by id.
+    [[nodiscard]] const Json* chosen(const QString& id) const;
+    void choose(const QString& id, Json entry);
+    void unchoose(const QString& id);
+    void clearChosen();
+
+    // Tests and the benchmark shorten the delivery poll.
+    static void setPollIntervalForTests(int milliseconds);
+
+signals:
+    // Redraw.
+    void changed();
+    // A floating notice.
+    void notice(const QString& text);
+    // The dialog closes ("Done").
+    void finished();
+
+private:
+    void startPoll();
+
+    CatalogueShareSetup m_setup;
+    QPointer<QTimer> m_pollTimer;
+    bool m_opened = false;
+    bool m_disposed = false;
+};
