@@ -1,0 +1,344 @@
+#include "sharing/share_dialog_screen.h"
+
+#include "kit/kit_buttons.h"
+#include "kit/kit_forms.h"
+#include "kit/kit_text.h"
+#include "kit/kit_toast.h"
+#include "kit/motion_loading.h"
+#include "kit/theme.h"
+#include "sharing/recipient_picker.h"
+#include "sharing/share_dialog_parts.h"
+#include "sharing/share_progress_view.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace shareui;
+
+namespace {
+
+constexpr int kContentWidth = 900;
+constexpr int kOuterMargin = Space::xl;
+constexpr qreal kHeightShare = 0.88;
+constexpr int kBusyMarkHeight = 28;
+
+// A part drawn again goes at once from view and later from memory: the control that changed the
+// state may still be inside its own signal.
+void retire(QWidget* widget)
+{
+    if (!widget) return;
+    widget->hide();
+    widget->deleteLater();
+}
+
+void paintWhite(QWidget* widget)
+{
+    QPalette white = widget->palette();
+    white.setColor(QPalette::Window, tone(Palette::surface));
+    widget->setPalette(white);
+    widget->setAutoFillBackground(true);
+}
+
+// The named control that holds the keyboard focus inside `root`, to find its new drawing again.
+struct HeldFocus
+{
+    QString name;
+    int cursor = -1;
+};
+
+HeldFocus heldFocus(QWidget* root)
+{
+    HeldFocus held;
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !root->isAncestorOf(focused)) return held;
+    if (auto* edit = qobject_cast<QLineEdit*>(focused)) held.cursor = edit->cursorPosition();
+    for (QWidget* widget = focused; widget && widget != root; widget = widget->parentWidget())
+        if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(QLatin1String("qt_"))) {
+            held.name = widget->objectName();
+            break;
+        }
+    return held;
+}
+
+void restoreFocus(QWidget* root, const HeldFocus& held, QWidget* fallback)
+{
+    if (held.name.isEmpty()) return;
+    for (QWidget* widget : root->findChildren<QWidget*>(held.name)) {
+        if (!widget->isVisibleTo(root) || !widget->isEnabled()) continue;
+        if (auto* field = qobject_cast<InputField*>(widget); field && field->lineEdit()) {
+            field->lineEdit()->setFocus(Qt::OtherFocusReason);
+            if (held.cursor >= 0) field->lineEdit()->setCursorPosition(held.cursor);
+            return;
+        }
+        widget->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (fallback) fallback->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace
+
+CatalogueShareDialog::CatalogueShareDialog(CatalogueShareSetup setup, QWidget* window)
+    : DialogFrame(QStringLiteral("Share selected articles"), QString(), new QWidget, nullptr, window),
+      m_state(new CatalogueShareDialogState(std::move(setup), this)), m_images(new ShareImages(this))
+{
+    setObjectName(QStringLiteral("share-dialog"));
+    setBarrierDismissible(false);
+    setPreferredWidth(kContentWidth);
+    closeButton()->setObjectName(QStringLiteral("share-close"));
+
+    // The frame's parts fill the card in place of the standard scrolling body: only the stage's
+    // own part scrolls, and the control area always stands at the bottom.
+    m_frame = new QWidget(card());
+    m_frame->setObjectName(QStringLiteral("share-frame"));
+    if (auto* cardColumn = qobject_cast<QVBoxLayout*>(card()->layout())) {
+        cardColumn->insertWidget(cardColumn->indexOf(bodyArea()) + 1, m_frame, 1);
+        bodyArea()->hide();
+    }
+    QVBoxLayout* frame = column(m_frame);
+    auto* top = new QWidget(m_frame);
+    m_top = column(top);
+    frame->addWidget(top);
+    auto* middle = new QWidget(m_frame);
+    m_middle = column(middle);
+    frame->addWidget(middle, 1);
+    frame->addWidget(divider(m_frame));
+    auto* bottom = new QWidget(m_frame);
+    m_bottom = column(bottom);
+    m_bottom->setContentsMargins(Space::xxl, Space::l, Space::xxl, Space::xl);
+    frame->addWidget(bottom);
+
+    card()->installEventFilter(this);
+    connect(m_state, &CatalogueShareDialogState::changed, this, &CatalogueShareDialog::redraw);
+    connect(m_state, &CatalogueShareDialogState::notice, this, [this](const QString& text) {
+        if (isVisible()) toast(this, text);
+    });
+    connect(m_state, &CatalogueShareDialogState::finished, this, [this] {
+        if (isVisible()) accept();
+    });
+    connect(this, &QDialog::finished, m_state, &CatalogueShareDialogState::dispose);
+
+    m_state->open();
+    redraw();
+}
+
+CatalogueShareDialog::~CatalogueShareDialog()
+{
+    // The drawn parts refer to the state: they go first.
+    delete m_frame;
+    m_state->dispose();
+}
+
+QRect CatalogueShareDialog::cardRect(QSize window)
+{
+    const int width = std::max(0, std::min(kContentWidth, window.width() - 2 * kOuterMargin));
+    const int height = std::max(0, std::min(int(window.height() * kHeightShare), window.height() - 2 * kOuterMargin));
+    return {(window.width() - width) / 2, (window.height() - height) / 2, width, height};
+}
+
+void CatalogueShareDialog::placeShareCard()
+{
+    const QSize area = parentWidget() && !isVisible() ? parentWidget()->size() : size();
+    const QRect wanted = cardRect(area);
+    if (card()->geometry() != wanted) card()->setGeometry(wanted);
+}
+
+bool CatalogueShareDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool handled = DialogFrame::eventFilter(watched, event);
+    // The standard placement fits the card to its body; this card keeps its own size.
+    const bool moved = event->type() == QEvent::Resize || event->type() == QEvent::Move;
+    if (moved && (watched == card() || watched == parentWidget())) placeShareCard();
+    return handled;
+}
+
+bool CatalogueShareDialog::event(QEvent* event)
+{
+    const bool handled = DialogFrame::event(event);
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) placeShareCard();
+    return handled;
+}
+
+void CatalogueShareDialog::showEvent(QShowEvent* event)
+{
+    DialogFrame::showEvent(event);
+    placeShareCard();
+}
+
+void CatalogueShareDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Only the dialog's own controls close it.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    DialogFrame::keyPressEvent(event);
+}
+
+void CatalogueShareDialog::reject()
+{
+    if (m_state->busy) return;
+    DialogFrame::reject();
+}
+
+void CatalogueShareDialog::redraw()
+{
+    const HeldFocus held = heldFocus(card());
+    card()->setUpdatesEnabled(false);
+    closeButton()->setEnabled(!m_state->busy);
+    drawTop();
+    drawStage();
+    drawControls();
+    restoreFocus(card(), held, m_scroll ? static_cast<QWidget*>(m_scroll) : card());
+    card()->setUpdatesEnabled(true);
+}
+
+void CatalogueShareDialog::drawTop()
+{
+    retire(m_topContent);
+    const CatalogueShareDialogState& s = *m_state;
+    auto* content = new QWidget(m_top->parentWidget());
+    QVBoxLayout* down = column(content, Space::s);
+    down->setContentsMargins(Space::xxl, Space::m, Space::xxl, 0);
+    bool any = false;
+    if (s.busy) {
+        auto* progress = new NabruProgress({.height = kBusyMarkHeight}, content);
+        progress->setObjectName(QStringLiteral("share-busy"));
+        down->addWidget(progress);
+        any = true;
+    }
+    if (!s.choosingCustomers && s.recipients) {
+        const QString active = rowId(s.activeRecipient);
+        std::function<void(const Json&)> open;
+        if (!s.preparedFolder) open = [state = m_state](const Json& row) { state->viewCustomer(row); };
+        const int items = int(QSet<QString>(s.batches.ids.cbegin(), s.batches.ids.cend()).size());
+        QWidget* chips = catalogueRecipientChips(s.recipients->rows, s.activeRecipient ? std::optional(active) : std::nullopt,
+                                                 open, {}, &*s.recipients, items, content);
+        chips->setObjectName(QStringLiteral("share-recipient-chips"));
+        down->addWidget(chips);
+        any = true;
+    }
+    if (s.error) {
+        QLabel* error = line(*s.error, tone(Palette::danger), TextSize::body, content, 600);
+        error->setObjectName(QStringLiteral("share-error"));
+        down->addWidget(error);
+        any = true;
+    }
+    m_top->addWidget(content);
+    content->setVisible(any);
+    m_topContent = content;
+}
+
+void CatalogueShareDialog::drawStage()
+{
+    const ShareStage stage = m_state->stage();
+    const QString recipient = rowId(m_state->activeRecipient);
+    const bool sameView = m_drawnStage == stage && m_drawnRecipient == recipient;
+    m_drawnStage = stage;
+    m_drawnRecipient = recipient;
+
+    if (stage == ShareStage::ChoosingCustomers) {
+        retire(m_scroll);
+        m_scroll = nullptr;
+        if (m_picker) return;
+        // Made afresh each time the choice begins, and kept while it lasts: it holds the search.
+        m_picker = new CatalogueRecipientPicker(m_state->api(), m_state->chosenCustomers, [this] { redraw(); },
+                                                m_state->can(QStringLiteral("catalogue.share_multiple"), false),
+                                                m_middle->parentWidget());
+        m_picker->setObjectName(QStringLiteral("share-picker"));
+        m_middle->addWidget(m_picker, 1);
+        m_picker->show();
+        return;
+    }
+
+    retire(m_picker);
+    m_picker = nullptr;
+    if (!m_scroll) {
+        m_scroll = new QScrollArea(m_middle->parentWidget());
+        m_scroll->setObjectName(QStringLiteral("share-stage"));
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_scroll->setFocusPolicy(Qt::StrongFocus);
+        paintWhite(m_scroll);
+        paintWhite(m_scroll->viewport());
+        m_middle->addWidget(m_scroll, 1);
+        m_scroll->show();
+    }
+    const int kept = sameView ? m_scroll->verticalScrollBar()->value() : 0;
+    QWidget* old = m_scroll->takeWidget();
+    m_scroll->setWidget(stageContent());
+    retire(old);
+    m_scroll->verticalScrollBar()->setValue(kept);
+}
+
+QWidget* CatalogueShareDialog::stageContent()
+{
+    CatalogueShareDialogState& s = *m_state;
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("share-stage-content"));
+    paintWhite(content);
+    // Its height follows its width alone: the least height of wrapped texts at their narrowest
+    // would make a short stage scroll.
+    content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    QVBoxLayout* down = column(content);
+    down->setContentsMargins(Space::xxl, Space::l, Space::xxl, Space::xxl);
+    QWidget* progress = catalogueBatchProgress(s.batches, !s.busy && !s.preview, [this] { redraw(); }, content);
+    progress->setObjectName(QStringLiteral("share-progress"));
+    down->addWidget(progress);
+    if (s.batches.current.isEmpty()) down->addWidget(finishedLines(content));
+    addGap(down, Space::l);
+
+    const ShareScreen screen{s, *m_images, this};
+    QWidget* area = s.apiSending                         ? shareSendingArea(screen, content)
+                    : !s.preparedFolder && !s.preview    ? shareDetailsArea(screen, content)
+                    : !s.preparedFolder                  ? shareReviewArea(screen, content)
+                                                         : sharePreparedArea(screen, content);
+    down->addWidget(area);
+    down->addStretch(1);
+    return content;
+}
+
+QWidget* CatalogueShareDialog::finishedLines(QWidget* parent)
+{
+    CatalogueShareDialogState& s = *m_state;
+    auto* lines = new QWidget(parent);
+    lines->setObjectName(QStringLiteral("share-finished"));
+    QVBoxLayout* down = column(lines);
+    addGap(down, Space::m);
+    const bool failed = s.batches.failed() > 0;
+    QLabel* text = bodyText(failed ? QStringLiteral("Finished the other batches. Unfinished items remain selected in Catalogue. "
+                                                    "Check failed or uncertain deliveries before retrying.")
+                                   : QStringLiteral("All selected items have been confirmed or accepted. API acceptance is not a "
+                                                    "delivery receipt."),
+                            lines);
+    text->setObjectName(QStringLiteral("share-finished-text"));
+    down->addWidget(text);
+    if (failed) {
+        addGap(down, Space::s);
+        QPushButton* retry = placeButton(down, outlinedButton(QStringLiteral("Review unfinished items again"), lines),
+                                         QStringLiteral("share-retry-unfinished"), true,
+                                         [state = m_state] { state->retryUnfinishedItems(); });
+        down->setAlignment(retry, Qt::AlignLeft);
+    }
+    return lines;
+}
+
+void CatalogueShareDialog::drawControls()
+{
+    retire(m_controls);
+    QWidget* controls = shareControlsArea(*m_state, m_state->controls(), m_bottom->parentWidget());
+    m_bottom->addWidget(controls);
+    controls->show();
+    m_controls = controls;
+}
