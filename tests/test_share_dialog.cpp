@@ -20,6 +20,7 @@ class ShareDialogTest : public ShareDialogFixture
     Q_OBJECT
 
 private slots:
+    void initTestCase() { applyTheme(*qApp); }
     void cleanup() { closeShare(); }
 
     void cardIsNineHundredWideAndMostOfTheHeight_data()

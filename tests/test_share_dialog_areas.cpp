@@ -63,6 +63,7 @@ class ShareDialogAreasTest : public ShareDialogFixture
     }
 
 private slots:
+    void initTestCase() { applyTheme(*qApp); }
     void cleanup()
     {
         setDesktopOpenerForTests({});

@@ -93,6 +93,7 @@ class ShareDialogShotsTest : public ShareDialogFixture
     Q_OBJECT
 
 private slots:
+    void initTestCase() { applyTheme(*qApp); }
     void cleanup() { closeShare(); }
 
     void everyStage_data()

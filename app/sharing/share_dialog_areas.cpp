@@ -271,19 +271,20 @@ QWidget* shareSendingArea(ShareScreen screen, QWidget* parent)
                                            "delivery is confirmed by a receipt. Failed or uncertain messages are never "
                                            "retried automatically."),
                             area));
+    addGap(down, Space::xs);
     for (const Json& item : records(delivery, "items")) down->addWidget(deliveryRow(item, area));
     addGap(down, Space::s);
-    QPushButton* refresh = placeButton(down, outlinedButton(QStringLiteral("Refresh delivery"), area),
-                                       QStringLiteral("share-refresh-delivery"), true, [&state] { state.refreshDelivery(); });
-    down->setAlignment(refresh, Qt::AlignLeft);
+    auto* buttonHolder = new QWidget(area);
+    auto* buttons = new WrapRow(Space::m, Space::sm, buttonHolder);
+    placeButton(buttons, outlinedButton(QStringLiteral("Refresh delivery"), buttonHolder), QStringLiteral("share-refresh-delivery"),
+                true, [&state] { state.refreshDelivery(); });
     const bool stopped = delivery.is_object() && delivery.value("stopped", false) == true;
+    if (!stopped)
+        setButtonDanger(placeButton(buttons, outlinedButton(QStringLiteral("Stop remaining messages"), buttonHolder),
+                                    QStringLiteral("share-stop-delivery"), !state.busy, [&state] { state.stopDelivery(); }));
+    down->addWidget(buttonHolder);
     if (!stopped) {
-        addGap(down, Space::s);
-        QPushButton* stop = placeButton(down, outlinedButton(QStringLiteral("Stop remaining messages"), area),
-                                        QStringLiteral("share-stop-delivery"), !state.busy, [&state] { state.stopDelivery(); });
-        setButtonDanger(stop);
-        down->setAlignment(stop, Qt::AlignLeft);
-        addGap(down, Space::xxs);
+        addGap(down, Space::xs);
         QLabel* note = caption(QStringLiteral("Stops messages that have not been sent. An in-flight message may still arrive."), area);
         note->setObjectName(QStringLiteral("share-stop-note"));
         down->addWidget(note);
@@ -353,7 +354,7 @@ QWidget* sharePreparedArea(ShareScreen screen, QWidget* parent)
         placeButton(buttons, outlinedButton(QStringLiteral("Copy customer phone"), buttonHolder), QStringLiteral("share-copy-phone"),
                     true, [phone] { copyText(phone); });
     if (state.error)
-        placeButton(buttons, filledButton(QStringLiteral("Retry preparation record"), buttonHolder),
+        placeButton(buttons, outlinedButton(QStringLiteral("Retry preparation record"), buttonHolder),
                     QStringLiteral("share-retry-prepare"), !state.busy, [&state] { state.prepare(); });
     down->addWidget(buttonHolder);
     return area;
