@@ -349,7 +349,38 @@ private slots:
         QCOMPARE(m_dialog->stageArea()->verticalScrollBar()->value(), value);
         QWidget* now = shown(card(), QStringLiteral("share-confirm-a-8::p2"));
         QVERIFY(now != last);
-        QTRY_COMPARE(QApplication::focusWidget(), now);
+        QCOMPARE(m_dialog->focusWidget(), now);
+    }
+
+    void aRedrawKeepsTheScrollAndTheFocus()
+    {
+        openWindow({1400, 900});
+        openShare();
+        chosen({customerRow("c-1", "Shree Textiles")});
+        std::vector<Json> items;
+        for (int n = 1; n <= 10; ++n)
+            items.push_back(previewItem(("a-" + std::to_string(n)).c_str(), "An article\nArticle code: LS-9\nSize: S, M, L", 0));
+        reviewing(previewOf(items));
+        redraw();
+        QScrollBar* bar = m_dialog->stageArea()->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        auto* segment = shown<KitSegments>(card(), QStringLiteral("share-mode"))->segment(QStringLiteral("manual"));
+        m_dialog->stageArea()->ensureWidgetVisible(segment);
+        const int value = bar->value();
+        QVERIFY(value > 0);
+        segment->setFocus();
+        QTest::keyClick(segment, Qt::Key_Space);
+        QCOMPARE(state().mode, QStringLiteral("manual"));
+        // Drawn anew, in the same place, with the focus on the new drawing of the same control.
+        auto* again = shown<KitSegments>(card(), QStringLiteral("share-mode"))->segment(QStringLiteral("manual"));
+        QVERIFY(again != segment);
+        QCOMPARE(m_dialog->stageArea()->verticalScrollBar()->value(), value);
+        QCOMPARE(m_dialog->focusWidget(), again);
+
+        // Another stage starts at its top.
+        state().apiSending = true;
+        redraw();
+        QCOMPARE(m_dialog->stageArea()->verticalScrollBar()->value(), 0);
     }
 
     void modeChoiceFollowsTheRights_data()

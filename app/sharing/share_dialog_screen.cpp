@@ -10,7 +10,6 @@
 #include "sharing/share_dialog_parts.h"
 #include "sharing/share_progress_view.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,7 +58,8 @@ struct HeldFocus
 HeldFocus heldFocus(QWidget* root)
 {
     HeldFocus held;
-    QWidget* focused = QApplication::focusWidget();
+    // The window's focus, also while it is not the active one.
+    QWidget* focused = root->window()->focusWidget();
     if (!focused || !root->isAncestorOf(focused)) return held;
     if (auto* edit = qobject_cast<QLineEdit*>(focused)) held.cursor = edit->cursorPosition();
     for (QWidget* widget = focused; widget && widget != root; widget = widget->parentWidget())
