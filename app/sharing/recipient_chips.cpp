@@ -68,6 +68,8 @@ public:
         const QString id = idOf(entry);
         const QString text = catalogueRecipientChipText(entry, successful, itemCount);
         setObjectName(QStringLiteral("recipient-chip-") + id);
+        // Read by the share dialog's pictures and tests.
+        setProperty("selected", selected);
         setToolTip(text);
         setAccessibleName(text);
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -100,8 +102,6 @@ public:
         }
         if (onOpen) onTap(this, [onOpen, entry] { onOpen(entry); });
     }
-
-    [[nodiscard]] bool selected() const { return m_selected; }
 
 protected:
     void paintEvent(QPaintEvent*) override
