@@ -585,6 +585,55 @@ private slots:
         QCOMPARE(m_api->filters().get(kFilterKey), jsonLiteral("{'segment':'ethnic'}"));
     }
 
+    // Until the first page lands the total reads 0, the mark shows and no empty text stands.
+    void whileTheFirstPageLoads()
+    {
+        m_list = [](const ReceivedRequest&, int) {
+            ScriptedAnswer answer = ScriptedAnswer::json(200, page(customers(0, 2), 2, false));
+            answer.held = true;
+            return answer;
+        };
+        auto picker = makePicker();
+        QVERIFY(spinUntil([&] { return m_routes->countOf(kCustomers) == 1; }, kPatienceMs));
+        QCOMPARE(picker->findChild<QLabel*>(QStringLiteral("recipient-total"))->text(), QStringLiteral("0 matching customers"));
+        QVERIFY(picker->findChild<QWidget*>(QStringLiteral("recipient-loading"))->isVisibleTo(picker.get()));
+        QVERIFY(!picker->findChild<QLabel*>(QStringLiteral("recipient-empty"))->isVisibleTo(picker.get()));
+        m_routes->server().release(serverIndexOf(0));
+        QVERIFY(settled(*picker, 1));
+        QVERIFY(!picker->findChild<QWidget*>(QStringLiteral("recipient-loading"))->isVisibleTo(picker.get()));
+        QCOMPARE(shownIds(*picker), (QStringList{"c0", "c1"}));
+    }
+
+    // Without profile options the buttons offer the facets and the current values only.
+    void aFailedOrOddOptionsAnswerIsIgnored_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("failure") << 500 << QByteArray(R"({"error":"Options are down."})");
+        QTest::newRow("not a map") << 200 << QByteArray(R"(["Surat"])");
+    }
+
+    void aFailedOrOddOptionsAnswerIsIgnored()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        m_routes->server().setHandler([status, body](const ReceivedRequest& request) {
+            if (ScriptedRoutes::routeOf(request) == kOptions) return ScriptedAnswer::json(status, body);
+            return ScriptedAnswer::json(200, page(customers(0, 2), 2, false));
+        });
+        settle(m_api->filters().set(kFilterKey, jsonLiteral("{'brand':'Zari'}")));
+        auto picker = makePicker();
+        QVERIFY(settled(*picker, 1));
+        QVERIFY(spinUntil([&] { return m_routes->countOf(kOptions) == 1; }, kPatienceMs));
+        deliverPosted();
+        QVERIFY(picker->state().profileOptions().empty());
+        QVERIFY(!picker->findChild<QWidget*>(QStringLiteral("recipient-error"))->isVisibleTo(picker.get()));
+        QVERIFY(picker->state().filterOptions(RecipientFilter::City).empty());
+        QCOMPARE(picker->state().filterOptions(RecipientFilter::Brand), (ProfileValues{{"Zari", "Zari"}}));
+        QCOMPARE(picker->findChild<QPushButton*>(QStringLiteral("recipient-filter-Brand"))->toolTip(),
+                 QStringLiteral("Brand: Zari"));
+    }
+
     // An answer for a picker that went away is dropped.
     void anAnswerAfterThePickerClosedChangesNothing()
     {
