@@ -277,6 +277,48 @@ private slots:
         QCOMPARE(preview(selection("cus-0001", {"itm-0002"}, {"name", "secret"}), m_team->owner()).status, 400);
     }
 
+    void selectionsOutOfShapeAreRefused_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("status");
+        QTest::newRow("customer id not text") << "{'customerId':17}" << 400;
+        QTest::newRow("customer id too long") << "{'customerId':'" + QString(101, QLatin1Char('c')) + "'}" << 400;
+        QTest::newRow("article ids not a list") << "{'productIds':'itm-0002'}" << 400;
+        QTest::newRow("an article id not text") << "{'productIds':['itm-0002',3]}" << 400;
+        QTest::newRow("photos by article not a map") << "{'selectedPhotos':['primary']}" << 400;
+        QTest::newRow("photos of an article not a list") << "{'selectedPhotos':{'itm-0002':'primary'}}" << 400;
+        QTest::newRow("details not a list") << "{'fields':'name'}" << 400;
+        QTest::newRow("photos choice not true or false") << "{'photos':'yes'}" << 400;
+        QTest::newRow("unknown rate format") << "{'priceFormat':'secret'}" << 400;
+        QTest::newRow("rate label choice not true or false") << "{'showRateLabel':1}" << 400;
+        QTest::newRow("recipients not a list") << "{'recipientIds':'cus-0001'}" << 400;
+    }
+
+    void selectionsOutOfShapeAreRefused()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, status);
+        auto body = selection("cus-0001", {"itm-0002"}, {"name"});
+        body.update(jsonLiteral(change.toUtf8().constData()));
+        const auto answer = preview(body, m_team->owner());
+        QCOMPARE(answer.status, status);
+        QVERIFY(!answer.error().empty());
+    }
+
+    void selectionsBeyondTheirBoundsAreRefused()
+    {
+        Json many = Json::array();
+        for (int n = 0; n < 1001; ++n) many.push_back("cus-" + std::to_string(n));
+        many.push_back("cus-0001");
+        auto body = selection("cus-0001", {"itm-0002"}, {"name"});
+        body["recipientIds"] = many;
+        QCOMPARE(preview(body, m_team->owner()).status, 400);
+        // Past any honest selection: refused before it is read.
+        body["recipientIds"] = Json::array();
+        body["padding"] = std::string(300 * 1024, 'x');
+        QCOMPARE(preview(body, m_team->owner()).status, 413);
+    }
+
     void captionsCarryOnlyWhatTheCallerMaySee()
     {
         const std::string id = "itm-0002";
