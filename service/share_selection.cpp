@@ -167,7 +167,7 @@ Json approvedPhotos(const Json& article, const Json* ticked)
     const auto entryOut = [](const Json& entry) {
         const auto version = entry.value("version", Json());
         return Json{{"photoId", entry.value("id", std::string("primary"))},
-                    {"version", version.is_string() ? version : Json(version.dump())},
+                    {"version", version.is_string() ? version : Json(version.is_number() ? version.dump() : "")},
                     {"label", entry.value("label", std::string())}};
     };
     if (ticked) {
@@ -344,6 +344,8 @@ ShareItems buildShareItems(const ShareSelection& selection, const Collection& ar
         auto chosen = photos ? approvedPhotos(article, ticked != selection.selectedPhotos.end() ? &*ticked : nullptr)
                              : Json::array();
         if (photos && chosen.empty()) out.warnings.push_back(articleName(article) + " has no photo; it goes as text only.");
+        if (chosen.empty() && details.empty())
+            out.warnings.push_back(articleName(article) + " has neither a photo nor any of the chosen details.");
         const auto photoVersion = chosen.empty() ? Json("") : chosen[0]["version"];
         out.items.push_back(Json{{"id", id},
                                  {"number", number},
