@@ -140,7 +140,8 @@ QString routeKey(const QString& method, const QString& pattern) { return method 
 // registration the reading could not make out.
 std::set<QString> registeredRoutes(QString& problem)
 {
-    const QDir sources(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../service"));
+    // The source folder as the build names it: a compiler cache may leave __FILE__ relative.
+    const QDir sources(QStringLiteral(QT_TESTCASE_SOURCEDIR) + QStringLiteral("/../service"));
     static const QRegularExpression registration(QStringLiteral("router\\.add\\(\\s*\"([A-Z]+)\",\\s*\"([^\"]+)\""));
     std::set<QString> routes;
     for (const auto& name : sources.entryList({QStringLiteral("*.cpp")}, QDir::Files)) {

@@ -22,7 +22,8 @@ constexpr Allowed kAllowed[] = {
 
 QString appRoot()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../app"));
+    // The source folder as the build names it: a compiler cache may leave __FILE__ relative.
+    return QDir(QStringLiteral(QT_TESTCASE_SOURCEDIR)).absoluteFilePath(QStringLiteral("../app"));
 }
 
 bool allowed(const QString& relative)
