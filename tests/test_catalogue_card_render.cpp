@@ -13,6 +13,9 @@
 #include "support/solid_png.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QImageReader>
 #include <QRawFont>
@@ -98,6 +101,21 @@ private slots:
     {
         overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
         loadShareFonts();
+    }
+
+    void bundledFontsLieBesideTheProgramWithTheirLicences()
+    {
+        const QDir fonts(QStringLiteral(NABRU_TEST_DIST "/assets/fonts"));
+        for (const char* file : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "NotoSansDevanagari-Regular.ttf",
+                                 "NotoSansDevanagari-Bold.ttf", "LiberationSans-LICENSE.txt", "NotoSansDevanagari-LICENSE.txt"})
+            QVERIFY2(fonts.exists(QLatin1String(file)), file);
+        // Both weights of both families, from those files.
+        for (const QFont::Weight weight : {QFont::Normal, QFont::Bold}) {
+            const QFont font = shareFont(kDetailSize, weight);
+            QCOMPARE(QFontInfo(font).family(), QStringLiteral("Liberation Sans"));
+            QCOMPARE(QFontInfo(font).bold(), weight == QFont::Bold);
+        }
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Noto Sans Devanagari")));
     }
 
     void photoIsFittedNeverEnlargedAndCentred_data()

@@ -10,6 +10,7 @@
 #include "support/await_task.h"
 #include "support/data_root.h"
 #include "support/json_text.h"
+#include "support/shots.h"
 #include "support/solid_png.h"
 
 #include <QBuffer>
@@ -160,6 +161,7 @@ private slots:
                  fileBytes(folder + "/07-2-card.png"));
         const QImage card = QImage::fromData(fileBytes(folder + "/07-2-card.png"));
         QCOMPARE(card.width(), 1080);
+        saveShot(card, QStringLiteral("catalogue-card-second-photo"));
     }
 
     void oneLabelledPhotoGetsNoColourLine()

@@ -159,7 +159,7 @@ CatalogueCardLayout layoutCatalogueCard(const Json& card, std::optional<QSize> p
 void paintCatalogueCard(QPainter& painter, const CatalogueCardLayout& layout, const QImage* photo)
 {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    painter.fillRect(QRect(0, 0, kWidth, layout.height), Qt::white);
+    painter.fillRect(QRect(0, 0, kWidth, layout.height), QColor::fromRgba(kBackground));
     painter.fillRect(QRect(0, 0, kWidth, kBandHeight), QColor::fromRgba(kBrand));
     painter.setPen(QColor::fromRgba(kBrand));
     layout.heading->draw(&painter, QPointF(kMargin, kMargin));

@@ -29,6 +29,8 @@ inline constexpr int kDetailSize = 34;
 inline constexpr double kDetailLineHeight = 1.4 * kDetailSize;
 inline constexpr int kDetailGap = 18;
 inline constexpr int kTallest = 3200;
+// The card is an image file for customers, not a screen: its colours are its own, not the theme's.
+inline constexpr QRgb kBackground = 0xFFFFFFFF;
 inline constexpr QRgb kBrand = 0xFF183E32;
 inline constexpr QRgb kDetailColour = 0xFF18332B;
 }  // namespace card_geometry

@@ -5,6 +5,7 @@
 #include "api/api_exception.h"
 #include "api/body_codec.h"
 #include "api/values.h"
+#include "kit/theme.h"
 #include "sharing/card_layout.h"
 #include "sharing/catalogue_cards.h"
 #include "sharing/share_contents.h"
@@ -42,9 +43,10 @@ constexpr double kFirstPhotoHeight = 250;
 constexpr double kFurtherPhotoHeight = 210;
 // Photos are kept at twice the points they take: sharp in print, small in the file.
 constexpr double kPhotoPixelsPerPoint = 2;
-const QColor kBrand(0x18, 0x3E, 0x32);
-const QColor kText(0x18, 0x33, 0x2B);
-const QColor kMuted(0x64, 0x73, 0x6A);
+// The card's brand green and text colour; the footer in the kit's caption grey.
+const QColor kBrand = QColor::fromRgba(card_geometry::kBrand);
+const QColor kText = QColor::fromRgba(card_geometry::kDetailColour);
+const QColor kMuted = QColor::fromRgba(Palette::muted);
 
 struct Paragraph
 {
