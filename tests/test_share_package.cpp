@@ -236,6 +236,14 @@ private slots:
         QVERIFY(outcome.ok());
         QCOMPARE(fileBytes(*outcome.value + "/Captions.txt"), QByteArray("A\n\nB\n\nC"));
         QCOMPARE(fileBytes(*outcome.value + "/02.txt"), QByteArray("B"));
+
+        // Hindi captions are written as UTF-8 without a byte-order mark.
+        Json hindi = article(1);
+        hindi["caption"] = "लाल सूती चादर · Item 1";
+        const auto written = exported(share(Json::array({hindi})), {}, true, false);
+        QVERIFY(written.ok());
+        QCOMPARE(QString::fromUtf8(fileBytes(*written.value + "/01.txt")), QStringLiteral("लाल सूती चादर · Item 1"));
+        QVERIFY(!fileBytes(*written.value + "/Captions.txt").startsWith("\xEF\xBB\xBF"));
     }
 
     void refusedBeforeAnythingIsCreated_data()
