@@ -2,15 +2,18 @@
 // photos and their cards, photo extensions by their first bytes, text-only articles in both modes,
 // the captions file, shares refused before anything is created (status, numbers, missing photos,
 // an unreadable photo for the PDF), a failure while writing a card or drawing one leaving nothing
-// behind, two exports at once, and cards answered from the dialog's cache the second time.
+// behind, two exports at once, cards answered from the dialog's cache the second time, and a
+// package of demo photos fetched from the stand-in.
 #include "api/api_exception.h"
 #include "api/data_paths.h"
+#include "api/values.h"
 #include "sharing/catalogue_cards.h"
 #include "sharing/share_package.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
 #include "support/json_text.h"
 #include "support/shots.h"
+#include "support/signed_in_demo.h"
 #include "support/solid_png.h"
 
 #include <QBuffer>
@@ -384,6 +387,37 @@ private slots:
         const auto alone = settle(single.render(record, photos.value(QStringLiteral("itm-7::p"))));
         QVERIFY(alone.ok());
         QCOMPARE(*alone.value, fileBytes(*first.value + "/07-card.png"));
+    }
+
+    void demoPhotosFromTheStandInMakeAPackage()
+    {
+        SignedInDemo demo;
+        QVERIFY2(demo.signIn(true), qPrintable(demo.failure()));
+        const auto page = settle(demo.api().call(QStringLiteral("/catalogue/items?page=0")));
+        QVERIFY(page.ok());
+        Json items = Json::array();
+        SharePhotoBytes photos;
+        for (const Json& item : records(*page.value, "items")) {
+            const std::string version = stringAt(item, "photoVersion");
+            if (version.empty()) continue;
+            const QString id = qs(jsonText(item["id"]));
+            const auto bytes = settle(demo.api().sharePhoto(id, qs(version), QStringLiteral("primary")));
+            QVERIFY2(bytes.ok(), qPrintable(bytes.message()));
+            photos.insert(id, *bytes.value);
+            items.push_back({{"id", item["id"]},
+                             {"number", int(items.size()) + 1},
+                             {"caption", stringAt(item, "name")},
+                             {"details", Json::array({{{"label", "Name"}, {"value", stringAt(item, "name")}},
+                                                      {{"label", "Code"}, {"value", stringAt(item, "sku")}}})},
+                             {"photoVersion", version}});
+            if (items.size() == 3) break;
+        }
+        QCOMPARE(items.size(), std::size_t(3));
+        const auto outcome = exported(share(items), photos, true, false);
+        QVERIFY2(outcome.ok(), qPrintable(outcome.message() + QString::fromStdString(outcome.otherFailure)));
+        const QImage card = QImage::fromData(fileBytes(*outcome.value + "/01-card.png"));
+        QCOMPARE(card.width(), 1080);
+        saveShot(card, QStringLiteral("catalogue-card-demo-photo"));
     }
 
 private:
