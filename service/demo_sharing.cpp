@@ -104,7 +104,7 @@ void seedDemoSharing(SqliteDb& db, const std::string& workspaceId, const std::st
         const auto number = recipientNumber(*customer->second, past.recipientPhone);
         if (number.empty()) continue;
         const auto at = addDays(today, -past.daysAgo) + "T" + past.time + ".000Z";
-        char suffix[16];
+        char suffix[24];
         std::snprintf(suffix, sizeof suffix, "%02zu", d + 1);
         Json share{{"id", std::string("shr-demo") + suffix},
                    {"status", "sent"},
