@@ -106,6 +106,30 @@ constexpr RouteRow kRoutes[] = {
      "catalogue.view catalogue.photos", 404},
     {"GET", "/catalogue/sharing/photos/:id/:photo", "/catalogue/sharing/photos/itm-0001/primary?version=none",
      nullptr, "catalogue.view catalogue.photos", 404},
+    {"GET", "/customer-profile/options", "/customer-profile/options", nullptr, "crm.view|catalogue.share|catalogue.approve",
+     200},
+    {"GET", "/catalogue/sharing/customers", "/catalogue/sharing/customers?businessType=all&page=0&pageSize=50", nullptr,
+     "catalogue.view catalogue.share|catalogue.approve crm.view", 200},
+    {"POST", "/catalogue/sharing/preview", "/catalogue/sharing/preview", "{}",
+     "catalogue.view catalogue.share|catalogue.approve crm.view", 400},
+    {"POST", "/catalogue/sharing/approve", "/catalogue/sharing/approve", "{}",
+     "catalogue.view catalogue.share|catalogue.approve crm.view", 400},
+    {"POST", "/catalogue/sharing/:id/prepared", "/catalogue/sharing/shr-none/prepared", "{}",
+     "catalogue.view catalogue.share|catalogue.approve crm.view", 400},
+    {"POST", "/catalogue/sharing/:id/confirmed", "/catalogue/sharing/shr-none/confirmed", "{}",
+     "catalogue.view catalogue.share|catalogue.approve crm.view", 400},
+    {"GET", "/whatsapp/status", "/whatsapp/status", nullptr, "whatsapp.view", 200},
+    {"GET", "/whatsapp/sender-preview", "/whatsapp/sender-preview", nullptr, "whatsapp.view", 200},
+    {"POST", "/whatsapp/activate", "/whatsapp/activate", "{}", "owner", 400},
+    // Not an object: pausing would otherwise pause the demo's sender.
+    {"POST", "/whatsapp/pause", "/whatsapp/pause", "[]", "owner", 400},
+    {"POST", "/whatsapp/send-catalogue", "/whatsapp/send-catalogue", "{}", "whatsapp.send", 400},
+    {"GET", "/whatsapp/deliveries", "/whatsapp/deliveries", nullptr, "whatsapp.view", 200},
+    {"GET", "/whatsapp/deliveries/:id", "/whatsapp/deliveries/wad-none", nullptr, "whatsapp.view", 404},
+    {"POST", "/whatsapp/deliveries/:id/stop", "/whatsapp/deliveries/wad-none/stop", "{}", "whatsapp.view", 404},
+    {"GET", "/whatsapp/replies", "/whatsapp/replies", nullptr, "whatsapp.view", 200},
+    // Only a service started with a manual delivery clock (tests of the deliveries) has it.
+    {"POST", "/whatsapp/simulator", "/whatsapp/simulator", "{}", "open", 404},
     // Ends the callers' sessions: the last row, and the callers sign in again after it.
     {"POST", "/logout", "/logout", "{}", "session", 200},
 };
@@ -116,7 +140,7 @@ QString routeKey(const QString& method, const QString& pattern) { return method 
 // registration the reading could not make out.
 std::set<QString> registeredRoutes(QString& problem)
 {
-    const QDir sources(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../service"));
+    const QDir sources(QStringLiteral(NABRU_TEST_SOURCE_ROOT "/service"));
     static const QRegularExpression registration(QStringLiteral("router\\.add\\(\\s*\"([A-Z]+)\",\\s*\"([^\"]+)\""));
     std::set<QString> routes;
     for (const auto& name : sources.entryList({QStringLiteral("*.cpp")}, QDir::Files)) {

@@ -18,11 +18,13 @@ struct Allowed
 constexpr Allowed kAllowed[] = {
     // Printed quotations are measured in points at the page's resolution, not in screen pixels.
     {"sale_books/quotations_pdf.cpp", "print sizes"},
+    // Catalogue cards are image files whose colours belong to the card, not to the screens.
+    {"sharing/card_layout.h", "card image colours"},
 };
 
 QString appRoot()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../app"));
+    return QStringLiteral(NABRU_TEST_SOURCE_ROOT "/app");
 }
 
 bool allowed(const QString& relative)
