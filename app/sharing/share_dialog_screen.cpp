@@ -256,6 +256,8 @@ void CatalogueShareDialog::drawStage()
                                                 m_state->can(QStringLiteral("catalogue.share_multiple"), false),
                                                 m_middle->parentWidget());
         m_picker->setObjectName(QStringLiteral("share-picker"));
+        // The picker lines up with the stages' scrolling bodies.
+        m_middle->setContentsMargins(Space::xxl, Space::l, Space::xxl, 0);
         m_middle->addWidget(m_picker, 1);
         m_picker->show();
         return;
@@ -264,6 +266,7 @@ void CatalogueShareDialog::drawStage()
     retire(m_picker);
     m_picker = nullptr;
     if (!m_scroll) {
+        m_middle->setContentsMargins(0, 0, 0, 0);
         m_scroll = new QScrollArea(m_middle->parentWidget());
         m_scroll->setObjectName(QStringLiteral("share-stage"));
         m_scroll->setFrameShape(QFrame::NoFrame);
