@@ -110,6 +110,8 @@ ShareControls CatalogueShareDialogState::controls() const
         for (const QString& key : expected)
             if (!confirmedPhotos.contains(key)) ++c.photosRemaining;
         c.confirmLineShown = c.photosRemaining > 0;
+        if (c.confirmLineShown)
+            c.confirmLineText = QStringLiteral("Confirm each photo below (%1 remaining) before sending.").arg(c.photosRemaining);
         c.approvalShown = true;
         const int rows = recipients ? int(recipients->rows.size()) : 0;
         if (rows > 1)

@@ -46,6 +46,7 @@ struct ShareControls
     // Photo-confirmation line: shown with the number still to confirm.
     bool confirmLineShown = false;
     int photosRemaining = 0;
+    QString confirmLineText;  // "Confirm each photo below (N remaining) before sending."
     bool approvalShown = false;
     QString approvalText;
     bool secondaryShown = false;
