@@ -116,7 +116,7 @@ QString routeKey(const QString& method, const QString& pattern) { return method 
 // registration the reading could not make out.
 std::set<QString> registeredRoutes(QString& problem)
 {
-    const QDir sources(QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../service"));
+    const QDir sources(QStringLiteral(NABRU_TEST_SOURCE_ROOT "/service"));
     static const QRegularExpression registration(QStringLiteral("router\\.add\\(\\s*\"([A-Z]+)\",\\s*\"([^\"]+)\""));
     std::set<QString> routes;
     for (const auto& name : sources.entryList({QStringLiteral("*.cpp")}, QDir::Files)) {

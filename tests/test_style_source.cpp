@@ -22,7 +22,7 @@ constexpr Allowed kAllowed[] = {
 
 QString appRoot()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("../app"));
+    return QStringLiteral(NABRU_TEST_SOURCE_ROOT "/app");
 }
 
 bool allowed(const QString& relative)

@@ -250,9 +250,9 @@ void ArticleCard::refreshSelection()
             text = QString::number(chosen[id].is_array() ? chosen[id].size() : 0) + QLatin1Char('/') + QString::number(photos) +
                    QStringLiteral(" ticked");
         m_photoChip->setText(text);
-        // The chip only ticks an unticked article here; otherwise it tells the count and takes the
-        // click, so that a press on it never opens the detail panel underneath.
-        m_photoChip->setCursor(m_gates.canSelect && !ticked ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        // The chip takes the click either way, so that a press on it never opens the detail panel
+        // underneath.
+        m_photoChip->setCursor(m_gates.canSelect ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
     if (auto* area = qobject_cast<ArticleCardPhoto*>(m_tickPlate->parentWidget())) area->placeControls();
 }
@@ -265,9 +265,10 @@ void ArticleCard::tick(bool ticked)
 
 void ArticleCard::pressPhotoChip()
 {
-    // Choosing which photos to share comes with the photo picker; until then the chip only ticks.
-    if (!m_gates.canSelect || selected()) return;
-    tick(true);
+    if (!m_gates.canSelect) return;
+    // Ticking an article with several photos opens the picker by itself.
+    if (selected()) m_state.pickItemPhotos(m_record);
+    else tick(true);
 }
 
 void ArticleCard::openDetails()

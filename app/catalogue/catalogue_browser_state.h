@@ -117,7 +117,11 @@ public:
     [[nodiscard]] bool canShare() const;
     [[nodiscard]] bool canSelect() const;
     // Ticking and the selection bar's operations (catalogue_selection.cpp).
-    void selectArticle(const Json& record, bool ticked);
+    // Ticking one article with several photos opens the photo picker; a bulk tick passes false.
+    void selectArticle(const Json& record, bool ticked, bool pickPhotos = true);
+    // Asks which photos of a ticked article to share, over the page that shows this state (its
+    // parent widget), and keeps the answer as the article's choice. Without a page nothing opens.
+    QCoro::Task<void> pickItemPhotos(Json record);
     void selectThisPage();
     // Switches the "Selected only" view and goes to its first page.
     void toggleSelectedOnly();
@@ -202,6 +206,8 @@ private:
     QString m_classifyRequestKey;
     QString m_audienceRequestKey;
     bool m_archiving = false;
+    // One photo picker at a time.
+    bool m_pickingPhotos = false;
     WorkspaceRefresh m_workspaceRefresh;
     OrderFormOpener m_orderFormOpener;
     // Raises the workspace-changed event for the others; this page reloads by itself after it.

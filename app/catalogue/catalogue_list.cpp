@@ -197,8 +197,9 @@ void CatalogueDetailedList::tickAllRows()
     });
     for (const Json& record : rows) {
         const bool ticked = m_state.selection().ids.contains(idOf(record));
+        // A photo picker per article would stack dialogs: ticking in bulk opens none.
         if (all) m_state.selectArticle(record, false);
-        else if (!ticked) m_state.selectArticle(record, true);
+        else if (!ticked) m_state.selectArticle(record, true, false);
     }
     refreshTicks();
 }

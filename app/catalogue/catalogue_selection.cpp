@@ -7,8 +7,10 @@
 #include "api/values.h"
 #include "catalogue/catalogue_selection_order.h"
 #include "photos_barcodes/item_photos.h"
+#include "photos_barcodes/photo_picker_sheet.h"
 
 #include <QSet>
+#include <QWidget>
 
 #include <utility>
 
@@ -50,7 +52,7 @@ bool CatalogueBrowserState::canSelect() const
            m_api.can(QStringLiteral("catalogue.archive"), false) || m_api.can(QStringLiteral("orders.create"), false);
 }
 
-void CatalogueBrowserState::selectArticle(const Json& record, bool ticked)
+void CatalogueBrowserState::selectArticle(const Json& record, bool ticked, bool pickPhotos)
 {
     const QString id = idOf(record);
     if (id.isEmpty()) return;
@@ -62,7 +64,28 @@ void CatalogueBrowserState::selectArticle(const Json& record, bool ticked)
         m_selection.photosByProduct.erase(us(id));
     }
     m_selection.selectedPage = 0;
-    // The photo picker for articles with several photos comes with the photo tools.
+    emit changed();
+    if (ticked && pickPhotos && itemPhotosList(record).size() >= 2) pickItemPhotos(record);
+}
+
+QCoro::Task<void> CatalogueBrowserState::pickItemPhotos(Json record)
+{
+    auto* page = qobject_cast<QWidget*>(parent());
+    const QString id = idOf(record);
+    if (!page || m_closed || m_pickingPhotos || id.isEmpty()) co_return;
+    std::optional<QStringList> before;
+    if (const auto chosen = m_selection.photosByProduct.find(us(id));
+        chosen != m_selection.photosByProduct.end() && chosen->is_array()) {
+        before.emplace();
+        for (const Json& photo : *chosen) before->append(qs(jsonText(photo)));
+    }
+    const QPointer<CatalogueBrowserState> self(this);
+    m_pickingPhotos = true;
+    const std::optional<QStringList> answer = co_await showMultiPhotoPickerSheet(page, m_api, before, std::move(record));
+    if (!self) co_return;
+    m_pickingPhotos = false;
+    if (m_closed || !answer) co_return;
+    m_selection.photosByProduct[us(id)] = jsonList(*answer);
     emit changed();
 }
 
