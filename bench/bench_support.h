@@ -117,6 +117,14 @@ private:
     QString m_origin;
 };
 
+// A GET through the client that must succeed.
+inline Json call(SalesApi& api, const QString& path)
+{
+    const auto outcome = settle(api.call(path), kWaitMs);
+    if (!outcome.ok()) throw std::runtime_error("request failed: " + path.toStdString() + " " + outcome.message().toStdString());
+    return *outcome.value;
+}
+
 // Cards of the page before are hidden and deleted later: they may go while this waits.
 using Photos = QList<QPointer<CataloguePhoto>>;
 
@@ -165,7 +173,8 @@ inline Memory memoryOf(qint64 pid)
 
 // Starts the application offscreen with a temporary data home, seeds the stand-in, signs in as the
 // demo owner with its access record and runs `measure`; the exit code of the benchmark.
-inline int runBenchmark(int argc, char** argv, const std::function<void(SalesApi& api, const QString& origin)>& measure)
+inline int runBenchmark(int argc, char** argv, const std::function<void(SalesApi& api, const QString& origin)>& measure,
+                        int articles = kArticles)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
@@ -177,8 +186,8 @@ inline int runBenchmark(int argc, char** argv, const std::function<void(SalesApi
     QTemporaryDir dataRoot;
     QElapsedTimer seeding;
     seeding.start();
-    std::cout << "Seeding a workspace of " << kArticles << " articles..." << std::endl;
-    BenchService service(dataRoot.path());
+    std::cout << "Seeding a workspace of " << articles << " articles..." << std::endl;
+    BenchService service(dataRoot.path(), articles);
     if (service.origin().isEmpty()) {
         std::cerr << "the stand-in did not start" << std::endl;
         return 1;

@@ -32,13 +32,6 @@ constexpr int kMatrixRepeats = 5;
 constexpr int kFormLines = 300;
 constexpr int kLookupPage = 50;
 
-Json call(SalesApi& api, const QString& path)
-{
-    const auto outcome = settle(api.call(path), kWaitMs);
-    if (!outcome.ok()) throw std::runtime_error("request failed: " + path.toStdString() + " " + outcome.message().toStdString());
-    return *outcome.value;
-}
-
 // Articles from the far end of the catalogue, where a scan that reads every article pays most.
 std::vector<Json> articlesFrom(SalesApi& api, int offset, int count)
 {

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-websockets-dev qcoro-qt6-dev
   nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev zlib1g-dev libssl-dev
-  fonts-manrope xvfb xauth poppler-utils
+  fonts-manrope xvfb xauth poppler-utils qpdf
 )
 
 missing=()

@@ -61,6 +61,37 @@ const std::vector<Party> kParties{
      175000, 0, "Cotton silk sarees", "Tally", "wholesaler"},
 };
 
+// What the catalogue sharing picker filters on: the trades a customer deals in (audience ids),
+// the stock groups it buys, and the other numbers it can be reached on.
+struct Reach
+{
+    std::vector<const char*> categoryIds;
+    std::vector<const char*> brands;
+    const char* secondaryPhone;
+    std::vector<const char*> additionalPhones;
+};
+
+const std::vector<Reach> kReach{
+    {{"women"}, {"Kurtis", "Dupattas"}, "", {}},
+    {{"children"}, {"Kids Wear"}, "", {}},
+    {{"women"}, {"Sarees"}, "9848122334", {}},
+    {{"women"}, {"Dupattas", "Salwar Suits"}, "", {"02223456789"}},
+    {{"women", "plus-size"}, {"Leggings"}, "", {}},
+    {{"men"}, {"Shirts", "Suiting"}, "9909012345", {}},
+    {{"women"}, {"Sarees"}, "", {"9840012399"}},
+    {{"women"}, {"Kurtis", "Salwar Suits", "Dupattas"}, "9414055667", {}},
+    {{"women", "plus-size"}, {"Kurtis", "Nightwear", "Leggings"}, "", {}},
+    {{"children"}, {"Kids Wear"}, "9873344556", {}},
+    {{"men", "teens"}, {"T-Shirts"}, "", {}},
+    {{"women"}, {"Sarees"}, "", {}},
+    {{"women"}, {"Sarees"}, "", {}},
+    {{"men", "children"}, {"Shirts"}, "", {"9847556678", "04842345678"}},
+    {{"women"}, {"Kurtis"}, "", {}},
+    {{"women", "unisex"}, {"Dupattas"}, "9781122334", {}},
+    {{"men", "unisex"}, {"Shirts", "T-Shirts"}, "", {}},
+    {{"women"}, {"Sarees"}, "", {}},
+};
+
 } // namespace
 
 std::vector<Json> demoCustomers(const std::string& today)
@@ -72,13 +103,14 @@ std::vector<Json> demoCustomers(const std::string& today)
         std::snprintf(id, sizeof id, "cus-%04d", ++serial);
         const std::string stage = party.stage;
         const bool lost = stage == "Lost";
+        const auto& reach = kReach[std::size_t(serial - 1) % kReach.size()];
         out.push_back(Json{
             {"id", id},
             {"company", party.company},
             {"contact", party.contact},
             {"phone", party.phone},
-            {"secondaryPhone", ""},
-            {"additionalPhones", Json::array()},
+            {"secondaryPhone", reach.secondaryPhone},
+            {"additionalPhones", Json(reach.additionalPhones)},
             {"email", ""},
             {"city", party.city},
             {"state", party.state},
@@ -101,8 +133,8 @@ std::vector<Json> demoCustomers(const std::string& today)
             {"language", serial % 3 == 0 ? "Hindi" : (serial % 3 == 1 ? "English" : "Hinglish")},
             {"followUp", lost ? "" : addDays(today, party.followUpDays)},
             {"businessType", party.businessType},
-            {"categoryIds", Json::array()},
-            {"preferredBrands", Json::array()},
+            {"categoryIds", Json(reach.categoryIds)},
+            {"preferredBrands", Json(reach.brands)},
             {"sharedWithUserIds", Json::array()},
             {"customFields", Json::object()},
             {"tallyGroup", "Sundry Debtors"},

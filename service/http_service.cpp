@@ -62,6 +62,8 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
     addOrderRoutes(m_router, m_context);
     addTeamRoutes(m_router, m_context);
     addAdminRoutes(m_router, m_context);
+    addSharingRoutes(m_router, m_context);
+    addWhatsAppRoutes(m_router, m_context);
 
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);

@@ -45,6 +45,9 @@ constexpr std::array kRouteLimits{
     // An order form of up to 300 lines, each with its variant, rate and note.
     RouteLimit{"POST", "/order-forms", 2 * kMiB},
     RouteLimit{"PUT", "/order-forms/:id", 2 * kMiB},
+    // A share's selection may name up to 1000 recipients beside its 50 articles and their photos.
+    RouteLimit{"POST", "/catalogue/sharing/preview", 256 * kKiB},
+    RouteLimit{"POST", "/catalogue/sharing/approve", 256 * kKiB},
     // The stored saved filters are capped at this size.
     RouteLimit{"PUT", "/user-preferences/filters", 256 * kKiB},
 };

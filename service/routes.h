@@ -13,3 +13,5 @@ void addCatalogueRoutes(Router& router, ServiceContext& context);
 void addQuoteRoutes(Router& router, ServiceContext& context);
 void addTeamRoutes(Router& router, ServiceContext& context);
 void addAdminRoutes(Router& router, ServiceContext& context);
+void addSharingRoutes(Router& router, ServiceContext& context);
+void addWhatsAppRoutes(Router& router, ServiceContext& context);

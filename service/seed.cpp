@@ -7,6 +7,7 @@
 #include "demo_catalogue.h"
 #include "demo_photos.h"
 #include "demo_sales.h"
+#include "demo_sharing.h"
 #include "documents.h"
 #include "password_hash.h"
 #include "seed_random.h"
@@ -151,6 +152,7 @@ void extendDemo(SqliteDb& db, const std::string& today, const Seeded* seeded)
             putDocument(db, workspace, "quote", quote["id"].get<std::string>(), quote,
                         quote["createdAt"].get<std::string>());
     if (auditEntries(db, workspace, 1).empty()) seedHistory(db, workspace, today);
+    seedDemoSharing(db, workspace, today, customers, articles);
     moveRevision(db, workspace);
 }
 
@@ -203,12 +205,13 @@ void ensureDemoWorkspace(Store& store, const ServeOptions& options, const std::s
     std::optional<std::vector<DemoArticle>> articles;
     if (!present) articles = demoCatalogue(today, options.articles);
     store.with([&](SqliteDb& db) {
-        if (present && metaValue(db, "demoExtended") == "1") return;
+        if (present && metaValue(db, "demoExtended") == "1" && metaValue(db, "demoSharing") == "1") return;
         SqliteTransaction transaction(db);
         std::optional<Seeded> seeded;
         if (articles) seeded = seedDemo(db, today, *articles);
         extendDemo(db, today, seeded ? &*seeded : nullptr);
         setMetaValue(db, "demoExtended", "1");
+        setMetaValue(db, "demoSharing", "1");
         transaction.commit();
     });
     applySeedPasswords(store, options);

@@ -74,11 +74,17 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args)
             options.ownerPassword = value();
         } else if (arg == "--staff-password") {
             options.staffPassword = value();
+        } else if (arg == "--delivery-clock") {
+            const auto text = value();
+            if (text != "manual" && text != "real") throw std::invalid_argument("--delivery-clock is manual or real.");
+            options.manualDeliveryClock = text == "manual";
         } else {
             throw std::invalid_argument("Unknown option " + arg + ".");
         }
     }
     if (options.dataRoot.empty()) throw std::invalid_argument("--data-root is required.");
+    if (options.shared && options.manualDeliveryClock)
+        throw std::invalid_argument("--delivery-clock manual is for tests of the local service only.");
     return options;
 }
 

@@ -18,6 +18,8 @@ struct ServeOptions
     int readyFd = -1; // from `start`: told one JSON line once the service listens, or why it failed
     std::optional<std::string> ownerPassword;
     std::optional<std::string> staffPassword;
+    // Tests only: the messaging network's deliveries move when a test tells them to, not with time.
+    bool manualDeliveryClock = false;
 
     // "/api" locally, "/nabru/api" for the shared service.
     [[nodiscard]] std::string apiBase() const { return shared ? "/nabru/api" : "/api"; }

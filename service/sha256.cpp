@@ -1,6 +1,7 @@
 #include "sha256.h"
 
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <stdexcept>
 
@@ -11,6 +12,17 @@ Digest sha256(std::string_view data)
     if (EVP_Digest(data.data(), data.size(), out.data(), &length, EVP_sha256(), nullptr) != 1
         || length != out.size())
         throw std::runtime_error("SHA-256 is unavailable.");
+    return out;
+}
+
+Digest hmacSha256(std::string_view key, std::string_view data)
+{
+    Digest out{};
+    unsigned int length = 0;
+    if (!HMAC(EVP_sha256(), key.data(), int(key.size()), reinterpret_cast<const unsigned char*>(data.data()),
+              data.size(), out.data(), &length) ||
+        length != out.size())
+        throw std::runtime_error("HMAC-SHA-256 is unavailable.");
     return out;
 }
 

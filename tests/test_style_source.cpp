@@ -18,6 +18,8 @@ struct Allowed
 constexpr Allowed kAllowed[] = {
     // Printed quotations are measured in points at the page's resolution, not in screen pixels.
     {"sale_books/quotations_pdf.cpp", "print sizes"},
+    // Catalogue cards are image files whose colours belong to the card, not to the screens.
+    {"sharing/card_layout.h", "card image colours"},
 };
 
 QString appRoot()

@@ -35,6 +35,15 @@ public:
     [[nodiscard]] int drawn() const { return m_drawn; }
     [[nodiscard]] static std::string cacheKey(const Json& card, const std::optional<QByteArray>& photo);
 
+    // The cache's two halves, for callers that draw several cards at once on workers (the package
+    // export) while the cache itself stays on the interface thread. A hit becomes the most
+    // recently used entry.
+    [[nodiscard]] std::optional<QByteArray> cached(const std::string& key);
+    // Keeps freshly drawn bytes, evicting the least recently used cards as needed; a card larger
+    // than the whole capacity is not kept.
+    void keep(const std::string& key, const QByteArray& bytes);
+    void countDrawn() { ++m_drawn; }
+
 private:
     using Entry = std::pair<std::string, QByteArray>;
     std::list<Entry> m_entries;  // least recently used first

@@ -1,0 +1,172 @@
+// How catalogue sharing performs with 50 articles: their demo photos fetched from the stand-in,
+// 50 cards of 1080 wide drawn for a manual package (cards on workers, files written, the whole
+// package), with the longest time the interface thread was busy meanwhile; the same cards one
+// after the other for comparison; a 50-article Catalogue.pdf; and a card answered from the
+// dialog's cache. Prints one table.
+#include "api/sales_api.h"
+#include "api/values.h"
+#include "sharing/catalogue_cards.h"
+#include "sharing/share_package.h"
+#include "support/await_task.h"
+#include "bench_support.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QThreadPool>
+
+#include <iomanip>
+#include <iostream>
+
+namespace {
+
+using namespace bench;
+
+constexpr int kCards = 50;
+constexpr int kSeedArticles = 400;
+constexpr int kRepeats = 3;
+constexpr int kHitRepeats = 2000;
+
+// An approved share of the first 50 articles with a photo, and their photo bytes from the stand-in.
+std::pair<Json, SharePhotoBytes> demoShare(SalesApi& api)
+{
+    Json share = {{"id", "bench-share"}, {"status", "approved"}, {"workspace", "Demo wholesaler"},
+                  {"approvedAt", "2026-12-31T09:00:00Z"}, {"customer", {{"id", "c1"}, {"company", "Bench customer"}}},
+                  {"items", Json::array()}};
+    SharePhotoBytes photos;
+    for (int page = 0; share["items"].size() < std::size_t(kCards) && page < 50; ++page) {
+        const Json answer = call(api, QStringLiteral("/catalogue/items?page=%1").arg(page));
+        const auto items = records(answer, "items");
+        if (items.empty()) break;
+        for (const Json& item : items) {
+            const std::string version = stringAt(item, "photoVersion");
+            if (version.empty() || share["items"].size() == std::size_t(kCards)) continue;
+            const QString id = qs(jsonText(item["id"]));
+            const auto bytes = settle(api.sharePhoto(id, qs(version), QStringLiteral("primary")), kWaitMs);
+            if (!bytes.ok()) throw std::runtime_error("photo failed: " + bytes.message().toStdString());
+            photos.insert(id, *bytes.value);
+            const int number = int(share["items"].size()) + 1;
+            share["items"].push_back(
+                {{"id", item["id"]},
+                 {"number", number},
+                 {"caption", "Item " + std::to_string(number) + " · " + stringAt(item, "name")},
+                 {"details", Json::array({{{"label", "Name"}, {"value", stringAt(item, "name")}},
+                                          {{"label", "Code"}, {"value", stringAt(item, "sku")}},
+                                          {{"label", "Sizes"}, {"value", jsonText(item.value("sizes", Json()))}},
+                                          {{"label", "Colours"}, {"value", jsonText(item.value("colors", Json()))}}})},
+                 {"photos", Json::array()},
+                 {"photoVersion", version}});
+        }
+    }
+    if (share["items"].size() != std::size_t(kCards)) throw std::runtime_error("fewer than 50 demo articles with photos");
+    return {share, photos};
+}
+
+struct Timed
+{
+    double ms = 0;
+    double stallMs = 0;
+};
+
+// Runs a task to its end with the watchdog on the interface thread.
+template <typename T>
+Timed timed(QCoro::Task<T> task, const char* what)
+{
+    StallWatchdog watchdog;
+    QElapsedTimer timer;
+    watchdog.start();
+    timer.start();
+    auto outcome = track(std::move(task));
+    spin([&] { return outcome->done; }, what);
+    Timed result{msSince(timer), watchdog.stop()};
+    if (!outcome->ok())
+        throw std::runtime_error(std::string(what) + " failed: " + outcome->message().toStdString() + outcome->otherFailure);
+    return result;
+}
+
+QCoro::Task<int> cardsOneAfterAnother(Json share, SharePhotoBytes photos)
+{
+    CatalogueCardRenderer renderer;
+    for (const Json& item : share["items"]) {
+        Json card = item;
+        card["photoId"] = "primary";
+        co_await renderer.render(card, photos.value(qs(jsonText(item["id"]))));
+    }
+    co_return renderer.drawn();
+}
+
+void row(const char* name, const Spread& total, const Spread& stall, const std::string& note)
+{
+    std::cout << std::left << std::setw(46) << name << std::right << std::fixed << std::setprecision(1) << std::setw(10)
+              << total.median << std::setw(10) << total.max << std::setw(12) << stall.max << "   " << note << "\n";
+}
+
+void measure(SalesApi& api)
+{
+    QElapsedTimer fetching;
+    fetching.start();
+    const auto [share, photos] = demoShare(api);
+    qint64 photoBytes = 0;
+    for (const auto& bytes : photos) photoBytes += bytes.size();
+    std::cout << "Fetched " << photos.size() << " demo photos (" << photoBytes / 1024 << " KiB) in " << qRound(msSince(fetching))
+              << " ms; workers: " << QThreadPool::globalInstance()->maxThreadCount() << "\n\n";
+
+    std::vector<double> exportMs, exportStall, serialMs, serialStall, warmMs, warmStall, pdfMs, pdfStall;
+    qint64 cardBytes = 0;
+    qint64 pdfSize = 0;
+    std::shared_ptr<CatalogueCardRenderer> lastRenderer;
+    for (int i = 0; i < kRepeats; ++i) {
+        auto renderer = std::make_shared<CatalogueCardRenderer>();
+        auto cold = timed(exportCatalogueShare(share, photos, true, false, renderer), "manual package");
+        exportMs.push_back(cold.ms);
+        exportStall.push_back(cold.stallMs);
+        if (renderer->drawn() != kCards) throw std::runtime_error("the package did not draw 50 cards");
+        cardBytes = renderer->total();
+        auto warm = timed(exportCatalogueShare(share, photos, true, false, renderer), "package from the cache");
+        warmMs.push_back(warm.ms);
+        warmStall.push_back(warm.stallMs);
+        lastRenderer = renderer;
+
+        auto serial = timed(cardsOneAfterAnother(share, photos), "cards one after another");
+        serialMs.push_back(serial.ms);
+        serialStall.push_back(serial.stallMs);
+
+        auto pdf = timed(catalogueSharePdfBytes(share, photos), "catalogue PDF");
+        pdfMs.push_back(pdf.ms);
+        pdfStall.push_back(pdf.stallMs);
+        const auto bytes = settle(catalogueSharePdfBytes(share, photos), kWaitMs);
+        pdfSize = bytes.value ? bytes.value->size() : 0;
+    }
+
+    // A hit: the key built from the card and the lookup, as the dialog's renderer does it.
+    Json card = share["items"][0];
+    card["photoId"] = "primary";
+    const auto photo = photos.value(qs(jsonText(card["id"])));
+    std::vector<double> hits;
+    for (int i = 0; i < kHitRepeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const auto hit = settle(lastRenderer->render(card, photo), kWaitMs);
+        hits.push_back(double(timer.nsecsElapsed()) / 1e3);
+        if (!hit.ok()) throw std::runtime_error("cache hit failed");
+    }
+    if (lastRenderer->drawn() != kCards) throw std::runtime_error("the hit drew the card again");
+
+    std::cout << std::left << std::setw(46) << "what (50 articles)" << std::right << std::setw(10) << "median" << std::setw(10)
+              << "max" << std::setw(12) << "UI busy max" << "   (ms)\n";
+    row("manual package, cards drawn on workers", spread(exportMs), spread(exportStall),
+        "50 cards, " + std::to_string(cardBytes / 1024) + " KiB of PNG, files written and flushed");
+    row("manual package again, cards from the cache", spread(warmMs), spread(warmStall), "no card drawn");
+    row("50 cards one after another (one worker)", spread(serialMs), spread(serialStall), "for comparison");
+    row("Catalogue.pdf", spread(pdfMs), spread(pdfStall), std::to_string(pdfSize / 1024) + " KiB");
+    const Spread hit = spread(hits);
+    std::cout << std::left << std::setw(46) << "card cache hit (us)" << std::right << std::fixed << std::setprecision(1)
+              << std::setw(10) << hit.median << std::setw(10) << hit.max << "   key built from the card, " << kHitRepeats
+              << " times\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return runBenchmark(argc, argv, [](SalesApi& api, const QString&) { measure(api); }, kSeedArticles);
+}

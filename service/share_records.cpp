@@ -1,0 +1,70 @@
+#include "share_records.h"
+
+#include "http_call.h"
+#include "permissions.h"
+#include "rights.h"
+#include "secure_random.h"
+#include "store.h"
+
+#include <mutex>
+
+namespace {
+
+constexpr auto kReviewKeyName = "shareReviewKey";
+
+} // namespace
+
+Json shareAnswer(Json share)
+{
+    share.erase("selection");
+    share.erase("approvedById");
+    return share;
+}
+
+std::string purposeRight(const std::string& purpose)
+{
+    if (purpose == "api") return "whatsapp.send";
+    if (purpose == "manual") return "catalogue.share_manual";
+    if (purpose == "pdf") return "catalogue.share_export";
+    return {};
+}
+
+bool holdsPurpose(const UserRow& user, const std::string& purpose)
+{
+    const auto key = purposeRight(purpose);
+    if (key.empty()) return false;
+    return isListedRight(key) ? holds(user, key) : holds(user, "catalogue.approve");
+}
+
+void requireApproval(const UserRow& user, const std::string& purpose)
+{
+    if (!holds(user, "catalogue.approve"))
+        throw HttpError(403, "Approving catalogue shares is not enabled for your account.");
+    if (holdsPurpose(user, purpose)) return;
+    if (purpose == "api") throw HttpError(403, "Sending on WhatsApp is not enabled for your account.");
+    if (purpose == "manual") throw HttpError(403, "Sharing cards through WhatsApp Desktop is not enabled for your account.");
+    throw HttpError(403, "Exporting catalogue files is not enabled for your account.");
+}
+
+bool mayHandleShare(const UserRow& user, const Json& share)
+{
+    if (share.value("approvedById", std::string()) == user.id) return true;
+    return holds(user, "catalogue.approve") && holdsPurpose(user, share.value("purpose", std::string()));
+}
+
+std::string reviewKey(Store& store)
+{
+    static std::mutex mutex;
+    static std::string key;
+    const std::lock_guard lock(mutex);
+    if (!key.empty()) return key;
+    key = store.with([](SqliteDb& db) {
+        auto stored = metaValue(db, kReviewKeyName);
+        if (stored.empty()) {
+            stored = secureRandomHex(32);
+            setMetaValue(db, kReviewKeyName, stored);
+        }
+        return stored;
+    });
+    return key;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "accounts.h"
+#include "json.h"
+
+#include <string>
+
+class Store;
+
+// Approved catalogue shares are documents of this kind: the record the approval answered,
+// with the normalised `selection` and `approvedById` kept beside it.
+constexpr auto kShareKind = "catalogue_share";
+
+// The share as clients read it: without what only the service needs.
+[[nodiscard]] Json shareAnswer(Json share);
+
+// The right each way of sharing needs beside catalogue.approve: "api" whatsapp.send, "manual"
+// catalogue.share_manual, "pdf" catalogue.share_export; empty for an unknown purpose.
+[[nodiscard]] std::string purposeRight(const std::string& purpose);
+// Holds the purpose's right; one the access record does not list falls back to catalogue.approve,
+// as the client's own test does.
+[[nodiscard]] bool holdsPurpose(const UserRow& user, const std::string& purpose);
+// 403 with a clear text unless `user` may approve a share for `purpose`.
+void requireApproval(const UserRow& user, const std::string& purpose);
+// Whether `user` may carry on with `share` (prepare, confirm, send): its approver, or someone
+// who could have approved it.
+[[nodiscard]] bool mayHandleShare(const UserRow& user, const Json& share);
+
+// The key the review tokens are digested with: made once per data root, kept in its database.
+[[nodiscard]] std::string reviewKey(Store& store);
