@@ -2,6 +2,7 @@
 // each stage, what the selection carries, the review's checks and photos, and the approval.
 #include "test_share_flow_service.h"
 
+#include <QImage>
 #include <QtTest>
 
 class TestShareFlow : public ShareFlowFixture
@@ -272,6 +273,31 @@ private slots:
         QCOMPARE(state.controls().photosRemaining, 2);
         state.setPhotoConfirmed(QStringLiteral("A::p2"), false);
         QCOMPARE(state.controls().photosRemaining, 3);
+    }
+
+    // The messaging service is shown the reduced preview it sends; the other modes keep the
+    // service's image as it is.
+    void reviewImagesFollowTheMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("messaging service") << "api" << true;
+        QTest::newRow("desktop") << "manual" << false;
+        QTest::newRow("files") << "files" << false;
+    }
+    void reviewImagesFollowTheMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, reduced);
+        startService();
+        m_share->photoSize = QSize(1200, 800);
+        CatalogueShareDialogState& state = makeState({QStringLiteral("A")});
+        state.setMode(mode);
+        QVERIFY(reviewFor(state, {chosenEntry("c1", "primary", "9876543210")}));
+        const QImage image = QImage::fromData(state.photoBytes.value(QStringLiteral("A")));
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.width() < 1200, reduced);
+        if (reduced) QVERIFY(image.width() <= 540);
     }
 
     // "Confirm all photos" confirms the preview on screen; another recipient's different photos

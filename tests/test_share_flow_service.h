@@ -75,6 +75,7 @@ public:
     int confirmedStatus = 200;
     int previewStatus = 200;
     bool connected = true;
+    QSize photoSize{80, 60};
 
     // Delivery id → the delivery record the service holds (tests edit item statuses).
     std::map<QString, Json> deliveries;
@@ -147,7 +148,7 @@ private:
         const QString route = ScriptedRoutes::routeOf(request);
         if (route == QLatin1String("/access")) return m_routes[route];
         if (route.startsWith(QLatin1String("/catalogue/sharing/photos/")))
-            return ScriptedAnswer::bytes(solidPng(QColor(0x33, 0x66, 0x99)));
+            return ScriptedAnswer::bytes(solidPng(QColor(0x33, 0x66, 0x99), photoSize));
         if (route == QLatin1String("/whatsapp/status"))
             return json(200, connected ? jsonLiteral("{'configured':true,'connection':{'id':'conn-1','displayPhone':'+91 90000 00001','status':'active'},'note':''}")
                                        : jsonLiteral("{'configured':false,'connection':null,'note':''}"));
