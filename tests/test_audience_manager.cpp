@@ -322,6 +322,42 @@ private slots:
         QCOMPARE(m_routes->countOf(kAudiences), 1);
     }
 
+    // Deleting moves articles workspace-wide: only the owner or a teammate who classifies may.
+    void deletionNeedsTheClassifyRight_data()
+    {
+        QTest::addColumn<QString>("access");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("owner") << "{'role':'owner','permissions':{}}" << true;
+        QTest::newRow("classify") << "{'role':'sales','permissions':{'catalogue.classify':true}}" << true;
+        QTest::newRow("view only") << "{'role':'sales','permissions':{'catalogue.view':true}}" << false;
+    }
+
+    void deletionNeedsTheClassifyRight()
+    {
+        QFETCH(QString, access);
+        QFETCH(bool, offered);
+        const QByteArray rights = access.toUtf8();
+        openDialogWindow({1400, 900}, rights.constData());
+        m_routes->answer(kAudiences, 200, jsonBody(audiences(true)));
+        AudienceManager* manager = openManager();
+        QVERIFY(idle(*manager, 1));
+        QCOMPARE(manager->rows().size(), 2);
+        QCOMPARE(deleteButtonOf(manager->rows().front()) != nullptr, offered);
+        QCOMPARE(manager->state().mayDelete(), offered);
+        // Asked directly, the state asks for the replacement only when the right is there.
+        auto removal = track(manager->state().remove(manager->state().custom().front()));
+        if (offered) {
+            AudienceDeleteDialog* dialog = nullptr;
+            QVERIFY(spinUntil([&] {
+                return (dialog = openDialog<AudienceDeleteDialog>(QStringLiteral("audience-delete-dialog")));
+            }, kPatienceMs));
+            dialog->cancelButton()->click();
+        }
+        QVERIFY(spinUntil([&] { return removal->done; }, kPatienceMs));
+        QVERIFY(confirmGone());
+        QCOMPARE(m_routes->countOf(kFestive), 0);
+    }
+
     // "Done" closes the manager and ends the wait on it.
     void doneEndsTheWait()
     {

@@ -98,6 +98,12 @@ AudienceManagerState::AudienceManagerState(SalesApi& api, AudienceDeleted onDele
 {
 }
 
+bool AudienceManagerState::mayDelete() const
+{
+    // Without an access record the service alone decides.
+    return m_api && (m_api->isOwner() || m_api->can(QStringLiteral("catalogue.classify"), true));
+}
+
 QString AudienceManagerState::labelOf(const QString& id) const
 {
     const auto it = m_labels.find(us(id));
@@ -134,7 +140,7 @@ QCoro::Task<void> AudienceManagerState::load()
 
 QCoro::Task<void> AudienceManagerState::remove(Json entry)
 {
-    if (m_busy || m_disposed || !m_question) co_return;
+    if (m_busy || m_disposed || !m_question || !mayDelete()) co_return;
     const QPointer<AudienceManagerState> self(this);
     const QPointer<SalesApi> api = m_api;
     const std::optional<QString> replacement = co_await m_question(entry, m_labels);
@@ -355,13 +361,15 @@ void AudienceManager::drawRows()
         count->setObjectName(QStringLiteral("audience-count"));
         texts->addWidget(count);
         line->addLayout(texts, 1);
-        auto* remove = iconButton(binIcon(tone(Palette::danger)), QStringLiteral("Delete ") + name, row);
-        remove->setObjectName(QStringLiteral("audience-delete"));
-        const QPointer<AudienceManagerState> state(m_state);
-        connect(remove, &QToolButton::clicked, this, [state, entry] {
-            if (state) state->remove(entry);
-        });
-        line->addWidget(remove, 0, Qt::AlignVCenter);
+        if (m_state->mayDelete()) {
+            auto* remove = iconButton(binIcon(tone(Palette::danger)), QStringLiteral("Delete ") + name, row);
+            remove->setObjectName(QStringLiteral("audience-delete"));
+            const QPointer<AudienceManagerState> state(m_state);
+            connect(remove, &QToolButton::clicked, this, [state, entry] {
+                if (state) state->remove(entry);
+            });
+            line->addWidget(remove, 0, Qt::AlignVCenter);
+        }
         if (at > 0) m_rows->insertWidget(at++, divider(holder));
         m_rows->insertWidget(at++, row);
     }

@@ -41,6 +41,8 @@ public:
     // The dialog closed.
     void dispose() { m_disposed = true; }
 
+    // The owner, or a teammate who may classify articles; the service checks the same.
+    [[nodiscard]] bool mayDelete() const;
     [[nodiscard]] const std::vector<Json>& custom() const { return m_custom; }
     [[nodiscard]] const Json& labels() const { return m_labels; }
     // The label of an audience, its id when the map has none.
