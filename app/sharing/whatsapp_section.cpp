@@ -51,11 +51,12 @@ QString textAt(const Json& map, const char* key)
     return it == map.end() ? QString() : qs(jsonText(*it));
 }
 
-bool present(const Json& map, const char* key)
+// The status's active sender, when it names one.
+const Json* connectionOf(const Json& status)
 {
-    if (!map.is_object()) return false;
-    const auto it = map.find(key);
-    return it != map.end() && !it->is_null();
+    if (!status.is_object()) return nullptr;
+    const auto it = status.find("connection");
+    return it != status.end() && it->is_object() ? &*it : nullptr;
 }
 
 bool isTrue(const Json& map, const char* key)
@@ -464,9 +465,8 @@ void WhatsAppSection::drawStatus()
     const auto& status = m_state->status();
     m_statusBlock->setVisible(status.has_value());
     if (!status) return;
-    const auto connection = status->find("connection");
-    const bool connected = connection != status->end() && connection->is_object();
-    m_sender->setText(connected ? QStringLiteral("Sender: ") + textAt(*connection, "displayPhone") : kNoSender);
+    const Json* connection = connectionOf(*status);
+    m_sender->setText(connection ? QStringLiteral("Sender: ") + textAt(*connection, "displayPhone") : kNoSender);
     const QString note = textAt(*status, "note");
     m_note->setText(note);
     m_note->setVisible(!note.isEmpty());
@@ -481,7 +481,7 @@ void WhatsAppSection::drawButtons()
     const bool shown = m_owner && status.has_value();
     const bool check = shown && isTrue(*status, "configured");
     const bool activate = shown && preview.has_value();
-    const bool pause = shown && present(*status, "connection");
+    const bool pause = shown && connectionOf(*status);
     m_check->setVisible(check);
     m_activate->setVisible(activate);
     if (activate) m_activate->setText(QStringLiteral("Activate ") + textAt(*preview, "displayPhone"));
