@@ -109,6 +109,27 @@ class TestCatalogueShareEntry : public DialogFixture
         return *m_state;
     }
 
+    // The bar in a holder of the page's colour, 800 wide, at the height its rows ask for.
+    void barPicture(QWidget& bar, const QString& name)
+    {
+        QWidget holder;
+        holder.setAutoFillBackground(true);
+        QPalette palette = holder.palette();
+        palette.setColor(QPalette::Window, tone(Palette::page));
+        holder.setPalette(palette);
+        auto* column = new QVBoxLayout(&holder);
+        column->setContentsMargins(20, 20, 20, 20);
+        QWidget* parent = bar.parentWidget();
+        column->addWidget(&bar);
+        holder.setFixedWidth(800);
+        holder.resize(800, column->totalHeightForWidth(800));
+        holder.show();
+        deliverPosted();
+        saveShot(holder, name);
+        column->removeWidget(&bar);
+        bar.setParent(parent);
+    }
+
 private slots:
     void initTestCase() { applyKitTheme(); }
 
@@ -179,6 +200,7 @@ private slots:
         state.selection().photosByProduct["a3"] = {"gone"};
         std::unique_ptr<QWidget> bar(catalogueSelectionBar(state, m_window.get()));
         QCOMPARE(shareButton(bar.get())->text(), QStringLiteral("Share 2 selected"));
+        barPicture(*bar, QStringLiteral("catalogue-selection-share-800"));
         shareButton(bar.get())->click();
         QVERIFY(spinUntil([&] { return m_setup.has_value(); }, kPatienceMs));
 

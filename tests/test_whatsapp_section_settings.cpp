@@ -196,20 +196,26 @@ private slots:
     {
         QTest::addColumn<bool>("owner");
         QTest::addColumn<bool>("empty");
+        QTest::addColumn<bool>("checked");
         QTest::addColumn<QString>("name");
-        QTest::newRow("owner") << true << false << "whatsapp-owner";
-        QTest::newRow("teammate") << false << false << "whatsapp-teammate";
-        QTest::newRow("empty") << true << true << "whatsapp-empty";
+        QTest::newRow("owner") << true << false << false << "whatsapp-owner";
+        QTest::newRow("teammate") << false << false << false << "whatsapp-teammate";
+        QTest::newRow("empty") << true << true << false << "whatsapp-empty";
+        QTest::newRow("sender checked") << true << true << true << "whatsapp-checked";
     }
 
     void pictures()
     {
         QFETCH(bool, owner);
         QFETCH(bool, empty);
+        QFETCH(bool, checked);
         QFETCH(QString, name);
         if (empty) {
             answer(QStringLiteral("/whatsapp/status"),
-                   jsonLiteral("{'configured':false,'connection':null,'note':'Direct sending needs a sender set up on the server.'}"));
+                   jsonLiteral(checked ? "{'configured':true,'connection':null,'note':'A sender is set up on the server.'}"
+                                       : "{'configured':false,'connection':null,'note':'Direct sending needs a sender set up on the server.'}"));
+            answer(QStringLiteral("/whatsapp/sender-preview"),
+                   jsonLiteral("{'displayPhone':'+91 98200 11223','bindingId':'bind-7'}"));
             answer(QStringLiteral("/whatsapp/replies"), jsonLiteral("{'replies':[]}"));
             answer(QStringLiteral("/whatsapp/deliveries"), jsonLiteral("{'deliveries':[]}"));
         }
@@ -217,6 +223,10 @@ private slots:
         auto* section = page->findChild<WhatsAppSection*>();
         QVERIFY(section);
         QVERIFY(spinUntil([&] { return section->state().status() && !section->state().busy(); }, kPatienceMs));
+        if (checked) {
+            section->findChild<QPushButton*>(QStringLiteral("whatsapp-check-sender"))->click();
+            QVERIFY(spinUntil([&] { return section->state().senderPreview() && !section->state().busy(); }, kPatienceMs));
+        }
         if (!empty) {
             DeliveryTile* tile = section->tiles().front();
             tile->setExpanded(true);
