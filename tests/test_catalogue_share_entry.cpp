@@ -319,9 +319,12 @@ private slots:
         const int loadsBefore = m_routes->countOf(kItems);
         manager->doneButton()->click();
         QVERIFY(spinUntil([&] { return m_routes->countOf(kItems) > loadsBefore && !state.loading(); }, kPatienceMs));
-        const QUrlQuery query = queryOf(m_routes->sentTo(kItems).back());
-        QVERIFY(query.queryItemValue(QStringLiteral("audience")) != QLatin1String("aud-festive"));
-        QCOMPARE(query.queryItemValue(QStringLiteral("page")), QStringLiteral("0"));
+        // No load after the deletion asked for the deleted audience, the reload on the change included.
+        for (const ReceivedRequest& sent : m_routes->sentTo(kItems)) {
+            const QUrlQuery query = queryOf(sent);
+            QCOMPARE(query.queryItemValue(QStringLiteral("audience")), QStringLiteral("all"));
+            QCOMPARE(query.queryItemValue(QStringLiteral("page")), QStringLiteral("0"));
+        }
         delete choice;
     }
 

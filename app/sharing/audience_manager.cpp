@@ -164,8 +164,9 @@ QCoro::Task<void> AudienceManagerState::remove(Json entry)
         const QString path = QStringLiteral("/catalogue/audiences/") + QString::fromUtf8(QUrl::toPercentEncoding(id));
         const QString method = QStringLiteral("DELETE");
         const Json answer = co_await api->call(path, method, std::move(body));
-        if (api) api->notifyWorkspaceChanged();
+        // The callers move off the deleted audience before the change makes open views reload.
         if (onDeleted) onDeleted(id, *replacement);
+        if (api) api->notifyWorkspaceChanged();
         if (!self || m_disposed) co_return;
         const auto reassigned = answer.find("reassigned");
         const QString moved = reassigned == answer.end() || reassigned->is_null() ? QStringLiteral("0")
