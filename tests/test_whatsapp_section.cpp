@@ -349,6 +349,35 @@ private slots:
         QCOMPARE(texts(section, "whatsapp-reply-text").size(), 1);
     }
 
+    // Answers that arrive after the section went change nothing and break nothing.
+    void answersAfterClosingAreDropped()
+    {
+        openDialogWindow({1000, 800});
+        script(kConnected, replies(2), kTwoDeliveries);
+        m_routes->answer(kDetail, 200, jsonBody(deliveryDetail(false, "queued")));
+        WhatsAppSection* section = show(true);
+        QVERIFY(loaded(*section));
+        ScriptedAnswer held = ScriptedAnswer::json(200, jsonBody(jsonLiteral(kConnected)));
+        held.held = true;
+        (*m_routes)[kStatus] = held;
+        ScriptedAnswer heldDetail = ScriptedAnswer::json(200, jsonBody(deliveryDetail(false, "queued")));
+        heldDetail.held = true;
+        (*m_routes)[kDetail] = heldDetail;
+        section->tiles().front()->setExpanded(true);
+        QVERIFY(m_routes->server().waitForRequests(4));
+        section->refreshButton()->click();
+        QVERIFY(m_routes->server().waitForRequests(5));
+        const QPointer<WhatsAppSection> gone(section);
+        delete section;
+        m_routes->server().release(3);
+        m_routes->server().release(4);
+        deliverPosted();
+        QVERIFY(!gone);
+        // The client goes on serving others.
+        m_routes->answer(kStatus, 200, jsonBody(jsonLiteral(kConnected)));
+        QVERIFY(settle(m_api->call(kStatus)).ok());
+    }
+
     // Reply texts are the customers' own words, never markup.
     void repliesShowAsPlainText()
     {
