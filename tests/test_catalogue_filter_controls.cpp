@@ -421,8 +421,7 @@ private slots:
         holder->layout()->addWidget(choice);
         present(holder);
         QCOMPARE(choice->objectName(), QString("Audience:brides:0"));
-        QCOMPARE(choice->options(), QStringList({"All audiences", "Brides", "Add audience"}));
-        QVERIFY(!choice->options().contains("Delete audience"));
+        QCOMPARE(choice->options(), QStringList({"All audiences", "Brides", "Add audience", "Delete audience"}));
 
         choose(choice, "Add audience");
         QCOMPARE(state->audiencePickerRevision(), 1);

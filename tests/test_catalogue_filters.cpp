@@ -118,7 +118,7 @@ private slots:
     {
         QTest::addColumn<bool>("owner");
         QTest::addColumn<QStringList>("keys");
-        QTest::newRow("owner classifies") << true << QStringList{"all", "women", "brides", "__add"};
+        QTest::newRow("owner classifies") << true << QStringList{"all", "women", "brides", "__add", "__delete"};
         QTest::newRow("teammate does not") << false << QStringList{"all", "women", "brides"};
     }
 
@@ -134,6 +134,7 @@ private slots:
         const Json choices = audienceChoices(*state);
         QCOMPARE(keysOf(choices), keys);
         if (owner) QCOMPARE(choices["__add"], Json("Add audience"));
+        if (owner) QCOMPARE(choices["__delete"], Json("Delete audience"));
     }
 
     // Before the first answer the six built-in audiences are offered, by their labels.

@@ -324,16 +324,16 @@ private slots:
 
         const QStringList always{"catalogue-select-page", "catalogue-selected-only", "catalogue-clear-selection"};
         QTest::newRow("every right") << QString::fromLatin1(kOwnerRights)
-                                     << always + QStringList{"catalogue-bulk-edit", "catalogue-archive-selected",
-                                                             "catalogue-classify"};
+                                     << always + QStringList{"catalogue-share-selected", "catalogue-bulk-edit",
+                                                             "catalogue-archive-selected", "catalogue-classify"};
         QTest::newRow("archive only") << QStringLiteral("{'permissions':{'catalogue.archive':true}}")
                                       << always + QStringList{"catalogue-archive-selected"};
         QTest::newRow("bulk edit only") << QStringLiteral("{'permissions':{'catalogue.bulk_edit':true}}")
                                         << always + QStringList{"catalogue-bulk-edit"};
         QTest::newRow("classify only") << QStringLiteral("{'permissions':{'catalogue.classify':true}}")
                                        << always + QStringList{"catalogue-classify"};
-        QTest::newRow("share only: nothing to act with yet")
-            << QStringLiteral("{'permissions':{'catalogue.share':true}}") << always;
+        QTest::newRow("share only") << QStringLiteral("{'permissions':{'catalogue.share':true}}")
+                                    << always + QStringList{"catalogue-share-selected"};
     }
 
     void selectionBar()
@@ -355,7 +355,8 @@ private slots:
         QCOMPARE(bar->findChild<Dropdown*>() != nullptr, shown.contains("catalogue-classify"));
         // Nothing ticked: the actions wait, selecting does not.
         QVERIFY(button(bar.get(), "catalogue-select-page")->isEnabled());
-        for (const char* action : {"catalogue-bulk-edit", "catalogue-archive-selected", "catalogue-classify"})
+        for (const char* action : {"catalogue-share-selected", "catalogue-bulk-edit", "catalogue-archive-selected",
+                                   "catalogue-classify"})
             if (QPushButton* b = button(bar.get(), action)) QVERIFY2(!b->isEnabled(), action);
         QVERIFY(!bar->findChild<QLabel*>(QStringLiteral("catalogue-selection-count")));
 
@@ -366,6 +367,10 @@ private slots:
         QVERIFY(!button(bar.get(), "catalogue-selected-only")->isChecked());
         QCOMPARE(bar->findChild<QLabel*>(QStringLiteral("catalogue-selection-count"))->text(),
                  QStringLiteral("2 selected · 1 outside this view"));
+        if (QPushButton* b = button(bar.get(), "catalogue-share-selected")) {
+            QCOMPARE(b->text(), QStringLiteral("Share 2 selected"));
+            QVERIFY(b->isEnabled());
+        }
         if (QPushButton* b = button(bar.get(), "catalogue-bulk-edit")) {
             QCOMPARE(b->text(), QStringLiteral("Bulk edit (2)"));
             QVERIFY(b->isEnabled());

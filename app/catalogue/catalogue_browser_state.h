@@ -17,6 +17,7 @@
 class CatalogueBrowserState;
 class QWidget;
 class SalesApi;
+struct CatalogueShareSetup;
 
 // One applied-filter chip: its label and what removing it does to the page's filters.
 struct AppliedFilter
@@ -147,6 +148,13 @@ public:
     using OrderFormOpener = std::function<void(QWidget* page, QStringList articleIds)>;
     void setOrderFormOpener(OrderFormOpener opener) { m_orderFormOpener = std::move(opener); }
     [[nodiscard]] const OrderFormOpener& orderFormOpener() const { return m_orderFormOpener; }
+    // Sharing the selection and managing audiences (catalogue_share_entry.cpp). The share
+    // dialog's opener may be replaced, so that tests see what it is given.
+    using ShareDialogOpener = std::function<QCoro::Task<void>(QWidget* page, CatalogueShareSetup setup)>;
+    void setShareDialogOpener(ShareDialogOpener opener) { m_shareDialogOpener = std::move(opener); }
+    [[nodiscard]] CatalogueShareSetup shareSetup();
+    QCoro::Task<void> shareSelected(QWidget* page);
+    QCoro::Task<void> audienceSettings(QWidget* page);
 
     // Applied filters and their removal (catalogue_applied_filters.cpp).
     [[nodiscard]] std::vector<AppliedFilter> appliedFilters() const;
@@ -210,6 +218,7 @@ private:
     bool m_pickingPhotos = false;
     WorkspaceRefresh m_workspaceRefresh;
     OrderFormOpener m_orderFormOpener;
+    ShareDialogOpener m_shareDialogOpener;
     // Raises the workspace-changed event for the others; this page reloads by itself after it.
     void announceOwnChange();
     // Sends one change and, when it succeeded, raises the event, also when the page went

@@ -77,8 +77,10 @@ Json catalogueAudiences(const CatalogueBrowserState& state)
 Json audienceChoices(const CatalogueBrowserState& state)
 {
     Json choices = catalogueFacetChoices(catalogueAudiences(state), facet(state, "availableAudiences"), state.filters().audience.key());
-    // "Delete audience" belongs to the audience manager, which this build does not offer yet.
-    if (state.canClassify()) choices[kAddAudienceKey] = "Add audience";
+    if (state.canClassify()) {
+        choices[kAddAudienceKey] = "Add audience";
+        choices[kDeleteAudienceKey] = "Delete audience";
+    }
     return choices;
 }
 

@@ -25,10 +25,12 @@ class CatalogueBrowserState;
 
 // Special entries of the Audience choice: they start work instead of filtering.
 inline constexpr auto kAddAudienceKey = "__add";
+inline constexpr auto kDeleteAudienceKey = "__delete";
 
 // The page's audiences; the built-in six until an answer or the shell's map brought its own.
 [[nodiscard]] Json catalogueAudiences(const CatalogueBrowserState& state);
-// The page's audiences trimmed by the last answer, with "Add audience" for those who classify.
+// The page's audiences trimmed by the last answer, with "Add audience" and "Delete audience" for
+// those who classify.
 [[nodiscard]] Json audienceChoices(const CatalogueBrowserState& state);
 // Stock states and photo states trimmed by the last answer.
 [[nodiscard]] Json catalogueStockChoices(const CatalogueBrowserState& state);

@@ -206,12 +206,14 @@ QWidget* catalogueSelect(CatalogueBrowserState& state, QWidget* page, FilterSele
                      [=, store = std::move(store)](int index) {
                          if (index < 0 || index >= keys.size() || !open(guard)) return;
                          const QString key = keys[index];
-                         if (audience && key == QLatin1String(kAddAudienceKey)) {
+                         const bool adding = key == QLatin1String(kAddAudienceKey);
+                         if (audience && (adding || key == QLatin1String(kDeleteAudienceKey))) {
                              // The filter keeps its value; the control shows it again.
                              guard->bumpAudiencePickerRevision();
                              choice->setValue(shown);
                              choice->setObjectName(choiceIdentity(label, currentKey, guard->audiencePickerRevision()));
-                             addAudience(guard, host);
+                             if (adding) addAudience(guard, host);
+                             else guard->audienceSettings(host);
                              return;
                          }
                          if (store) store(key);

@@ -139,7 +139,16 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
     });
     row->addWidget(clear);
 
-    // Sharing comes with the share dialog.
+    if (state.canShare()) {
+        auto* share = actionButton(QStringLiteral("Share %1 selected").arg(n), QStringLiteral("catalogue-share-selected"),
+                                   bar, CatalogueMark::Share);
+        share->setEnabled(canAct);
+        QObject::connect(share, &QPushButton::clicked, bar, [guarded, opener] {
+            if (guarded && !guarded->closed() && opener) guarded->shareSelected(opener);
+        });
+        row->addWidget(share);
+    }
+
     if (state.api().can(QStringLiteral("catalogue.bulk_edit"), false)) {
         auto* edit = actionButton(QStringLiteral("Bulk edit (%1)").arg(n), QStringLiteral("catalogue-bulk-edit"), bar,
                                   CatalogueMark::NoteEdit);

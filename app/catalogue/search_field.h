@@ -1,17 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "kit/kit_search_field.h"
 
-class FieldFrame;
-class QLineEdit;
-class QWidget;
-
-// The kit's field with a magnifier in front; the label stays on the edge so the mark never sits
-// under it. A press anywhere on the frame puts the cursor in the editor.
-struct SearchField
-{
-    FieldFrame* frame = nullptr;
-    QLineEdit* edit = nullptr;
-};
-
+// The kit's search field with the catalogue's magnifier.
 [[nodiscard]] SearchField magnifierSearchField(const QString& label, int markSize, QWidget* parent);

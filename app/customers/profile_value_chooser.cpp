@@ -91,28 +91,9 @@ bool offersProfileValue(const ProfileValues& values, const QString& filter)
     });
 }
 
-ProfileSearchField profileSearchField(const QString& label, QWidget* parent)
+SearchField profileSearchField(const QString& label, QWidget* parent)
 {
-    auto* frame = new FieldFrame(label, parent);
-    // The label stays on the edge, so the magnifier never sits under it.
-    frame->setFloating(true);
-    auto* inner = new QWidget(frame);
-    auto* row = new QHBoxLayout(inner);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::sm);
-    auto* magnifier = new QLabel(inner);
-    magnifier->setPixmap(shellIcon(QStringLiteral("search"), tone(Palette::muted)).pixmap(kSearchMark, kSearchMark));
-    magnifier->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(magnifier, 0, Qt::AlignVCenter);
-    auto* edit = new QLineEdit(inner);
-    edit->setFrame(false);
-    makeBareEditor(edit);
-    edit->setAccessibleName(label);
-    row->addWidget(edit, 1);
-    frame->setContent(inner);
-    frame->setFocusProxy(edit);
-    QObject::connect(frame, &FieldFrame::pressed, edit, [edit] { edit->setFocus(Qt::MouseFocusReason); });
-    return {frame, edit};
+    return magnifierSearchField(label, shellIcon(QStringLiteral("search"), tone(Palette::muted)), kSearchMark, parent);
 }
 
 ProfileValueChooser::ProfileValueChooser(const QString& title, std::shared_ptr<ProfileValues> values,
@@ -131,7 +112,7 @@ ProfileValueChooser::ProfileValueChooser(const QString& title, std::shared_ptr<P
     column(body(), 0)->addWidget(content);
     auto* layout = column(content, kPartGap);
 
-    const ProfileSearchField search = profileSearchField(QStringLiteral("Search"), content);
+    const SearchField search = profileSearchField(QStringLiteral("Search"), content);
     m_searchFrame = search.frame;
     m_search = search.edit;
     m_search->setObjectName(QStringLiteral("profile-value-search"));

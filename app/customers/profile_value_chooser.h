@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/kit_dialog.h"
+#include "kit/kit_search_field.h"
 
 #include <QHash>
 #include <QString>
@@ -101,11 +102,5 @@ QCoro::Task<std::optional<QStringList>> chooseProfileValues(QWidget* context, QS
 QCoro::Task<std::optional<QStringList>> chooseProfileValues(QWidget* context, QString title, ProfileValues values,
                                                             QStringList initial, ProfileChooserOptions options = {});
 
-// The kit's field with a magnifier in front and a label on its top edge, for the customer side's
-// searches.
-struct ProfileSearchField
-{
-    FieldFrame* frame = nullptr;
-    QLineEdit* edit = nullptr;
-};
-[[nodiscard]] ProfileSearchField profileSearchField(const QString& label, QWidget* parent);
+// The customer side's search field: the kit's, with the shell's magnifier.
+[[nodiscard]] SearchField profileSearchField(const QString& label, QWidget* parent);

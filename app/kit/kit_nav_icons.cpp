@@ -129,6 +129,8 @@ public:
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
+        // A style may ask for an empty size (a disabled tool button before layout).
+        if (size.isEmpty()) return {};
         QPixmap image(size);
         image.fill(Qt::transparent);
         QPainter painter(&image);

@@ -6,6 +6,7 @@
 #include "kit/kit_dialog.h"
 #include "kit/kit_dialog_actions.h"
 #include "kit/kit_field_frame.h"
+#include "kit/kit_search_field.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_panel.h"
@@ -87,27 +88,13 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), tone(Palette::surface)); }
 };
 
-// A line edit inside a kit field frame, with a mark in front and an optional button at its end.
+// The kit's search field with the given mark in front.
 FieldFrame* entryField(const QString& label, const QString& hint, const QIcon& mark, QLineEdit*& edit, QWidget* parent)
 {
-    auto* frame = new FieldFrame(label, parent);
-    frame->setFloating(true);
-    auto* inner = new QWidget(frame);
-    auto* row = new QHBoxLayout(inner);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Space::sm);
-    row->addWidget(markLabel(mark, kMarkSize, inner), 0, Qt::AlignVCenter);
-    edit = new QLineEdit(inner);
-    edit->setFrame(false);
-    makeBareEditor(edit);
+    const SearchField field = magnifierSearchField(label, mark, kMarkSize, parent);
+    edit = field.edit;
     edit->setPlaceholderText(hint);
-    edit->setAccessibleName(label);
-    row->addWidget(edit, 1);
-    frame->setContent(inner);
-    frame->setFocusProxy(edit);
-    QLineEdit* focusTarget = edit;
-    QObject::connect(frame, &FieldFrame::pressed, edit, [focusTarget] { focusTarget->setFocus(Qt::MouseFocusReason); });
-    return frame;
+    return field.frame;
 }
 
 void setShown(QWidget* widget, bool shown)

@@ -213,7 +213,7 @@ CatalogueRecipientPicker::~CatalogueRecipientPicker()
 
 QWidget* CatalogueRecipientPicker::buildSearch()
 {
-    const ProfileSearchField field = profileSearchField(QStringLiteral("Search customer, contact or phone"), this);
+    const SearchField field = profileSearchField(QStringLiteral("Search customer, contact or phone"), this);
     m_search = field.edit;
     m_search->setObjectName(QStringLiteral("recipient-search"));
     m_search->setMaxLength(CatalogueRecipientPickerState::kSearchLimit);

@@ -1,13 +1,21 @@
 #include "sharing/share_dialog_state.h"
 
 #include "api/sales_api.h"
+#include "sharing/share_flow_helpers.h"
 
 #include <QTimer>
 
-// Placeholder bodies until the dialog's flow lands.
+using namespace share_flow;
+
 namespace {
 int pollInterval = 3000;
+constexpr int kMaxPollTicks = 100;
+
+QString plural(int count, const char* word)
+{
+    return QString::number(count) + QLatin1Char(' ') + QLatin1String(word) + (count == 1 ? QString() : QStringLiteral("s"));
 }
+}  // namespace
 
 const std::vector<std::pair<QString, QString>>& shareDetailFields()
 {
@@ -32,13 +40,35 @@ CatalogueShareDialogState::CatalogueShareDialogState(CatalogueShareSetup setup, 
 {
     priceFormat = m_setup.priceFormat;
     selectedPhotos = m_setup.selectedPhotos;
+    batches = CatalogueBatches(m_setup.articleIds);
 }
+
 CatalogueShareDialogState::~CatalogueShareDialogState() { dispose(); }
+
 bool CatalogueShareDialogState::can(const QString& key, bool fallback) const
 {
-    return m_setup.api ? m_setup.api->can(key, fallback) : fallback;
+    const SalesApi* client = m_setup.api.data();
+    if (!client) return fallback;
+    return client->isOwner() || client->can(key, fallback);
 }
-void CatalogueShareDialogState::open() { m_opened = true; batches = CatalogueBatches(m_setup.articleIds); }
+
+void CatalogueShareDialogState::open()
+{
+    if (m_opened) return;
+    m_opened = true;
+    batches = CatalogueBatches(m_setup.articleIds);
+    for (auto it = m_setup.articleLabels.constBegin(); it != m_setup.articleLabels.constEnd(); ++it)
+        batches.labels.insert(it.key(), it.value());
+
+    activeRecipient = m_setup.initialCustomer;
+    if (m_setup.initialCustomer) choose(rowIdOf(*m_setup.initialCustomer), *m_setup.initialCustomer);
+    if (m_setup.initialFields) fields = QSet<QString>(m_setup.initialFields->cbegin(), m_setup.initialFields->cend());
+    includePhotos = m_setup.includePhotos.value_or(can(QStringLiteral("catalogue.photos")));
+    if (!can(QStringLiteral("whatsapp.send")))
+        mode = can(QStringLiteral("catalogue.share_manual")) ? QStringLiteral("manual") : QStringLiteral("files");
+    emit changed();
+}
+
 ShareStage CatalogueShareDialogState::stage() const
 {
     if (choosingCustomers) return ShareStage::ChoosingCustomers;
@@ -48,49 +78,280 @@ ShareStage CatalogueShareDialogState::stage() const
     if (!preview) return ShareStage::ChoosingDetails;
     return ShareStage::Reviewing;
 }
-ShareControls CatalogueShareDialogState::controls() const { return {}; }
-void CatalogueShareDialogState::runPrimary() {}
-void CatalogueShareDialogState::runSecondary() {}
-void CatalogueShareDialogState::confirmAllPhotos() {}
-void CatalogueShareDialogState::setApproved(bool on) { approved = on; emit changed(); }
-void CatalogueShareDialogState::setMode(const QString& value) { mode = value; approved = false; emit changed(); }
-void CatalogueShareDialogState::chooseCustomers() {}
-void CatalogueShareDialogState::edit() {}
-void CatalogueShareDialogState::viewCustomer(const Json&) {}
-void CatalogueShareDialogState::retryUnfinishedItems() {}
-std::vector<std::pair<QString, QString>> CatalogueShareDialogState::customerPhoneChoices() const { return {}; }
-bool CatalogueShareDialogState::showRateLabel() const { return rateLabelChoice.value_or(priceFormat != QLatin1String("drovex_code")); }
+
+QString CatalogueShareDialogState::modeRight() const
+{
+    if (mode == QLatin1String("manual")) return QStringLiteral("catalogue.share_manual");
+    if (mode == QLatin1String("files")) return QStringLiteral("catalogue.share_export");
+    return QStringLiteral("whatsapp.send");
+}
+
+// Whether the reviewed share may be approved now: the tick, every photo, the rights and, for
+// the messaging service, a connection to send from.
+bool CatalogueShareDialogState::reviewReady() const
+{
+    if (!approved || !allPhotosConfirmed()) return false;
+    if (!can(QStringLiteral("catalogue.approve")) || !can(modeRight())) return false;
+    if (direct()) {
+        if (!whatsappStatus || !whatsappStatus->is_object()) return false;
+        const auto connection = whatsappStatus->find("connection");
+        if (connection == whatsappStatus->end() || connection->is_null()) return false;
+    }
+    return true;
+}
+
+ShareControls CatalogueShareDialogState::controls() const
+{
+    ShareControls c;
+    c.busy = busy;
+    const bool onPreview = !choosingCustomers && !apiSending && preview && !preparedFolder;
+    if (onPreview) {
+        const QSet<QString> expected = expectedPhotoKeysAcrossPreviews();
+        for (const QString& key : expected)
+            if (!confirmedPhotos.contains(key)) ++c.photosRemaining;
+        c.confirmLineShown = c.photosRemaining > 0;
+        if (c.confirmLineShown)
+            c.confirmLineText = QStringLiteral("Confirm each photo below (%1 remaining) before sending.").arg(c.photosRemaining);
+        c.approvalShown = true;
+        const int rows = recipients ? int(recipients->rows.size()) : 0;
+        if (rows > 1)
+            c.approvalText = QStringLiteral("I approve these photos and details for all %1 selected customers and have permission to share them.").arg(rows);
+        else if (mode == QLatin1String("manual"))
+            c.approvalText = QStringLiteral("I approve these photos and details for all %1 selected items for this customer and have permission to share them.").arg(batches.ids.size());
+        else
+            c.approvalText = QStringLiteral("I approve these photos and details for this customer and have permission to share them.");
+    }
+
+    c.secondaryShown = !choosingCustomers && !apiSending && !preparedFolder;
+    if (c.secondaryShown) {
+        c.secondaryText = preview ? QStringLiteral("Change details") : QStringLiteral("Customers");
+        c.secondaryEnabled = !busy && (preview || !(recipients && recipients->started));
+    }
+
+    switch (stage()) {
+    case ShareStage::ChoosingCustomers: {
+        const int chosenCount = int(chosenCustomers.size());
+        c.primaryText = QStringLiteral("Next · ") + plural(chosenCount, "customer");
+        c.primaryEnabled = chosenCount >= 1;
+        break;
+    }
+    case ShareStage::Sending:
+        c.primaryText = QStringLiteral("Continue to the next batch");
+        c.primaryEnabled = apiFinished();
+        break;
+    case ShareStage::Finished:
+        c.primaryText = QStringLiteral("Done");
+        c.primaryEnabled = true;
+        break;
+    case ShareStage::Prepared:
+        if (mode == QLatin1String("files"))
+            c.primaryText = QStringLiteral("I shared this package · continue");
+        else if (handedOverIds.isEmpty())
+            c.primaryText = QStringLiteral("Copy cards and open WhatsApp");
+        else
+            c.primaryText = QStringLiteral("I sent these %1 items · continue").arg(handedOverIds.size());
+        c.primaryEnabled = true;
+        break;
+    case ShareStage::ChoosingDetails:
+        c.primaryText = QStringLiteral("Review photos and details");
+        c.primaryEnabled = includePhotos || !sharedFields().isEmpty();
+        break;
+    case ShareStage::Reviewing:
+        if (mode == QLatin1String("manual"))
+            c.primaryText = QStringLiteral("Approve and prepare WhatsApp sharing");
+        else if (mode == QLatin1String("files"))
+            c.primaryText = QStringLiteral("Approve and prepare files");
+        else if (recipients && recipients->rows.size() > 1)
+            c.primaryText = QStringLiteral("Approve and send to ") + plural(int(previews.size()), "customer");
+        else
+            c.primaryText = QStringLiteral("Approve and send on WhatsApp");
+        c.primaryEnabled = reviewReady();
+        break;
+    }
+
+    if (busy) {
+        c.primaryText = QStringLiteral("Preparing…");
+        c.primaryEnabled = false;
+        c.secondaryEnabled = false;
+    }
+    return c;
+}
+
+void CatalogueShareDialogState::runPrimary()
+{
+    if (closed() || !controls().primaryEnabled) return;
+    switch (stage()) {
+    case ShareStage::ChoosingCustomers:
+        chooseCustomers();
+        break;
+    case ShareStage::Sending:
+        nextBatch(/*api=*/true, /*manual=*/false);
+        break;
+    case ShareStage::Finished:
+        emit finished();
+        break;
+    case ShareStage::Prepared:
+        if (mode == QLatin1String("files")) {
+            // The user says the whole package went out: every item of the approval.
+            handedOverIds.clear();
+            if (approval)
+                for (const Json& item : itemsOf(*approval)) handedOverIds << textAt(item, "id");
+            nextBatch(/*api=*/false, /*manual=*/true);
+        } else if (handedOverIds.isEmpty()) {
+            sharePreparedCards(/*copy=*/true);
+        } else {
+            nextBatch(/*api=*/false, /*manual=*/true);
+        }
+        break;
+    case ShareStage::ChoosingDetails:
+        review();
+        break;
+    case ShareStage::Reviewing:
+        if (direct())
+            send();
+        else
+            prepare();
+        break;
+    }
+}
+
+void CatalogueShareDialogState::runSecondary()
+{
+    const ShareControls c = controls();
+    if (closed() || !c.secondaryShown || !c.secondaryEnabled) return;
+    if (preview) {
+        edit();
+    } else {
+        choosingCustomers = true;
+        emit changed();
+    }
+}
+
+void CatalogueShareDialogState::endOperation(const std::optional<QString>& failure)
+{
+    if (failure) error = failure;
+    busy = false;
+    emit changed();
+}
+
+void CatalogueShareDialogState::setApproved(bool on)
+{
+    approved = on;
+    emit changed();
+}
+
+void CatalogueShareDialogState::setMode(const QString& value)
+{
+    mode = value;
+    approved = false;
+    emit changed();
+}
+
+void CatalogueShareDialogState::chooseCustomers()
+{
+    if (chosenCustomers.empty()) return;
+    std::vector<Json> entries;
+    entries.reserve(chosenCustomers.size());
+    for (const auto& [id, entry] : chosenCustomers) entries.push_back(entry);
+    recipients.emplace(entries);
+    activeRecipient = recipients->rows.empty() ? std::nullopt : std::optional<Json>(recipients->rows.front());
+    choosingCustomers = false;
+    preview.reset();
+    approval.reset();
+    approved = false;
+    previews.clear();
+    approvals.clear();
+    photoBytes.clear();
+    emit changed();
+}
+
+void CatalogueShareDialogState::edit()
+{
+    manualQueue = false;
+    preview.reset();
+    approval.reset();
+    error.reset();
+    whatsappStatus.reset();
+    approved = false;
+    previews.clear();
+    approvals.clear();
+    photoBytes.clear();
+    confirmedPhotos.clear();
+    emit changed();
+}
+
+void CatalogueShareDialogState::viewCustomer(const Json& row)
+{
+    if (busy || preparedFolder) return;
+    const QString id = rowIdOf(row);
+    activeRecipient = row;
+    preview = previews.contains(id) ? std::optional<Json>(previews.value(id)) : std::nullopt;
+    delivery = deliveries.contains(id) ? std::optional<Json>(deliveries.value(id)) : std::nullopt;
+    approval.reset();
+    emit changed();
+}
+
+void CatalogueShareDialogState::retryUnfinishedItems()
+{
+    if (busy) return;
+    batches.retryUnfinished();
+    preview.reset();
+    delivery.reset();
+    approval.reset();
+    preparedFolder.reset();
+    photoBytes.clear();
+    approved = false;
+    emit changed();
+}
+
+std::vector<std::pair<QString, QString>> CatalogueShareDialogState::customerPhoneChoices() const
+{
+    std::vector<std::pair<QString, QString>> choices;
+    if (!approval || !approval->is_object()) return choices;
+    const auto customer = approval->find("customer");
+    if (customer == approval->end() || !customer->is_object()) return choices;
+
+    std::vector<std::pair<QString, QString>> candidates{
+        {QStringLiteral("Primary"), textAt(*customer, "phone")},
+        {QStringLiteral("Secondary"), textAt(*customer, "secondaryPhone")},
+    };
+    const auto extra = customer->find("additionalPhones");
+    if (extra != customer->end() && extra->is_array()) {
+        int position = 0;
+        for (const Json& phone : *extra) candidates.emplace_back(QStringLiteral("Alt %1").arg(++position), textOf(phone));
+    }
+
+    QSet<QString> offered;
+    for (const auto& [kind, raw] : candidates) {
+        const QString number = indianPhone(raw);
+        QString digits;
+        for (const QChar c : number)
+            if (c.isDigit()) digits += c;
+        if (number.isEmpty() || digits.size() < 6 || offered.contains(digits)) continue;
+        offered.insert(digits);
+        choices.emplace_back(kind + QStringLiteral(": ") + number, number);
+    }
+    return choices;
+}
+
+bool CatalogueShareDialogState::showRateLabel() const
+{
+    return rateLabelChoice.value_or(priceFormat != QLatin1String("drovex_code"));
+}
+
 void CatalogueShareDialogState::dispose()
 {
     m_disposed = true;
     if (m_pollTimer) m_pollTimer->stop();
 }
-QStringList CatalogueShareDialogState::forCustomer(const Json&) const { return {}; }
-Json CatalogueShareDialogState::selectionFor(const Json&) const { return Json::object(); }
-QCoro::Task<void> CatalogueShareDialogState::review() { co_return; }
-QCoro::Task<Json> CatalogueShareDialogState::approveFor(Json, QString) { co_return Json::object(); }
-std::vector<Json> CatalogueShareDialogState::previewItemPhotos(const Json&) { return {}; }
-QString CatalogueShareDialogState::photoKey(const QString& itemId, const Json&) { return itemId + QStringLiteral("::primary"); }
-QSet<QString> CatalogueShareDialogState::expectedPhotoKeysAcrossPreviews() const { return {}; }
-bool CatalogueShareDialogState::allPhotosConfirmed() const { return true; }
-QCoro::Task<void> CatalogueShareDialogState::send() { co_return; }
-void CatalogueShareDialogState::recordApiResults(const Json&, const QString&) {}
-QCoro::Task<void> CatalogueShareDialogState::refreshDelivery() { co_return; }
-QCoro::Task<void> CatalogueShareDialogState::stopDelivery() { co_return; }
-bool CatalogueShareDialogState::apiFinished() const { return true; }
-QCoro::Task<void> CatalogueShareDialogState::prepare() { co_return; }
-QCoro::Task<void> CatalogueShareDialogState::sharePreparedCards(bool) { co_return; }
-QCoro::Task<void> CatalogueShareDialogState::nextBatch(bool, bool) { co_return; }
-QCoro::Task<void> CatalogueShareDialogState::continueManualQueue() { co_return; }
-QCoro::Task<void> CatalogueShareDialogState::copyPhoto(Json, int) { co_return; }
-QCoro::Task<void> CatalogueShareDialogState::manualChat(Json, bool) { co_return; }
-std::vector<Json> CatalogueShareDialogState::cardItems() const { return {}; }
+
 const Json* CatalogueShareDialogState::chosen(const QString& id) const
 {
     for (const auto& [key, entry] : chosenCustomers)
         if (key == id) return &entry;
     return nullptr;
 }
+
 void CatalogueShareDialogState::choose(const QString& id, Json entry)
 {
     for (auto& [key, value] : chosenCustomers)
@@ -100,10 +361,39 @@ void CatalogueShareDialogState::choose(const QString& id, Json entry)
         }
     chosenCustomers.emplace_back(id, std::move(entry));
 }
+
 void CatalogueShareDialogState::unchoose(const QString& id)
 {
     std::erase_if(chosenCustomers, [&](const auto& pair) { return pair.first == id; });
 }
+
 void CatalogueShareDialogState::clearChosen() { chosenCustomers.clear(); }
+
 void CatalogueShareDialogState::setPollIntervalForTests(int milliseconds) { pollInterval = milliseconds; }
-void CatalogueShareDialogState::startPoll() {}
+
+void CatalogueShareDialogState::startPoll()
+{
+    pollTicks = 0;
+    if (m_pollTimer) {
+        m_pollTimer->stop();
+        m_pollTimer->deleteLater();
+    }
+    auto* timer = new QTimer(this);
+    timer->setInterval(pollInterval);
+    connect(timer, &QTimer::timeout, this, &CatalogueShareDialogState::pollTick);
+    m_pollTimer = timer;
+    timer->start();
+}
+
+void CatalogueShareDialogState::pollTick()
+{
+    if (closed()) return;
+    ++pollTicks;
+    if (pollTicks > kMaxPollTicks) {
+        if (m_pollTimer) m_pollTimer->stop();
+        return;
+    }
+    refreshDelivery();
+}
+
+bool CatalogueShareDialogState::polling() const { return m_pollTimer && m_pollTimer->isActive(); }

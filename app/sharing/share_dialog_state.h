@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "sharing/card_handoff.h"
 #include "sharing/catalogue_cards.h"
 #include "sharing/share_package.h"
 #include "sharing/recipient_picker.h"
@@ -45,6 +46,7 @@ struct ShareControls
     // Photo-confirmation line: shown with the number still to confirm.
     bool confirmLineShown = false;
     int photosRemaining = 0;
+    QString confirmLineText;  // "Confirm each photo below (N remaining) before sending."
     bool approvalShown = false;
     QString approvalText;
     bool secondaryShown = false;
@@ -53,6 +55,18 @@ struct ShareControls
     QString primaryText;
     bool primaryEnabled = false;
     bool busy = false;  // disables the tick and "Confirm all photos"
+};
+
+// The engine calls of the package and the hand-over to the desktop. The dialog uses the real
+// ones; tests of the flow put scripted ones in their place.
+struct ShareHandoffCalls
+{
+    std::function<QCoro::Task<QString>(Json, SharePhotoBytes, bool, bool, std::shared_ptr<CatalogueCardRenderer>)>
+        exportShare = exportCatalogueShare;
+    std::function<QCoro::Task<QStringList>(QString, std::vector<Json>)> cardFiles = catalogueCardFiles;
+    std::function<QCoro::Task<void>(QStringList, bool)> handoff = handoffCatalogueCards;
+    std::function<QCoro::Task<void>(QString, QString, bool)> openChat = openCatalogueChat;
+    std::function<QCoro::Task<void>(QString, int, int)> copyPhoto = copyCataloguePhoto;
 };
 
 // The detail fields a share may show, in their fixed order: key and label.
@@ -80,7 +94,8 @@ public:
     [[nodiscard]] ShareControls controls() const;
     void runPrimary();    // the primary button of the current stage
     void runSecondary();  // "Customers" or "Change details"
-    void confirmAllPhotos();
+    void confirmAllPhotos();  // the photos of the preview on screen
+    void setPhotoConfirmed(const QString& key, bool on);
     void setApproved(bool on);
     void setMode(const QString& mode);  // also clears the approval tick
     void chooseCustomers();
@@ -101,6 +116,9 @@ public:
     [[nodiscard]] static QString photoKey(const QString& itemId, const Json& photo);
     [[nodiscard]] QSet<QString> expectedPhotoKeysAcrossPreviews() const;
     [[nodiscard]] bool allPhotosConfirmed() const;
+    // The detail field keys a selection carries, in their fixed order: rates and stock only
+    // for a user who may see them.
+    [[nodiscard]] QStringList sharedFields() const;
 
     // Sending through the messaging service.
     QCoro::Task<void> send();
@@ -108,6 +126,9 @@ public:
     QCoro::Task<void> refreshDelivery();
     QCoro::Task<void> stopDelivery();
     [[nodiscard]] bool apiFinished() const;
+    // One tick of the delivery poll: counts, and refreshes until the hundredth.
+    void pollTick();
+    [[nodiscard]] bool polling() const;
 
     // Manual and file hand-over.
     QCoro::Task<void> prepare();
@@ -119,6 +140,7 @@ public:
     [[nodiscard]] std::vector<Json> cardItems() const;
 
     // The dialog's state, read by the screen.
+    ShareHandoffCalls handoffCalls;
     std::shared_ptr<CatalogueCardRenderer> cardRenderer = std::make_shared<CatalogueCardRenderer>();
     CatalogueBatches batches;
     QStringList handedOverIds;
@@ -176,6 +198,12 @@ signals:
 
 private:
     void startPoll();
+    [[nodiscard]] bool reviewReady() const;
+    [[nodiscard]] QString modeRight() const;
+    QCoro::Task<void> handOver(bool copy);
+    // The end of an operation that set busy: its failure's text, if any, stands in error.
+    void endOperation(const std::optional<QString>& failure);
+    void storePhotoBytes(const QString& itemId, int position, bool single, const QString& key, const QByteArray& bytes);
 
     CatalogueShareSetup m_setup;
     QPointer<QTimer> m_pollTimer;

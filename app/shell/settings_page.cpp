@@ -12,6 +12,7 @@
 #include "kit/motion_loading.h"
 #include "kit/kit_setting_icons.h"
 #include "shell/settings_overview.h"
+#include "sharing/whatsapp_section.h"
 #include "kit/kit_setting_panel.h"
 #include "workspace_admin/settings_state.h"
 #include "workspace_admin/team_section.h"
@@ -448,16 +449,26 @@ QWidget* SettingsPage::content(const QString& key)
 QWidget* SettingsPage::connections()
 {
     const auto can = [this](const QString& key, bool fallback) { return m_context.can(key, fallback); };
-    if (!tallyPanelShown(m_state->owner(), can)) return nullptr;
-    // "Open Tally connection" joins this panel with the Tally import dialog.
-    auto* section = new QWidget();
-    section->setObjectName(QStringLiteral("tally-panel"));
-    QVBoxLayout* column = panelColumn(section, QStringLiteral("Tally Bridge"));
-    column->addWidget(gap(8, column->parentWidget()));
-    auto* about = caption(QStringLiteral("Manage the connection to your Tally company and catalogue."), column->parentWidget());
-    about->setWordWrap(true);
-    column->addWidget(about);
-    return section;
+    const bool tally = tallyPanelShown(m_state->owner(), can);
+    const bool whatsApp = whatsAppShown(can);
+    if (!tally && !whatsApp) return nullptr;
+    auto* both = new QWidget();
+    auto* panels = new QVBoxLayout(both);
+    panels->setContentsMargins(0, 0, 0, 0);
+    panels->setSpacing(Space::lg);
+    if (tally) {
+        // "Open Tally connection" joins this panel with the Tally import dialog.
+        auto* section = new QWidget(both);
+        section->setObjectName(QStringLiteral("tally-panel"));
+        QVBoxLayout* column = panelColumn(section, QStringLiteral("Tally Bridge"));
+        column->addWidget(gap(8, column->parentWidget()));
+        auto* about = caption(QStringLiteral("Manage the connection to your Tally company and catalogue."), column->parentWidget());
+        about->setWordWrap(true);
+        column->addWidget(about);
+        panels->addWidget(section);
+    }
+    if (whatsApp) panels->addWidget(new WhatsAppSection(m_context.api(), m_state->owner(), both));
+    return both;
 }
 
 QWidget* SettingsPage::helpPanel()
