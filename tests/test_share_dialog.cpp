@@ -151,7 +151,6 @@ private slots:
         QVERIFY(!shown(card(), QStringLiteral("share-retry-unfinished")));
         QVERIFY(shown(card(), QStringLiteral("share-progress")));
 
-        if (placeholderFlow()) QSKIP("the failed count comes with the flow");
         state().batches.done.remove(QStringLiteral("a-2"));
         state().batches.statuses.insert(QStringLiteral("a-2"), QStringLiteral("failed"));
         redraw();
@@ -276,7 +275,6 @@ private slots:
 
     void onePhotoShowsOnlyWithItsBytes()
     {
-        if (placeholderFlow()) QSKIP("the preview photos come with the flow");
         openWindow({1400, 900});
         openShare();
         chosen({customerRow("c-1", "Shree Textiles")});
@@ -303,7 +301,6 @@ private slots:
 
     void severalPhotosAreTilesThatCanBeConfirmedEvenWhenMissing()
     {
-        if (placeholderFlow()) QSKIP("the preview photos come with the flow");
         openWindow({1400, 900});
         openShare();
         chosen({customerRow("c-1", "Shree Textiles")});
@@ -329,7 +326,6 @@ private slots:
 
     void tickingPhotosKeepsTheScrollAndTheFocus()
     {
-        if (placeholderFlow()) QSKIP("the preview photos come with the flow");
         openWindow({1400, 900});
         openShare();
         chosen({customerRow("c-1", "Shree Textiles")});

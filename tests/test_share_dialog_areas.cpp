@@ -222,7 +222,6 @@ private slots:
 
     void numberChipsOnlyWithTwoNumbers()
     {
-        if (placeholderFlow()) QSKIP("the phone choices come with the flow");
         openPrepared("manual", approval());
         auto chips = allShown<QPushButton>(card(), QStringLiteral("share-phone-choice"));
         QCOMPARE(chips.size(), 2);
@@ -244,7 +243,6 @@ private slots:
 
     void cardsShowFromTheFolderOrSayUnavailable()
     {
-        if (placeholderFlow()) QSKIP("the item photos come with the flow");
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         const auto write = [&folder](const QString& name, const QByteArray& bytes) {

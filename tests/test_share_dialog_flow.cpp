@@ -3,6 +3,7 @@
 // package, the package on disk, its confirmation and the end of the dialog.
 #include "test_share_dialog_support.h"
 
+#include "api/data_paths.h"
 #include "api/values.h"
 #include "kit/kit_segments.h"
 #include "sharing/share_dialog.h"
@@ -43,11 +44,15 @@ class ShareDialogFlowTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { applyTheme(*qApp); }
+    void initTestCase()
+    {
+        applyTheme(*qApp);
+        // The cards and the catalogue PDF are set in the fonts the program folder brings.
+        overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
+    }
 
     void aFilePackageFromChoiceToDone()
     {
-        if (placeholderFlow()) QSKIP("the dialog's flow comes with its own branch");
         TemporaryDataRoot root;
         QVERIFY(root.isValid());
         SignedInDemo demo;
@@ -99,7 +104,9 @@ private slots:
         click(shown(card, QStringLiteral("share-approve")));
         QTRY_VERIFY(primaryReady(card, QStringLiteral("Approve and prepare files")));
         click(primary(card));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(card, QStringLiteral("share-prepared")), kPatienceMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(shown(card, QStringLiteral("share-prepared")) || (!dialog->state().busy && dialog->state().error),
+                                  qPrintable(dialog->state().error.value_or(QString())), kPatienceMs);
+        QVERIFY2(!dialog->state().error, qPrintable(dialog->state().error.value_or(QString())));
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->state().busy, kPatienceMs);
         const QString folder = shown<QLabel>(card, QStringLiteral("share-folder-path"))->text();
         QVERIFY2(QFileInfo(QDir(folder).filePath(QStringLiteral("Catalogue.pdf"))).size() > 0, qPrintable(folder));

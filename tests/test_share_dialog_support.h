@@ -66,12 +66,6 @@ inline Json previewOf(std::vector<Json> items, const char* company = "Shree Text
     return preview;
 }
 
-// The state's flow bodies are placeholders until the flow lands on this branch.
-inline bool placeholderFlow()
-{
-    return CatalogueShareDialogState::previewItemPhotos(jsonLiteral("{'id':'a','photoVersion':'7'}")).empty();
-}
-
 // A card picture as the package writes it: a green band over a light page.
 inline QByteArray cardPng(const QColor& band, QSize size = {1080, 1350})
 {

@@ -78,12 +78,6 @@ void redraw(CatalogueShareDialogState& state)
     emit state.changed();
 }
 
-void setConfirmed(CatalogueShareDialogState& state, const QString& key, bool on)
-{
-    if (on) state.confirmedPhotos.insert(key);
-    else state.confirmedPhotos.remove(key);
-    redraw(state);
-}
 
 QString photoLabel(const Json& photo)
 {
@@ -143,7 +137,7 @@ QWidget* photoArea(ShareScreen& screen, const Json& item, QWidget* parent)
         const QString label = photoLabel(photos.front());
         const QString text = QStringLiteral("Confirm photo") + (label.isEmpty() ? QString() : QStringLiteral(" · ") + label);
         down->addWidget(tickRow(QStringLiteral("share-confirm-") + key, text, QString(), state.confirmedPhotos.contains(key),
-                                !state.busy, [&state, key](bool on) { setConfirmed(state, key, on); }, area,
+                                !state.busy, [&state, key](bool on) { state.setPhotoConfirmed(key, on); }, area,
                                 TextSize::label));
         return area;
     }
@@ -167,7 +161,7 @@ QWidget* photoArea(ShareScreen& screen, const Json& item, QWidget* parent)
                         ? QStringLiteral("Primary")
                         : QStringLiteral("Photo %1").arg(index + 1);
         inside->addWidget(tickRow(QStringLiteral("share-confirm-") + key, QStringLiteral("Confirm · ") + label, QString(),
-                                  confirmed, !state.busy, [&state, key](bool on) { setConfirmed(state, key, on); }, tile,
+                                  confirmed, !state.busy, [&state, key](bool on) { state.setPhotoConfirmed(key, on); }, tile,
                                   TextSize::micro, 2));
         tiles->addWidget(tile);
     }
