@@ -335,6 +335,8 @@ private slots:
         redraw();
         QScrollBar* bar = m_dialog->stageArea()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 400);
+        QWidget* first = shown(card(), QStringLiteral("share-item-a-1"));
+        QVERIFY(first);
         QWidget* last = shown(card(), QStringLiteral("share-confirm-a-8::p2"));
         m_dialog->stageArea()->ensureWidgetVisible(last);
         const int value = bar->value();
@@ -343,8 +345,13 @@ private slots:
         QTest::keyClick(last, Qt::Key_Space);
         QVERIFY(state().confirmedPhotos.contains(QStringLiteral("a-8::p2")));
         QCOMPARE(m_dialog->stageArea()->verticalScrollBar()->value(), value);
-        QWidget* now = shown(card(), QStringLiteral("share-confirm-a-8::p2"));
+        auto* now = shown<QCheckBox>(card(), QStringLiteral("share-confirm-a-8::p2"));
         QVERIFY(now != last);
+        QVERIFY(now->isChecked());
+        // The articles that look the same are taken over, not drawn again.
+        QCOMPARE(shown(card(), QStringLiteral("share-item-a-1")), first);
+        QVERIFY(first->isVisible());
+        QCOMPARE(allShown(card(), QStringLiteral("share-item-a-1")).size(), 1);
         QCOMPARE(m_dialog->focusWidget(), now);
     }
 

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -29,12 +30,6 @@ constexpr qreal kDisabledOpacity = 0.45;
 constexpr int kCardAspectLimit = 4;
 constexpr qint64 kLargestCardFile = 64LL * 1024 * 1024;
 
-// Bytes are named by where they are held: the cache holds them, so the address is not reused.
-QString bytesIdentity(const QByteArray& bytes)
-{
-    return QStringLiteral("%1:%2").arg(quintptr(bytes.constData())).arg(bytes.size());
-}
-
 bool sameBytes(const QByteArray& kept, const QByteArray& asked)
 {
     return kept.constData() == asked.constData() && kept.size() == asked.size();
@@ -48,6 +43,26 @@ void strokeLine(QPainter& painter, qreal x1, qreal y1, qreal x2, qreal y2)
 }  // namespace
 
 ShareImages::ShareImages(QObject* parent) : QObject(parent) {}
+
+void ShareReuse::startDrawing()
+{
+    m_offered = std::move(m_kept);
+    m_kept.clear();
+}
+
+QWidget* ShareReuse::take(const QString& key, const QString& look)
+{
+    const auto offered = m_offered.constFind(key);
+    if (offered == m_offered.cend() || offered->look != look || !offered->widget) return nullptr;
+    QWidget* part = offered->widget;
+    m_offered.remove(key);
+    return part;
+}
+
+void ShareReuse::keep(const QString& key, const QString& look, QWidget* part)
+{
+    m_kept.insert(key, {look, part});
+}
 
 void ShareImages::photo(const QString& key, const QByteArray& bytes, QSize pixels, QObject* receiver, Shown shown)
 {
@@ -73,7 +88,7 @@ void ShareImages::request(const QString& key, const QByteArray& source, std::fun
         shown(done->picture);
         return;
     }
-    const QString waitKey = key + QLatin1Char('#') + bytesIdentity(source);
+    const QString waitKey = key + QLatin1Char('#') + shareui::bytesIdentity(source);
     const bool running = m_waiting.contains(waitKey);
     m_waiting[waitKey].append({receiver, std::move(shown)});
     if (!running) decode(key, waitKey, source, std::move(job));
@@ -263,6 +278,8 @@ QWidget* tickRow(const QString& name, const QString& text, const QString& subtit
         auto* clamped = new ClampedText(lines, tone(enabled ? Palette::text : Palette::disabledText), nabruFont(size), words);
         clamped->setObjectName(name + QStringLiteral("-text"));
         clamped->setText(text);
+        // Rows side by side stand as high whether their text takes one line or all of them.
+        clamped->setFixedHeight(lines * QFontMetrics(clamped->font()).lineSpacing());
         down->addWidget(clamped);
     } else {
         QLabel* label = line(text, tone(enabled ? Palette::text : Palette::disabledText), size, words);
@@ -310,6 +327,13 @@ QPushButton* placeButton(QLayout* layout, QPushButton* button, const QString& na
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] { action(); });
     layout->addWidget(button);
     return button;
+}
+
+// Bytes are named by where they are held: whoever asks holds them, so the address is not reused
+// meanwhile.
+QString bytesIdentity(const QByteArray& bytes)
+{
+    return QStringLiteral("%1:%2").arg(quintptr(bytes.constData())).arg(bytes.size());
 }
 
 QString text(const Json& value)

@@ -101,12 +101,34 @@ protected:
 enum class ShareMark { Folder, Share, Copy, ImageMissing };
 [[nodiscard]] QIcon shareMarkIcon(ShareMark mark, const QColor& color);
 
+// Parts of the last drawing that the next one takes over when they would be drawn the same: a
+// photo ticked among fifty articles draws one article again, not all of them.
+class ShareReuse
+{
+public:
+    // The last drawing's parts become the offer; what the new one keeps starts empty.
+    void startDrawing();
+    // The offered part of that key when it showed the same, else none.
+    [[nodiscard]] QWidget* take(const QString& key, const QString& look);
+    void keep(const QString& key, const QString& look, QWidget* part);
+
+private:
+    struct Part
+    {
+        QString look;
+        QPointer<QWidget> widget;
+    };
+    QHash<QString, Part> m_offered;
+    QHash<QString, Part> m_kept;
+};
+
 // What the areas of the dialog work with.
 struct ShareScreen
 {
     CatalogueShareDialogState& state;
     ShareImages& images;
     QWidget* dialog;  // for notices and for "still shown"
+    ShareReuse* reuse = nullptr;
 };
 
 // Small pieces of the dialog's areas.
@@ -130,6 +152,8 @@ QPushButton* named(QPushButton* button, const QString& name);
 QPushButton* placeButton(QLayout* layout, QPushButton* button, const QString& name, bool enabled,
                          std::function<void()> action);
 
+// Names bytes by where they are held, for telling whether a drawing showed these very bytes.
+[[nodiscard]] QString bytesIdentity(const QByteArray& bytes);
 // Text of a JSON value as the screen writes it.
 [[nodiscard]] QString text(const Json& value);
 [[nodiscard]] QString textAt(const Json& map, const char* key);

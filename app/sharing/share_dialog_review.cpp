@@ -168,6 +168,48 @@ QWidget* photoArea(ShareScreen& screen, const Json& item, QWidget* parent)
     return area;
 }
 
+// What an item's panel shows: the item, and for each photo its bytes and confirmation.
+QString itemLook(const ShareScreen& screen, const Json& item)
+{
+    const CatalogueShareDialogState& state = screen.state;
+    const QString itemId = textAt(item, "id");
+    QString look = qs(item.dump()) + (state.busy ? QStringLiteral("|busy") : QStringLiteral("|idle"));
+    const std::vector<Json> photos = CatalogueShareDialogState::previewItemPhotos(item);
+    for (std::size_t index = 0; index < photos.size(); ++index) {
+        const QString key = CatalogueShareDialogState::photoKey(itemId, photos[index]);
+        QByteArray bytes = state.photoBytes.value(key);
+        if (bytes.isEmpty() && index == 0) bytes = state.photoBytes.value(itemId);
+        look += QLatin1Char('|') + key + (state.confirmedPhotos.contains(key) ? QStringLiteral("+") : QStringLiteral("-")) +
+                bytesIdentity(bytes);
+    }
+    return look;
+}
+
+QWidget* itemPanel(ShareScreen& screen, const Json& item, QWidget* parent)
+{
+    const QString key = textAt(item, "id");
+    const QString look = itemLook(screen, item);
+    if (screen.reuse)
+        if (QWidget* kept = screen.reuse->take(key, look)) {
+            kept->setParent(parent);
+            screen.reuse->keep(key, look, kept);
+            return kept;
+        }
+    auto* inside = new QWidget;
+    QVBoxLayout* stack = column(inside);
+    if (QWidget* photos = photoArea(screen, item, inside)) {
+        stack->addWidget(photos);
+        addGap(stack, Space::s);
+    }
+    QLabel* captionText = selectable(textAt(item, "caption"), inside);
+    captionText->setObjectName(QStringLiteral("share-item-caption"));
+    stack->addWidget(captionText);
+    auto* panel = new Panel(inside, {.padding = Space::xxl}, parent);
+    panel->setObjectName(QStringLiteral("share-item-") + key);
+    if (screen.reuse) screen.reuse->keep(key, look, panel);
+    return panel;
+}
+
 QString contactLine(const Json& customer)
 {
     const QString contact = textAt(customer, "contact").trimmed();
@@ -343,18 +385,7 @@ QWidget* shareReviewArea(ShareScreen screen, QWidget* parent)
 
     for (const Json& item : records(preview, "items")) {
         addGap(down, Space::l);
-        auto* inside = new QWidget;
-        QVBoxLayout* stack = column(inside);
-        if (QWidget* photos = photoArea(screen, item, inside)) {
-            stack->addWidget(photos);
-            addGap(stack, Space::s);
-        }
-        QLabel* captionText = selectable(textAt(item, "caption"), inside);
-        captionText->setObjectName(QStringLiteral("share-item-caption"));
-        stack->addWidget(captionText);
-        auto* panel = new Panel(inside, {.padding = Space::xxl}, area);
-        panel->setObjectName(QStringLiteral("share-item-") + textAt(item, "id"));
-        down->addWidget(panel);
+        down->addWidget(itemPanel(screen, item, area));
     }
 
     addGap(down, Space::l);

@@ -302,7 +302,8 @@ QWidget* CatalogueShareDialog::stageContent()
     if (s.batches.current.isEmpty()) down->addWidget(finishedLines(content));
     addGap(down, Space::l);
 
-    const ShareScreen screen{s, *m_images, this};
+    m_reuse.startDrawing();
+    const ShareScreen screen{s, *m_images, this, &m_reuse};
     QWidget* area = s.apiSending                         ? shareSendingArea(screen, content)
                     : !s.preparedFolder && !s.preview    ? shareDetailsArea(screen, content)
                     : !s.preparedFolder                  ? shareReviewArea(screen, content)

@@ -2,6 +2,7 @@
 
 #include "kit/kit_dialog.h"
 #include "sharing/recipient_picker.h"
+#include "sharing/share_dialog_parts.h"
 #include "sharing/share_dialog_state.h"
 
 #include <QPointer>
@@ -11,7 +12,6 @@
 #include <optional>
 
 class QVBoxLayout;
-class ShareImages;
 
 // The "Share selected articles" dialog. It holds the dialog's state and draws its body again from
 // that state after every change; only its own controls close it.
@@ -54,6 +54,7 @@ private:
 
     CatalogueShareDialogState* m_state;
     ShareImages* m_images;
+    ShareReuse m_reuse;
     QWidget* m_frame = nullptr;
     QVBoxLayout* m_top = nullptr;
     QVBoxLayout* m_middle = nullptr;
