@@ -8,11 +8,14 @@
 #include "kit/kit_segments.h"
 #include "sharing/share_dialog.h"
 #include "support/data_root.h"
+#include "support/shots.h"
 #include "support/signed_in_demo.h"
+#include "support/still_for_shot.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScrollArea>
 
 using namespace sharetest;
 
@@ -87,6 +90,9 @@ private slots:
         QWidget* card = dialog->card();
 
         QTRY_VERIFY2_WITH_TIMEOUT(primaryReady(card, QStringLiteral("Next · 1 customer")), qPrintable(primaryText(card)), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!showsText(card, QStringLiteral("0 matching customers")), kPatienceMs);
+        QTRY_VERIFY(stillForShot(*dialog));
+        saveShot(*card, QStringLiteral("share-dialog-demo-customers-1400"));
         click(primary(card));
         QTRY_VERIFY(shown(card, QStringLiteral("share-details")));
         QVERIFY(shown(card, QStringLiteral("share-recipient-chips")));
@@ -96,6 +102,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown(card, QStringLiteral("share-review")), kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->state().busy, kPatienceMs);
         QCOMPARE(allShown(card, QStringLiteral("share-item-caption")).size(), 2);
+        QTRY_COMPARE(dialog->images().pending(), 0);
+        QTRY_VERIFY(stillForShot(*dialog));
+        saveShot(*dialog->stageArea()->widget(), QStringLiteral("share-dialog-demo-review-1400-body"));
 
         // Files, every photo confirmed, approved.
         click(shown<KitSegments>(card, QStringLiteral("share-mode"))->segment(QStringLiteral("files")));
@@ -112,6 +121,8 @@ private slots:
         QVERIFY2(QFileInfo(QDir(folder).filePath(QStringLiteral("Catalogue.pdf"))).size() > 0, qPrintable(folder));
         QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("Captions.txt"))));
         QVERIFY(!shown(card, QStringLiteral("share-chat-phone")));
+        QTRY_VERIFY(stillForShot(*dialog));
+        saveShot(*card, QStringLiteral("share-dialog-demo-prepared-files-1400"));
 
         QTRY_VERIFY(primaryReady(card, QStringLiteral("I shared this package · continue")));
         click(primary(card));
