@@ -468,6 +468,30 @@ private slots:
                                 "separately to each customer."));
     }
 
+    void stageButtonsRunTheStagesOperations()
+    {
+        openWindow({1400, 900});
+        m_routes->answer(QStringLiteral("/catalogue/sharing/preview"), 400, jsonBody(jsonLiteral("{'error':'Choose at least one article.'}")));
+        openShare();
+        chosen({customerRow("c-1", "Shree Textiles")});
+        redraw();
+        auto* primary = shown<QPushButton>(card(), QStringLiteral("share-primary"));
+        QCOMPARE(primary->text(), QStringLiteral("Review photos and details"));
+        click(primary);
+        QTRY_COMPARE(m_routes->countOf(QStringLiteral("/catalogue/sharing/preview")), 1);
+        // The failure stands under the header; the stage stays.
+        QTRY_VERIFY(shown(card(), QStringLiteral("share-error")));
+        QCOMPARE(shown<QLabel>(card(), QStringLiteral("share-error"))->text(), QStringLiteral("Choose at least one article."));
+        QVERIFY(shown(card(), QStringLiteral("share-details")));
+
+        auto* secondary = shown<QPushButton>(card(), QStringLiteral("share-secondary"));
+        QCOMPARE(secondary->text(), QStringLiteral("Customers"));
+        click(secondary);
+        QVERIFY(state().choosingCustomers);
+        QVERIFY(shown(card(), QStringLiteral("share-picker")));
+        QCOMPARE(shown<QPushButton>(card(), QStringLiteral("share-primary"))->text(), QStringLiteral("Next · 0 customers"));
+    }
+
     void controlsAreaDrawsWhatTheStateDescribes()
     {
         openWindow({1400, 900});

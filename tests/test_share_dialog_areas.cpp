@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <memory>
+
 using namespace sharetest;
 
 namespace {
@@ -126,6 +128,79 @@ private slots:
         redraw();
         QVERIFY(shown(card(), QStringLiteral("share-refresh-delivery"))->isEnabled());
         if (!stopped) QVERIFY(!shown(card(), QStringLiteral("share-stop-delivery"))->isEnabled());
+    }
+
+    void deliveryButtonsRefreshAndStop()
+    {
+        openWindow({1400, 900});
+        m_routes->answer(QStringLiteral("/whatsapp/deliveries/d-1"), 200, jsonBody(delivery(false)));
+        m_routes->answer(QStringLiteral("/whatsapp/deliveries/d-1/stop"), 200, jsonBody(delivery(true)));
+        openShare();
+        chosen({customerRow("c-1", "Shree Textiles")});
+        state().apiSending = true;
+        state().delivery = delivery(false);
+        state().deliveries.insert(QStringLiteral("c-1"), *state().delivery);
+        state().openDeliveries.insert(QStringLiteral("d-1"));
+        redraw();
+        click(shown(card(), QStringLiteral("share-refresh-delivery")));
+        QTRY_COMPARE(m_routes->countOf(QStringLiteral("/whatsapp/deliveries/d-1")), 1);
+        QTRY_VERIFY(!state().refreshing);
+        click(shown(card(), QStringLiteral("share-stop-delivery")));
+        QTRY_COMPARE(m_routes->countOf(QStringLiteral("/whatsapp/deliveries/d-1/stop")), 1);
+        QCOMPARE(m_routes->sentTo(QStringLiteral("/whatsapp/deliveries/d-1/stop")).front().method, QByteArray("POST"));
+        // The stopped delivery offers no stop any more.
+        QTRY_VERIFY(!state().busy && !shown(card(), QStringLiteral("share-stop-delivery")));
+        QVERIFY(shown(card(), QStringLiteral("share-refresh-delivery")));
+    }
+
+    void handOverButtonsCallTheirOperations()
+    {
+        openPrepared("manual", approval(), QStringLiteral("/tmp/Catalogue-7"));
+        auto calls = std::make_shared<QStringList>();
+        ShareHandoffCalls& hand = state().handoffCalls;
+        hand.cardFiles = [calls](QString folder, std::vector<Json> items) -> QCoro::Task<QStringList> {
+            *calls << QStringLiteral("files %1 %2").arg(folder).arg(items.size());
+            co_return QStringList{folder + QStringLiteral("/01-card.png")};
+        };
+        hand.handoff = [calls](QStringList paths, bool copy) -> QCoro::Task<void> {
+            *calls << QStringLiteral("hand %1 %2").arg(paths.size()).arg(copy ? "copy" : "share");
+            co_return;
+        };
+        hand.openChat = [calls](QString phone, QString message, bool web) -> QCoro::Task<void> {
+            *calls << QStringLiteral("chat %1|%2|%3").arg(phone, message, web ? "web" : "desktop");
+            co_return;
+        };
+        hand.copyPhoto = [calls](QString folder, int number, int index) -> QCoro::Task<void> {
+            *calls << QStringLiteral("photo %1 %2 %3").arg(folder).arg(number).arg(index);
+            co_return;
+        };
+        const auto press = [this](QWidget* control) {
+            click(control);
+            QTRY_VERIFY(!state().busy);
+        };
+        press(shown(card(), QStringLiteral("share-all-cards")));
+        press(shown(card(), QStringLiteral("share-copy-all-cards")));
+        const auto items = allShown(card(), QStringLiteral("share-prepared-item"));
+        QCOMPARE(items.size(), 3);
+        press(allShown(items[0], QStringLiteral("share-copy-card"))[2]);
+        press(shown(items[0], QStringLiteral("share-item-copy-photo")));
+        press(shown(items[0], QStringLiteral("share-item-chat")));
+        press(shown(allShown(card(), QStringLiteral("share-prepared-item"))[2], QStringLiteral("share-item-browser")));
+        QCOMPARE(*calls, QStringList({"files /tmp/Catalogue-7 3", "hand 1 share", "files /tmp/Catalogue-7 3", "hand 1 copy",
+                                      "chat +91 9876543210||desktop", "photo /tmp/Catalogue-7 1 2", "photo /tmp/Catalogue-7 1 0",
+                                      "chat +91 9876543210||desktop", "chat +91 9876543210|03 Dupatta set|web"}));
+
+        // A failed preparation record is prepared again from its button.
+        m_routes->answer(QStringLiteral("/catalogue/sharing/s-1/prepared"), 200, jsonBody(jsonLiteral("{'ok':true}")));
+        hand.exportShare = [calls](Json, SharePhotoBytes, bool cards, bool pdf, std::shared_ptr<CatalogueCardRenderer>)
+            -> QCoro::Task<QString> {
+            *calls << QStringLiteral("export %1 %2").arg(cards).arg(pdf);
+            co_return QStringLiteral("/tmp/Catalogue-8");
+        };
+        state().error = QStringLiteral("The service did not answer.");
+        redraw();
+        press(shown(card(), QStringLiteral("share-retry-prepare")));
+        QTRY_COMPARE(m_routes->countOf(QStringLiteral("/catalogue/sharing/s-1/prepared")), 1);
     }
 
     void filesModeShowsOnlyTheTextsAndFolderButtons()
