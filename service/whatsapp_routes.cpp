@@ -159,9 +159,6 @@ void addDeliveryRoutes(Router& router, ServiceContext& context, const std::share
             refuse("Confirm that the customer agreed to receive these messages.");
         const auto& user = call.signedIn();
         const auto delivery = context.store.with([&](SqliteDb& db) {
-            const auto connection = activeConnection(db, user.workspaceId);
-            if (!connection || connection->value("id", std::string()) != connectionId)
-                refuse("The WhatsApp sender changed or was paused. Refresh the WhatsApp status and try again.", 409);
             auto found = findDocument(db, user.workspaceId, kShareKind, shareId);
             if (!found) refuse("This share no longer exists.", 404);
             auto share = std::move(found->body);
@@ -172,6 +169,9 @@ void addDeliveryRoutes(Router& router, ServiceContext& context, const std::share
             if (const auto sentAs = share.value("deliveryId", std::string()); !sentAs.empty())
                 if (auto first = findDocument(db, user.workspaceId, kDeliveryKind, sentAs)) return std::move(first->body);
             if (share.value("status", std::string()) != "approved") refuse("This share was already handed over.", 409);
+            const auto connection = activeConnection(db, user.workspaceId);
+            if (!connection || connection->value("id", std::string()) != connectionId)
+                refuse("The WhatsApp sender changed or was paused. Refresh the WhatsApp status and try again.", 409);
             const auto number = share.value("recipientNumber", std::string());
             if (number.empty()) refuse("This customer has no WhatsApp number to send to.", 409);
             const auto sender = documentBody(db, user.workspaceId, kSenderKind, kConfiguredSender);

@@ -249,6 +249,27 @@ private slots:
         QCOMPARE(send(share, m_staff).status, 200);
     }
 
+    void aSendRepeatedAfterAPauseAnswersTheDeliveryItMade()
+    {
+        const auto share = apiShare("cus-0005", {"itm-0026"}, m_staff);
+        QVERIFY(share.is_object());
+        const auto sent = send(share, m_staff);
+        QCOMPARE(sent.status, 200);
+        // The answer was lost and the owner paused sending meanwhile: the repeat must not read as
+        // "not sent", or the customer gets the cards twice once it is approved and sent again.
+        QCOMPARE(m_team->post(QStringLiteral("/whatsapp/pause"), Json::object(), m_team->owner()).status, 200);
+        const auto repeated = send(share, m_staff);
+        const auto binding = m_team->get(QStringLiteral("/whatsapp/sender-preview"), m_staff).json["bindingId"];
+        QCOMPARE(m_team->post(QStringLiteral("/whatsapp/activate"), Json{{"confirmed", true}, {"bindingId", binding}},
+                              m_team->owner()).status,
+                 200);
+        QCOMPARE(repeated.status, 200);
+        QCOMPARE(repeated.json["id"], sent.json["id"]);
+        // A share not sent yet still needs an active sender.
+        const auto fresh = apiShare("cus-0005", {"itm-0027"}, m_staff);
+        QCOMPARE(send(fresh, m_staff, "wac-someone-else").status, 409);
+    }
+
     void readsNeedTheViewRight()
     {
         for (const char* path : {"/whatsapp/status", "/whatsapp/deliveries", "/whatsapp/replies", "/whatsapp/sender-preview"})
