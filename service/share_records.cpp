@@ -14,10 +14,12 @@ constexpr auto kReviewKeyName = "shareReviewKey";
 
 } // namespace
 
-Json shareAnswer(Json share)
+Json shareAnswer(Json share, const ShareViewer& viewer)
 {
     share.erase("selection");
     share.erase("approvedById");
+    if (auto& items = share["items"]; items.is_array())
+        for (auto& item : items) item = itemAsSeenBy(std::move(item), viewer);
     return share;
 }
 

@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "json.h"
+#include "share_selection.h"
 
 #include <string>
 
@@ -11,8 +12,9 @@ class Store;
 // with the normalised `selection` and `approvedById` kept beside it.
 constexpr auto kShareKind = "catalogue_share";
 
-// The share as clients read it: without what only the service needs.
-[[nodiscard]] Json shareAnswer(Json share);
+// The share as `viewer` reads it: without what only the service needs, nor what the viewer may
+// not see of the items.
+[[nodiscard]] Json shareAnswer(Json share, const ShareViewer& viewer);
 
 // The right each way of sharing needs beside catalogue.approve: "api" whatsapp.send, "manual"
 // catalogue.share_manual, "pdf" catalogue.share_export; empty for an unknown purpose.

@@ -190,15 +190,16 @@ void addDeliveryRoutes(Router& router, ServiceContext& context, const std::share
                             std::to_string(share["items"].size()) + " articles");
             return made;
         });
-        sendJson(call.response, deliveryView(delivery, *clock));
+        sendJson(call.response, deliveryView(delivery, *clock, shareViewer(call.signedIn())));
     });
 
     router.add("GET", "/whatsapp/deliveries", [&context, clock](Call& call) {
         requireRight(call, "whatsapp.view", kNoView);
+        const auto viewer = shareViewer(call.signedIn());
         const auto deliveries = context.store.records().collection(call.signedIn().workspaceId, kDeliveryKind);
         Json list = Json::array();
         for (const auto* delivery : newestFirst(*deliveries, "createdAt", kRecentDeliveries)) {
-            auto view = deliveryView(*delivery, *clock);
+            auto view = deliveryView(*delivery, *clock, viewer);
             list.push_back(Json{{"id", view["id"]},
                                 {"customer", view["customer"]},
                                 {"recipientPhone", view["recipientPhone"]},
@@ -212,7 +213,7 @@ void addDeliveryRoutes(Router& router, ServiceContext& context, const std::share
     router.add("GET", "/whatsapp/deliveries/:id", [&context, clock](Call& call) {
         requireRight(call, "whatsapp.view", kNoView);
         const auto delivery = context.store.read([&](SqliteDb& db) { return deliveryOf(db, call); });
-        sendJson(call.response, deliveryView(delivery, *clock));
+        sendJson(call.response, deliveryView(delivery, *clock, shareViewer(call.signedIn())));
     });
 
     router.add("POST", "/whatsapp/deliveries/:id/stop", [&context, clock](Call& call) {
@@ -231,7 +232,7 @@ void addDeliveryRoutes(Router& router, ServiceContext& context, const std::share
                         delivery["customer"].value("company", std::string()));
             return delivery;
         });
-        sendJson(call.response, deliveryView(delivery, *clock));
+        sendJson(call.response, deliveryView(delivery, *clock, shareViewer(call.signedIn())));
     });
 
     router.add("GET", "/whatsapp/replies", [&context](Call& call) {
