@@ -19,8 +19,7 @@ constexpr auto kShareKind = "catalogue_share";
 // The right each way of sharing needs beside catalogue.approve: "api" whatsapp.send, "manual"
 // catalogue.share_manual, "pdf" catalogue.share_export; empty for an unknown purpose.
 [[nodiscard]] std::string purposeRight(const std::string& purpose);
-// Holds the purpose's right; one the access record does not list falls back to catalogue.approve,
-// as the client's own test does.
+// Holds the purpose's right.
 [[nodiscard]] bool holdsPurpose(const UserRow& user, const std::string& purpose);
 // 403 with a clear text unless `user` may approve a share for `purpose`.
 void requireApproval(const UserRow& user, const std::string& purpose);
