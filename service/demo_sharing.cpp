@@ -83,7 +83,8 @@ void seedDemoSharing(SqliteDb& db, const std::string& workspaceId, const std::st
     std::map<std::string, const Json*> byId;
     for (const auto& customer : customers) byId[customer.value("id", std::string())] = &customer;
 
-    const ShareViewer owner{true, true, true, true};
+    // Approved by the seeded teammate, who holds the staff defaults: no rates.
+    const ShareViewer staff{false, true, true, true};
     std::vector<Json> sentItems(kPast.size());
     for (std::size_t d = 0; d < kPast.size(); ++d) {
         const auto& past = kPast[d];
@@ -94,10 +95,10 @@ void seedDemoSharing(SqliteDb& db, const std::string& workspaceId, const std::st
         selection.recipientPhone = past.recipientPhone;
         selection.recipientIds = {past.customerId};
         for (const auto* id : past.articleIds) selection.productIds.push_back(id);
-        selection.fields = {"name", "sku", "price"};
+        selection.fields = {"name", "sku", "sizes"};
         ShareItems items;
         try {
-            items = buildShareItems(selection, catalogue, owner);
+            items = buildShareItems(selection, catalogue, staff);
         } catch (const std::exception&) {
             continue; // a catalogue of another size lacks these articles
         }

@@ -112,10 +112,3 @@ bool permitted(std::string_view role, const Json& grants, std::string_view key)
         if (action.key == key) return role == "owner" || teammateHolds(action, grants);
     return false;
 }
-
-bool isListedRight(std::string_view key)
-{
-    for (const auto& action : kActions)
-        if (action.key == key) return true;
-    return false;
-}

@@ -10,5 +10,3 @@
 [[nodiscard]] Json accessRecord(std::string_view role, const Json& grants);
 // What the service enforces; the same answer the access record gives.
 [[nodiscard]] bool permitted(std::string_view role, const Json& grants, std::string_view key);
-// Whether the access record lists `key` at all; a key it does not list falls back to another.
-[[nodiscard]] bool isListedRight(std::string_view key);

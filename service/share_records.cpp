@@ -1,7 +1,6 @@
 #include "share_records.h"
 
 #include "http_call.h"
-#include "permissions.h"
 #include "rights.h"
 #include "secure_random.h"
 #include "store.h"
@@ -14,10 +13,12 @@ constexpr auto kReviewKeyName = "shareReviewKey";
 
 } // namespace
 
-Json shareAnswer(Json share)
+Json shareAnswer(Json share, const ShareViewer& viewer)
 {
     share.erase("selection");
     share.erase("approvedById");
+    if (auto& items = share["items"]; items.is_array())
+        for (auto& item : items) item = itemAsSeenBy(std::move(item), viewer);
     return share;
 }
 
@@ -32,8 +33,7 @@ std::string purposeRight(const std::string& purpose)
 bool holdsPurpose(const UserRow& user, const std::string& purpose)
 {
     const auto key = purposeRight(purpose);
-    if (key.empty()) return false;
-    return isListedRight(key) ? holds(user, key) : holds(user, "catalogue.approve");
+    return !key.empty() && holds(user, key);
 }
 
 void requireApproval(const UserRow& user, const std::string& purpose)

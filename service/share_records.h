@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "json.h"
+#include "share_selection.h"
 
 #include <string>
 
@@ -11,14 +12,14 @@ class Store;
 // with the normalised `selection` and `approvedById` kept beside it.
 constexpr auto kShareKind = "catalogue_share";
 
-// The share as clients read it: without what only the service needs.
-[[nodiscard]] Json shareAnswer(Json share);
+// The share as `viewer` reads it: without what only the service needs, nor what the viewer may
+// not see of the items.
+[[nodiscard]] Json shareAnswer(Json share, const ShareViewer& viewer);
 
 // The right each way of sharing needs beside catalogue.approve: "api" whatsapp.send, "manual"
 // catalogue.share_manual, "pdf" catalogue.share_export; empty for an unknown purpose.
 [[nodiscard]] std::string purposeRight(const std::string& purpose);
-// Holds the purpose's right; one the access record does not list falls back to catalogue.approve,
-// as the client's own test does.
+// Holds the purpose's right.
 [[nodiscard]] bool holdsPurpose(const UserRow& user, const std::string& purpose);
 // 403 with a clear text unless `user` may approve a share for `purpose`.
 void requireApproval(const UserRow& user, const std::string& purpose);

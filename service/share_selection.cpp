@@ -186,6 +186,30 @@ Json approvedPhotos(const Json& article, const Json* ticked)
     return out;
 }
 
+// "Item n", then a line a detail, its label first where it shows one.
+std::string captionOf(std::int64_t number, const Json& details)
+{
+    std::string caption = "Item " + std::to_string(number);
+    for (const auto& detail : details) {
+        if (!detail.is_object()) continue;
+        const auto label = detail.value("showLabel", true) ? detail.value("label", std::string()) + ": " : std::string();
+        caption += "\n" + label + detail.value("value", std::string());
+    }
+    return caption;
+}
+
+// The details `viewer` may read: the rate and the stock availability only with their rights.
+Json visibleDetails(const Json& details, const ShareViewer& viewer)
+{
+    Json out = Json::array();
+    for (const auto& detail : details) {
+        const auto label = detail.is_object() ? detail.value("label", std::string()) : std::string();
+        if ((label == labelOf("price") && !viewer.rates) || (label == labelOf("stock") && !viewer.stock)) continue;
+        out.push_back(detail);
+    }
+    return out;
+}
+
 std::string digestHex(const std::string& key, const std::string& data)
 {
     return toHex(hmacSha256(key, data)).substr(0, 32);
@@ -330,7 +354,6 @@ ShareItems buildShareItems(const ShareSelection& selection, const Collection& ar
         const auto& article = document->body;
         ++number;
         Json details = Json::array();
-        std::string caption = "Item " + std::to_string(number);
         for (const auto& key : selection.fields) {
             // Checked again here: the fields were refused without the right, this keeps it so.
             if ((key == "price" && !viewer.rates) || (key == "stock" && !viewer.stock)) continue;
@@ -338,8 +361,8 @@ ShareItems buildShareItems(const ShareSelection& selection, const Collection& ar
             if (value.empty()) continue;
             const bool showLabel = key == "name" ? false : (key == "price" ? selection.showRateLabel : true);
             details.push_back(Json{{"label", labelOf(key)}, {"value", value}, {"showLabel", showLabel}});
-            caption += "\n" + (showLabel ? labelOf(key) + ": " : std::string()) + value;
         }
+        auto caption = captionOf(number, details);
         const auto ticked = selection.selectedPhotos.find(id);
         auto chosen = photos ? approvedPhotos(article, ticked != selection.selectedPhotos.end() ? &*ticked : nullptr)
                              : Json::array();
@@ -356,6 +379,17 @@ ShareItems buildShareItems(const ShareSelection& selection, const Collection& ar
                                  {"photoVersion", photoVersion}});
     }
     return out;
+}
+
+Json itemAsSeenBy(Json item, const ShareViewer& viewer)
+{
+    if (viewer.rates && viewer.stock) return item;
+    const auto details = item.value("details", Json());
+    // An item that does not say what its caption is made of shows nothing but its number.
+    auto visible = details.is_array() ? visibleDetails(details, viewer) : Json::array();
+    item["caption"] = captionOf(item.value("number", std::int64_t(0)), visible);
+    if (details.is_array()) item["details"] = std::move(visible);
+    return item;
 }
 
 ReviewParts reviewParts(const std::string& key, const std::string& userId, const ShareSelection& selection,

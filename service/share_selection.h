@@ -57,6 +57,11 @@ struct ShareItems
 [[nodiscard]] ShareItems buildShareItems(const ShareSelection& selection, const Collection& articles,
                                          const ShareViewer& viewer);
 
+// A share item (or an item of its delivery) as `viewer` may read it: its caption made again
+// from its `number` and `details` without the rate or the stock availability the viewer may not
+// see, which a teammate who approved or sent it may have shared.
+[[nodiscard]] Json itemAsSeenBy(Json item, const ShareViewer& viewer);
+
 // The rate of `pricePaise` as the selection's format shows it. "plain": "₹" with Indian
 // grouping and paise; "drovex_code": whole rupees, rounded half up, each digit written as the
 // letter at its place in the key word DROVEXPLUM (0 → D, 1 → R … 9 → M), so ₹1,299.50 → 1300 → "RVDD".

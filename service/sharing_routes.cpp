@@ -299,7 +299,7 @@ void addPreviewRoutes(Router& router, ServiceContext& context)
                 recordAudit(db, user.workspaceId, &user, "catalogue.share_approved",
                             made.customer.value("company", std::string()) + " · " +
                                 std::to_string(share["items"].size()) + " articles · " + purpose);
-                return shareAnswer(std::move(share));
+                return shareAnswer(std::move(share), viewer);
             });
         });
         sendJson(call.response, replay.answer, replay.status);
@@ -326,7 +326,7 @@ void addHandOverRoutes(Router& router, ServiceContext& context)
             }
             return share;
         });
-        sendJson(call.response, Json{{"ok", true}, {"share", shareAnswer(share)}});
+        sendJson(call.response, Json{{"ok", true}, {"share", shareAnswer(share, shareViewer(user))}});
     }));
 
     router.add("POST", "/catalogue/sharing/:id/confirmed", catalogueRoute([&context](Call& call) {
@@ -367,7 +367,7 @@ void addHandOverRoutes(Router& router, ServiceContext& context)
                             std::to_string(confirmed.size()) + " articles");
             return share;
         });
-        sendJson(call.response, Json{{"ok", true}, {"share", shareAnswer(share)}});
+        sendJson(call.response, Json{{"ok", true}, {"share", shareAnswer(share, shareViewer(user))}});
     }));
 }
 

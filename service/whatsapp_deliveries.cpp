@@ -2,6 +2,7 @@
 
 #include "secure_random.h"
 #include "sha256.h"
+#include "share_selection.h"
 
 #include <algorithm>
 #include <array>
@@ -126,6 +127,7 @@ Json newDelivery(const Json& share, const std::string& number, const std::vector
         items.push_back(Json{{"productId", item.value("id", std::string())},
                              {"number", item.value("number", 0)},
                              {"caption", item.value("caption", std::string())},
+                             {"details", item.value("details", Json::array())},
                              {"plan", planOf(outcomes.at(n))},
                              {"offset", n}});
         ++n;
@@ -151,10 +153,11 @@ Json settledItem(const Json& shareItem, const std::string& status)
     return Json{{"productId", shareItem.value("id", std::string())},
                 {"number", shareItem.value("number", 0)},
                 {"caption", shareItem.value("caption", std::string())},
+                {"details", shareItem.value("details", Json::array())},
                 {"status", status}};
 }
 
-Json deliveryView(const Json& delivery, const DeliveryClock& clock)
+Json deliveryView(const Json& delivery, const DeliveryClock& clock, const ShareViewer& viewer)
 {
     const auto steps = clock.stepsSince(delivery.value("clock", Json()));
     Json items = Json::array();
@@ -166,7 +169,7 @@ Json deliveryView(const Json& delivery, const DeliveryClock& clock)
                              {"number", item.value("number", 0)},
                              {"status", status},
                              {"error", errorFor(status)},
-                             {"caption", item.value("caption", std::string())}});
+                             {"caption", itemAsSeenBy(item, viewer).value("caption", std::string())}});
     }
     Json states = Json::array();
     for (const auto* status : kStatusOrder)

@@ -159,9 +159,6 @@ void addDeliveryRoutes(Router& router, ServiceContext& context, const std::share
             refuse("Confirm that the customer agreed to receive these messages.");
         const auto& user = call.signedIn();
         const auto delivery = context.store.with([&](SqliteDb& db) {
-            const auto connection = activeConnection(db, user.workspaceId);
-            if (!connection || connection->value("id", std::string()) != connectionId)
-                refuse("The WhatsApp sender changed or was paused. Refresh the WhatsApp status and try again.", 409);
             auto found = findDocument(db, user.workspaceId, kShareKind, shareId);
             if (!found) refuse("This share no longer exists.", 404);
             auto share = std::move(found->body);
@@ -172,6 +169,9 @@ void addDeliveryRoutes(Router& router, ServiceContext& context, const std::share
             if (const auto sentAs = share.value("deliveryId", std::string()); !sentAs.empty())
                 if (auto first = findDocument(db, user.workspaceId, kDeliveryKind, sentAs)) return std::move(first->body);
             if (share.value("status", std::string()) != "approved") refuse("This share was already handed over.", 409);
+            const auto connection = activeConnection(db, user.workspaceId);
+            if (!connection || connection->value("id", std::string()) != connectionId)
+                refuse("The WhatsApp sender changed or was paused. Refresh the WhatsApp status and try again.", 409);
             const auto number = share.value("recipientNumber", std::string());
             if (number.empty()) refuse("This customer has no WhatsApp number to send to.", 409);
             const auto sender = documentBody(db, user.workspaceId, kSenderKind, kConfiguredSender);
@@ -190,15 +190,16 @@ void addDeliveryRoutes(Router& router, ServiceContext& context, const std::share
                             std::to_string(share["items"].size()) + " articles");
             return made;
         });
-        sendJson(call.response, deliveryView(delivery, *clock));
+        sendJson(call.response, deliveryView(delivery, *clock, shareViewer(call.signedIn())));
     });
 
     router.add("GET", "/whatsapp/deliveries", [&context, clock](Call& call) {
         requireRight(call, "whatsapp.view", kNoView);
+        const auto viewer = shareViewer(call.signedIn());
         const auto deliveries = context.store.records().collection(call.signedIn().workspaceId, kDeliveryKind);
         Json list = Json::array();
         for (const auto* delivery : newestFirst(*deliveries, "createdAt", kRecentDeliveries)) {
-            auto view = deliveryView(*delivery, *clock);
+            auto view = deliveryView(*delivery, *clock, viewer);
             list.push_back(Json{{"id", view["id"]},
                                 {"customer", view["customer"]},
                                 {"recipientPhone", view["recipientPhone"]},
@@ -212,7 +213,7 @@ void addDeliveryRoutes(Router& router, ServiceContext& context, const std::share
     router.add("GET", "/whatsapp/deliveries/:id", [&context, clock](Call& call) {
         requireRight(call, "whatsapp.view", kNoView);
         const auto delivery = context.store.read([&](SqliteDb& db) { return deliveryOf(db, call); });
-        sendJson(call.response, deliveryView(delivery, *clock));
+        sendJson(call.response, deliveryView(delivery, *clock, shareViewer(call.signedIn())));
     });
 
     router.add("POST", "/whatsapp/deliveries/:id/stop", [&context, clock](Call& call) {
@@ -231,7 +232,7 @@ void addDeliveryRoutes(Router& router, ServiceContext& context, const std::share
                         delivery["customer"].value("company", std::string()));
             return delivery;
         });
-        sendJson(call.response, deliveryView(delivery, *clock));
+        sendJson(call.response, deliveryView(delivery, *clock, shareViewer(call.signedIn())));
     });
 
     router.add("GET", "/whatsapp/replies", [&context](Call& call) {

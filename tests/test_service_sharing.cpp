@@ -540,6 +540,29 @@ private slots:
                  404);
     }
 
+    void aTeammateHandingOverAShareReadsNoRateItMayNotSee()
+    {
+        // The owner approves rates; a teammate with the staff defaults (no rates) may prepare it.
+        const auto share = approved(selection("cus-0005", {"itm-0030"}, {"name", "price"}), "manual", m_team->owner());
+        QVERIFY(share.is_object());
+        const auto rated = share["items"][0];
+        QCOMPARE(rated["details"].size(), std::size_t(2));
+        QVERIFY(rated["caption"].get<std::string>().find("\nRate: ₹") != std::string::npos);
+        const auto path = [&](const char* what) { return QString::fromStdString("/catalogue/sharing/" + share["id"].get<std::string>() + what); };
+
+        const auto prepared = m_team->post(path("/prepared"), Json{{"purpose", "manual"}}, m_staff);
+        QCOMPARE(prepared.status, 200);
+        const auto& seen = prepared.json["share"]["items"][0];
+        QCOMPARE(seen["details"], Json::array({rated["details"][0]}));
+        QCOMPARE(seen["caption"], Json("Item 1\n" + rated["details"][0]["value"].get<std::string>()));
+        QCOMPARE(seen["status"], Json("prepared"));
+
+        const auto confirmed = m_team->post(path("/confirmed"), Json{{"productIds", {"itm-0030"}}}, m_team->owner());
+        QCOMPARE(confirmed.status, 200);
+        QCOMPARE(confirmed.json["share"]["items"][0]["caption"], rated["caption"]);
+        QCOMPARE(confirmed.json["share"]["items"][0]["details"], rated["details"]);
+    }
+
     void deletingAnAudienceNeedsTheRightAndTheCountSeen()
     {
         const auto listed = m_team->get(QStringLiteral("/catalogue/audiences"), m_staff);

@@ -38,16 +38,17 @@ private:
     QString m_noSend;    // approves, may not send on WhatsApp
     QString m_noView;    // no whatsapp.view
     QString m_other;     // sends too, but did not send the delivery it tries to stop
+    QString m_noStock;   // reads deliveries, sees neither rates (the staff default) nor stock
     std::string m_connection;
 
     Json status(const QString& cookie) const { return m_team->get(QStringLiteral("/whatsapp/status"), cookie).json; }
 
     // A share of `products` to `customer` reviewed and approved for WhatsApp by `cookie`.
     Json apiShare(const std::string& customer, const Json& products, const QString& cookie,
-                  const char* recipientPhone = "primary") const
+                  const char* recipientPhone = "primary", const Json& fields = {"name", "sku"}) const
     {
         const Json chosen{{"customerId", customer}, {"recipientPhone", recipientPhone}, {"recipientIds", {customer}},
-                          {"productIds", products}, {"fields", {"name", "sku"}},      {"photos", true},
+                          {"productIds", products}, {"fields", fields},               {"photos", true},
                           {"priceFormat", "plain"}};
         const auto reviewed = m_team->post(QStringLiteral("/catalogue/sharing/preview"), chosen, cookie);
         if (reviewed.status != 200) return nullptr;
@@ -84,7 +85,10 @@ private slots:
         m_noView = m_team->teammate(QStringLiteral("Ajay Dutt"), QStringLiteral("ajay@kesarbagh.example"),
                                     Json{{"whatsapp.view", false}});
         m_other = m_team->teammate(QStringLiteral("Zoya Khan"), QStringLiteral("zoya@kesarbagh.example"), Json::object());
-        QVERIFY(!m_staff.isEmpty() && !m_noSend.isEmpty() && !m_noView.isEmpty() && !m_other.isEmpty());
+        m_noStock = m_team->teammate(QStringLiteral("Pooja Nair"), QStringLiteral("pnair@kesarbagh.example"),
+                                     Json{{"catalogue.stock", false}});
+        QVERIFY(!m_staff.isEmpty() && !m_noSend.isEmpty() && !m_noView.isEmpty() && !m_other.isEmpty() &&
+                !m_noStock.isEmpty());
         const auto current = status(m_staff);
         QCOMPARE(current["configured"], Json(true));
         QCOMPARE(current["connection"]["status"], Json("active"));
@@ -247,6 +251,66 @@ private slots:
         QCOMPARE(manual.status, 200);
         QCOMPARE(send(manual.json, m_staff).status, 409);
         QCOMPARE(send(share, m_staff).status, 200);
+    }
+
+    void aSendRepeatedAfterAPauseAnswersTheDeliveryItMade()
+    {
+        const auto share = apiShare("cus-0005", {"itm-0026"}, m_staff);
+        QVERIFY(share.is_object());
+        const auto sent = send(share, m_staff);
+        QCOMPARE(sent.status, 200);
+        // The answer was lost and the owner paused sending meanwhile: the repeat must not read as
+        // "not sent", or the customer gets the cards twice once it is approved and sent again.
+        QCOMPARE(m_team->post(QStringLiteral("/whatsapp/pause"), Json::object(), m_team->owner()).status, 200);
+        const auto repeated = send(share, m_staff);
+        const auto binding = m_team->get(QStringLiteral("/whatsapp/sender-preview"), m_staff).json["bindingId"];
+        QCOMPARE(m_team->post(QStringLiteral("/whatsapp/activate"), Json{{"confirmed", true}, {"bindingId", binding}},
+                              m_team->owner()).status,
+                 200);
+        QCOMPARE(repeated.status, 200);
+        QCOMPARE(repeated.json["id"], sent.json["id"]);
+        // A share not sent yet still needs an active sender.
+        const auto fresh = apiShare("cus-0005", {"itm-0027"}, m_staff);
+        QCOMPARE(send(fresh, m_staff, "wac-someone-else").status, 409);
+    }
+
+    void deliveryCaptionsCarryOnlyWhatTheReaderMaySee()
+    {
+        // The owner shares rates and stock; a teammate sends it and others follow it in Settings.
+        const auto share = apiShare("cus-0006", {"itm-0028", "itm-0029"}, m_team->owner(), "primary",
+                                    {"name", "price", "stock"});
+        QVERIFY(share.is_object());
+        const auto& full = share["items"][0]["caption"].get<std::string>();
+        QVERIFY2(full.find("Rate: ₹") != std::string::npos && full.find("Stock availability: ") != std::string::npos,
+                 full.c_str());
+        const auto sent = send(share, m_staff);
+        QCOMPARE(sent.status, 200);
+        const auto path = QString::fromStdString("/whatsapp/deliveries/" + sent.json["id"].get<std::string>());
+        const auto captions = [](const Json& delivery) {
+            std::vector<std::string> out;
+            for (const auto& item : delivery["items"]) out.push_back(item.value("caption", std::string()));
+            return out;
+        };
+        const auto owners = captions(m_team->get(path, m_team->owner()).json);
+        QCOMPARE(owners.size(), std::size_t(2));
+        QCOMPARE(owners[0], full);
+
+        const auto name = [&](std::size_t i) {
+            return share["items"][i]["details"][0]["value"].get<std::string>();
+        };
+        for (const auto& [answer, who] : {std::pair{sent.json, "the sender's answer"},
+                                          std::pair{m_team->get(path, m_staff).json, "the staff defaults"},
+                                          std::pair{m_team->post(path + "/stop", Json::object(), m_staff).json, "the stop"}}) {
+            const auto seen = captions(answer);
+            QVERIFY2(seen.size() == 2, who);
+            for (std::size_t i = 0; i < seen.size(); ++i) {
+                QVERIFY2(seen[i].find("Rate") == std::string::npos && seen[i].find("₹") == std::string::npos, who);
+                QCOMPARE(seen[i], owners[i].substr(0, owners[i].find("\nRate")) +
+                                      owners[i].substr(owners[i].find("\nStock availability")));
+            }
+        }
+        const auto bare = captions(m_team->get(path, m_noStock).json);
+        QCOMPARE(bare, (std::vector<std::string>{"Item 1\n" + name(0), "Item 2\n" + name(1)}));
     }
 
     void readsNeedTheViewRight()
