@@ -248,8 +248,10 @@ QWidget* CatalogueRecipientPicker::buildFilters()
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* strip = new QWidget;
     auto* row = line(strip, Space::sm);
+    // Every control of the row stands on the drop-down's baseline with its outline's height: the
+    // drop-down keeps room above its outline for the floating label.
     for (const RecipientFilter which : {RecipientFilter::City, RecipientFilter::Segment, RecipientFilter::Brand})
-        row->addWidget(filterButton(which), 0, Qt::AlignVCenter);
+        row->addWidget(filterButton(which), 0, Qt::AlignBottom);
     m_businessType = dropdown(QStringLiteral("Business type"), QStringLiteral("All customers"), {},
                               [this](const QString& text) {
                                   for (const auto& [value, item] : m_state->businessTypeItems())
@@ -257,16 +259,33 @@ QWidget* CatalogueRecipientPicker::buildFilters()
                               },
                               strip);
     m_businessType->setFixedWidth(kBusinessTypeWidth);
-    row->addWidget(m_businessType, 0, Qt::AlignVCenter);
+    m_businessType->installEventFilter(this);
+    row->addWidget(m_businessType, 0, Qt::AlignBottom);
     m_clearFilters = textButton(QStringLiteral("Clear filters"), strip);
     m_clearFilters->setObjectName(QStringLiteral("recipient-clear-filters"));
     m_clearFilters->setIcon(filterOffIcon(tone(Palette::primary)));
     m_clearFilters->setIconSize(QSize(kFilterMark, kFilterMark));
     connect(m_clearFilters, &QPushButton::clicked, this, [this] { m_state->clearFilters(); });
-    row->addWidget(m_clearFilters, 0, Qt::AlignVCenter);
+    row->addWidget(m_clearFilters, 0, Qt::AlignBottom);
     row->addStretch(1);
     area->setWidget(strip);
+    fitFilterRow();
     return area;
+}
+
+void CatalogueRecipientPicker::fitFilterRow()
+{
+    const int outlineTop = int(m_businessType->frame()->outline().top());
+    const int height = m_businessType->sizeHint().height() - outlineTop;
+    for (QPushButton* button : std::as_const(m_filterButtons)) button->setFixedHeight(height);
+    m_clearFilters->setFixedHeight(height);
+}
+
+bool CatalogueRecipientPicker::eventFilter(QObject* watched, QEvent* event)
+{
+    // The drop-down's height follows the style once it is polished.
+    if (watched == m_businessType && (event->type() == QEvent::Resize || event->type() == QEvent::Polish)) fitFilterRow();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* CatalogueRecipientPicker::buildSummary()
