@@ -14,8 +14,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -39,29 +37,6 @@ QString textAt(const Json& map, const char* key)
     if (!map.is_object()) return {};
     const auto it = map.find(key);
     return it == map.end() ? QString() : qs(jsonText(*it));
-}
-
-QIcon binIcon(const QColor& color)
-{
-    return drawnIcon(
-        [](QPainter& painter) {
-            painter.drawLine(QPointF(4.5, 6.5), QPointF(19.5, 6.5));
-            QPainterPath lid;
-            lid.moveTo(9.5, 6.5);
-            lid.lineTo(9.5, 4);
-            lid.lineTo(14.5, 4);
-            lid.lineTo(14.5, 6.5);
-            painter.drawPath(lid);
-            QPainterPath can;
-            can.moveTo(6.5, 6.5);
-            can.lineTo(7.5, 20);
-            can.lineTo(16.5, 20);
-            can.lineTo(17.5, 6.5);
-            painter.drawPath(can);
-            painter.drawLine(QPointF(10.5, 10), QPointF(10.5, 16.5));
-            painter.drawLine(QPointF(13.5, 10), QPointF(13.5, 16.5));
-        },
-        color);
 }
 
 QVBoxLayout* bareColumn(QWidget* widget, int spacing = 0)
@@ -363,7 +338,7 @@ void AudienceManager::drawRows()
         texts->addWidget(count);
         line->addLayout(texts, 1);
         if (m_state->mayDelete()) {
-            auto* remove = iconButton(binIcon(tone(Palette::danger)), QStringLiteral("Delete ") + name, row);
+            auto* remove = iconButton(shellIcon(QStringLiteral("bin"), tone(Palette::danger)), QStringLiteral("Delete ") + name, row);
             remove->setObjectName(QStringLiteral("audience-delete"));
             const QPointer<AudienceManagerState> state(m_state);
             connect(remove, &QToolButton::clicked, this, [state, entry] {
@@ -424,7 +399,7 @@ AudienceDeleteDialog::AudienceDeleteDialog(const Json& entry, const Json& labels
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_delete = actions->add(filledButton(QStringLiteral("Delete audience")));
     m_delete->setObjectName(QStringLiteral("audience-delete-confirm"));
-    m_delete->setIcon(binIcon(tone(Palette::onDark)));
+    m_delete->setIcon(shellIcon(QStringLiteral("bin"), tone(Palette::onDark)));
     m_delete->setIconSize(QSize(kButtonIcon, kButtonIcon));
     connect(m_delete, &QPushButton::clicked, this, &QDialog::accept);
     setActions(actions);
