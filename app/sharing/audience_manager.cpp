@@ -1,6 +1,7 @@
 #include "sharing/audience_manager.h"
 
 #include "api/api_exception.h"
+#include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "kit/kit_buttons.h"
@@ -31,13 +32,6 @@ constexpr auto kUnclassified = "unclassified";
 const QString kIntro = QStringLiteral("Delete custom audiences and move their articles to another audience. Built-in "
                                       "audiences stay available.");
 const QString kNothingToDelete = QStringLiteral("No custom audiences to delete.");
-
-QString textAt(const Json& map, const char* key)
-{
-    if (!map.is_object()) return {};
-    const auto it = map.find(key);
-    return it == map.end() ? QString() : qs(jsonText(*it));
-}
 
 QVBoxLayout* bareColumn(QWidget* widget, int spacing = 0)
 {

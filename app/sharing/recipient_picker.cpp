@@ -8,6 +8,7 @@
 #include "kit/kit_field_frame.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_page.h"
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_tap.h"
 #include "kit/kit_text.h"
@@ -74,12 +75,6 @@ QIcon filterOffIcon(const QColor& color)
         p.drawPolygon(funnel);
         p.drawLine(QPointF(3, 3), QPointF(21, 21));
     }, color);
-}
-
-QLabel* wrapped(QLabel* label)
-{
-    label->setWordWrap(true);
-    return label;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "sharing/whatsapp_section.h"
 
 #include "api/api_exception.h"
+#include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "kit/kit_buttons.h"
@@ -42,13 +43,6 @@ QLabel* plain(QLabel* label)
 {
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-QString textAt(const Json& map, const char* key)
-{
-    if (!map.is_object()) return {};
-    const auto it = map.find(key);
-    return it == map.end() ? QString() : qs(jsonText(*it));
 }
 
 // The status's active sender, when it names one.
