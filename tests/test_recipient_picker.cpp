@@ -536,6 +536,9 @@ private slots:
         QVERIFY(error->isVisibleTo(picker.get()));
         QCOMPARE(picker->findChild<QLabel*>(QStringLiteral("recipient-error-text"))->text(),
                  QStringLiteral("Customers are not available right now."));
+        // A short failure stays on one line.
+        auto* errorText = picker->findChild<QLabel*>(QStringLiteral("recipient-error-text"));
+        QTRY_VERIFY(errorText->width() >= errorText->fontMetrics().horizontalAdvance(errorText->text()));
         QVERIFY(picker->findChild<QLabel*>(QStringLiteral("recipient-empty"))->isVisibleTo(picker.get()));
         QCOMPARE(picker->findChild<QLabel*>(QStringLiteral("recipient-total"))->text(), QStringLiteral("0 matching customers"));
         deliverPosted();

@@ -314,9 +314,9 @@ QWidget* CatalogueRecipientPicker::buildError()
     QPushButton* retry = outlinedButton(QStringLiteral("Retry"), m_errorRow);
     retry->setObjectName(QStringLiteral("recipient-retry"));
     connect(retry, &QPushButton::clicked, this, [this] { m_state->retry(); });
-    row->addWidget(m_errorText);
+    // The text takes the row's width, so a short failure reads on one line before "Retry".
+    row->addWidget(m_errorText, 1);
     row->addWidget(retry, 0, Qt::AlignVCenter);
-    row->addStretch(1);
     return m_errorRow;
 }
 
