@@ -5,6 +5,7 @@
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "kit/kit_buttons.h"
+#include "kit/kit_page.h"
 #include "kit/kit_dialog_actions.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_nav_icons.h"
@@ -39,12 +40,6 @@ QVBoxLayout* bareColumn(QWidget* widget, int spacing = 0)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
     return column;
-}
-
-QLabel* plain(QLabel* label)
-{
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 QCoro::Task<std::optional<QString>> askReplacement(QPointer<QWidget> over, Json entry, Json labels)
@@ -173,7 +168,7 @@ AudienceManager::AudienceManager(SalesApi& api, AudienceDeleted onDeleted, QWidg
     m_messageBlock = new QWidget(m_content);
     QVBoxLayout* message = bareColumn(m_messageBlock);
     message->addWidget(gap(Space::s, m_messageBlock));
-    m_message = plain(bodyText(QString(), m_messageBlock));
+    m_message = plainText(bodyText(QString(), m_messageBlock));
     m_message->setObjectName(QStringLiteral("audience-message"));
     setTextColor(m_message, tone(Palette::primary));
     message->addWidget(m_message);
@@ -183,7 +178,7 @@ AudienceManager::AudienceManager(SalesApi& api, AudienceDeleted onDeleted, QWidg
     m_errorBlock = new QWidget(m_content);
     QVBoxLayout* error = bareColumn(m_errorBlock);
     error->addWidget(gap(Space::s, m_errorBlock));
-    m_error = plain(bodyText(QString(), m_errorBlock));
+    m_error = plainText(bodyText(QString(), m_errorBlock));
     m_error->setObjectName(QStringLiteral("audience-error"));
     setTextColor(m_error, tone(Palette::danger));
     error->addWidget(m_error);
@@ -323,11 +318,11 @@ void AudienceManager::drawRows()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(Space::hair);
         const QString name = textAt(entry, "name");
-        auto* title = plain(bodyText(name, row));
+        auto* title = plainText(bodyText(name, row));
         title->setObjectName(QStringLiteral("audience-name"));
         title->setFont(nabruFont(kBodySize, 600));
         texts->addWidget(title);
-        auto* count = plain(caption(textAt(entry, "count") + QStringLiteral(" articles"), row));
+        auto* count = plainText(caption(textAt(entry, "count") + QStringLiteral(" articles"), row));
         count->setObjectName(QStringLiteral("audience-count"));
         texts->addWidget(count);
         line->addLayout(texts, 1);
@@ -369,7 +364,7 @@ AudienceDeleteDialog::AudienceDeleteDialog(const Json& entry, const Json& labels
     }
 
     QVBoxLayout* column = bareColumn(body());
-    m_question = plain(bodyText(textAt(entry, "count") + QStringLiteral(" articles use this audience. Choose their "
+    m_question = plainText(bodyText(textAt(entry, "count") + QStringLiteral(" articles use this audience. Choose their "
                                                                          "replacement audience. Articles, photos, "
                                                                          "prices and stock stay saved."),
                                 body()));
