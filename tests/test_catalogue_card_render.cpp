@@ -100,7 +100,8 @@ private slots:
     void initTestCase()
     {
         overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
-        loadShareFonts();
+        // The way the cards load them: read on a worker, registered here.
+        QVERIFY(settle(prepareShareFonts()).ok());
     }
 
     void bundledFontsLieBesideTheProgramWithTheirLicences()

@@ -2,6 +2,7 @@
 #include "test_kit_support.h"
 
 #include "kit/kit.h"
+#include "kit/kit_nav_icons.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -223,6 +224,22 @@ private slots:
         QPointer<DropShadow> gone = shadow;
         delete panel;
         QTRY_VERIFY_WITH_TIMEOUT(!gone, 30000);
+    }
+
+    // The delete mark of order lines and audiences is one glyph of the kit, not the unknown name's dot.
+    void theBinIsAGlyphOfItsOwn()
+    {
+        const auto inked = [](const QIcon& icon) {
+            const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > 0) ++count;
+            return count;
+        };
+        const int bin = inked(shellIcon(QStringLiteral("bin"), tone(Palette::danger)));
+        const int dot = inked(shellIcon(QStringLiteral("no-such-mark"), tone(Palette::danger)));
+        QVERIFY2(bin > 4 * dot, qPrintable(QStringLiteral("bin %1, dot %2").arg(bin).arg(dot)));
     }
 
     void kitSheet()

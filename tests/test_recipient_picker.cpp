@@ -6,6 +6,7 @@
 #include "api/record_reader.h"
 #include "customers/profile_value_chooser.h"
 #include "kit/kit_clamped_text.h"
+#include "kit/kit_field_frame.h"
 #include "kit/kit_forms.h"
 #include "kit/motion.h"
 #include "kit/theme.h"
@@ -535,6 +536,9 @@ private slots:
         QVERIFY(error->isVisibleTo(picker.get()));
         QCOMPARE(picker->findChild<QLabel*>(QStringLiteral("recipient-error-text"))->text(),
                  QStringLiteral("Customers are not available right now."));
+        // A short failure stays on one line.
+        auto* errorText = picker->findChild<QLabel*>(QStringLiteral("recipient-error-text"));
+        QTRY_VERIFY(errorText->width() >= errorText->fontMetrics().horizontalAdvance(errorText->text()));
         QVERIFY(picker->findChild<QLabel*>(QStringLiteral("recipient-empty"))->isVisibleTo(picker.get()));
         QCOMPARE(picker->findChild<QLabel*>(QStringLiteral("recipient-total"))->text(), QStringLiteral("0 matching customers"));
         deliverPosted();
@@ -651,6 +655,30 @@ private slots:
         deliverPosted();
         QVERIFY(m_chosen.empty());
         QCOMPARE(m_changes, 0);
+    }
+
+    // The filter buttons and "Clear filters" share the drop-down's outline: same top, same bottom.
+    void theFilterRowStandsOnTheDropDownsOutline()
+    {
+        settle(m_api->filters().set(kFilterKey, jsonLiteral("{'city':'Surat'}")));
+        auto picker = makePicker();
+        QVERIFY(settled(*picker, 1));
+        deliverPosted();
+        auto* businessType = picker->findChild<Dropdown*>(QStringLiteral("rec-bt-all-4"));
+        QVERIFY(businessType);
+        const QRectF outline = businessType->frame()->outline();
+        const QPoint outlineTop = businessType->frame()->mapTo(picker.get(), QPoint(0, int(outline.top())));
+        const QPoint outlineBottom = businessType->mapTo(picker.get(), QPoint(0, businessType->height()));
+        QList<QWidget*> controls;
+        for (const char* title : {"City", "Deals in", "Brand"})
+            controls << picker->findChild<QPushButton*>(QStringLiteral("recipient-filter-") + QLatin1String(title));
+        controls << picker->findChild<QPushButton*>(QStringLiteral("recipient-clear-filters"));
+        for (QWidget* control : std::as_const(controls)) {
+            QVERIFY(control && control->isVisibleTo(picker.get()));
+            const QPoint top = control->mapTo(picker.get(), QPoint(0, 0));
+            QCOMPARE(top.y(), outlineTop.y());
+            QCOMPARE(top.y() + control->height(), outlineBottom.y());
+        }
     }
 
     void pictures_data()

@@ -8,6 +8,7 @@
 #include "catalogue/catalogue_marks.h"
 #include "catalogue/stock_status.h"
 #include "kit/kit_buttons.h"
+#include "kit/kit_page.h"
 #include "kit/kit_text.h"
 #include "kit/theme.h"
 
@@ -47,13 +48,6 @@ constexpr std::array<qreal, 6> kShares{2.8, 2, 2, 1.6, 1.5, 1.8};
 
 constexpr auto kDash = "—";
 
-// Record text never reads as markup.
-QLabel* plain(QLabel* label)
-{
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QLabel* weighted(QLabel* label, int weight)
 {
     QFont font = label->font();
@@ -73,7 +67,7 @@ QWidget* stack(QWidget* parent, int spacing = 0)
 
 QWidget* attributesBlock(const Json& record, QWidget* parent)
 {
-    auto* label = plain(bodyText(articleAttributes(record), parent));
+    auto* label = plainText(bodyText(articleAttributes(record), parent));
     label->setObjectName(QStringLiteral("articleAttributes"));
     return label;
 }
@@ -99,14 +93,14 @@ QWidget* rateBlock(const Json& record, const ListGates& gates, QWidget* parent)
         box->layout()->addWidget(caption(lines.value(0), box));
         return box;
     }
-    box->layout()->addWidget(weighted(plain(bodyText(lines.value(0), box)), kLineWeight));
-    box->layout()->addWidget(plain(caption(lines.value(1), box)));
+    box->layout()->addWidget(weighted(plainText(bodyText(lines.value(0), box)), kLineWeight));
+    box->layout()->addWidget(plainText(caption(lines.value(1), box)));
     return box;
 }
 
 QWidget* termsBlock(const Json& record, const ListGates& gates, QWidget* parent)
 {
-    auto* label = plain(bodyText(articleTerms(record, gates.rates).join(QLatin1Char('\n')), parent));
+    auto* label = plainText(bodyText(articleTerms(record, gates.rates).join(QLatin1Char('\n')), parent));
     label->setObjectName(QStringLiteral("articleTerms"));
     return label;
 }
@@ -235,7 +229,7 @@ void ListTableRow::build()
     add(stockBlock(m_record, m_gates, this), ListColumn::Stock);
     add(rateBlock(m_record, m_gates, this), ListColumn::Rate);
     add(termsBlock(m_record, m_gates, this), ListColumn::Terms);
-    auto* description = plain(bodyText(descriptionOf(m_record), this));
+    auto* description = plainText(bodyText(descriptionOf(m_record), this));
     description->setObjectName(QStringLiteral("articleDescription"));
     add(description, ListColumn::Description);
     m_open = makeOpen(this);
@@ -499,7 +493,7 @@ void ListStackedCard::build()
     column->addWidget(divider(m_content));
     column->addSpacing(kCardGap);
     column->addWidget(attributesBlock(m_record, m_content));
-    auto* description = plain(bodyText(QStringLiteral("Description: ") + descriptionOf(m_record), m_content));
+    auto* description = plainText(bodyText(QStringLiteral("Description: ") + descriptionOf(m_record), m_content));
     description->setObjectName(QStringLiteral("articleDescription"));
     column->addWidget(description);
     column->addSpacing(kCardGap);

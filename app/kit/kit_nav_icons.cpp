@@ -105,6 +105,11 @@ Glyph glyph(const QString& name)
         rounded(p, 4, 5, 16, 14, 3); QPainterPath tray; tray.moveTo(4, 13); tray.lineTo(9, 13); tray.lineTo(10, 15.5);
         tray.lineTo(14, 15.5); tray.lineTo(15, 13); tray.lineTo(20, 13); p.drawPath(tray);
     };
+    if (name == QLatin1String("bin")) return [](QPainter& p) {
+        line(p, 5, 7, 19, 7); line(p, 10, 7, 10.5, 4.5); line(p, 10.5, 4.5, 13.5, 4.5); line(p, 13.5, 4.5, 14, 7);
+        QPainterPath bin; bin.moveTo(7, 7); bin.lineTo(8, 19.5); bin.lineTo(16, 19.5); bin.lineTo(17, 7); p.drawPath(bin);
+        line(p, 10.5, 10.5, 10.5, 16.5); line(p, 13.5, 10.5, 13.5, 16.5);
+    };
     return [](QPainter& p) { p.setBrush(p.pen().color()); p.drawEllipse(QPointF(12, 12), 2, 2); };
 }
 

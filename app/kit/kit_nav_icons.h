@@ -10,7 +10,7 @@ class QPainter;
 
 // Line icons of the shell, drawn at any size in one colour. Names: the icons
 // of the section table (sections.cpp) and "note-pen", "checklist", "analytics",
-// "logout", "menu", "search", "refresh", "guide", "lock", "inbox".
+// "logout", "menu", "search", "refresh", "guide", "lock", "inbox", "bin".
 // An unknown name draws a small dot.
 [[nodiscard]] QIcon shellIcon(const QString& name, const QColor& color);
 // An icon from a drawing in a 24 by 24 box, made with a 1.8 wide round pen in

@@ -33,6 +33,12 @@ QLabel* wrapped(QLabel* label)
     return label;
 }
 
+QLabel* plainText(QLabel* label)
+{
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 void redrawOnChange(QWidget* page, const SectionContext& context, std::function<void()> redraw)
 {
     // What a page was drawn from: the snapshot's version and the client's access record. Neither

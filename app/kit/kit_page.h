@@ -22,5 +22,7 @@ QVBoxLayout* snapshotColumn(QWidget* page, const SectionContext& context, const 
                             std::function<void()> rebuild);
 // A label that wraps its text.
 QLabel* wrapped(QLabel* label);
+// A label whose text is shown as written, never read as markup (record and customer text).
+QLabel* plainText(QLabel* label);
 // A button of a section header: its mark in `ink` and the guide anchor the tour points at.
 QPushButton* headerButton(QPushButton* button, const QString& mark, const QColor& ink, const QString& anchor);

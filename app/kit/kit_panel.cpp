@@ -84,6 +84,15 @@ Panel* emptyState(const QString& title, const QString& captionText, QWidget* act
     return new Panel(inner, {.padding = Space::xxl, .color = tone(Palette::surface)}, parent);
 }
 
+void OutlinedBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(tone(Palette::border), Size::line));
+    painter.setBrush(tone(Palette::surface));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::chip, Radius::chip);
+}
+
 StatusBeacon::StatusBeacon(const QColor& color, bool active, QWidget* parent)
     : QWidget(parent), m_color(color), m_active(active)
 {

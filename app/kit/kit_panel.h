@@ -42,6 +42,18 @@ private:
 [[nodiscard]] Panel* emptyState(const QString& title, const QString& captionText, QWidget* action = nullptr,
                                 QWidget* parent = nullptr);
 
+// A white box with a hairline border and chip corners, for lists and results set in a form.
+class OutlinedBox : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit OutlinedBox(QWidget* parent = nullptr) : QFrame(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 // A status dot: 9 across in the colour, on a 15 disc of the colour at 18 % (active) or 8 %.
 class StatusBeacon : public QWidget
 {

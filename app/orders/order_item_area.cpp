@@ -64,23 +64,6 @@ QLabel* smallText(const QString& text, const QColor& color, int weight, QWidget*
     return label;
 }
 
-// The results box: a hairline border with rounded corners on white.
-class ResultsBox : public QFrame
-{
-public:
-    explicit ResultsBox(QWidget* parent) : QFrame(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(tone(Palette::border), Size::line));
-        painter.setBrush(tone(Palette::surface));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::chip, Radius::chip);
-    }
-};
-
 // The rows' ground: the application's style sheet keeps palettes from scroll areas, so it paints.
 class WhiteLayer : public QWidget
 {
@@ -223,7 +206,7 @@ QWidget* OrderItemArea::buildEntry()
 
 QWidget* OrderItemArea::buildResults()
 {
-    m_results = new ResultsBox(m_entry);
+    m_results = new OutlinedBox(m_entry);
     m_results->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_results->setObjectName(QStringLiteral("composer-results"));
     auto* column = new QVBoxLayout(m_results);

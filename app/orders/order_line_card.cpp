@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,26 +54,6 @@ QIcon plusIcon(const QColor& color)
         [](QPainter& painter) {
             painter.drawLine(QPointF(6, 12), QPointF(18, 12));
             painter.drawLine(QPointF(12, 6), QPointF(12, 18));
-        },
-        color);
-}
-
-QIcon binIcon(const QColor& color)
-{
-    return drawnIcon(
-        [](QPainter& painter) {
-            painter.drawLine(QPointF(5, 7), QPointF(19, 7));
-            painter.drawLine(QPointF(10, 7), QPointF(10.5, 4.5));
-            painter.drawLine(QPointF(10.5, 4.5), QPointF(13.5, 4.5));
-            painter.drawLine(QPointF(13.5, 4.5), QPointF(14, 7));
-            QPainterPath bin;
-            bin.moveTo(7, 7);
-            bin.lineTo(8, 19.5);
-            bin.lineTo(16, 19.5);
-            bin.lineTo(17, 7);
-            painter.drawPath(bin);
-            painter.drawLine(QPointF(10.5, 10.5), QPointF(10.5, 16.5));
-            painter.drawLine(QPointF(13.5, 10.5), QPointF(13.5, 16.5));
         },
         color);
 }
@@ -185,7 +164,7 @@ void OrderLineCard::build()
     m_actionsRow->addStretch(0);
     m_totalBlock = makeTotal();
     m_actionsRow->addWidget(m_totalBlock);
-    m_remove = iconButton(binIcon(tone(Palette::danger)), QStringLiteral("Remove line"), m_actions);
+    m_remove = iconButton(shellIcon(QStringLiteral("bin"), tone(Palette::danger)), QStringLiteral("Remove line"), m_actions);
     m_remove->setObjectName(QStringLiteral("removeLine"));
     connect(m_remove, &QToolButton::clicked, this, [this] { m_state.removeLine(m_lineId); });
     m_actionsRow->addWidget(m_remove);

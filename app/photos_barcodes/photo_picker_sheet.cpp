@@ -2,6 +2,7 @@
 
 #include "photos_barcodes/item_photo_thumb.h"
 #include "photos_barcodes/item_photos.h"
+#include "api/record_reader.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clamped_text.h"
 #include "kit/kit_dialog_actions.h"
@@ -33,13 +34,6 @@ constexpr qreal kPhotoRadius = 10;
 constexpr int kTickedBorder = 2;
 constexpr int kLabelLines = 2;
 constexpr qreal kEmptyLineHeight = 1.4;
-
-QString textAt(const Json& entry, const char* key)
-{
-    if (!entry.is_object()) return {};
-    const auto it = entry.find(key);
-    return it == entry.end() ? QString() : qs(jsonText(*it));
-}
 
 bool mainPhoto(const Json& entry)
 {

@@ -1,9 +1,11 @@
 #include "sharing/audience_manager.h"
 
 #include "api/api_exception.h"
+#include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "kit/kit_buttons.h"
+#include "kit/kit_page.h"
 #include "kit/kit_dialog_actions.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_nav_icons.h"
@@ -14,8 +16,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -34,48 +34,12 @@ const QString kIntro = QStringLiteral("Delete custom audiences and move their ar
                                       "audiences stay available.");
 const QString kNothingToDelete = QStringLiteral("No custom audiences to delete.");
 
-QString textAt(const Json& map, const char* key)
-{
-    if (!map.is_object()) return {};
-    const auto it = map.find(key);
-    return it == map.end() ? QString() : qs(jsonText(*it));
-}
-
-QIcon binIcon(const QColor& color)
-{
-    return drawnIcon(
-        [](QPainter& painter) {
-            painter.drawLine(QPointF(4.5, 6.5), QPointF(19.5, 6.5));
-            QPainterPath lid;
-            lid.moveTo(9.5, 6.5);
-            lid.lineTo(9.5, 4);
-            lid.lineTo(14.5, 4);
-            lid.lineTo(14.5, 6.5);
-            painter.drawPath(lid);
-            QPainterPath can;
-            can.moveTo(6.5, 6.5);
-            can.lineTo(7.5, 20);
-            can.lineTo(16.5, 20);
-            can.lineTo(17.5, 6.5);
-            painter.drawPath(can);
-            painter.drawLine(QPointF(10.5, 10), QPointF(10.5, 16.5));
-            painter.drawLine(QPointF(13.5, 10), QPointF(13.5, 16.5));
-        },
-        color);
-}
-
 QVBoxLayout* bareColumn(QWidget* widget, int spacing = 0)
 {
     auto* column = new QVBoxLayout(widget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
     return column;
-}
-
-QLabel* plain(QLabel* label)
-{
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 QCoro::Task<std::optional<QString>> askReplacement(QPointer<QWidget> over, Json entry, Json labels)
@@ -204,7 +168,7 @@ AudienceManager::AudienceManager(SalesApi& api, AudienceDeleted onDeleted, QWidg
     m_messageBlock = new QWidget(m_content);
     QVBoxLayout* message = bareColumn(m_messageBlock);
     message->addWidget(gap(Space::s, m_messageBlock));
-    m_message = plain(bodyText(QString(), m_messageBlock));
+    m_message = plainText(bodyText(QString(), m_messageBlock));
     m_message->setObjectName(QStringLiteral("audience-message"));
     setTextColor(m_message, tone(Palette::primary));
     message->addWidget(m_message);
@@ -214,7 +178,7 @@ AudienceManager::AudienceManager(SalesApi& api, AudienceDeleted onDeleted, QWidg
     m_errorBlock = new QWidget(m_content);
     QVBoxLayout* error = bareColumn(m_errorBlock);
     error->addWidget(gap(Space::s, m_errorBlock));
-    m_error = plain(bodyText(QString(), m_errorBlock));
+    m_error = plainText(bodyText(QString(), m_errorBlock));
     m_error->setObjectName(QStringLiteral("audience-error"));
     setTextColor(m_error, tone(Palette::danger));
     error->addWidget(m_error);
@@ -354,16 +318,16 @@ void AudienceManager::drawRows()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(Space::hair);
         const QString name = textAt(entry, "name");
-        auto* title = plain(bodyText(name, row));
+        auto* title = plainText(bodyText(name, row));
         title->setObjectName(QStringLiteral("audience-name"));
         title->setFont(nabruFont(kBodySize, 600));
         texts->addWidget(title);
-        auto* count = plain(caption(textAt(entry, "count") + QStringLiteral(" articles"), row));
+        auto* count = plainText(caption(textAt(entry, "count") + QStringLiteral(" articles"), row));
         count->setObjectName(QStringLiteral("audience-count"));
         texts->addWidget(count);
         line->addLayout(texts, 1);
         if (m_state->mayDelete()) {
-            auto* remove = iconButton(binIcon(tone(Palette::danger)), QStringLiteral("Delete ") + name, row);
+            auto* remove = iconButton(shellIcon(QStringLiteral("bin"), tone(Palette::danger)), QStringLiteral("Delete ") + name, row);
             remove->setObjectName(QStringLiteral("audience-delete"));
             const QPointer<AudienceManagerState> state(m_state);
             connect(remove, &QToolButton::clicked, this, [state, entry] {
@@ -400,7 +364,7 @@ AudienceDeleteDialog::AudienceDeleteDialog(const Json& entry, const Json& labels
     }
 
     QVBoxLayout* column = bareColumn(body());
-    m_question = plain(bodyText(textAt(entry, "count") + QStringLiteral(" articles use this audience. Choose their "
+    m_question = plainText(bodyText(textAt(entry, "count") + QStringLiteral(" articles use this audience. Choose their "
                                                                          "replacement audience. Articles, photos, "
                                                                          "prices and stock stay saved."),
                                 body()));
@@ -424,7 +388,7 @@ AudienceDeleteDialog::AudienceDeleteDialog(const Json& entry, const Json& labels
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_delete = actions->add(filledButton(QStringLiteral("Delete audience")));
     m_delete->setObjectName(QStringLiteral("audience-delete-confirm"));
-    m_delete->setIcon(binIcon(tone(Palette::onDark)));
+    m_delete->setIcon(shellIcon(QStringLiteral("bin"), tone(Palette::onDark)));
     m_delete->setIconSize(QSize(kButtonIcon, kButtonIcon));
     connect(m_delete, &QPushButton::clicked, this, &QDialog::accept);
     setActions(actions);

@@ -39,7 +39,7 @@ QByteArray previewOf(const QByteArray& photo)
 
 QCoro::Task<QByteArray> renderCatalogueCard(Json card, std::optional<QByteArray> photo)
 {
-    loadShareFonts();
+    co_await prepareShareFonts();
     auto draw = [card = std::move(card), photo = std::move(photo)] { return drawCatalogueCard(card, photo); };
     co_return co_await offThread(std::move(draw));
 }

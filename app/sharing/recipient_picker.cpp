@@ -8,6 +8,7 @@
 #include "kit/kit_field_frame.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_page.h"
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_tap.h"
 #include "kit/kit_text.h"
@@ -74,12 +75,6 @@ QIcon filterOffIcon(const QColor& color)
         p.drawPolygon(funnel);
         p.drawLine(QPointF(3, 3), QPointF(21, 21));
     }, color);
-}
-
-QLabel* wrapped(QLabel* label)
-{
-    label->setWordWrap(true);
-    return label;
 }
 
 }  // namespace
@@ -248,8 +243,10 @@ QWidget* CatalogueRecipientPicker::buildFilters()
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* strip = new QWidget;
     auto* row = line(strip, Space::sm);
+    // Every control of the row stands on the drop-down's baseline with its outline's height: the
+    // drop-down keeps room above its outline for the floating label.
     for (const RecipientFilter which : {RecipientFilter::City, RecipientFilter::Segment, RecipientFilter::Brand})
-        row->addWidget(filterButton(which), 0, Qt::AlignVCenter);
+        row->addWidget(filterButton(which), 0, Qt::AlignBottom);
     m_businessType = dropdown(QStringLiteral("Business type"), QStringLiteral("All customers"), {},
                               [this](const QString& text) {
                                   for (const auto& [value, item] : m_state->businessTypeItems())
@@ -257,16 +254,33 @@ QWidget* CatalogueRecipientPicker::buildFilters()
                               },
                               strip);
     m_businessType->setFixedWidth(kBusinessTypeWidth);
-    row->addWidget(m_businessType, 0, Qt::AlignVCenter);
+    m_businessType->installEventFilter(this);
+    row->addWidget(m_businessType, 0, Qt::AlignBottom);
     m_clearFilters = textButton(QStringLiteral("Clear filters"), strip);
     m_clearFilters->setObjectName(QStringLiteral("recipient-clear-filters"));
     m_clearFilters->setIcon(filterOffIcon(tone(Palette::primary)));
     m_clearFilters->setIconSize(QSize(kFilterMark, kFilterMark));
     connect(m_clearFilters, &QPushButton::clicked, this, [this] { m_state->clearFilters(); });
-    row->addWidget(m_clearFilters, 0, Qt::AlignVCenter);
+    row->addWidget(m_clearFilters, 0, Qt::AlignBottom);
     row->addStretch(1);
     area->setWidget(strip);
+    fitFilterRow();
     return area;
+}
+
+void CatalogueRecipientPicker::fitFilterRow()
+{
+    const int outlineTop = int(m_businessType->frame()->outline().top());
+    const int height = m_businessType->sizeHint().height() - outlineTop;
+    for (QPushButton* button : std::as_const(m_filterButtons)) button->setFixedHeight(height);
+    m_clearFilters->setFixedHeight(height);
+}
+
+bool CatalogueRecipientPicker::eventFilter(QObject* watched, QEvent* event)
+{
+    // The drop-down's height follows the style once it is polished.
+    if (watched == m_businessType && (event->type() == QEvent::Resize || event->type() == QEvent::Polish)) fitFilterRow();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* CatalogueRecipientPicker::buildSummary()
@@ -300,9 +314,9 @@ QWidget* CatalogueRecipientPicker::buildError()
     QPushButton* retry = outlinedButton(QStringLiteral("Retry"), m_errorRow);
     retry->setObjectName(QStringLiteral("recipient-retry"));
     connect(retry, &QPushButton::clicked, this, [this] { m_state->retry(); });
-    row->addWidget(m_errorText);
+    // The text takes the row's width, so a short failure reads on one line before "Retry".
+    row->addWidget(m_errorText, 1);
     row->addWidget(retry, 0, Qt::AlignVCenter);
-    row->addStretch(1);
     return m_errorRow;
 }
 

@@ -41,11 +41,16 @@ public:
     [[nodiscard]] QLineEdit* searchEdit() const { return m_search; }
     [[nodiscard]] QScrollArea* list() const { return m_list; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     class Row;
 
     QWidget* buildSearch();
     QWidget* buildFilters();
+    // The filter buttons as high as the drop-down's outline.
+    void fitFilterRow();
     QWidget* buildSummary();
     QWidget* buildError();
     QPushButton* filterButton(RecipientFilter which);

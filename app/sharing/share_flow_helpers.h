@@ -4,6 +4,7 @@
 
 #include "api/api_exception.h"
 #include "api/json.h"
+#include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "sharing/share_dialog_state.h"
 
@@ -17,12 +18,8 @@ namespace share_flow {
 // A value as text: strings as they are, numbers in their JSON form, none as empty.
 [[nodiscard]] inline QString textOf(const Json& value) { return qs(jsonText(value)); }
 
-[[nodiscard]] inline QString textAt(const Json& map, const char* key)
-{
-    if (!map.is_object()) return {};
-    const auto it = map.find(key);
-    return it == map.end() ? QString() : textOf(*it);
-}
+// A field's text, as every record reader of the client reads it.
+using ::textAt;
 
 // The maps listed under a key; anything else there gives none, so an odd answer never stops a
 // redraw.
@@ -39,7 +36,7 @@ namespace share_flow {
 
 [[nodiscard]] inline std::vector<Json> itemsOf(const Json& answer) { return listAt(answer, "items"); }
 
-[[nodiscard]] inline QString rowIdOf(const Json& row) { return textAt(row, "id"); }
+[[nodiscard]] inline QString rowIdOf(const Json& row) { return idOf(row); }
 
 // The service's customer id of a recipient row.
 [[nodiscard]] inline QString rowCustomerId(const Json& row)

@@ -1,8 +1,10 @@
 #include "sharing/share_fonts.h"
 
 #include "api/api_exception.h"
+#include "api/body_codec.h"
 #include "api/data_paths.h"
 
+#include <QFile>
 #include <QFontDatabase>
 
 #include <mutex>
@@ -21,6 +23,27 @@ constexpr const char* kFontFiles[] = {
 std::mutex loadLock;
 bool loaded = false;
 
+const QString kUnreadable = QStringLiteral("The sharing fonts could not be read. Reinstall the application.");
+
+QString fontFolder()
+{
+    return applicationRoot() + QStringLiteral("/assets/fonts/");
+}
+
+// The bytes of every font file, in order; throws when one cannot be read.
+QList<QByteArray> readFontFiles(const QString& folder)
+{
+    QList<QByteArray> files;
+    for (const char* name : kFontFiles) {
+        QFile file(folder + QLatin1String(name));
+        if (!file.open(QIODevice::ReadOnly)) throw ApiException(kUnreadable);
+        QByteArray bytes = file.readAll();
+        if (bytes.isEmpty()) throw ApiException(kUnreadable);
+        files << bytes;
+    }
+    return files;
+}
+
 QFont withFamilies(QFont font, const QStringList& families, QFont::Weight weight)
 {
     font.setFamilies(families);
@@ -38,11 +61,28 @@ void loadShareFonts()
 {
     const std::lock_guard lock(loadLock);
     if (loaded) return;
-    const QString folder = applicationRoot() + QStringLiteral("/assets/fonts/");
+    const QString folder = fontFolder();
     for (const char* file : kFontFiles) {
         const int id = QFontDatabase::addApplicationFont(folder + QLatin1String(file));
-        if (id < 0 || QFontDatabase::applicationFontFamilies(id).isEmpty())
-            throw ApiException(QStringLiteral("The sharing fonts could not be read. Reinstall the application."));
+        if (id < 0 || QFontDatabase::applicationFontFamilies(id).isEmpty()) throw ApiException(kUnreadable);
+    }
+    loaded = true;
+}
+
+QCoro::Task<void> prepareShareFonts()
+{
+    {
+        const std::lock_guard lock(loadLock);
+        if (loaded) co_return;
+    }
+    auto read = [folder = fontFolder()] { return readFontFiles(folder); };
+    const QList<QByteArray> files = co_await offThread(std::move(read));
+    const std::lock_guard lock(loadLock);
+    // Another caller may have registered them while these were read.
+    if (loaded) co_return;
+    for (const QByteArray& bytes : files) {
+        const int id = QFontDatabase::addApplicationFontFromData(bytes);
+        if (id < 0 || QFontDatabase::applicationFontFamilies(id).isEmpty()) throw ApiException(kUnreadable);
     }
     loaded = true;
 }

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QCoro/QCoroTask>
 
 // The fonts the cards and the catalogue PDF draw with, loaded once from the program's own
 // assets/fonts (never the system's), so a card is laid out the same on every machine: Liberation
@@ -10,6 +11,9 @@
 // Call on the interface thread before drawing; throws ApiException (status 0) when a font file is
 // missing or unreadable.
 void loadShareFonts();
+// The same with the files read on a worker, so the interface thread never waits on the disk; the
+// fonts are registered on the calling thread. Completes at once when they are loaded.
+QCoro::Task<void> prepareShareFonts();
 
 // The families to ask for, the base family first and the Devanagari fallback after it.
 [[nodiscard]] QStringList shareFontFamilies();

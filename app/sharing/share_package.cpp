@@ -221,7 +221,7 @@ QCoro::Task<QString> exportCatalogueShare(Json share, SharePhotoBytes photos, bo
     // Nothing is created before the share, its numbers and its photos are checked and the PDF is made.
     const std::vector<ShareContentArticle> articles = approvedShareArticles(share, photos);
     if (cards && !renderer) renderer = std::make_shared<CatalogueCardRenderer>();
-    if (cards) loadShareFonts();
+    if (cards) co_await prepareShareFonts();
     std::optional<QByteArray> pdfBytes;
     if (pdf) pdfBytes = co_await catalogueSharePdfBytes(share, photos);
 

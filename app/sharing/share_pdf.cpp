@@ -252,7 +252,7 @@ QByteArray pdfOf(const Json& share, const std::vector<ShareContentArticle>& arti
 QCoro::Task<QByteArray> catalogueSharePdfBytes(Json share, SharePhotoBytes photos)
 {
     std::vector<ShareContentArticle> articles = approvedShareArticles(share, photos);
-    loadShareFonts();
+    co_await prepareShareFonts();
     auto job = [share = std::move(share), articles = std::move(articles)] { return pdfOf(share, articles); };
     co_return co_await offThread(std::move(job));
 }

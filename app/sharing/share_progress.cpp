@@ -1,25 +1,13 @@
 #include "sharing/share_progress.h"
 
+#include "api/record_reader.h"
+
 #include <algorithm>
 
 namespace {
 
 constexpr int kDefaultBatchSize = 50;
 const QString kSecondary = QStringLiteral("secondary");
-
-// The text under a key, or none when the key is missing or null.
-std::optional<QString> textAt(const Json& entry, const char* key)
-{
-    if (!entry.is_object()) return std::nullopt;
-    const auto it = entry.find(key);
-    if (it == entry.end() || it->is_null()) return std::nullopt;
-    return qs(jsonText(*it));
-}
-
-QString rowIdOf(const Json& row)
-{
-    return textAt(row, "id").value_or(QString());
-}
 
 QStringList withoutRepeats(const QStringList& ids)
 {
@@ -42,8 +30,8 @@ std::vector<Json> CatalogueRecipients::expand(const std::vector<Json>& entries)
     std::vector<Json> rows;
     QHash<QString, size_t> placeOf;
     for (const Json& entry : entries) {
-        const QString customerId = textAt(entry, "customerId").value_or(textAt(entry, "id").value_or(QString()));
-        const QString choice = textAt(entry, "recipientPhone").value_or(QStringLiteral("primary"));
+        const QString customerId = optionalTextAt(entry, "customerId").value_or(optionalTextAt(entry, "id").value_or(QString()));
+        const QString choice = optionalTextAt(entry, "recipientPhone").value_or(QStringLiteral("primary"));
         const QStringList kinds =
             choice == QLatin1String("both") ? QStringList{QStringLiteral("primary"), kSecondary} : QStringList{choice};
         for (const QString& kind : kinds) {
@@ -53,8 +41,8 @@ std::vector<Json> CatalogueRecipients::expand(const std::vector<Json>& entries)
             row["id"] = us(rowId);
             row["customerId"] = us(customerId);
             row["recipientPhone"] = us(kind);
-            const QString phone = textAt(entry, secondary ? "secondaryPhone" : "primaryPhone")
-                                      .value_or(textAt(entry, "phone").value_or(QString()));
+            const QString phone = optionalTextAt(entry, secondary ? "secondaryPhone" : "primaryPhone")
+                                      .value_or(optionalTextAt(entry, "phone").value_or(QString()));
             row["phone"] = us(phone);
             if (const auto place = placeOf.constFind(rowId); place != placeOf.constEnd()) {
                 rows[*place] = std::move(row);
@@ -69,7 +57,7 @@ std::vector<Json> CatalogueRecipients::expand(const std::vector<Json>& entries)
 
 bool CatalogueRecipients::hasRow(const QString& rowId) const
 {
-    return std::any_of(rows.begin(), rows.end(), [&](const Json& row) { return rowIdOf(row) == rowId; });
+    return std::any_of(rows.begin(), rows.end(), [&](const Json& row) { return idOf(row) == rowId; });
 }
 
 std::optional<Json> CatalogueRecipients::next(const QStringList& ids, const std::optional<QString>& after) const
@@ -79,13 +67,13 @@ std::optional<Json> CatalogueRecipients::next(const QStringList& ids, const std:
     int from = -1;
     if (after)
         for (int i = 0; i < n; ++i)
-            if (rowIdOf(rows[size_t(i)]) == *after) {
+            if (idOf(rows[size_t(i)]) == *after) {
                 from = i;
                 break;
             }
     for (int step = 1; step <= n; ++step) {
         const Json& row = rows[size_t((from + step) % n)];
-        const QString rowId = rowIdOf(row);
+        const QString rowId = idOf(row);
         if (std::any_of(ids.begin(), ids.end(), [&](const QString& id) { return !handled(rowId, id); })) return row;
     }
     return std::nullopt;
@@ -107,7 +95,7 @@ QStringList CatalogueRecipients::confirm(const QString& rowId, const QStringList
     for (const QString& id : ids) {
         statuses[rowId][id] = status;
         const bool everyRow =
-            std::all_of(rows.begin(), rows.end(), [&](const Json& row) { return handled(rowIdOf(row), id); });
+            std::all_of(rows.begin(), rows.end(), [&](const Json& row) { return handled(idOf(row), id); });
         if (everyRow && !completed.contains(id)) {
             completed.insert(id);
             newlyCompleted.append(id);

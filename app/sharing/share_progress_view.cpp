@@ -4,6 +4,7 @@
 #include "kit/kit_icons.h"
 #include "kit/kit_marks.h"
 #include "kit/kit_nav_icons.h"
+#include "kit/kit_panel.h"
 #include "kit/kit_text.h"
 #include "kit/theme.h"
 #include "sharing/share_progress.h"
@@ -128,23 +129,6 @@ protected:
     }
 };
 
-// The list's rounded frame.
-class ListFrame : public QWidget
-{
-public:
-    explicit ListFrame(QWidget* parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(tone(Palette::border), Size::line));
-        painter.setBrush(tone(Palette::surface));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::chip, Radius::chip);
-    }
-};
-
 class BatchProgressView : public QWidget
 {
 public:
@@ -176,7 +160,7 @@ public:
         toggle->setObjectName(QStringLiteral("batch-items-toggle"));
         column->addWidget(toggle);
 
-        m_frame = new ListFrame(this);
+        m_frame = new OutlinedBox(this);
         m_frame->setObjectName(QStringLiteral("batch-items-frame"));
         m_frame->setFixedHeight(kListHeight);
         auto* inFrame = new QVBoxLayout(m_frame);

@@ -1,9 +1,11 @@
 #include "sharing/whatsapp_section.h"
 
 #include "api/api_exception.h"
+#include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "kit/kit_buttons.h"
+#include "kit/kit_page.h"
 #include "kit/kit_icons.h"
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_panel.h"
@@ -37,20 +39,6 @@ const QString kNumberChanges = QStringLiteral(
 const QString kNoQuote = QStringLiteral("No matching quoted article. Ask which article the customer means.");
 const QString kStopNote = QStringLiteral("An in-flight message may still arrive. Sent messages cannot be recalled here.");
 
-// Customers write replies: their text is never read as markup.
-QLabel* plain(QLabel* label)
-{
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QString textAt(const Json& map, const char* key)
-{
-    if (!map.is_object()) return {};
-    const auto it = map.find(key);
-    return it == map.end() ? QString() : qs(jsonText(*it));
-}
-
 // The status's active sender, when it names one.
 const Json* connectionOf(const Json& status)
 {
@@ -68,7 +56,7 @@ bool isTrue(const Json& map, const char* key)
 
 QLabel* dangerLine(const QString& text, QWidget* parent)
 {
-    auto* line = plain(bodyText(text, parent));
+    auto* line = plainText(bodyText(text, parent));
     setTextColor(line, tone(Palette::danger));
     return line;
 }
@@ -210,7 +198,7 @@ DeliveryTile::DeliveryTile(SalesApi& api, Json delivery, bool owner, QWidget* pa
     auto* headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(0, Space::sm, 0, Space::sm);
     headerRow->setSpacing(Space::s);
-    m_title = plain(bodyText(title(), m_header));
+    m_title = plainText(bodyText(title(), m_header));
     m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
     headerRow->addWidget(m_title, 1);
     m_chevron = new QLabel(m_header);
@@ -318,13 +306,13 @@ void DeliveryTile::redraw()
         row->setObjectName(QStringLiteral("whatsapp-delivery-item"));
         QVBoxLayout* lines = bareColumn(row);
         row->setContentsMargins(0, Space::xs, 0, Space::xs);
-        auto* heading = plain(bodyText(QStringLiteral("Item ") + textAt(item, "number") + QStringLiteral(" · ") +
+        auto* heading = plainText(bodyText(QStringLiteral("Item ") + textAt(item, "number") + QStringLiteral(" · ") +
                                            textAt(item, "status"),
                                        row));
         heading->setObjectName(QStringLiteral("whatsapp-item-title"));
         lines->addWidget(heading);
         const QString error = textAt(item, "error");
-        QLabel* under = error.isEmpty() ? plain(caption(textAt(item, "caption"), row)) : plain(caption(error, row));
+        QLabel* under = error.isEmpty() ? plainText(caption(textAt(item, "caption"), row)) : plainText(caption(error, row));
         if (!error.isEmpty()) setTextColor(under, tone(Palette::danger));
         under->setObjectName(QStringLiteral("whatsapp-item-detail"));
         lines->addWidget(under);
@@ -373,13 +361,13 @@ WhatsAppSection::WhatsAppSection(SalesApi& api, bool owner, QWidget* parent)
     m_statusBlock = new QWidget(body);
     QVBoxLayout* status = bareColumn(m_statusBlock);
     status->addWidget(gap(Space::xs, m_statusBlock));
-    m_sender = plain(bodyText(QString(), m_statusBlock));
+    m_sender = plainText(bodyText(QString(), m_statusBlock));
     m_sender->setObjectName(QStringLiteral("whatsapp-sender"));
     m_sender->setFont(nabruFont(kBodySize, 600));
     status->addWidget(m_sender);
     m_noteGap = gap(Space::s, m_statusBlock);
     status->addWidget(m_noteGap);
-    m_note = plain(caption(QString(), m_statusBlock));
+    m_note = plainText(caption(QString(), m_statusBlock));
     m_note->setObjectName(QStringLiteral("whatsapp-note"));
     status->addWidget(m_note);
     status->addWidget(gap(Space::s, m_statusBlock));
@@ -511,15 +499,15 @@ void WhatsAppSection::drawLists()
         entry->setObjectName(QStringLiteral("whatsapp-reply"));
         QVBoxLayout* lines = bareColumn(entry);
         lines->addWidget(gap(Space::m, entry));
-        auto* said = plain(bodyText(textAt(reply, "from") + QStringLiteral(": ") + textAt(reply, "text"), entry));
+        auto* said = plainText(bodyText(textAt(reply, "from") + QStringLiteral(": ") + textAt(reply, "text"), entry));
         said->setObjectName(QStringLiteral("whatsapp-reply-text"));
         lines->addWidget(said);
         const QString quoted = textAt(reply, "quotedCaption");
         QLabel* about = nullptr;
         if (quoted.isEmpty()) {
-            about = plain(caption(kNoQuote, entry));
+            about = plainText(caption(kNoQuote, entry));
         } else {
-            about = plain(new QLabel(QStringLiteral("Reply to: ") + quoted, entry));
+            about = plainText(new QLabel(QStringLiteral("Reply to: ") + quoted, entry));
             about->setWordWrap(true);
             styleLabel(about, tone(Palette::muted), nabruFont(TextSize::small), kQuoteLine);
         }
