@@ -12,7 +12,6 @@
 #include "sharing/share_dialog_state.h"
 
 #include <QCheckBox>
-#include <QFontMetrics>
 #include <QSignalBlocker>
 #include <QLabel>
 #include <QPainter>
@@ -33,8 +32,6 @@ constexpr qreal kTileBorder = 1.5;
 // Photos are decoded at twice their box, sharp on a screen of double density.
 constexpr int kDecodeScale = 2;
 constexpr int kWidestPhoto = 900;
-// A segment's side padding, the gap after its mark and a little spare.
-constexpr int kSegmentRoom = Space::x5l;
 
 struct DetailChoice
 {
@@ -261,10 +258,6 @@ KitSegments* modeChoice(CatalogueShareDialogState& state, QWidget* parent)
     for (const Mode& mode : modes)
         if (QPushButton* segment = choice->segment(QString::fromLatin1(mode.value))) {
             segment->setEnabled(state.can(QString::fromLatin1(mode.right)));
-            // A segment with a mark is drawn with more room than its button asks for: without it
-            // the text would be cut.
-            const int text = QFontMetrics(segment->font()).horizontalAdvance(segment->text());
-            segment->setMinimumWidth(std::max(segment->sizeHint().width(), text + segment->iconSize().width() + kSegmentRoom));
         }
     choice->setEnabled(!state.busy);
     QObject::connect(choice, &KitSegments::chosen, parent, [&state](const QString& value) { state.setMode(value); });
