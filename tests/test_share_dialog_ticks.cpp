@@ -3,7 +3,7 @@
 // exactly what the state holds.
 #include "test_share_dialog_support.h"
 
-#include "kit/kit_segments.h"
+#include "support/shots.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -133,6 +133,7 @@ private slots:
         QVERIFY(!showsConfirmed(photoKeyOf(30, 0)));
         QCOMPARE(m_dialog->focusWidget(), box);
         QCOMPARE(m_dialog->stageArea()->verticalScrollBar()->value(), scrolled);
+        saveShot(*card(), QStringLiteral("share-dialog-review-ticked-in-place"));
         const int remaining = kArticles * kPhotosEach - 1;
         QCOMPARE(shown<QLabel>(card(), QStringLiteral("share-photos-remaining"))->text(),
                  QStringLiteral("Confirm each photo below (%1 remaining) before sending.").arg(remaining));
