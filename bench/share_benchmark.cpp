@@ -2,14 +2,18 @@
 // 50 cards of 1080 wide drawn for a manual package (cards on workers, files written, the whole
 // package), with the longest time the interface thread was busy meanwhile; the same cards one
 // after the other for comparison; a 50-article Catalogue.pdf; and a card answered from the
-// dialog's cache. Prints one table.
+// dialog's cache; and a photo's confirmation and the approval ticked on a 50-article review of 150
+// photo tiles, against the whole review drawn again. Prints one table.
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "sharing/catalogue_cards.h"
+#include "kit/theme.h"
+#include "sharing/share_dialog_screen.h"
 #include "sharing/share_package.h"
 #include "support/await_task.h"
 #include "bench_support.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThreadPool>
@@ -25,6 +29,9 @@ constexpr int kCards = 50;
 constexpr int kSeedArticles = 400;
 constexpr int kRepeats = 3;
 constexpr int kHitRepeats = 2000;
+constexpr int kPhotosEach = 3;
+constexpr int kTicks = 15;
+constexpr int kRebuilds = 4;
 
 // An approved share of the first 50 articles with a photo, and their photo bytes from the stand-in.
 std::pair<Json, SharePhotoBytes> demoShare(SalesApi& api)
@@ -100,8 +107,83 @@ void row(const char* name, const Spread& total, const Spread& stall, const std::
               << total.median << std::setw(10) << total.max << std::setw(12) << stall.max << "   " << note << "\n";
 }
 
+// What a change costs the interface thread, with the layout, painting and deletions it queues.
+template <typename Change>
+double changeMs(Change change)
+{
+    QElapsedTimer timer;
+    timer.start();
+    change();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    return msSince(timer);
+}
+
+// The share's items as a review of three photos each, the demo photo behind all three.
+void measureReviewTicks(SalesApi& api, const Json& share, const SharePhotoBytes& photos)
+{
+    QWidget window;
+    window.resize(1400, 900);
+    window.show();
+    CatalogueShareSetup setup;
+    setup.api = &api;
+    Json preview = {{"reviewToken", "bench"}, {"workspace", share["workspace"]}, {"customer", share["customer"]},
+                    {"warnings", Json::array()}, {"items", Json::array()}};
+    SharePhotoBytes reviewed;
+    QStringList keys;
+    for (const Json& item : share["items"]) {
+        const QString id = qs(jsonText(item["id"]));
+        setup.articleIds << id;
+        Json shown = item;
+        shown["photos"] = Json::array();
+        for (int n = 0; n < kPhotosEach; ++n) {
+            const std::string photoId = n == 0 ? "primary" : "p" + std::to_string(n + 1);
+            shown["photos"].push_back({{"photoId", photoId}, {"version", item["photoVersion"]}, {"label", ""}});
+            keys << CatalogueShareDialogState::photoKey(id, shown["photos"].back());
+            reviewed.insert(keys.back(), photos.value(id));
+        }
+        preview["items"].push_back(shown);
+    }
+    CatalogueShareDialog dialog(std::move(setup), &window);
+    dialog.show();
+    CatalogueShareDialogState& state = dialog.state();
+    const Json customer = {{"id", "c1"}, {"customerId", "c1"}, {"company", "Bench customer"}, {"phone", "9876543210"}};
+    state.choosingCustomers = false;
+    state.recipients = CatalogueRecipients(std::vector<Json>{customer});
+    state.recipients->rows = {customer};
+    state.activeRecipient = customer;
+    state.preview = preview;
+    state.previews.insert(QStringLiteral("c1"), preview);
+    state.photoBytes = reviewed;
+    emit state.changed();
+    spin([&] { return dialog.images().pending() == 0; }, "review photos decoded");
+    QCoreApplication::processEvents();
+
+    const auto tickOf = [&](const QString& name) { return dialog.card()->findChild<QCheckBox*>(name); };
+    std::vector<double> ticks, approvals, rebuilds;
+    for (int n = 0; n < kTicks; ++n) {
+        QCheckBox* box = tickOf(QStringLiteral("share-confirm-") + keys[n * 7 % keys.size()]);
+        if (!box) throw std::runtime_error("no photo tick on the review");
+        ticks.push_back(changeMs([&] { box->click(); }));
+    }
+    for (int n = 0; n < kTicks; ++n) {
+        QCheckBox* box = tickOf(QStringLiteral("share-approve"));
+        if (!box) throw std::runtime_error("no approval tick on the review");
+        approvals.push_back(changeMs([&] { box->click(); }));
+    }
+    for (int n = 0; n < kRebuilds; ++n)
+        rebuilds.push_back(changeMs([&] { state.setMode(n % 2 ? QStringLiteral("api") : QStringLiteral("manual")); }));
+    dialog.done(0);
+
+    const std::string tiles = std::to_string(keys.size()) + " photo tiles";
+    row("review: a photo confirmed", spread(ticks), spread(ticks), tiles + ", tile and controls changed in place");
+    row("review: approval ticked", spread(approvals), spread(approvals), "the control area drawn again");
+    row("review: drawn again (mode switched)", spread(rebuilds), spread(rebuilds), "unchanged articles taken over");
+}
+
 void measure(SalesApi& api)
 {
+    applyTheme(*qApp);
     QElapsedTimer fetching;
     fetching.start();
     const auto [share, photos] = demoShare(api);
@@ -162,6 +244,7 @@ void measure(SalesApi& api)
     std::cout << std::left << std::setw(46) << "card cache hit (us)" << std::right << std::fixed << std::setprecision(1)
               << std::setw(10) << hit.median << std::setw(10) << hit.max << "   key built from the card, " << kHitRepeats
               << " times\n";
+    measureReviewTicks(api, share, photos);
 }
 
 }  // namespace

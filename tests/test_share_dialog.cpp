@@ -345,8 +345,9 @@ private slots:
         QTest::keyClick(last, Qt::Key_Space);
         QVERIFY(state().confirmedPhotos.contains(QStringLiteral("a-8::p2")));
         QCOMPARE(m_dialog->stageArea()->verticalScrollBar()->value(), value);
+        // Ticked in place: the same control, now ticked.
         auto* now = shown<QCheckBox>(card(), QStringLiteral("share-confirm-a-8::p2"));
-        QVERIFY(now != last);
+        QCOMPARE(now, last);
         QVERIFY(now->isChecked());
         // The articles that look the same are taken over, not drawn again.
         QCOMPARE(shown(card(), QStringLiteral("share-item-a-1")), first);

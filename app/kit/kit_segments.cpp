@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kIconGap = Space::s;
+// Room at either side of a segment's mark and text, as the segment button's kind pads its text.
+constexpr int kSidePadding = Space::l;
 constexpr auto kValueProperty = "segmentValue";
 
 // A segment paints its own part of the switch's one rounded outline, so neighbours join
@@ -29,6 +31,14 @@ public:
         setProperty(kValueProperty, segment.value);
         setObjectName(QStringLiteral("segment-") + segment.value);
         setAccessibleName(segment.text);
+    }
+
+    // The mark, its gap and the whole text with the padding at both sides: what the drawing
+    // below lays out, so a segment at this width shows all of its text.
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const QSize standard = QPushButton::sizeHint();
+        return {contentWidth(text()) + 2 * kSidePadding, standard.height()};
     }
 
 protected:
@@ -61,11 +71,13 @@ protected:
                                           : tone(isChecked() ? Palette::primary : Palette::text);
         const QFontMetrics metrics(font());
         const bool hasIcon = !icon().isNull();
-        const int room = width() - 16 - (hasIcon ? iconSize().width() + kIconGap : 0);
-        const QString shown = metrics.elidedText(text(), Qt::ElideRight, std::max(0, room));
+        const int markWidth = contentWidth(QString());
+        const int room = width() - 2 * kSidePadding - markWidth;
+        const QString shown = metrics.horizontalAdvance(text()) <= room
+                                  ? text()
+                                  : metrics.elidedText(text(), Qt::ElideRight, std::max(0, room));
         const int textWidth = metrics.horizontalAdvance(shown);
-        const int total = (hasIcon ? iconSize().width() + kIconGap : 0) + textWidth;
-        int left = std::max(8, (width() - total) / 2);
+        int left = std::max(kSidePadding, (width() - markWidth - textWidth) / 2);
         if (hasIcon) {
             const QPixmap pixmap = icon().pixmap(iconSize(), devicePixelRatioF(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
             painter.drawPixmap(QRect(QPoint(left, (height() - iconSize().height()) / 2), iconSize()), pixmap);
@@ -73,7 +85,15 @@ protected:
         }
         painter.setFont(font());
         painter.setPen(label);
-        painter.drawText(QRect(left, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+        painter.drawText(QRect(left, 0, std::max(textWidth, room) + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    }
+
+private:
+    // The mark with its gap, if any, and the text.
+    [[nodiscard]] int contentWidth(const QString& shown) const
+    {
+        const int mark = icon().isNull() ? 0 : iconSize().width() + kIconGap;
+        return mark + (shown.isEmpty() ? 0 : QFontMetrics(font()).horizontalAdvance(shown));
     }
 };
 

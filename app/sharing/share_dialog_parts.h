@@ -167,6 +167,8 @@ QPushButton* placeButton(QLayout* layout, QPushButton* button, const QString& na
 [[nodiscard]] QWidget* shareReviewArea(ShareScreen screen, QWidget* parent);
 [[nodiscard]] QWidget* shareSendingArea(ShareScreen screen, QWidget* parent);
 [[nodiscard]] QWidget* sharePreparedArea(ShareScreen screen, QWidget* parent);
+// Brings the photo confirmations drawn under `root` (ticks and tile frames) to the state's.
+void shareShowConfirmations(const CatalogueShareDialogState& state, QWidget* root);
 // The bottom control area as the state describes it.
 [[nodiscard]] QWidget* shareControlsArea(CatalogueShareDialogState& state, const ShareControls& controls,
                                          QWidget* parent);

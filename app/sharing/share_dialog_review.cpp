@@ -11,7 +11,8 @@
 #include "sharing/share_dialog_parts.h"
 #include "sharing/share_dialog_state.h"
 
-#include <QFontMetrics>
+#include <QCheckBox>
+#include <QSignalBlocker>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,8 +32,6 @@ constexpr qreal kTileBorder = 1.5;
 // Photos are decoded at twice their box, sharp on a screen of double density.
 constexpr int kDecodeScale = 2;
 constexpr int kWidestPhoto = 900;
-// A segment's side padding, the gap after its mark and a little spare.
-constexpr int kSegmentRoom = Space::x5l;
 
 struct DetailChoice
 {
@@ -49,6 +48,9 @@ bool offered(const CatalogueShareDialogState& state, const QString& key)
     return true;
 }
 
+// Names the photo a tile or a confirmation tick stands for, so a tick redraws only its own.
+constexpr auto kConfirmsProperty = "sharePhotoKey";
+
 // A photo tile's frame: green once the photo is confirmed, red until then.
 class PhotoTile : public QWidget
 {
@@ -56,6 +58,13 @@ public:
     PhotoTile(bool confirmed, QWidget* parent) : QWidget(parent), m_confirmed(confirmed)
     {
         setFixedWidth(kTileWidth);
+    }
+
+    void setConfirmed(bool confirmed)
+    {
+        if (confirmed == m_confirmed) return;
+        m_confirmed = confirmed;
+        update();
     }
 
 protected:
@@ -76,6 +85,16 @@ private:
 void redraw(CatalogueShareDialogState& state)
 {
     emit state.changed();
+}
+
+// A confirmation tick, known by its photo.
+QWidget* confirmRow(CatalogueShareDialogState& state, const QString& key, const QString& text, QWidget* parent,
+                    qreal size, int lines = 0)
+{
+    QWidget* row = tickRow(QStringLiteral("share-confirm-") + key, text, QString(), state.confirmedPhotos.contains(key),
+                           !state.busy, [&state, key](bool on) { state.setPhotoConfirmed(key, on); }, parent, size, lines);
+    if (auto* box = row->findChild<QCheckBox*>()) box->setProperty(kConfirmsProperty, key);
+    return row;
 }
 
 
@@ -136,9 +155,7 @@ QWidget* photoArea(ShareScreen& screen, const Json& item, QWidget* parent)
         down->addWidget(photoImage(screen, key, bytes, kSinglePhotoHeight, area));
         const QString label = photoLabel(photos.front());
         const QString text = QStringLiteral("Confirm photo") + (label.isEmpty() ? QString() : QStringLiteral(" · ") + label);
-        down->addWidget(tickRow(QStringLiteral("share-confirm-") + key, text, QString(), state.confirmedPhotos.contains(key),
-                                !state.busy, [&state, key](bool on) { state.setPhotoConfirmed(key, on); }, area,
-                                TextSize::label));
+        down->addWidget(confirmRow(state, key, text, area, TextSize::label));
         return area;
     }
 
@@ -150,6 +167,7 @@ QWidget* photoArea(ShareScreen& screen, const Json& item, QWidget* parent)
         const bool confirmed = state.confirmedPhotos.contains(key);
         auto* tile = new PhotoTile(confirmed, area);
         tile->setObjectName(QStringLiteral("share-photo-tile-") + key);
+        tile->setProperty(kConfirmsProperty, key);
         QVBoxLayout* inside = column(tile, Space::xs);
         inside->setContentsMargins(Space::xs, Space::xs, Space::xs, Space::xs);
         const QByteArray bytes = bytesOf(index, key);
@@ -160,15 +178,14 @@ QWidget* photoArea(ShareScreen& screen, const Json& item, QWidget* parent)
             label = textAt(photo, "photoId") == QLatin1String("primary") || textAt(photo, "photoId").isEmpty()
                         ? QStringLiteral("Primary")
                         : QStringLiteral("Photo %1").arg(index + 1);
-        inside->addWidget(tickRow(QStringLiteral("share-confirm-") + key, QStringLiteral("Confirm · ") + label, QString(),
-                                  confirmed, !state.busy, [&state, key](bool on) { state.setPhotoConfirmed(key, on); }, tile,
-                                  TextSize::micro, 2));
+        inside->addWidget(confirmRow(state, key, QStringLiteral("Confirm · ") + label, tile, TextSize::micro, 2));
         tiles->addWidget(tile);
     }
     return area;
 }
 
-// What an item's panel shows: the item, and for each photo its bytes and confirmation.
+// What an item's panel shows: the item, and for each photo its bytes. Confirmations are not part
+// of it: they are brought to the state's on every drawing.
 QString itemLook(const ShareScreen& screen, const Json& item)
 {
     const CatalogueShareDialogState& state = screen.state;
@@ -179,8 +196,7 @@ QString itemLook(const ShareScreen& screen, const Json& item)
         const QString key = CatalogueShareDialogState::photoKey(itemId, photos[index]);
         QByteArray bytes = state.photoBytes.value(key);
         if (bytes.isEmpty() && index == 0) bytes = state.photoBytes.value(itemId);
-        look += QLatin1Char('|') + key + (state.confirmedPhotos.contains(key) ? QStringLiteral("+") : QStringLiteral("-")) +
-                bytesIdentity(bytes);
+        look += QLatin1Char('|') + key + bytesIdentity(bytes);
     }
     return look;
 }
@@ -242,10 +258,6 @@ KitSegments* modeChoice(CatalogueShareDialogState& state, QWidget* parent)
     for (const Mode& mode : modes)
         if (QPushButton* segment = choice->segment(QString::fromLatin1(mode.value))) {
             segment->setEnabled(state.can(QString::fromLatin1(mode.right)));
-            // A segment with a mark is drawn with more room than its button asks for: without it
-            // the text would be cut.
-            const int text = QFontMetrics(segment->font()).horizontalAdvance(segment->text());
-            segment->setMinimumWidth(std::max(segment->sizeHint().width(), text + segment->iconSize().width() + kSegmentRoom));
         }
     choice->setEnabled(!state.busy);
     QObject::connect(choice, &KitSegments::chosen, parent, [&state](const QString& value) { state.setMode(value); });
@@ -283,6 +295,23 @@ void addSendingNotes(CatalogueShareDialogState& state, QVBoxLayout* down, QWidge
 }
 
 }  // namespace
+
+void shareShowConfirmations(const CatalogueShareDialogState& state, QWidget* root)
+{
+    for (QWidget* widget : root->findChildren<QWidget*>()) {
+        const QVariant key = widget->property(kConfirmsProperty);
+        if (!key.isValid()) continue;
+        const bool confirmed = state.confirmedPhotos.contains(key.toString());
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            if (box->isChecked() == confirmed) continue;
+            // Shown as the state holds it, not a new choice.
+            const QSignalBlocker quiet(box);
+            box->setChecked(confirmed);
+        } else if (auto* tile = dynamic_cast<PhotoTile*>(widget)) {
+            tile->setConfirmed(confirmed);
+        }
+    }
+}
 
 QWidget* shareDetailsArea(ShareScreen screen, QWidget* parent)
 {

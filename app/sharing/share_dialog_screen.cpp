@@ -86,6 +86,89 @@ void restoreFocus(QWidget* root, const HeldFocus& held, QWidget* fallback)
     if (fallback) fallback->setFocus(Qt::OtherFocusReason);
 }
 
+// Everything the dialog's drawing reads of the state, but the photo confirmations and the
+// approval tick, which the drawing takes over in place.
+class Look
+{
+public:
+    Look& operator<<(const QString& text)
+    {
+        m_text += text;
+        m_text += QLatin1Char('\x1f');
+        return *this;
+    }
+    Look& operator<<(bool on) { return *this << (on ? QStringLiteral("1") : QStringLiteral("0")); }
+    Look& operator<<(int number) { return *this << QString::number(number); }
+    Look& operator<<(const Json& value) { return *this << qs(value.dump()); }
+    template <typename T>
+    Look& operator<<(const std::optional<T>& value)
+    {
+        if (!value) return *this << QStringLiteral("-");
+        return *this << true << *value;
+    }
+    Look& operator<<(const QStringList& list) { return *this << int(list.size()) << list.join(QLatin1Char('\x1e')); }
+    Look& operator<<(const QSet<QString>& set)
+    {
+        QStringList sorted(set.cbegin(), set.cend());
+        sorted.sort();
+        return *this << sorted;
+    }
+    template <typename V>
+    Look& operator<<(const QHash<QString, V>& map)
+    {
+        QStringList keys = map.keys();
+        keys.sort();
+        *this << int(keys.size());
+        for (const QString& key : std::as_const(keys)) *this << key << map.value(key);
+        return *this;
+    }
+    Look& operator<<(const QByteArray& bytes) { return *this << bytesIdentity(bytes); }
+    [[nodiscard]] const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+// The rights the drawing asks for.
+constexpr const char* kShownRights[] = {"catalogue.photos",       "catalogue.rates",        "catalogue.stock",
+                                        "whatsapp.send",          "catalogue.share_manual", "catalogue.share_export",
+                                        "catalogue.share_multiple"};
+
+QString stateLook(const CatalogueShareDialogState& s)
+{
+    Look look;
+    for (const char* right : kShownRights) look << s.can(QString::fromLatin1(right)) << s.can(QString::fromLatin1(right), false);
+    const CatalogueBatches& b = s.batches;
+    look << b.ids << b.done << b.attempted << b.statuses << b.labels << b.batchSize << b.current;
+    look << s.handedOverIds << s.chatPhone << int(s.chosenCustomers.size());
+    for (const auto& [id, entry] : s.chosenCustomers) look << id << entry;
+    look << s.recipients.has_value();
+    if (s.recipients) {
+        look << int(s.recipients->rows.size());
+        for (const Json& row : s.recipients->rows) look << row;
+        look << int(s.recipients->statuses.size());
+        QStringList rows = s.recipients->statuses.keys();
+        rows.sort();
+        for (const QString& row : std::as_const(rows)) look << row << s.recipients->statuses.value(row);
+        look << s.recipients->completed << s.recipients->errors << s.recipients->started;
+    }
+    look << s.previews << s.approvals << s.deliveries << s.choosingCustomers << s.apiSending << s.activeRecipient
+         << s.preview << s.approval << s.whatsappStatus << s.delivery << s.openDeliveries << s.deliveryByItem
+         << s.deliveryRows << s.fields << s.photoBytes << s.includePhotos << s.busy << s.textOnlyCards << s.mode
+         << s.manualQueue << s.copyCards << s.priceFormat << s.rateLabelChoice << s.error << s.preparedFolder
+         << s.selectedPhotos << s.refreshing << s.pollTicks << s.polling();
+    return look.text();
+}
+
+QString controlsLook(const CatalogueShareDialogState& s, const ShareControls& c)
+{
+    Look look;
+    look << c.confirmLineShown << c.photosRemaining << c.confirmLineText << c.approvalShown << c.approvalText
+         << c.secondaryShown << c.secondaryText << c.secondaryEnabled << c.primaryText << c.primaryEnabled << c.busy
+         << s.approved;
+    return look.text();
+}
+
 }  // namespace
 
 CatalogueShareDialog::CatalogueShareDialog(CatalogueShareSetup setup, QWidget* window)
@@ -193,12 +276,39 @@ void CatalogueShareDialog::reject()
 
 void CatalogueShareDialog::redraw()
 {
+    const QString look = stateLook(*m_state);
+    const ShareControls controls = m_state->controls();
+    const QString controlsDrawn = controlsLook(*m_state, controls);
+    const bool sameState = look == m_drawnLook;
+    const bool sameControls = controlsDrawn == m_drawnControls;
+    m_drawnLook = look;
+    m_drawnControls = controlsDrawn;
+    closeButton()->setEnabled(!m_state->busy);
+
+    // A tick on the review changes its own tile and the control area: the rest stays drawn.
+    const bool inPlace = sameState && m_state->stage() == ShareStage::Reviewing && m_drawnStage == ShareStage::Reviewing &&
+                         m_drawnRecipient == rowId(m_state->activeRecipient) && m_scroll && m_scroll->widget() &&
+                         m_topContent;
+    if (inPlace) {
+        shareShowConfirmations(*m_state, m_scroll->widget());
+        if (sameControls) return;
+        QWidget* focused = window()->focusWidget();
+        const bool inControls = focused && m_controls && m_controls->isAncestorOf(focused);
+        const HeldFocus held = inControls ? heldFocus(m_controls) : HeldFocus{};
+        m_bottom->parentWidget()->setUpdatesEnabled(false);
+        drawControls(controls);
+        restoreFocus(m_bottom->parentWidget(), held, nullptr);
+        m_bottom->parentWidget()->setUpdatesEnabled(true);
+        return;
+    }
+
     const HeldFocus held = heldFocus(card());
     card()->setUpdatesEnabled(false);
-    closeButton()->setEnabled(!m_state->busy);
     drawTop();
     drawStage();
-    drawControls();
+    // Articles taken over from the last drawing show their ticks as the state holds them now.
+    if (m_scroll && m_scroll->widget()) shareShowConfirmations(*m_state, m_scroll->widget());
+    drawControls(controls);
     restoreFocus(card(), held, m_scroll ? static_cast<QWidget*>(m_scroll) : card());
     card()->setUpdatesEnabled(true);
 }
@@ -338,10 +448,10 @@ QWidget* CatalogueShareDialog::finishedLines(QWidget* parent)
     return lines;
 }
 
-void CatalogueShareDialog::drawControls()
+void CatalogueShareDialog::drawControls(const ShareControls& described)
 {
     retire(m_controls);
-    QWidget* controls = shareControlsArea(*m_state, m_state->controls(), m_bottom->parentWidget());
+    QWidget* controls = shareControlsArea(*m_state, described, m_bottom->parentWidget());
     m_bottom->addWidget(controls);
     controls->show();
     m_controls = controls;

@@ -14,7 +14,8 @@
 class QVBoxLayout;
 
 // The "Share selected articles" dialog. It holds the dialog's state and draws its body again from
-// that state after every change; only its own controls close it.
+// that state after every change, but for a tick on the review, which changes its tile and the
+// control area in place; only its own controls close it.
 class CatalogueShareDialog : public DialogFrame
 {
     Q_OBJECT
@@ -48,7 +49,7 @@ private:
     void placeShareCard();
     void drawTop();
     void drawStage();
-    void drawControls();
+    void drawControls(const ShareControls& described);
     [[nodiscard]] QWidget* stageContent();
     [[nodiscard]] QWidget* finishedLines(QWidget* parent);
 
@@ -65,4 +66,7 @@ private:
     QPointer<QScrollArea> m_scroll;
     std::optional<ShareStage> m_drawnStage;
     QString m_drawnRecipient;
+    // What the last drawing showed of the state and of its control area.
+    QString m_drawnLook;
+    QString m_drawnControls;
 };
