@@ -57,18 +57,6 @@ QFont withFamilies(QFont font, const QStringList& families, QFont::Weight weight
 
 }  // namespace
 
-void loadShareFonts()
-{
-    const std::lock_guard lock(loadLock);
-    if (loaded) return;
-    const QString folder = fontFolder();
-    for (const char* file : kFontFiles) {
-        const int id = QFontDatabase::addApplicationFont(folder + QLatin1String(file));
-        if (id < 0 || QFontDatabase::applicationFontFamilies(id).isEmpty()) throw ApiException(kUnreadable);
-    }
-    loaded = true;
-}
-
 QCoro::Task<void> prepareShareFonts()
 {
     {

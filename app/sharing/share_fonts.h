@@ -8,11 +8,9 @@
 // The fonts the cards and the catalogue PDF draw with, loaded once from the program's own
 // assets/fonts (never the system's), so a card is laid out the same on every machine: Liberation
 // Sans in place of the cards' Windows family, Noto Sans Devanagari for the Hindi it lacks.
-// Call on the interface thread before drawing; throws ApiException (status 0) when a font file is
-// missing or unreadable.
-void loadShareFonts();
-// The same with the files read on a worker, so the interface thread never waits on the disk; the
-// fonts are registered on the calling thread. Completes at once when they are loaded.
+// The files are read on a worker, so the interface thread never waits on the disk, and registered
+// on the calling thread before drawing; throws ApiException (status 0) when a font file is missing
+// or unreadable. Completes at once when they are loaded.
 QCoro::Task<void> prepareShareFonts();
 
 // The families to ask for, the base family first and the Devanagari fallback after it.
