@@ -1,4 +1,6 @@
 // The one symbol the host resolves: builds the application inside the host's window.
+#include "host_bridge.h"
+#include "api/native_channel.h"
 #include "shell/entry_page.h"
 #include "kit/theme.h"
 
@@ -6,11 +8,13 @@
 #include <QLocale>
 #include <QMainWindow>
 
-extern "C" __attribute__((visibility("default"))) int nabru_app_start(QMainWindow* window, int argc, char** argv)
+extern "C" __attribute__((visibility("default"))) int nabru_app_start(QMainWindow* window, const NabruHostMessenger* messenger,
+                                                                      int argc, const char* const* argv)
 {
+    static_assert(std::is_same_v<decltype(&nabru_app_start), NabruAppStart>);
     bool demo = false;
-    for (int i = 1; i < argc; ++i)
-        demo = demo || QString::fromLocal8Bit(argv[i]) == QStringLiteral("--demo");
+    for (int i = 0; i < argc; ++i) demo = demo || QString::fromUtf8(argv[i]) == QStringLiteral("--demo");
+    bindHostMessenger(messenger);
     // The one supported locale.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     applyTheme(*qApp);

@@ -4,6 +4,7 @@
 // until then. The library hides its classes: the shell is recognised from outside by its
 // object name, through an event filter on the application.
 #include "bench_watchdog.h"
+#include "host_bridge.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,8 +17,6 @@
 
 namespace {
 
-using AppStart = int (*)(QMainWindow* window, int argc, char** argv);
-constexpr auto kEntryPoint = "nabru_app_start";
 constexpr auto kShellName = "workspace-shell";
 
 bool insideShell(const QObject* object)
@@ -68,12 +67,13 @@ int main(int argc, char** argv)
     window.resize(1400, 900);
 
     QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so")));
-    auto start = reinterpret_cast<AppStart>(library.resolve(kEntryPoint));
+    auto start = reinterpret_cast<NabruAppStart>(library.resolve(kNabruAppStartSymbol));
     if (!start) {
         std::fprintf(stderr, "%s\n", qPrintable(library.errorString()));
         return 1;
     }
-    if (const int failed = start(&window, argc, argv)) return failed;
+    // No channels here: the probe shares nothing.
+    if (const int failed = start(&window, nullptr, argc - 1, argv + 1)) return failed;
     window.show();
     const int code = application.exec();
     watchdog.stop();

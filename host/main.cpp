@@ -1,35 +1,34 @@
-// The host: owns the application and its window, loads the application
-// library from data/app.so beside the program and hands it the command line.
+// The host: owns the application and its window, loads the application library from data/app.so
+// beside the program and hands it the command line.
+#include "host_arguments.h"
+#include "host_bridge.h"
+#include "host_messenger.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QLibrary>
 #include <QMainWindow>
-#include <QMessageBox>
-
-namespace {
-
-using AppStart = int (*)(QMainWindow* window, int argc, char** argv);
-constexpr auto kEntryPoint = "nabru_app_start";
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    // Taken before Qt sees them: the application object gets the program name only.
+    const CapturedArguments captured = captureArguments(argc, argv);
+    const std::vector<std::string> arguments = decodeArguments(captured.arguments);
+    QtProgramArguments qtArguments(captured.programName);
+    QApplication application(qtArguments.argc(), qtArguments.argv());
     QApplication::setApplicationName(QStringLiteral("Nabru Radod ER"));
 
+    HostMessenger messenger;
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Nabru Radod ER"));
     window.resize(1400, 900);
 
     QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so")));
-    auto start = reinterpret_cast<AppStart>(library.resolve(kEntryPoint));
-    if (!start) {
-        QMessageBox::critical(nullptr, window.windowTitle(),
-                              QStringLiteral("The application files are damaged: %1").arg(library.errorString()));
-        return 1;
-    }
-    if (const int failed = start(&window, argc, argv)) return failed;
+    auto start = reinterpret_cast<NabruAppStart>(library.resolve(kNabruAppStartSymbol));
+    if (!start) return kExitWindowFailed;
+    std::vector<const char*> entry;
+    for (const std::string& argument : arguments) entry.push_back(argument.c_str());
+    if (start(&window, messenger.bridge(), int(entry.size()), entry.data()) != 0) return kExitWindowFailed;
     window.show();
     return application.exec();
 }

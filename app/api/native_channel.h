@@ -36,9 +36,15 @@ public:
         : std::runtime_error("no handler for channel " + channel.toStdString()) {}
 };
 
+struct NabruHostMessenger;
+
+// The host program's messenger: a channel without a handler of its own here goes to the host,
+// encoded by the method codec. Null unbinds it.
+void bindHostMessenger(const NabruHostMessenger* messenger);
+
 // Registers the host's handler of a channel, replacing an earlier one; an empty handler removes it.
 void registerNativeChannel(const QString& channel, NativeMethodHandler handler);
 [[nodiscard]] bool hasNativeChannel(const QString& channel);
 // Calls a method and completes with the host's answer; throws NativeChannelMissing without a
-// handler. A failure the handler throws passes unchanged.
+// handler here and without a host messenger. A failure the handler throws passes unchanged.
 QCoro::Task<NativeMethodAnswer> invokeNativeMethod(QString channel, QString method, Json argument);
