@@ -215,6 +215,26 @@ private slots:
                          "article or choose a smaller \"Items per batch\", then prepare the batch again."));
     }
 
+    void moreThanFiftyPhotosOfOneArticleAreRefused()
+    {
+        // 50 photos of one article are what the host takes: numbered up to 50.
+        std::vector<Json> articles{article(1, 1), article(2, 50)};
+        touch(at(QStringLiteral("01-card.png")));
+        touch(at(QStringLiteral("02-card.png")));
+        for (int p = 2; p <= 50; ++p) touch(at(QStringLiteral("02-%1-card.png").arg(p)));
+        const auto fifty = settle(catalogueCardFiles(folder(), articles));
+        QVERIFY2(fifty.ok(), qPrintable(fifty.message()));
+        QCOMPARE(QFileInfo(fifty.value->last()).fileName(), QString("02-50-card.png"));
+
+        // A 51st card would be named "02-51-card.png", which the host refuses without saying why.
+        articles[1] = article(2, 51);
+        touch(at(QStringLiteral("02-51-card.png")));
+        const auto over = settle(catalogueCardFiles(folder(), articles));
+        QVERIFY(over.done && !over.value);
+        QCOMPARE(over.message(), QString("Article 02 has 51 photos ticked, more than the 50 Windows can share for one "
+                                         "article. Tick fewer of its photos, then prepare the batch again."));
+    }
+
     void handoffAnswers_data()
     {
         QTest::addColumn<QString>("kind");     // "value", "error" or "not implemented"

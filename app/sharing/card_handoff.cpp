@@ -18,8 +18,9 @@ namespace {
 
 constexpr auto kChannel = "corvelo/catalogue-share";
 constexpr int kMostArticles = 50;
-// What the host takes in one list.
+// What the host takes in one list, and of one article.
 constexpr int kMostCards = 650;
+constexpr int kMostArticleCards = 50;
 constexpr int kFewestDigits = 7;
 constexpr int kMostDigits = 15;
 constexpr int kMostMessage = 6000;
@@ -125,7 +126,15 @@ QCoro::Task<QStringList> catalogueCardFiles(QString folder, std::vector<Json> ar
         const std::optional<qint64> number = articleNumber(article);
         if (!number || *number < 1 || *number > kMostArticles) fail(kInvalidOrder);
         numbers.push_back(int(*number));
-        cards += cardCount(article);
+        const qsizetype count = cardCount(article);
+        // The host takes photo numbers up to 50 only; said here with the article it is about.
+        if (count > kMostArticleCards)
+            throw ApiException(QStringLiteral("Article %1 has %2 photos ticked, more than the %3 Windows can share for one "
+                                              "article. Tick fewer of its photos, then prepare the batch again.")
+                                   .arg(twoDigits(int(*number)))
+                                   .arg(count)
+                                   .arg(kMostArticleCards));
+        cards += count;
     }
     // The host refuses longer lists with a message that does not say why; refused here, before
     // anything is handed over, with what to do about it.
