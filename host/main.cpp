@@ -9,6 +9,8 @@
 #include <QLibrary>
 #include <QMainWindow>
 
+#include <cstdio>
+
 int main(int argc, char** argv)
 {
     // Taken before Qt sees them: the application object gets the program name only.
@@ -25,7 +27,11 @@ int main(int argc, char** argv)
 
     QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so")));
     auto start = reinterpret_cast<NabruAppStart>(library.resolve(kNabruAppStartSymbol));
-    if (!start) return kExitWindowFailed;
+    if (!start) {
+        // Seen only with a console; the window never opened.
+        std::fprintf(stderr, "nabru_sales: %s\n", qPrintable(library.errorString()));
+        return kExitWindowFailed;
+    }
     std::vector<const char*> entry;
     for (const std::string& argument : arguments) entry.push_back(argument.c_str());
     if (start(&window, messenger.bridge(), int(entry.size()), entry.data()) != 0) return kExitWindowFailed;
