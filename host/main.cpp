@@ -3,8 +3,10 @@
 #include "host_arguments.h"
 #include "host_bridge.h"
 #include "host_messenger.h"
+#include "share_self_check.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
 #include <QMainWindow>
@@ -16,6 +18,13 @@ int main(int argc, char** argv)
     // Taken before Qt sees them: the application object gets the program name only.
     const CapturedArguments captured = captureArguments(argc, argv);
     const std::vector<std::string> arguments = decodeArguments(captured.arguments);
+    if (const std::optional<QString> folder = verifyCatalogueShareFolder(arguments)) {
+        // No window and no application: only the bus needs an application object. Nothing is printed.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        QtProgramArguments checkArguments(captured.programName);
+        QCoreApplication check(checkArguments.argc(), checkArguments.argv());
+        return selfCheckExitCode(host::verifyCatalogueShare(*folder));
+    }
     QtProgramArguments qtArguments(captured.programName);
     QApplication application(qtArguments.argc(), qtArguments.argv());
     QApplication::setApplicationName(QStringLiteral("Nabru Radod ER"));
