@@ -221,42 +221,60 @@ private slots:
     void closingEndsTheEventLoopOnlyWhenAsked_data()
     {
         QTest::addColumn<bool>("quitWhenClosed");
-        QTest::addColumn<bool>("destroy");
-        QTest::newRow("closed, flag set") << true << false;
-        QTest::newRow("destroyed, flag set") << true << true;
-        QTest::newRow("closed, flag clear") << false << false;
-        QTest::newRow("destroyed, flag clear") << false << true;
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("closed, flag set") << true << Step::Close << true;
+        QTest::newRow("destroyed, flag set") << true << Step::Destroy << true;
+        QTest::newRow("closed, flag clear") << false << Step::Close << false;
+        QTest::newRow("destroyed, flag clear") << false << Step::Destroy << false;
+        QTest::newRow("another top-level window closed, flag set") << true << Step::CloseOtherWindow << false;
     }
 
     void closingEndsTheEventLoopOnlyWhenAsked()
     {
         QFETCH(bool, quitWhenClosed);
-        QFETCH(bool, destroy);
+        QFETCH(Step, step);
+        QFETCH(bool, quits);
         auto* window = new HostWindow;
         QVERIFY(window->create(kTitle, QPoint(10, 10), kLogicalSize));
         window->setQuitWhenClosed(quitWhenClosed);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        // Alone it would hold the program open whatever the flag says.
+        QWidget other;
+        if (step == Step::CloseOtherWindow) {
+            other.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&other));
+        }
 
-        // The second step runs only if closing did not end the loop; dropped with its context otherwise.
+        // The window's own quit ends the loop at once, before the second step, which is dropped with its
+        // context then; Qt's quit after the last window is decided at once but ends the loop later.
         constexpr int kNotQuit = 7;
+        QSignalSpy lastWindowClosed(qApp, &QGuiApplication::lastWindowClosed);
         QObject steps;
         QMetaObject::invokeMethod(
             &steps,
             [&] {
-                if (destroy) {
+                if (step == Step::Destroy) {
                     delete window;
                     window = nullptr;
-                } else {
+                } else if (step == Step::Close) {
                     window->close();
+                } else {
+                    other.close();
                 }
                 QMetaObject::invokeMethod(&steps, [] { QCoreApplication::exit(kNotQuit); }, Qt::QueuedConnection);
             },
             Qt::QueuedConnection);
         const int code = QApplication::exec();
+        if (window) window->setQuitWhenClosed(false);
         delete window;
-        QCOMPARE(code, quitWhenClosed ? 0 : kNotQuit);
+        QCOMPARE(code == 0 || !lastWindowClosed.isEmpty(), quits);
+        if (!quits) QCOMPARE(code, kNotQuit);
     }
+
+private:
+    enum class Step { Close, Destroy, CloseOtherWindow };
 };
 
 int main(int argc, char** argv)

@@ -5,8 +5,11 @@
 
 #include "support/private_bus.h"
 #include "support/private_display.h"
+#include "support/shots.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
@@ -166,6 +169,39 @@ private slots:
         window.remakeNativeWindow();
         QVERIFY(window.winId() != first);
         QCOMPARE(themeVariant(window.winId()), kDark);
+    }
+
+    // The display is 1600 x 1000 with no window manager: the window's corner is where it was placed.
+    void shownCentredOnTheDisplay_data()
+    {
+        QTest::addColumn<bool>("content");
+        QTest::newRow("empty") << false;
+        QTest::newRow("with content") << true;
+    }
+
+    void shownCentredOnTheDisplay()
+    {
+        QFETCH(bool, content);
+        HostWindow window;
+        QVERIFY(window.create(kTitle, QPoint(10, 10), QSize(1440, 940)));
+        const QRect placed(80, 30, 1440, 940);
+        QCOMPARE(window.geometry(), placed);
+        if (content) {
+            auto* label = new QLabel(QStringLiteral("Nabru Radod ER"));
+            label->setAlignment(Qt::AlignCenter);
+            window.setCentralWidget(label);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QScreen* screen = window.screen();
+        const QRgb windowColour = window.palette().color(QPalette::Window).rgb();
+        const auto onDisplay = [screen] { return screen->grabWindow(0).toImage(); };
+        QTRY_COMPARE(onDisplay().pixel(placed.topLeft()), windowColour);
+        const QImage display = onDisplay();
+        QCOMPARE(display.pixel(placed.bottomRight()), windowColour);
+        QVERIFY(display.pixel(placed.topLeft() - QPoint(1, 1)) != windowColour);
+        QVERIFY(display.pixel(placed.bottomRight() + QPoint(1, 1)) != windowColour);
+        saveShot(display, QStringLiteral("host_window_on_x11_") + (content ? QStringLiteral("content") : QStringLiteral("empty")));
     }
 
     void withoutAPreferenceTheWindowIsLeftAlone_data()

@@ -11,8 +11,15 @@
 
 HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent)
 {
-    // Whether closing ends the program is this window's flag alone, not Qt's count of open windows.
-    setAttribute(Qt::WA_QuitOnClose, false);
+    setQuitWhenClosed(false);
+}
+
+void HostWindow::setQuitWhenClosed(bool quit)
+{
+    m_quitWhenClosed = quit;
+    // Qt's own count of open windows must see this one while it may end the program (so that closing a
+    // parentless dialog does not end it) and never see it otherwise.
+    setAttribute(Qt::WA_QuitOnClose, quit);
 }
 
 HostWindow::~HostWindow()

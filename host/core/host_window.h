@@ -21,7 +21,7 @@ public:
 
     // Closing the window then ends the application's event loop; off after construction, and then
     // closing or destroying the window quits nothing.
-    void setQuitWhenClosed(bool quit) { m_quitWhenClosed = quit; }
+    void setQuitWhenClosed(bool quit);
     [[nodiscard]] bool quitWhenClosed() const { return m_quitWhenClosed; }
 
     [[nodiscard]] ColorSchemeWatcher* colorSchemeWatcher() const { return m_colorScheme; }
