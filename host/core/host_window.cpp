@@ -17,8 +17,8 @@ HostWindow::HostWindow(QWidget* parent) : QMainWindow(parent)
 void HostWindow::setQuitWhenClosed(bool quit)
 {
     m_quitWhenClosed = quit;
-    // Qt's own count of open windows must see this one while it may end the program (so that closing a
-    // parentless dialog does not end it) and never see it otherwise.
+    // Qt's own count of open windows must see this one while it may end the program (else closing any
+    // other parentless window would end it) and never see it otherwise.
     setAttribute(Qt::WA_QuitOnClose, quit);
 }
 
@@ -59,7 +59,7 @@ void HostWindow::closeEvent(QCloseEvent* event)
 bool HostWindow::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);
-    // A native window made anew (Qt does that on some flag changes) starts without the property.
+    // A native window made anew starts without the title bar's mark.
     if (event->type() == QEvent::WinIdChange) applyColorScheme();
     return handled;
 }
