@@ -1,15 +1,17 @@
 // The host: owns the application and its window, loads the application library from data/app.so
 // beside the program and hands it the command line.
+#include "catalogue_share_channel.h"
 #include "host_arguments.h"
 #include "host_bridge.h"
 #include "host_messenger.h"
+#include "host_window.h"
 #include "share_self_check.h"
+#include "share_sheet.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLibrary>
-#include <QMainWindow>
 
 #include <cstdio>
 
@@ -29,12 +31,17 @@ int main(int argc, char** argv)
     QApplication application(qtArguments.argc(), qtArguments.argv());
     QApplication::setApplicationName(QStringLiteral("Nabru Radod ER"));
 
+    // Declared in the order they must outlive each other: the channel goes first, the library's
+    // code last.
     HostMessenger messenger;
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Nabru Radod ER"));
-    window.resize(1400, 900);
-
     QLibrary library(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/app.so")));
+    HostWindow window;
+    // Sized for the screen nearest the origin, centred on it, and hidden until the application
+    // has built its content.
+    if (!window.create(QStringLiteral("Nabru Radod ER"), QPoint(10, 10), QSize(1440, 940))) return kExitWindowFailed;
+    host::FileManagerShareSheet sheet;
+    const host::CatalogueShareChannel channel(messenger, &window, sheet);
+
     auto start = reinterpret_cast<NabruAppStart>(library.resolve(kNabruAppStartSymbol));
     if (!start) {
         // Seen only with a console; the window never opened.
@@ -44,6 +51,7 @@ int main(int argc, char** argv)
     std::vector<const char*> entry;
     for (const std::string& argument : arguments) entry.push_back(argument.c_str());
     if (start(&window, messenger.bridge(), int(entry.size()), entry.data()) != 0) return kExitWindowFailed;
+    window.setQuitWhenClosed(true);
     window.show();
     return application.exec();
 }

@@ -1,6 +1,9 @@
 // The real host program with a stand-in application library beside it: what the application is
 // given (its arguments untouched and in order, the messenger, a window not yet shown), the exit
 // codes, and calls travelling over the host's messenger.
+#include "support/private_bus.h"
+#include "test_host_share_support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -11,6 +14,9 @@
 #include <QtTest>
 
 namespace {
+
+constexpr auto kShareUnavailable =
+    "Windows could not prepare sharing. Use Copy all cards, open the customer chat and paste, or open the sharing folder.";
 
 struct HostRun
 {
@@ -112,8 +118,11 @@ private slots:
         QVERIFY(result.report.value(QStringLiteral("messenger")).toBool());
         // Built hidden; shown only once the application has built its content.
         QCOMPARE(result.report.value(QStringLiteral("visibleAtStart")).toBool(true), false);
-        QCOMPARE(result.report.value(QStringLiteral("window")).toObject().value(QStringLiteral("title")).toString(),
-                 QStringLiteral("Nabru Radod ER"));
+        const QJsonObject window = result.report.value(QStringLiteral("window")).toObject();
+        QCOMPARE(window.value(QStringLiteral("title")).toString(), QStringLiteral("Nabru Radod ER"));
+        // 1440 by 940 kept 16 pixels inside each edge of the offscreen screen's 800 by 800.
+        QCOMPARE(window.value(QStringLiteral("width")).toInt(), 768);
+        QCOMPARE(window.value(QStringLiteral("height")).toInt(), 768);
     }
 
     void anApplicationThatFailsToStartExitsWithOne()
@@ -131,6 +140,47 @@ private slots:
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.report.value(QStringLiteral("reply")).toObject().value(QStringLiteral("kind")).toString(),
                  QStringLiteral("not implemented"));
+    }
+
+    void theCatalogueShareChannelAnswersThroughTheHost_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("inOrder");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("copy") << QStringLiteral("copyFiles") << true << QStringLiteral("success");
+        QTest::newRow("share") << QStringLiteral("shareFiles") << true << QStringLiteral("success");
+        QTest::newRow("out of order") << QStringLiteral("copyFiles") << false << QStringLiteral("error");
+        QTest::newRow("another letter case") << QStringLiteral("ShareFiles") << true << QStringLiteral("not implemented");
+    }
+
+    void theCatalogueShareChannelAnswersThroughTheHost()
+    {
+        QFETCH(QString, method);
+        QFETCH(bool, inOrder);
+        QFETCH(QString, kind);
+        PrivateSessionBus bus;
+        QVERIFY(bus.start());
+        FakeFileManager fileManager;
+        QVERIFY(fileManager.start(bus.address()));
+        const CardFolder cards;
+        QVERIFY(cards.isValid());
+        QStringList paths = cards.make({QStringLiteral("01-card.png"), QStringLiteral("01-2-card.png"), QStringLiteral("02-card.png")});
+        if (!inOrder) std::swap(paths[0], paths[2]);
+
+        const HostRun result = run({}, {{QStringLiteral("NABRU_FAKE_APP_CALL"), method},
+                                        {QStringLiteral("NABRU_FAKE_APP_FILES"), paths.join(u'\n')},
+                                        {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(bus.address())}});
+        QCOMPARE(result.exitCode, 0);
+        const QJsonObject reply = result.report.value(QStringLiteral("reply")).toObject();
+        QCOMPARE(reply.value(QStringLiteral("kind")).toString(), kind);
+        if (kind == QStringLiteral("success")) QCOMPARE(reply.value(QStringLiteral("result")), QJsonValue(true));
+        if (kind == QStringLiteral("error")) {
+            QCOMPARE(reply.value(QStringLiteral("code")).toString(), QStringLiteral("share_unavailable"));
+            QCOMPARE(reply.value(QStringLiteral("message")).toString(), QString(kShareUnavailable));
+        }
+        // Only a share that was accepted reaches the file manager, with the cards in their order.
+        const QStringList shown = method == QStringLiteral("shareFiles") ? QStringList{showItemsLine(paths)} : QStringList{};
+        QCOMPARE(fileManager.calls(), shown);
     }
 
     void withoutTheApplicationLibraryExitsWithOne()
