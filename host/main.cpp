@@ -3,6 +3,7 @@
 #include "catalogue_share_channel.h"
 #include "host_arguments.h"
 #include "host_bridge.h"
+#include "host_icon.h"
 #include "host_messenger.h"
 #include "host_window.h"
 #include "share_self_check.h"
@@ -30,6 +31,8 @@ int main(int argc, char** argv)
     QtProgramArguments qtArguments(captured.programName);
     QApplication application(qtArguments.argc(), qtArguments.argv());
     QApplication::setApplicationName(QStringLiteral("Nabru Radod ER"));
+    QApplication::setApplicationVersion(QStringLiteral(NABRU_HOST_VERSION));
+    QApplication::setWindowIcon(hostIcon(QCoreApplication::applicationDirPath()));
 
     // Declared in the order they must outlive each other: the channel goes first, the library's
     // code last.

@@ -89,6 +89,7 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(NABRU_TEST_DIST "/nabru_sales"), program()));
         QVERIFY(QFile::setPermissions(program(), QFile::permissions(program()) | QFileDevice::ExeOwner));
         QVERIFY(QFile::copy(QStringLiteral(NABRU_TEST_FAKE_APP), library()));
+        QVERIFY(QFile::link(QStringLiteral(NABRU_TEST_DIST "/assets"), m_folder.filePath(QStringLiteral("assets"))));
     }
 
     void theApplicationGetsItsArgumentsUntouched_data()
@@ -123,6 +124,17 @@ private slots:
         // 1440 by 940 kept 16 pixels inside each edge of the offscreen screen's 800 by 800.
         QCOMPARE(window.value(QStringLiteral("width")).toInt(), 768);
         QCOMPARE(window.value(QStringLiteral("height")).toInt(), 768);
+    }
+
+    void theProgramCarriesItsVersionAndIcon()
+    {
+        const HostRun result = run({});
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.report.value(QStringLiteral("version")).toString(), QStringLiteral("0.3.41+46"));
+        QList<int> sizes;
+        for (const QJsonValue& size : result.report.value(QStringLiteral("iconSizes")).toArray()) sizes << size.toInt();
+        // Square, at each size the desktop asks for.
+        QCOMPARE(sizes, (QList<int>{160016, 240024, 320032, 480048, 640064, 1280128, 2560256}));
     }
 
     void anApplicationThatFailsToStartExitsWithOne()

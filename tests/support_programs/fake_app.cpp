@@ -5,6 +5,7 @@
 #include "host_bridge.h"
 #include "method_codec.h"
 
+#include <QApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QJsonArray>
@@ -91,6 +92,10 @@ extern "C" __attribute__((visibility("default"))) int nabru_app_start(QMainWindo
     run->report[QStringLiteral("arguments")] = arguments;
     run->report[QStringLiteral("messenger")] = messenger != nullptr;
     run->report[QStringLiteral("visibleAtStart")] = window->isVisible();
+    run->report[QStringLiteral("version")] = QCoreApplication::applicationVersion();
+    QJsonArray iconSizes;
+    for (const QSize& size : QApplication::windowIcon().availableSizes()) iconSizes.append(size.width() * 10000 + size.height());
+    run->report[QStringLiteral("iconSizes")] = iconSizes;
     if (qEnvironmentVariableIsSet("NABRU_FAKE_APP_FAIL")) {
         writeReport(run->report);
         delete run;
