@@ -8,6 +8,7 @@
 #include "kit/kit_clamped_text.h"
 #include "kit/kit_forms.h"
 #include "kit/motion.h"
+#include "shell/sections.h"
 #include "profile_chooser_lookup.h"
 #include "support/await_task.h"
 #include "support/dialog_fixture.h"
@@ -85,6 +86,14 @@ private slots:
     {
         profileCategoryManager() = nullptr;
         closeDialogWindow();
+    }
+
+    // The shell hands the audience manager to the profile block, which cannot reach it itself.
+    void shellHandsInTheAudienceManager()
+    {
+        profileCategoryManager() = nullptr;
+        static_cast<void>(workspaceSections());
+        QVERIFY(static_cast<bool>(profileCategoryManager()));
     }
 
     void builtInCitiesAsStored()
@@ -305,6 +314,47 @@ private slots:
         QCOMPARE(managed, 1);
         QCOMPARE(dumped(editor.profile->at("categoryIds")), QStringLiteral("[\"c-y\",\"c-z\",\"c-new\"]"));
         QCOMPARE(int(editor.told.size()), toldBefore + 1);
+    }
+
+    // While a category is being created the chooser stays: outside click, Escape and its buttons wait.
+    void chooserStaysWhileCreating()
+    {
+        openDialogWindow({1400, 900}, kAllRights);
+        m_routes->answer(QStringLiteral("/customer-profile/options"), 200, jsonBody(jsonLiteral(kOptions)));
+        ScriptedAnswer held = ScriptedAnswer::json(200, "{\"id\":\"c-new\"}");
+        held.held = true;
+        (*m_routes)[QStringLiteral("/customer-profile/categories")] = held;
+        Editor editor;
+        CustomerProfileFields* fields = block(*m_api, editor, column());
+        QVERIFY(spinUntil([&] { return !fields->state().options().categories.empty(); }, kPatienceMs));
+        fields->categoriesButton()->click();
+        ProfileValueChooser* chooser = shownChooser(*m_window);
+        QVERIFY(chooser);
+        chooser->searchEdit()->setText(QStringLiteral("Sportswear"));
+        chooser->createRow()->click();
+        QVERIFY(spinUntil([&] { return m_routes->countOf(QStringLiteral("/customer-profile/categories")) == 1; },
+                          kPatienceMs));
+        QVERIFY(chooser->creating());
+        QVERIFY(!chooser->applyButton()->isEnabled() && !chooser->cancelButton()->isEnabled());
+        QTest::mouseClick(chooser, Qt::LeftButton, {}, QPoint(2, 2));
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(chooser, &escape);
+        chooser->reject();
+        deliverPosted();
+        QVERIFY(chooser->isVisible());
+
+        const auto& all = m_routes->server().requests();
+        for (int i = 0; i < all.size(); ++i)
+            if (ScriptedRoutes::routeOf(all.at(i)) == QLatin1String("/customer-profile/categories"))
+                m_routes->server().release(i);
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->creating(), kPatienceMs);
+        QVERIFY(chooser->chosen().contains(QStringLiteral("c-new")));
+        QTest::mouseClick(chooser, Qt::LeftButton, {}, QPoint(2, 2));  // an outside click now answers nothing
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser->isVisible(), kPatienceMs);
+        deliverPosted();
+        QVERIFY(editor.told.isEmpty());
+        // The created category keeps its label for the block even though nothing was applied.
+        QCOMPARE(fields->state().options().categoryLabel(QStringLiteral("c-new")), QStringLiteral("Sportswear"));
     }
 
     // A failed load shows the reload button with its text; built-in cities still come.
