@@ -16,6 +16,7 @@
 #include "support/dialog_fixture.h"
 #include "support/event_turns.h"
 #include "support/scripted_routes.h"
+#include "support/signed_in_demo.h"
 #include "support/still_for_shot.h"
 #include "test_kit_support.h"
 
@@ -444,6 +445,35 @@ private slots:
         dialog->cityField()->setText(QString());
         QCOMPARE(dialog->shownCitySuggestions().size(), 25);
         QCOMPARE(dialog->shownCitySuggestions().first(), QStringLiteral("Agra"));
+        delete dialog;
+    }
+
+    // Against the stand-in: the workspace's options and team fill the choosers and the sharing row.
+    void optionsFromTheStandIn()
+    {
+        SignedInDemo demo;
+        QVERIFY2(demo.signIn(true), qPrintable(demo.failure()));
+        const auto options = settle(demo.api().call(QStringLiteral("/customer-profile/options")));
+        QVERIFY(options.ok());
+        const ProfileOptions expected = ProfileOptions::read(*options.value);
+        const auto team = settle(demo.api().call(QStringLiteral("/team")));
+        QVERIFY(team.ok());
+        const bool staffExpected = !sharingStaff(*team.value).empty();
+        QVERIFY(staffExpected);  // the demo has staff besides its owners
+
+        QWidget window;
+        window.resize(1400, 900);
+        window.show();
+        auto* dialog = new CustomerBulkEditDialog(demo.api(), threeWon(), true, &window);
+        dialog->open();
+        QVERIFY(spinUntil([&] { return !dialog->state().options().categories.empty(); }, kPatienceMs));
+        QCOMPARE(int(dialog->state().options().categories.size()), int(expected.categories.size()));
+        QCOMPARE(dialog->state().options().groups, expected.groups);
+        QCOMPARE(!dialog->row(BulkRow::sharedWithUserIds)->isHidden(), staffExpected);
+        if (!expected.cities.isEmpty()) {
+            dialog->cityField()->setText(expected.cities.first());
+            QVERIFY(dialog->shownCitySuggestions().contains(expected.cities.first()));
+        }
         delete dialog;
     }
 
