@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -183,6 +184,12 @@ QString ProfileValueChooser::labelOf(const QString& key) const
     return key;
 }
 
+void ProfileValueChooser::reject()
+{
+    if (m_creating) return;
+    DialogFrame::reject();
+}
+
 void ProfileValueChooser::tick(const QString& key, bool on)
 {
     if (on) {
@@ -236,6 +243,8 @@ void ProfileValueChooser::refresh()
     m_create->setVisible(offer);
     m_create->setEnabled(!m_creating);
     for (QPushButton* button : {m_cancel, m_clear, m_apply}) button->setEnabled(!m_creating);
+    closeButton()->setEnabled(!m_creating);
+    setBarrierDismissible(!m_creating);
 
     // The same boxes in a new order, so the one just ticked keeps its focus.
     for (QCheckBox* box : std::as_const(m_shown)) {

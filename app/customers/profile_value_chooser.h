@@ -65,6 +65,8 @@ public:
     [[nodiscard]] QPushButton* applyButton() const { return m_apply; }
 
     void tick(const QString& key, bool on);
+    // While a value is being created the dialog stays: its answer would have no one to go to.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -3,10 +3,12 @@
 #include "api/snapshot_reader.h"
 #include "api/workspace_state.h"
 #include "catalogue/catalogue_section.h"
+#include "customers/customer_profile.h"
 #include "customers/customers_sections.h"
 #include "customisation/customisation_sections.h"
 #include "orders/orders_sections.h"
 #include "sale_books/sale_books_sections.h"
+#include "sharing/audience_manager.h"
 #include "shell/insights_page.h"
 #include "shell/overview_page.h"
 #include "shell/section_header.h"
@@ -120,6 +122,8 @@ const SectionRegistry& workspaceSections()
         registerOrdersSections(registry);
         registerSaleBooksSections(registry);
         registerCustomisationSections(registry);
+        // The customer profile block manages its categories with the catalogue's audience manager.
+        profileCategoryManager() = manageAudiences;
         return true;
     }();
     Q_UNUSED(registered);
