@@ -1,7 +1,7 @@
 #include "api/api_exception.h"
 #include "api/values.h"
 #include "orders/order_line.h"
-#include "orders/order_quantity.h"
+#include "api/order_quantity.h"
 #include "support/json_text.h"
 #include "support/order_line_fields.h"
 

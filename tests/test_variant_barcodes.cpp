@@ -1,4 +1,6 @@
 #include "photos_barcodes/variant_barcodes.h"
+#include "api/order_quantity.h"
+#include "api/size_colour.h"
 #include "photos_barcodes/variant_text.h"
 #include "support/json_text.h"
 
@@ -408,20 +410,20 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, ranges);
         QFETCH(QStringList, expected);
-        QCOMPARE(barcodes::splitVariantTokens(text, ranges), expected);
+        QCOMPARE(splitVariantTokens(text, {.expandRanges = ranges}), expected);
     }
 
     void quantities()
     {
-        QCOMPARE(barcodes::roundQty3(2.0005), 2.001);
-        QCOMPARE(barcodes::roundQty3(-2.0005), -2.001);
-        QCOMPARE(barcodes::roundQty3(1e307), 1e307);
-        QCOMPARE(barcodes::formatQty(2.5), QStringLiteral("2.5"));
-        QCOMPARE(barcodes::formatQty(1.333), QStringLiteral("1.33"));
-        QCOMPARE(barcodes::formatQty(12), QStringLiteral("12"));
-        QCOMPARE(barcodes::formatQty(11.9996), QStringLiteral("12"));
-        QCOMPARE(barcodes::formatQty(-0.0001), QStringLiteral("0"));
-        QCOMPARE(barcodes::formatQty(12.5), QStringLiteral("12.5"));
+        QCOMPARE(roundQty3(2.0005), 2.001);
+        QCOMPARE(roundQty3(-2.0005), -2.001);
+        QCOMPARE(roundQty3(1e307), 1e307);
+        QCOMPARE(formatQty(2.5), QStringLiteral("2.5"));
+        QCOMPARE(formatQty(1.333), QStringLiteral("1.33"));
+        QCOMPARE(formatQty(12), QStringLiteral("12"));
+        QCOMPARE(formatQty(11.9996), QStringLiteral("12"));
+        QCOMPARE(formatQty(-0.0001), QStringLiteral("0"));
+        QCOMPARE(formatQty(12.5), QStringLiteral("12.5"));
     }
 
     void typedNumbers_data()

@@ -1,6 +1,6 @@
 #include "orders/order_adding.h"
 
-#include "orders/order_quantity.h"
+#include "api/order_quantity.h"
 
 #include <QHash>
 

@@ -6,7 +6,7 @@
 #include "api/values.h"
 #include "orders/record_values.h"
 #include "orders/scanned_variant.h"
-#include "orders/size_colour.h"
+#include "api/size_colour.h"
 
 #include <QSet>
 #include <algorithm>

@@ -3,9 +3,9 @@
 #include "api/api_exception.h"
 #include "api/sales_api.h"
 #include "api/values.h"
-#include "orders/order_quantity.h"
+#include "api/order_quantity.h"
 #include "orders/record_values.h"
-#include "orders/size_colour.h"
+#include "api/size_colour.h"
 
 #include <cmath>
 

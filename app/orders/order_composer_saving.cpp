@@ -4,7 +4,7 @@
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "orders/order_draft_store.h"
-#include "orders/order_quantity.h"
+#include "api/order_quantity.h"
 #include "orders/record_values.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "kit/kit_toast.h"
-#include "orders/order_quantity.h"
+#include "api/order_quantity.h"
 #include "orders/record_values.h"
 #include "photos_barcodes/item_photos.h"
 

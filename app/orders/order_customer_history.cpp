@@ -5,7 +5,7 @@
 #include "api/values.h"
 #include "kit/kit_section_dialogs.h"
 #include "orders/order_composer_state.h"
-#include "orders/order_quantity.h"
+#include "api/order_quantity.h"
 #include "orders/record_values.h"
 #include "photos_barcodes/item_photos.h"
 

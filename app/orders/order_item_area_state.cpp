@@ -2,7 +2,7 @@
 
 #include "api/values.h"
 #include "orders/order_composer_state.h"
-#include "orders/order_quantity.h"
+#include "api/order_quantity.h"
 #include "orders/record_values.h"
 
 #include <QSet>

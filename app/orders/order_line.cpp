@@ -1,9 +1,9 @@
 #include "orders/order_line.h"
 
 #include "api/api_exception.h"
-#include "orders/order_quantity.h"
+#include "api/order_quantity.h"
 #include "orders/record_values.h"
-#include "orders/size_colour.h"
+#include "api/size_colour.h"
 #include "photos_barcodes/item_photos.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "api/values.h"
 #include "kit/theme.h"
 #include "orders/order_composer_state.h"
-#include "orders/order_quantity.h"
+#include "api/order_quantity.h"
 #include "orders/record_values.h"
 #include "orders/scanned_variant.h"
 

@@ -1,7 +1,7 @@
 #include "orders/order_line.h"
 
 #include "orders/record_values.h"
-#include "orders/size_colour.h"
+#include "api/size_colour.h"
 #include "photos_barcodes/item_photos.h"
 
 namespace {

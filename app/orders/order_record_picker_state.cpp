@@ -4,7 +4,7 @@
 #include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/values.h"
-#include "orders/order_quantity.h"
+#include "api/order_quantity.h"
 
 #include <QUrl>
 

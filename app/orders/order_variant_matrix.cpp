@@ -6,7 +6,7 @@
 #include "kit/kit_forms.h"
 #include "kit/kit_text.h"
 #include "kit/theme.h"
-#include "orders/order_quantity.h"
+#include "api/order_quantity.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -1,9 +1,9 @@
 #include "orders/order_variant_matrix_state.h"
 
-#include "orders/order_quantity.h"
+#include "api/order_quantity.h"
 #include "orders/record_values.h"
 #include "orders/scanned_variant.h"
-#include "orders/size_colour.h"
+#include "api/size_colour.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,10 +3,10 @@
 #include "api/api_exception.h"
 #include "api/sales_api.h"
 #include "api/values.h"
-#include "orders/order_quantity.h"
+#include "api/order_quantity.h"
 #include "orders/record_values.h"
 #include "orders/scanned_variant.h"
-#include "orders/size_colour.h"
+#include "api/size_colour.h"
 #include "photos_barcodes/item_photos.h"
 
 #include <algorithm>

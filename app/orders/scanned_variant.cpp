@@ -3,7 +3,7 @@
 #include "api/api_exception.h"
 #include "api/values.h"
 #include "orders/record_values.h"
-#include "orders/size_colour.h"
+#include "api/size_colour.h"
 
 #include <QRegularExpression>
 

@@ -11,6 +11,7 @@
 #include "kit/kit_wrap_row.h"
 #include "kit/theme.h"
 #include "photos_barcodes/variant_barcodes.h"
+#include "api/size_colour.h"
 #include "photos_barcodes/variant_text.h"
 
 #include <QHBoxLayout>
@@ -29,12 +30,12 @@ constexpr int kMarkSize = Space::lg;
 
 QStringList sizeTokens(const InputField* sizes)
 {
-    return sizes ? barcodes::splitVariantTokens(sizes->text()) : QStringList();
+    return sizes ? splitVariantTokens(sizes->text()) : QStringList();
 }
 
 QStringList colourTokens(const InputField* colours)
 {
-    return colours ? barcodes::splitVariantTokens(colours->text(), false) : QStringList();
+    return colours ? splitVariantTokens(colours->text(), {.expandRanges = false}) : QStringList();
 }
 
 std::optional<double> typedNumber(const InputField* field)

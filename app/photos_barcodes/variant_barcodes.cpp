@@ -1,5 +1,6 @@
 #include "photos_barcodes/variant_barcodes.h"
 
+#include "api/order_quantity.h"
 #include "photos_barcodes/variant_text.h"
 
 #include <QHash>
@@ -8,8 +9,6 @@
 
 #include <cmath>
 
-using barcodes::formatQty;
-using barcodes::roundQty3;
 
 namespace {
 

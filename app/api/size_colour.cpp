@@ -1,4 +1,4 @@
-#include "orders/size_colour.h"
+#include "api/size_colour.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,4 +1,4 @@
-#include "orders/order_quantity.h"
+#include "api/order_quantity.h"
 
 #include <cmath>
 
@@ -15,7 +15,9 @@ QString withoutMinusZero(QString text)
 
 double roundQty3(double value)
 {
-    return std::round(value * 1000) / 1000;
+    const double scaled = std::round(value * 1000);
+    // Beyond a double's range a thousandth is no longer written; the value stays as it is.
+    return std::isfinite(scaled) ? scaled / 1000 : value;
 }
 
 QString formatQty(double value)
