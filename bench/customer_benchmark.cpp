@@ -41,7 +41,7 @@ const std::vector<Case> kCases{
     {"search, contact A-Z", "q=shah&sort=contact_asc&stage=All&page=0"},
     {"phone search", "q=98+123&sort=name_asc&stage=All&page=0"},
     {"retailers dealing in women, city A-Z", "q&sort=city_asc&stage=All&businessType=retailer&segment=women&page=2"},
-    {"brand + source + Tally group", "q&sort=name_desc&stage=All&brand=kurtis&source=Tally&tallyGroup=Sundry+Debtors&page=0"},
+    {"brand + source + Tally group", "q&sort=name_desc&stage=All&brand=kurtis&source=Tally&tallyGroup=Debtors+-+Gujarat&page=0"},
     {"follow-ups due, soonest first", "q&sort=followup_asc&stage=All&followup=Due&page=0"},
     {"added by a teammate", "q&sort=name_asc&stage=All&addedBy=user-staff&page=1"},
     {"page 400, value low-high", "q&sort=value_asc&stage=All&page=400"},
@@ -53,6 +53,8 @@ public:
     Caller(const QString& origin, std::string cookie) : m_client(origin.toStdString()), m_cookie(std::move(cookie))
     {
         m_client.set_read_timeout(600, 0);
+        // The query is sent as the directory encodes it ("+" for a blank), not encoded again.
+        m_client.set_url_encode(false);
     }
 
     // Milliseconds, and the answer parsed.
@@ -138,7 +140,7 @@ int main(int argc, char** argv)
         std::cout << std::left << std::setw(46) << "GET /customer-directory" << std::right << std::setw(9) << "median"
                   << std::setw(9) << "max" << std::setw(9) << "total" << "\n";
         const auto [firstMs, first] = owner.send("GET", std::string("/customer-directory?") + kCases[0].query);
-        row("first page after start (index made)", Spread{firstMs, firstMs}, first["total"].get<long long>(), kAfterWriteAimMs);
+        row("first page after start", Spread{firstMs, firstMs}, first["total"].get<long long>(), kAfterWriteAimMs);
         measure(owner, "owner");
         measure(staff, "teammate");
 

@@ -353,17 +353,19 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
         const auto& user = call.signedIn();
         // A retry after a lost answer gets the article it made, not a second one or a "code taken".
         const ReplayKey key{user, "POST /products", bodyRequestId(body)};
-        const auto replay = context.store.with([&](SqliteDb& db) { return answerOnce(db, key, [&] {
-            if (skuTaken(db, user.workspaceId, article["sku"].get<std::string>()))
-                throw HttpError(409, "An article with the code " + article["sku"].get<std::string>() + " already exists.");
-            article["id"] = newArticleId(db, user.workspaceId);
-            const auto audience = groupAudience(db, user.workspaceId, article["category"].get<std::string>());
-            article["audience"] = audience;
-            article["suggestedAudience"] = audience;
-            auto saved = saveArticle(db, user.workspaceId, article);
-            recordAudit(db, user.workspaceId, &user, "catalogue.article_added", saved.value("name", std::string()));
-            return Json{{"item", prunedArticle(saved, catalogueRights(user))}};
-        }); });
+        const auto replay = context.store.with([&](SqliteDb& db) {
+            return answerOnce(db, key, [&] {
+                if (skuTaken(db, user.workspaceId, article["sku"].get<std::string>()))
+                    throw HttpError(409, "An article with the code " + article["sku"].get<std::string>() + " already exists.");
+                article["id"] = newArticleId(db, user.workspaceId);
+                const auto audience = groupAudience(db, user.workspaceId, article["category"].get<std::string>());
+                article["audience"] = audience;
+                article["suggestedAudience"] = audience;
+                auto saved = saveArticle(db, user.workspaceId, article);
+                recordAudit(db, user.workspaceId, &user, "catalogue.article_added", saved.value("name", std::string()));
+                return Json{{"item", prunedArticle(saved, catalogueRights(user))}};
+            });
+        });
         sendJson(call.response, replay.answer, 201);
     }));
 }

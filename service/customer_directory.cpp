@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <atomic>
 #include <mutex>
+#include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -42,8 +45,12 @@ enum Facet { stages, cities, segments, brands, sources, tallyGroups, businessTyp
 constexpr std::array<const char*, kFacetCount> kFacetKeys{"stages",      "cities",        "segments", "brands",
                                                           "sources",     "tallyGroups",   "businessTypes",
                                                           "addedBy"};
+constexpr std::size_t kSortCount = std::size(kCustomerSorts);
+// Past this many changed customers a sort is made again rather than mended.
+constexpr std::size_t kMendLimit = 2000;
 
-// What the filters and the sorts read of one customer, worked out once.
+// What the filters and the sorts read of one customer, worked out once and kept for as long
+// as the record is unchanged.
 struct Entry
 {
     DocumentRef document;
@@ -62,31 +69,9 @@ struct Entry
     std::vector<std::string> brandsLower;
     std::string addedBy;
     std::vector<std::string> sharedWith;
-    std::array<std::vector<int>, kFacetCount> facets; // positions in Index::facetValues
+    std::array<std::vector<std::string>, kFacetCount> facets; // the values it adds to each facet
 };
-
-struct Index
-{
-    CollectionRef source;
-    std::vector<Entry> entries;
-    std::array<std::vector<std::string>, kFacetCount> facetValues; // sorted, distinct
-    // The whole list in each sort's order, made when first asked for.
-    mutable std::array<std::once_flag, std::size(kCustomerSorts)> sortedOnce;
-    mutable std::array<std::vector<std::uint32_t>, std::size(kCustomerSorts)> sorted;
-
-    const std::vector<std::uint32_t>& order(int sortIndex) const
-    {
-        std::call_once(sortedOnce[std::size_t(sortIndex)], [&] {
-            auto& order = sorted[std::size_t(sortIndex)];
-            order.resize(entries.size());
-            for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-            std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-                return customerBefore(entries[a].sort, entries[b].sort, sortIndex);
-            });
-        });
-        return sorted[std::size_t(sortIndex)];
-    }
-};
+using EntryRef = std::shared_ptr<const Entry>;
 
 Entry entryOf(const DocumentRef& document)
 {
@@ -108,59 +93,148 @@ Entry entryOf(const DocumentRef& document)
     e.source = text(c, "source");
     e.tallyGroup = text(c, "tallyGroup");
     e.categoryIds = texts(c, "categoryIds");
-    for (const auto& brand : texts(c, "preferredBrands")) e.brandsLower.push_back(lowerCased(trimmed(brand)));
+    const auto brandNames = texts(c, "preferredBrands");
+    for (const auto& brand : brandNames) e.brandsLower.push_back(lowerCased(trimmed(brand)));
     e.addedBy = addedByOf(c);
     e.sharedWith = texts(c, "sharedWithUserIds");
+    const auto add = [&](Facet facet, const std::string& value) {
+        if (!trimmed(value).empty()) e.facets[facet].push_back(value);
+    };
+    add(stages, e.stage);
+    add(cities, trimmed(city));
+    for (const auto& id : e.categoryIds) add(segments, id);
+    for (const auto& brand : brandNames) add(brands, trimmed(brand));
+    add(sources, e.source);
+    add(tallyGroups, trimmed(e.tallyGroup));
+    add(businessTypes, e.businessType);
+    add(addedBy, e.addedBy);
     return e;
 }
 
-std::shared_ptr<const Index> buildIndex(const CollectionRef& customers)
-{
-    auto index = std::make_shared<Index>();
-    index->source = customers;
-    index->entries.reserve(customers->size());
-    std::array<std::map<std::string, std::vector<std::uint32_t>>, kFacetCount> seen;
-    for (const auto& document : *customers) {
-        const auto position = std::uint32_t(index->entries.size());
-        index->entries.push_back(entryOf(document));
-        const auto& c = document->body;
-        const auto add = [&](Facet facet, const std::string& value) {
-            if (!trimmed(value).empty()) seen[facet][value].push_back(position);
-        };
-        add(stages, text(c, "stage"));
-        add(cities, trimmed(text(c, "city")));
-        for (const auto& id : index->entries.back().categoryIds) add(segments, id);
-        for (const auto& brand : texts(c, "preferredBrands")) add(brands, trimmed(brand));
-        add(sources, text(c, "source"));
-        add(tallyGroups, trimmed(text(c, "tallyGroup")));
-        add(businessTypes, text(c, "businessType"));
-        add(addedBy, index->entries.back().addedBy);
-    }
-    for (std::size_t f = 0; f < kFacetCount; ++f)
-        for (const auto& [value, holders] : seen[f]) {
-            const int id = int(index->facetValues[f].size());
-            index->facetValues[f].push_back(value);
-            for (const auto holder : holders) index->entries[holder].facets[f].push_back(id);
-        }
-    return index;
-}
+bool visible(const Entry& e, const CustomerViewer& viewer);
 
-// One index per workspace, made again when its customers have changed.
+class Index
+{
+    struct Less
+    {
+        const std::vector<EntryRef>& entries;
+        int sortIndex;
+        bool operator()(std::uint32_t a, std::uint32_t b) const
+        {
+            return customerBefore(entries[a]->sort, entries[b]->sort, sortIndex);
+        }
+    };
+    [[nodiscard]] Less less(int sortIndex) const { return Less{m_entries, sortIndex}; }
+
+public:
+    // The customers of `source`; the entries and sorts of `previous` (an earlier state of the
+    // same collection) are kept for every record that has not changed since.
+    Index(CollectionRef source, const Index* previous) : m_source(std::move(source))
+    {
+        std::unordered_map<const Document*, std::uint32_t> before;
+        if (previous) {
+            before.reserve(previous->m_entries.size());
+            for (std::uint32_t i = 0; i < previous->m_entries.size(); ++i)
+                before.emplace(previous->m_entries[i]->document.get(), i);
+        }
+        std::vector<std::int64_t> moved(previous ? previous->m_entries.size() : 0, -1); // old → new position
+        std::vector<std::uint32_t> fresh;
+        m_entries.reserve(m_source->size());
+        for (const auto& document : *m_source) {
+            const auto position = std::uint32_t(m_entries.size());
+            if (const auto it = before.find(document.get()); it != before.end()) {
+                m_entries.push_back(previous->m_entries[it->second]);
+                moved[it->second] = position;
+            } else {
+                m_entries.push_back(std::make_shared<const Entry>(entryOf(document)));
+                fresh.push_back(position);
+            }
+        }
+        if (!previous || fresh.size() > kMendLimit) return;
+        for (std::size_t k = 0; k < kSortCount; ++k) {
+            if (!previous->m_made[k].load(std::memory_order_acquire)) continue;
+            std::call_once(m_sortedOnce[k], [&] {
+                auto& order = m_sorted[k];
+                order.reserve(m_entries.size());
+                for (const auto old : previous->m_sorted[k])
+                    if (moved[old] >= 0) order.push_back(std::uint32_t(moved[old]));
+                for (const auto position : fresh)
+                    order.insert(std::upper_bound(order.begin(), order.end(), position, less(int(k))), position);
+            });
+            m_made[k].store(true, std::memory_order_release);
+        }
+    }
+
+    [[nodiscard]] const CollectionRef& source() const { return m_source; }
+    [[nodiscard]] const std::vector<EntryRef>& entries() const { return m_entries; }
+
+    // The whole list in the order of a sort, made when first asked for.
+    const std::vector<std::uint32_t>& order(int sortIndex) const
+    {
+        const auto k = std::size_t(sortIndex);
+        std::call_once(m_sortedOnce[k], [&] {
+            auto& order = m_sorted[k];
+            order.resize(m_entries.size());
+            for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+            std::sort(order.begin(), order.end(), less(sortIndex));
+        });
+        m_made[k].store(true, std::memory_order_release);
+        return m_sorted[k];
+    }
+
+    // The facets of what `viewer` may see, worked out once per state and viewer.
+    Json facets(const CustomerViewer& viewer) const
+    {
+        const auto key = viewer.owner ? std::string("owner")
+                                      : viewer.userId + (viewer.companyCustomers ? "+c" : "") +
+                                            (viewer.otherStaffCustomers ? "+o" : "");
+        {
+            const std::lock_guard lock(m_facetsMutex);
+            if (const auto it = m_facets.find(key); it != m_facets.end()) return it->second;
+        }
+        std::array<std::set<std::string_view>, kFacetCount> values;
+        for (const auto& e : m_entries) {
+            if (!visible(*e, viewer)) continue;
+            for (std::size_t f = 0; f < kFacetCount; ++f)
+                for (const auto& value : e->facets[f]) values[f].insert(value);
+        }
+        Json facets = Json::object();
+        for (std::size_t f = 0; f < kFacetCount; ++f)
+            facets[kFacetKeys[f]] = Json(std::vector<std::string>(values[f].begin(), values[f].end()));
+        const std::lock_guard lock(m_facetsMutex);
+        return m_facets.emplace(key, std::move(facets)).first->second;
+    }
+
+private:
+
+    CollectionRef m_source;
+    std::vector<EntryRef> m_entries;
+    mutable std::array<std::once_flag, kSortCount> m_sortedOnce;
+    mutable std::array<std::vector<std::uint32_t>, kSortCount> m_sorted;
+    mutable std::array<std::atomic<bool>, kSortCount> m_made{};
+    mutable std::mutex m_facetsMutex;
+    mutable std::map<std::string, Json> m_facets;
+};
+
+// One index per workspace, made again, from the one before, when its customers have changed.
 std::shared_ptr<const Index> indexOf(const std::string& workspaceId, const CollectionRef& customers)
 {
     static std::mutex mutex;
     static std::map<std::string, std::shared_ptr<const Index>, std::less<>> indexes;
+    std::shared_ptr<const Index> previous;
     {
         const std::lock_guard lock(mutex);
-        if (const auto it = indexes.find(workspaceId); it != indexes.end() && it->second->source == customers)
-            return it->second;
+        if (const auto it = indexes.find(workspaceId); it != indexes.end()) {
+            if (it->second->source() == customers) return it->second;
+            previous = it->second;
+        }
     }
-    auto made = buildIndex(customers);
+    auto made = std::make_shared<const Index>(customers, previous.get());
     const std::lock_guard lock(mutex);
+    // A request that read a newer state may have kept its index meanwhile; either is right for
+    // the request that made it, and the next one finds the latest.
     auto& kept = indexes[workspaceId];
-    // A request that read the collection later may have kept a newer index meanwhile; either is
-    // right for the request that made it.
-    if (!kept || kept->source != customers) kept = made;
+    if (!kept || kept == previous) kept = made;
     return made;
 }
 
@@ -216,25 +290,6 @@ bool matches(const Entry& e, const DirectoryQuery& query, const Needle& needle, 
     return (contactPerson ? e.search : e.searchNoContact).find(needle.text) != std::string::npos;
 }
 
-Json facetsOf(const Index& index, const CustomerViewer& viewer)
-{
-    std::array<std::vector<char>, kFacetCount> used;
-    for (std::size_t f = 0; f < kFacetCount; ++f) used[f].assign(index.facetValues[f].size(), 0);
-    for (const auto& e : index.entries) {
-        if (!visible(e, viewer)) continue;
-        for (std::size_t f = 0; f < kFacetCount; ++f)
-            for (const auto id : e.facets[f]) used[f][std::size_t(id)] = 1;
-    }
-    Json facets = Json::object();
-    for (std::size_t f = 0; f < kFacetCount; ++f) {
-        Json values = Json::array();
-        for (std::size_t v = 0; v < used[f].size(); ++v)
-            if (used[f][v]) values.push_back(index.facetValues[f][v]);
-        facets[kFacetKeys[f]] = std::move(values);
-    }
-    return facets;
-}
-
 } // namespace
 
 CustomerViewer customerViewer(const UserRow& user)
@@ -280,7 +335,7 @@ Json directoryPage(const std::string& workspaceId, const CollectionRef& customer
     Json items = Json::array();
     std::size_t total = 0;
     for (const auto position : index->order(sortIndex)) {
-        const auto& e = index->entries[position];
+        const auto& e = *index->entries()[position];
         if (!visible(e, viewer) ||
             !matches(e, query, needle, cityLower, brandLower, today, viewer.contactPerson))
             continue;
@@ -292,7 +347,17 @@ Json directoryPage(const std::string& workspaceId, const CollectionRef& customer
                 {"total", total},
                 {"page", query.page},
                 {"pageSize", kDirectoryPageSize},
-                {"facets", facetsOf(*index, viewer)},
+                {"facets", index->facets(viewer)},
                 {"categoryLabels", std::move(labels.categoryLabels)},
                 {"staffOptions", std::move(labels.staffOptions)}};
+}
+
+void prepareCustomerDirectory(const std::string& workspaceId, const CollectionRef& customers)
+{
+    if (!customers) return;
+    const auto index = indexOf(workspaceId, customers);
+    // The lists the desktop opens on first; once made, every sort is mended on each write.
+    for (const auto* sort : {"name_asc", "followup_asc", "name_desc", "contact_asc", "city_asc", "value_desc",
+                             "value_asc"})
+        (void)index->order(customerSortIndex(sort));
 }

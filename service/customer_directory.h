@@ -58,3 +58,6 @@ struct DirectoryLabels
 [[nodiscard]] Json directoryPage(const std::string& workspaceId, const CollectionRef& customers,
                                  const DirectoryQuery& query, const CustomerViewer& viewer, const std::string& today,
                                  DirectoryLabels labels);
+
+// Works out the customers' sort keys and every sorted list ahead of the first request.
+void prepareCustomerDirectory(const std::string& workspaceId, const CollectionRef& customers);

@@ -220,6 +220,13 @@ private slots:
         const auto history =
             m_team->get(QStringLiteral("/customer-directory/") + QString::fromStdString(m_ids["I"]) + "/activities", cookie);
         QCOMPARE(history.status, expected.contains(QLatin1Char('I')) ? 200 : 404);
+        // The workspace snapshot's own list of customers keeps to the same ones.
+        if (who == QLatin1String("private")) {
+            const auto snapshot = m_team->get(QStringLiteral("/bootstrap?catalogue=summary&mode=workspace"), cookie);
+            QVERIFY2(snapshot.status == 200, snapshot.body.constData());
+            QCOMPARE(QString::fromStdString(ids(snapshot.json["leads"], m_names)), expected);
+            QCOMPARE(snapshot.json["customerSummary"]["total"], Json(1));
+        }
     }
 
     void withoutTheRightToViewCustomersNothingIsListed()
@@ -310,6 +317,35 @@ private slots:
         QCOMPARE(teammate.json["staffOptions"], Json::array());
         QVERIFY(!has(teammate.json["facets"]["addedBy"], "user-staff") ||
                 teammate.json["total"].get<int>() < owner.json["total"].get<int>());
+    }
+
+    // The sorts made before are mended for what changed: the renamed, the revalued, the new and
+    // the deleted customers take or leave their places.
+    void changedCustomersTakeTheirNewPlaces()
+    {
+        const auto sorted = [&](const char* sort) {
+            const auto answer = directory(QStringLiteral("q=zqx&sort=%1&page=0").arg(QLatin1String(sort)), m_team->owner());
+            return QString::fromStdString(ids(answer.json["items"], m_names));
+        };
+        QCOMPARE(sorted("name_asc"), QStringLiteral("G H F I B C A J D"));
+        QCOMPARE(sorted("value_desc"), QStringLiteral("F I J D A C G H B"));
+        const auto edit = [&](const std::string& letter, const Json& fields) {
+            const auto path = QStringLiteral("/customer-directory/") + QString::fromStdString(m_ids[letter]);
+            auto body = fields;
+            body["updatedAt"] = m_team->get(path, m_team->owner()).json["updatedAt"];
+            const auto answer = m_team->send(QStringLiteral("/leads/") + QString::fromStdString(m_ids[letter]), "PUT",
+                                             body, m_team->owner());
+            QVERIFY2(answer.status == 200, answer.body.constData());
+        };
+        edit("C", {{"company", "Item 11"}});
+        edit("B", {{"valuePaise", 2000000}});
+        add("K", {{"company", "Item 3"}, {"contact", "Kiran"}, {"valuePaise", 60000}}, m_team->owner());
+        QCOMPARE(m_team->send(QStringLiteral("/leads/") + QString::fromStdString(m_ids["F"]), "DELETE", nullptr,
+                              m_team->owner())
+                     .status,
+                 200);
+        QCOMPARE(sorted("name_asc"), QStringLiteral("G H I B K A C J D"));
+        QCOMPARE(sorted("value_desc"), QStringLiteral("B I J D K A C G H"));
     }
 };
 
