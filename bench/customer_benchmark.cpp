@@ -25,7 +25,9 @@ constexpr int kCustomers = 50000;
 constexpr int kRepeats = 20;
 constexpr int kWrites = 5;
 constexpr double kWarmAimMs = 100;
-constexpr double kAfterWriteAimMs = 1000;
+constexpr double kAfterWriteAimMs = 200;
+// The first page waits for the customers to be read and their sort keys worked out.
+constexpr double kFirstAimMs = 1000;
 constexpr auto kStaffPassword = "Bench-staff-2026";
 
 struct Case
@@ -140,7 +142,7 @@ int main(int argc, char** argv)
         std::cout << std::left << std::setw(46) << "GET /customer-directory" << std::right << std::setw(9) << "median"
                   << std::setw(9) << "max" << std::setw(9) << "total" << "\n";
         const auto [firstMs, first] = owner.send("GET", std::string("/customer-directory?") + kCases[0].query);
-        row("first page after start", Spread{firstMs, firstMs}, first["total"].get<long long>(), kAfterWriteAimMs);
+        row("first page after start", Spread{firstMs, firstMs}, first["total"].get<long long>(), kFirstAimMs);
         measure(owner, "owner");
         measure(staff, "teammate");
 

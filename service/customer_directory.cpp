@@ -220,21 +220,26 @@ private:
 std::shared_ptr<const Index> indexOf(const std::string& workspaceId, const CollectionRef& customers)
 {
     static std::mutex mutex;
+    // One index is made at a time: a request that comes while the read-ahead makes it waits for
+    // it rather than making the same again beside it.
+    static std::mutex making;
     static std::map<std::string, std::shared_ptr<const Index>, std::less<>> indexes;
-    std::shared_ptr<const Index> previous;
-    {
+    const auto kept = [&]() -> std::pair<std::shared_ptr<const Index>, bool> {
         const std::lock_guard lock(mutex);
-        if (const auto it = indexes.find(workspaceId); it != indexes.end()) {
-            if (it->second->source() == customers) return it->second;
-            previous = it->second;
-        }
-    }
+        const auto it = indexes.find(workspaceId);
+        if (it == indexes.end()) return {nullptr, false};
+        return {it->second, it->second->source() == customers};
+    };
+    if (auto [index, current] = kept(); current) return index;
+    const std::lock_guard makingLock(making);
+    auto [previous, current] = kept();
+    if (current) return previous;
     auto made = std::make_shared<const Index>(customers, previous.get());
     const std::lock_guard lock(mutex);
-    // A request that read a newer state may have kept its index meanwhile; either is right for
-    // the request that made it, and the next one finds the latest.
-    auto& kept = indexes[workspaceId];
-    if (!kept || kept == previous) kept = made;
+    // An older state read by a slow request does not replace a newer one; either is right for
+    // the request that made it.
+    auto& stored = indexes[workspaceId];
+    if (!stored || stored == previous) stored = made;
     return made;
 }
 

@@ -135,6 +135,33 @@ private slots:
         QCOMPARE(answer.json["total"], Json(expected.split(QLatin1Char(' '), Qt::SkipEmptyParts).size()));
     }
 
+    // Digit runs as numbers of any length, other runs by UTF-16 code units after a Unicode lower
+    // case, fewer runs first: the same order the desktop's own list sorts in.
+    void namesSortNaturally()
+    {
+        const std::vector<std::pair<std::string, std::string>> names{
+            {"Zebra", "n09"}, {"abc1", "n06"}, {"Item 99999999999999999999", "n08"}, {"a 1", "n04"},
+            {"élan", "n11"}, {"-x", "n01"}, {"Item 9", "n07"}, {"a1", "n03"}, {"ápple", "n10"},
+            {"1abc", "n02"}, {"Élan", "n12"}, {"abc", "n05"}};
+        std::map<std::string, std::string> letters;
+        for (const auto& [company, contact] : names) {
+            const auto answer = m_team->post(
+                QStringLiteral("/leads"),
+                Json{{"company", company}, {"contact", contact}, {"interest", "nqz"}, {"requestId", "natural-" + contact}},
+                m_team->owner());
+            QVERIFY2(answer.status == 200, answer.body.constData());
+            letters[answer.json["id"].get<std::string>()] = contact;
+        }
+        const auto order = [&](const char* sort) {
+            const auto answer =
+                directory(QStringLiteral("q=nqz&sort=%1&page=0").arg(QLatin1String(sort)), m_team->owner());
+            return ids(answer.json["items"], letters);
+        };
+        // Élan and élan tie, and go by their contacts in both directions.
+        QCOMPARE(order("name_asc"), std::string("n01 n02 n03 n04 n05 n06 n07 n08 n09 n10 n11 n12"));
+        QCOMPARE(order("name_desc"), std::string("n11 n12 n10 n09 n08 n07 n06 n05 n04 n03 n02 n01"));
+    }
+
     void searchReadsContactsPhonesAndRequirements_data()
     {
         QTest::addColumn<QString>("q");
