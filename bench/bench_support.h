@@ -73,6 +73,7 @@ public:
         // Publishes itself for the data root, so that the program's own start finds it.
         bool publish = false;
         int seedLimitMs = kSeedLimitMs;
+        QStringList extraArgs; // more of the service's options (a customer count)
     };
 
     explicit BenchService(const QString& dataRoot, int articles = kArticles)
@@ -86,6 +87,7 @@ public:
                          QStringLiteral("demo"),      QStringLiteral("--articles"), QString::number(options.articles),
                          QStringLiteral("--today"),   QStringLiteral("2026-12-31")};
         if (options.publish) args << QStringLiteral("--publish");
+        args << options.extraArgs;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The service goes with the benchmark, also when the benchmark crashes.
         m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });

@@ -112,4 +112,5 @@ void addCatalogueRoutes(Router& router, ServiceContext& context)
     }));
 
     addCatalogueVocabularyRoutes(router, context);
+    addBarcodeRoutes(router, context);
 }

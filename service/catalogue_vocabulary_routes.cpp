@@ -80,8 +80,9 @@ Json optionalQuantity(const Json& body, const char* key, Read read, const std::s
     throw HttpError(400, message);
 }
 
-// An identity for a new audience: its name in lower case with hyphens, unique.
-std::string audienceId(const std::string& name, const Json& taken)
+} // namespace
+
+std::string newAudienceId(const std::string& name, const Json& taken)
 {
     std::string slug;
     for (const unsigned char c : lowered(name)) {
@@ -94,6 +95,8 @@ std::string audienceId(const std::string& name, const Json& taken)
     for (int n = 2; taken.contains(id) || id == "all"; ++n) id = slug + "-" + std::to_string(n);
     return id;
 }
+
+namespace {
 
 // Present audience of each stock group: the one assigned to it, else the most
 // common one among its articles.
@@ -171,10 +174,15 @@ Json newArticle(const Json& body, const std::string& today, bool rates)
                              : Json();
     const auto tax =
         rates ? Json(wholeField(body, "taxBps", 0, kMaxBasisPoints, "Enter a tax rate from 0 to 100 %.")) : Json();
-    const auto minQty = wholeField(body, "minQty", 0, kMaxQuantity, "Enter a minimum quantity from 0 to 1,000,000.");
+    const auto minQty = wholeField(body, "minQty", 1, kMaxQuantity, "Enter a minimum quantity from 1 to 1,000,000.");
+    // A box of no pieces would make every order line of it empty.
     const auto packing = optionalQuantity(
-        body, "packingQuantity", [](const std::string& text) { return decimalText(text, 6, kMaxQuantity); },
-        "Enter a valid quantity of at most 1,000,000.");
+        body, "packingQuantity",
+        [](const std::string& text) {
+            auto quantity = decimalText(text, 6, kMaxQuantity);
+            return quantity && quantity->get<double>() > 0 ? quantity : std::nullopt;
+        },
+        "Enter a pieces-per-box quantity above 0 and at most 1,000,000.");
     const auto setOf = optionalQuantity(body, "setOf", setSizeText, "Enter a whole number from 1 to 999999");
     const auto barcode = requiredText(body, "barcode");
     const auto customFields = body.value("customFields", Json::object());
@@ -328,7 +336,7 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
                         throw HttpError(409, "An audience named \"" + name + "\" already exists.");
                 const auto stamp = nowStamp();
                 const Json entry{
-                    {"id", audienceId(name, labels)}, {"name", name}, {"createdAt", stamp}, {"updatedAt", stamp}};
+                    {"id", newAudienceId(name, labels)}, {"name", name}, {"createdAt", stamp}, {"updatedAt", stamp}};
                 putDocument(db, user.workspaceId, kAudienceKind, entry["id"].get<std::string>(), entry, stamp);
                 moveRevision(db, user.workspaceId);
                 recordAudit(db, user.workspaceId, &user, "catalogue.audience_added", name);
@@ -340,19 +348,24 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
 
     router.add("POST", "/products", catalogueRoute([&context](Call& call) {
         requireRight(call, "catalogue.create", kNoCreate);
-        auto article = newArticle(call.bodyObject(), context.today(), holds(call.signedIn(), "catalogue.rates"));
+        const auto body = call.bodyObject();
+        auto article = newArticle(body, context.today(), holds(call.signedIn(), "catalogue.rates"));
         const auto& user = call.signedIn();
-        const auto stored = context.store.with([&](SqliteDb& db) {
-            if (skuTaken(db, user.workspaceId, article["sku"].get<std::string>()))
-                throw HttpError(409, "An article with the code " + article["sku"].get<std::string>() + " already exists.");
-            article["id"] = newArticleId(db, user.workspaceId);
-            const auto audience = groupAudience(db, user.workspaceId, article["category"].get<std::string>());
-            article["audience"] = audience;
-            article["suggestedAudience"] = audience;
-            auto saved = saveArticle(db, user.workspaceId, article);
-            recordAudit(db, user.workspaceId, &user, "catalogue.article_added", saved.value("name", std::string()));
-            return saved;
+        // A retry after a lost answer gets the article it made, not a second one or a "code taken".
+        const ReplayKey key{user, "POST /products", bodyRequestId(body)};
+        const auto replay = context.store.with([&](SqliteDb& db) {
+            return answerOnce(db, key, [&] {
+                if (skuTaken(db, user.workspaceId, article["sku"].get<std::string>()))
+                    throw HttpError(409, "An article with the code " + article["sku"].get<std::string>() + " already exists.");
+                article["id"] = newArticleId(db, user.workspaceId);
+                const auto audience = groupAudience(db, user.workspaceId, article["category"].get<std::string>());
+                article["audience"] = audience;
+                article["suggestedAudience"] = audience;
+                auto saved = saveArticle(db, user.workspaceId, article);
+                recordAudit(db, user.workspaceId, &user, "catalogue.article_added", saved.value("name", std::string()));
+                return Json{{"item", prunedArticle(saved, catalogueRights(user))}};
+            });
         });
-        sendJson(call.response, Json{{"item", prunedArticle(stored, catalogueRights(user))}}, 201);
+        sendJson(call.response, replay.answer, 201);
     }));
 }

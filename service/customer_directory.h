@@ -1,6 +1,8 @@
 #pragma once
 
+#include "accounts.h"
 #include "json.h"
+#include "record_memory.h"
 
 #include <string>
 #include <vector>
@@ -14,13 +16,48 @@ struct DirectoryQuery
     std::string followup; // empty: not the follow-up list
     std::string city;
     std::string businessType = "all";
+    std::string segment;
+    std::string brand;
+    std::string addedBy; // a staff id, or kAddedByOwner
     std::string source = "all";
     std::string tallyGroup;
     int page = 0;
 };
 
 constexpr int kDirectoryPageSize = 100;
+// Who added a customer, when it was the owner's workspace rather than a teammate.
+constexpr auto kAddedByOwner = "__owner__";
 
-// {items, total, page, facets, categoryLabels, staffOptions}; `customers` are views.
-[[nodiscard]] Json directoryPage(const std::vector<Json>& customers, const DirectoryQuery& query,
-                                 const std::string& today);
+// Whose customers a user sees: a teammate their own, those shared with them, the owner
+// workspace's with crm.view_company_customers and other teammates' with
+// crm.view_other_staff_customers; the owner all of them.
+struct CustomerViewer
+{
+    std::string userId;
+    bool owner = false;
+    bool companyCustomers = false;
+    bool otherStaffCustomers = false;
+    bool contactPerson = false; // may see the contact person's name
+};
+[[nodiscard]] CustomerViewer customerViewer(const UserRow& user);
+[[nodiscard]] bool canSee(const CustomerViewer& viewer, const Json& customer);
+// kAddedByOwner, or the id of the teammate who added the customer.
+[[nodiscard]] std::string addedByOf(const Json& customer);
+// The customer as `viewer` reads it: without the contact person when they may not see it.
+[[nodiscard]] Json shownCustomer(Json view, const CustomerViewer& viewer);
+
+// Everything the directory page answers besides its rows.
+struct DirectoryLabels
+{
+    Json categoryLabels = Json::object();
+    Json staffOptions = Json::array();
+};
+
+// {items, total, page, pageSize, facets, categoryLabels, staffOptions}. The customers'
+// sort keys and search texts are worked out once per state of the collection.
+[[nodiscard]] Json directoryPage(const std::string& workspaceId, const CollectionRef& customers,
+                                 const DirectoryQuery& query, const CustomerViewer& viewer, const std::string& today,
+                                 DirectoryLabels labels);
+
+// Works out the customers' sort keys and every sorted list ahead of the first request.
+void prepareCustomerDirectory(const std::string& workspaceId, const CollectionRef& customers);

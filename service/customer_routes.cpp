@@ -1,4 +1,8 @@
+#include "audit.h"
+#include "catalogue_store.h"
 #include "customer_directory.h"
+#include "customer_write_routes.h"
+#include "replays.h"
 #include "customer_view.h"
 #include "documents.h"
 #include "field_text.h"
@@ -17,25 +21,59 @@ constexpr auto kNoCustomers = "Customers are not enabled for your account.";
 constexpr auto kUnknownCustomer = "This customer no longer exists.";
 constexpr std::size_t kHistoryLimit = 200;
 
+// Every key as the directory sends it; a value outside its list is refused rather than
+// read as "all", so a mistyped filter never shows more than was asked for.
 DirectoryQuery directoryQuery(const Call& call)
 {
+    const auto bounded = [&](const char* key) {
+        auto value = call.query(key);
+        if (characters(value) > kMaxShortText)
+            throw HttpError(400, std::string("The ") + key + " filter is too long.");
+        return value;
+    };
+    const auto oneOfOr = [&](const char* key, const std::string& fallback, std::initializer_list<const char*> list) {
+        auto value = bounded(key);
+        if (value.empty()) return fallback;
+        for (const auto* entry : list)
+            if (value == entry) return value;
+        throw HttpError(400, std::string("Unknown ") + key + " \"" + value + "\".");
+    };
     DirectoryQuery query;
-    query.q = call.query("q");
-    if (auto sort = call.query("sort"); !sort.empty()) query.sort = sort;
-    if (auto stage = call.query("stage"); !stage.empty()) query.stage = stage;
-    query.followup = call.query("followup");
-    query.city = call.query("city");
-    if (auto type = call.query("businessType"); !type.empty()) query.businessType = type;
-    if (auto source = call.query("source"); !source.empty()) query.source = source;
-    query.tallyGroup = call.query("tallyGroup");
+    query.q = bounded("q");
+    query.sort = oneOfOr("sort", "name_asc",
+                         {"name_asc", "name_desc", "contact_asc", "city_asc", "value_desc", "value_asc", "followup_asc"});
+    query.stage = oneOfOr("stage", "All",
+                          {"All", "New enquiry", "Qualified", "Quotation sent", "Negotiation", "Won", "Lost"});
+    query.followup = oneOfOr("followup", "", {"All", "Due", "Upcoming", "Unscheduled"});
+    query.city = trimmed(bounded("city"));
+    query.businessType = oneOfOr("businessType", "all", {"all", "retailer", "wholesaler", "both", "unspecified"});
+    query.segment = bounded("segment");
+    query.brand = bounded("brand");
+    query.addedBy = bounded("addedBy");
+    query.source = bounded("source");
+    if (query.source.empty()) query.source = "all";
+    query.tallyGroup = trimmed(bounded("tallyGroup"));
     query.page = pageParameter(call);
     return query;
+}
+
+DirectoryLabels directoryLabels(SqliteDb& db, const UserRow& user, const Collection& audiences)
+{
+    DirectoryLabels labels;
+    labels.categoryLabels = audienceLabels(audiences);
+    labels.categoryLabels.erase("all");
+    labels.categoryLabels.erase("unclassified");
+    // Only the owner filters by who added a customer.
+    if (isOwner(user))
+        for (const auto& member : listUsers(db, user.workspaceId))
+            if (member.role != "owner") labels.staffOptions.push_back(Json{{"id", member.id}, {"name", member.name}});
+    return labels;
 }
 
 Json customerOf(SqliteDb& db, const Call& call)
 {
     const auto found = findDocument(db, call.signedIn().workspaceId, "customer", call.params.at(0));
-    if (!found) throw HttpError(404, kUnknownCustomer);
+    if (!found || !canSee(customerViewer(call.signedIn()), found->body)) throw HttpError(404, kUnknownCustomer);
     return found->body;
 }
 
@@ -54,6 +92,8 @@ Conversation readConversation(const Json& body)
         throw HttpError(400, "The conversation note must be text.");
     Conversation conversation{note != body.end() && note->is_string() ? trimmed(note->get<std::string>()) : ""};
     if (conversation.note.empty()) throw HttpError(400, "Add a conversation note first.");
+    if (characters(conversation.note) > kMaxLongText)
+        throw HttpError(400, "Keep the conversation note to " + std::to_string(kMaxLongText) + " characters.");
     if (const auto next = body.find("nextFollowUp"); next != body.end() && !next->is_null()) {
         if (!next->is_string() || !isCalendarDate(next->get<std::string>()))
             throw HttpError(400, "Enter the next follow-up date as YYYY-MM-DD.");
@@ -66,21 +106,24 @@ Conversation readConversation(const Json& body)
 
 void addCustomerRoutes(Router& router, ServiceContext& context)
 {
+    // Registered before "/leads/:id", which would take "bulk-edit" for an id.
+    addCustomerWriteRoutes(router, context);
+    addAssistantRoutes(router, context);
+
     router.add("GET", "/customer-directory", [&context](Call& call) {
         requireRight(call, "crm.view", kNoCustomers);
         const auto query = directoryQuery(call);
-        const auto today = context.today();
-        std::vector<Json> customers;
-        const auto documents = context.store.records().collection(call.signedIn().workspaceId, "customer");
-        for (const auto& document : *documents)
-            customers.push_back(customerView(document->body, today));
-        sendJson(call.response, directoryPage(customers, query, today));
+        const auto& user = call.signedIn();
+        const auto records = context.store.records().state(user.workspaceId, {"customer", kAudienceKind});
+        auto labels = context.store.read([&](SqliteDb& db) { return directoryLabels(db, user, *(*records)[kAudienceKind]); });
+        sendJson(call.response, directoryPage(user.workspaceId, (*records)["customer"], query, customerViewer(user),
+                                              context.today(), std::move(labels)));
     });
 
     router.add("GET", "/customer-directory/:id", [&context](Call& call) {
         requireRight(call, "crm.view", kNoCustomers);
         const auto customer = context.store.read([&](SqliteDb& db) { return customerOf(db, call); });
-        sendJson(call.response, customerView(customer, context.today()));
+        sendJson(call.response, shownCustomer(customerView(customer, context.today()), customerViewer(call.signedIn())));
     });
 
     router.add("GET", "/customer-directory/:id/activities", [&context](Call& call) {
@@ -95,28 +138,31 @@ void addCustomerRoutes(Router& router, ServiceContext& context)
     router.add("POST", "/leads/:id/activities", [&context](Call& call) {
         requireRight(call, "crm.view", kNoCustomers);
         requireRight(call, "crm.followup", "Your workspace owner has not allowed you to log follow-ups.");
-        const auto conversation = readConversation(call.bodyObject());
+        const auto body = call.bodyObject();
+        const auto conversation = readConversation(body);
         const auto& user = call.signedIn();
-        const auto activity = context.store.with([&](SqliteDb& db) {
-            auto customer = customerOf(db, call);
-            const auto now = nowStamp();
-            const Json record{{"id", "act-" + secureRandomHex(8)},
-                              {"customerId", call.params.at(0)},
-                              {"company", customer.value("company", "")},
-                              {"note", conversation.note},
-                              {"author", user.name},
-                              {"authorId", user.id},
-                              {"at", now},
-                              {"nextFollowUp", conversation.nextFollowUp}};
-            customer["followUp"] = conversation.nextFollowUp;
-            customer["updatedAt"] = now;
-            SqliteTransaction transaction(db);
-            putDocument(db, user.workspaceId, "activity", record["id"].get<std::string>(), record, now);
-            putDocument(db, user.workspaceId, "customer", call.params.at(0), customer, now);
-            moveRevision(db, user.workspaceId);
-            transaction.commit();
-            return record;
+        const ReplayKey key{user, "POST /leads/" + call.params.at(0) + "/activities", bodyRequestId(body)};
+        const auto replay = context.store.with([&](SqliteDb& db) {
+            return answerOnce(db, key, [&] {
+                auto customer = customerOf(db, call);
+                const auto now = stampAfter(customer.value("updatedAt", ""));
+                const Json record{{"id", "act-" + secureRandomHex(8)},
+                                  {"customerId", call.params.at(0)},
+                                  {"company", customer.value("company", "")},
+                                  {"note", conversation.note},
+                                  {"author", user.name},
+                                  {"authorId", user.id},
+                                  {"at", now},
+                                  {"nextFollowUp", conversation.nextFollowUp}};
+                customer["followUp"] = conversation.nextFollowUp;
+                customer["updatedAt"] = now;
+                putDocument(db, user.workspaceId, "activity", record["id"].get<std::string>(), record, now);
+                putDocument(db, user.workspaceId, "customer", call.params.at(0), customer, now);
+                moveRevision(db, user.workspaceId);
+                recordAudit(db, user.workspaceId, &user, "crm.conversation_logged", customer.value("company", ""));
+                return Json{{"ok", true}, {"activity", record}};
+            });
         });
-        sendJson(call.response, Json{{"ok", true}, {"activity", activity}});
+        sendJson(call.response, replay.answer, replay.status);
     });
 }

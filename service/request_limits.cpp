@@ -41,6 +41,11 @@ constexpr std::array kRouteLimits{
     RouteLimit{"PUT", "/catalogue/classification", 2 * kMiB},
     // Up to 1000 stock groups, named in the browse query or classified at once.
     RouteLimit{"PUT", "/catalogue/groups", 512 * kKiB},
+    // Up to 1000 selected customers, with the version each was read at.
+    RouteLimit{"POST", "/leads/bulk-delete", 256 * kKiB},
+    RouteLimit{"PUT", "/leads/bulk-edit", 512 * kKiB},
+    // A pasted enquiry of up to 8000 characters, Hindi included.
+    RouteLimit{"POST", "/assistant/enquiry", 128 * kKiB},
     RouteLimit{"POST", "/catalogue/browse", 256 * kKiB},
     // An order form of up to 300 lines, each with its variant, rate and note.
     RouteLimit{"POST", "/order-forms", 2 * kMiB},

@@ -5,6 +5,7 @@
 #include "catalogue_store.h"
 #include "demo_business.h"
 #include "demo_catalogue.h"
+#include "demo_customers.h"
 #include "demo_photos.h"
 #include "demo_sales.h"
 #include "demo_sharing.h"
@@ -156,6 +157,24 @@ void extendDemo(SqliteDb& db, const std::string& today, const Seeded* seeded)
     moveRevision(db, workspace);
 }
 
+// The directory's customers beyond the named parties, which the orders, quotations and shares
+// above do not build on. Also added to a demo seeded before there were more.
+void addDemoCustomers(SqliteDb& db, const std::string& today, int count)
+{
+    const std::string workspace = kDemoWorkspaceId;
+    if (!findWorkspace(db, workspace)) return;
+    const int named = int(demoCustomers(today).size());
+    const auto customers = generatedDemoCustomers(today, count < 0 ? kDemoGeneratedCustomers : count, named + 1);
+    for (const auto& customer : customers)
+        if (!findDocument(db, workspace, "customer", customer["id"].get<std::string>()))
+            putDocument(db, workspace, "customer", customer["id"].get<std::string>(), customer,
+                        customer["updatedAt"].get<std::string>());
+    for (const auto& note : generatedDemoConversations(customers, today))
+        if (!findDocument(db, workspace, "activity", note["id"].get<std::string>()))
+            putDocument(db, workspace, "activity", note["id"].get<std::string>(), note, note["at"].get<std::string>());
+    moveRevision(db, workspace);
+}
+
 // Gives the seeded accounts the passwords from the settings, but only while
 // they have none, so a password changed later is never reset by a restart.
 void applySeedPasswords(Store& store, const ServeOptions& options)
@@ -205,13 +224,17 @@ void ensureDemoWorkspace(Store& store, const ServeOptions& options, const std::s
     std::optional<std::vector<DemoArticle>> articles;
     if (!present) articles = demoCatalogue(today, options.articles);
     store.with([&](SqliteDb& db) {
-        if (present && metaValue(db, "demoExtended") == "1" && metaValue(db, "demoSharing") == "1") return;
+        if (present && metaValue(db, "demoExtended") == "1" && metaValue(db, "demoSharing") == "1" &&
+            metaValue(db, "demoCustomers") == "1")
+            return;
         SqliteTransaction transaction(db);
         std::optional<Seeded> seeded;
         if (articles) seeded = seedDemo(db, today, *articles);
         extendDemo(db, today, seeded ? &*seeded : nullptr);
+        addDemoCustomers(db, today, options.customers);
         setMetaValue(db, "demoExtended", "1");
         setMetaValue(db, "demoSharing", "1");
+        setMetaValue(db, "demoCustomers", "1");
         transaction.commit();
     });
     applySeedPasswords(store, options);

@@ -2,6 +2,7 @@
 
 #include "accounts.h"
 #include "catalogue_query.h"
+#include "customer_directory.h"
 #include "catalogue_store.h"
 #include "desktop_publication.h"
 #include "http_service.h"
@@ -141,6 +142,8 @@ void warmRecords(Store& store, const ServeOptions& options, const std::stop_toke
             };
             if (!store.warm(workspaceId, kWarmKinds, read) || stop.stop_requested()) continue;
             prepareCatalogueIndex(workspaceId, store.records().collection(workspaceId, kArticleKind));
+            if (stop.stop_requested()) return;
+            prepareCustomerDirectory(workspaceId, store.records().collection(workspaceId, "customer"));
             if (stop.stop_requested()) return;
             const auto users = store.read([&](SqliteDb& db) { return listUsers(db, workspaceId); });
             const auto owner = std::find_if(users.begin(), users.end(),

@@ -2,6 +2,7 @@
 
 #include "article_view.h"
 #include "catalogue_store.h"
+#include "customer_directory.h"
 #include "customer_view.h"
 #include "documents.h"
 #include "parallel_for.h"
@@ -18,6 +19,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -27,10 +29,11 @@ constexpr std::size_t kSnapshotActivities = 40;
 
 std::string dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-Json leads(const Collection& customers, const std::string& today)
+Json leads(const Collection& customers, const std::string& today, const CustomerViewer& viewer)
 {
     std::vector<Json> views;
-    for (const auto& customer : customers) views.push_back(customerView(customer->body, today));
+    for (const auto& customer : customers)
+        if (canSee(viewer, customer->body)) views.push_back(shownCustomer(customerView(customer->body, today), viewer));
     // Most urgent first, so a cut keeps what the Overview needs.
     std::stable_sort(views.begin(), views.end(), [](const Json& a, const Json& b) {
         return a["priority"].value("score", 0) > b["priority"].value("score", 0);
@@ -55,13 +58,18 @@ struct Shape
 {
     bool crm, catalogue, quotations, rates, approvals;
     CatalogueRights articles;
+    // Whose customers the user sees: a teammate's own list is theirs alone.
+    CustomerViewer customers;
 
     [[nodiscard]] std::string key() const
     {
         std::string out;
         for (const bool flag : {crm, catalogue, quotations, rates, approvals, articles.view, articles.rates,
-                                articles.stock, articles.photos, articles.notes})
+                                articles.stock, articles.photos, articles.notes, customers.contactPerson})
             out += flag ? '1' : '0';
+        if (crm && !customers.owner)
+            out += "|" + customers.userId + (customers.companyCustomers ? "c" : "") +
+                   (customers.otherStaffCustomers ? "o" : "");
         return out;
     }
 };
@@ -70,7 +78,7 @@ Shape shapeOf(const UserRow& user)
 {
     return Shape{holds(user, "crm.view"),      holds(user, "catalogue.view"), holds(user, "quotations.view"),
                  holds(user, "catalogue.rates"), isOwner(user) || holds(user, "orders.approve"),
-                 catalogueRights(user)};
+                 catalogueRights(user),        customerViewer(user)};
 }
 
 // The shared part but the products: its text up to the products' "[" and from their "]" on.
@@ -90,13 +98,23 @@ Around aroundProducts(const WorkspaceRecords& records, const Shape& shape, const
     if (shape.approvals)
         for (const auto& order : *records["order"]) approvals += order->body.value("status", "") == "Pending approval";
     std::vector<Json> customers;
+    std::set<std::string> seen;
     if (shape.crm)
-        for (const auto& customer : *records["customer"]) customers.push_back(customer->body);
+        for (const auto& customer : *records["customer"])
+            if (canSee(shape.customers, customer->body)) {
+                customers.push_back(customer->body);
+                seen.insert(customer->id);
+            }
+    Json activities = Json::array();
+    if (shape.crm) {
+        const auto& items = records["activity"]->items();
+        for (auto it = items.rbegin(); it != items.rend() && activities.size() < kSnapshotActivities; ++it)
+            if (seen.count((*it)->body.value("customerId", ""))) activities.push_back((*it)->body);
+    }
     // Written key by key, as one dump of the object would write them.
     Around out;
-    out.before = "\"leads\":" + dumped(shape.crm ? leads(*records["customer"], today) : Json::array());
-    out.before += ",\"activities\":" +
-                  dumped(shape.crm ? latestActivities(*records["activity"], {}, kSnapshotActivities) : Json::array());
+    out.before = "\"leads\":" + dumped(shape.crm ? leads(*records["customer"], today, shape.customers) : Json::array());
+    out.before += ",\"activities\":" + dumped(activities);
     out.before += ",\"products\":[";
     out.after = "],\"quotes\":" + dumped(quotes);
     out.after += ",\"customerSummary\":" + dumped(shape.crm ? customerSummary(customers, today) : Json::object());

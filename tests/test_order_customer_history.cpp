@@ -104,7 +104,10 @@ private slots:
         QVERIFY(m_home.isValid());
         applyKitTheme();
         MotionSettings::instance().setReducedMotion(true);
-        m_demo = std::make_unique<SignedInDemo>();
+        // The customer of the newest order is found on the first directory page of the named customers.
+        StandInService::Options options;
+        options.extraArgs << QStringLiteral("--customers") << QStringLiteral("0");
+        m_demo = std::make_unique<SignedInDemo>(std::move(options));
         QVERIFY2(m_demo->signIn(true), qPrintable(m_demo->failure()));
         // A demo customer with orders: the customer of the newest order.
         const Json list = answerOf(m_demo->api(), QStringLiteral("/order-forms"));

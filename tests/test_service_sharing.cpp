@@ -118,7 +118,8 @@ private:
 private slots:
     void initTestCase()
     {
-        m_team = std::make_unique<StandInTeam>();
+        // The filters below are counted on the demo's named customers alone.
+        m_team = std::make_unique<StandInTeam>(QStringList{QStringLiteral("--customers"), QStringLiteral("0")});
         QVERIFY2(m_team->ready(), qPrintable(m_team->failure()));
         const auto add = [&](const char* name, const char* email, const Json& grants) {
             const auto cookie = m_team->teammate(QString::fromLatin1(name), QString::fromLatin1(email), grants);

@@ -67,8 +67,10 @@ private:
 private slots:
     void initTestCase()
     {
-        m_service = std::make_unique<StandInService>(
-            StandInService::withPasswords(QString::fromLatin1(kOwnerPassword), QString::fromLatin1(kStaffPassword)));
+        auto options = StandInService::withPasswords(QString::fromLatin1(kOwnerPassword), QString::fromLatin1(kStaffPassword));
+        // The panels and pages below are counted on the demo's named customers alone.
+        options.extraArgs << QStringLiteral("--customers") << QStringLiteral("0");
+        m_service = std::make_unique<StandInService>(std::move(options));
         QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
     }
 

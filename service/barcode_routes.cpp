@@ -1,0 +1,55 @@
+#include "catalogue_routes.h"
+#include "catalogue_store.h"
+#include "rights.h"
+#include "router.h"
+#include "secure_random.h"
+#include "service_context.h"
+#include "store.h"
+
+#include <set>
+
+namespace {
+
+constexpr int kAttempts = 20;
+
+// EAN-13 in the range kept for a business's own use (prefix 2), so it never clashes with a
+// maker's printed code.
+std::string ownUseCode()
+{
+    std::string digits = "2";
+    for (const char c : secureRandomHex(22)) {
+        if (digits.size() == 12) break;
+        const int value = c <= '9' ? c - '0' : c - 'a' + 10;
+        if (value < 10) digits.push_back(char('0' + value));
+    }
+    while (digits.size() < 12) digits.push_back('0');
+    int sum = 0;
+    for (std::size_t i = 0; i < 12; ++i) sum += (digits[i] - '0') * (i % 2 ? 3 : 1);
+    digits.push_back(char('0' + (10 - sum % 10) % 10));
+    return digits;
+}
+
+} // namespace
+
+void addBarcodeRoutes(Router& router, ServiceContext& context)
+{
+    // Nothing is kept: the code is reserved only once an article is saved with it.
+    router.add("POST", "/catalogue/barcodes/auto-generate", catalogueRoute([&context](Call& call) {
+        const auto& user = call.signedIn();
+        if (!holds(user, "catalogue.create") && !holds(user, "catalogue.edit"))
+            throw HttpError(403, "Adding or editing articles is not enabled for your account.");
+        std::set<std::string> taken;
+        const auto keep = [&](const Json& record, const char* key) {
+            if (const auto it = record.find(key); it != record.end() && it->is_string()) taken.insert(it->get<std::string>());
+        };
+        for (const auto& article : *workspaceArticles(context.store, user.workspaceId)) {
+            keep(article->body, "barcode");
+            if (const auto rows = article->body.find("variantBarcodes"); rows != article->body.end() && rows->is_array())
+                for (const auto& row : *rows)
+                    if (row.is_object()) keep(row, "code");
+        }
+        for (int attempt = 0; attempt < kAttempts; ++attempt)
+            if (auto code = ownUseCode(); !taken.count(code)) return sendJson(call.response, Json{{"barcode", code}});
+        throw HttpError(503, "No free barcode was found. Try again.");
+    }));
+}

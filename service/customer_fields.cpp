@@ -1,0 +1,254 @@
+#include "customer_fields.h"
+
+#include "amounts.h"
+#include "field_text.h"
+#include "http_call.h"
+#include "text_util.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t kMaxPhone = 40;
+constexpr std::size_t kMaxExtraPhones = 20;
+constexpr std::int64_t kMaxCreditDays = 3650;
+
+// Short one-line fields, then the longer texts.
+constexpr const char* kShortFields[] = {"phone",  "secondaryPhone", "city",      "state",
+                                        "pincode", "country",       "fax",       "gstin",
+                                        "agentName", "preferredTransport", "paymentTerms", "lostReason"};
+constexpr const char* kLongFields[] = {"interest", "notes", "deliveryAddress"};
+
+std::string storedText(const Json* stored, const char* key)
+{
+    if (!stored) return {};
+    const auto it = stored->find(key);
+    return it != stored->end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+Json blankCustomer()
+{
+    return Json{{"id", ""},
+                {"company", ""},
+                {"contact", ""},
+                {"phone", ""},
+                {"secondaryPhone", ""},
+                {"additionalPhones", Json::array()},
+                {"email", ""},
+                {"city", ""},
+                {"state", ""},
+                {"pincode", ""},
+                {"country", ""},
+                {"fax", ""},
+                {"gstin", ""},
+                {"agentName", ""},
+                {"preferredTransport", ""},
+                {"paymentTerms", ""},
+                {"creditDays", nullptr},
+                {"creditLimitPaise", nullptr},
+                {"deliveryAddress", ""},
+                {"interest", ""},
+                {"notes", ""},
+                {"valuePaise", 0},
+                {"stage", "New enquiry"},
+                {"lostReason", ""},
+                {"source", "WhatsApp"},
+                {"language", "English"},
+                {"followUp", ""},
+                {"businessType", "unspecified"},
+                {"categoryIds", Json::array()},
+                {"preferredBrands", Json::array()},
+                {"sharedWithUserIds", Json::array()},
+                {"customFields", Json::object()},
+                {"tallyGroup", ""},
+                {"tallyAliases", Json::array()},
+                {"updatedAt", ""}};
+}
+
+Json phoneList(const Json& value, const std::string& phone, const std::string& secondary)
+{
+    const auto message = "Keep extra phone numbers to " + std::to_string(kMaxExtraPhones) + ", each at most " +
+                         std::to_string(kMaxPhone) + " characters.";
+    if (value.is_null()) return Json::array();
+    if (!value.is_array()) throw HttpError(400, "Extra phone numbers must be a list of texts.");
+    if (value.size() > kMaxExtraPhones) throw HttpError(400, message);
+    std::vector<std::string> out;
+    for (const auto& entry : value) {
+        if (!entry.is_string()) throw HttpError(400, "Extra phone numbers must be a list of texts.");
+        // One blank between digit groups, as the editor keeps them.
+        std::string number;
+        for (const char c : trimmed(boundedText(entry.get<std::string>(), kMaxPhone, message))) {
+            const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+            if (!blank) number.push_back(c);
+            else if (!number.empty() && number.back() != ' ') number.push_back(' ');
+        }
+        if (number.empty() || number == phone || number == secondary) continue;
+        if (std::find(out.begin(), out.end(), number) == out.end()) out.push_back(number);
+    }
+    return Json(out);
+}
+
+} // namespace
+
+std::string checkedText(const Json& value, const char* key, std::size_t maxCharacters)
+{
+    if (value.is_null()) return {};
+    if (!value.is_string()) throw HttpError(400, std::string("The ") + key + " must be text.");
+    return trimmed(boundedText(value.get<std::string>(), maxCharacters,
+                               std::string("Keep the ") + key + " to " + std::to_string(maxCharacters) +
+                                   " characters."));
+}
+
+Json checkedIdList(const Json& value, const char* key, std::size_t maxCharacters)
+{
+    if (value.is_null()) return Json::array();
+    const auto message = std::string("The ") + key + " must be a list of at most " + std::to_string(kMaxListEntries) +
+                         " texts of up to " + std::to_string(maxCharacters) + " characters.";
+    if (!value.is_array() || value.size() > kMaxListEntries) throw HttpError(400, message);
+    std::vector<std::string> out;
+    for (const auto& entry : value) {
+        if (!entry.is_string() || characters(entry.get<std::string>()) > maxCharacters) throw HttpError(400, message);
+        auto text = trimmed(entry.get<std::string>());
+        if (!text.empty() && std::find(out.begin(), out.end(), text) == out.end()) out.push_back(std::move(text));
+    }
+    return Json(out);
+}
+
+std::int64_t checkedPaise(const Json& value, const char* message)
+{
+    if (!value.is_number()) throw HttpError(400, message);
+    const auto paise = wholeNumberIn(value, 0, kMaxCustomerPaise);
+    if (!paise) throw HttpError(400, message);
+    return *paise;
+}
+
+Json checkedCustomFields(const Json& value)
+{
+    constexpr auto kMessage = "Keep custom fields to 100, their names to 200 and their values to 4000 characters.";
+    if (value.is_null()) return Json::object();
+    if (!value.is_object()) throw HttpError(400, "Custom fields must be a JSON object.");
+    if (value.size() > kMaxListEntries) throw HttpError(400, kMessage);
+    const auto scalar = [&](const Json& v) {
+        if (v.is_string()) return characters(v.get<std::string>()) <= kMaxLongText;
+        return v.is_null() || v.is_boolean() || v.is_number();
+    };
+    for (const auto& [field, v] : value.items()) {
+        if (characters(field) > kMaxShortText || trimmed(field).empty()) throw HttpError(400, kMessage);
+        if (v.is_array()) {
+            if (v.size() > kMaxListEntries || !std::all_of(v.begin(), v.end(), scalar)) throw HttpError(400, kMessage);
+        } else if (!scalar(v)) {
+            throw HttpError(400, kMessage);
+        }
+    }
+    return value;
+}
+
+Json checkedFollowUp(const Json& value)
+{
+    if (value.is_null()) return nullptr;
+    if (!value.is_string() || !isCalendarDate(value.get<std::string>()))
+        throw HttpError(400, "Enter the next follow-up date as YYYY-MM-DD.");
+    return value;
+}
+
+Json checkedSharing(const Json& value, const CustomerWriter& writer)
+{
+    if (writer.user.role != "owner") throw HttpError(403, kOwnerShares);
+    auto ids = checkedIdList(value, "sharedWithUserIds", kMaxShortText);
+    for (const auto& id : ids)
+        if (!writer.staff.count(id.get<std::string>()))
+            throw HttpError(400, "Share customers only with teammates of this workspace.");
+    return ids;
+}
+
+Json checkedCategories(const Json& value, const CustomerWriter& writer, const Json* stored)
+{
+    auto ids = checkedIdList(value, "categoryIds", kMaxShortText);
+    const auto before = stored && stored->contains("categoryIds") ? (*stored)["categoryIds"] : Json::array();
+    for (const auto& id : ids)
+        // A category deleted since the customer was saved may come back as it was.
+        if (!writer.categories.count(id.get<std::string>()) && std::find(before.begin(), before.end(), id) == before.end())
+            throw HttpError(400, "A chosen “Deals in” category no longer exists. Choose the categories again.");
+    return ids;
+}
+
+Json customerWithFields(const Json& body, const Json* stored, const CustomerWriter& writer)
+{
+    Json customer = stored ? *stored : blankCustomer();
+    const auto present = [&](const char* key) { return body.contains(key); };
+
+    if (present("company") || !stored) {
+        const auto company = checkedText(body.value("company", Json()), "business name", kMaxShortText);
+        if (company.empty()) throw HttpError(400, "Enter the business name.");
+        customer["company"] = company;
+    }
+    if (present("contact") && writer.contactPerson)
+        customer["contact"] = checkedText(body["contact"], "contact person", kMaxShortText);
+    for (const auto* key : kShortFields)
+        if (present(key))
+            customer[key] = checkedText(body[key], key, std::string(key).ends_with("hone") ? kMaxPhone : kMaxShortText);
+    for (const auto* key : kLongFields)
+        if (present(key)) customer[key] = checkedText(body[key], key, kMaxLongText);
+    if (present("email")) {
+        const auto email = checkedText(body["email"], "email", kMaxShortText);
+        if (!email.empty() && !isEmailAddress(email)) throw HttpError(400, "Enter a valid email address, or leave it empty.");
+        customer["email"] = email;
+    }
+    if (present("additionalPhones") || present("phone") || present("secondaryPhone"))
+        customer["additionalPhones"] =
+            phoneList(present("additionalPhones") ? body["additionalPhones"] : customer["additionalPhones"],
+                      customer.value("phone", ""), customer.value("secondaryPhone", ""));
+    if (present("valuePaise"))
+        customer["valuePaise"] = checkedPaise(body["valuePaise"], "Enter a non-negative opportunity value.");
+    if (present("creditLimitPaise"))
+        customer["creditLimitPaise"] =
+            body["creditLimitPaise"].is_null()
+                ? Json()
+                : Json(checkedPaise(body["creditLimitPaise"], "Enter a non-negative credit limit."));
+    if (present("creditDays")) {
+        const auto& days = body["creditDays"];
+        const auto value = days.is_null() ? std::optional<std::int64_t>() : wholeNumberIn(days, 0, kMaxCreditDays);
+        if (!days.is_null() && (!days.is_number() || !value))
+            throw HttpError(400, "Enter the credit days as a whole number from 0 to 3650.");
+        customer["creditDays"] = value ? Json(*value) : Json();
+    }
+    if (present("stage")) {
+        const auto stage = checkedText(body["stage"], "stage", kMaxShortText);
+        if (!oneOf(stage, kSalesStages)) throw HttpError(400, "Choose a sales stage from the list.");
+        customer["stage"] = stage;
+    }
+    if (present("source")) {
+        const auto source = checkedText(body["source"], "source", kMaxShortText);
+        // A source the list no longer offers may stay as it was stored.
+        if (!oneOf(source, kCustomerSources) && source != storedText(stored, "source"))
+            throw HttpError(400, "Choose a customer source from the list.");
+        customer["source"] = source;
+    }
+    if (present("language")) {
+        const auto language = checkedText(body["language"], "language", kMaxShortText);
+        if (!oneOf(language, kCustomerLanguages)) throw HttpError(400, "Choose English, Hindi or Hinglish.");
+        customer["language"] = language;
+    }
+    if (present("businessType")) {
+        const auto type = checkedText(body["businessType"], "business type", kMaxShortText);
+        if (!oneOf(type, kBusinessTypes)) throw HttpError(400, "Choose a business type from the list.");
+        customer["businessType"] = type;
+    }
+    if (present("followUp")) {
+        const auto date = checkedFollowUp(body["followUp"]);
+        customer["followUp"] = date.is_null() ? Json("") : date;
+    }
+    if (present("categoryIds")) customer["categoryIds"] = checkedCategories(body["categoryIds"], writer, stored);
+    if (present("preferredBrands"))
+        customer["preferredBrands"] = checkedIdList(body["preferredBrands"], "preferredBrands", kMaxShortText);
+    if (present("sharedWithUserIds")) customer["sharedWithUserIds"] = checkedSharing(body["sharedWithUserIds"], writer);
+    if (present("customFields")) customer["customFields"] = checkedCustomFields(body["customFields"]);
+
+    // A lost reason belongs to a lost customer only, and a lost customer has one.
+    if (customer.value("stage", "") == "Lost") {
+        if (trimmed(customer.value("lostReason", "")).empty()) throw HttpError(400, kLostNeedsReason);
+    } else {
+        customer["lostReason"] = "";
+    }
+    return customer;
+}
