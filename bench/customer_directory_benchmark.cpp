@@ -68,7 +68,20 @@ void sorting()
             samples.push_back(msSince(timer));
             if (sorted.size() != customers.size()) throw std::runtime_error("the sort lost records");
         }
-        row(std::string("sortedCustomers, 50,000: ") + key.key, spread(samples), "the local fallback's sort");
+        row(std::string("sortedCustomers, 50,000: ") + key.key, spread(samples), "a sorted copy of every record");
+    }
+    std::vector<const Json*> records;
+    for (const Json& record : customers) records.push_back(&record);
+    for (const char* key : {"name_asc", "city_asc", "value_desc"}) {
+        std::vector<double> samples;
+        for (int repeat = 0; repeat < kSortRepeats; ++repeat) {
+            QElapsedTimer timer;
+            timer.start();
+            const auto order = customerOrder(records, QString::fromLatin1(key));
+            samples.push_back(msSince(timer));
+            if (order.size() != records.size()) throw std::runtime_error("the order lost records");
+        }
+        row(std::string("local fallback order, 50,000: ") + key, spread(samples), "the order alone; one page is copied");
     }
 }
 

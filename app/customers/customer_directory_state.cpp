@@ -218,7 +218,7 @@ void CustomerDirectoryViewState::showLocalCustomers()
     const QString today = dateOnly(QDate::currentDate());
     // Trimmed as the service's query is.
     const QString needle = m_search.trimmed().toLower();
-    std::vector<Json> passing;
+    std::vector<const Json*> passing;
     for (const Json& customer : m_parameters.localCustomers) {
         if (m_filters.stage != kAll && textAt(customer, "stage") != m_filters.stage) continue;
         if (m_parameters.followUpMode) {
@@ -234,15 +234,16 @@ void CustomerDirectoryViewState::showLocalCustomers()
                                       + QLatin1Char(' ') + textAt(customer, "city")).toLower();
             if (!haystack.contains(needle)) continue;
         }
-        passing.push_back(customer);
+        passing.push_back(&customer);
     }
-    std::vector<Json> sorted = sortedCustomers(passing, m_filters.sort);
-    m_total = qint64(sorted.size());
+    // Only the page shown is copied out of the sorted order.
+    const std::vector<std::size_t> order = customerOrder(passing, m_filters.sort);
+    m_total = qint64(order.size());
     const int lastPage = int(std::max<qint64>(m_total - 1, 0) / kPageSize);
     if (m_page > lastPage) m_page = lastPage;
     const auto first = std::size_t(m_page) * kPageSize;
-    m_items.assign(sorted.begin() + std::ptrdiff_t(std::min(first, sorted.size())),
-                   sorted.begin() + std::ptrdiff_t(std::min(first + kPageSize, sorted.size())));
+    m_items.clear();
+    for (auto i = first; i < order.size() && i < first + kPageSize; ++i) m_items.push_back(*passing[order[i]]);
     ++m_itemsVersion;
 }
 

@@ -17,36 +17,41 @@ namespace {
 
 constexpr int kMarkSize = 18;
 
-// A text cut into its runs once, so that a sort compares runs instead of cutting again.
+// A text cut into its runs once, so that a sort compares runs instead of cutting again. The runs
+// are spans of the one lowered text.
 struct NaturalText
 {
     struct Run
     {
-        QString text;
-        // Digit runs: the digits without leading zeros, compared by length and then by code.
-        QString number;
-        bool digits = false;
+        qsizetype start;
+        qsizetype size;
+        // Digit runs: where the digits after leading zeros begin.
+        qsizetype significant;
+        bool digits;
     };
+    QString text;
     std::vector<Run> runs;
 
-    explicit NaturalText(const QString& raw)
+    explicit NaturalText(const QString& raw) : text(raw.trimmed().toLower())
     {
-        const QString text = raw.trimmed().toLower();
         const auto digit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
         qsizetype i = 0;
         while (i < text.size()) {
             const bool digits = digit(text[i]);
             qsizetype end = i;
             while (end < text.size() && digit(text[end]) == digits) ++end;
-            Run run{text.mid(i, end - i), {}, digits};
-            if (digits) {
-                qsizetype zeros = 0;
-                while (zeros < run.text.size() && run.text[zeros] == QLatin1Char('0')) ++zeros;
-                run.number = run.text.mid(zeros);
-            }
-            runs.push_back(std::move(run));
+            qsizetype significant = i;
+            if (digits)
+                while (significant < end && text[significant] == QLatin1Char('0')) ++significant;
+            runs.push_back({i, end - i, significant, digits});
             i = end;
         }
+    }
+
+    [[nodiscard]] QStringView run(const Run& r) const { return QStringView(text).mid(r.start, r.size); }
+    [[nodiscard]] QStringView number(const Run& r) const
+    {
+        return QStringView(text).mid(r.significant, r.start + r.size - r.significant);
     }
 };
 
@@ -63,10 +68,10 @@ int compareNatural(const NaturalText& a, const NaturalText& b)
         const auto& y = b.runs[i];
         int result = 0;
         if (x.digits && y.digits) {
-            result = x.number.size() != y.number.size() ? (x.number.size() < y.number.size() ? -1 : 1)
-                                                        : sign(QString::compare(x.number, y.number));
+            const QStringView nx = a.number(x), ny = b.number(y);
+            result = nx.size() != ny.size() ? (nx.size() < ny.size() ? -1 : 1) : sign(nx.compare(ny));
         } else {
-            result = sign(QString::compare(x.text, y.text));
+            result = sign(a.run(x).compare(b.run(y)));
         }
         if (result != 0) return result;
     }
@@ -181,25 +186,40 @@ QString customerDisplayName(const Json& customer)
     return company.trimmed().isEmpty() ? textAt(customer, "contact") : company;
 }
 
-std::vector<Json> sortedCustomers(const std::vector<Json>& customers, const QString& key)
+std::vector<std::size_t> customerOrder(const std::vector<const Json*>& customers, const QString& key)
 {
     const Order order = orderOf(key);
+    const bool byName = order == Order::name || order == Order::nameDescending;
     std::vector<SortEntry> entries;
     entries.reserve(customers.size());
     for (std::size_t i = 0; i < customers.size(); ++i) {
-        const Json& customer = customers[i];
-        const QString text = keyText(customer, order);
-        entries.push_back({i, NaturalText(text), text.trimmed().isEmpty(), numberAt(customer, "valuePaise").value_or(0),
-                           NaturalText(customerDisplayName(customer)), NaturalText(textAt(customer, "contact")),
-                           idOf(customer)});
+        const Json& customer = *customers[i];
+        const QString name = customerDisplayName(customer);
+        const QString text = byName ? name : keyText(customer, order);
+        NaturalText nameRuns(name);
+        NaturalText keyRuns = byName ? nameRuns : NaturalText(text);
+        entries.push_back({i, std::move(keyRuns), text.trimmed().isEmpty(),
+                           numberAt(customer, "valuePaise").value_or(0), std::move(nameRuns),
+                           NaturalText(textAt(customer, "contact")), idOf(customer)});
     }
     std::vector<const SortEntry*> byOrder(entries.size());
     std::transform(entries.begin(), entries.end(), byOrder.begin(), [](const SortEntry& e) { return &e; });
     std::sort(byOrder.begin(), byOrder.end(),
               [order](const SortEntry* a, const SortEntry* b) { return compareEntries(*a, *b, order) < 0; });
+    std::vector<std::size_t> positions;
+    positions.reserve(byOrder.size());
+    for (const SortEntry* entry : byOrder) positions.push_back(entry->index);
+    return positions;
+}
+
+std::vector<Json> sortedCustomers(const std::vector<Json>& customers, const QString& key)
+{
+    std::vector<const Json*> records;
+    records.reserve(customers.size());
+    for (const Json& customer : customers) records.push_back(&customer);
     std::vector<Json> sorted;
     sorted.reserve(customers.size());
-    for (const SortEntry* entry : byOrder) sorted.push_back(customers[entry->index]);
+    for (const std::size_t position : customerOrder(records, key)) sorted.push_back(customers[position]);
     return sorted;
 }
 

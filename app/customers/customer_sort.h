@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct CustomerSortKey
 // The same records in the order of the key; an unknown key orders by display name. Ties fall to
 // display name, contact and id, ascending whatever the key.
 [[nodiscard]] std::vector<Json> sortedCustomers(const std::vector<Json>& customers, const QString& key);
+// The same order as positions into the records, for a caller that copies only some of them.
+[[nodiscard]] std::vector<std::size_t> customerOrder(const std::vector<const Json*>& customers, const QString& key);
 
 // The sort drop-down: "Sort customers" with a sort mark, the seven labels, 270 wide. It keeps no
 // state of its own: the owner holds the key and sets it again after `onChanged`.
