@@ -1,6 +1,8 @@
 #include "customers/customers_sections.h"
 
+#include "api/snapshot_reader.h"
 #include "api/workspace_state.h"
+#include "customers/customer_directory_view.h"
 #include "customers/pipeline_page.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_page.h"
@@ -10,12 +12,54 @@
 
 #include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
+
+// The margins of the other section pages, so the title sits in the same place.
+constexpr QMargins kPageMargin(Space::xxs, Space::ml, Space::xxs, Space::xxl);
 
 bool seesCustomers(const WorkspaceState& state)
 {
     return state.can(QStringLiteral("crm.view"));
+}
+
+// The directory as the Customers (all customers, kept across switches) or Follow-ups section
+// shows it. The editors open over the page; each returns to a reloaded list.
+QWidget* directoryPage(const SectionContext& context, QWidget* parent, bool followUps)
+{
+    auto host = std::make_shared<QPointer<QWidget>>();
+    CustomerDirectoryParameters parameters;
+    parameters.api = &context.api();
+    parameters.followUpMode = followUps;
+    parameters.selectable = true;
+    parameters.filterKey = followUps ? QStringLiteral("followups") : QStringLiteral("customers");
+    parameters.isOwner = context.owner();
+    if (!followUps) {
+        parameters.keptState = [context]() -> Json* { return context.alive() ? &context.keptState() : nullptr; };
+        parameters.localCustomers = snapshotLeads(context.snapshot());
+    }
+    if (followUps ? conversationOffered() : customerOpenOffered(context)) {
+        parameters.onOpen = [context, host, followUps](Json customer) -> QCoro::Task<void> {
+            if (followUps) co_await conversation(context, *host, std::move(customer));
+            else co_await openCustomer(context, *host, std::move(customer));
+        };
+    }
+    if (!followUps && leadEditorOffered() && canCreateLead(context))
+        parameters.onAdd = [context, host]() -> QCoro::Task<void> { co_await editLead(context, *host); };
+    parameters.refresh = [context]() -> QCoro::Task<void> { co_await context.refresh(); };
+
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(kPageMargin);
+    auto* view = new CustomerDirectoryView(std::move(parameters), page);
+    *host = view;
+    column->addWidget(view);
+    if (!followUps)
+        context.onSnapshotChanged(view, [view, context] { view->state().setLocalCustomers(snapshotLeads(context.snapshot())); });
+    return page;
 }
 
 }  // namespace
@@ -67,6 +111,9 @@ void registerCustomersSections(SectionRegistry& registry)
                   .label = QStringLiteral("Customers"),
                   .icon = QStringLiteral("people"),
                   .allowed = seesCustomers,
+                  .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
+                      return directoryPage(context, parent, false);
+                  },
                   .keepsState = true,
                   .tourSteps = std::vector<TourStep>{
                       {false, {"search", "Find a customer quickly",
@@ -82,6 +129,9 @@ void registerCustomersSections(SectionRegistry& registry)
                   .label = QStringLiteral("Follow-ups"),
                   .icon = QStringLiteral("calendar-check"),
                   .allowed = seesCustomers,
+                  .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
+                      return directoryPage(context, parent, true);
+                  },
                   .badge = [](const WorkspaceState& state) {
                       return SectionBadge{.count = static_cast<int>(state.due().size())};
                   },
