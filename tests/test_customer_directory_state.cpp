@@ -426,8 +426,8 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("Due") << "Due" << QStringList({"past", "today"});
         QTest::newRow("Upcoming") << "Upcoming" << QStringList({"later"});
-        QTest::newRow("Unscheduled") << "Unscheduled" << QStringList({"none"});
-        QTest::newRow("All") << "All" << QStringList({"past", "today", "later", "none"});
+        QTest::newRow("Unscheduled") << "Unscheduled" << QStringList({"blank", "none"});
+        QTest::newRow("All") << "All" << QStringList({"past", "today", "later", "blank", "none"});
     }
 
     void followUpWindowsOfTheLocalFallback()
@@ -446,6 +446,8 @@ private slots:
         parameters.localCustomers = {lead("today", "Qualified", today), lead("past", "Negotiation", today.addDays(-3)),
                                      lead("later", "Qualified", today.addDays(1)), lead("none", "New enquiry", std::nullopt),
                                      lead("won", "Won", today), lead("lost", "Lost", std::nullopt)};
+        // The service writes an unscheduled customer's date as an empty text.
+        parameters.localCustomers.push_back(Json{{"id", "blank"}, {"company", "blank"}, {"stage", "Qualified"}, {"followUp", ""}});
         auto state = make(parameters);
         state->filters().followup = window;
         openAndSettle(*state);

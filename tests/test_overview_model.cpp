@@ -191,7 +191,9 @@ private slots:
         const auto s = state(snapshotWith(Json::array({lead("today", "Qualified", "2026-03-10", 1),
                                                        lead("yesterday", "Qualified", "2026-03-09", 2),
                                                        lead("tomorrow", "Qualified", "2026-03-11", 3),
-                                                       lead("won", "Won", "2026-03-01", 4), lead("lost", "Lost", "2026-03-01", 5)})));
+                                                       lead("won", "Won", "2026-03-01", 4), lead("lost", "Lost", "2026-03-01", 5),
+                                                       // Unscheduled, as the service writes it: not due.
+                                                       lead("unscheduled", "Qualified", "", 6)})));
         QStringList ids;
         for (const Json& entry : priorities(s->data())) ids << qs(entry["id"].get<std::string>());
         QCOMPARE(ids, QStringList({"yesterday", "today"}));

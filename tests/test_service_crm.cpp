@@ -321,6 +321,24 @@ private slots:
         QVERIFY(today && overdue);
     }
 
+    void theDueWindowCountsWhatTheWorkspaceCounts()
+    {
+        // The sidebar's badge reads the snapshot; the list reads the directory: they must agree.
+        const auto snapshot = m_team->get(QStringLiteral("/bootstrap?catalogue=summary&mode=workspace"), m_team->owner());
+        QVERIFY2(snapshot.status == 200, snapshot.body.constData());
+        const std::string today = snapshot.json.value("today", std::string());
+        int due = 0;
+        for (const auto& lead : snapshot.json["leads"]) {
+            const std::string stage = lead.value("stage", std::string());
+            const std::string date = lead.value("followUp", std::string());
+            if (stage != "Won" && stage != "Lost" && !date.empty() && date <= today) ++due;
+        }
+        const auto answer = directory(QStringLiteral("q&sort=followup_asc&stage=All&followup=Due&page=0"), m_team->owner());
+        QVERIFY(answer.status == 200);
+        QCOMPARE(answer.json["total"].get<int>(), due);
+        QCOMPARE(snapshot.json["customerSummary"]["due"].get<int>(), due);
+    }
+
     void facetsLabelsAndStaffOptions()
     {
         const auto owner = directory(QStringLiteral("q&sort=name_asc&stage=All&page=0"), m_team->owner());

@@ -67,7 +67,8 @@ std::vector<Json> dueLeads(const Json& snapshot)
     std::vector<Json> result;
     for (Json& lead : openLeads(snapshot)) {
         const auto followUp = lead.find("followUp");
-        if (followUp == lead.end() || !followUp->is_string()) continue;
+        // An empty date is no date: the customer is unscheduled, not due.
+        if (followUp == lead.end() || !followUp->is_string() || followUp->get<std::string>().empty()) continue;
         if (followUp->get<std::string>() <= today) result.push_back(std::move(lead));
     }
     std::stable_sort(result.begin(), result.end(),

@@ -223,7 +223,9 @@ void CustomerDirectoryViewState::showLocalCustomers()
         if (m_filters.stage != kAll && textAt(customer, "stage") != m_filters.stage) continue;
         if (m_parameters.followUpMode) {
             if (!isOpen(customer)) continue;
-            const std::optional<QString> followUp = optionalTextAt(customer, "followUp");
+            // An empty date is no date: the customer is unscheduled.
+            std::optional<QString> followUp = optionalTextAt(customer, "followUp");
+            if (followUp && followUp->trimmed().isEmpty()) followUp.reset();
             const QString& window = m_filters.followup;
             if (window == kDue && (!followUp || *followUp > today)) continue;
             if (window == QLatin1String("Upcoming") && (!followUp || *followUp <= today)) continue;

@@ -139,7 +139,7 @@ std::optional<QString> pendingApprovalsNotice(const Json& snapshot, bool approve
 bool overdue(const Json& customer, const QString& today)
 {
     const auto it = customer.find("followUp");
-    return it != customer.end() && it->is_string() && qs(it->get<std::string>()) < today;
+    return it != customer.end() && it->is_string() && !it->get<std::string>().empty() && qs(it->get<std::string>()) < today;
 }
 
 QString contactAndCity(const Json& customer)
