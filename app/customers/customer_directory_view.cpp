@@ -215,7 +215,8 @@ public:
         company->setObjectName(QStringLiteral("customer-company"));
         company->setText(textAt(record, "company"));
         company->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        titleRow->addWidget(company, 1);
+        // Centred on a tag's height, so a tagged row keeps its lines together.
+        titleRow->addWidget(company, 1, Qt::AlignVCenter);
         if (const auto tally = customerTallyTag(record)) {
             auto* tallyTag = tag(*tally, {}, titleLine);
             tallyTag->setObjectName(QStringLiteral("customer-tally-tag"));
