@@ -2,8 +2,8 @@
 // follow the edges (once per frame), jump at once under reduced motion, the
 // floating shortcut, the kept offset, the list variant following a new
 // scroll bar, and the arrow painter.
-#include "catalogue/catalogue_scroll.h"
-#include "catalogue/catalogue_scroll_arrow.h"
+#include "kit/kit_catalogue_scroll.h"
+#include "kit/kit_catalogue_scroll_arrow.h"
 #include "kit/motion.h"
 #include "support/event_turns.h"
 #include "test_kit_support.h"

@@ -8,7 +8,7 @@
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_section.h"
-#include "catalogue/catalogue_scroll.h"
+#include "kit/kit_catalogue_scroll.h"
 #include "api/workspace_state.h"
 #include "shell/sections.h"
 #include "support/await_task.h"

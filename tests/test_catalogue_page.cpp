@@ -12,7 +12,7 @@
 #include "catalogue/catalogue_grid.h"
 #include "catalogue/catalogue_list.h"
 #include "catalogue/catalogue_page.h"
-#include "catalogue/catalogue_scroll.h"
+#include "kit/kit_catalogue_scroll.h"
 #include "kit/guide_anchor.h"
 #include "kit/kit_segments.h"
 #include "kit/motion_transition.h"

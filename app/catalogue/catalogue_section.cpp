@@ -5,7 +5,7 @@
 #include "api/workspace_state.h"
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_browser_state.h"
-#include "catalogue/catalogue_scroll.h"
+#include "kit/kit_catalogue_scroll.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_page.h"
 #include "kit/kit_section_dialogs.h"

@@ -1,4 +1,4 @@
-#include "catalogue/catalogue_scroll_arrow.h"
+#include "kit/kit_catalogue_scroll_arrow.h"
 
 #include "kit/theme.h"
 #include <QPainter>

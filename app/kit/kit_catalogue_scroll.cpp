@@ -1,6 +1,6 @@
-#include "catalogue/catalogue_scroll.h"
+#include "kit/kit_catalogue_scroll.h"
 
-#include "catalogue/catalogue_scroll_arrow.h"
+#include "kit/kit_catalogue_scroll_arrow.h"
 #include "kit/motion.h"
 #include "kit/theme.h"
 
