@@ -127,7 +127,7 @@ private slots:
 
         ConversationDialog* bare = open("{'id':'l-8','company':'Bindu','businessType':'unspecified'}", {});
         QCOMPARE(bare->subtitleLabel() ? bare->subtitleLabel()->text() : QString(), QString());
-        QCOMPARE(tagTexts(bare), QStringList({"", "₹0.00"}));
+        QCOMPARE(tagTexts(bare), QStringList({"₹0.00"}));
         QCOMPARE(bare->interestHeading()->text(), QStringLiteral("Product requirements"));
         QVERIFY(bare->historyLines().isEmpty());
         QCOMPARE(bare->followUpField()->value(), std::nullopt);

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -144,7 +145,6 @@ private slots:
         QVERIFY(editor->field("lostReason")->isHidden());
         QCOMPARE(editor->profileFields()->businessType()->value(), std::optional<QString>("Not specified"));
         QVERIFY(!editor->sharingButton()->isVisible());  // not the owner: no team asked
-        shot(*editor, QStringLiteral("lead-editor-new-1400"));
 
         // Nothing typed: the messages stand under the required fields and nothing is sent.
         editor->saveButton()->click();
@@ -223,8 +223,8 @@ private slots:
         editor->extraPhoneField()->setText(QStringLiteral(" 98100   00002 "));
         editor->addNumberButton()->click();
         QCOMPARE(editor->extraPhoneField()->text(), QString());
-        editor->bodyArea()->ensureWidgetVisible(editor->defaultsPanel());
-        shot(*editor, QStringLiteral("lead-editor-edit-1400"));
+        QCOMPARE(editor->defaultsToggle()->text().replace(QStringLiteral("&&"), QStringLiteral("&")),
+                 QStringLiteral("Order Form Defaults (GSTIN, Transport, Agent & Terms)"));
         chooseLabel(editor->stageChoice(), QStringLiteral("Won"));
         QVERIFY(editor->field("lostReason")->isHidden());
 
@@ -295,6 +295,7 @@ private slots:
         for (const char* key : {"creditDays", "creditLimitPaise", "valuePaise"})
             if (body.contains(key)) picked[key] = body.at(key);
         QCOMPARE(dumped(picked), expected);
+        QCOMPARE(body.at("lostReason"), Json("price"));  // the stored stage is "Lost"
     }
 
     // A stale version is refused: the text stands at the foot in the danger colour, every value stays
@@ -313,7 +314,7 @@ private slots:
         QVERIFY(editor->isVisible());
         QCOMPARE(editor->field("notes")->text(), QStringLiteral("Asked for new shades"));
         QVERIFY(editor->saveButton()->isEnabled());
-        editor->bodyArea()->ensureWidgetVisible(editor->failureLine());
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->failureLine()->visibleRegion().isEmpty(), kPatienceMs);
         shot(*editor, QStringLiteral("lead-editor-conflict-800"));
     }
 
@@ -463,6 +464,36 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kPatienceMs);
         QCOMPARE(sent("/leads/l-7").size(), 1);
         QCOMPARE(sent("/leads/l-7").first().method, QByteArray("DELETE"));
+    }
+
+    // The editor new and with a stored customer, extra phones and the defaults open, wide and narrow.
+    void pictures_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1400;
+        QTest::newRow("narrow") << 800;
+    }
+
+    void pictures()
+    {
+        QFETCH(int, width);
+        openDialogWindow({width, 1000}, kOwner);
+        scriptService();
+        LeadEditor* fresh = open();
+        shot(*fresh, QStringLiteral("lead-editor-new-%1").arg(width));
+        delete fresh;
+        LeadEditor* editor = open(jsonLiteral(kStored));
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->sharingButton()->isHidden(), kPatienceMs);
+        editor->extraPhoneField()->setText(QStringLiteral("0261 2233445"));
+        editor->addExtraPhone();
+        editor->setDefaultsOpen(true);
+        shot(*editor, QStringLiteral("lead-editor-edit-%1-top").arg(width));
+        QScrollBar* bar = editor->bodyArea()->verticalScrollBar();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, kPatienceMs);
+        bar->setValue(editor->defaultsToggle()->mapTo(editor->bodyArea()->widget(), QPoint()).y());
+        shot(*editor, QStringLiteral("lead-editor-edit-%1-defaults").arg(width));
+        bar->setValue(bar->maximum());
+        shot(*editor, QStringLiteral("lead-editor-edit-%1-end").arg(width));
     }
 
     // The shell's hook opens the editor over the window and answers its result.

@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -147,7 +148,8 @@ QWidget* ConversationDialog::buildBody(const std::vector<Json>& history)
     m_tags = new QWidget(body);
     m_tags->setObjectName(QStringLiteral("conversation-tags"));
     auto* tags = new WrapRow(Space::s, Space::s, m_tags);
-    tags->addWidget(stageTag(textAt(lead, "stage"), m_tags));
+    const QString stage = textAt(lead, "stage");
+    if (!stage.isEmpty()) tags->addWidget(stageTag(stage, m_tags));
     tags->addWidget(tag(money(valueAt(lead, "valuePaise")), {}, m_tags));
     const QString phone = textAt(lead, "phone");
     if (!phone.isEmpty()) tags->addWidget(tag(QStringLiteral("Primary: ") + phone, {}, m_tags));
@@ -252,6 +254,7 @@ QWidget* ConversationDialog::buildBody(const std::vector<Json>& history)
             column->addWidget(new Panel(content, PanelOptions{.padding = Space::l}, body));
         }
     }
+    column->addStretch(1);
     return body;
 }
 
@@ -266,8 +269,15 @@ void ConversationDialog::refresh()
     m_suggestionText->setText(s.suggestion().value_or(QString()));
     m_suggestionLabel->setText(s.suggestionLabel());
     m_suggestionLabel->setVisible(!s.suggestionLabel().isEmpty());
+    const bool newFailure = s.failure() && (m_failure->isHidden() || m_failure->text() != *s.failure());
     m_failure->setText(s.failure().value_or(QString()));
     m_failure->setVisible(s.failure().has_value());
+    // The foot of a long form may be scrolled away from the button that was pressed.
+    if (newFailure) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_failure->isVisible()) bodyArea()->ensureWidgetVisible(m_failure);
+        });
+    }
     // An outside click would lose a typed note or the answer of a request under way.
     setBarrierDismissible(!busy && !s.changed());
 }

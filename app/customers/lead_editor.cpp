@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -181,6 +182,9 @@ QWidget* LeadEditor::buildBody()
     };
     m_customFields = new QuarnCustomFieldsEditor(m_api, std::move(custom), body);
     m_customFields->setObjectName(QStringLiteral("lead-editor-custom-fields"));
+    // Without definitions the block would only leave a gap.
+    connect(m_customFields, &QuarnCustomFieldsEditor::loadingEnded, this,
+            [this] { m_customFields->setVisible(!m_customFields->definitions().empty()); });
     column->addWidget(m_customFields);
 
     if (s.deleteOffered()) {
@@ -208,7 +212,7 @@ QWidget* LeadEditor::buildDefaults(QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Space::xs);
 
-    m_defaultsToggle = textButton(QStringLiteral("Order Form Defaults (GSTIN, Transport, Agent & Terms)"), section);
+    m_defaultsToggle = textButton(QStringLiteral("Order Form Defaults (GSTIN, Transport, Agent && Terms)"), section);
     m_defaultsToggle->setObjectName(QStringLiteral("lead-editor-defaults-toggle"));
     m_defaultsToggle->setCheckable(true);
     m_defaultsToggle->setIcon(markIcon(Mark::ChevronRight, tone(Palette::primary)));
@@ -318,8 +322,15 @@ void LeadEditor::refresh()
     m_sharing->setText(leadSharingText(int(s.sharedWithUserIds.size())));
     m_customFields->setInputsEnabled(!busy);
     if (m_delete) m_delete->setEnabled(!busy);
+    const bool newFailure = s.failure() && (m_failure->isHidden() || m_failure->text() != *s.failure());
     m_failure->setText(s.failure().value_or(QString()));
     m_failure->setVisible(s.failure().has_value());
+    // The foot of a long form may be scrolled away from the button that was pressed.
+    if (newFailure) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_failure->isVisible()) bodyArea()->ensureWidgetVisible(m_failure);
+        });
+    }
     m_save->setText(busy ? QStringLiteral("Saving…") : QStringLiteral("Save opportunity"));
     m_save->setEnabled(!busy);
 }
@@ -337,6 +348,12 @@ QCoro::Task<void> LeadEditor::save()
     if (!messages.isEmpty()) {
         // A message inside the closed defaults would stay unseen.
         if (messages.contains(QStringLiteral("creditDays"))) setDefaultsOpen(true);
+        QString first;
+        for (const QString& key : leadTextKeys())
+            if (first.isEmpty() && messages.contains(key)) first = key;
+        QTimer::singleShot(0, this, [this, first] {
+            if (InputField* failing = m_fields.value(first)) bodyArea()->ensureWidgetVisible(failing);
+        });
         co_return;
     }
     const QPointer<LeadEditor> self(this);
