@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -61,6 +62,18 @@ void pressEscape(QWidget* dialog)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(dialog, &press);
+}
+
+// A click on the dimmed area outside the card.
+void clickOutside(QWidget* dialog)
+{
+    const QPoint corner(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, corner, dialog->mapToGlobal(corner), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(dialog, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, corner, dialog->mapToGlobal(corner), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(dialog, &release);
 }
 
 bool isUuid(const std::string& text)
@@ -352,8 +365,12 @@ private slots:
         (*m_routes)[QStringLiteral("/leads/l-7")] = held;
         LeadEditor* editor = open(jsonLiteral(kStored));
         QSignalSpy finished(editor, &QDialog::finished);
+        clickOutside(editor);  // never, whatever was typed
+        deliverPosted();
+        QCOMPARE(finished.count(), 0);
         editor->field("notes")->setText(QStringLiteral("typed"));
         pressEscape(editor);  // typed text is kept
+        clickOutside(editor);
         deliverPosted();
         QCOMPARE(finished.count(), 0);
         editor->saveButton()->click();
