@@ -417,7 +417,7 @@ private slots:
         editor->phoneChips().first()->click();
         QTRY_COMPARE_WITH_TIMEOUT(editor->state().additionalPhones, QStringList({"0261 222"}), kPatienceMs);
         QCOMPARE(editor->phoneChips().size(), 1);
-        shot(*editor, QStringLiteral("lead-editor-new-800-phones"));
+        shot(*editor, QStringLiteral("lead-editor-new-1400-phones"));
     }
 
     // Modes and gates: a draft with an id is created and shows its tag; without the contact right
