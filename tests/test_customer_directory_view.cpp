@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>
@@ -447,8 +448,14 @@ private slots:
         settleView(view);
         QCOMPARE(view->findChild<QLabel*>("directory-counter")->text(), QStringLiteral("250 customers · Page 1 of 3"));
         shown<QPushButton>(view, "directory-select-page")->click();
+        // A long page carries the jump buttons: only "Go to bottom" at the start, only "Go to top" at the end.
+        auto* toBottom = view->findChild<QToolButton*>("customers-go-to-bottom");
+        auto* toTop = view->findChild<QToolButton*>("customers-go-to-top");
+        QVERIFY(toBottom && toTop);
+        QTRY_VERIFY(toBottom->isVisible() && !toTop->isVisible());
         view->list()->verticalScrollBar()->setValue(view->list()->verticalScrollBar()->maximum());
         QVERIFY(view->list()->verticalScrollBar()->value() > 0);
+        QTRY_VERIFY(toTop->isVisible() && !toBottom->isVisible());
         shown<QPushButton>(view, "directory-next")->click();
         QCOMPARE(view->list()->verticalScrollBar()->value(), 0);
         QVERIFY(!shown<QPushButton>(view, "directory-next")->isEnabled());

@@ -9,6 +9,7 @@
 #include "kit/guide_anchor.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clamped_text.h"
+#include "kit/kit_catalogue_scroll.h"
 #include "kit/kit_clear_scroll.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_dialog_actions.h"
@@ -306,7 +307,8 @@ CustomerDirectoryView::CustomerDirectoryView(CustomerDirectoryParameters paramet
     m_rowColumn->addWidget(m_empty);
     m_rowColumn->addStretch(1);
     m_list->setWidget(rows);
-    layout->addWidget(m_list, 1);
+    // "Go to top" and "Go to bottom" over the list, as the catalogue's lists have them.
+    layout->addWidget(new CatalogueScrollNavigation(m_list->verticalScrollBar(), m_list, QStringLiteral("customers"), this), 1);
     layout->addWidget(buildPaging());
 
     connect(m_state, &CustomerDirectoryViewState::updated, this, &CustomerDirectoryView::redraw);
