@@ -4,6 +4,7 @@
 #include "api/workspace_state.h"
 #include "catalogue/catalogue_section.h"
 #include "customers/customer_profile.h"
+#include "customers/customer_tools_registration.h"
 #include "customers/customers_sections.h"
 #include "customisation/customisation_sections.h"
 #include "orders/orders_sections.h"
@@ -118,6 +119,7 @@ const SectionRegistry& workspaceSections()
         SectionRegistry& registry = sectionRegistry();
         registerShellSections(registry);
         registerCustomersSections(registry);
+        registerCustomerToolDialogs();
         registerCatalogueSection(registry);
         registerOrdersSections(registry);
         registerSaleBooksSections(registry);
