@@ -3,11 +3,11 @@
 // the pasted text, the dialog is not dismissed while busy or holding text, the shell's hook, and
 // pictures.
 #include "api/sales_api.h"
-#include "customers/customer_tools_registration.h"
 #include "customers/enquiry_dialog.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_section_dialogs.h"
 #include "kit/motion.h"
+#include "shell/sections.h"
 #include "support/await_task.h"
 #include "support/dialog_fixture.h"
 #include "support/event_turns.h"
@@ -205,13 +205,13 @@ private slots:
         QVERIFY(dismissed->value.has_value() && !dismissed->value->has_value());
     }
 
-    // The shell's hooks open these dialogs.
+    // The shell's registration fills the hooks, and the hook opens the dialog.
     void hooks()
     {
         openDialogWindow({1400, 900});
         QVERIFY(!enquiryOffered());
         QVERIFY(!productEditorOffered());
-        registerCustomerToolDialogs();
+        QVERIFY(workspaceSections().find(kOverviewSection));
         QVERIFY(enquiryOffered());
         QVERIFY(productEditorOffered());
         m_routes->answer(QString::fromLatin1(kPath), 200, jsonBody(jsonLiteral(kDraft)));
