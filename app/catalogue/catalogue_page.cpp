@@ -1,5 +1,6 @@
 #include "catalogue/catalogue_page.h"
 
+#include "api/api_exception.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "catalogue/catalogue_browser.h"
@@ -12,12 +13,14 @@
 #include "catalogue/catalogue_quick_filters.h"
 #include "catalogue/catalogue_selection_bar.h"
 #include "catalogue/search_field.h"
+#include "customers/stock_group_organiser.h"
 #include "kit/guide_anchor.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_field_frame.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_segments.h"
 #include "kit/kit_text.h"
+#include "kit/kit_toast.h"
 #include "kit/kit_wrap_row.h"
 #include "kit/motion_loading.h"
 #include "kit/theme.h"
@@ -26,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -130,6 +134,19 @@ std::function<void(const QString&)> storingAudience(CatalogueBrowserState& state
         filters.audience = AudienceFilter::of(key);
         state.changeFilters(filters);
     };
+}
+
+// The organiser, then the page again once it closed; a failed load of the groups is a notice.
+QCoro::Task<void> organiseGroups(QPointer<CatalogueBrowserState> state, QPointer<QWidget> page)
+{
+    if (!state || !page) co_return;
+    try {
+        co_await organiseStockGroups(page, state->api());
+    } catch (const std::exception& error) {
+        if (page) toast(page, failureText(error));
+        co_return;
+    }
+    if (state && page) state->load();
 }
 
 }  // namespace
@@ -450,7 +467,15 @@ void CataloguePage::drawFilterRow()
         auto* wrap = new WrapRow(kFilterGap, kFilterGap, row);
         QWidget* page = &m_browser;
         CatalogueBrowserState& state = m_state;
-        // "Organise stock groups" comes with the customer and stock group tools.
+        if (state.canClassify()) {
+            QPushButton* organise = outlinedButton(QStringLiteral("Organise stock groups"), row);
+            organise->setObjectName(QStringLiteral("catalogue-organise-groups"));
+            organise->setIcon(catalogueIcon(CatalogueMark::Tree, tone(Palette::primary)));
+            connect(organise, &QPushButton::clicked, this, [this] {
+                organiseGroups(QPointer<CatalogueBrowserState>(&m_state), QPointer<QWidget>(&m_browser));
+            });
+            wrap->addWidget(organise);
+        }
         wrap->addWidget(catalogueSelect(state, page, FilterSelect::Arrivals, choiceKey(f.arrivals), arrivalChoices(),
                                         storing(state, &CatalogueFilters::arrivals), row));
         if (f.arrivals == ArrivalFilter::Latest) wrap->addWidget(arrivalLimitField(state, row));

@@ -75,6 +75,13 @@ void FieldFrame::setError(bool error)
     update();
 }
 
+void FieldFrame::setLabel(const QString& label)
+{
+    if (m_label == label) return;
+    m_label = label;
+    update();
+}
+
 void FieldFrame::setLabelAtTop(bool top)
 {
     m_labelAtTop = top;

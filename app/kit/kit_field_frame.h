@@ -19,6 +19,7 @@ public:
     void setTrailing(QWidget* trailing);
 
     [[nodiscard]] QString label() const { return m_label; }
+    void setLabel(const QString& label);
     void setFloating(bool floating);
     void setFocused(bool focused);
     void setError(bool error);

@@ -142,6 +142,11 @@ QString InputField::label() const
     return m_frame->label();
 }
 
+void InputField::setLabel(const QString& label)
+{
+    m_frame->setLabel(label);
+}
+
 QWidget* InputField::editor() const
 {
     return m_line ? static_cast<QWidget*>(m_line) : static_cast<QWidget*>(m_box);

@@ -39,6 +39,8 @@ public:
     [[nodiscard]] QString text() const;
     void setText(const QString& text);
     [[nodiscard]] QString label() const;
+    // A label that follows another choice of the form (a unit named in it).
+    void setLabel(const QString& label);
     // One of the two editors is present: a line for one line, a text box for more.
     [[nodiscard]] QLineEdit* lineEdit() const { return m_line; }
     [[nodiscard]] QPlainTextEdit* textEdit() const { return m_box; }

@@ -269,6 +269,12 @@ void GuidedTour::reveal()
     QTimer::singleShot(0, this, [self, generation] {
         if (!self || !self->shown() || self->m_generation != generation || !self->m_current) return;
         if (QWidget* anchor = self->currentAnchor()) {
+            // A window not shown yet has laid nothing out, so there is nothing to scroll by.
+            if (!anchor->isVisible()) {
+                self->m_revealOnShow = true;
+                self->measure();
+                return;
+            }
             self->scrollIntoView(anchor, generation);
             return;
         }
@@ -393,6 +399,9 @@ bool GuidedTour::eventFilter(QObject* watched, QEvent* event)
             redraw();
         } else if (type == QEvent::ScreenChangeInternal) {
             queueMeasure();
+        } else if (type == QEvent::Show && m_revealOnShow) {
+            m_revealOnShow = false;
+            reveal();
         }
     } else if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide) {
         queueMeasure();

@@ -94,6 +94,7 @@ private:
     std::optional<QRectF> m_spotlight;
     bool m_saving = false;
     bool m_measureQueued = false;
+    bool m_revealOnShow = false;
     int m_generation = 0;
     bool m_ended = false;
     std::vector<QPointer<QWidget>> m_watched;

@@ -5,6 +5,7 @@
 #include "catalogue/catalogue_section.h"
 #include "customers/customer_profile.h"
 #include "customers/customer_dialogs_registration.h"
+#include "customers/customer_tools_registration.h"
 #include "customers/customers_sections.h"
 #include "customisation/customisation_sections.h"
 #include "orders/orders_sections.h"
@@ -120,6 +121,7 @@ const SectionRegistry& workspaceSections()
         registerShellSections(registry);
         registerCustomersSections(registry);
         registerLeadDialogs();
+        registerCustomerToolDialogs();
         registerCatalogueSection(registry);
         registerOrdersSections(registry);
         registerSaleBooksSections(registry);
