@@ -331,7 +331,10 @@ Json directoryPage(const std::string& workspaceId, const CollectionRef& customer
                    const CustomerViewer& viewer, const std::string& today, DirectoryLabels labels)
 {
     const auto index = indexOf(workspaceId, customers);
-    const auto sortIndex = std::max(0, customerSortIndex(query.sort));
+    // Contact persons a user may not see order nothing for them: their list falls back to the name.
+    const auto sortIndex = std::max(0, customerSortIndex(query.sort == "contact_asc" && !viewer.contactPerson
+                                                             ? std::string("name_asc")
+                                                             : query.sort));
     const auto needle = needleOf(query.q);
     const auto cityLower = lowerCased(trimmed(query.city));
     const auto brandLower = lowerCased(trimmed(query.brand));

@@ -712,6 +712,43 @@ private slots:
         QCOMPARE(state->page(), 0);
     }
 
+    // The customers are gone even when the view closed meanwhile: the shell still hears of it.
+    void bulkDeleteAnsweredAfterTheViewWentStillAnnounces()
+    {
+        m_answer = [](const ReceivedRequest&, int) { return ScriptedAnswer::json(200, page(0, 10, 10)); };
+        int refreshed = 0;
+        CustomerDirectoryParameters parameters;
+        parameters.selectable = true;
+        parameters.isOwner = true;
+        parameters.refresh = [&refreshed]() -> QCoro::Task<void> {
+            ++refreshed;
+            co_return;
+        };
+        auto state = make(parameters);
+        CustomerDirectoryDialogs dialogs;
+        dialogs.confirmDelete = [](int) -> QCoro::Task<bool> { co_return true; };
+        state->setDialogs(dialogs);
+        openAndSettle(*state);
+        state->setSelected(QStringLiteral("c1"), state->items()[1], true);
+        m_routes->server().setHandler([](const ReceivedRequest& request) {
+            if (ScriptedRoutes::routeOf(request) != kBulkDelete) return ScriptedAnswer::json(200, page(0, 9, 9));
+            auto held = ScriptedAnswer::json(200, R"({"ok":true,"deleted":1})");
+            held.held = true;
+            return held;
+        });
+        QSignalSpy changes(m_api.get(), &SalesApi::workspaceChanges);
+        const auto deleting = track(state->bulkDelete());
+        QTRY_COMPARE_WITH_TIMEOUT(m_routes->countOf(kBulkDelete), 1, kPatienceMs);
+        state->close();
+        state.reset();
+        const auto& all = m_routes->server().requests();
+        for (int i = 0; i < all.size(); ++i)
+            if (ScriptedRoutes::routeOf(all[i]) == kBulkDelete) m_routes->server().release(i);
+        QTRY_VERIFY_WITH_TIMEOUT(deleting->done, kPatienceMs);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(refreshed, 1);
+    }
+
     void bulkDeleteOfOneAndItsFailure()
     {
         m_answer = [](const ReceivedRequest&, int) { return ScriptedAnswer::json(200, page(0, 10, 10)); };

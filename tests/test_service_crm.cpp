@@ -274,6 +274,17 @@ private slots:
         QVERIFY(answer.status == 200 && !answer.json["items"].empty());
         for (const auto& item : answer.json["items"]) QCOMPARE(item["contact"], Json(""));
         QCOMPARE(directory(QStringLiteral("q=chetan&page=0"), cookie).json["total"], Json(0));
+        // Sorting by the hidden names would order the list by what the user may not read.
+        const auto idsOf = [](const Json& answer) {
+            QStringList ids;
+            for (const auto& item : answer["items"]) ids << QString::fromStdString(item["id"].get<std::string>());
+            return ids;
+        };
+        const auto byName = idsOf(directory(QStringLiteral("sort=name_asc&page=0"), cookie).json);
+        QVERIFY(byName.size() >= 3);
+        QCOMPARE(idsOf(directory(QStringLiteral("sort=contact_asc&page=0"), cookie).json), byName);
+        QVERIFY(idsOf(directory(QStringLiteral("sort=contact_asc&page=0"), m_team->owner()).json) !=
+                idsOf(directory(QStringLiteral("sort=name_asc&page=0"), m_team->owner()).json));
     }
 
     void pagesByOneHundredToTheLastPage()

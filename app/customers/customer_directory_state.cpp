@@ -545,6 +545,7 @@ QCoro::Task<void> CustomerDirectoryViewState::bulkDelete()
     m_error.reset();
     emit updated();
     const QPointer<SalesApi> api = m_api;
+    const auto refresh = m_parameters.refresh;
     try {
         if (!api) throw ApiException(QString::fromLatin1(kClosed));
         Json list = Json::array();
@@ -560,7 +561,12 @@ QCoro::Task<void> CustomerDirectoryViewState::bulkDelete()
         emit updated();
         co_return;
     }
-    if (!self || m_closed) co_return;
+    if (!self || m_closed) {
+        // The customers are gone whether or not this view still shows them.
+        if (api) api->notifyWorkspaceChanged();
+        if (refresh) co_await refresh();
+        co_return;
+    }
     clearSelection();
     if (m_dialogs.toast)
         m_dialogs.toast(count == 1 ? QStringLiteral("Deleted 1 customer.") : QStringLiteral("Deleted %1 customers.").arg(count));
