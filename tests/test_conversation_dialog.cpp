@@ -170,6 +170,29 @@ private slots:
         QCOMPARE(Json::parse(activities().at(1).body.toStdString()).at("requestId").get<std::string>(), id);
     }
 
+    // A quick macro fills an empty note, and goes on a line of its own after a written one.
+    void macrosFillTheNote()
+    {
+        openDialogWindow({1400, 1000});
+        m_routes->answer(QStringLiteral("/quarn/runtime"), 200,
+                         R"({"macros":[{"key":"visit","label":"Visit planned","scope":"Follow-up","template":"Visit planned on {{date}}."},
+                                       {"key":"blank","label":"Blank","scope":"All"}]})");
+        m_api->setSessionCookie(QStringLiteral("nabru_session=s1"));
+        ConversationDialog* dialog = open();
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->findChildren<QPushButton*>(QStringLiteral("quarn-macro")).size(), 2, kPatienceMs);
+        const auto chips = dialog->findChildren<QPushButton*>(QStringLiteral("quarn-macro"));
+        chips[0]->click();
+        QCOMPARE(dialog->noteField()->text(), QStringLiteral("Visit planned on {{date}}."));
+        chips[0]->click();
+        QCOMPARE(dialog->noteField()->text(), QStringLiteral("Visit planned on {{date}}.\nVisit planned on {{date}}."));
+        // An empty template adds only the line break.
+        chips[1]->click();
+        QCOMPARE(dialog->noteField()->text(), QStringLiteral("Visit planned on {{date}}.\nVisit planned on {{date}}.\n"));
+        QCOMPARE(dialog->state().note, dialog->noteField()->text());
+        shot(*dialog, QStringLiteral("conversation-macros-1400"));
+        delete dialog;
+    }
+
     // The draft request: language and id sent, the answer shown; a failed one keeps the earlier
     // suggestion and shows its text; both buttons wait while one runs.
     void preparesDraft()

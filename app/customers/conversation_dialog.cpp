@@ -1,5 +1,7 @@
 #include "customers/conversation_dialog.h"
 
+#include "customisation/quarn_macro_bar.h"
+
 #include "api/api_exception.h"
 #include "api/record_reader.h"
 #include "api/sales_api.h"
@@ -178,6 +180,15 @@ QWidget* ConversationDialog::buildBody(const std::vector<Json>& history)
 
     column->addWidget(divider(body));
     column->addWidget(titleText(QStringLiteral("Keep the conversation moving"), {.size = TextSize::figure}, body));
+
+    // Quick macros above the note: a chosen one becomes the note, or a line of its own after it.
+    auto* macros = new QuarnMacroBar(&m_api, QStringLiteral("Follow-up"),
+                                     [this](const QString& text) {
+                                         const QString note = m_note->text();
+                                         m_note->setText(note.isEmpty() ? text : note + QLatin1Char('\n') + text);
+                                     },
+                                     body);
+    column->addWidget(macros);
 
     m_note = input(QStringLiteral("What did you discuss?"),
                    InputOptions{.hint = QStringLiteral("Record requests, decisions and the next step."), .lines = 3},
