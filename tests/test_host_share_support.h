@@ -17,6 +17,10 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 // Every answer one message got, in order.
 struct Answers
 {
@@ -88,6 +92,8 @@ public:
         QStringList arguments{m_record.filePath(QStringLiteral("calls.txt"))};
         if (failEveryCall) arguments.append(QStringLiteral("--fail"));
         m_process.setArguments(arguments);
+        // It would outlive its bus: end it with the test, however the test ends.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
         if (!m_process.waitForStarted()) return false;
         const QDeadlineTimer deadline(60'000);

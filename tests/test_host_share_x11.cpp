@@ -140,6 +140,8 @@ int main(int argc, char** argv)
     }
     qputenv("DISPLAY", display.display());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // Nothing of the machine's session answers here, and no bus is started for the private display.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/nabru-no-bus");
     QApplication application(argc, argv);
     HostShareX11Test test;
     return QTest::qExec(&test, argc, argv);

@@ -285,6 +285,8 @@ int main(int argc, char** argv)
     if (!folder.isValid() || !file.open(QIODevice::WriteOnly) || file.write(kScreens) < 0) return 1;
     file.close();
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toUtf8());
+    // The window reads the desktop's colour scheme; the machine's own bus must not answer it.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + folder.filePath(QStringLiteral("no-bus")).toUtf8());
     QApplication application(argc, argv);
     TestHostWindow test;
     return QTest::qExec(&test, argc, argv);

@@ -9,6 +9,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 class PrivateSessionBus
 {
 public:
@@ -33,6 +37,8 @@ public:
         m_daemon.setProgram(QStringLiteral("dbus-daemon"));
         m_daemon.setArguments({QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
                                QStringLiteral("--config-file=") + config});
+        // Ends with the test even when the test is killed or crashes.
+        m_daemon.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_daemon.start();
         if (!m_daemon.waitForStarted()) return false;
         const QDeadlineTimer deadline(60'000);
@@ -53,6 +59,7 @@ public:
 
     // What DBUS_SESSION_BUS_ADDRESS is set to for a process on this bus.
     [[nodiscard]] QByteArray address() const { return m_address; }
+    [[nodiscard]] qint64 processId() const { return m_daemon.processId(); }
 
 private:
     QTemporaryDir m_folder;

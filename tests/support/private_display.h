@@ -6,6 +6,10 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 class PrivateDisplay
 {
 public:
@@ -22,6 +26,8 @@ public:
                                QStringLiteral("0"), QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
                                QStringLiteral("tcp")});
         m_server.setProcessChannelMode(QProcess::SeparateChannels);
+        // Ends with the test even when the test is killed or crashes.
+        m_server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_server.start();
         if (!m_server.waitForStarted()) return false;
         // The display number arrives on a line of its own once the server accepts clients.
@@ -45,6 +51,7 @@ public:
 
     // What DISPLAY is set to for a client of this server.
     [[nodiscard]] QByteArray display() const { return m_display; }
+    [[nodiscard]] qint64 processId() const { return m_server.processId(); }
 
 private:
     QProcess m_server;
