@@ -2,6 +2,7 @@
 #include "catalogue/catalogue_filter_controls.h"
 
 #include "catalogue/catalogue_marks.h"
+#include "kit/kit_layouts.h"
 #include "kit/kit_wrap_row.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_icons.h"
@@ -153,14 +154,6 @@ protected:
 private:
     std::function<void()> m_toggle;
 };
-
-QVBoxLayout* column(QWidget* widget, int spacing)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include "catalogue/catalogue_facets.h"
 #include "catalogue/catalogue_filter_controls.h"
+#include "kit/kit_layouts.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_dialog_actions.h"
 #include "kit/kit_forms.h"
@@ -25,14 +26,6 @@ constexpr int kAudienceWidth = 440;
 constexpr int kRowGap = Space::s;
 constexpr int kRowPadding = Space::xs;
 constexpr int kAudienceNameLimit = 60;
-
-QVBoxLayout* column(QWidget* widget, int spacing)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 QCheckBox* tickRow(const QString& text, QWidget* parent)
 {

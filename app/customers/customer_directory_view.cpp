@@ -6,6 +6,7 @@
 #include "customers/customer_directory_choices.h"
 #include "customers/customer_sort.h"
 #include "customers/profile_value_chooser.h"
+#include "kit/kit_layouts.h"
 #include "kit/guide_anchor.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clamped_text.h"
@@ -56,22 +57,6 @@ constexpr qreal kTint = 0.08;
 const DirectoryFacet kFacets[] = {DirectoryFacet::City, DirectoryFacet::Category, DirectoryFacet::Brand,
                                   DirectoryFacet::Source, DirectoryFacet::TallyGroup};
 const char* const kFacetNames[] = {"city", "category", "brand", "source", "tally-group"};
-
-QVBoxLayout* column(QWidget* widget, int spacing)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout* line(QWidget* widget, int spacing)
-{
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 QIcon selectAllIcon(const QColor& color)
 {

@@ -4,6 +4,7 @@
 #include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/values.h"
+#include "kit/kit_layouts.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clamped_text.h"
 #include "kit/kit_field_frame.h"
@@ -65,14 +66,6 @@ QLabel* trailingMark(const QIcon& icon, QWidget* parent)
     mark->setPixmap(icon.pixmap(kMarkSize, kMarkSize));
     mark->setFixedSize(kMarkSize, kMarkSize);
     return mark;
-}
-
-QVBoxLayout* column(QWidget* widget, int spacing)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "customers/profile_value_chooser.h"
 
 #include "api/api_exception.h"
+#include "kit/kit_layouts.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clear_scroll.h"
 #include "kit/kit_dialog_actions.h"
@@ -33,14 +34,6 @@ constexpr int kCreateMark = 18;
 constexpr int kRowGap = Space::xxs;
 constexpr int kRowPadding = Space::xs;
 constexpr int kPartGap = Space::m;
-
-QVBoxLayout* column(QWidget* widget, int spacing)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 QIcon plusIcon(const QColor& color)
 {

@@ -4,6 +4,7 @@
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "customers/profile_value_chooser.h"
+#include "kit/kit_layouts.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clear_scroll.h"
 #include "kit/kit_dialog_actions.h"
@@ -29,14 +30,6 @@ constexpr int kPartGap = Space::m;
 constexpr int kRowGap = Space::xxs;
 constexpr int kRowPadding = Space::xs;
 constexpr int kTickGap = Space::m;
-
-QVBoxLayout* column(QWidget* widget, int spacing)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 // A tick box row whose title and subtitle tick it too.
 class GroupRow : public QWidget

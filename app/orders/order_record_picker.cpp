@@ -4,6 +4,7 @@
 #include "api/sales_api.h"
 #include "catalogue/catalogue_marks.h"
 #include "catalogue/search_field.h"
+#include "kit/kit_layouts.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clamped_text.h"
 #include "kit/kit_field_frame.h"
@@ -48,14 +49,6 @@ constexpr int kBodyGap = Space::m;
 // The size and colour lists sit half a step under the code and category.
 constexpr qreal kListSize = (TextSize::micro + TextSize::small) / 2;
 constexpr int kSlack = Space::xxs;
-
-QVBoxLayout* column(QWidget* widget, int spacing)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 QLabel* mutedText(const QString& text, qreal size, QWidget* parent)
 {

@@ -1,6 +1,7 @@
 #include "orders/order_variant_matrix.h"
 
 #include "catalogue/catalogue_marks.h"
+#include "kit/kit_layouts.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_dialog_actions.h"
 #include "kit/kit_forms.h"
@@ -38,14 +39,6 @@ constexpr int kButtonRise = Space::xxs;
 constexpr int kArrowMark = 14;
 constexpr int kLeastGrid = kRowHeight * 2;
 constexpr int kBodyGap = Space::ml;
-
-QVBoxLayout* column(QWidget* widget, int spacing)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 // One cell of the grid: its fill, and the thin lines on its right and bottom (the grid itself
 // draws the left and top ones).

@@ -2,6 +2,7 @@
 
 #include "api/record_reader.h"
 #include "customers/profile_value_chooser.h"
+#include "kit/kit_layouts.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clamped_text.h"
 #include "kit/kit_clear_scroll.h"
@@ -41,22 +42,6 @@ constexpr int kPhoneMark = 18;
 constexpr int kFilterMark = 16;
 const auto kPhoneChoices = {std::pair{"primary", "Primary number"}, std::pair{"secondary", "Secondary number"},
                             std::pair{"both", "Both numbers"}};
-
-QVBoxLayout* column(QWidget* widget, int spacing)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
-QHBoxLayout* line(QWidget* widget, int spacing)
-{
-    auto* layout = new QHBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 QIcon phoneIcon(const QColor& color)
 {
