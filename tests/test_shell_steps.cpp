@@ -98,12 +98,13 @@ private slots:
         QVERIFY(hasPage(*inSteps));
         inSteps->show();
 
-        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(whole) && stillForShot(stepped), 30000);
-        const QImage first = whole.grab().toImage();
-        const QImage second = stepped.grab().toImage();
+        // The guided tour of each finds its first anchor when that is there and shown, which a
+        // busy machine may make a few frames later for the shell built in steps: wait for it.
+        const auto alike = [&whole, &stepped] {
+            return stillForShot(whole) && stillForShot(stepped) && whole.grab().toImage() == stepped.grab().toImage();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(alike(), 30000);
         saveShot(stepped, QStringLiteral("shell-in-steps-1400"));
-        QCOMPARE(second.size(), first.size());
-        QVERIFY(second == first);
         QCOMPARE(ready.count(), 1);
         atOnce->state().end();
         inSteps->state().end();

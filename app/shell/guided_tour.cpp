@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QCoreApplication>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -265,25 +266,39 @@ void GuidedTour::reveal()
 {
     const int generation = ++m_generation;
     const QPointer<GuidedTour> self(this);
+    m_revealQueued = true;
     // After the next frame, so that a page built for this section is laid out.
     QTimer::singleShot(0, this, [self, generation] {
-        if (!self || !self->shown() || self->m_generation != generation || !self->m_current) return;
-        if (QWidget* anchor = self->currentAnchor()) {
-            // A window not shown yet has laid nothing out, so there is nothing to scroll by.
-            if (!anchor->isVisible()) {
-                self->m_revealOnShow = true;
-                self->measure();
-                return;
-            }
+        if (!self || self->m_generation != generation) return;
+        self->m_revealQueued = false;
+        if (!self->shown() || !self->m_current) return;
+        QWidget* anchor = self->currentAnchor();
+        if (anchor && anchor->isVisible()) {
             self->scrollIntoView(anchor, generation);
             return;
         }
+        // A window or page not shown yet, or still being built, has nothing to scroll by: the
+        // anchor is revealed once it shows (the measuring that looks for it again sees to that).
+        self->m_revealOnShow = true;
         self->measure();
     });
 }
 
+void GuidedTour::revealNow()
+{
+    const int generation = ++m_generation;
+    m_revealOnShow = false;
+    m_revealQueued = false;
+    if (!shown() || !m_current) return;
+    if (QWidget* anchor = currentAnchor(); anchor && anchor->isVisible()) scrollIntoView(anchor, generation);
+    else measure();
+}
+
 void GuidedTour::scrollIntoView(QWidget* anchor, int generation)
 {
+    // Layouts still waiting to run would leave the areas' scroll ranges short: the anchor would
+    // stay where it is on a busy machine and scroll on an idle one.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     auto* group = new QParallelAnimationGroup(this);
     // Innermost area first; an outer area sees the anchor where the inner scroll will leave it.
     QPoint shift;
@@ -342,6 +357,11 @@ void GuidedTour::measure()
     std::optional<QRectF> spot;
     QWidget* area = parentWidget();
     QWidget* anchor = currentAnchor();
+    // An anchor that was missing or hidden when its step began is revealed once it is there.
+    if (m_revealOnShow && !m_revealQueued && anchor && anchor->isVisible()) {
+        revealNow();
+        return;
+    }
     watchAnchor(anchor);
     if (anchor && area) {
         const QRectF a(QPointF(anchor->mapTo(area, QPoint(0, 0))), QSizeF(anchor->size()));
@@ -399,12 +419,16 @@ bool GuidedTour::eventFilter(QObject* watched, QEvent* event)
             redraw();
         } else if (type == QEvent::ScreenChangeInternal) {
             queueMeasure();
-        } else if (type == QEvent::Show && m_revealOnShow) {
-            m_revealOnShow = false;
-            reveal();
+        } else if (type == QEvent::Show && (m_revealOnShow || m_revealQueued)) {
+            // Within the showing itself, so the window's first picture already has the anchor
+            // where the tour puts it.
+            revealNow();
         }
     } else if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Hide) {
-        queueMeasure();
+        // An anchor on a page not shown yet is revealed the moment its page shows.
+        QWidget* anchor = type == QEvent::Show && m_revealOnShow ? currentAnchor() : nullptr;
+        if (anchor && anchor->isVisible()) revealNow();
+        else queueMeasure();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -70,6 +70,8 @@ private:
     QCoro::Task<void> load();
     void enterSection();
     void reveal();
+    // The same at once, dropping a reveal still queued.
+    void revealNow();
     void scrollIntoView(QWidget* anchor, int generation);
     void queueMeasure();
     void measure();
@@ -95,6 +97,7 @@ private:
     bool m_saving = false;
     bool m_measureQueued = false;
     bool m_revealOnShow = false;
+    bool m_revealQueued = false;
     int m_generation = 0;
     bool m_ended = false;
     std::vector<QPointer<QWidget>> m_watched;
