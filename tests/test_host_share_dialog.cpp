@@ -30,20 +30,6 @@ namespace {
 
 constexpr int kPatienceMs = 60000;
 
-// The desktop's side of sharing, recorded instead of shown.
-class RecordingSheet : public host::ShareSheet
-{
-public:
-    QList<QStringList> shown;
-
-    void show(const QStringList& paths, Done done) override
-    {
-        shown.append(paths);
-        done(true);
-    }
-    [[nodiscard]] bool available() override { return true; }
-};
-
 QPushButton* primary(QWidget* card)
 {
     return shown<QPushButton>(card, QStringLiteral("share-primary"));

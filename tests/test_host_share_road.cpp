@@ -21,20 +21,6 @@ namespace {
 constexpr auto kShareUnavailable =
     "Windows could not prepare sharing. Use Copy all cards, open the customer chat and paste, or open the sharing folder.";
 
-// The desktop's side of sharing, recorded instead of shown.
-class RecordingSheet : public host::ShareSheet
-{
-public:
-    QList<QStringList> shown;
-
-    void show(const QStringList& paths, Done done) override
-    {
-        shown.append(paths);
-        done(true);
-    }
-    [[nodiscard]] bool available() override { return true; }
-};
-
 // The card files of a batch, as the sharing side numbers them.
 Json article(int number, int photos)
 {

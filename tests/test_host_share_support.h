@@ -1,8 +1,9 @@
 #pragma once
 
-// What the sharing tests share: answers taken from the messenger, folders of card files, and the
-// fake file manager on a test's own bus.
+// What the sharing tests share: answers taken from the messenger, a share sheet that only records,
+// folders of card files, and the fake file manager on a test's own bus.
 #include "host_messenger.h"
+#include "share_sheet.h"
 
 #include <QObject>
 
@@ -33,6 +34,20 @@ private:
     {
         static_cast<Answers*>(context)->list.append(QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
     }
+};
+
+// The desktop's side of sharing, recorded instead of shown.
+class RecordingSheet : public host::ShareSheet
+{
+public:
+    QList<QStringList> shown;
+
+    void show(const QStringList& paths, Done done) override
+    {
+        shown.append(paths);
+        done(true);
+    }
+    [[nodiscard]] bool available() override { return true; }
 };
 
 // A temporary folder, by its canonical name, that card files are made in.
