@@ -91,6 +91,21 @@ private:
         return state;
     }
 
+    // An owner's directory with ticking on; refresh counts into refreshed when given.
+    static CustomerDirectoryParameters ownerParameters(int* refreshed = nullptr)
+    {
+        CustomerDirectoryParameters parameters;
+        parameters.selectable = true;
+        parameters.isOwner = true;
+        if (refreshed) {
+            parameters.refresh = [refreshed]() -> QCoro::Task<void> {
+                ++*refreshed;
+                co_return;
+            };
+        }
+        return parameters;
+    }
+
     // Opens the state and waits for its first load to end.
     void openAndSettle(CustomerDirectoryViewState& state)
     {
@@ -544,10 +559,7 @@ private slots:
             if (n >= 2) body.replace("\"company\":\"Shop 0\"", "\"company\":\"Shop 0 renamed\"");
             return ScriptedAnswer::json(200, body);
         };
-        CustomerDirectoryParameters parameters;
-        parameters.selectable = true;
-        parameters.isOwner = true;
-        auto state = make(parameters);
+        auto state = make(ownerParameters());
         openAndSettle(*state);
         QVERIFY(state->canTick());
         state->setSelected(QStringLiteral("c0"), state->items()[0], true);
@@ -665,14 +677,7 @@ private slots:
     {
         m_answer = [](const ReceivedRequest&, int) { return ScriptedAnswer::json(200, page(0, 100, 300)); };
         int refreshed = 0;
-        CustomerDirectoryParameters parameters;
-        parameters.selectable = true;
-        parameters.isOwner = true;
-        parameters.refresh = [&refreshed]() -> QCoro::Task<void> {
-            ++refreshed;
-            co_return;
-        };
-        auto state = make(parameters);
+        auto state = make(ownerParameters(&refreshed));
         QList<int> asked;
         bool answer = false;
         CustomerDirectoryDialogs dialogs;
@@ -717,14 +722,7 @@ private slots:
     {
         m_answer = [](const ReceivedRequest&, int) { return ScriptedAnswer::json(200, page(0, 10, 10)); };
         int refreshed = 0;
-        CustomerDirectoryParameters parameters;
-        parameters.selectable = true;
-        parameters.isOwner = true;
-        parameters.refresh = [&refreshed]() -> QCoro::Task<void> {
-            ++refreshed;
-            co_return;
-        };
-        auto state = make(parameters);
+        auto state = make(ownerParameters(&refreshed));
         CustomerDirectoryDialogs dialogs;
         dialogs.confirmDelete = [](int) -> QCoro::Task<bool> { co_return true; };
         state->setDialogs(dialogs);
@@ -752,10 +750,7 @@ private slots:
     void bulkDeleteOfOneAndItsFailure()
     {
         m_answer = [](const ReceivedRequest&, int) { return ScriptedAnswer::json(200, page(0, 10, 10)); };
-        CustomerDirectoryParameters parameters;
-        parameters.selectable = true;
-        parameters.isOwner = true;
-        auto state = make(parameters);
+        auto state = make(ownerParameters());
         CustomerDirectoryDialogs dialogs;
         dialogs.toast = [this](const QString& text) { m_toasts << text; };
         dialogs.confirmDelete = [](int) -> QCoro::Task<bool> { co_return true; };
@@ -789,14 +784,7 @@ private slots:
             return ScriptedAnswer::json(200, page(at * 100, 100, 300));
         };
         int refreshed = 0;
-        CustomerDirectoryParameters parameters;
-        parameters.selectable = true;
-        parameters.isOwner = true;
-        parameters.refresh = [&refreshed]() -> QCoro::Task<void> {
-            ++refreshed;
-            co_return;
-        };
-        auto state = make(parameters);
+        auto state = make(ownerParameters(&refreshed));
         std::vector<Json> passed;
         bool saved = false;
         CustomerDirectoryDialogs dialogs;

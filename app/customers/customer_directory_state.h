@@ -152,7 +152,6 @@ public:
     [[nodiscard]] const Json& categoryLabels() const { return m_categoryLabels; }
     [[nodiscard]] const std::vector<Json>& staffOptions() const { return m_staffOptions; }
     [[nodiscard]] const std::optional<Json>& runtime() const { return m_runtime; }
-    [[nodiscard]] quint64 generation() const { return m_generation; }
     [[nodiscard]] bool loading() const { return m_loading; }
     [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
     // Loads that ended, taken, dropped or failed.

@@ -449,10 +449,9 @@ QWidget* CustomerDirectoryView::buildError()
     m_errorRow = new QWidget(this);
     m_errorRow->setObjectName(QStringLiteral("directory-error"));
     auto* row = line(m_errorRow, Space::m);
-    m_errorText = new QLabel(m_errorRow);
+    m_errorText = plainText(new QLabel(m_errorRow));
     m_errorText->setObjectName(QStringLiteral("directory-error-text"));
     m_errorText->setWordWrap(true);
-    m_errorText->setTextFormat(Qt::PlainText);
     styleLabel(m_errorText, tone(Palette::danger), nabruFont(TextSize::label, 600), 1.45);
     QPushButton* retry = outlinedButton(QStringLiteral("Retry"), m_errorRow);
     retry->setObjectName(QStringLiteral("directory-retry"));

@@ -340,7 +340,6 @@ CustomerProfileFields::CustomerProfileFields(SalesApi& api, QLineEdit* cityText,
 
     const CityField city = ::cityField(QStringLiteral("City"), QStringLiteral("Search a city or enter a new one"), this);
     m_city = city.field;
-    m_completer = city.completer;
     m_cityModel = city.model;
     m_city->setObjectName(QStringLiteral("profile-city"));
     m_city->frame()->setTrailing(trailingMark(cityIcon(tone(Palette::muted)), m_city));

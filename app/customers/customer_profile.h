@@ -187,7 +187,6 @@ private:
     CustomerProfileFieldsState* m_state;
     bool m_loadedOnce = false;
     InputField* m_city = nullptr;
-    QCompleter* m_completer = nullptr;
     QStringListModel* m_cityModel = nullptr;
     Dropdown* m_businessType = nullptr;
     ProfilePickerButton* m_categories = nullptr;
