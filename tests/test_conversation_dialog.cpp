@@ -16,14 +16,12 @@
 #include "support/dialog_fixture.h"
 #include "support/event_turns.h"
 #include "support/scripted_routes.h"
-#include "support/shots.h"
-#include "support/still_for_shot.h"
+#include "test_customer_tools_support.h"
 #include "test_kit_support.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -47,24 +45,6 @@ std::vector<Json> history()
     return entries;
 }
 
-void pressEscape(QWidget* dialog)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(dialog, &press);
-}
-
-// A click on the dimmed area outside the card.
-void clickOutside(ConversationDialog* dialog)
-{
-    const QPoint corner(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, corner, dialog->mapToGlobal(corner), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(dialog, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, corner, dialog->mapToGlobal(corner), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(dialog, &release);
-}
-
 QStringList tagTexts(ConversationDialog* dialog)
 {
     QStringList texts;
@@ -83,13 +63,6 @@ class TestConversationDialog : public DialogFixture
         auto* dialog = new ConversationDialog(*m_api, jsonLiteral(lead), std::move(entries), m_window.get());
         dialog->open();
         return dialog;
-    }
-
-    void shot(ConversationDialog& dialog, const QString& name)
-    {
-        QVERIFY(spinUntil([&] { return stillForShot(dialog); }, kPatienceMs));
-        deliverPosted();
-        saveShot(dialog, name);
     }
 
     [[nodiscard]] QList<ReceivedRequest> activities() const
@@ -122,7 +95,7 @@ private slots:
         QCOMPARE(dialog->historyLines().at(1)->text(), QStringLiteral("Meena · 2026-12"));
         QVERIFY(dialog->editButton());
         QVERIFY(dialog->suggestionPanel()->isHidden());
-        shot(*dialog, QStringLiteral("conversation-history-1400"));
+        dialogShot(*dialog, QStringLiteral("conversation-history-1400"));
         delete dialog;
 
         ConversationDialog* bare = open("{'id':'l-8','company':'Bindu','businessType':'unspecified'}", {});
@@ -189,7 +162,7 @@ private slots:
         chips[1]->click();
         QCOMPARE(dialog->noteField()->text(), QStringLiteral("Visit planned on {{date}}.\nVisit planned on {{date}}.\n"));
         QCOMPARE(dialog->state().note, dialog->noteField()->text());
-        shot(*dialog, QStringLiteral("conversation-macros-1400"));
+        dialogShot(*dialog, QStringLiteral("conversation-macros-1400"));
         delete dialog;
     }
 
@@ -228,13 +201,13 @@ private slots:
         QCOMPARE(dialog->failureLine()->text(), QStringLiteral("The assistant is busy."));
         QCOMPARE(dialog->suggestionText()->text(), QStringLiteral("Namaste Asha ji, the new Banarasi range is ready."));
         QVERIFY(!dialog->suggestionPanel()->isHidden());
-        shot(*dialog, QStringLiteral("conversation-draft-failure-1400"));
+        dialogShot(*dialog, QStringLiteral("conversation-draft-failure-1400"));
         delete dialog;
 
         closeDialogWindow();
         openDialogWindow({800, 1000});
         ConversationDialog* narrow = open();
-        shot(*narrow, QStringLiteral("conversation-history-800"));
+        dialogShot(*narrow, QStringLiteral("conversation-history-800"));
     }
 
     void permissions_data()

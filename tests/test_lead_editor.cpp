@@ -17,14 +17,12 @@
 #include "support/dialog_fixture.h"
 #include "support/event_turns.h"
 #include "support/scripted_routes.h"
-#include "support/shots.h"
-#include "support/still_for_shot.h"
+#include "test_customer_tools_support.h"
 #include "test_kit_support.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -56,24 +54,6 @@ constexpr auto kStored = "{'id':'l-7','company':'Asha Textiles','contact':'Asha'
 QString dumped(const Json& value)
 {
     return QString::fromStdString(value.dump());
-}
-
-void pressEscape(QWidget* dialog)
-{
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QCoreApplication::sendEvent(dialog, &press);
-}
-
-// A click on the dimmed area outside the card.
-void clickOutside(QWidget* dialog)
-{
-    const QPoint corner(2, 2);
-    QMouseEvent press(QEvent::MouseButtonPress, corner, dialog->mapToGlobal(corner), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(dialog, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, corner, dialog->mapToGlobal(corner), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(dialog, &release);
 }
 
 bool isUuid(const std::string& text)
@@ -118,13 +98,6 @@ class TestLeadEditor : public DialogFixture
         editor.saveButton()->click();
         return spinUntil([&] { return m_routes->countOf(QString::fromLatin1(route)) == expected && !editor.state().busy(); },
                          kPatienceMs);
-    }
-
-    void shot(LeadEditor& editor, const QString& name)
-    {
-        QVERIFY(spinUntil([&] { return stillForShot(editor); }, kPatienceMs));
-        deliverPosted();
-        saveShot(editor, name);
     }
 
 private slots:
@@ -328,7 +301,7 @@ private slots:
         QCOMPARE(editor->field("notes")->text(), QStringLiteral("Asked for new shades"));
         QVERIFY(editor->saveButton()->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!editor->failureLine()->visibleRegion().isEmpty(), kPatienceMs);
-        shot(*editor, QStringLiteral("lead-editor-conflict-800"));
+        dialogShot(*editor, QStringLiteral("lead-editor-conflict-800"));
     }
 
     // A create whose answer was lost is sent again with the same request id; after success a new
@@ -417,7 +390,7 @@ private slots:
         editor->phoneChips().first()->click();
         QTRY_COMPARE_WITH_TIMEOUT(editor->state().additionalPhones, QStringList({"0261 222"}), kPatienceMs);
         QCOMPARE(editor->phoneChips().size(), 1);
-        shot(*editor, QStringLiteral("lead-editor-new-1400-phones"));
+        dialogShot(*editor, QStringLiteral("lead-editor-new-1400-phones"));
     }
 
     // Modes and gates: a draft with an id is created and shows its tag; without the contact right
@@ -497,20 +470,20 @@ private slots:
         openDialogWindow({width, 1000}, kOwner);
         scriptService();
         LeadEditor* fresh = open();
-        shot(*fresh, QStringLiteral("lead-editor-new-%1").arg(width));
+        dialogShot(*fresh, QStringLiteral("lead-editor-new-%1").arg(width));
         delete fresh;
         LeadEditor* editor = open(jsonLiteral(kStored));
         QTRY_VERIFY_WITH_TIMEOUT(!editor->sharingButton()->isHidden(), kPatienceMs);
         editor->extraPhoneField()->setText(QStringLiteral("0261 2233445"));
         editor->addExtraPhone();
         editor->setDefaultsOpen(true);
-        shot(*editor, QStringLiteral("lead-editor-edit-%1-top").arg(width));
+        dialogShot(*editor, QStringLiteral("lead-editor-edit-%1-top").arg(width));
         QScrollBar* bar = editor->bodyArea()->verticalScrollBar();
         QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 0, kPatienceMs);
         bar->setValue(editor->defaultsToggle()->mapTo(editor->bodyArea()->widget(), QPoint()).y());
-        shot(*editor, QStringLiteral("lead-editor-edit-%1-defaults").arg(width));
+        dialogShot(*editor, QStringLiteral("lead-editor-edit-%1-defaults").arg(width));
         bar->setValue(bar->maximum());
-        shot(*editor, QStringLiteral("lead-editor-edit-%1-end").arg(width));
+        dialogShot(*editor, QStringLiteral("lead-editor-edit-%1-end").arg(width));
     }
 
     // The shell's hook opens the editor over the window and answers its result.
