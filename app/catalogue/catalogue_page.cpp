@@ -18,6 +18,7 @@
 #include "kit/kit_buttons.h"
 #include "kit/kit_field_frame.h"
 #include "kit/kit_forms.h"
+#include "kit/kit_layouts.h"
 #include "kit/kit_segments.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
@@ -56,14 +57,6 @@ constexpr QRgb kFailure = Palette::danger;
 bool busy(const CatalogueBrowserState& state)
 {
     return state.loading() || state.archiving();
-}
-
-QVBoxLayout* column(QWidget* widget)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    return layout;
 }
 
 // The margin sits on a holder: the style sheet's polish resets a label's own margins.

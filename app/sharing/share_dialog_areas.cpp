@@ -5,6 +5,7 @@
 #include "kit/kit_buttons.h"
 #include "kit/kit_clamped_text.h"
 #include "kit/kit_forms.h"
+#include "kit/kit_layouts.h"
 #include "kit/kit_panel.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"

@@ -1,5 +1,6 @@
 // The bottom control area: photos still to confirm, the approval tick and the stage's buttons.
 #include "kit/kit_buttons.h"
+#include "kit/kit_layouts.h"
 #include "kit/theme.h"
 #include "sharing/share_dialog_parts.h"
 #include "sharing/share_dialog_state.h"

@@ -1,6 +1,7 @@
 #include "sharing/share_dialog_parts.h"
 
 #include "kit/kit_clamped_text.h"
+#include "kit/kit_layouts.h"
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_tap.h"
 #include "kit/kit_text.h"
@@ -224,14 +225,6 @@ QIcon shareMarkIcon(ShareMark mark, const QColor& color)
 }
 
 namespace shareui {
-
-QVBoxLayout* column(QWidget* widget, int spacing)
-{
-    auto* layout = new QVBoxLayout(widget);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
 
 void addGap(QVBoxLayout* layout, int height)
 {

@@ -134,8 +134,6 @@ struct ShareScreen
 // Small pieces of the dialog's areas.
 namespace shareui {
 
-// A column without margins; items are spaced by the gaps added to it.
-QVBoxLayout* column(QWidget* widget, int spacing = 0);
 void addGap(QVBoxLayout* layout, int height);
 // Wrapped text in a colour at a size.
 QLabel* line(const QString& text, const QColor& color, qreal size, QWidget* parent, int weight = 400);

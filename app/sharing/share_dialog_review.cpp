@@ -1,6 +1,7 @@
 // The details the share shows and the review of what the customer will receive.
 #include "api/values.h"
 #include "kit/kit_buttons.h"
+#include "kit/kit_layouts.h"
 #include "kit/kit_marks.h"
 #include "kit/kit_panel.h"
 #include "kit/kit_segments.h"

@@ -2,6 +2,7 @@
 
 #include "kit/kit_buttons.h"
 #include "kit/kit_forms.h"
+#include "kit/kit_layouts.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "kit/motion_loading.h"
