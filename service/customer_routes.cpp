@@ -1,6 +1,8 @@
 #include "audit.h"
 #include "catalogue_store.h"
 #include "customer_directory.h"
+#include "customer_fields.h"
+#include "customer_sort_keys.h"
 #include "customer_write_routes.h"
 #include "replays.h"
 #include "customer_view.h"
@@ -20,6 +22,7 @@ namespace {
 constexpr auto kNoCustomers = "Customers are not enabled for your account.";
 constexpr auto kUnknownCustomer = "This customer no longer exists.";
 constexpr std::size_t kHistoryLimit = 200;
+constexpr const char* kFollowUpLists[] = {"All", "Due", "Upcoming", "Unscheduled"};
 
 // Every key as the directory sends it; a value outside its list is refused rather than
 // read as "all", so a mistyped filter never shows more than was asked for.
@@ -31,22 +34,21 @@ DirectoryQuery directoryQuery(const Call& call)
             throw HttpError(400, std::string("The ") + key + " filter is too long.");
         return value;
     };
-    const auto oneOfOr = [&](const char* key, const std::string& fallback, std::initializer_list<const char*> list) {
+    // The fallback also stands for "all" where a list has such an entry.
+    const auto oneOfOr = [&]<std::size_t N>(const char* key, const std::string& fallback,
+                                             const char* const (&list)[N]) {
         auto value = bounded(key);
         if (value.empty()) return fallback;
-        for (const auto* entry : list)
-            if (value == entry) return value;
+        if (value == fallback || oneOf(value, list)) return value;
         throw HttpError(400, std::string("Unknown ") + key + " \"" + value + "\".");
     };
     DirectoryQuery query;
     query.q = bounded("q");
-    query.sort = oneOfOr("sort", "name_asc",
-                         {"name_asc", "name_desc", "contact_asc", "city_asc", "value_desc", "value_asc", "followup_asc"});
-    query.stage = oneOfOr("stage", "All",
-                          {"All", "New enquiry", "Qualified", "Quotation sent", "Negotiation", "Won", "Lost"});
-    query.followup = oneOfOr("followup", "", {"All", "Due", "Upcoming", "Unscheduled"});
+    query.sort = oneOfOr("sort", "name_asc", kCustomerSorts);
+    query.stage = oneOfOr("stage", "All", kSalesStages);
+    query.followup = oneOfOr("followup", "", kFollowUpLists);
     query.city = trimmed(bounded("city"));
-    query.businessType = oneOfOr("businessType", "all", {"all", "retailer", "wholesaler", "both", "unspecified"});
+    query.businessType = oneOfOr("businessType", "all", kBusinessTypes);
     query.segment = bounded("segment");
     query.brand = bounded("brand");
     query.addedBy = bounded("addedBy");

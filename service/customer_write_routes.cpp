@@ -65,6 +65,15 @@ Json answerOf(const Json& customer, const UserRow& user, const std::string& toda
     return shownCustomer(customerView(customer, today), customerViewer(user));
 }
 
+// The conversation notes of deleted customers go with them.
+void deleteConversations(SqliteDb& db, const std::string& workspaceId, const std::set<std::string>& customerIds)
+{
+    std::vector<std::string> notes;
+    for (const auto& activity : *documentsOf(db, workspaceId, "activity"))
+        if (customerIds.count(activity->body.value("customerId", ""))) notes.push_back(activity->id);
+    for (const auto& note : notes) deleteDocument(db, workspaceId, "activity", note);
+}
+
 std::vector<std::string> selectedIds(const Json& body)
 {
     const auto it = body.find("ids");
@@ -291,11 +300,7 @@ void addCustomerWriteRoutes(Router& router, ServiceContext& context)
                     deleteDocument(db, user.workspaceId, kKind, id);
                     gone.insert(id);
                 }
-                const auto activities = documentsOf(db, user.workspaceId, "activity");
-                std::vector<std::string> notes;
-                for (const auto& activity : *activities)
-                    if (gone.count(activity->body.value("customerId", ""))) notes.push_back(activity->id);
-                for (const auto& note : notes) deleteDocument(db, user.workspaceId, "activity", note);
+                deleteConversations(db, user.workspaceId, gone);
                 if (!gone.empty()) {
                     moveRevision(db, user.workspaceId);
                     recordAudit(db, user.workspaceId, &user, "crm.customers_deleted",
@@ -385,10 +390,7 @@ void addCustomerWriteRoutes(Router& router, ServiceContext& context)
         context.store.with([&](SqliteDb& db) {
             const auto customer = visibleCustomer(db, user, call.params.at(0), kUnknownCustomer);
             deleteDocument(db, user.workspaceId, kKind, call.params.at(0));
-            std::vector<std::string> notes;
-            for (const auto& activity : *documentsOf(db, user.workspaceId, "activity"))
-                if (activity->body.value("customerId", "") == call.params.at(0)) notes.push_back(activity->id);
-            for (const auto& note : notes) deleteDocument(db, user.workspaceId, "activity", note);
+            deleteConversations(db, user.workspaceId, {call.params.at(0)});
             moveRevision(db, user.workspaceId);
             recordAudit(db, user.workspaceId, &user, "crm.customer_deleted", customer.value("company", ""));
         });

@@ -29,11 +29,11 @@ constexpr std::size_t kSnapshotActivities = 40;
 
 std::string dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-Json leads(const Collection& customers, const std::string& today, const CustomerViewer& viewer)
+// `customers`: those the viewer may see.
+Json leads(const std::vector<Json>& customers, const std::string& today, const CustomerViewer& viewer)
 {
     std::vector<Json> views;
-    for (const auto& customer : customers)
-        if (canSee(viewer, customer->body)) views.push_back(shownCustomer(customerView(customer->body, today), viewer));
+    for (const auto& customer : customers) views.push_back(shownCustomer(customerView(customer, today), viewer));
     // Most urgent first, so a cut keeps what the Overview needs.
     std::stable_sort(views.begin(), views.end(), [](const Json& a, const Json& b) {
         return a["priority"].value("score", 0) > b["priority"].value("score", 0);
@@ -42,14 +42,16 @@ Json leads(const Collection& customers, const std::string& today, const Customer
     return Json(views);
 }
 
-Json latestActivities(const Collection& activities, std::string_view customerId, std::size_t limit)
+// The latest `limit` notes of the customers `keep` takes, by their customer id.
+template <typename Keep>
+Json latestActivities(const Collection& activities, std::size_t limit, Keep keep)
 {
     // In the order they were logged, not by their stamps: a service run with a
     // fixed business day still lists the note just logged first.
     Json found = Json::array();
     const auto& items = activities.items();
     for (auto it = items.rbegin(); it != items.rend() && found.size() < limit; ++it)
-        if (customerId.empty() || (*it)->body.value("customerId", "") == customerId) found.push_back((*it)->body);
+        if (keep((*it)->body.value("customerId", ""))) found.push_back((*it)->body);
     return found;
 }
 
@@ -105,15 +107,13 @@ Around aroundProducts(const WorkspaceRecords& records, const Shape& shape, const
                 customers.push_back(customer->body);
                 seen.insert(customer->id);
             }
-    Json activities = Json::array();
-    if (shape.crm) {
-        const auto& items = records["activity"]->items();
-        for (auto it = items.rbegin(); it != items.rend() && activities.size() < kSnapshotActivities; ++it)
-            if (seen.count((*it)->body.value("customerId", ""))) activities.push_back((*it)->body);
-    }
+    const auto activities =
+        shape.crm ? latestActivities(*records["activity"], kSnapshotActivities,
+                                     [&](const std::string& id) { return seen.count(id) > 0; })
+                  : Json::array();
     // Written key by key, as one dump of the object would write them.
     Around out;
-    out.before = "\"leads\":" + dumped(shape.crm ? leads(*records["customer"], today, shape.customers) : Json::array());
+    out.before = "\"leads\":" + dumped(shape.crm ? leads(customers, today, shape.customers) : Json::array());
     out.before += ",\"activities\":" + dumped(activities);
     out.before += ",\"products\":[";
     out.after = "],\"quotes\":" + dumped(quotes);
@@ -364,7 +364,8 @@ std::string gzipOf(const std::string& head, const SharedPart& part)
 
 Json conversationRecords(SqliteDb& db, std::string_view workspaceId, std::string_view customerId, std::size_t limit)
 {
-    return latestActivities(*documentsOf(db, workspaceId, "activity"), customerId, limit);
+    return latestActivities(*documentsOf(db, workspaceId, "activity"), limit,
+                            [&](const std::string& id) { return customerId.empty() || id == customerId; });
 }
 
 void prepareSnapshot(Store& store, const UserRow& user, const std::string& today)
