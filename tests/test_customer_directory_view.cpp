@@ -319,6 +319,30 @@ private slots:
         QCOMPARE(added ? added->options() : QStringList(), addedBy);
     }
 
+    void facetChipsTitleTheirChooser_data()
+    {
+        QTest::addColumn<QString>("chip");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("city") << "city" << "City";
+        QTest::newRow("category") << "category" << "Deals in category";
+        QTest::newRow("brand") << "brand" << "Preferred brand / stock group";
+    }
+
+    void facetChipsTitleTheirChooser()
+    {
+        QFETCH(QString, chip);
+        QFETCH(QString, title);
+        CustomerDirectoryView* view = show(customersSection());
+        settleView(view);
+        shown<QPushButton>(view, QStringLiteral("directory-facet-") + chip)->click();
+        ProfileValueChooser* chooser = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((chooser = m_window->findChild<ProfileValueChooser*>()) && chooser->isVisible(), kPatienceMs);
+        QCOMPARE(chooser->windowTitle(), title);
+        const QPointer<ProfileValueChooser> open = chooser;
+        chooser->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(!open, kPatienceMs);
+    }
+
     void facetChipOpensTheChooser()
     {
         CustomerDirectoryView* view = show(customersSection());
@@ -326,7 +350,7 @@ private slots:
         shown<QPushButton>(view, "directory-facet-category")->click();
         ProfileValueChooser* chooser = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((chooser = m_window->findChild<ProfileValueChooser*>()) && chooser->isVisible(), kPatienceMs);
-        QCOMPARE(chooser->windowTitle().isEmpty() || true, true);
+        QCOMPARE(chooser->windowTitle(), QStringLiteral("Deals in category"));
         QStringList labels;
         for (const QCheckBox* row : chooser->shownRows()) labels << row->text();
         QCOMPARE(labels, QStringList({"Ethnic wear", "kids"}));

@@ -157,7 +157,7 @@ private slots:
         picker->move(16, 16);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(picker->width(), CustomerSortPicker::kWidth);
+        QCOMPARE(picker->width(), 270);
         QCOMPARE(picker->dropdown()->frame()->label(), QStringLiteral("Sort customers"));
         QCOMPARE(picker->dropdown()->options().size(), 7);
         QCOMPARE(picker->dropdown()->value(), std::optional<QString>(QStringLiteral("City A–Z")));
