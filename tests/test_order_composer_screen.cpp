@@ -16,6 +16,10 @@
 #include "orders/order_forms_panel.h"
 #include "orders/order_forms_panel_state.h"
 #include "orders/orders_sections.h"
+#include "catalogue/catalogue_browser_state.h"
+#include "shell/command_palette.h"
+#include "shell/workspace.h"
+#include "api/workspace_state.h"
 #include "kit/kit_section_dialogs.h"
 #include "kit/section_registry.h"
 #include "orders/record_values.h"
@@ -46,6 +50,8 @@ constexpr auto kMatePassword = "Neha-orders-2026";
 
 // Not put away: a redraw hides what it replaces, and what it adds shows once control is back in
 // the event loop.
+constexpr int kPatienceMs = 30000;
+
 bool standing(const QWidget* widget)
 {
     return !(widget->isHidden() && widget->testAttribute(Qt::WA_WState_ExplicitShowHide));
@@ -436,11 +442,70 @@ private slots:
         QVERIFY(state.draftSavePending());
     }
 
+    // The palette's quick action and the catalogue's selection bar open the composer in the shell;
+    // the catalogue hands it the ticked article.
     void otherSectionsReachTheOrderForm()
     {
-        SectionRegistry registry;
-        registerOrdersSections(registry);
-        QVERIFY(static_cast<bool>(sectionDialogs().orderForm));
+        QWidget window;
+        window.resize(1400, 900);
+        auto* shell = new Workspace(m_demo->api(), answerOf(m_demo->api(), QStringLiteral("/bootstrap")), {}, &window);
+        shell->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto composer = [&] {
+            for (OrderComposer* screen : window.findChildren<OrderComposer*>())
+                if (screen->isVisible()) return screen;
+            return static_cast<OrderComposer*>(nullptr);
+        };
+        // Leaves no local draft behind for the tests after this one.
+        const auto closeComposer = [&](OrderComposer* screen) {
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->state().busy, kPatienceMs);
+            screen->state().discardLocalDraft();
+            QVERIFY(pressBack(screen));
+            if (QTest::qWaitFor([&] { return screen->findChild<DialogFrame*>("composer-back-question") || !composer(); },
+                                kPatienceMs)
+                && composer())
+                screen->findChild<DialogFrame*>("composer-back-question")
+                    ->findChild<QPushButton*>("composer-discard-changes")
+                    ->click();
+            QTRY_VERIFY_WITH_TIMEOUT(!composer(), kPatienceMs);
+        };
+
+        openPalette(shell->state(), shell);
+        auto* palette = window.findChild<CommandPalette*>();
+        QVERIFY(palette);
+        auto* field = palette->findChild<QLineEdit*>(QStringLiteral("palette-query"));
+        QTest::keyClicks(field, QStringLiteral("Create order form"));
+        QTest::keyClick(field, Qt::Key_Return);
+        OrderComposer* opened = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((opened = composer()), kPatienceMs);
+        QVERIFY(opened->state().lines.empty());
+        closeComposer(opened);
+
+        shell->state().go(SectionId{4});
+        CatalogueBrowserState* catalogue = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((catalogue = window.findChild<CatalogueBrowserState*>()) && !catalogue->loading()
+                                     && !catalogue->items().empty(),
+                                 kPatienceMs);
+        const Json ticked = catalogue->items().front();
+        catalogue->selectArticle(ticked, true);
+        QPushButton* order = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((order = shown<QPushButton>(&window, QStringLiteral("catalogue-order-form")))
+                                     && order->isEnabled(),
+                                 kPatienceMs);
+        order->click();
+        // The selection goes to a new form or one in progress: a new one.
+        QPushButton* fresh = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible() && (fresh = shown<QPushButton>(top, QStringLiteral("order-form-choice-new")))) return true;
+            return false;
+        }(), kPatienceMs);
+        fresh->click();
+        QTRY_VERIFY_WITH_TIMEOUT((opened = composer()) && !opened->state().lines.empty(), kPatienceMs);
+        QCOMPARE(opened->state().lines.front().productId, qs(stringAt(ticked, "id")));
+        closeComposer(opened);
+        shell->state().end();
     }
 
     void summaryTexts()
