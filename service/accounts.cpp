@@ -1,11 +1,20 @@
 #include "accounts.h"
 
+#include "secure_random.h"
 #include "sha256.h"
 #include "store.h"
 
+#include <cctype>
 #include <chrono>
 
 namespace {
+
+// 32 symbols: no I, L, O or U, so nothing reads as another symbol.
+constexpr std::string_view kClaimAlphabet = "0123456789ABCDEFGHJKMNPQRSTVWXYZ";
+constexpr std::size_t kClaimGroups = 3;
+constexpr std::size_t kClaimGroupLength = 4;
+// Longer than any typing of a code, spaces and all; refused before it is read.
+constexpr std::size_t kLongestTypedClaim = 64;
 
 constexpr auto kUserColumns =
     "id, workspace_id, name, email, username, role, password, grants, demo_login, active FROM users ";
@@ -128,6 +137,34 @@ void setUserPassword(SqliteDb& db, std::string_view userId, std::string_view sto
 {
     auto st = db.prepare("UPDATE users SET password = ?2, version = version + 1, updated_at = ?3 WHERE id = ?1");
     st.bind(1, userId).bind(2, storedHash).bind(3, nowStamp()).run();
+}
+
+std::string newClaimCode()
+{
+    const auto bytes = secureRandomBytes(kClaimGroups * kClaimGroupLength);
+    std::string code;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i > 0 && i % kClaimGroupLength == 0) code += '-';
+        // 256 is a multiple of 32: every symbol is as likely as any other.
+        code += kClaimAlphabet[static_cast<unsigned char>(bytes[i]) % kClaimAlphabet.size()];
+    }
+    return code;
+}
+
+std::string claimCodeKey(std::string_view typed)
+{
+    if (typed.size() > kLongestTypedClaim) return {};
+    std::string symbols;
+    for (const char c : typed) {
+        if (c == ' ' || c == '-') continue;
+        auto symbol = char(std::toupper(static_cast<unsigned char>(c)));
+        if (symbol == 'O') symbol = '0';
+        else if (symbol == 'I' || symbol == 'L') symbol = '1';
+        if (kClaimAlphabet.find(symbol) == std::string_view::npos) return {};
+        symbols += symbol;
+    }
+    if (symbols.size() != kClaimGroups * kClaimGroupLength) return {};
+    return toHex(sha256(symbols));
 }
 
 void insertSession(SqliteDb& db, std::string_view token, std::string_view userId, std::int64_t lifetimeSeconds,

@@ -54,6 +54,14 @@ void insertUser(SqliteDb& db, const UserRow& user);
 [[nodiscard]] std::vector<UserRow> listUsers(SqliteDb& db, std::string_view workspaceId);
 void setUserPassword(SqliteDb& db, std::string_view userId, std::string_view storedHash);
 
+// The one-time code that claims a shared service's own workspace: three groups of four
+// letters and digits without look-alikes (60 bits), from the secure generator.
+[[nodiscard]] std::string newClaimCode();
+// What a claim code is kept and compared as: the SHA-256 of its letters, read the way people
+// type them (any case, spaces and dashes ignored, O for zero, I and L for one). Empty when
+// `typed` cannot be a claim code.
+[[nodiscard]] std::string claimCodeKey(std::string_view typed);
+
 // Sessions are kept by the SHA-256 of their token, so the database holds no usable token.
 // Expired sessions are pruned on every insert; `keep` bounds how many sessions
 // the user holds at once (0: no bound), the oldest going first.

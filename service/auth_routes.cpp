@@ -12,11 +12,16 @@
 #include "text_util.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
 
 constexpr auto kWrongCredentials = "Email, username or password is incorrect.";
+constexpr auto kUnclaimed = "This shared workspace has not been claimed yet. Enter the claim code printed when "
+                            "the service started.";
+constexpr auto kNamedOwnerOnly = "This shared workspace is kept for the owner named when its service started. "
+                                 "Sign in with that email address.";
 constexpr auto kMissingCredentials = "Enter your email or username and password.";
 constexpr std::size_t kTokenBytes = 32;
 constexpr std::size_t kMinPassword = 8;
@@ -125,14 +130,41 @@ void signInWithPassword(ServiceContext& context, SignInThrottle& throttle, Call&
     openSession(context, call, found->first, "password");
 }
 
+// The claim code a sign-in carries; anything but text is no code.
+std::string claimCodeOf(const Json& body)
+{
+    const auto it = body.find("claimCode");
+    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// On a shared service anyone may come first, so only the owner named at start, or someone
+// who saw the code this start printed, may claim it; a refusal counts as a wrong password.
+void checkSharedClaim(ServiceContext& context, SignInThrottle& throttle, const Call& call,
+                      const Credentials& credentials, const std::string& claimCode, const std::atomic<bool>& codeUsed)
+{
+    checkThrottle(throttle, call, credentials);
+    const auto& options = context.options;
+    const auto key = claimCodeKey(claimCode);
+    const bool allowed = options.owner.empty()
+                             ? !codeUsed && !key.empty() && !options.claimCodeKey.empty()
+                                   && constantTimeEqual(key, options.claimCodeKey)
+                             : sameText(credentials.identity, options.owner);
+    if (allowed) return;
+    throttle.failed(credentials.identity, call.request.remote_addr);
+    throw HttpError(403, options.owner.empty() ? kUnclaimed : kNamedOwnerOnly);
+}
+
 // The account check of the maker is out of reach here, so this service stands
 // in for it: the first identity to sign in to the own workspace while it has
 // no owner becomes its owner, and from then on only that password opens it.
+// A shared service asks that identity for its claim (checkSharedClaim) first.
 // False when the workspace has an owner already.
-bool claimOwnWorkspace(ServiceContext& context, Call& call, const Credentials& credentials)
+bool claimOwnWorkspace(ServiceContext& context, SignInThrottle& throttle, Call& call, const Credentials& credentials,
+                       const std::string& claimCode, std::atomic<bool>& codeUsed)
 {
     const bool owned = context.store.with([](SqliteDb& db) { return hasOwner(db, kOwnWorkspaceId); });
     if (owned) return false;
+    if (context.options.shared) checkSharedClaim(context, throttle, call, credentials, claimCode, codeUsed);
     const auto& identity = credentials.identity;
     if (!isEmailAddress(identity))
         throw HttpError(400, "Enter your email address: the first sign-in makes you the owner of this workspace.");
@@ -154,6 +186,9 @@ bool claimOwnWorkspace(ServiceContext& context, Call& call, const Credentials& c
         return user;
     });
     if (!owner) return false;
+    // Good for one claim: whatever happens to the owner later, this start's code opens nothing more.
+    codeUsed = true;
+    throttle.succeeded(identity);
     openSession(context, call, *owner, "password");
     return true;
 }
@@ -163,6 +198,7 @@ bool claimOwnWorkspace(ServiceContext& context, Call& call, const Credentials& c
 void addAuthRoutes(Router& router, ServiceContext& context)
 {
     const auto throttle = std::make_shared<SignInThrottle>();
+    const auto claimCodeUsed = std::make_shared<std::atomic<bool>>(false);
 
     router.add("POST", "/auth/demo", [&context](Call& call) {
         if (!call.request.body.empty()) (void)call.bodyObject();
@@ -181,9 +217,10 @@ void addAuthRoutes(Router& router, ServiceContext& context)
     }, Router::Access::open);
 
     // The owner's account sign-in opens the own workspace only.
-    router.add("POST", "/auth/corvelo", [&context, throttle](Call& call) {
-        const auto credentials = readCredentials(call.bodyObject());
-        if (claimOwnWorkspace(context, call, credentials)) return;
+    router.add("POST", "/auth/corvelo", [&context, throttle, claimCodeUsed](Call& call) {
+        const auto body = call.bodyObject();
+        const auto credentials = readCredentials(body);
+        if (claimOwnWorkspace(context, *throttle, call, credentials, claimCodeOf(body), *claimCodeUsed)) return;
         signInWithPassword(context, *throttle, call, credentials, {}, kOwnWorkspaceId);
     }, Router::Access::open);
 

@@ -188,6 +188,15 @@ int runServe(const std::vector<std::string>& args)
         // Seeding a large workspace leaves its working memory with the allocator; the running service never needs it.
         malloc_trim(0);
 
+        // A new code at each start while unowned, kept only as its key in memory: nothing on disk
+        // to find, and a code from an earlier start, seen in an old console, opens nothing.
+        std::string claimCode;
+        if (options.shared && options.owner.empty()
+            && !store.read([](SqliteDb& db) { return hasOwner(db, kOwnWorkspaceId); })) {
+            claimCode = newClaimCode();
+            options.claimCodeKey = claimCodeKey(claimCode);
+        }
+
         HttpService service(store, options);
         service.setLocalDevice(localDevice(store));
         const auto origin = service.bind();
@@ -209,6 +218,8 @@ int runServe(const std::vector<std::string>& args)
         }).detach();
 
         if (options.publish) publishDesktopService(options.dataRoot, origin, control);
+        // Told to whoever started the service, and nowhere else.
+        if (!claimCode.empty()) std::cout << "Claim code for the first owner: " << claimCode << std::endl;
         std::cout << Json{{"origin", origin}}.dump() << std::endl;
         report.ready(origin);
         // Ends (asked to stop) before the service and the store go.

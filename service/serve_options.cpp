@@ -1,5 +1,8 @@
 #include "serve_options.h"
 
+#include "field_text.h"
+#include "text_util.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -63,6 +66,9 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args)
                 throw std::invalid_argument("--today needs a date as YYYY-MM-DD.");
         } else if (arg == "--shared") {
             options.shared = true;
+        } else if (arg == "--owner") {
+            options.owner = trimmed(value());
+            if (!isEmailAddress(options.owner)) throw std::invalid_argument("--owner needs an email address.");
         } else if (arg == "--demo") {
             options.demo = true;
         } else if (arg == "--public-base-url") {
@@ -88,6 +94,8 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args)
         }
     }
     if (options.dataRoot.empty()) throw std::invalid_argument("--data-root is required.");
+    if (!options.shared && !options.owner.empty())
+        throw std::invalid_argument("--owner is for the shared service; here the first sign-in makes the owner.");
     if (options.shared && options.manualDeliveryClock)
         throw std::invalid_argument("--delivery-clock manual is for tests of the local service only.");
     return options;

@@ -13,6 +13,12 @@ struct ServeOptions
     int customers = -1; // demo customers to generate beside the named ones; -1: the usual few hundred
     std::string today; // YYYY-MM-DD; empty: the local date
     bool shared = false;
+    // Shared mode: the one e-mail address whose first sign-in claims the own workspace;
+    // empty: whoever holds the claim code this start printed.
+    std::string owner;
+    // Shared mode without an owner named: the key (claimCodeKey) of the code printed at this
+    // start, set by `serve` while the own workspace has no owner; never from the command line.
+    std::string claimCodeKey;
     bool demo = false; // the shared service offers the demo sign-in only when asked to
     std::string publicBaseUrl; // shared mode; empty: origin + "/nabru"
     bool publish = false;

@@ -38,7 +38,7 @@ namespace {
 
 constexpr auto kOwnerPassword = "owner-pass-2026";
 constexpr auto kStaffPassword = "staff-pass-2026";
-// Claims the shared service's own workspace before the tests sign in to it.
+// Named owner of the shared service, which claims its own workspace before the tests sign in to it.
 constexpr auto kOwnerEmail = "harish@owner.example";
 
 QNetworkReply* post(QNetworkAccessManager& http, const QString& url, const QByteArray& cookie = {})
@@ -104,7 +104,8 @@ private slots:
         applyTheme(*qApp);
         QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openPage");
         StandInService::Options options;
-        options.extraArgs = {QStringLiteral("--shared"), QStringLiteral("--owner-password"), QString::fromLatin1(kOwnerPassword),
+        options.extraArgs = {QStringLiteral("--shared"), QStringLiteral("--owner"), QString::fromLatin1(kOwnerEmail),
+                             QStringLiteral("--owner-password"), QString::fromLatin1(kOwnerPassword),
                              QStringLiteral("--staff-password"), QString::fromLatin1(kStaffPassword)};
         m_shared = std::make_unique<StandInService>(options);
         QVERIFY2(m_shared->started(), qPrintable(m_shared->failure()));

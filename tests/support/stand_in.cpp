@@ -11,6 +11,8 @@ namespace {
 constexpr int kStartMs = 60000;
 // Closing flushes the database, which a busy disk can hold up.
 constexpr int kStopMs = 30000;
+// A shared service whose own workspace has no owner prints this before it listens.
+constexpr auto kClaimLine = "Claim code for the first owner: ";
 
 } // namespace
 
@@ -41,13 +43,18 @@ StandInService::StandInService(Options options)
     m_process.setProcessEnvironment(options.environment);
     m_process.start(QString::fromLatin1(kServiceProgram), args);
 
-    // The first line on standard output is {"origin": ...} once it listens.
+    // The first line on standard output is {"origin": ...} once it listens, after the claim code
+    // when there is one.
     const QDeadlineTimer deadline(kStartMs);
     QByteArray output;
     while (!deadline.hasExpired() && m_process.state() != QProcess::NotRunning) {
         if (!m_process.canReadLine() && !m_process.waitForReadyRead(int(deadline.remainingTime()))) continue;
         if (!m_process.canReadLine()) continue;
         output = m_process.readLine();
+        if (output.startsWith(kClaimLine)) {
+            m_claimCode = QString::fromLatin1(output.mid(int(qstrlen(kClaimLine)))).trimmed();
+            continue;
+        }
         const auto line = Json::parse(output.toStdString(), nullptr, false);
         if (line.is_object() && line.contains("origin") && line["origin"].is_string())
             m_origin = qs(line["origin"].get<std::string>());

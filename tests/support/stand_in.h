@@ -40,6 +40,8 @@ public:
     // origin + "/api", or + "/nabru/api" for a shared service.
     [[nodiscard]] QString apiBase() const;
     [[nodiscard]] const QString& dataRoot() const { return m_dataRoot; }
+    // The claim code a shared service without a named owner printed at start, empty when it printed none.
+    [[nodiscard]] const QString& claimCode() const { return m_claimCode; }
     [[nodiscard]] QProcess& process() { return m_process; }
 
     // Terminates and waits; kills when it does not end in time. Safe to call twice.
@@ -60,6 +62,7 @@ private:
     QString m_dataRoot;
     QString m_origin;
     QString m_failure;
+    QString m_claimCode;
     bool m_shared = false;
     QProcess m_process;
 };
