@@ -2,7 +2,6 @@
 
 #include "customer_sort_keys.h"
 #include "customer_view.h"
-#include "permissions.h"
 #include "text_util.h"
 
 #include <algorithm>
@@ -185,9 +184,7 @@ public:
     // The facets of what `viewer` may see, worked out once per state and viewer.
     Json facets(const CustomerViewer& viewer) const
     {
-        const auto key = viewer.owner ? std::string("owner")
-                                      : viewer.userId + (viewer.companyCustomers ? "+c" : "") +
-                                            (viewer.otherStaffCustomers ? "+o" : "");
+        const auto key = viewer.key();
         {
             const std::lock_guard lock(m_facetsMutex);
             if (const auto it = m_facets.find(key); it != m_facets.end()) return it->second;
@@ -243,12 +240,7 @@ std::shared_ptr<const Index> indexOf(const std::string& workspaceId, const Colle
     return made;
 }
 
-bool visible(const Entry& e, const CustomerViewer& viewer)
-{
-    if (viewer.owner || e.addedBy == viewer.userId) return true;
-    if (std::find(e.sharedWith.begin(), e.sharedWith.end(), viewer.userId) != e.sharedWith.end()) return true;
-    return e.addedBy == kAddedByOwner ? viewer.companyCustomers : viewer.otherStaffCustomers;
-}
+bool visible(const Entry& e, const CustomerViewer& viewer) { return canSee(viewer, e.addedBy, e.sharedWith); }
 
 struct Needle
 {
@@ -296,36 +288,6 @@ bool matches(const Entry& e, const DirectoryQuery& query, const Needle& needle, 
 }
 
 } // namespace
-
-CustomerViewer customerViewer(const UserRow& user)
-{
-    const auto holds = [&](std::string_view key) { return permitted(user.role, user.grants, key); };
-    return CustomerViewer{user.id, user.role == "owner", holds("crm.view_company_customers"),
-                          holds("crm.view_other_staff_customers"), holds("crm.contact_person")};
-}
-
-std::string addedByOf(const Json& customer)
-{
-    const auto by = text(customer, "addedBy");
-    return by.empty() ? kAddedByOwner : by;
-}
-
-bool canSee(const CustomerViewer& viewer, const Json& customer)
-{
-    Entry e;
-    e.addedBy = addedByOf(customer);
-    e.sharedWith = texts(customer, "sharedWithUserIds");
-    return visible(e, viewer);
-}
-
-Json shownCustomer(Json view, const CustomerViewer& viewer)
-{
-    if (!viewer.contactPerson && view.contains("contact")) {
-        view["contact"] = "";
-        if (trimmed(text(view, "company")).empty()) view["name"] = "";
-    }
-    return view;
-}
 
 Json directoryPage(const std::string& workspaceId, const CollectionRef& customers, const DirectoryQuery& query,
                    const CustomerViewer& viewer, const std::string& today, DirectoryLabels labels)

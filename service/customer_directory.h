@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts.h"
+#include "customer_visibility.h"
 #include "json.h"
 #include "record_memory.h"
 
@@ -25,26 +26,6 @@ struct DirectoryQuery
 };
 
 constexpr int kDirectoryPageSize = 100;
-// Who added a customer, when it was the owner's workspace rather than a teammate.
-constexpr auto kAddedByOwner = "__owner__";
-
-// Whose customers a user sees: a teammate their own, those shared with them, the owner
-// workspace's with crm.view_company_customers and other teammates' with
-// crm.view_other_staff_customers; the owner all of them.
-struct CustomerViewer
-{
-    std::string userId;
-    bool owner = false;
-    bool companyCustomers = false;
-    bool otherStaffCustomers = false;
-    bool contactPerson = false; // may see the contact person's name
-};
-[[nodiscard]] CustomerViewer customerViewer(const UserRow& user);
-[[nodiscard]] bool canSee(const CustomerViewer& viewer, const Json& customer);
-// kAddedByOwner, or the id of the teammate who added the customer.
-[[nodiscard]] std::string addedByOf(const Json& customer);
-// The customer as `viewer` reads it: without the contact person when they may not see it.
-[[nodiscard]] Json shownCustomer(Json view, const CustomerViewer& viewer);
 
 // Everything the directory page answers besides its rows.
 struct DirectoryLabels

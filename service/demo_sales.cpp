@@ -9,6 +9,8 @@
 namespace {
 
 constexpr const char* kAuthors[] = {"Harish Mehta", "Farhan Qureshi", "Pooja Rathod"};
+// Their accounts: each teammate sees the quotations they made.
+constexpr const char* kAuthorIds[] = {"user-owner", "user-staff", "user-trainee"};
 
 // Per stage, what the last few calls were about, oldest first.
 const std::vector<std::pair<std::string, std::vector<std::string>>> kNotes{
@@ -109,7 +111,8 @@ std::vector<Json> demoQuotations(const std::vector<Json>& customers, const std::
         std::snprintf(id, sizeof id, "qt-%04d", serial);
         const auto created = stamp(addDays(today, -2 * serial), 6, 10 * serial);
         out.push_back(
-            pricedQuote(request, customer, chosen, {id, quoteNumber(today, serial), created, kAuthors[serial % 2]}));
+            pricedQuote(request, customer, chosen,
+                        {id, quoteNumber(today, serial), created, kAuthors[serial % 3], kAuthorIds[serial % 3]}));
     }
     return out;
 }

@@ -3,6 +3,7 @@
 #include "amounts.h"
 #include "audit.h"
 #include "catalogue_store.h"
+#include "customer_visibility.h"
 #include "field_text.h"
 #include "order_store.h"
 #include "quotes.h"
@@ -277,7 +278,9 @@ void nextNumber(Call& call, ServiceContext& context)
             if (member.active && !member.demoLogin) staff.push_back(Json{{"id", member.id}, {"name", member.name}});
         std::set<std::string> transports, agents;
         const auto customers = documentsOf(db, user.workspaceId, "customer");
+        const auto viewer = customerViewer(user);
         for (const auto& customer : *customers) {
+            if (!canSee(viewer, customer->body)) continue;
             if (const auto t = trimmed(customer->body.value("preferredTransport", "")); !t.empty()) transports.insert(t);
             if (const auto a = trimmed(customer->body.value("agentName", "")); !a.empty()) agents.insert(a);
         }
@@ -407,9 +410,11 @@ void toQuotationRoute(Call& call, ServiceContext& context)
             }
             const int serial = int(listDocuments(db, user.workspaceId, "quote").size()) + 1;
             const auto now = nowStamp();
-            const QuoteIdentity identity{"qt-" + secureRandomHex(8), quoteNumber(today, serial), now, user.name};
+            const QuoteIdentity identity{"qt-" + secureRandomHex(8), quoteNumber(today, serial), now, user.name, user.id};
             auto quote = pricedQuote(request, customer->body, articles, identity);
             quote["sourceOrderId"] = order.value("id", "");
+            // Whoever sells the order sees the quotation made from it.
+            if (const auto salesman = order.value("salesmanId", ""); !salesman.empty()) quote["salesmanId"] = salesman;
             putDocument(db, user.workspaceId, "quote", identity.id, quote, now);
             moveRevision(db, user.workspaceId);
             recordAudit(db, user.workspaceId, &user, "quotation.created", identity.number);
@@ -428,7 +433,7 @@ void customerContext(Call& call, ServiceContext& context)
     const auto& customerId = call.params.at(0);
     const bool rates = ratesFor(user);
     const auto answer = context.store.read([&](SqliteDb& db) {
-        const auto customer = findDocument(db, user.workspaceId, "customer", customerId);
+        const auto customer = visibleCustomer(db, user.workspaceId, customerId, customerViewer(user));
         if (!customer) throw HttpError(404, "This customer no longer exists.");
         Json recent = Json::array();
         struct Frequent

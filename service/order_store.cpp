@@ -4,6 +4,7 @@
 #include "article_view.h"
 #include "audit.h"
 #include "catalogue_store.h"
+#include "customer_visibility.h"
 #include "http_call.h"
 #include "order_money.h"
 #include "rights.h"
@@ -199,7 +200,11 @@ Json saveOrderForm(SqliteDb& db, const UserRow& user, const OrderSaveRequest& re
     if (form.discountBps > kStaffOrderDiscountBps && !isOwner(user) && !holds(user, "quotations.discount_unlimited"))
         throw HttpError(403, "Owner approval is needed for a discount above 10%.");
 
-    const auto customer = findDocument(db, user.workspaceId, "customer", form.leadId);
+    // A customer the user may not see is answered as a missing one; an order keeps its own, which
+    // the order's people see by the order's rule.
+    const bool kept = existing && existing->value("leadId", "") == form.leadId;
+    const auto customer = kept ? findDocument(db, user.workspaceId, "customer", form.leadId)
+                               : visibleCustomer(db, user.workspaceId, form.leadId, customerViewer(user));
     if (!customer) throw HttpError(400, "The chosen customer no longer exists.");
 
     const bool rates = holds(user, "catalogue.rates");

@@ -1,4 +1,5 @@
 #include "audit.h"
+#include "customer_visibility.h"
 #include "documents.h"
 #include "quotes.h"
 #include "replays.h"
@@ -28,14 +29,14 @@ Json articleFor(SqliteDb& db, const std::string& workspaceId, const std::string&
 // Numbers are handed out under the store's lock, so two saves never share one.
 Replay createQuote(SqliteDb& db, const UserRow& user, const QuoteRequest& request, const std::string& today)
 {
-    const auto customer = findDocument(db, user.workspaceId, "customer", request.leadId);
+    const auto customer = visibleCustomer(db, user.workspaceId, request.leadId, customerViewer(user));
     if (!customer) throw HttpError(400, "The chosen customer no longer exists.");
     std::vector<Json> articles;
     for (const auto& line : request.lines) articles.push_back(articleFor(db, user.workspaceId, line.productId));
 
     const int serial = int(listDocuments(db, user.workspaceId, "quote").size()) + 1;
     const auto now = nowStamp();
-    const QuoteIdentity identity{"qt-" + secureRandomHex(8), quoteNumber(today, serial), now, user.name};
+    const QuoteIdentity identity{"qt-" + secureRandomHex(8), quoteNumber(today, serial), now, user.name, user.id};
     const auto quote = pricedQuote(request, customer->body, articles, identity);
     putDocument(db, user.workspaceId, "quote", identity.id, quote, now);
     moveRevision(db, user.workspaceId);
@@ -50,10 +51,11 @@ void addQuoteRoutes(Router& router, ServiceContext& context)
     router.add("GET", "/quotes", [&context](Call& call) {
         requireRight(call, "quotations.view", kNoQuotations);
         Json items = Json::array();
-        const bool rates = holds(call.signedIn(), "catalogue.rates");
-        const auto quotes = context.store.records().collection(call.signedIn().workspaceId, "quote");
+        const auto& user = call.signedIn();
+        const bool rates = holds(user, "catalogue.rates");
+        const auto quotes = context.store.records().collection(user.workspaceId, "quote");
         for (const auto& quote : *quotes)
-            items.push_back(prunedQuote(quote->body, rates));
+            if (seesQuote(user, quote->body)) items.push_back(prunedQuote(quote->body, rates));
         std::reverse(items.begin(), items.end());
         sendJson(call.response, Json{{"items", items}, {"total", items.size()}});
     });

@@ -3,6 +3,7 @@
 #include "amounts.h"
 #include "field_text.h"
 #include "http_call.h"
+#include "order_store.h"
 #include "text_util.h"
 
 #include <cmath>
@@ -135,9 +136,12 @@ Json pricedQuote(const QuoteRequest& request, const Json& customer, const std::v
                 {"totalPaise", subtotal - discount + tax},
                 {"createdAt", identity.createdAt},
                 {"createdBy", identity.createdBy},
+                {"createdById", identity.createdById},
                 {"updatedAt", identity.createdAt},
                 {"version", 1}};
 }
+
+bool seesQuote(const UserRow& user, const Json& quote) { return quote.is_object() && seesOrder(user, quote); }
 
 std::string quoteNumber(const std::string& today, int serial)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounts.h"
 #include "json.h"
 
 #include <string>
@@ -36,6 +37,7 @@ struct QuoteIdentity
     std::string number;
     std::string createdAt;
     std::string createdBy;
+    std::string createdById;
 };
 
 // The saved quotation record: rates and tax from the articles as they are now,
@@ -51,6 +53,10 @@ constexpr const char* kQuoteLineRateKeys[] = {"ratePaise", "taxBps", "grossPaise
 constexpr const char* kQuoteMoneyKeys[] = {"subtotalPaise", "discountPaise", "taxPaise", "totalPaise"};
 // The quotation as a reader without the rates right may see it; unchanged with `rates`.
 [[nodiscard]] Json prunedQuote(Json quote, bool rates);
+
+// Who sees a quotation: as with order forms, the owner and approvers every one, a teammate
+// the ones they made (`createdById`) or sell (`salesmanId`, a quotation made from an order).
+[[nodiscard]] bool seesQuote(const UserRow& user, const Json& quote);
 
 // "QT/26-27/0007": numbered within the Indian financial year (April to March) of `today`.
 [[nodiscard]] std::string quoteNumber(const std::string& today, int serial);

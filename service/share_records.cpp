@@ -1,5 +1,7 @@
 #include "share_records.h"
 
+#include "customer_visibility.h"
+#include "documents.h"
 #include "http_call.h"
 #include "rights.h"
 #include "secure_random.h"
@@ -50,6 +52,14 @@ bool mayHandleShare(const UserRow& user, const Json& share)
 {
     if (share.value("approvedById", std::string()) == user.id) return true;
     return holds(user, "catalogue.approve") && holdsPurpose(user, share.value("purpose", std::string()));
+}
+
+bool seesShareCustomer(SqliteDb& db, const UserRow& user, const Json& share)
+{
+    const auto customer = share.find("customer");
+    const auto id = customer != share.end() && customer->is_object() ? customer->value("id", Json()) : Json();
+    return seesCustomerOf(*documentsOf(db, user.workspaceId, "customer"), id.is_string() ? id.get<std::string>() : "",
+                          customerViewer(user), true);
 }
 
 std::string reviewKey(Store& store)

@@ -3,6 +3,7 @@
 #include "accounts.h"
 #include "json.h"
 #include "share_selection.h"
+#include "sqlite_db.h"
 
 #include <string>
 
@@ -26,6 +27,10 @@ void requireApproval(const UserRow& user, const std::string& purpose);
 // Whether `user` may carry on with `share` (prepare, confirm, send): its approver, or someone
 // who could have approved it.
 [[nodiscard]] bool mayHandleShare(const UserRow& user, const Json& share);
+
+// Whether `user` may see the customer `share` was approved for: as the customer itself while it
+// exists; once it is gone, the share's own rule (mayHandleShare) decides.
+[[nodiscard]] bool seesShareCustomer(SqliteDb& db, const UserRow& user, const Json& share);
 
 // The key the review tokens are digested with: made once per data root, kept in its database.
 [[nodiscard]] std::string reviewKey(Store& store);

@@ -1,5 +1,6 @@
 #include "audit.h"
 #include "catalogue_store.h"
+#include "customer_visibility.h"
 #include "documents.h"
 #include "field_text.h"
 #include "replays.h"
@@ -140,12 +141,14 @@ std::string sortName(const Json& c)
 
 Json facetOf(const std::set<std::string>& values) { return Json(std::vector<std::string>(values.begin(), values.end())); }
 
-Json customersPage(const Collection& customers, const CustomerFilter& filter, const Json& labels)
+Json customersPage(const Collection& customers, const CustomerViewer& viewer, const CustomerFilter& filter,
+                   const Json& labels)
 {
     std::vector<const Json*> found;
     std::set<std::string> cities, segments, brands, types;
     for (const auto& document : customers) {
         const auto& c = document->body;
+        if (!canSee(viewer, c)) continue;
         if (const auto city = text(c, "city"); !city.empty()) cities.insert(city);
         for (const auto& id : texts(c, "categoryIds")) segments.insert(id);
         for (const auto& brand : texts(c, "preferredBrands")) brands.insert(brand);
@@ -220,9 +223,11 @@ Json shareOf(SqliteDb& db, const Call& call)
 {
     const auto& id = call.params.at(0);
     if (id.size() > 100) refuse(kUnknownShare, 404);
-    const auto found = findDocument(db, call.signedIn().workspaceId, kShareKind, id);
-    if (!found) refuse(kUnknownShare, 404);
-    if (!mayHandleShare(call.signedIn(), found->body)) refuse(kNotYours, 403);
+    const auto& user = call.signedIn();
+    const auto found = findDocument(db, user.workspaceId, kShareKind, id);
+    // A share for a customer the caller may not see is answered as one that does not exist.
+    if (!found || !seesShareCustomer(db, user, found->body)) refuse(kUnknownShare, 404);
+    if (!mayHandleShare(user, found->body)) refuse(kNotYours, 403);
     return found->body;
 }
 
@@ -242,7 +247,7 @@ void addPreviewRoutes(Router& router, ServiceContext& context)
         const auto viewer = shareViewer(user);
         const auto selection = parseShareSelection(call.bodyObject(), viewer);
         const auto records = context.store.records().state(user.workspaceId, {kArticleKind, "customer"});
-        const auto customer = (*records)["customer"]->find(selection.customerId);
+        const auto customer = visibleCustomer(*(*records)["customer"], selection.customerId, customerViewer(user));
         if (!customer) refuse(kUnknownCustomer, 404);
         const auto made =
             review(reviewKey(context.store), user, selection, customer->body, *(*records)[kArticleKind], viewer);
@@ -274,7 +279,8 @@ void addPreviewRoutes(Router& router, ServiceContext& context)
         const ReplayKey replayKey{user, "POST /catalogue/sharing/approve", bodyRequestId(body)};
         const auto replay = context.store.with([&](SqliteDb& db) {
             return answerOnce(db, replayKey, [&] {
-                const auto customer = findDocument(db, user.workspaceId, "customer", selection.customerId);
+                const auto customer =
+                    visibleCustomer(db, user.workspaceId, selection.customerId, customerViewer(user));
                 if (!customer) refuse(kUnknownCustomer, 404);
                 // Made again from what is stored now: only what was reviewed may be approved.
                 const auto made =
@@ -383,8 +389,10 @@ void addSharingRoutes(Router& router, ServiceContext& context)
         std::set<std::string> groups, cities;
         for (const auto& article : *(*records)[kArticleKind])
             if (const auto group = text(article->body, "category"); !group.empty()) groups.insert(group);
+        const auto viewer = customerViewer(user);
         for (const auto& customer : *(*records)["customer"])
-            if (const auto city = text(customer->body, "city"); !city.empty()) cities.insert(city);
+            if (canSee(viewer, customer->body))
+                if (const auto city = text(customer->body, "city"); !city.empty()) cities.insert(city);
         Json groupList = Json::array();
         for (const auto& name : groups) groupList.push_back(Json{{"name", name}});
         sendJson(call.response, Json{{"categories", profileCategories(*(*records)[kAudienceKind])},
@@ -397,8 +405,8 @@ void addSharingRoutes(Router& router, ServiceContext& context)
         const auto filter = customerFilter(call);
         const auto& user = call.signedIn();
         const auto records = context.store.records().state(user.workspaceId, {kAudienceKind, "customer"});
-        sendJson(call.response,
-                 customersPage(*(*records)["customer"], filter, audienceLabels(*(*records)[kAudienceKind])));
+        sendJson(call.response, customersPage(*(*records)["customer"], customerViewer(user), filter,
+                                              audienceLabels(*(*records)[kAudienceKind])));
     }));
 
     addPreviewRoutes(router, context);

@@ -62,6 +62,8 @@ struct Shape
     CatalogueRights articles;
     // Whose customers the user sees: a teammate's own list is theirs alone.
     CustomerViewer customers;
+    // Whose quotations: an approver's are every one, a teammate's their own.
+    UserRow user;
 
     [[nodiscard]] std::string key() const
     {
@@ -69,9 +71,8 @@ struct Shape
         for (const bool flag : {crm, catalogue, quotations, rates, approvals, articles.view, articles.rates,
                                 articles.stock, articles.photos, articles.notes, customers.contactPerson})
             out += flag ? '1' : '0';
-        if (crm && !customers.owner)
-            out += "|" + customers.userId + (customers.companyCustomers ? "c" : "") +
-                   (customers.otherStaffCustomers ? "o" : "");
+        out += "|" + customers.key();
+        if (quotations && !approvals) out += "|q" + user.id;
         return out;
     }
 };
@@ -80,7 +81,7 @@ Shape shapeOf(const UserRow& user)
 {
     return Shape{holds(user, "crm.view"),      holds(user, "catalogue.view"), holds(user, "quotations.view"),
                  holds(user, "catalogue.rates"), isOwner(user) || holds(user, "orders.approve"),
-                 catalogueRights(user),        customerViewer(user)};
+                 catalogueRights(user),        customerViewer(user), user};
 }
 
 // The shared part but the products: its text up to the products' "[" and from their "]" on.
@@ -94,7 +95,8 @@ Around aroundProducts(const WorkspaceRecords& records, const Shape& shape, const
     Json quotes = Json::array();
     if (shape.quotations) {
         const auto& items = records["quote"]->items();
-        for (auto it = items.rbegin(); it != items.rend(); ++it) quotes.push_back(prunedQuote((*it)->body, shape.rates));
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+            if (seesQuote(shape.user, (*it)->body)) quotes.push_back(prunedQuote((*it)->body, shape.rates));
     }
     std::int64_t approvals = 0;
     if (shape.approvals)

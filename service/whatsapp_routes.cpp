@@ -1,4 +1,5 @@
 #include "audit.h"
+#include "customer_visibility.h"
 #include "documents.h"
 #include "rights.h"
 #include "router.h"
@@ -9,6 +10,7 @@
 #include "whatsapp_deliveries.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -57,11 +59,13 @@ Json statusAnswer(SqliteDb& db, const std::string& workspaceId)
     return Json{{"configured", sender.has_value()}, {"connection", std::move(connection)}, {"note", note}};
 }
 
-// The `most` latest records by the stamp under `key`.
-std::vector<const Json*> newestFirst(const Collection& records, const char* key, std::size_t most)
+// The `most` latest records that `keep` takes (all without it), by the stamp under `key`.
+std::vector<const Json*> newestFirst(const Collection& records, const char* key, std::size_t most,
+                                     const std::function<bool(const Json&)>& keep = {})
 {
     std::vector<const Json*> recent;
-    for (const auto& document : records) recent.push_back(&document->body);
+    for (const auto& document : records)
+        if (!keep || keep(document->body)) recent.push_back(&document->body);
     std::stable_sort(recent.begin(), recent.end(), [key](const Json* a, const Json* b) {
         return a->value(key, std::string()) > b->value(key, std::string());
     });
@@ -69,12 +73,26 @@ std::vector<const Json*> newestFirst(const Collection& records, const char* key,
     return recent;
 }
 
+// A delivery tells its customer's name and number: only to whoever may see that customer, and
+// once the customer is gone, to the owner and the sender.
+bool seesDelivery(const Collection& customers, const UserRow& user, const CustomerViewer& viewer, const Json& delivery)
+{
+    const auto customer = delivery.find("customer");
+    const auto id = customer != delivery.end() && customer->is_object() ? customer->value("id", Json()) : Json();
+    const auto sentBy = delivery.value("sentById", Json());
+    return seesCustomerOf(customers, id.is_string() ? id.get<std::string>() : "", viewer,
+                          viewer.owner || (sentBy.is_string() && sentBy.get<std::string>() == user.id));
+}
+
+// One the caller may not see is answered as one that does not exist.
 Json deliveryOf(SqliteDb& db, const Call& call)
 {
     const auto& id = call.params.at(0);
+    const auto& user = call.signedIn();
     if (id.size() > 100) refuse(kUnknownDelivery, 404);
-    auto found = findDocument(db, call.signedIn().workspaceId, kDeliveryKind, id);
-    if (!found) refuse(kUnknownDelivery, 404);
+    auto found = findDocument(db, user.workspaceId, kDeliveryKind, id);
+    if (!found || !seesDelivery(*documentsOf(db, user.workspaceId, "customer"), user, customerViewer(user), found->body))
+        refuse(kUnknownDelivery, 404);
     return std::move(found->body);
 }
 
@@ -160,7 +178,7 @@ void addDeliveryRoutes(Router& router, ServiceContext& context, const std::share
         const auto& user = call.signedIn();
         const auto delivery = context.store.with([&](SqliteDb& db) {
             auto found = findDocument(db, user.workspaceId, kShareKind, shareId);
-            if (!found) refuse("This share no longer exists.", 404);
+            if (!found || !seesShareCustomer(db, user, found->body)) refuse("This share no longer exists.", 404);
             auto share = std::move(found->body);
             if (!mayHandleShare(user, share)) refuse("This share was approved by another teammate.", 403);
             if (share.value("purpose", std::string()) != "api")
@@ -195,10 +213,15 @@ void addDeliveryRoutes(Router& router, ServiceContext& context, const std::share
 
     router.add("GET", "/whatsapp/deliveries", [&context, clock](Call& call) {
         requireRight(call, "whatsapp.view", kNoView);
-        const auto viewer = shareViewer(call.signedIn());
-        const auto deliveries = context.store.records().collection(call.signedIn().workspaceId, kDeliveryKind);
+        const auto& user = call.signedIn();
+        const auto viewer = shareViewer(user);
+        const auto customers = customerViewer(user);
+        const auto records = context.store.records().state(user.workspaceId, {kDeliveryKind, "customer"});
+        const auto seen = [&](const Json& delivery) {
+            return seesDelivery(*(*records)["customer"], user, customers, delivery);
+        };
         Json list = Json::array();
-        for (const auto* delivery : newestFirst(*deliveries, "createdAt", kRecentDeliveries)) {
+        for (const auto* delivery : newestFirst(*(*records)[kDeliveryKind], "createdAt", kRecentDeliveries, seen)) {
             auto view = deliveryView(*delivery, *clock, viewer);
             list.push_back(Json{{"id", view["id"]},
                                 {"customer", view["customer"]},

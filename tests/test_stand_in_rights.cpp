@@ -1,8 +1,9 @@
 // What the stand-in service lets each kind of caller do, over real HTTP on loopback:
 // every route it registers (read from its sources, so a new route without a row fails)
 // against every seeded account, a suspended one, two teammates with rights of their own and
-// a caller without a session; and the rate and tax a teammate without the rates right may
-// neither set nor see in what a write answers.
+// a caller without a session; the rate and tax a teammate without the rates right may
+// neither set nor see in what a write answers; and every route that reads, writes or echoes
+// a customer against a teammate who may see it, one who may not and one without crm.view.
 #include "support/blocking_http.h"
 #include "support/json_text.h"
 #include "support/stand_in.h"
@@ -13,6 +14,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <map>
 #include <set>
 
 namespace {
@@ -200,6 +202,73 @@ int expectedStatus(const RouteRow& row, const Caller& caller)
     return holdsAll(caller, rule) ? row.allowed : 403;
 }
 
+// A route that reads, writes or echoes a customer, as three teammates call it: one who may see
+// the customer, one who may not and one without crm.view, with the status each gets. `path` and
+// `body` name what the fixture made ({customer}, {delivery}, {share}, {apiShare}, {article},
+// {token}; {fresh} is new on every request). `byId`: the hidden callers must get what the same
+// request naming records that do not exist gets. `names`: the first caller's answer names the
+// customer. No answer to the other two ever does.
+struct VisibilityRow
+{
+    const char* name;
+    const char* method;
+    const char* path;
+    const char* body;
+    int may, mayNot, noCrm;
+    bool byId;
+    bool names;
+};
+
+constexpr VisibilityRow kVisibility[] = {
+    {"directory entry", "GET", "/customer-directory/{customer}", nullptr, 200, 404, 403, true, true},
+    {"directory search", "GET", "/customer-directory?q=zephyrine", nullptr, 200, 200, 403, false, true},
+    {"sharing customers", "GET",
+     "/catalogue/sharing/customers?city=&businessType=all&segment=&brand=&q=zephyrine&page=0&pageSize=50", nullptr,
+     200, 200, 403, false, true},
+    {"sharing customers, the city's facet", "GET",
+     "/catalogue/sharing/customers?city=&businessType=all&segment=&brand=&q=&page=0&pageSize=1", nullptr, 200, 200,
+     403, false, true},
+    {"profile options", "GET", "/customer-profile/options", nullptr, 200, 200, 200, false, true},
+    {"sharing preview", "POST", "/catalogue/sharing/preview",
+     "{'customerId':'{customer}','recipientPhone':'primary','recipientIds':['{customer}'],'productIds':['{article}'],"
+     "'fields':['name','sku'],'photos':true,'priceFormat':'plain','showRateLabel':true}",
+     200, 404, 403, true, true},
+    {"sharing approval", "POST", "/catalogue/sharing/approve",
+     "{'selection':{'customerId':'{customer}','recipientPhone':'primary','recipientIds':['{customer}'],"
+     "'productIds':['{article}'],'fields':['name','sku'],'photos':true,'priceFormat':'plain','showRateLabel':true},"
+     "'reviewToken':'{token}','approved':true,'purpose':'pdf'}",
+     200, 404, 403, true, true},
+    {"share prepared", "POST", "/catalogue/sharing/{share}/prepared", "{'purpose':'pdf'}", 200, 404, 403, true, true},
+    {"share confirmed", "POST", "/catalogue/sharing/{share}/confirmed", "{'productIds':['{article}']}", 200, 404, 403,
+     true, true},
+    {"order form saved", "POST", "/order-forms",
+     "{'id':'ord-vis-{fresh}','mutationId':'mut-vis-{fresh}','expectedVersion':0,'form':{'leadId':'{customer}',"
+     "'orderDate':'2026-12-31','deliveryDate':null,'discountBps':0,'overrideStockBlock':false,'status':'Draft',"
+     "'lines':[{'productId':'{article}','entryMode':'unit','boxes':1,'piecesPerBox':1,'quantity':2,'unit':'piece',"
+     "'rateBasis':'piece'}]}}",
+     200, 400, 400, true, true},
+    {"order customer context", "GET", "/order-forms/customer-context/{customer}", nullptr, 200, 404, 404, true, false},
+    {"order defaults", "GET", "/order-forms/next-number", nullptr, 200, 200, 200, false, true},
+    {"quotation saved", "POST", "/quotes",
+     "{'requestId':'req-vis-{fresh}','leadId':'{customer}','validUntil':'2027-01-15','discountBps':0,"
+     "'lines':[{'productId':'{article}','quantity':3}]}",
+     200, 400, 400, true, true},
+    {"quotations", "GET", "/quotes", nullptr, 200, 200, 200, false, true},
+    {"snapshot", "GET", "/bootstrap", nullptr, 200, 200, 200, false, true},
+    {"deliveries", "GET", "/whatsapp/deliveries", nullptr, 200, 200, 200, false, true},
+    {"delivery", "GET", "/whatsapp/deliveries/{delivery}", nullptr, 200, 404, 404, true, true},
+    {"delivery stopped", "POST", "/whatsapp/deliveries/{delivery}/stop", "{}", 200, 404, 404, true, true},
+    // Sent already: the first caller gets the delivery it made again.
+    {"share sent again", "POST", "/whatsapp/send-catalogue",
+     "{'shareId':'{apiShare}','connectionId':'{connection}','permissionConfirmed':true}", 200, 404, 404, true, true},
+};
+
+const VisibilityRow& visibilityRow(const char* name)
+{
+    return *std::find_if(std::begin(kVisibility), std::end(kVisibility),
+                         [&](const VisibilityRow& row) { return qstrcmp(row.name, name) == 0; });
+}
+
 bool carriesRates(const Json& record)
 {
     return std::any_of(std::begin(kRateKeys), std::end(kRateKeys),
@@ -215,6 +284,17 @@ class TestStandInRights : public QObject
 private:
     std::unique_ptr<StandInService> m_service;
     std::vector<Caller> m_callers;
+
+    // A customer one teammate added, what the first of the visibility callers made for it, and
+    // the texts that tell of it.
+    struct Hidden
+    {
+        QString may, mayNot, noCrm;
+        std::map<QString, QString> values; // placeholder → the record it names
+        std::vector<std::string> marks;    // lower case
+    };
+    Hidden m_hidden;
+    int m_fresh = 0;
 
     QString api(const QString& path) const { return m_service->apiBase() + path; }
     HttpAnswer send(const QString& path, const QByteArray& method, const Json& body, const QString& cookie) const
@@ -286,6 +366,96 @@ private:
         QVERIFY(setAccount(email, "grants", QString::fromStdString(grants.dump())));
     }
 
+    QString teammate(const char* name, const char* email, const Json& grants) const
+    {
+        const Json member{{"name", name}, {"email", email}, {"password", kStaffPassword}};
+        if (send(QStringLiteral("/team"), "POST", member, caller("owner").cookie).status != 200) return {};
+        if (!setAccount(email, "grants", QString::fromStdString(grants.dump()))) return {};
+        return login(email, kStaffPassword);
+    }
+    // `text` with the fixture's records, or with records that do not exist when `missing`.
+    QString filled(QString text, bool missing)
+    {
+        static const std::map<QString, QString> gone{{QStringLiteral("{customer}"), QStringLiteral("cus-gone-0001")},
+                                                     {QStringLiteral("{delivery}"), QStringLiteral("wad-gone-0001")},
+                                                     {QStringLiteral("{share}"), QStringLiteral("shr-gone-0001")},
+                                                     {QStringLiteral("{apiShare}"), QStringLiteral("shr-gone-0002")}};
+        for (const auto& [key, value] : m_hidden.values)
+            text.replace(key, missing && gone.count(key) ? gone.at(key) : value);
+        return text.replace(QStringLiteral("{fresh}"), QString::number(++m_fresh));
+    }
+    HttpAnswer visibilityCall(const VisibilityRow& row, const QString& cookie, bool missing)
+    {
+        const auto path = filled(QString::fromLatin1(row.path), missing);
+        const auto body = row.body ? jsonLiteral(filled(QString::fromLatin1(row.body), missing).toUtf8().constData())
+                                   : Json();
+        return send(path, row.method, body, cookie);
+    }
+    // The customer and the records made for it, made by teammates of their own.
+    void makeHiddenCustomer()
+    {
+        const auto adder = teammate("Anita Verma", "anita@kesarbagh.example", Json::object());
+        m_hidden.may = teammate("Kiran Shah", "kiran@kesarbagh.example", Json{{"crm.view_other_staff_customers", true}});
+        m_hidden.mayNot = teammate("Dev Malhotra", "dev@kesarbagh.example", Json::object());
+        m_hidden.noCrm = teammate("Sunil Gupta", "sunil@kesarbagh.example", Json{{"crm.view", false}});
+        QVERIFY(!adder.isEmpty() && !m_hidden.may.isEmpty() && !m_hidden.mayNot.isEmpty() && !m_hidden.noCrm.isEmpty());
+
+        const Json customer{{"company", "Zephyrine Looms"},   {"contact", "Quillon Marsh"},
+                            {"phone", "9123409876"},          {"city", "Xandupur"},
+                            {"preferredTransport", "Zephyr Roadlines"},
+                            {"valuePaise", 150000},           {"stage", "Qualified"},
+                            {"source", "WhatsApp"},           {"language", "English"},
+                            {"followUp", nullptr},            {"interest", "Kurtis"}};
+        const auto added = send(QStringLiteral("/leads"), "POST", customer, adder);
+        QVERIFY2(added.status == 200, added.body.constData());
+        const auto id = stringAt(added.json, "id");
+        const auto stored = send(QStringLiteral("/customer-directory/") + QString::fromStdString(id), "GET", nullptr, adder);
+        QCOMPARE(stored.status, 200);
+        for (const auto* key : {"company", "contact", "phone", "city", "preferredTransport"})
+            m_hidden.marks.push_back(QString::fromStdString(stringAt(stored.json, key)).toLower().toStdString());
+
+        // A priced article sold by the piece, made at will.
+        std::string article;
+        const auto all = send(QStringLiteral("/order-forms/lookup?q=&limit=100&offset=0"), "GET", nullptr,
+                              caller("owner").cookie);
+        for (const auto& item : all.json["items"])
+            if (article.empty() && stringAt(item, "availabilityPolicy") == "can_produce" &&
+                stringAt(item, "unit") == "piece" && item.contains("pricePaise"))
+                article = stringAt(item, "id");
+        QVERIFY(!article.empty());
+        const auto connection = send(QStringLiteral("/whatsapp/status"), "GET", nullptr, m_hidden.may).json;
+        m_hidden.values = {{QStringLiteral("{customer}"), QString::fromStdString(id)},
+                           {QStringLiteral("{article}"), QString::fromStdString(article)},
+                           {QStringLiteral("{connection}"),
+                            QString::fromStdString(stringAt(connection["connection"], "id"))}};
+
+        // What the one who may see it made: a quotation, shares for a file and for WhatsApp, a delivery.
+        const auto& preview = visibilityRow("sharing preview");
+        const auto reviewed = visibilityCall(preview, m_hidden.may, false);
+        QVERIFY2(reviewed.status == 200, reviewed.body.constData());
+        m_hidden.values[QStringLiteral("{token}")] = QString::fromStdString(stringAt(reviewed.json, "reviewToken"));
+        const auto selection = jsonLiteral(filled(QString::fromLatin1(preview.body), false).toUtf8().constData());
+        const auto approved = [&](const char* purpose) {
+            return send(QStringLiteral("/catalogue/sharing/approve"), "POST",
+                        Json{{"selection", selection}, {"reviewToken", reviewed.json["reviewToken"]},
+                             {"approved", true}, {"purpose", purpose}},
+                        m_hidden.may);
+        };
+        const auto file = approved("pdf");
+        QVERIFY2(file.status == 200, file.body.constData());
+        m_hidden.values[QStringLiteral("{share}")] = QString::fromStdString(stringAt(file.json, "id"));
+        const auto prepared = visibilityCall(visibilityRow("share prepared"), m_hidden.may, false);
+        QVERIFY2(prepared.status == 200, prepared.body.constData());
+        const auto message = approved("api");
+        QVERIFY2(message.status == 200, message.body.constData());
+        m_hidden.values[QStringLiteral("{apiShare}")] = QString::fromStdString(stringAt(message.json, "id"));
+        const auto sent = visibilityCall(visibilityRow("share sent again"), m_hidden.may, false);
+        QVERIFY2(sent.status == 200, sent.body.constData());
+        m_hidden.values[QStringLiteral("{delivery}")] = QString::fromStdString(stringAt(sent.json, "id"));
+        const auto quoted = visibilityCall(visibilityRow("quotation saved"), m_hidden.may, false);
+        QVERIFY2(quoted.status == 200, quoted.body.constData());
+    }
+
 private slots:
     void initTestCase()
     {
@@ -300,6 +470,7 @@ private slots:
         signInEveryone();
         QCOMPARE(caller("no catalogue").permissions.value("catalogue.notes", false), true);
         QCOMPARE(caller("editor without rates").permissions.value("catalogue.edit", false), true);
+        makeHiddenCustomer();
     }
 
     void everyRegisteredRouteHasARow()
@@ -419,6 +590,99 @@ private slots:
         const auto created = ownersArticle(stringAt(added.json["item"], "id"));
         QVERIFY(!created.contains("pricePaise") && !created.contains("taxBps"));
         QCOMPARE(created["taxConfigured"], Json(false));
+    }
+
+    void aHiddenCustomerIsAnsweredAsAMissingOne_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < int(std::size(kVisibility)); ++i) QTest::newRow(kVisibility[i].name) << i;
+    }
+
+    void aHiddenCustomerIsAnsweredAsAMissingOne()
+    {
+        QFETCH(int, row);
+        const auto& route = kVisibility[row];
+        const auto names = [&](const HttpAnswer& answer) {
+            const auto text = QString::fromUtf8(answer.body).toLower().toStdString();
+            for (const auto& mark : m_hidden.marks)
+                if (!mark.empty() && text.find(mark) != std::string::npos) return mark;
+            return std::string();
+        };
+        const auto allowed = visibilityCall(route, m_hidden.may, false);
+        QVERIFY2(allowed.status == route.may, allowed.body.constData());
+        if (route.names) QVERIFY2(!names(allowed).empty(), allowed.body.constData());
+
+        const std::pair<const char*, const QString*> hidden[] = {{"may not", &m_hidden.mayNot},
+                                                                 {"without crm.view", &m_hidden.noCrm}};
+        for (const auto& [who, cookie] : hidden) {
+            const auto answer = visibilityCall(route, *cookie, false);
+            const int expected = cookie == &m_hidden.mayNot ? route.mayNot : route.noCrm;
+            QVERIFY2(answer.status == expected,
+                     qPrintable(QStringLiteral("%1: %2, not %3: %4")
+                                    .arg(QLatin1String(who))
+                                    .arg(answer.status)
+                                    .arg(expected)
+                                    .arg(QString::fromUtf8(answer.body.left(300)))));
+            const auto leaked = names(answer);
+            QVERIFY2(leaked.empty(), qPrintable(QStringLiteral("%1 is told \"%2\"").arg(QLatin1String(who),
+                                                                                       QString::fromStdString(leaked))));
+            if (!route.byId) continue;
+            const auto missing = visibilityCall(route, *cookie, true);
+            QVERIFY2(missing.status == answer.status && missing.error() == answer.error(),
+                     qPrintable(QStringLiteral("%1: a hidden record answers %2 \"%3\", a missing one %4 \"%5\"")
+                                    .arg(QLatin1String(who))
+                                    .arg(answer.status)
+                                    .arg(QString::fromStdString(answer.error()))
+                                    .arg(missing.status)
+                                    .arg(QString::fromStdString(missing.error()))));
+        }
+    }
+
+    // The quotations a teammate made stay theirs, as their order forms do; the owner sees every one.
+    void quotationsFollowWhoMadeThem()
+    {
+        const auto listed = [&](const QString& cookie, const char* path, const char* key) {
+            std::set<std::string> creators;
+            const auto answer = send(QString::fromLatin1(path), "GET", nullptr, cookie);
+            for (const auto& quote : answer.json[key]) creators.insert(stringAt(quote, "createdBy"));
+            return creators;
+        };
+        for (const auto& [path, key] : {std::pair{"/quotes", "items"}, std::pair{"/bootstrap", "quotes"}}) {
+            QCOMPARE(listed(m_hidden.may, path, key), std::set<std::string>{"Kiran Shah"});
+            QCOMPARE(listed(m_hidden.mayNot, path, key), std::set<std::string>{});
+            QVERIFY2(listed(caller("owner").cookie, path, key).count("Kiran Shah"), path);
+            QVERIFY2(listed(caller("staff").cookie, path, key) == std::set<std::string>{"Farhan Qureshi"}, path);
+        }
+
+        // One made from an order form is its salesman's too.
+        const auto& owner = caller("owner").cookie;
+        const auto salesman = stringAt(send(QStringLiteral("/me"), "GET", nullptr, m_hidden.mayNot).json, "id");
+        const Json line{{"productId", m_hidden.values.at(QStringLiteral("{article}")).toStdString()},
+                        {"entryMode", "unit"},
+                        {"boxes", 1},
+                        {"piecesPerBox", 1},
+                        {"quantity", 4},
+                        {"unit", "piece"},
+                        {"rateBasis", "piece"}};
+        const Json form{{"leadId", "cus-0003"},     {"orderDate", "2026-12-31"}, {"deliveryDate", nullptr},
+                        {"salesmanId", salesman},   {"salesmanName", "Dev Malhotra"}, {"discountBps", 0},
+                        {"overrideStockBlock", false}, {"status", "Draft"},       {"lines", Json::array({line})}};
+        const Json order{{"id", "ord-vis-salesman"}, {"mutationId", "mut-vis-salesman"}, {"expectedVersion", 0},
+                         {"form", form}};
+        const auto saved = send(QStringLiteral("/order-forms"), "POST", order, owner);
+        QVERIFY2(saved.status == 200, saved.body.constData());
+        const auto quoted = send(QStringLiteral("/order-forms/ord-vis-salesman/to-quotation"), "POST",
+                                 Json{{"requestId", "req-vis-salesman"}}, owner);
+        QVERIFY2(quoted.status == 200, quoted.body.constData());
+        const auto number = stringAt(quoted.json["quote"], "number");
+        const auto numbers = [&](const QString& cookie) {
+            std::set<std::string> out;
+            const auto answer = send(QStringLiteral("/quotes"), "GET", nullptr, cookie);
+            for (const auto& quote : answer.json["items"]) out.insert(stringAt(quote, "number"));
+            return out;
+        };
+        QVERIFY(numbers(m_hidden.mayNot).count(number));
+        QVERIFY(!numbers(m_hidden.may).count(number));
     }
 };
 
