@@ -1,6 +1,7 @@
 #include "customer_fields.h"
 
 #include "amounts.h"
+#include "field_rules.h"
 #include "field_text.h"
 #include "http_call.h"
 #include "text_util.h"
@@ -19,11 +20,12 @@ constexpr const char* kShortFields[] = {"phone",  "secondaryPhone", "city",     
                                         "agentName", "preferredTransport", "paymentTerms", "lostReason"};
 constexpr const char* kLongFields[] = {"interest", "notes", "deliveryAddress"};
 
-std::string storedText(const Json* stored, const char* key)
+// The text at `key`, empty when there is none (or no record).
+std::string textIn(const Json* record, const char* key)
 {
-    if (!stored) return {};
-    const auto it = stored->find(key);
-    return it != stored->end() && it->is_string() ? it->get<std::string>() : std::string();
+    if (!record) return {};
+    const auto it = record->find(key);
+    return it != record->end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 Json blankCustomer()
@@ -65,7 +67,29 @@ Json blankCustomer()
                 {"updatedAt", ""}};
 }
 
-Json phoneList(const Json& value, const std::string& phone, const std::string& secondary)
+bool inIndia(const std::string& country)
+{
+    const auto name = lowered(country);
+    return name.empty() || name == "india" || name == "bharat" || name == "भारत";
+}
+
+// A phone, GSTIN or PIN code as sent, checked unless it is the value stored already: a record
+// from before these rules stays editable as long as the edit leaves that value alone.
+void checkPhone(const std::string& phone, const std::string& before, const char* what)
+{
+    if (!phone.empty() && phone != before && !isPhoneNumber(phone))
+        throw HttpError(400, std::string("Enter the ") + what + " as " + kPhoneRule + ", or leave it empty.");
+}
+
+std::string checkedGstin(const std::string& gstin, const std::string& before)
+{
+    if (gstin.empty() || gstin == before) return gstin;
+    const auto valid = gstinOf(gstin);
+    if (!valid) throw HttpError(400, kGstinRule);
+    return *valid;
+}
+
+Json phoneList(const Json& value, const std::string& phone, const std::string& secondary, const Json& before)
 {
     const auto message = "Keep extra phone numbers to " + std::to_string(kMaxExtraPhones) + ", each at most " +
                          std::to_string(kMaxPhone) + " characters.";
@@ -83,6 +107,9 @@ Json phoneList(const Json& value, const std::string& phone, const std::string& s
             else if (!number.empty() && number.back() != ' ') number.push_back(' ');
         }
         if (number.empty() || number == phone || number == secondary) continue;
+        const bool stored = before.is_array() && std::find(before.begin(), before.end(), Json(number)) != before.end();
+        if (!stored && !isPhoneNumber(number))
+            throw HttpError(400, std::string("Enter each extra phone number as ") + kPhoneRule + ".");
         if (std::find(out.begin(), out.end(), number) == out.end()) out.push_back(number);
     }
     return Json(out);
@@ -94,9 +121,14 @@ std::string checkedText(const Json& value, const char* key, std::size_t maxChara
 {
     if (value.is_null()) return {};
     if (!value.is_string()) throw HttpError(400, std::string("The ") + key + " must be text.");
-    return trimmed(boundedText(value.get<std::string>(), maxCharacters,
-                               std::string("Keep the ") + key + " to " + std::to_string(maxCharacters) +
-                                   " characters."));
+    const auto& text = boundedText(value.get_ref<const std::string&>(), maxCharacters,
+                                   std::string("Keep the ") + key + " to " + std::to_string(maxCharacters) +
+                                       " characters.");
+    auto visible = visibleText(text, maxCharacters > kMaxShortText ? Lines::many : Lines::one);
+    if (!visible)
+        throw HttpError(400, std::string("Type the ") + key +
+                                 " again: control characters (such as NUL) cannot be stored.");
+    return std::move(*visible);
 }
 
 Json checkedIdList(const Json& value, const char* key, std::size_t maxCharacters)
@@ -146,8 +178,11 @@ Json checkedCustomFields(const Json& value)
 Json checkedFollowUp(const Json& value)
 {
     if (value.is_null()) return nullptr;
-    if (!value.is_string() || !isCalendarDate(value.get<std::string>()))
+    if (!value.is_string() || !isCalendarDay(value.get<std::string>()))
         throw HttpError(400, "Enter the next follow-up date as YYYY-MM-DD.");
+    if (!isBusinessDate(value.get<std::string>()))
+        throw HttpError(400, std::string("Enter a follow-up date from ") + kFirstBusinessDay + " to " +
+                                 kLastBusinessDay + ".");
     return value;
 }
 
@@ -187,6 +222,19 @@ Json customerWithFields(const Json& body, const Json* stored, const CustomerWrit
     for (const auto* key : kShortFields)
         if (present(key))
             customer[key] = checkedText(body[key], key, std::string(key).ends_with("hone") ? kMaxPhone : kMaxShortText);
+    if (present("phone")) checkPhone(textIn(&customer, "phone"), textIn(stored, "phone"), "phone number");
+    if (present("secondaryPhone"))
+        checkPhone(textIn(&customer, "secondaryPhone"), textIn(stored, "secondaryPhone"), "second phone number");
+    if (present("gstin"))
+        customer["gstin"] = checkedGstin(textIn(&customer, "gstin"), textIn(stored, "gstin"));
+    // A postal code abroad has a form of its own.
+    if (const auto pincode = textIn(&customer, "pincode");
+        present("pincode") && !pincode.empty() && pincode != textIn(stored, "pincode") &&
+        inIndia(textIn(&customer, "country"))) {
+        const auto valid = pincodeOf(pincode);
+        if (!valid) throw HttpError(400, kPincodeRule);
+        customer["pincode"] = *valid;
+    }
     for (const auto* key : kLongFields)
         if (present(key)) customer[key] = checkedText(body[key], key, kMaxLongText);
     if (present("email")) {
@@ -197,7 +245,8 @@ Json customerWithFields(const Json& body, const Json* stored, const CustomerWrit
     if (present("additionalPhones") || present("phone") || present("secondaryPhone"))
         customer["additionalPhones"] =
             phoneList(present("additionalPhones") ? body["additionalPhones"] : customer["additionalPhones"],
-                      customer.value("phone", ""), customer.value("secondaryPhone", ""));
+                      customer.value("phone", ""), customer.value("secondaryPhone", ""),
+                      stored ? stored->value("additionalPhones", Json::array()) : Json::array());
     if (present("valuePaise"))
         customer["valuePaise"] = checkedPaise(body["valuePaise"], "Enter a non-negative opportunity value.");
     if (present("creditLimitPaise"))
@@ -220,7 +269,7 @@ Json customerWithFields(const Json& body, const Json* stored, const CustomerWrit
     if (present("source")) {
         const auto source = checkedText(body["source"], "source", kMaxShortText);
         // A source the list no longer offers may stay as it was stored.
-        if (!oneOf(source, kCustomerSources) && source != storedText(stored, "source"))
+        if (!oneOf(source, kCustomerSources) && source != textIn(stored, "source"))
             throw HttpError(400, "Choose a customer source from the list.");
         customer["source"] = source;
     }
@@ -235,7 +284,10 @@ Json customerWithFields(const Json& body, const Json* stored, const CustomerWrit
         customer["businessType"] = type;
     }
     if (present("followUp")) {
-        const auto date = checkedFollowUp(body["followUp"]);
+        // Sent back as stored: kept, even from before dates were bounded.
+        const bool unchanged = body["followUp"].is_string() && !textIn(stored, "followUp").empty() &&
+                               body["followUp"].get<std::string>() == textIn(stored, "followUp");
+        const auto date = unchanged ? body["followUp"] : checkedFollowUp(body["followUp"]);
         customer["followUp"] = date.is_null() ? Json("") : date;
     }
     if (present("categoryIds")) customer["categoryIds"] = checkedCategories(body["categoryIds"], writer, stored);

@@ -42,12 +42,13 @@ struct CustomerWriter
 // fix); a new customer when `stored` is null. Keys the body leaves out keep their value.
 [[nodiscard]] Json customerWithFields(const Json& body, const Json* stored, const CustomerWriter& writer);
 
-// Checks shared with the bulk edit.
+// Checks shared with the bulk edit and the conversation log. A text is its visible part
+// (field_rules.h); one allowed more than kMaxShortText characters keeps its line breaks.
 [[nodiscard]] std::string checkedText(const Json& value, const char* key, std::size_t maxCharacters);
 [[nodiscard]] Json checkedIdList(const Json& value, const char* key, std::size_t maxCharacters);
 [[nodiscard]] std::int64_t checkedPaise(const Json& value, const char* message);
 [[nodiscard]] Json checkedCustomFields(const Json& value);
-// The follow-up date, or null for none.
+// The follow-up date, a business date (field_rules.h), or null for none.
 [[nodiscard]] Json checkedFollowUp(const Json& value);
 // Staff ids the writer may share with; 403 for anyone but the owner.
 [[nodiscard]] Json checkedSharing(const Json& value, const CustomerWriter& writer);

@@ -89,18 +89,11 @@ struct Conversation
 
 Conversation readConversation(const Json& body)
 {
-    const auto note = body.find("note");
-    if (note != body.end() && !note->is_string() && !note->is_null())
-        throw HttpError(400, "The conversation note must be text.");
-    Conversation conversation{note != body.end() && note->is_string() ? trimmed(note->get<std::string>()) : ""};
+    // The same checks as the customer editor's.
+    Conversation conversation{checkedText(body.value("note", Json()), "conversation note", kMaxLongText)};
     if (conversation.note.empty()) throw HttpError(400, "Add a conversation note first.");
-    if (characters(conversation.note) > kMaxLongText)
-        throw HttpError(400, "Keep the conversation note to " + std::to_string(kMaxLongText) + " characters.");
-    if (const auto next = body.find("nextFollowUp"); next != body.end() && !next->is_null()) {
-        if (!next->is_string() || !isCalendarDate(next->get<std::string>()))
-            throw HttpError(400, "Enter the next follow-up date as YYYY-MM-DD.");
-        conversation.nextFollowUp = next->get<std::string>();
-    }
+    if (const auto next = checkedFollowUp(body.value("nextFollowUp", Json())); next.is_string())
+        conversation.nextFollowUp = next.get<std::string>();
     return conversation;
 }
 

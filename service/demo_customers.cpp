@@ -1,5 +1,6 @@
 #include "demo_customers.h"
 
+#include "field_rules.h"
 #include "seed_random.h"
 
 #include <cstdio>
@@ -73,6 +74,15 @@ std::string phoneNumber(int serial, int variant)
     return text;
 }
 
+// A Gujarat GSTIN of a made-up PAN, with its check character: one the customer editor takes.
+std::string gstinFor(int serial)
+{
+    char first[16];
+    std::snprintf(first, sizeof first, "24AAB%c%c%04d%c1Z", "CFP"[serial % 3], char('A' + serial % 26), serial % 10000,
+                  char('A' + serial * 7 % 26));
+    return first + std::string(1, gstinCheckCharacter(first));
+}
+
 std::string stamp(const std::string& date, int hour, int minute)
 {
     char text[48];
@@ -112,7 +122,10 @@ std::vector<Json> generatedDemoCustomers(const std::string& today, int count, in
         if (addedBy == "user-former" && random.chance(50)) shared.push_back("user-staff");
         Json extra = Json::array();
         if (random.chance(12)) extra.push_back(phoneNumber(serial, 2));
-        if (random.chance(4)) extra.push_back("0" + std::to_string(random.between(20, 79)) + " " + std::to_string(random.between(2000000, 2999999)));
+        // A landline: a 2-digit STD code and 8 digits.
+        if (random.chance(4))
+            extra.push_back("0" + std::to_string(random.between(20, 79)) + " " +
+                            std::to_string(random.between(20000000, 29999999)));
         const bool tally = source == "Tally";
         const bool credit = random.chance(40);
         Json customer{
@@ -128,7 +141,7 @@ std::vector<Json> generatedDemoCustomers(const std::string& today, int count, in
             {"pincode", place.pincode},
             {"country", "India"},
             {"fax", ""},
-            {"gstin", tally ? "24AAB" + std::to_string(10000 + serial % 90000) + "Z5" : std::string()},
+            {"gstin", tally ? gstinFor(serial) : std::string()},
             {"agentName", random.chance(30) ? "Mahesh Agencies" : ""},
             {"preferredTransport", random.chance(50) ? "VRL Logistics" : "Shree Maruti Courier"},
             {"paymentTerms", credit ? "30 Days" : "Advance"},

@@ -1,6 +1,7 @@
 #include "order_forms.h"
 
 #include "amounts.h"
+#include "field_rules.h"
 #include "field_text.h"
 #include "http_call.h"
 #include "order_money.h"
@@ -25,15 +26,116 @@ bool isUnit(const std::string& text)
     return std::find(kUnits.begin(), kUnits.end(), text) != kUnits.end();
 }
 
+// The visible part of the text at `key`; a long one keeps its line breaks.
 std::string textAt(const Json& object, const char* key, const char* what, std::size_t maxCharacters = kMaxShortText)
 {
     const auto it = object.find(key);
     if (it == object.end() || it->is_null()) return {};
     if (it->is_number_integer() || it->is_number_unsigned()) return it->dump();
     if (!it->is_string()) throw HttpError(400, std::string(what) + " " + key + " must be text.");
-    return trimmed(boundedText(it->get<std::string>(), maxCharacters,
-                               std::string("Keep the ") + key + " of " + what + " to " +
-                                   std::to_string(maxCharacters) + " characters."));
+    const auto& text = boundedText(it->get_ref<const std::string&>(), maxCharacters,
+                                   std::string("Keep the ") + key + " of " + what + " to " +
+                                       std::to_string(maxCharacters) + " characters.");
+    auto visible = visibleText(text, maxCharacters > kMaxShortText ? Lines::many : Lines::one);
+    if (!visible)
+        throw HttpError(400, std::string("Type the ") + key + " of " + what +
+                                 " again: control characters (such as NUL) cannot be stored.");
+    return std::move(*visible);
+}
+
+// What a date of the form is called in a refusal.
+const char* dateWords(std::string_view key)
+{
+    if (key == "orderDate") return "an order date";
+    if (key == "deliveryDate") return "a delivery date";
+    return "a dispatch date";
+}
+
+void checkDateRange(const std::string& date, const char* key)
+{
+    if (!isBusinessDate(date))
+        throw HttpError(400, std::string("Enter ") + dateWords(key) + " from " + kFirstBusinessDay + " to " +
+                                 kLastBusinessDay + ".");
+}
+
+std::string textIn(const Json& record, const char* key)
+{
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool sameWord(std::string_view a, std::string_view b)
+{
+    return lowered(std::string(a)) == lowered(std::string(b));
+}
+
+// Whether the article lists `value` among its sizes or colours (a list, or a text of them).
+bool listed(const Json& article, const char* key, const std::string& value)
+{
+    const auto it = article.find(key);
+    if (it == article.end()) return false;
+    if (it->is_array())
+        return std::any_of(it->begin(), it->end(), [&](const Json& entry) {
+            return entry.is_string() && sameWord(trimmed(entry.get<std::string>()), value);
+        });
+    if (!it->is_string()) return false;
+    const auto& text = it->get_ref<const std::string&>();
+    for (std::size_t at = 0; at <= text.size();) {
+        const auto end = std::min(text.find_first_of(",/|;\n", at), text.size());
+        if (sameWord(trimmed(text.substr(at, end - at)), value)) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+// Whether the stored order `before` has a line of `productId` with `value` at `key`: what an
+// order held before these checks stays as it was through an edit.
+bool heldBefore(const Json* before, const std::string& productId, const char* key, const std::string& value)
+{
+    if (!before) return false;
+    const auto lines = before->find("lines");
+    if (lines == before->end() || !lines->is_array()) return false;
+    return std::any_of(lines->begin(), lines->end(), [&](const Json& line) {
+        return line.is_object() && lineArticleId(line) == productId && textIn(line, key) == value;
+    });
+}
+
+const char* unitsOfKind(UnitKind kind)
+{
+    switch (kind) {
+    case UnitKind::count: return "piece, dozen, pack, set, box or pair";
+    case UnitKind::length: return "meter";
+    case UnitKind::weight: return "kg";
+    }
+    return "";
+}
+
+void checkLine(const OrderLineRequest& line, std::size_t index, const Json& article, const Json* before)
+{
+    const auto where = "line " + std::to_string(index + 1);
+    const auto name = textIn(article, "name");
+    struct Variant
+    {
+        const std::string& value;
+        const char* key;
+        const char* list;
+        const char* word;
+    };
+    for (const auto& [value, key, list, word] : {Variant{line.size, "size", "sizes", "size"},
+                                                 Variant{line.color, "color", "colors", "colour"}}) {
+        // A size or colour the article lacks may be written in, one at a time: the order screen
+        // takes extra sizes and custom colours.
+        if (value.empty() || listed(article, list, value) || isVariantWord(value) ||
+            heldBefore(before, line.productId, key, value))
+            continue;
+        throw HttpError(400, std::string("Choose the ") + word + " on " + where + " from the " + word + "s of " + name +
+                                 ", or type one " + word + " without commas, slashes or markup.");
+    }
+    const auto sold = textIn(article, "unit");
+    const auto soldKind = unitKind(sold), lineKind = unitKind(line.unit);
+    if (soldKind && lineKind && *soldKind != *lineKind && !heldBefore(before, line.productId, "unit", line.unit))
+        throw HttpError(400, name + " is sold by the " + sold + ": choose " + unitsOfKind(*soldKind) +
+                                 " as the unit on " + where + ".");
 }
 
 bool flagAt(const Json& object, const char* key, bool fallback)
@@ -59,9 +161,13 @@ Json dateOrNull(const Json& object, const char* key)
 {
     const auto text = textAt(object, key, "the order form");
     if (text.empty()) return nullptr;
-    if (!isCalendarDate(text)) throw HttpError(400, std::string("Enter the ") + key + " as YYYY-MM-DD.");
+    if (!isCalendarDay(text)) throw HttpError(400, std::string("Enter the ") + key + " as YYYY-MM-DD.");
+    checkDateRange(text, key);
     return text;
 }
+
+// One part of a "size / colour" text.
+std::string variantPart(const std::string& text) { return visibleText(text).value_or(std::string()); }
 
 OrderLineRequest readLine(const Json& line, std::size_t index)
 {
@@ -76,8 +182,8 @@ OrderLineRequest readLine(const Json& line, std::size_t index)
     if (out.size.empty() && out.color.empty()) {
         const auto variant = textAt(line, "variant", "an order line");
         if (const auto slash = variant.find('/'); slash != std::string::npos) {
-            out.size = trimmed(variant.substr(0, slash));
-            out.color = trimmed(variant.substr(slash + 1, variant.find('/', slash + 1) - slash - 1));
+            out.size = variantPart(variant.substr(0, slash));
+            out.color = variantPart(variant.substr(slash + 1, variant.find('/', slash + 1) - slash - 1));
         } else {
             out.size = variant;
         }
@@ -98,7 +204,9 @@ OrderLineRequest readLine(const Json& line, std::size_t index)
     out.thousandths = *thousandths;
     out.quantity = double(out.thousandths) / 1000.0;
     const auto unit = textAt(line, "unit", "an order line");
-    out.unit = isUnit(unit) ? unit : "piece";
+    if (!unit.empty() && !isUnit(unit))
+        throw HttpError(400, "Choose the unit on " + where + " from piece, dozen, pack, set, box, pair, meter or kg.");
+    out.unit = unit.empty() ? "piece" : unit;
     const auto basis = textAt(line, "rateBasis", "an order line");
     out.rateBasis = isUnit(basis) ? basis : out.unit;
     if (const auto rate = line.find("ratePaise"); rate != line.end() && !rate->is_null()) {
@@ -137,8 +245,9 @@ OrderFormRequest readForm(const Json& form)
     if (out.leadId.empty()) throw HttpError(400, "Choose a customer.");
     out.number = textAt(form, "number", what, kMaxNumberCharacters);
     out.orderDate = textAt(form, "orderDate", what);
-    if (!out.orderDate.empty() && !isCalendarDate(out.orderDate))
+    if (!out.orderDate.empty() && !isCalendarDay(out.orderDate))
         throw HttpError(400, "Enter the orderDate as YYYY-MM-DD.");
+    if (!out.orderDate.empty()) checkDateRange(out.orderDate, "orderDate");
     out.deliveryDate = dateOrNull(form, "deliveryDate");
     out.dispatchDate = dateOrNull(form, "dispatchDate");
     out.reference = textAt(form, "reference", what);
@@ -223,6 +332,25 @@ OrderSaveRequest readOrderSave(const Json& body, bool creating)
     if (form == body.end()) throw HttpError(400, "The order form is missing.");
     out.form = readForm(*form);
     return out;
+}
+
+void checkOrderAgainst(OrderFormRequest& form, const OrderFacts& facts)
+{
+    const auto orderDate = form.orderDate.empty() ? facts.today : form.orderDate;
+    for (const auto& [date, word] :
+         {std::pair{&form.deliveryDate, "delivery"}, std::pair{&form.dispatchDate, "dispatch"}})
+        if (date->is_string() && date->get<std::string>() < orderDate)
+            throw HttpError(400, std::string("The ") + word + " date is before the order date: enter a " + word +
+                                     " date on or after the order date.");
+    // A GSTIN already on record (the order's, or its customer's) stays as it was written.
+    if (!form.gstin.empty() && !(facts.before && form.gstin == textIn(*facts.before, "gstin")) &&
+        !(facts.customer && form.gstin == textIn(*facts.customer, "gstin"))) {
+        const auto gstin = gstinOf(form.gstin);
+        if (!gstin) throw HttpError(400, kGstinRule);
+        form.gstin = *gstin;
+    }
+    for (std::size_t i = 0; i < form.lines.size() && i < facts.articles.size(); ++i)
+        if (facts.articles[i]) checkLine(form.lines[i], i, *facts.articles[i], facts.before);
 }
 
 StockFigures stockFigures(const Json& article, double reserved)

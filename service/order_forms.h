@@ -69,6 +69,19 @@ struct OrderSaveRequest
 // Reads a POST /order-forms (`creating`) or PUT body; HttpError 400 with a text for what is wrong.
 [[nodiscard]] OrderSaveRequest readOrderSave(const Json& body, bool creating);
 
+// What the service holds that a form is checked against.
+struct OrderFacts
+{
+    std::string today;
+    const Json* before = nullptr;      // the order as stored, when it is an edit
+    const Json* customer = nullptr;    // the chosen customer, when it exists
+    std::vector<const Json*> articles; // one per line; null for an article that is gone
+};
+// Delivery and dispatch not before the order date (today when none is given), a valid GSTIN
+// (written in capitals), and each line's size, colour and unit fitting its article; values the
+// stored order or customer held already pass unchanged. HttpError 400 with what to fix.
+void checkOrderAgainst(OrderFormRequest& form, const OrderFacts& facts);
+
 // An article's stock as the order routes tell it: the Tally balance when counted, what
 // accepted orders hold, and what is left.
 struct StockFigures

@@ -4,6 +4,7 @@
 #include "audit.h"
 #include "catalogue_store.h"
 #include "customer_visibility.h"
+#include "field_rules.h"
 #include "field_text.h"
 #include "order_store.h"
 #include "quotes.h"
@@ -319,6 +320,46 @@ void articlesByIds(Call& call, ServiceContext& context)
     sendJson(call.response, Json{{"items", items}});
 }
 
+// The salesman decides who else sees the order: a teammate of this workspace, under their own
+// name. An owner may write another name for an order they prepare themself; a salesman the stored
+// order names already stays, also one who has left since.
+void checkSalesman(SqliteDb& db, const UserRow& user, OrderFormRequest& form, const Json* before)
+{
+    if (form.salesmanId.empty()) return;
+    const auto storedId = before ? before->value("salesmanId", Json()) : Json();
+    const auto storedName = before ? before->value("salesmanName", Json()) : Json();
+    const bool sameId = storedId == Json(form.salesmanId);
+    const auto members = listUsers(db, user.workspaceId);
+    const auto member = std::find_if(members.begin(), members.end(),
+                                     [&](const UserRow& m) { return m.id == form.salesmanId; });
+    const bool current = member != members.end() && member->active;
+    if (!current && !sameId) throw HttpError(400, "Choose the salesman from the teammates of this workspace.");
+    const auto name = member != members.end() ? member->name
+                      : storedName.is_string() ? storedName.get<std::string>()
+                                               : std::string();
+    if (form.salesmanName.empty()) form.salesmanName = name;
+    else if (form.salesmanName != name && !(sameId && storedName == Json(form.salesmanName)) &&
+             !(isOwner(user) && form.salesmanId == user.id))
+        throw HttpError(400, "The salesman's name is not the chosen teammate's (" + name +
+                                 "). Choose the salesman again.");
+}
+
+// The form checked against what the service holds, before anything is priced or stored.
+OrderSaveRequest checkedSave(SqliteDb& db, const UserRow& user, OrderSaveRequest request,
+                             const std::optional<Json>& existing, const std::string& today)
+{
+    const auto before = existing ? &*existing : nullptr;
+    checkSalesman(db, user, request.form, before);
+    const auto customer = findDocument(db, user.workspaceId, "customer", request.form.leadId);
+    std::vector<std::optional<Document>> articles;
+    OrderFacts facts{today, before, customer ? &customer->body : nullptr, {}};
+    for (const auto& line : request.form.lines)
+        articles.push_back(findDocument(db, user.workspaceId, "article", line.productId));
+    for (const auto& article : articles) facts.articles.push_back(article ? &article->body : nullptr);
+    checkOrderAgainst(request.form, facts);
+    return request;
+}
+
 void saveRoute(Call& call, ServiceContext& context, bool creating)
 {
     requireRight(call, "orders.create", kNoCreate);
@@ -329,7 +370,7 @@ void saveRoute(Call& call, ServiceContext& context, bool creating)
         return answerOnce(db, ReplayKey{user, kSaveScope, request.mutationId}, [&] {
             std::optional<Json> existing;
             if (!creating) existing = visibleOrder(db, user, call.params.at(0));
-            return saveOrderForm(db, user, request, existing, today);
+            return saveOrderForm(db, user, checkedSave(db, user, request, existing, today), existing, today);
         });
     });
     // Pruned as it is sent, also on a replay: the rights are the ones held now.
@@ -348,7 +389,10 @@ void decisionRoute(Call& call, ServiceContext& context)
     if (!decision.accept) {
         const auto reason = body.find("reason");
         if (reason == body.end() || !reason->is_string()) throw HttpError(400, "Give a reason for the rejection.");
-        decision.reason = trimmed(boundedText(reason->get<std::string>(), 500, "Keep the reason to 500 characters."));
+        const auto visible =
+            visibleText(boundedText(reason->get<std::string>(), 500, "Keep the reason to 500 characters."), Lines::many);
+        if (!visible) throw HttpError(400, "Type the reason again: control characters (such as NUL) cannot be stored.");
+        decision.reason = *visible;
         if (characters(decision.reason) < 3) throw HttpError(400, "Give a reason of at least 3 characters.");
     }
     if (const auto flag = body.find("overrideStockBlock"); flag != body.end() && !flag->is_null()) {

@@ -69,6 +69,8 @@ void addQuoteRoutes(Router& router, ServiceContext& context)
         const auto today = context.today();
         const auto replay = context.store.with([&](SqliteDb& db) {
             if (auto first = findReplay(db, user.workspaceId, user.id, kReplayScope, request.requestId)) return *first;
+            // After the replay: a retry made the next day still gets its first answer.
+            checkValidUntil(request.validUntil, today);
             auto made = createQuote(db, user, request, today);
             keepReplay(db, user.workspaceId, user.id, kReplayScope, request.requestId, made);
             return made;

@@ -1,6 +1,7 @@
 #include "quotes.h"
 
 #include "amounts.h"
+#include "field_rules.h"
 #include "field_text.h"
 #include "http_call.h"
 #include "order_store.h"
@@ -12,14 +13,20 @@
 
 namespace {
 
+// The visible part of the text at `key`; a long one keeps its line breaks.
 std::string textOf(const Json& body, const char* key, std::size_t maxCharacters = kMaxShortText)
 {
     const auto it = body.find(key);
     if (it == body.end() || it->is_null()) return {};
     if (!it->is_string()) throw HttpError(400, std::string("The quotation's ") + key + " must be text.");
-    return boundedText(it->get<std::string>(), maxCharacters,
-                       std::string("Keep the quotation's ") + key + " to " + std::to_string(maxCharacters) +
-                           " characters.");
+    const auto& text = boundedText(it->get_ref<const std::string&>(), maxCharacters,
+                                   std::string("Keep the quotation's ") + key + " to " +
+                                       std::to_string(maxCharacters) + " characters.");
+    auto visible = visibleText(text, maxCharacters > kMaxShortText ? Lines::many : Lines::one);
+    if (!visible)
+        throw HttpError(400, std::string("Type the quotation's ") + key +
+                                 " again: control characters (such as NUL) cannot be stored.");
+    return std::move(*visible);
 }
 
 // A whole number from `low` to `high`; `range` says so when it is whole but outside.
@@ -62,7 +69,7 @@ QuoteRequest readQuoteRequest(const Json& body)
     request.leadId = textOf(body, "leadId");
     if (request.leadId.empty()) throw HttpError(400, "Choose a customer for the quotation.");
     request.validUntil = textOf(body, "validUntil");
-    if (!isCalendarDate(request.validUntil)) throw HttpError(400, "Enter the valid-until date as YYYY-MM-DD.");
+    if (!isCalendarDay(request.validUntil)) throw HttpError(400, "Enter the valid-until date as YYYY-MM-DD.");
     request.terms = trimmed(textOf(body, "terms", kMaxLongText));
     if (const auto it = body.find("discountBps"); it != body.end() && !it->is_null())
         request.discountBps =
@@ -86,6 +93,12 @@ QuoteRequest readQuoteRequest(const Json& body)
         request.lines.push_back(std::move(entry));
     }
     return request;
+}
+
+void checkValidUntil(const std::string& validUntil, const std::string& today)
+{
+    if (validUntil < today || !isBusinessDate(validUntil))
+        throw HttpError(400, "Enter a valid-until date from today (" + today + ") to " + kLastBusinessDay + ".");
 }
 
 Json pricedQuote(const QuoteRequest& request, const Json& customer, const std::vector<Json>& articles,

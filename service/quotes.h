@@ -30,6 +30,8 @@ constexpr std::int64_t kStaffDiscountBps = 1000;
 
 // Reads a POST /quotes body; HttpError 400 with a text for what is wrong.
 [[nodiscard]] QuoteRequest readQuoteRequest(const Json& body);
+// A new quotation's validity runs from `today` at the earliest; HttpError 400 otherwise.
+void checkValidUntil(const std::string& validUntil, const std::string& today);
 
 struct QuoteIdentity
 {

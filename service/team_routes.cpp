@@ -1,4 +1,5 @@
 #include "audit.h"
+#include "field_rules.h"
 #include "field_text.h"
 #include "password_hash.h"
 #include "rights.h"
@@ -12,8 +13,6 @@
 namespace {
 
 constexpr auto kOwnerOnly = "Only the workspace owner manages the team.";
-constexpr std::size_t kMinPassword = 8;
-constexpr std::size_t kMaxPassword = 256;
 constexpr std::size_t kMaxName = 120;
 
 Json memberRecord(const UserRow& user)
@@ -36,17 +35,29 @@ struct NewMember
     std::string name, email, username, password;
 };
 
+std::string controlRefusal(const char* what)
+{
+    return std::string("Type the ") + what + " again: control characters (such as NUL) cannot be stored.";
+}
+
 NewMember readNewMember(const Json& body)
 {
-    NewMember member{trimmed(textField(body, "name")), trimmed(textField(body, "email")),
-                     trimmed(textField(body, "username")), textField(body, "password")};
+    const auto name = visibleText(textField(body, "name"));
+    if (!name) throw HttpError(400, controlRefusal("teammate's name"));
+    NewMember member{*name, trimmed(textField(body, "email")), trimmed(textField(body, "username")),
+                     textField(body, "password")};
     if (member.name.empty() || characters(member.name) > kMaxName) throw HttpError(400, "Enter the teammate's name.");
     if (!isEmailAddress(member.email)) throw HttpError(400, "Enter a valid email address for the teammate.");
     if (!member.username.empty() && !isUsername(member.username))
         throw HttpError(400, "Use 3–32 letters, numbers, dots, underscores or hyphens.");
-    if (characters(member.password) < kMinPassword)
-        throw HttpError(400, "Use an initial password of at least 8 characters.");
-    if (member.password.size() > kMaxPassword) throw HttpError(400, "The initial password is too long.");
+    switch (passwordVerdict(member.password)) {
+    case PasswordVerdict::ok: break;
+    case PasswordVerdict::tooShort: throw HttpError(400, "Use an initial password of at least 8 characters.");
+    case PasswordVerdict::onlyBlanks:
+        throw HttpError(400, "Use an initial password of at least 8 characters besides blanks at either end.");
+    case PasswordVerdict::tooLong: throw HttpError(400, "The initial password is too long.");
+    case PasswordVerdict::controlCharacter: throw HttpError(400, controlRefusal("initial password"));
+    }
     return member;
 }
 

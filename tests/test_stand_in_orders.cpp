@@ -290,6 +290,9 @@ private slots:
         setArticle(m_plain, "$.taxBps", QString::number(taxBps));
         auto sent = jsonLiteral(line.toUtf8().constData());
         sent["productId"] = m_plain;
+        // A line in meters is one of an article sold by the meter.
+        const bool meters = sent.value("unit", std::string()) == "meter";
+        setArticle(m_plain, "$.unit", meters ? QStringLiteral("\"meter\"") : QStringLiteral("\"piece\""));
         const auto saved = create(newOrder(form("Draft", Json::array({sent, sent}), discountBps)), m_owner);
         QVERIFY2(saved.status == 200, saved.body.constData());
         const auto& priced = saved.json["lines"][0];
