@@ -1,5 +1,7 @@
 #include "guarded_server.h"
 
+#include "request_limits.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
@@ -7,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
@@ -29,6 +32,18 @@ constexpr std::chrono::milliseconds kSlice{100};
 constexpr std::chrono::milliseconds kLinger{1000};
 constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
 constexpr std::string_view kBusyBody = R"({"error":"The workspace service is busy. Try again soon."})";
+// A new connection is judged as if it had already sent this much in this
+// time: until it has had the time to show its pace, it is not taken for slow.
+constexpr double kPaceCreditBytes = 1024;
+constexpr double kPaceCreditSeconds = 0.25;
+
+// An answer the service writes itself, for a request the library never sees.
+struct PlainAnswer
+{
+    int status;
+    std::string_view reason;
+    std::string_view body;
+};
 
 thread_local bool t_closeAfterAnswer = false;
 
@@ -87,6 +102,13 @@ std::string peerAddress(socket_t sock)
     int port = 0;
     endpoint(sock, true, ip, port);
     return ip;
+}
+
+std::string answerText(const PlainAnswer& answer, std::string_view extraHeaders = {})
+{
+    return "HTTP/1.1 " + std::to_string(answer.status) + " " + std::string(answer.reason) +
+           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(answer.body.size()) + "\r\n" +
+           std::string(extraHeaders) + "Connection: close\r\n\r\n" + std::string(answer.body);
 }
 
 void lingeringClose(socket_t sock)
@@ -158,11 +180,15 @@ private:
 
 // One connection's bytes. A request's head is read whole before the library
 // sees any of it, within the request's deadline; the body follows under the
-// same deadline, and the answer has its own.
+// same deadline, and the answer has its own. What has arrived of the request
+// is told as it comes, and whether it is whole (or being answered).
 class ConnectionStream final : public httplib::Stream
 {
 public:
-    ConnectionStream(socket_t sock, const GuardedServer::Limits& limits) : m_socket(sock), m_limits(limits)
+    using Progress = std::function<void(std::size_t received, bool whole)>;
+
+    ConnectionStream(socket_t sock, const GuardedServer::Limits& limits, Progress progress)
+        : m_socket(sock), m_limits(limits), m_progress(std::move(progress))
     {
     }
 
@@ -171,19 +197,64 @@ public:
         m_buffer.erase(0, m_offset);
         m_offset = 0;
         m_scanned = 0;
+        m_checkedLines = 0;
         m_readBy = Clock::now() + m_limits.request;
         m_writeBy.reset();
-        m_headPending = true;
+        m_expected.reset();
+        m_refusal.reset();
+        m_received = m_buffer.size();
+        m_whole = false;
+        report();
     }
     [[nodiscard]] bool hasBuffered() const { return m_offset < m_buffer.size(); }
     [[nodiscard]] bool failed() const { return m_failed; }
+    // Why the head was refused, when its bytes made it clear; nothing when the
+    // connection simply ended or ran out of time.
+    [[nodiscard]] const std::optional<PlainAnswer>& refusal() const { return m_refusal; }
+
+    // Reads the request's head whole; false when it did not come, or came
+    // broken or too large (see refusal()).
+    bool receiveHead()
+    {
+        for (;;) {
+            const auto from = std::max(m_offset, m_scanned >= 3 ? m_scanned - 3 : 0);
+            const auto end = m_buffer.find("\r\n\r\n", from);
+            // The library would wait for a CR LF that never comes; a bare LF is answered at once.
+            if (hasBareLineFeed(end == std::string::npos ? m_buffer.size() : end + 4))
+                return refuse({400, "Bad Request",
+                               R"({"error":"The request's lines must end with a carriage return and a line feed."})"});
+            if (end != std::string::npos) {
+                ignoreRanges(m_offset, end + 2);
+                m_expected = end + 4 - m_offset + bodyLength(m_offset, end + 2);
+                report();
+                return true;
+            }
+            m_scanned = m_buffer.size();
+            if (m_buffer.size() - m_offset > m_limits.headBytes) {
+                if (m_buffer.find('\n', m_offset) == std::string::npos)
+                    return refuse({414, "URI Too Long", R"({"error":"The request's address is too long."})"});
+                return refuse({431, "Request Header Fields Too Large",
+                               R"({"error":"The request's headers are too large."})"});
+            }
+            if (!waitFor(m_socket, POLLIN, m_readBy)) return headFailed();
+            char chunk[8192];
+            const auto n = ::recv(m_socket, chunk, sizeof chunk, MSG_DONTWAIT);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+            if (n == 0 && hasBuffered())
+                return refuse(
+                    {400, "Bad Request", R"({"error":"The request ended before its headers were complete."})"});
+            if (n <= 0) return headFailed();
+            m_buffer.append(chunk, std::size_t(n));
+            m_received += std::size_t(n);
+            report();
+        }
+    }
 
     bool is_readable() const override { return hasBuffered() || waitFor(m_socket, POLLIN, m_readBy); }
     bool is_writable() const override { return waitFor(m_socket, POLLOUT, writeDeadline()); }
 
     ssize_t read(char* ptr, size_t size) override
     {
-        if (m_headPending && !readHead()) return -1;
         if (hasBuffered()) {
             const auto n = std::min(size, m_buffer.size() - m_offset);
             std::memcpy(ptr, m_buffer.data() + m_offset, n);
@@ -195,12 +266,19 @@ public:
             const auto n = ::recv(m_socket, ptr, size, MSG_DONTWAIT);
             if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n < 0) return fail();
+            m_received += std::size_t(n);
+            report();
             return n;
         }
     }
 
     ssize_t write(const char* ptr, size_t size) override
     {
+        // Once answering, the request is decided: its connection no longer makes room for others.
+        if (!m_whole) {
+            m_whole = true;
+            report();
+        }
         const auto deadline = writeDeadline();
         std::size_t done = 0;
         while (done < size) {
@@ -230,59 +308,97 @@ private:
         return false;
     }
 
+    bool refuse(PlainAnswer answer)
+    {
+        m_refusal = answer;
+        return headFailed();
+    }
+
+    void report()
+    {
+        if (m_expected && m_received >= *m_expected) m_whole = true;
+        m_progress(m_received, m_whole);
+    }
+
     Clock::time_point writeDeadline() const
     {
         if (!m_writeBy) m_writeBy = Clock::now() + m_limits.answer;
         return *m_writeBy;
     }
 
-    bool readHead()
+    // A line feed without its carriage return in the head up to `end`.
+    bool hasBareLineFeed(std::size_t end)
     {
-        m_headPending = false;
-        for (;;) {
-            const auto from = std::max(m_offset, m_scanned >= 3 ? m_scanned - 3 : 0);
-            const auto end = m_buffer.find("\r\n\r\n", from);
-            if (end != std::string::npos) {
-                ignoreRanges(m_offset, end + 2);
-                return true;
-            }
-            m_scanned = m_buffer.size();
-            if (m_buffer.size() - m_offset > m_limits.headBytes) return headFailed();
-            if (!waitFor(m_socket, POLLIN, m_readBy)) return headFailed();
-            char chunk[8192];
-            const auto n = ::recv(m_socket, chunk, sizeof chunk, MSG_DONTWAIT);
-            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (n <= 0) return headFailed();
-            m_buffer.append(chunk, std::size_t(n));
+        for (auto at = m_buffer.find('\n', std::max(m_offset, m_checkedLines)); at != std::string::npos && at < end;
+             at = m_buffer.find('\n', at + 1)) {
+            if (at == m_offset || m_buffer[at - 1] != '\r') return true;
         }
+        m_checkedLines = std::max(m_checkedLines, std::min(end, m_buffer.size()));
+        return false;
+    }
+
+    // True when the line at `start` names the header `name` (lower case, with its colon).
+    bool lineNames(std::size_t start, std::size_t end, std::string_view name) const
+    {
+        if (start + name.size() > end) return false;
+        for (std::size_t i = 0; i < name.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(m_buffer[start + i])) != name[i]) return false;
+        return true;
+    }
+
+    // The body the head's Content-Length announces; none when it states none
+    // or no valid one (such a request is refused from its headers).
+    std::size_t bodyLength(std::size_t begin, std::size_t end) const
+    {
+        constexpr std::string_view kName = "content-length:";
+        for (auto line = m_buffer.find("\r\n", begin); line != std::string::npos && line < end;
+             line = m_buffer.find("\r\n", line + 2)) {
+            const auto start = line + 2;
+            if (!lineNames(start, end, kName)) continue;
+            auto value = std::string_view(m_buffer).substr(start + kName.size());
+            value = value.substr(0, value.find("\r\n"));
+            const auto first = value.find_first_not_of(" \t");
+            const auto last = value.find_last_not_of(" \t");
+            if (first == std::string_view::npos) return 0;
+            const auto length = declaredLength(value.substr(first, last - first + 1));
+            return length < 0 ? 0 : std::size_t(std::min<long long>(length, 1LL << 40));
+        }
+        return 0;
     }
 
     // Every answer is a whole JSON document or photo: a Range header is renamed
     // in the head, so the library neither slices an answer nor refuses it.
     void ignoreRanges(std::size_t begin, std::size_t end)
     {
-        constexpr std::string_view kName = "range:";
         for (auto line = m_buffer.find("\r\n", begin); line != std::string::npos && line < end;
              line = m_buffer.find("\r\n", line + 2)) {
             const auto start = line + 2;
-            if (start + kName.size() > end) break;
-            bool same = true;
-            for (std::size_t i = 0; i < kName.size() && same; ++i)
-                same = std::tolower(static_cast<unsigned char>(m_buffer[start + i])) == kName[i];
-            if (same) m_buffer.replace(start, 5, "X-Rng");
+            if (start + 6 > end) break;
+            if (lineNames(start, end, "range:")) m_buffer.replace(start, 5, "X-Rng");
         }
     }
 
     const socket_t m_socket;
     const GuardedServer::Limits& m_limits;
+    const Progress m_progress;
     std::string m_buffer;
     std::size_t m_offset = 0;
     std::size_t m_scanned = 0;
+    std::size_t m_checkedLines = 0;
+    std::size_t m_received = 0;
+    std::optional<std::size_t> m_expected; // head and body, once the head is known
     Clock::time_point m_readBy;
     mutable std::optional<Clock::time_point> m_writeBy;
-    bool m_headPending = false;
+    std::optional<PlainAnswer> m_refusal;
+    bool m_whole = false;
     bool m_failed = false;
 };
+
+// Bytes per second of the request under way, with the credit of a new connection.
+double pace(std::size_t received, Clock::duration age)
+{
+    return (double(received) + kPaceCreditBytes) / (std::chrono::duration<double>(age).count() + kPaceCreditSeconds);
+}
 
 } // namespace
 
@@ -310,9 +426,7 @@ bool GuardedServer::process_and_close_socket(socket_t sock)
 {
     Entry entry;
     if (!admit(sock, peerAddress(sock), entry)) {
-        const auto answer = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\nContent-Length: " +
-                            std::to_string(kBusyBody.size()) + "\r\nRetry-After: 1\r\nConnection: close\r\n\r\n" +
-                            std::string(kBusyBody);
+        const auto answer = answerText({503, "Service Unavailable", kBusyBody}, "Retry-After: 1\r\n");
         ::send(sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         lingeringClose(sock);
         return false;
@@ -323,12 +437,21 @@ bool GuardedServer::process_and_close_socket(socket_t sock)
 
 void GuardedServer::serve(socket_t sock, Entry entry)
 {
-    ConnectionStream stream(sock, m_limits);
+    ConnectionStream stream(sock, m_limits,
+                            [this, entry](std::size_t received, bool whole) { progress(entry, received, whole); });
     bool linger = false;
     for (std::size_t served = 0; served < m_limits.requestsPerConnection; ++served) {
         if (!stream.hasBuffered() && !waitForRequest(sock, entry, served == 0 ? m_limits.idle : m_limits.keptAlive)) break;
-        setIdle(entry, false);
+        setPhase(entry, Phase::receiving);
         stream.startRequest();
+        if (!stream.receiveHead()) {
+            if (stream.refusal() && !evicted(entry)) {
+                const auto answer = answerText(*stream.refusal());
+                stream.write(answer.data(), answer.size());
+                linger = true;
+            }
+            break;
+        }
         t_closeAfterAnswer = false;
         bool closed = false;
         const bool ok = process_request(stream, served + 1 == m_limits.requestsPerConnection, closed, nullptr);
@@ -357,39 +480,57 @@ bool GuardedServer::admit(socket_t sock, const std::string& address, Entry& entr
         ++total;
         if (connection.address == address) ++same;
     }
+    const auto now = Clock::now();
     const bool addressFull = same >= m_limits.connectionsPerAddress;
     if (addressFull || total >= m_limits.connections) {
-        // The connection idle the longest makes room; one that is mid-request never does.
-        auto oldest = m_connections.end();
+        // The slowest request makes room: the fewest bytes for the time it has taken (an idle
+        // connection sends none), the longest so among equals. One being answered never does.
+        auto slowest = m_connections.end();
+        double slowestPace = 0;
         for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
-            if (it->evicted || !it->idle || (addressFull && it->address != address)) continue;
-            if (oldest == m_connections.end() || it->idleSince < oldest->idleSince) oldest = it;
+            if (it->evicted || it->phase == Phase::answering || (addressFull && it->address != address)) continue;
+            const auto itPace = pace(it->received, now - it->since);
+            if (slowest == m_connections.end() || itPace < slowestPace ||
+                (itPace == slowestPace && it->since < slowest->since)) {
+                slowest = it;
+                slowestPace = itPace;
+            }
         }
-        if (oldest == m_connections.end()) return false;
-        oldest->evicted = true;
-        ::shutdown(oldest->socket, SHUT_RDWR);
+        if (slowest == m_connections.end()) return false;
+        slowest->evicted = true;
+        ::shutdown(slowest->socket, SHUT_RDWR);
     }
-    entry = m_connections.insert(m_connections.end(), Connection{sock, address, true, false, Clock::now()});
+    entry = m_connections.insert(m_connections.end(), Connection{sock, address, Phase::waiting, false, now, 0});
     return true;
 }
 
-void GuardedServer::setIdle(Entry entry, bool idle)
+void GuardedServer::setPhase(Entry entry, Phase phase)
 {
     std::lock_guard lock(m_mutex);
-    entry->idle = idle;
-    if (idle) entry->idleSince = Clock::now();
+    entry->phase = phase;
+    entry->since = Clock::now();
+    entry->received = 0;
+}
+
+void GuardedServer::progress(Entry entry, std::size_t received, bool whole)
+{
+    std::lock_guard lock(m_mutex);
+    entry->received = received;
+    if (whole) entry->phase = Phase::answering;
+}
+
+bool GuardedServer::evicted(Entry entry)
+{
+    std::lock_guard lock(m_mutex);
+    return entry->evicted;
 }
 
 bool GuardedServer::waitForRequest(socket_t sock, Entry entry, std::chrono::milliseconds wait)
 {
-    setIdle(entry, true);
+    setPhase(entry, Phase::waiting);
     const auto until = Clock::now() + wait;
     for (;;) {
-        {
-            std::lock_guard lock(m_mutex);
-            if (entry->evicted) return false;
-        }
-        if (stopping()) return false;
+        if (evicted(entry) || stopping()) return false;
         const int ms = remainingMs(until, kSlice);
         if (ms <= 0) return false;
         pollfd ready{sock, POLLIN, 0};
@@ -398,7 +539,8 @@ bool GuardedServer::waitForRequest(socket_t sock, Entry entry, std::chrono::mill
         if (rc > 0) {
             std::lock_guard lock(m_mutex);
             if (entry->evicted) return false;
-            entry->idle = false;
+            entry->phase = Phase::receiving;
+            entry->since = Clock::now();
             return true;
         }
     }

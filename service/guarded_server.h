@@ -11,8 +11,10 @@
 // The library's server with connections handled so that a few slow or idle
 // clients cannot take the service from everyone else: each connection has its
 // own thread up to a cap, a request must arrive whole within a deadline (not
-// per line), idle connections are closed after a short wait or to make room
-// for a new one, and one address holds a bounded share of the connections.
+// per line), idle connections are closed after a short wait, and one address
+// holds a bounded share of the connections. A full service makes room for a
+// new connection by closing the one whose request comes slowest (an idle one
+// sends nothing); only when every connection is being answered is it refused.
 class GuardedServer : public httplib::Server
 {
 public:
@@ -39,20 +41,29 @@ public:
     void widenBacklog();
 
 private:
+    enum class Phase
+    {
+        waiting,   // for a request
+        receiving, // a request, not yet whole
+        answering, // a whole request: never closed to make room
+    };
     struct Connection
     {
         socket_t socket;
         std::string address;
-        bool idle = true;
+        Phase phase = Phase::waiting;
         bool evicted = false;
-        std::chrono::steady_clock::time_point idleSince;
+        std::chrono::steady_clock::time_point since; // the phase's start
+        std::size_t received = 0;                   // bytes of the request being received
     };
     using Entry = std::list<Connection>::iterator;
 
     bool process_and_close_socket(socket_t sock) override;
     void serve(socket_t sock, Entry entry);
     [[nodiscard]] bool admit(socket_t sock, const std::string& address, Entry& entry);
-    void setIdle(Entry entry, bool idle);
+    void setPhase(Entry entry, Phase phase);
+    void progress(Entry entry, std::size_t received, bool whole);
+    [[nodiscard]] bool evicted(Entry entry);
     [[nodiscard]] bool waitForRequest(socket_t sock, Entry entry, std::chrono::milliseconds wait);
     void forget(Entry entry);
     [[nodiscard]] bool stopping() const { return svr_sock_ == INVALID_SOCKET; }

@@ -85,6 +85,9 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
             return httplib::Server::HandlerResponse::Handled;
         }
         withoutBrotli(request);
+        // The library reads no body of a read; left on the connection, it would be taken for the next request.
+        if (!isWriteMethod(request.method) && declaredLength(request.get_header_value("Content-Length")) > 0)
+            closeAfterThisAnswer(response);
         const std::string_view target = request.target;
         if (target.substr(0, target.find('?')) != kStopPath) return httplib::Server::HandlerResponse::Unhandled;
         if (request.method == "POST") handleStop(request, response);
@@ -99,6 +102,7 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
     m_server.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (!response.body.empty()) return;
         if (response.status == 413) sendError(response, 413, kTooLarge);
+        else if (response.status == 414) sendError(response, 414, "The request's address is too long.");
         else if (response.status == 404) sendError(response, 404, "Not found.");
         else sendError(response, response.status, "The request could not be read.");
     });
@@ -214,11 +218,24 @@ void HttpService::readBodyAndHandle(const httplib::Request& request, httplib::Re
 void HttpService::handle(const httplib::Request& request, httplib::Response& response)
 {
     const auto path = pathBelowBase(request.target);
-    if (!path.empty()) {
+    if (path.empty()) {
+        sendError(response, 404, "Not found.");
+        return;
+    }
+    if (request.method != "HEAD") {
         m_router.dispatch(m_store, path, request, response);
         return;
     }
-    sendError(response, 404, "Not found.");
+    // HEAD is answered as GET; the library leaves out the body by the request's method, so it is put back.
+    struct AsGet
+    {
+        std::string& method;
+        explicit AsGet(std::string& head) : method(head) { method = "GET"; }
+        ~AsGet() { method = "HEAD"; }
+        AsGet(const AsGet&) = delete;
+        AsGet& operator=(const AsGet&) = delete;
+    } asGet(const_cast<httplib::Request&>(request).method);
+    m_router.dispatch(m_store, path, request, response);
 }
 
 void HttpService::handleStop(const httplib::Request& request, httplib::Response& response)

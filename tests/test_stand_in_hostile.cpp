@@ -22,6 +22,7 @@
 #include <zlib.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -68,20 +69,33 @@ public:
         return m_fd >= 0;
     }
 
-    // Reads one answer: its head, then Content-Length bytes of body.
-    QByteArray answer(int limitMs)
+    // The client sends no more; the connection stays open for the answer.
+    void halfClose()
+    {
+        if (m_fd >= 0) ::shutdown(m_fd, SHUT_WR);
+    }
+
+    // Reads one answer: its head, then Content-Length bytes of body (none for
+    // an answer to HEAD). Bytes past it are kept for the next answer.
+    QByteArray answer(int limitMs, bool headOnly = false)
     {
         const QDeadlineTimer deadline(limitMs);
-        QByteArray bytes;
         for (;;) {
-            const auto headEnd = bytes.indexOf("\r\n\r\n");
+            const auto headEnd = m_pending.indexOf("\r\n\r\n");
             if (headEnd >= 0) {
-                const auto length = headerValue(bytes.left(headEnd), "content-length").toLongLong();
-                if (bytes.size() >= headEnd + 4 + length) return bytes;
+                const auto length =
+                    headOnly ? 0 : headerValue(m_pending.left(headEnd), "content-length").toLongLong();
+                if (m_pending.size() >= headEnd + 4 + length) {
+                    const auto bytes = m_pending.left(headEnd + 4 + length);
+                    m_pending.remove(0, bytes.size());
+                    return bytes;
+                }
             }
-            if (!readSome(bytes, deadline)) return bytes;
+            if (!readSome(m_pending, deadline)) return std::exchange(m_pending, {});
         }
     }
+
+    [[nodiscard]] int descriptor() const { return m_fd; }
 
     // Waits until the peer closes the connection; false when it is still open at the deadline.
     bool closedBy(const QDeadlineTimer& deadline)
@@ -119,6 +133,7 @@ private:
 
     int m_fd = -1;
     bool m_closed = false;
+    QByteArray m_pending;
 };
 
 struct RawAnswer
@@ -393,6 +408,198 @@ private slots:
             if (answer.status == 200) fastest = std::min(fastest, timer.elapsed());
         }
         QVERIFY2(fastest < 1000, qPrintable(QStringLiteral("health took %1 ms").arg(fastest)));
+    }
+
+    // Every desktop client shares one address. More connections than the service holds
+    // trickle their heads at a byte a second and come back when dropped; the slowest make
+    // room, so health answers each time within a second, and an upload under way at an
+    // honest pace keeps its place.
+    void tricklingFloodLeavesRoomForOthers()
+    {
+        constexpr int kTricklers = 300;
+        constexpr int kProbes = 20;
+        constexpr int kReopenings = 3000; // bounds the flood however often the service drops it
+        constexpr int kByteMs = 1000;
+        const auto port = portOf(*m_service);
+        const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+
+        struct Trickler
+        {
+            std::unique_ptr<RawConnection> connection;
+            QDeadlineTimer nextByte;
+            bool dropped = false;
+        };
+        std::vector<Trickler> flood(kTricklers);
+        int reopenings = 0;
+        const auto start = [&](Trickler& trickler) {
+            trickler.connection = std::make_unique<RawConnection>(port);
+            trickler.dropped = !trickler.connection->send("GET /api/health HTTP/1.1\r\n" + host + "X-Slow: ");
+        };
+        for (int i = 0; i < kTricklers; ++i) {
+            start(flood[i]);
+            flood[i].nextByte = QDeadlineTimer(kByteMs * i / kTricklers);
+        }
+        // Each connection sends its next byte when due; one the service dropped (closed or
+        // refused) comes back in its place at that time.
+        const auto trickle = [&](int ms) {
+            const QDeadlineTimer until(ms);
+            while (!until.hasExpired()) {
+                qint64 nextDue = until.remainingTime();
+                std::vector<pollfd> watched;
+                std::vector<Trickler*> watchedTricklers;
+                for (auto& trickler : flood) {
+                    if (trickler.nextByte.hasExpired()) {
+                        if (trickler.dropped && reopenings < kReopenings) {
+                            ++reopenings;
+                            start(trickler);
+                        } else if (!trickler.dropped) {
+                            trickler.dropped = !trickler.connection->send("a");
+                        }
+                        trickler.nextByte = QDeadlineTimer(kByteMs);
+                    }
+                    nextDue = std::min(nextDue, trickler.nextByte.remainingTime());
+                    if (!trickler.dropped) {
+                        watched.push_back({trickler.connection->descriptor(), POLLIN, 0});
+                        watchedTricklers.push_back(&trickler);
+                    }
+                }
+                if (::poll(watched.data(), nfds_t(watched.size()), int(std::max<qint64>(nextDue, 1))) <= 0) continue;
+                for (std::size_t i = 0; i < watched.size(); ++i)
+                    if (watched[i].revents != 0) watchedTricklers[i]->dropped = true;
+            }
+        };
+
+        // The flood fills the service: it drops a first trickling connection; then it goes on a
+        // while, so that the trickling ones have shown their pace.
+        const QDeadlineTimer filling(kAnswerMs);
+        while (reopenings == 0 && !filling.hasExpired()) trickle(100);
+        QVERIFY2(reopenings > 0, "the service never dropped a trickling connection");
+
+        // An upload at an honest pace, under way through the rest of the flood: its head and
+        // the first piece at once, a piece more at each health request.
+        constexpr int kPiece = 2048;
+        const QByteArray body = R"({"view":"grid")" + QByteArray(kPiece * (kProbes + 1), ' ') + "}";
+        const auto upload = requestText("PUT", "/api/catalogue/preferences", {body, {}, {}});
+        auto uploaded = upload.size() - body.size() + kPiece;
+        RawConnection honest(port);
+        QVERIFY(honest.connected());
+        QVERIFY(honest.send(upload.left(uploaded)));
+
+        trickle(kByteMs);
+        for (int probe = 0; probe < kProbes; ++probe) {
+            QElapsedTimer timer;
+            timer.start();
+            RawConnection connection(port);
+            QVERIFY(connection.connected());
+            QVERIFY(connection.send("GET /api/health HTTP/1.1\r\n" + host + "\r\n"));
+            const auto answer = parseAnswer(connection.answer(1000));
+            const auto took = timer.elapsed();
+            QVERIFY2(answer.status == 200 && took < 1000,
+                     qPrintable(QStringLiteral("health %1 answered %2 after %3 ms (%4 reopened)")
+                                    .arg(probe)
+                                    .arg(answer.status)
+                                    .arg(took)
+                                    .arg(reopenings)));
+            QVERIFY(honest.send(upload.mid(uploaded, kPiece)));
+            uploaded += kPiece;
+            trickle(100);
+        }
+
+        QVERIFY(honest.send(upload.mid(uploaded)));
+        const auto saved = parseAnswer(honest.answer(kAnswerMs));
+        QCOMPARE(saved.status, 200);
+        QCOMPARE(qs(stringAt(saved.json, "view")), QStringLiteral("grid"));
+    }
+
+    // Requests the service can tell at once are broken, or whose client has stopped
+    // sending, are answered well before the request deadline (10 s).
+    void protocolCornerIsAnsweredPromptly_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("halfClose");
+        QTest::addColumn<int>("status");
+
+        const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(portOf(*m_service));
+        const auto health = [&](const QByteArray& query, const QByteArray& headers = {}) {
+            return "GET /api/health" + query + " HTTP/1.1\r\n" + host + "\r\n" + headers + "\r\n";
+        };
+        const QByteArray put = "PUT /api/catalogue/preferences HTTP/1.1\r\n" + host + "\r\nCookie: " + m_cookie +
+                               "\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n";
+        QByteArray manyHeaders;
+        for (int i = 0; i < 400; ++i) manyHeaders += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(100, 'y') + "\r\n";
+
+        QTest::newRow("address of 100 KB") << health("?q=" + QByteArray(100 * 1024, 'x')) << false << 414;
+        QTest::newRow("address of 10 KB") << health("?q=" + QByteArray(10 * 1024, 'x')) << false << 414;
+        QTest::newRow("headers of 40 KB") << health({}, manyHeaders) << false << 431;
+        QTest::newRow("bare line feeds") << "GET /api/health HTTP/1.1\n" + host + "\n\n" << false << 400;
+        QTest::newRow("bare line feed after a whole line") << "GET /api/health HTTP/1.1\r\n" + host + "\n\r\n" << false
+                                                           << 400;
+        QTest::newRow("head cut short") << "GET /api/health HTTP/1.1\r\n" + host + "\r\n" << true << 400;
+        QTest::newRow("body cut short") << put + R"({"view":"list"})" << true << 400;
+        QTest::newRow("no body at all") << put << true << 400;
+    }
+
+    void protocolCornerIsAnsweredPromptly()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, halfClose);
+        QFETCH(int, status);
+
+        QElapsedTimer timer;
+        timer.start();
+        RawConnection connection(portOf(*m_service));
+        QVERIFY(connection.connected());
+        connection.send(request);
+        if (halfClose) connection.halfClose();
+        const auto answer = parseAnswer(connection.answer(kPromptMs));
+        QCOMPARE(answer.status, status);
+        QVERIFY2(answer.json.is_object() && !stringAt(answer.json, "error").empty(), answer.head.constData());
+        QVERIFY2(timer.elapsed() < kPromptMs, qPrintable(QStringLiteral("answered after %1 ms").arg(timer.elapsed())));
+        QVERIFY(healthy());
+    }
+
+    // The library reads no body of a read: one that reads like a request is not answered as one.
+    void bodyOfAReadIsNotAnotherRequest()
+    {
+        RawConnection connection(portOf(*m_service));
+        QVERIFY(connection.connected());
+        const Shape plain{{}, {}, {"Content-Type", "Content-Length"}};
+        const auto inner = requestText("GET", "/api/no-such-route", plain);
+        QVERIFY(connection.send(requestText("GET", "/api/health", {inner, {}, {"Content-Type"}})));
+        QCOMPARE(parseAnswer(connection.answer(kAnswerMs)).status, 200);
+        const auto more = connection.answer(kPromptMs);
+        QVERIFY2(more.isEmpty(), more.constData());
+        QVERIFY(connection.closedBy(QDeadlineTimer(kPromptMs)));
+    }
+
+    // HEAD answers as GET would, without the body: the next answer on the same
+    // connection follows its head directly.
+    void headAnswersAsGetWithoutBody_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<int>("status");
+        QTest::newRow("health") << QByteArray("/api/health") << 200;
+        QTest::newRow("signed in") << QByteArray("/api/me") << 200;
+        QTest::newRow("no such route") << QByteArray("/api/no-such-route") << 404;
+    }
+
+    void headAnswersAsGetWithoutBody()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(int, status);
+
+        RawConnection connection(portOf(*m_service));
+        QVERIFY(connection.connected());
+        const Shape plain{{}, {}, {"Content-Type", "Content-Length"}};
+        QVERIFY(connection.send(requestText("HEAD", path, plain) + requestText("GET", path, plain)));
+        const auto head = parseAnswer(connection.answer(kAnswerMs, true));
+        QCOMPARE(head.status, status);
+        const auto get = connection.answer(kAnswerMs);
+        const auto got = parseAnswer(get);
+        QCOMPARE(got.status, status);
+        QVERIFY2(got.json.is_object(), get.constData());
+        QCOMPARE(RawConnection::headerValue(head.head, "content-length"),
+                 QByteArray::number(get.size() - get.indexOf("\r\n\r\n") - 4));
     }
 
     // The client keeps an unused connection for 30 s; were the service to close it sooner, a
