@@ -1,4 +1,5 @@
 #include "audit.h"
+#include "field_rules.h"
 #include "field_text.h"
 #include "password_hash.h"
 #include "router.h"
@@ -24,7 +25,6 @@ constexpr auto kNamedOwnerOnly = "This shared workspace is kept for the owner na
                                  "Sign in with that email address.";
 constexpr auto kMissingCredentials = "Enter your email or username and password.";
 constexpr std::size_t kTokenBytes = 32;
-constexpr std::size_t kMinPassword = 8;
 constexpr std::size_t kMaxPassword = 256;
 constexpr std::size_t kMaxIdentity = 254;
 // Demo sessions are short-lived and few: a flood of demo sign-ins replaces
@@ -168,7 +168,14 @@ bool claimOwnWorkspace(ServiceContext& context, SignInThrottle& throttle, Call& 
     const auto& identity = credentials.identity;
     if (!isEmailAddress(identity))
         throw HttpError(400, "Enter your email address: the first sign-in makes you the owner of this workspace.");
-    if (characters(credentials.password) < kMinPassword) throw HttpError(400, "Choose a password of at least 8 characters.");
+    switch (passwordVerdict(credentials.password)) {
+    case PasswordVerdict::ok: break;
+    case PasswordVerdict::tooShort: throw HttpError(400, "Choose a password of at least 8 characters.");
+    case PasswordVerdict::onlyBlanks:
+        throw HttpError(400, "Choose a password of at least 8 characters besides blanks at either end.");
+    case PasswordVerdict::tooLong: throw HttpError(400, "Choose a shorter password.");
+    case PasswordVerdict::controlCharacter: throw HttpError(400, "Leave control characters out of the password.");
+    }
     const auto stored = hashPassword(credentials.password);
     const auto owner = context.store.with([&](SqliteDb& db) -> std::optional<UserRow> {
         // Another first sign-in may have come in meanwhile.

@@ -203,6 +203,12 @@ private slots:
         StandInService service(fresh({}));
         QVERIFY2(service.started(), qPrintable(service.failure()));
         QVERIFY(service.claimCode().isEmpty());
+        // The owner's password follows the same rule as a teammate's: eight blanks are no password.
+        const auto blank = claim(service, kOwnerEmail, QStringLiteral("        "));
+        QCOMPARE(blank.status, 400);
+        QCOMPARE(blank.json.value("error", ""),
+                 std::string("Choose a password of at least 8 characters besides blanks at either end."));
+        QVERIFY(!hasOwner(service));
         const auto claimed = claim(service, kOwnerEmail, kOwnerPassword);
         QCOMPARE(claimed.status, 200);
         QCOMPARE(roleOf(service, claimed.sessionCookie()), std::string("owner"));
