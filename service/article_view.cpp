@@ -1,5 +1,6 @@
 #include "article_view.h"
 
+#include "catalogue_article_fields.h"
 #include "catalogue_store.h"
 
 #include <algorithm>
@@ -32,8 +33,11 @@ Json articleSummary(const Json& article, const CatalogueRights& rights)
                                             [&](const char* rate) { return key == rate; });
     };
     Json summary = Json::object();
+    if (!article.is_object()) return summary;
+    // A field a spoiled record cannot hold is left out (and tidied only then).
     for (const auto* key : kSummaryKeys)
-        if (const auto it = article.find(key); it != article.end() && !hidden(key)) summary[key] = *it;
+        if (const auto it = article.find(key); it != article.end() && !hidden(key))
+            if (auto kept = readableField(key, *it)) summary[key] = std::move(*kept);
     if (const auto stock = summary.find("stock"); stock != summary.end() && stock->is_object()) {
         auto status = stock->value("status", "");
         auto available = stock->contains("available") ? std::optional<Json>((*stock)["available"]) : std::nullopt;

@@ -1,3 +1,4 @@
+#include "catalogue_article_fields.h"
 #include "catalogue_routes.h"
 #include "catalogue_store.h"
 #include "rights.h"
@@ -38,16 +39,10 @@ void addBarcodeRoutes(Router& router, ServiceContext& context)
         const auto& user = call.signedIn();
         if (!holds(user, "catalogue.create") && !holds(user, "catalogue.edit"))
             throw HttpError(403, "Adding or editing articles is not enabled for your account.");
+        // Compared as a scan compares them; spoiled records give what codes they still hold.
         std::set<std::string> taken;
-        const auto keep = [&](const Json& record, const char* key) {
-            if (const auto it = record.find(key); it != record.end() && it->is_string()) taken.insert(it->get<std::string>());
-        };
-        for (const auto& article : *workspaceArticles(context.store, user.workspaceId)) {
-            keep(article->body, "barcode");
-            if (const auto rows = article->body.find("variantBarcodes"); rows != article->body.end() && rows->is_array())
-                for (const auto& row : *rows)
-                    if (row.is_object()) keep(row, "code");
-        }
+        for (const auto& article : *workspaceArticles(context.store, user.workspaceId))
+            for (auto& code : articleCodes(article->body)) taken.insert(std::move(code));
         for (int attempt = 0; attempt < kAttempts; ++attempt)
             if (auto code = ownUseCode(); !taken.count(code)) return sendJson(call.response, Json{{"barcode", code}});
         throw HttpError(503, "No free barcode was found. Try again.");

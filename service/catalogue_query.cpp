@@ -1,5 +1,6 @@
 #include "catalogue_query.h"
 
+#include "catalogue_article_fields.h"
 #include "http_call.h"
 #include "parallel_for.h"
 #include "text_util.h"
@@ -101,7 +102,7 @@ std::string stockState(const Json& article)
 {
     const auto it = article.find("stock");
     if (it == article.end() || !it->is_object()) return "unknown";
-    const auto status = it->value("status", std::string());
+    const auto status = storedText(*it, "status");
     return oneOf(status, kStockStates) ? status : "unknown";
 }
 
@@ -118,6 +119,9 @@ struct Entry
 {
     DocumentRef document;
     const Json* article;
+    // A record that is no article (not a map, no id as text) is never listed nor counted: it is
+    // in no sorted order, and the walk in the order added passes it over.
+    bool readable;
     bool archived;
     std::string audience;
     std::string category; // as written, trimmed
@@ -165,6 +169,7 @@ void Facets::add(const Facets& other)
 
 void Facets::count(const Entry& entry, int by)
 {
+    if (!entry.readable) return;
     if (!entry.category.empty()) bump(categories, entry.category, by);
     for (const auto& colour : entry.colourNames) bump(colors, colour, by);
     for (const auto& size : entry.sizeNames) bump(sizes, size, by);
@@ -182,6 +187,7 @@ struct CatalogueIndex
     std::vector<EntryRef> entries; // in the order the articles were added
     std::vector<std::size_t> added; // each entry's place among its side's articles as added
     Facets side[2];                 // active, archived
+    std::size_t activeCount = 0;
     std::size_t archivedCount = 0;
 
     // Sorting a large side on every page costs more than all the filtering, and the order
@@ -221,7 +227,7 @@ std::string haystackOf(const Json& article)
         for (const auto& value : texts(article, key)) haystack += value + "\n";
     if (const auto it = article.find("variantBarcodes"); it != article.end() && it->is_array())
         for (const auto& row : *it)
-            if (row.is_object()) haystack += row.value("code", std::string()) + "\n";
+            haystack += storedText(row, "code") + "\n";
     return lowered(haystack);
 }
 
@@ -284,7 +290,8 @@ EntryRef entryOf(const DocumentRef& document)
     auto entry = std::make_shared<Entry>();
     entry->document = document;
     entry->article = &article;
-    entry->archived = article.value("archived", false);
+    entry->readable = isArticleRecord(article);
+    entry->archived = storedFlag(article, "archived");
     entry->audience = audienceOf(article);
     entry->category = trimmed(text(article, "category"));
     entry->group = lowered(entry->category);
@@ -305,7 +312,9 @@ void placeEntries(CatalogueIndex& index)
 {
     index.added.resize(index.entries.size());
     std::size_t places[2] = {0, 0};
-    for (std::size_t i = 0; i < index.entries.size(); ++i) index.added[i] = places[index.entries[i]->archived ? 1 : 0]++;
+    for (std::size_t i = 0; i < index.entries.size(); ++i)
+        if (index.entries[i]->readable) index.added[i] = places[index.entries[i]->archived ? 1 : 0]++;
+    index.activeCount = places[0];
     index.archivedCount = places[1];
 }
 
@@ -378,7 +387,7 @@ std::shared_ptr<CatalogueIndex> followIndex(const CatalogueIndex& before, const 
         for (const auto place : *order)
             if (moved[place] != kGone) next->push_back(moved[place]);
         for (const auto place : fresh) {
-            if (index->entries[place]->archived != archived) continue;
+            if (!index->entries[place]->readable || index->entries[place]->archived != archived) continue;
             const auto row = sortRow(*index->entries[place], sort);
             const auto at = std::upper_bound(next->begin(), next->end(), row, [&](const Row& r, std::uint32_t other) {
                 return rowLess(r, sortRow(*index->entries[other], sort), sort, descending);
@@ -442,6 +451,8 @@ struct Wanted
     std::vector<std::string> groups, colours, sizes;
 };
 
+// Touches the entry only for the filters a query sets: a page of the whole catalogue in some
+// order reads none of its entries but the ones on the page.
 bool matches(const Entry& entry, const CatalogueQuery& query, const Wanted& wanted)
 {
     if (query.audience != "all" && entry.audience != query.audience) return false;
@@ -467,7 +478,8 @@ std::shared_ptr<const SortedSide> CatalogueIndex::sorted(bool archived, const st
     }
     std::vector<std::pair<Row, std::uint32_t>> rows;
     for (std::size_t i = 0; i < entries.size(); ++i)
-        if (entries[i]->archived == archived) rows.emplace_back(sortRow(*entries[i], sort), std::uint32_t(i));
+        if (entries[i]->readable && entries[i]->archived == archived)
+            rows.emplace_back(sortRow(*entries[i], sort), std::uint32_t(i));
     parallelStableSort(rows, [&](const auto& a, const auto& b) { return rowLess(a.first, b.first, sort, descending); });
     auto order = std::make_shared<SortedSide>();
     order->reserve(rows.size());
@@ -558,7 +570,7 @@ Json runCatalogueQuery(std::string_view workspaceId, const ArticleList& articles
 {
     const auto index = indexOf(workspaceId, articles);
     const auto& facets = index->side[query.archived ? 1 : 0];
-    const std::size_t sideSize = query.archived ? index->archivedCount : index->entries.size() - index->archivedCount;
+    const std::size_t sideSize = query.archived ? index->archivedCount : index->activeCount;
 
     // Latest arrivals: the last added articles of this side, before any other filter.
     std::size_t first = 0;
@@ -573,7 +585,7 @@ Json runCatalogueQuery(std::string_view workspaceId, const ArticleList& articles
     } else {
         std::size_t added = 0;
         for (const auto& entry : index->entries) {
-            if (entry->archived != query.archived) continue;
+            if (!entry->readable || entry->archived != query.archived) continue;
             if (added++ >= first && matches(*entry, query, wanted)) rows.push_back(entry.get());
         }
         if (query.descending) std::reverse(rows.begin(), rows.end());

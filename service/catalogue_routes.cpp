@@ -1,5 +1,6 @@
 #include "catalogue_routes.h"
 
+#include "catalogue_article_fields.h"
 #include "catalogue_query.h"
 #include "catalogue_store.h"
 #include "router.h"
@@ -26,7 +27,7 @@ void answerBrowse(ServiceContext& context, Call& call, const QueryValues& values
 
 std::string writeKind(const Json& tallyWrite)
 {
-    return tallyWrite.value("kind", std::string("edit"));
+    return storedText(tallyWrite, "kind", "edit");
 }
 
 // The queued Tally write-backs of the articles, as the sync bar lists them.
@@ -40,24 +41,25 @@ Json pendingSummary(const Collection& articles, const CatalogueRights& rights)
     };
     for (const auto& document : articles) {
         const auto& article = document->body;
+        if (!isArticleRecord(article)) continue;
         const auto found = article.find("tallyWrite");
         if (found == article.end() || !found->is_object()) continue;
         const auto write = prunedTallyWrite(*found, rights);
         const auto* it = &write;
-        const auto status = it->value("status", std::string());
+        const auto status = storedText(*it, "status");
         Json entry{{"kind", writeKind(*it)},
-                   {"name", article.value("name", std::string())},
-                   {"productId", article.value("id", std::string())}};
+                   {"name", storedText(article, "name")},
+                   {"productId", storedText(article, "id")}};
         if (status == "staged") {
             if (entry["kind"] == "quantity" && rights.stock) entry["adjustment"] = it->value("adjustment", Json::object());
             else if (entry["kind"] != "quantity") {
                 entry["fields"] = visibleFields(it->value("fields", Json::object()));
                 entry["before"] = visibleFields(it->value("before", Json::object()));
             }
-            entry["message"] = it->value("message", std::string());
+            entry["message"] = storedText(*it, "message");
             staged.push_back(std::move(entry));
         } else if (status == "failed") {
-            entry["message"] = it->value("message", std::string());
+            entry["message"] = storedText(*it, "message");
             entry["canRetry"] = true;
             attention.push_back(std::move(entry));
         }

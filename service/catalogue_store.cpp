@@ -1,8 +1,11 @@
 #include "catalogue_store.h"
 
+#include "catalogue_article_fields.h"
 #include "permissions.h"
 #include "store.h"
 #include "text_util.h"
+
+#include <stdexcept>
 
 
 ArticleList workspaceArticles(SqliteDb& db, std::string_view workspaceId)
@@ -22,11 +25,13 @@ std::optional<Document> loadArticle(SqliteDb& db, std::string_view workspaceId, 
 
 Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, ArticleStamp stamp)
 {
-    const auto previous = article.value("updatedAt", Json());
-    const auto before = previous.is_string() ? previous.get<std::string>() : std::string();
+    // What its fields cannot hold is not stored again, so a save mends a spoiled record.
+    article = readableArticle(std::move(article));
+    const auto before = storedText(article, "updatedAt");
     const auto updatedAt = stamp == ArticleStamp::keep && !before.empty() ? before : stampAfter(before);
     article["updatedAt"] = updatedAt;
-    const auto id = article.value("id", std::string());
+    const auto id = storedText(article, "id");
+    if (id.empty()) throw std::logic_error("An article is saved without its id.");
     putDocument(db, workspaceId, kArticleKind, id, article, updatedAt);
     moveRevision(db, workspaceId);
     return article;
@@ -67,7 +72,7 @@ Json assignableAudiences(SqliteDb& db, std::string_view workspaceId)
 Json audienceLabels(const Collection& customAudiences)
 {
     auto labels = builtInAudiences();
-    for (const auto& audience : customAudiences) labels[audience->id] = audience->body.value("name", audience->id);
+    for (const auto& audience : customAudiences) labels[audience->id] = storedText(audience->body, "name", audience->id);
     return labels;
 }
 
@@ -96,7 +101,7 @@ Json prunedTallyWrite(Json write, const CatalogueRights& rights)
     if (!rights.rates)
         for (const auto* part : {"fields", "before"})
             if (const auto it = write.find(part); it != write.end() && it->is_object()) eraseRates(*it);
-    const auto kind = write.value("kind", std::string());
+    const auto kind = storedText(write, "kind");
     if (!rights.stock && (kind == "quantity" || kind == "physical_stock")) {
         // A stock count's message names the counted quantity.
         write.erase("adjustment");
@@ -107,7 +112,7 @@ Json prunedTallyWrite(Json write, const CatalogueRights& rights)
 
 Json prunedArticle(const Json& article, const CatalogueRights& rights)
 {
-    Json view = article;
+    Json view = readableArticle(article);
     if (!rights.rates) eraseRates(view);
     if (!rights.stock) view.erase("stock");
     if (!rights.notes) view.erase("note");

@@ -26,7 +26,8 @@ constexpr auto kArticleKind = "article";
 [[nodiscard]] std::optional<Document> loadArticle(SqliteDb& db, std::string_view workspaceId, std::string_view id);
 // Stores `article` under its `id` and moves the workspace revision. Its `updatedAt`, which a
 // client sends back to prove it saw the latest values, moves past the one it had; with
-// `keepStamp` it stays (a change compared by a revision of its own). Returns the record as stored.
+// `keepStamp` it stays (a change compared by a revision of its own). What its fields cannot hold
+// is left off (readableArticle). Returns the record as stored.
 enum class ArticleStamp { move, keep };
 Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, ArticleStamp stamp = ArticleStamp::move);
 
@@ -49,7 +50,8 @@ struct CatalogueRights
 constexpr const char* kRateKeys[] = {"pricePaise", "priceAdjustPercent", "taxBps", "taxConfigured"};
 void eraseRates(Json& record);
 // The article without what `rights` hide: rates and tax, the stock snapshot, the note, and the
-// rate or count its pending Tally write-back carries.
+// rate or count its pending Tally write-back carries; and without what the fields of a spoiled
+// record cannot hold (readableArticle).
 [[nodiscard]] Json prunedArticle(const Json& article, const CatalogueRights& rights);
 // A pending Tally write-back without the rate (`fields`/`before`) or the count it carries.
 [[nodiscard]] Json prunedTallyWrite(Json write, const CatalogueRights& rights);

@@ -1,5 +1,6 @@
 #include "amounts.h"
 #include "audit.h"
+#include "catalogue_article_fields.h"
 #include "catalogue_routes.h"
 #include "catalogue_store.h"
 #include "field_text.h"
@@ -31,55 +32,6 @@ std::string requiredText(const Json& body, const char* key, std::size_t maxChara
                                std::string("Keep the ") + key + " to " + std::to_string(maxCharacters) + " characters."));
 }
 
-// "S, M, L" or "Red / Blue" → the distinct non-empty entries in order.
-Json splitList(const Json& value, const char* key)
-{
-    const auto tooLong = std::string("Keep the ") + key + " to " + std::to_string(kMaxLongText) + " characters.";
-    std::vector<std::string> out;
-    const auto add = [&](const std::string& entry) {
-        auto text = trimmed(entry);
-        if (!text.empty() && std::find(out.begin(), out.end(), text) == out.end()) out.push_back(std::move(text));
-    };
-    if (value.is_array()) {
-        if (value.size() > kMaxShortText) throw HttpError(400, tooLong);
-        for (const auto& entry : value)
-            if (entry.is_string()) add(boundedText(entry.get<std::string>(), kMaxShortText, tooLong));
-    } else if (value.is_string()) {
-        std::string current;
-        for (const char c : boundedText(value.get<std::string>(), kMaxLongText, tooLong)) {
-            if (c == ',' || c == '/' || c == ';' || c == '\n') {
-                add(current);
-                current.clear();
-            } else current.push_back(c);
-        }
-        add(current);
-    }
-    return Json(out);
-}
-
-std::int64_t wholeField(const Json& body, const char* key, std::int64_t low, std::int64_t high, const char* message)
-{
-    const auto it = body.find(key);
-    if (it == body.end() || !it->is_number_integer()) throw HttpError(400, message);
-    const auto value = wholeNumberIn(*it, low, high);
-    if (!value) throw HttpError(400, message);
-    return *value;
-}
-
-// An optional quantity sent as text ("6", "2.5") or a number; kept as a number. `read`
-// gives none for a text it refuses.
-template <typename Read>
-Json optionalQuantity(const Json& body, const char* key, Read read, const std::string& message)
-{
-    const auto it = body.find(key);
-    if (it == body.end() || it->is_null()) return nullptr;
-    if (!it->is_string() && !it->is_number()) throw HttpError(400, message);
-    const auto text = it->is_string() ? trimmed(it->get<std::string>()) : it->dump();
-    if (text.empty()) return nullptr;
-    if (auto value = read(text)) return Json(*value);
-    throw HttpError(400, message);
-}
-
 } // namespace
 
 std::string newAudienceId(const std::string& name, const Json& taken)
@@ -107,14 +59,14 @@ Json stockGroups(SqliteDb& db, const std::string& workspaceId)
     const auto articles = workspaceArticles(db, workspaceId);
     for (const auto& document : *articles) {
         const auto& article = document->body;
-        const auto group = trimmed(article.value("category", std::string()));
-        if (group.empty()) continue;
+        const auto group = trimmed(storedText(article, "category"));
+        if (group.empty() || !isArticleRecord(article)) continue;
         ++counts[group];
         ++audiencesByGroup[group][audienceOf(article)];
     }
     std::map<std::string, std::string> assigned;
     for (const auto& document : listDocuments(db, workspaceId, kGroupKind))
-        assigned[document.id] = document.body.value("audience", std::string());
+        assigned[document.id] = storedText(document.body, "audience");
     Json groups = Json::array();
     for (const auto& [name, count] : counts) {
         std::string audience = "unclassified";
@@ -132,7 +84,7 @@ Json stockGroups(SqliteDb& db, const std::string& workspaceId)
 std::string groupAudience(SqliteDb& db, const std::string& workspaceId, const std::string& group)
 {
     const auto document = findDocument(db, workspaceId, kGroupKind, group);
-    return document ? document->body.value("audience", std::string("unclassified")) : "unclassified";
+    return document ? storedText(document->body, "audience", "unclassified") : "unclassified";
 }
 
 std::string newArticleId(SqliteDb& db, const std::string& workspaceId)
@@ -145,73 +97,74 @@ std::string newArticleId(SqliteDb& db, const std::string& workspaceId)
     }
 }
 
-bool skuTaken(SqliteDb& db, const std::string& workspaceId, const std::string& sku)
-{
-    const auto wanted = lowered(sku);
-    const auto articles = workspaceArticles(db, workspaceId);
-    return std::any_of(articles->begin(), articles->end(), [&](const DocumentRef& a) {
-        return lowered(trimmed(a->body.value("sku", std::string()))) == wanted;
-    });
-}
+// The fields a new article takes from the short form, each read as every other route reads it;
+// the ones it may leave out, with what it starts with then.
+constexpr const char* kRequiredFields[] = {"name", "sku", "category", "unit", "minQty"};
+const std::pair<const char*, Json> kOptionalFields[] = {{"fabric", ""},       {"sizes", Json::array()},
+                                                        {"colors", Json::array()}, {"packingQuantity", 1},
+                                                        {"setOf", 0},         {"description", ""},
+                                                        {"customFields", Json::object()}};
+// Read only with a base barcode: the rows and their layout belong to it.
+const std::pair<const char*, Json> kBarcodeFields[] = {{"barcodeSplitMode", ""}, {"variantBarcodes", Json::array()}};
 
 // The article record of a new article from the short form's fields. Without `rates`
 // the article starts without a rate or tax; sending either is refused.
-Json newArticle(const Json& body, const std::string& today, bool rates)
+Json newArticle(const Json& body, const std::string& today, const UserRow& user)
 {
-    if (!rates)
-        for (const auto* key : kRateKeys)
-            if (const auto it = body.find(key); it != body.end() && !it->is_null()) throw HttpError(403, kNoRates);
-    const auto name = requiredText(body, "name");
-    const auto sku = requiredText(body, "sku");
-    const auto category = requiredText(body, "category");
-    if (name.empty() || sku.empty() || category.empty())
-        throw HttpError(400, "Article name, code and category are required.");
-    const auto unit = requiredText(body, "unit");
-    if (unit != "piece" && unit != "dozen" && unit != "pack")
-        throw HttpError(400, "The selling unit is piece, dozen or pack.");
-    const auto price = rates ? Json(wholeField(body, "pricePaise", 0, kMaxRatePaise,
-                                               "Enter a price from ₹0 to ₹10,00,000."))
-                             : Json();
-    const auto tax =
-        rates ? Json(wholeField(body, "taxBps", 0, kMaxBasisPoints, "Enter a tax rate from 0 to 100 %.")) : Json();
-    const auto minQty = wholeField(body, "minQty", 1, kMaxQuantity, "Enter a minimum quantity from 1 to 1,000,000.");
-    // A box of no pieces would make every order line of it empty.
-    const auto packing = optionalQuantity(
-        body, "packingQuantity",
-        [](const std::string& text) {
-            auto quantity = decimalText(text, 6, kMaxQuantity);
-            return quantity && quantity->get<double>() > 0 ? quantity : std::nullopt;
-        },
-        "Enter a pieces-per-box quantity above 0 and at most 1,000,000.");
-    const auto setOf = optionalQuantity(body, "setOf", setSizeText, "Enter a whole number from 1 to 999999");
-    const auto barcode = requiredText(body, "barcode");
-    const auto customFields = body.value("customFields", Json::object());
-    if (!customFields.is_object()) throw HttpError(400, "Custom fields must be a JSON object.");
-    for (const auto& [field, value] : customFields.items())
-        if (characters(field) > kMaxShortText || (value.is_string() && characters(value.get<std::string>()) > kMaxLongText))
-            throw HttpError(400, "Keep custom field names to 200 and their values to 4000 characters.");
-    const auto variants = barcode.empty() ? Json::array() : body.value("variantBarcodes", Json::array());
-    if (!variants.is_array()) throw HttpError(400, "Variant barcodes must be a list.");
-    const auto splitMode = barcode.empty() ? Json("") : body.value("barcodeSplitMode", Json(""));
-    if (!splitMode.is_string() || splitMode.get<std::string>().size() > kMaxShortText)
-        throw HttpError(400, "The barcode split mode must be a short text.");
+    const bool rates = holds(user, "catalogue.rates");
+    // A new article takes its audience from its stock group, never from the form.
+    const auto audiences = Json::object();
+    const ArticleFieldChecks checks{user, audiences};
+    const auto sent = [&](const char* key) {
+        const auto it = body.find(key);
+        return it == body.end() || it->is_null() ? nullptr : &*it;
+    };
+    Json fields = Json::object();
+    for (const auto* key : kRateKeys)
+        if (!rates && sent(key)) throw HttpError(403, kNoRates);
+    // What is left out reads as blank, so that each field refuses it in its own words.
+    const auto read = [&](const char* key) { return checkedArticleField(key, sent(key) ? *sent(key) : Json(""), checks); };
+    for (const auto* key : kRequiredFields) fields[key] = read(key);
+    if (rates)
+        for (const auto* key : {"pricePaise", "taxBps"}) fields[key] = read(key);
+    for (const auto& [key, fallback] : kOptionalFields) {
+        const auto* value = sent(key);
+        // A blank pieces per box leaves the article at one piece a box.
+        if (!value || (std::string_view(key) == "packingQuantity" && value->is_string() &&
+                       trimmed(value->get<std::string>()).empty())) {
+            fields[key] = fallback;
+            continue;
+        }
+        auto checked = checkedArticleField(key, *value, checks);
+        // On a new article a custom field without a value is simply not there.
+        if (std::string_view(key) == "customFields")
+            for (auto it = checked.begin(); it != checked.end();) it = it->is_null() ? checked.erase(it) : std::next(it);
+        fields[key] = std::move(checked);
+    }
+    const auto barcode = sent("barcode") ? checkedArticleField("barcode", *sent("barcode"), checks).get<std::string>()
+                                         : std::string();
+    for (const auto& [key, fallback] : kBarcodeFields) {
+        const auto* value = barcode.empty() ? nullptr : sent(key);
+        fields[key] = value ? checkedArticleField(key, *value, checks) : fallback;
+    }
+    const auto& unit = fields["unit"];
 
     Json article{{"id", ""},
-                {"name", name},
-                {"sku", sku},
-                {"category", category},
+                {"name", fields["name"]},
+                {"sku", fields["sku"]},
+                {"category", fields["category"]},
                 {"audience", "unclassified"},
                 {"suggestedAudience", "unclassified"},
-                {"sizes", splitList(body.value("sizes", Json()), "sizes")},
-                {"colors", splitList(body.value("colors", Json()), "colors")},
-                {"fabric", requiredText(body, "fabric")},
-                {"packingQuantity", packing.is_null() ? Json(1) : packing},
-                {"setOf", setOf.is_null() ? Json(0) : setOf},
-                {"description", requiredText(body, "description", kMaxLongText)},
+                {"sizes", fields["sizes"]},
+                {"colors", fields["colors"]},
+                {"fabric", fields["fabric"]},
+                {"packingQuantity", fields["packingQuantity"]},
+                {"setOf", fields["setOf"]},
+                {"description", fields["description"]},
                 {"unit", unit},
-                {"minQty", minQty},
-                {"pricePaise", price},
-                {"taxBps", tax},
+                {"minQty", fields["minQty"]},
+                {"pricePaise", fields.value("pricePaise", Json())},
+                {"taxBps", fields.value("taxBps", Json())},
                 {"taxConfigured", true},
                 // Nothing counted yet: the stock of a new article is unknown, not zero.
                 {"stock", Json{{"status", "unknown"},
@@ -227,10 +180,10 @@ Json newArticle(const Json& body, const std::string& today, bool rates)
                 {"photos", Json::array()},
                 {"photoCount", 0},
                 {"barcode", barcode},
-                {"barcodeSplitMode", splitMode},
+                {"barcodeSplitMode", fields["barcodeSplitMode"]},
                 {"tallyBarcode", ""},
-                {"variantBarcodes", variants},
-                {"customFields", customFields},
+                {"variantBarcodes", fields["variantBarcodes"]},
+                {"customFields", fields["customFields"]},
                 {"note", Json{{"text", ""}, {"pinned", false}, {"revision", 0}}},
                 {"archived", false},
                 {"updatedAt", ""},
@@ -284,8 +237,8 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
                 const auto articles = workspaceArticles(db, user.workspaceId);
                 for (const auto& document : *articles) {
                     const auto& article = document->body;
-                    const auto group = trimmed(article.value("category", std::string()));
-                    if (std::find(groups.begin(), groups.end(), group) == groups.end() ||
+                    const auto group = trimmed(storedText(article, "category"));
+                    if (!isArticleRecord(article) || std::find(groups.begin(), groups.end(), group) == groups.end() ||
                         audienceOf(article) == audience)
                         continue;
                     auto changed = article;
@@ -307,11 +260,12 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
         auto answer = context.store.read([&](SqliteDb& db) {
             std::map<std::string, int> counts;
             const auto articles = workspaceArticles(db, user.workspaceId);
-            for (const auto& article : *articles) ++counts[audienceOf(article->body)];
+            for (const auto& article : *articles)
+                if (isArticleRecord(article->body)) ++counts[audienceOf(article->body)];
             Json custom = Json::array();
             for (const auto& audience : customAudiences(db, user.workspaceId))
                 custom.push_back(Json{{"id", audience.id},
-                                      {"name", audience.body.value("name", audience.id)},
+                                      {"name", storedText(audience.body, "name", audience.id)},
                                       {"count", counts[audience.id]},
                                       {"updatedAt", audience.updatedAt}});
             return Json{{"custom", std::move(custom)}, {"audiences", assignableAudiences(db, user.workspaceId)}};
@@ -349,14 +303,15 @@ void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
     router.add("POST", "/products", catalogueRoute([&context](Call& call) {
         requireRight(call, "catalogue.create", kNoCreate);
         const auto body = call.bodyObject();
-        auto article = newArticle(body, context.today(), holds(call.signedIn(), "catalogue.rates"));
+        auto article = newArticle(body, context.today(), call.signedIn());
         const auto& user = call.signedIn();
         // A retry after a lost answer gets the article it made, not a second one or a "code taken".
         const ReplayKey key{user, "POST /products", bodyRequestId(body)};
         const auto replay = context.store.with([&](SqliteDb& db) {
             return answerOnce(db, key, [&] {
-                if (skuTaken(db, user.workspaceId, article["sku"].get<std::string>()))
-                    throw HttpError(409, "An article with the code " + article["sku"].get<std::string>() + " already exists.");
+                const auto articles = workspaceArticles(db, user.workspaceId);
+                requireOwnSku(*articles, article["sku"].get<std::string>(), "");
+                requireOwnCodes(*articles, article);
                 article["id"] = newArticleId(db, user.workspaceId);
                 const auto audience = groupAudience(db, user.workspaceId, article["category"].get<std::string>());
                 article["audience"] = audience;

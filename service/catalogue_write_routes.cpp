@@ -2,6 +2,7 @@
 
 #include "amounts.h"
 #include "audit.h"
+#include "catalogue_article_fields.h"
 #include "catalogue_store.h"
 #include "field_text.h"
 #include "replays.h"
@@ -26,9 +27,7 @@ constexpr auto kUnknownInSelection = "An article of this selection is no longer 
 constexpr auto kStaleArticle =
     "This article was changed by someone else meanwhile. Close it and open it again to see the latest values.";
 constexpr auto kNoClassify = "Your workspace owner has not allowed you to classify articles.";
-constexpr auto kNoPolicy = "Your workspace owner has not allowed you to change the booking policy.";
 constexpr auto kNoArchive = "Your workspace owner has not allowed you to archive articles.";
-constexpr auto kNoRates = "Your workspace owner has not allowed you to change rates or tax.";
 constexpr std::size_t kMaxSelection = 20000;
 constexpr std::size_t kMaxNoteLength = 4000;
 constexpr std::size_t kMaxReasonLength = 500;
@@ -38,8 +37,6 @@ constexpr std::size_t kMaxPhotoBytes = 2 * 1024 * 1024;
 // The documents of the stock group organiser: {name, audience, updatedAt}.
 constexpr auto kStockGroupKind = "stock_group";
 
-const std::set<std::string, std::less<>> kPolicies{"can_produce", "stock_only", "ask_owner"};
-const std::set<std::string, std::less<>> kUnits{"piece", "dozen", "pack"};
 // What the Tally item master holds; changing one of these stages a write-back.
 const std::set<std::string, std::less<>> kTallyFields{"name",        "sku",        "category", "sizes",
                                                       "colors",      "fabric",     "packingQuantity",
@@ -94,143 +91,12 @@ std::vector<std::string> selection(const Json& list)
     return ids;
 }
 
-std::int64_t wholeNumber(const Json& value, std::int64_t low, std::int64_t high, const std::string& message)
-{
-    if (!value.is_number_integer()) refuse(message);
-    const auto number = wholeNumberIn(value, low, high);
-    if (!number) refuse(message);
-    return *number;
-}
-
-// A text field of an article, bounded before it is trimmed or split.
-std::string articleText(const Json& value, const std::string& key, std::size_t maxCharacters)
-{
-    const auto text = textOf(value, key + " must be text.");
-    return trimmed(boundedText(text, maxCharacters, "Keep " + key + " to " + std::to_string(maxCharacters) +
-                                                         " characters."));
-}
-
-// "S, M ,L" → ["S","M","L"]; a list, or its JSON text, is taken as it is.
-Json listOf(const Json& value, const std::string& key)
-{
-    const std::string message = key + " must be text.";
-    const std::string tooLong = "Keep " + key + " to " + std::to_string(kMaxLongText) + " characters.";
-    Json out = Json::array();
-    if (value.is_array()) {
-        const std::string entryTooLong = "Keep each of " + key + " to " + std::to_string(kMaxShortText) + " characters.";
-        if (value.size() > kMaxShortText) refuse("Keep " + key + " to " + std::to_string(kMaxShortText) + " entries.");
-        for (const auto& entry : value)
-            if (const auto part = trimmed(boundedText(textOf(entry, message), kMaxShortText, entryTooLong)); !part.empty())
-                out.push_back(part);
-        return out;
-    }
-    std::string text = boundedText(textOf(value, message), kMaxLongText, tooLong);
-    // A list shown to the user as its JSON text comes back the same way.
-    if (const auto trimmedText = trimmed(text); trimmedText.starts_with('[') && jsonShapeProblem(trimmedText).empty()) {
-        const auto parsed = Json::parse(trimmedText, nullptr, false);
-        if (parsed.is_array() && std::all_of(parsed.begin(), parsed.end(), [](const Json& e) { return e.is_string(); }))
-            return listOf(parsed, key);
-    }
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const auto end = std::min(text.find(',', start), text.size());
-        if (const auto part = trimmed(text.substr(start, end - start)); !part.empty()) out.push_back(part);
-        start = end + 1;
-    }
-    return out;
-}
-
-// A decimal count given as text ("12", "12.5") or a number, stored as a number.
-Json packing(const Json& value)
-{
-    const std::string message = "Enter a valid numeric pieces per box.";
-    const std::string tooMany = "Enter at most " + std::to_string(kMaxQuantity) + " pieces per box.";
-    if (value.is_number()) {
-        if (value.get<double>() < 0) refuse(message);
-        const auto number = boundedNumber(value, kMaxQuantity);
-        if (!number) refuse(tooMany);
-        return *number;
-    }
-    const auto text = trimmed(textOf(value, message));
-    if (const auto number = decimalText(text, 6, kMaxQuantity)) return *number;
-    refuse(looksDecimal(text, 6) ? tooMany : message);
-}
-
-// Empty text clears the set size (0, as a single piece).
-Json setSize(const Json& value)
-{
-    const std::string message = "Enter a whole number 1–999999 for Set of (or clear it).";
-    if (value.is_number_integer()) return wholeNumber(value, 1, kMaxSetSize, message);
-    const auto text = trimmed(textOf(value, message));
-    if (text.empty()) return 0;
-    const auto size = setSizeText(text);
-    if (!size) refuse(message);
-    return *size;
-}
-
 struct FieldChecks
 {
     const UserRow& user;
     const std::set<std::string, std::less<>>& allowed;
     const Json& audiences; // key → label of what an article may be assigned
 };
-
-// One checked value of an edit, ready to be put on every article it applies to.
-Json checkedField(const std::string& key, const Json& value, const FieldChecks& checks)
-{
-    // The client hides rate and tax without catalogue.rates; a request that sends them anyway is refused.
-    if (std::find(std::begin(kRateKeys), std::end(kRateKeys), key) != std::end(kRateKeys) &&
-        !holds(checks.user, "catalogue.rates"))
-        refuse(kNoRates, 403);
-    if (key == "name" || key == "category") {
-        const auto text = articleText(value, key, kMaxShortText);
-        if (text.empty()) refuse(key == "name" ? "Enter the article name." : "Enter a group/category.");
-        return text;
-    }
-    if (key == "sku" || key == "fabric") return articleText(value, key, kMaxShortText);
-    if (key == "description") return articleText(value, key, kMaxLongText);
-    if (key == "sizes" || key == "colors") return listOf(value, key);
-    if (key == "packingQuantity") return packing(value);
-    if (key == "setOf") return setSize(value);
-    if (key == "unit") {
-        const auto unit = textOf(value, "Choose piece, dozen or pack as the selling unit.");
-        if (!kUnits.contains(unit)) refuse("Choose piece, dozen or pack as the selling unit.");
-        return unit;
-    }
-    if (key == "minQty") return wholeNumber(value, 1, 10000, "Enter a valid minimum quantity (1–10000).");
-    if (key == "taxBps") return wholeNumber(value, 0, kMaxBasisPoints, "Enter a tax rate between 0% and 100%.");
-    if (key == "pricePaise") return wholeNumber(value, 1, kMaxRatePaise, "Enter a positive rate above ₹0.01.");
-    if (key == "priceAdjustPercent") {
-        const std::string message = "Enter a rate % adjustment between -99 and +1000.";
-        if (!value.is_number() || value.get<double>() < -99 || value.get<double>() > 1000) refuse(message);
-        return value;
-    }
-    if (key == "audience") {
-        if (!holds(checks.user, "catalogue.classify")) refuse(kNoClassify, 403);
-        const auto audience = textOf(value, "Select a visibility category.");
-        if (!checks.audiences.contains(audience)) refuse("Select a visibility category.");
-        return audience;
-    }
-    if (key == "availabilityPolicy") {
-        if (!holds(checks.user, "catalogue.availability_policy")) refuse(kNoPolicy, 403);
-        const auto policy = textOf(value, "Choose a booking availability policy.");
-        if (!kPolicies.contains(policy)) refuse("Choose a booking availability policy.");
-        return policy;
-    }
-    if (key == "archived") {
-        if (!holds(checks.user, "catalogue.archive")) refuse(kNoArchive, 403);
-        if (!value.is_boolean()) refuse("archived must be true or false.");
-        return value;
-    }
-    // customFields: values merged key by key; null removes one.
-    if (!value.is_object()) refuse("customFields must be an object.");
-    for (const auto& [name, entry] : value.items()) {
-        if (name.empty() || entry.is_object()) refuse("Custom field values must be plain values.");
-        if (characters(name) > kMaxShortText || (entry.is_string() && characters(entry.get<std::string>()) > kMaxLongText))
-            refuse("Keep custom field names to 200 and their values to 4000 characters.");
-    }
-    return value;
-}
 
 using Changes = std::vector<std::pair<std::string, Json>>;
 
@@ -243,7 +109,7 @@ Changes checkedFields(const Json& body, const FieldChecks& checks)
     Changes changes;
     for (const auto& [key, value] : fields->items()) {
         if (!checks.allowed.contains(key)) refuse("The field " + key + " cannot be changed here.");
-        changes.emplace_back(key, checkedField(key, value, checks));
+        changes.emplace_back(key, checkedArticleField(key, value, ArticleFieldChecks{checks.user, checks.audiences}));
     }
     if (changes.empty()) refuse("Tick at least one attribute to update.");
     return changes;
@@ -295,14 +161,17 @@ Json tallyWrite(bool deferred, const std::string& now)
 
 // ---- articles --------------------------------------------------------------------------------
 
+// The article as a write changes it: a stored field of the wrong kind is left off, so that the
+// save stores the record whole again; a record that is no article is not there.
 Document articleOrFail(SqliteDb& db, const std::string& workspaceId, const std::string& id, const char* message)
 {
     auto found = loadArticle(db, workspaceId, id);
-    if (!found) refuse(message, 404);
+    if (!found || !isArticleRecord(found->body)) refuse(message, 404);
+    found->body = readableArticle(std::move(found->body));
     return std::move(*found);
 }
 
-std::string articleName(const Json& article) { return article.value("name", article.value("id", std::string())); }
+std::string articleName(const Json& article) { return storedText(article, "name", storedText(article, "id")); }
 
 std::string countText(std::size_t count, const char* one)
 {
@@ -463,6 +332,8 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
                 const auto audiences = assignableAudiences(db, user.workspaceId);
                 const auto changes = checkedFields(body, FieldChecks{user, kEditFields, audiences});
                 auto article = articleOrFail(db, user.workspaceId, id, kUnknownArticle).body;
+                for (const auto& [key, value] : changes)
+                    if (key == "sku") requireOwnSku(*workspaceArticles(db, user.workspaceId), value.get<std::string>(), id);
                 if (sentStamp != body.end() && sentStamp->is_string() &&
                     sentStamp->get<std::string>() != article.value("updatedAt", std::string()))
                     refuse(kStaleArticle, 409);
@@ -734,7 +605,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             std::vector<Json> moving;
             const auto articles = workspaceArticles(db, user.workspaceId);
             for (const auto& article : *articles)
-                if (audienceOf(article->body) == id) moving.push_back(article->body);
+                if (isArticleRecord(article->body) && audienceOf(article->body) == id) moving.push_back(article->body);
             // The count the owner confirmed must still be the number of articles that move.
             if (const auto count = body.find("count");
                 count != body.end() && count->is_number_integer() && count->get<std::size_t>() != moving.size())
@@ -747,7 +618,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             }
             // Stock groups that hand this audience to their new articles hand on the replacement.
             for (auto group : listDocuments(db, user.workspaceId, kStockGroupKind))
-                if (group.body.value("audience", std::string()) == id) {
+                if (storedText(group.body, "audience") == id) {
                     group.body["audience"] = replacement;
                     group.body["updatedAt"] = now;
                     putDocument(db, user.workspaceId, kStockGroupKind, group.id, group.body, now);
@@ -755,7 +626,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
             deleteDocument(db, user.workspaceId, kAudienceKind, id);
             moveRevision(db, user.workspaceId);
             recordAudit(db, user.workspaceId, &user, "catalogue.audience_deleted",
-                        audience->body.value("name", id) + " · " + countText(moving.size(), "article"));
+                        storedText(audience->body, "name", id) + " · " + countText(moving.size(), "article"));
             transaction.commit();
             return moving.size();
         });

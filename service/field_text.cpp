@@ -19,7 +19,7 @@ std::size_t characters(std::string_view utf8)
     return std::size_t(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-const std::string& boundedText(const std::string& text, std::size_t maxCharacters, const std::string& message)
+std::string boundedText(std::string text, std::size_t maxCharacters, const std::string& message)
 {
     if (characters(text) > maxCharacters) throw HttpError(400, message);
     return text;

@@ -15,8 +15,9 @@ constexpr std::size_t kMaxLongText = 4000;
 
 // Characters, not bytes: a text in Hindi may hold as many letters as one in English.
 [[nodiscard]] std::size_t characters(std::string_view utf8);
-// `text` when it holds at most `maxCharacters`; else HttpError 400 with `message`.
-const std::string& boundedText(const std::string& text, std::size_t maxCharacters, const std::string& message);
+// `text` when it holds at most `maxCharacters`; else HttpError 400 with `message`. Given and
+// returned by value: callers pass temporaries and loop over the result.
+std::string boundedText(std::string text, std::size_t maxCharacters, const std::string& message);
 
 // "YYYY-MM-DD" naming a day of the calendar.
 [[nodiscard]] bool isCalendarDate(std::string_view text);

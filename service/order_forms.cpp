@@ -1,6 +1,7 @@
 #include "order_forms.h"
 
 #include "amounts.h"
+#include "catalogue_article_fields.h"
 #include "field_rules.h"
 #include "field_text.h"
 #include "http_call.h"
@@ -358,7 +359,7 @@ StockFigures stockFigures(const Json& article, double reserved)
     StockFigures out;
     out.reserved = reserved;
     const auto stock = article.find("stock");
-    if (stock != article.end() && stock->is_object() && stock->value("status", "") != "unknown") {
+    if (stock != article.end() && stock->is_object() && storedText(*stock, "status") != "unknown") {
         const auto balance = stock->find("balance");
         if (balance != stock->end() && balance->is_number()) out.tally = balance->get<double>();
     }
@@ -387,10 +388,10 @@ Json pricedOrder(const OrderFormRequest& form, const Json& customer, const std::
         if ((stock.tally && *stock.tally <= 0) || (stock.net && *stock.net <= 0)) ++zeroStock;
         Json saved{{"id", "line-" + std::to_string(i + 1)},
                    {"productId", line.productId},
-                   {"name", article.value("name", "")},
-                   {"sku", article.value("sku", "")},
+                   {"name", storedText(article, "name")},
+                   {"sku", storedText(article, "sku")},
                    {"barcode", line.barcode},
-                   {"category", article.value("category", "")},
+                   {"category", storedText(article, "category")},
                    {"size", line.size},
                    {"color", line.color},
                    {"variant", variantLabel(line.size, line.color)},
@@ -407,7 +408,7 @@ Json pricedOrder(const OrderFormRequest& form, const Json& customer, const std::
                    {"taxBps", price.taxBps},
                    {"expectedTaxBps", price.taxBps},
                    {"lineNote", line.lineNote},
-                   {"availabilityPolicy", article.value("availabilityPolicy", "can_produce")},
+                   {"availabilityPolicy", storedText(article, "availabilityPolicy", "can_produce")},
                    {"tallyStockAtOrder", figure(stock.tally)},
                    {"reservedAtOrder", stock.reserved},
                    {"netAvailableAtOrder", figure(stock.net)},

@@ -2,6 +2,7 @@
 
 #include "amounts.h"
 #include "audit.h"
+#include "catalogue_article_fields.h"
 #include "catalogue_store.h"
 #include "customer_visibility.h"
 #include "field_rules.h"
@@ -62,7 +63,7 @@ std::string searchable(const Json& article)
 {
     std::string text;
     for (const auto* key : {"name", "sku", "category", "barcode", "fabric"})
-        text += article.value(key, "") + "\n";
+        text += storedText(article, key) + "\n";
     for (const auto* key : {"sizes", "colors"})
         if (const auto it = article.find(key); it != article.end() && it->is_array())
             for (const auto& value : *it)
@@ -76,9 +77,9 @@ std::optional<Json> scanMatch(const Json& article, const std::string& code)
 {
     if (const auto rows = article.find("variantBarcodes"); rows != article.end() && rows->is_array())
         for (const auto& row : *rows)
-            if (row.is_object() && lowered(trimmed(row.value("code", ""))) == code) return row;
+            if (row.is_object() && lowered(trimmed(storedText(row, "code"))) == code) return row;
     for (const auto* key : {"barcode", "tallyBarcode", "sku"}) {
-        const auto own = lowered(trimmed(article.value(key, "")));
+        const auto own = lowered(trimmed(storedText(article, key)));
         if (own.empty()) continue;
         if (own == code) return Json(nullptr);
         if (code.size() > own.size() && code.starts_with(own) && std::string("-_/ ").find(code[own.size()]) != std::string::npos)
@@ -125,12 +126,13 @@ struct LookupIndex
 LookupEntryRef lookupEntry(const Json& article)
 {
     auto entry = std::make_shared<LookupEntry>();
-    entry->archived = article.value("archived", false);
+    // A record that is no article is passed over like an archived one.
+    entry->archived = !isArticleRecord(article) || storedFlag(article, "archived");
+    if (entry->archived) return entry;
     entry->searchable = searchable(article);
     if (const auto rows = article.find("variantBarcodes"); rows != article.end() && rows->is_array())
-        for (const auto& row : *rows)
-            if (row.is_object()) entry->codes.push_back(lowered(trimmed(row.value("code", ""))));
-    for (const auto* key : {"barcode", "tallyBarcode", "sku"}) entry->codes.push_back(lowered(trimmed(article.value(key, ""))));
+        for (const auto& row : *rows) entry->codes.push_back(lowered(trimmed(storedText(row, "code"))));
+    for (const auto* key : {"barcode", "tallyBarcode", "sku"}) entry->codes.push_back(lowered(trimmed(storedText(article, key))));
     return entry;
 }
 
@@ -172,9 +174,11 @@ Json orderArticles(SqliteDb& db, const UserRow& user, const std::vector<const Js
 {
     const auto reserved = reservedStock(db, user.workspaceId);
     Json items = Json::array();
-    for (const auto* article : articles) {
-        const auto held = reserved.find(article->value("id", ""));
-        items.push_back(orderArticle(*article, user, held == reserved.end() ? 0.0 : held->second));
+    for (const auto* stored : articles) {
+        // Handed on without what a spoiled record's fields cannot hold.
+        const auto article = readableArticle(*stored);
+        const auto held = reserved.find(storedText(article, "id"));
+        items.push_back(orderArticle(article, user, held == reserved.end() ? 0.0 : held->second));
     }
     return items;
 }
@@ -538,11 +542,11 @@ void customerContext(Call& call, ServiceContext& context)
             std::vector<const Json*> newest;
             for (const auto& document : *articles)
                 if (const auto& article = document->body;
-                    !article.value("archived", false) && !ordered.count(article.value("id", "")) &&
-                    (brands.count(lowered(article.value("category", ""))) || brands.count(lowered(article.value("brand", "")))))
+                    isArticleRecord(article) && !storedFlag(article, "archived") && !ordered.count(storedText(article, "id")) &&
+                    (brands.count(lowered(storedText(article, "category"))) || brands.count(lowered(storedText(article, "brand")))))
                     newest.push_back(&article);
             std::stable_sort(newest.begin(), newest.end(), [](const Json* a, const Json* b) {
-                return a->value("updatedAt", "") > b->value("updatedAt", "");
+                return storedText(*a, "updatedAt") > storedText(*b, "updatedAt");
             });
             if (newest.size() > kNewArrivals) newest.resize(kNewArrivals);
             arrivals = orderArticles(db, user, newest);

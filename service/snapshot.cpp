@@ -1,6 +1,7 @@
 #include "snapshot.h"
 
 #include "article_view.h"
+#include "catalogue_article_fields.h"
 #include "catalogue_store.h"
 #include "customer_directory.h"
 #include "customer_view.h"
@@ -211,6 +212,9 @@ struct Chunk
 };
 using ChunkRef = std::shared_ptr<const Chunk>;
 
+// An active article; a record that is no article is left out rather than spoil the list.
+bool listedArticle(const Json& record) { return isArticleRecord(record) && !storedFlag(record, "archived"); }
+
 std::vector<ChunkRef> productChunks(const Collection& articles, const Shape& shape, const std::vector<ChunkRef>& before)
 {
     std::vector<ChunkRef> out;
@@ -218,7 +222,7 @@ std::vector<ChunkRef> productChunks(const Collection& articles, const Shape& sha
     const auto& items = articles.items();
     // A run holds the list's first product when no article before it is shown.
     std::size_t firstShown = 0;
-    while (firstShown < items.size() && items[firstShown]->body.value("archived", false)) ++firstShown;
+    while (firstShown < items.size() && !listedArticle(items[firstShown]->body)) ++firstShown;
     std::vector<std::shared_ptr<Chunk>> made;
     for (std::size_t from = 0; from < items.size(); from += kChunkArticles) {
         const auto to = std::min(items.size(), from + kChunkArticles);
@@ -241,7 +245,7 @@ std::vector<ChunkRef> productChunks(const Collection& articles, const Shape& sha
         std::string text;
         bool first = chunk.leading;
         for (const auto& article : chunk.articles)
-            if (!article->body.value("archived", false)) {
+            if (listedArticle(article->body)) {
                 if (!first) text += ',';
                 first = false;
                 text += dumped(articleSummary(article->body, shape.articles));
