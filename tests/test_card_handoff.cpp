@@ -21,7 +21,8 @@
 namespace {
 
 constexpr auto kChannel = "corvelo/catalogue-share";
-constexpr auto kUpdate = "Install the latest Nabru Windows update to share the prepared cards. Your files remain saved.";
+// This desktop is not Windows: the texts that name the desktop say "your desktop".
+constexpr auto kUpdate = "Install the latest Nabru update to share the prepared cards. Your files remain saved.";
 constexpr auto kBatchSize = "Choose between 1 and 50 articles for a Desktop sharing batch.";
 constexpr auto kInvalidOrder = "Invalid article order. Review the sharing selection again.";
 constexpr auto kMissingCard = "A prepared card is missing. Prepare the sharing package again.";
@@ -211,7 +212,7 @@ private slots:
         const auto over = settle(catalogueCardFiles(folder(), articles));
         QVERIFY(over.done && !over.value);
         QCOMPARE(over.message(),
-                 QString("This batch has 651 cards, more than the 650 Windows can share at once. Tick fewer photos per "
+                 QString("This batch has 651 cards, more than the 650 your desktop can share at once. Tick fewer photos per "
                          "article or choose a smaller \"Items per batch\", then prepare the batch again."));
     }
 
@@ -231,7 +232,7 @@ private slots:
         touch(at(QStringLiteral("02-51-card.png")));
         const auto over = settle(catalogueCardFiles(folder(), articles));
         QVERIFY(over.done && !over.value);
-        QCOMPARE(over.message(), QString("Article 02 has 51 photos ticked, more than the 50 Windows can share for one "
+        QCOMPARE(over.message(), QString("Article 02 has 51 photos ticked, more than the 50 your desktop can share for one "
                                          "article. Tick fewer of its photos, then prepare the batch again."));
     }
 
@@ -240,15 +241,15 @@ private slots:
         QTest::addColumn<QString>("kind");     // "value", "error" or "not implemented"
         QTest::addColumn<QString>("value");    // the value's JSON, or the error's message ("-" for none)
         QTest::addColumn<QString>("message");  // empty: success
-        const QString notTrue = QStringLiteral("Windows could not prepare the sharing selection.");
-        const QString noMessage = QStringLiteral("Windows sharing is unavailable. Open the sharing folder instead.");
+        const QString notTrue = QStringLiteral("Your desktop could not prepare the sharing selection.");
+        const QString noMessage = QStringLiteral("Sharing from your desktop is unavailable. Open the sharing folder instead.");
         QTest::newRow("true") << "value" << "true" << "";
         QTest::newRow("false") << "value" << "false" << notTrue;
         QTest::newRow("null") << "value" << "null" << notTrue;
         QTest::newRow("text true") << "value" << "\"true\"" << notTrue;
         QTest::newRow("one") << "value" << "1" << notTrue;
         QTest::newRow("a map") << "value" << "{\"ok\":true}" << notTrue;
-        QTest::newRow("error with its message") << "error" << "Windows could not prepare sharing." << "Windows could not prepare sharing.";
+        QTest::newRow("error with its message") << "error" << "Your desktop could not prepare sharing." << "Your desktop could not prepare sharing.";
         QTest::newRow("error without message") << "error" << "-" << noMessage;
         QTest::newRow("error with a blank message") << "error" << " " << noMessage;
         QTest::newRow("not implemented") << "not implemented" << "" << kUpdate;
@@ -419,7 +420,8 @@ private slots:
         const auto outcome = settle(openCatalogueChat(QStringLiteral("+91 98123-45678"), text, web));
         QVERIFY2(outcome.ok(), qPrintable(outcome.message()));
         QCOMPARE(opened.size(), 1);
-        QCOMPARE(opened[0].toString(QUrl::FullyEncoded), catalogueChatUri(QStringLiteral("919812345678"), text, web));
+        // This desktop would swallow the program's link: the web chat goes to the browser either way.
+        QCOMPARE(opened[0].toString(QUrl::FullyEncoded), catalogueChatUri(QStringLiteral("919812345678"), text, true));
     }
 
     void aRefusedChatAndABadNumber()

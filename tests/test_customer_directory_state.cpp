@@ -435,6 +435,31 @@ private slots:
         QCOMPARE(idsOf(state->items()), QStringList{"m"});
     }
 
+    // Follow-ups and the chooser have no customers of this computer to show in place of a list the
+    // answer lacks: they say only that it could not be loaded, and Retry asks again.
+    void aMalformedAnswerWithNothingToShowSaysOnlyThatItFailed_data()
+    {
+        QTest::addColumn<bool>("followUps");
+        QTest::newRow("follow-ups") << true;
+        QTest::newRow("chooser") << false;
+    }
+    void aMalformedAnswerWithNothingToShowSaysOnlyThatItFailed()
+    {
+        QFETCH(bool, followUps);
+        m_answer = [](const ReceivedRequest&, int n) {
+            return n == 0 ? ScriptedAnswer::json(200, R"({"total":5})") : ScriptedAnswer::json(200, page(0, 3, 3));
+        };
+        CustomerDirectoryParameters parameters;
+        parameters.followUpMode = followUps;
+        auto state = make(parameters);
+        openAndSettle(*state);
+        QCOMPARE(state->error().value_or(QString()), QStringLiteral("The customer list could not be loaded. Press Retry to ask again."));
+        QVERIFY(state->items().empty());
+        state->retry();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading() && state->items().size() == 3, kPatienceMs);
+        QVERIFY(!state->error());
+    }
+
     void followUpWindowsOfTheLocalFallback_data()
     {
         QTest::addColumn<QString>("window");
@@ -577,6 +602,45 @@ private slots:
         QCOMPARE(textAt(state->selectedRecords()[QStringLiteral("c0")], "company"), QStringLiteral("Shop 0 renamed"));
         state->clearSelection();
         QVERIFY(state->selectedIds().isEmpty());
+    }
+
+    // The service takes at most 1,000 ids in a bulk request: ticks and whole pages stop there, with
+    // a notice, and a place freed by an untick can be taken again.
+    void selectionStopsAtTheBulkLimit()
+    {
+        m_answer = [](const ReceivedRequest& request, int) {
+            const int at = sentQuery(request).section(QStringLiteral("page="), 1).toInt();
+            return ScriptedAnswer::json(200, page(at * 100, 100, 1150));
+        };
+        auto state = make(ownerParameters());
+        openAndSettle(*state);
+        state->setSelected(QStringLiteral("c5"), state->items()[5], true);
+        for (int pageShown = 0; pageShown < 10; ++pageShown) {
+            if (pageShown > 0) {
+                state->nextPage();
+                QTRY_VERIFY_WITH_TIMEOUT(!state->loading() && state->page() == pageShown, kPatienceMs);
+            }
+            state->selectPage();
+        }
+        QCOMPARE(state->selectedIds().size(), 1000);
+        QVERIFY(m_toasts.isEmpty());
+
+        state->nextPage();
+        QTRY_VERIFY_WITH_TIMEOUT(!state->loading() && state->page() == 10, kPatienceMs);
+        state->selectPage();
+        QCOMPARE(state->selectedIds().size(), 1000);
+        QVERIFY(!state->isSelected(QStringLiteral("c1000")));
+        QCOMPARE(m_toasts, QStringList{"Select at most 1,000 customers at a time."});
+        state->setSelected(QStringLiteral("c1001"), state->items()[1], true);
+        QCOMPARE(state->selectedIds().size(), 1000);
+        QVERIFY(!state->isSelected(QStringLiteral("c1001")));
+        QCOMPARE(m_toasts.size(), 2);
+
+        state->setSelected(QStringLiteral("c5"), Json(), false);
+        state->setSelected(QStringLiteral("c1001"), state->items()[1], true);
+        QVERIFY(state->isSelected(QStringLiteral("c1001")));
+        QCOMPARE(state->selectedIds().size(), 1000);
+        QCOMPARE(m_toasts.size(), 2);
     }
 
     void workspaceChangesReloadTheShownPage()

@@ -537,6 +537,68 @@ private slots:
         QCOMPARE(view->findChildren<Panel*>("customer-row").size(), 3);
     }
 
+    // Follow-ups and the chooser have nothing of this computer's to show for an answer without a
+    // list: the failure says only that, beside Retry.
+    void aMalformedAnswerSaysOnlyThatTheListFailed_data()
+    {
+        QTest::addColumn<bool>("followUps");
+        QTest::newRow("follow-ups") << true;
+        QTest::newRow("chooser") << false;
+    }
+    void aMalformedAnswerSaysOnlyThatTheListFailed()
+    {
+        QFETCH(bool, followUps);
+        m_answer = [](const ReceivedRequest&, int n) {
+            return n == 0 ? ScriptedAnswer::json(200, R"({"total":7})") : ScriptedAnswer::json(200, answer(0, 7, 7, kFacets));
+        };
+        CustomerDirectoryParameters parameters;
+        parameters.api = m_api.get();
+        parameters.followUpMode = followUps;
+        parameters.onOpen = [](Json) -> QCoro::Task<void> { co_return; };
+        CustomerDirectoryView* view = show(parameters, 900);
+        settleView(view);
+        QVERIFY(shown<QWidget>(view, "directory-error"));
+        QCOMPARE(view->findChild<QLabel*>("directory-error-text")->text(),
+                 QStringLiteral("The customer list could not be loaded. Press Retry to ask again."));
+        QVERIFY(view->findChildren<Panel*>("customer-row").isEmpty());
+        QVERIFY(!shown<QLabel>(view, "directory-empty"));
+        const QString name = followUps ? QStringLiteral("customer_follow_ups_not_loaded") : QStringLiteral("customer_chooser_not_loaded");
+        shot(name + QStringLiteral("_900"));
+        m_window->resize(1400, 900);
+        shot(name + QStringLiteral("_1400"));
+        shown<QPushButton>(view, "directory-retry")->click();
+        settleView(view);
+        QVERIFY(!shown<QWidget>(view, "directory-error"));
+        QCOMPARE(view->findChildren<Panel*>("customer-row").size(), 7);
+    }
+
+    // A tick beyond the 1,000 the service takes at once stays off, and says why.
+    void aTickPastTheBulkLimitStaysOffWithANotice()
+    {
+        m_answer = [](const ReceivedRequest& request, int) {
+            const int at = QString::fromUtf8(request.target).section(QStringLiteral("page="), 1).toInt();
+            return ScriptedAnswer::json(200, answer(at * 100, 100, 1100, kFacets));
+        };
+        CustomerDirectoryView* view = show(customersSection(), 900);
+        settleView(view);
+        for (int page = 0; page < 10; ++page) {
+            shown<QPushButton>(view, "directory-select-page")->click();
+            shown<QPushButton>(view, "directory-next")->click();
+            settleView(view);
+        }
+        QCOMPARE(view->state().selectedIds().size(), 1000);
+        QCheckBox* tick = view->findChildren<QCheckBox*>("customer-tick")[0];
+        tick->click();
+        QVERIFY(!tick->isChecked());
+        QCOMPARE(view->state().selectedIds().size(), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(ToastQueue::of(m_window.get())->current(),
+                                  QStringLiteral("Select at most 1,000 customers at a time."), kPatienceMs);
+        QCOMPARE(shown<QPushButton>(view, "directory-delete")->text(), QStringLiteral("Delete (1000)"));
+        shot(QStringLiteral("customer_directory_selection_limit_900"));
+        m_window->resize(1400, 900);
+        shot(QStringLiteral("customer_directory_selection_limit_1400"));
+    }
+
     void tappingARowOpensItAndReloads()
     {
         QStringList opened;

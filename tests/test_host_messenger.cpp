@@ -15,10 +15,10 @@
 namespace {
 
 constexpr auto kChannel = "corvelo/catalogue-share";
-constexpr auto kUpdate = "Install the latest Nabru Windows update to share the prepared cards. Your files remain saved.";
-constexpr auto kNoMessage = "Windows sharing is unavailable. Open the sharing folder instead.";
+constexpr auto kUpdate = "Install the latest Nabru update to share the prepared cards. Your files remain saved.";
+constexpr auto kNoMessage = "Sharing from your desktop is unavailable. Open the sharing folder instead.";
 constexpr auto kShareUnavailable =
-    "Windows could not prepare sharing. Use Copy all cards, open the customer chat and paste, or open the sharing folder.";
+    "Your desktop could not prepare sharing. Use Copy all cards, open the customer chat and paste, or open the sharing folder.";
 
 QByteArray bytes(std::initializer_list<int> values)
 {
@@ -223,7 +223,7 @@ private slots:
         QTest::newRow("not implemented") << QByteArray() << QString(kUpdate);
         QTest::newRow("unreadable") << bytes({0, 99}) << QString(kNoMessage);
         QTest::newRow("false") << method_codec::encodeSuccess(false)
-                               << QStringLiteral("Windows could not prepare the sharing selection.");
+                               << QStringLiteral("Your desktop could not prepare the sharing selection.");
     }
 
     void theHostsAnswersBecomeTheUsersMessages()

@@ -16,7 +16,7 @@
 namespace {
 
 constexpr auto kShareUnavailable =
-    "Windows could not prepare sharing. Use Copy all cards, open the customer chat and paste, or open the sharing folder.";
+    "Your desktop could not prepare sharing. Use Copy all cards, open the customer chat and paste, or open the sharing folder.";
 
 struct HostRun
 {

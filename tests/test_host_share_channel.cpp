@@ -156,7 +156,7 @@ private slots:
         QVERIFY(!envelope->success);
         QCOMPARE(envelope->code, QStringLiteral("share_unavailable"));
         QCOMPARE(envelope->message, std::optional<QString>(QStringLiteral(
-                                        "Windows could not prepare sharing. Use Copy all cards, open the customer "
+                                        "Your desktop could not prepare sharing. Use Copy all cards, open the customer "
                                         "chat and paste, or open the sharing folder.")));
         QVERIFY(!envelope->details.isValid());
         expectClipboardUnchanged();

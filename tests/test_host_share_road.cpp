@@ -19,7 +19,7 @@
 namespace {
 
 constexpr auto kShareUnavailable =
-    "Windows could not prepare sharing. Use Copy all cards, open the customer chat and paste, or open the sharing folder.";
+    "Your desktop could not prepare sharing. Use Copy all cards, open the customer chat and paste, or open the sharing folder.";
 
 // The card files of a batch, as the sharing side numbers them.
 Json article(int number, int photos)

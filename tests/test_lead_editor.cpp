@@ -21,6 +21,7 @@
 #include "test_kit_support.h"
 
 #include <QCheckBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -248,6 +249,55 @@ private slots:
         QTest::newRow("value negative") << "1234.56" << "30" << "-5" << "" << "Enter a positive amount with at most two decimals.";
         QTest::newRow("value three decimals") << "1234.56" << "30" << "12.345" << "" << "Enter a positive amount with at most two decimals.";
         QTest::newRow("limit bad") << "12a" << "30" << "1" << "" << "Enter a positive amount with at most two decimals.";
+    }
+
+    // With no staff chosen, the button says who sees the customer: the owner reading it and, when
+    // someone else created it, that person by name; never a shortcut mark in place of a "&".
+    void sharingNamesWhoSeesAPrivateCustomer_data()
+    {
+        QTest::addColumn<QString>("addedBy");      // empty: a new customer
+        QTest::addColumn<QString>("addedByName");
+        QTest::addColumn<QString>("shown");
+        const QString owned = QStringLiteral("Visible to: you, the owner and creator (tap to share with staff)");
+        QTest::newRow("new") << "" << "" << owned;
+        QTest::newRow("the owner's") << "__owner__" << "" << owned;
+        QTest::newRow("the owner by id") << "u-own" << "" << owned;
+        QTest::newRow("a teammate's") << "u-ravi" << ""
+                                      << "Visible to: you and Ravi, who created it (tap to share with staff)";
+        QTest::newRow("a former teammate's") << "u-old" << ""
+                                             << "Visible to: you and Old hand, who created it (tap to share with staff)";
+        QTest::newRow("named on the record") << "u-gone" << "Sunita & Co"
+                                             << "Visible to: you and Sunita & Co, who created it (tap to share with staff)";
+        QTest::newRow("unknown") << "u-gone" << ""
+                                 << "Visible to: you and the staff member, who created it (tap to share with staff)";
+    }
+    void sharingNamesWhoSeesAPrivateCustomer()
+    {
+        QFETCH(QString, addedBy);
+        QFETCH(QString, addedByName);
+        QFETCH(QString, shown);
+        openDialogWindow({1400, 1000}, kOwner);
+        scriptService();
+        std::optional<Json> record;
+        if (!addedBy.isEmpty()) {
+            record = jsonLiteral(kStored);
+            (*record)["sharedWithUserIds"] = Json::array();
+            (*record)["addedBy"] = us(addedBy);
+            if (!addedByName.isEmpty()) (*record)["addedByName"] = us(addedByName);
+        }
+        LeadEditor* editor = open(record);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->sharingButton()->isHidden(), kPatienceMs);
+        const QString text = editor->sharingButton()->text();
+        QVERIFY2(QKeySequence::mnemonic(text).isEmpty(), qPrintable(text));
+        QCOMPARE(QString(text).replace(QStringLiteral("&&"), QStringLiteral("&")), shown);
+        if (addedBy == QLatin1String("u-ravi")) {
+            editor->bodyArea()->ensureWidgetVisible(editor->sharingButton());
+            dialogShot(*editor, QStringLiteral("lead-editor-visible-to-1400"));
+            m_window->resize(900, 1000);
+            QTRY_VERIFY(editor->bodyArea()->widget()->width() < 900);
+            editor->bodyArea()->ensureWidgetVisible(editor->sharingButton());
+            dialogShot(*editor, QStringLiteral("lead-editor-visible-to-900"));
+        }
     }
 
     void amountsAndDays()

@@ -1,13 +1,15 @@
 // The recipient picker as a real widget against a scripted service: the list request's exact
 // query, saved filters restored and saved, answers overtaken by typing ignored, pages merged
-// without repeats, the total's fallback, single choice, the limit of 1000 beside the number menu,
-// the selected-only view, the second number's choices, "Retry", the filter chooser and pictures.
+// without repeats, the total's fallback, single choice, the limit of 1000 on ticks and the number
+// menu alike, the selected-only view, the second number's choices, "Retry", the filter chooser and
+// pictures.
 #include "api/filter_store.h"
 #include "api/record_reader.h"
 #include "customers/profile_value_chooser.h"
 #include "kit/kit_clamped_text.h"
 #include "kit/kit_field_frame.h"
 #include "kit/kit_forms.h"
+#include "kit/kit_toast.h"
 #include "kit/motion.h"
 #include "kit/theme.h"
 #include "sharing/recipient_picker.h"
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -408,24 +411,37 @@ private slots:
         QCOMPARE(idsOf(m_chosen), QStringList{"c1"});
     }
 
-    // At 1000 a tick adds nothing; the number menu still adds the customer.
-    void theLimitOfAThousandStopsTicksButNotTheNumberMenu()
+    // At 1,000 neither a tick nor the number menu adds a customer, and both say why; the menu
+    // still changes the number of one already chosen.
+    void theLimitOfAThousandHoldsOnTicksAndTheNumberMenu()
     {
-        for (int i = 0; i < CatalogueRecipientPickerState::kMostChosen; ++i)
+        for (int i = 0; i < CatalogueRecipientPickerState::kMostChosen - 1; ++i)
             m_chosen.emplace_back(QStringLiteral("x%1").arg(i), Json{{"id", "x" + std::to_string(i)}, {"company", "Held"}});
-        m_list = [](const ReceivedRequest&, int) { return ScriptedAnswer::json(200, page(customers(0, 3), 3, false)); };
+        m_list = [](const ReceivedRequest&, int) { return ScriptedAnswer::json(200, page(customers(0, 6), 6, false)); };
         auto picker = makePicker();
         QVERIFY(settled(*picker, 1));
+        QSignalSpy notices(&picker->state(), &CatalogueRecipientPickerState::notice);
+        tickOf(*picker, "c5")->click();
+        QCOMPARE(m_chosen.size(), std::size_t(1000));
+        QVERIFY(notices.isEmpty());
+
         tickOf(*picker, "c0")->click();
         QCOMPARE(m_chosen.size(), std::size_t(1000));
         QVERIFY(!tickOf(*picker, "c0")->isChecked());
         choosePhone(*picker, "c1", "secondary");
-        QCOMPARE(m_chosen.size(), std::size_t(1001));
-        QCOMPARE(m_chosen.back().first, QStringLiteral("c1"));
+        QCOMPARE(m_chosen.size(), std::size_t(1000));
+        QVERIFY(!tickOf(*picker, "c1")->isChecked());
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices.back().front().toString(), QStringLiteral("Select at most 1,000 customers at a time."));
+        QTRY_COMPARE(ToastQueue::of(picker.get())->current(), QStringLiteral("Select at most 1,000 customers at a time."));
+
+        choosePhone(*picker, "c5", "secondary");
+        QCOMPARE(m_chosen.size(), std::size_t(1000));
+        QCOMPARE(m_chosen.back().first, QStringLiteral("c5"));
         QCOMPARE(stringAt(m_chosen.back().second, "recipientPhone"), std::string("secondary"));
-        QVERIFY(tickOf(*picker, "c1")->isChecked());
+        QCOMPARE(notices.size(), 2);
         QCOMPARE(picker->findChild<QPushButton*>(QStringLiteral("recipient-selected-only"))->text(),
-                 QStringLiteral("Selected (1001)"));
+                 QStringLiteral("Selected (1000)"));
     }
 
     // The number menu puts the chosen number into the entry, in the entry's place; the subtitle

@@ -5,6 +5,7 @@
 
 #include "kit/kit_segments.h"
 #include "kit/rate_format_picker.h"
+#include "support/shots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -324,6 +325,39 @@ private slots:
         QVERIFY(!shown(card(), QStringLiteral("share-confirm-a-1::p2"))->isEnabled());
     }
 
+    // Two recipients whose previews differ: the line counts what "Confirm all photos" confirms and,
+    // once that is done, says only where the rest wait.
+    void confirmAllLeavesOnlyWhereTheRestWait()
+    {
+        openWindow({1400, 900});
+        openShare({QStringLiteral("a-1")});
+        Json second = customerRow("c-2", "Ravi Stores", "9123456780");
+        chosen({customerRow("c-1", "Shree Textiles"), second});
+        reviewing(previewOf({previewItem("a-1", "01 Linen shirt", 2)}));
+        Json other = previewOf({previewItem("a-1", "01 Linen shirt", 3)}, "Ravi Stores");
+        other["customer"]["id"] = "c-2";
+        state().previews.insert(QStringLiteral("c-2"), other);
+        redraw();
+        QCOMPARE(shown<QLabel>(card(), QStringLiteral("share-photos-remaining"))->text(),
+                 QStringLiteral("Confirm each photo below (2 remaining) before sending."));
+        QCOMPARE(shown<QLabel>(card(), QStringLiteral("share-photos-elsewhere"))->text(),
+                 QStringLiteral("1 more photo to confirm in the preview for Ravi Stores · primary. Open it from the customers above."));
+
+        click(shown(card(), QStringLiteral("share-confirm-all")));
+        QVERIFY(!shown(card(), QStringLiteral("share-photos-remaining")));
+        QVERIFY(!shown(card(), QStringLiteral("share-confirm-all")));
+        QVERIFY(shown(card(), QStringLiteral("share-photos-elsewhere")));
+        for (const QString& text : shownTexts(card()))
+            QVERIFY2(!text.startsWith(QStringLiteral("Confirm each photo below")), qPrintable(text));
+        saveShot(*card(), QStringLiteral("share-dialog-review-others-wait"));
+
+        click(shown(card(), QStringLiteral("recipient-chip-c-2")));
+        QTRY_COMPARE(shareui::rowId(state().activeRecipient), QStringLiteral("c-2"));
+        QCOMPARE(shown<QLabel>(card(), QStringLiteral("share-photos-remaining"))->text(),
+                 QStringLiteral("Confirm each photo below (1 remaining) before sending."));
+        QVERIFY(!shown(card(), QStringLiteral("share-photos-elsewhere")));
+    }
+
     void tickingPhotosKeepsTheScrollAndTheFocus()
     {
         openWindow({1400, 900});
@@ -392,7 +426,8 @@ private slots:
         QTest::addColumn<QString>("permissions");
         QTest::addColumn<QString>("enabled");
         QTest::newRow("no access record") << QString() << "api manual files";
-        QTest::newRow("sender only") << R"(["whatsapp.send"])" << "api";
+        QTest::newRow("sender") << R"(["whatsapp.send","whatsapp.view"])" << "api";
+        QTest::newRow("sender who may not see the status") << R"(["whatsapp.send"])" << "";
         QTest::newRow("approver") << R"(["catalogue.approve"])" << "manual files";
         QTest::newRow("export only") << R"(["catalogue.share_export"])" << "files";
     }

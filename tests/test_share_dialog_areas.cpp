@@ -184,11 +184,14 @@ private slots:
         QCOMPARE(items.size(), 3);
         press(allShown(items[0], QStringLiteral("share-copy-card"))[2]);
         press(shown(items[0], QStringLiteral("share-item-copy-photo")));
-        press(shown(items[0], QStringLiteral("share-item-chat")));
+        // This desktop has no program links: the browser's chat button alone (the link is chosen
+        // on opening, below).
+        QVERIFY(!shown(items[0], QStringLiteral("share-item-chat")));
+        press(shown(items[0], QStringLiteral("share-item-browser")));
         press(shown(allShown(card(), QStringLiteral("share-prepared-item"))[2], QStringLiteral("share-item-browser")));
         QCOMPARE(*calls, QStringList({"files /tmp/Catalogue-7 3", "hand 1 share", "files /tmp/Catalogue-7 3", "hand 1 copy",
                                       "chat +91 9876543210||desktop", "photo /tmp/Catalogue-7 1 2", "photo /tmp/Catalogue-7 1 0",
-                                      "chat +91 9876543210||desktop", "chat +91 9876543210|03 Dupatta set|web"}));
+                                      "chat +91 9876543210||web", "chat +91 9876543210|03 Dupatta set|web"}));
 
         // A failed preparation record is prepared again from its button.
         m_routes->answer(QStringLiteral("/catalogue/sharing/s-1/prepared"), 200, jsonBody(jsonLiteral("{'ok':true}")));
@@ -288,11 +291,69 @@ private slots:
 
         state().busy = true;
         redraw();
-        for (const char* waiting : {"share-text-only-cards", "share-all-cards", "share-copy-all-cards", "share-item-chat",
-                                    "share-item-browser", "share-item-copy-photo"})
+        for (const char* waiting : {"share-text-only-cards", "share-all-cards", "share-copy-all-cards", "share-item-browser",
+                                    "share-item-copy-photo"})
             QVERIFY2(!shown(card(), QString::fromLatin1(waiting))->isEnabled(), waiting);
+        QVERIFY(!shown(card(), QStringLiteral("share-item-chat")));
         QVERIFY(shown(card(), QStringLiteral("share-item-copy-caption"))->isEnabled());
         QVERIFY(shown<InputField>(card(), QStringLiteral("share-chat-phone"))->lineEdit()->isEnabled());
+    }
+
+    // This desktop is not Windows: no text of the hand-over names it, and the note says what
+    // sharing does here.
+    void handOverTextsFollowThisDesktop()
+    {
+        openPrepared("manual", approval());
+        for (const QString& text : shownTexts(card())) QVERIFY2(!text.contains(QStringLiteral("Windows")), qPrintable(text));
+        QCOMPARE(shown<QLabel>(card(), QStringLiteral("share-hand-over-note"))->text(),
+                 QStringLiteral("Share all prepared cards shows them in your file manager, ready to drag into the customer's "
+                                "chat. Or use Copy all cards, paste once in the chat, then Send. Review the numbering in "
+                                "WhatsApp before sending."));
+    }
+
+    // Every road that opens the customer's chat, through the real link builder to the desktop: this
+    // desktop would swallow the program's link, so each opens the web chat in the browser.
+    void everyChatRoadOpensTheLinkThisDesktopHandles()
+    {
+        openPrepared("manual", approval());
+        QList<QUrl> opened;
+        setDesktopOpenerForTests([&opened](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        ShareHandoffCalls& hand = state().handoffCalls;
+        hand.cardFiles = [](QString folder, std::vector<Json>) -> QCoro::Task<QStringList> {
+            co_return QStringList{folder + QStringLiteral("/01-card.png")};
+        };
+        hand.handoff = [](QStringList, bool) -> QCoro::Task<void> { co_return; };
+        const auto press = [this](QWidget* control) {
+            click(control);
+            QTRY_VERIFY(!state().busy);
+            QVERIFY2(!state().error, qPrintable(state().error.value_or(QString())));
+        };
+
+        const auto items = allShown(card(), QStringLiteral("share-prepared-item"));
+        QCOMPARE(items.size(), 3);
+        for (QWidget* item : items) {
+            QVERIFY(!shown(item, QStringLiteral("share-item-chat")));
+            press(shown(item, QStringLiteral("share-item-browser")));
+        }
+        press(shown(card(), QStringLiteral("share-copy-all-cards")));
+        // Text only: no card at all, the captions go as the message.
+        state().approval = jsonLiteral("{'id':'s-1','status':'approved','customer':{'id':'c-1','company':'Shree Textiles'},"
+                                       "'items':[{'id':'a-3','number':3,'caption':'03 Dupatta set','photos':[]}]}");
+        state().textOnlyCards = false;
+        redraw();
+        press(shown(card(), QStringLiteral("share-all-cards")));
+
+        const QStringList expected{QStringLiteral("https://wa.me/919876543210?text"),
+                                   QStringLiteral("https://wa.me/919876543210?text"),
+                                   QStringLiteral("https://wa.me/919876543210?text=03+Dupatta+set"),
+                                   QStringLiteral("https://wa.me/919876543210?text"),
+                                   QStringLiteral("https://wa.me/919876543210?text=03+Dupatta+set")};
+        QStringList links;
+        for (const QUrl& url : opened) links << url.toString(QUrl::FullyEncoded);
+        QCOMPARE(links, expected);
     }
 
     void numberChipsOnlyWithTwoNumbers()

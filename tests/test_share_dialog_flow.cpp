@@ -127,9 +127,19 @@ private slots:
         QTRY_VERIFY(primaryReady(card, QStringLiteral("I shared this package · continue")));
         click(primary(card));
         QTRY_VERIFY_WITH_TIMEOUT(primaryReady(card, QStringLiteral("Done")), kPatienceMs);
+        // What the file hand-over did, and nothing left of the details step.
         QVERIFY(shown(card, QStringLiteral("share-finished")));
         QCOMPARE(shown<QLabel>(card, QStringLiteral("share-finished-text"))->text(),
-                 QStringLiteral("All selected items have been confirmed or accepted. API acceptance is not a delivery receipt."));
+                 QStringLiteral("Files prepared for 2 items, and you confirmed sharing them with %1. Nothing was sent from "
+                                "here, so delivery is not tracked.")
+                     .arg(shareui::textAt(*customer, "company").trimmed()));
+        for (const char* gone : {"share-details", "share-batch-size", "share-include-photos", "share-secondary"})
+            QVERIFY2(!shown(card, QString::fromLatin1(gone)), gone);
+        for (const QString& text : shownTexts(card))
+            QVERIFY2(!text.contains(QStringLiteral("items in this batch")) && !text.contains(QStringLiteral("API acceptance")),
+                     qPrintable(text));
+        QTRY_VERIFY(stillForShot(*dialog));
+        saveShot(*card, QStringLiteral("share-dialog-demo-finished-files-1400"));
         confirmed.sort();
         QCOMPARE(confirmed, QStringList({"itm-0001", "itm-0002"}));
         click(primary(card));

@@ -153,6 +153,25 @@ private slots:
             s.batches.attempted = {QStringLiteral("a-1"), QStringLiteral("a-2"), QStringLiteral("a-3")};
             s.batches.statuses.insert(QStringLiteral("a-2"), QStringLiteral("failed"));
         });
+        QTest::newRow("finished-files") << "finished-files" << Stage([](CatalogueShareDialogState& s, const QString&) {
+            pastChoice(s, {customerRow("c-1", "Shree Textiles")});
+            s.mode = QStringLiteral("files");
+            s.batches.current.clear();
+            s.batches.done = {QStringLiteral("a-1"), QStringLiteral("a-2"), QStringLiteral("a-3")};
+            s.batches.attempted = s.batches.done;
+            for (const QString& id : s.batches.done) s.batches.statuses.insert(id, QStringLiteral("confirmed_in_whatsapp"));
+        });
+        QTest::newRow("review-others-wait") << "review-others-wait" << Stage([](CatalogueShareDialogState& s, const QString&) {
+            pastChoice(s, {customerRow("c-1", "Shree Textiles"), customerRow("c-2", "Ravi Stores", "9123456780")});
+            s.preview = reviewedPreview(true);
+            s.previews.insert(QStringLiteral("c-1"), *s.preview);
+            Json other = reviewedPreview(true);
+            other["items"][1]["photos"].push_back(jsonLiteral("{'photoId':'p9','version':'3','label':'Side'}"));
+            s.previews.insert(QStringLiteral("c-2"), other);
+            withPhotos(s, true);
+            for (const QString& key : {QStringLiteral("a-1::p2"), QStringLiteral("a-1::p3"), QStringLiteral("a-1::p4")})
+                s.confirmedPhotos.insert(key);
+        });
     }
 
     void everyStage()
@@ -162,7 +181,7 @@ private slots:
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         writeCards(folder.path());
-        for (const QSize window : {QSize(1400, 900), QSize(800, 700)}) {
+        for (const QSize window : {QSize(1400, 900), QSize(900, 760), QSize(800, 700)}) {
             openWindow(window);
             openShare();
             stage(state(), folder.path());

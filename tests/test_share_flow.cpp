@@ -18,7 +18,12 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::newRow("no access record") << QByteArray() << "api";
         QTest::newRow("owner without keys") << QByteArray("owner") << "api";
-        QTest::newRow("may send") << QByteArray("[\"whatsapp.send\"]") << "api";
+        QTest::newRow("may send and see the status") << QByteArray("[\"whatsapp.send\",\"whatsapp.view\"]") << "api";
+        // The status of the connection is refused without the view right: the review could never
+        // be approved in that mode.
+        QTest::newRow("may send, not see the status") << QByteArray("[\"whatsapp.send\"]") << "files";
+        QTest::newRow("may send, not see the status, desktop hand-over")
+            << QByteArray("[\"whatsapp.send\",\"catalogue.share_manual\"]") << "manual";
         QTest::newRow("desktop hand-over") << QByteArray("[\"catalogue.share_manual\"]") << "manual";
         QTest::newRow("approver: desktop as approve") << QByteArray("[\"catalogue.approve\"]") << "manual";
         QTest::newRow("neither") << QByteArray("[\"catalogue.view\"]") << "files";
@@ -300,29 +305,67 @@ private slots:
         if (reduced) QVERIFY(image.width() <= 540);
     }
 
-    // "Confirm all photos" confirms the preview on screen; another recipient's different photos
-    // wait until the user looks at them.
+    // "Confirm all photos" confirms the preview on screen, and its line counts just those; another
+    // recipient's different photos wait until the user looks at them, and the line under it says
+    // whose they are.
     void confirmAllConfirmsOnlyThePhotosShown()
     {
         startService();
         m_share->photosFor[QStringLiteral("c1/primary")].insert(QStringLiteral("A"), jsonLiteral("[{'photoId':'p1','version':'1'},{'photoId':'p2','version':'1'}]"));
         m_share->photosFor[QStringLiteral("c2/primary")].insert(QStringLiteral("A"), jsonLiteral("[{'photoId':'p1','version':'1'},{'photoId':'p3','version':'1'}]"));
         CatalogueShareDialogState& state = makeState({QStringLiteral("A")});
-        QVERIFY(reviewFor(state, {chosenEntry("c1", "primary", "9876543210"), chosenEntry("c2", "primary", "+44 20 7946 0000")}));
-        QCOMPARE(state.controls().photosRemaining, 3);
+        Json second = chosenEntry("c2", "primary", "+44 20 7946 0000");
+        second["company"] = "Ravi Stores";
+        QVERIFY(reviewFor(state, {chosenEntry("c1", "primary", "9876543210"), second}));
+        ShareControls c = state.controls();
+        QCOMPARE(c.photosRemaining, 2);
+        QCOMPARE(c.confirmLineText, QStringLiteral("Confirm each photo below (2 remaining) before sending."));
+        QCOMPARE(c.photosElsewhere, 1);
+        QCOMPARE(c.elsewhereText,
+                 QStringLiteral("1 more photo to confirm in the preview for Ravi Stores · primary. Open it from the customers above."));
 
         state.confirmAllPhotos();
         QCOMPARE(state.confirmedPhotos, (QSet<QString>{"A::p1", "A::p2"}));
         state.setApproved(true);
-        QCOMPARE(state.controls().photosRemaining, 1);
-        QVERIFY(!state.controls().primaryEnabled);
+        c = state.controls();
+        // Nothing below waits: no count and no button, only where the rest are.
+        QCOMPARE(c.photosRemaining, 0);
+        QVERIFY(!c.confirmLineShown);
+        QCOMPARE(c.photosElsewhere, 1);
+        QVERIFY(c.elsewhereText.contains(QStringLiteral("Ravi Stores")));
+        QVERIFY(!c.primaryEnabled);
 
         state.viewCustomer(state.recipients->rows[1]);
         QCOMPARE(text((*state.preview)["customer"]["id"]), QStringLiteral("c2"));
+        c = state.controls();
+        QCOMPARE(c.photosRemaining, 1);
+        QCOMPARE(c.photosElsewhere, 0);
+        QVERIFY(c.elsewhereText.isEmpty());
         state.confirmAllPhotos();
         QCOMPARE(state.controls().photosRemaining, 0);
         QVERIFY(state.controls().primaryEnabled);
         QCOMPARE(state.controls().primaryText, QStringLiteral("Approve and send to 2 customers"));
+    }
+
+    // Three recipients, two of them with photos of their own: the line names both.
+    void photosElsewhereNameEveryPreviewThatHoldsThem()
+    {
+        startService();
+        m_share->photosFor[QStringLiteral("c1/primary")].insert(QStringLiteral("A"), jsonLiteral("[{'photoId':'p1','version':'1'},{'photoId':'p2','version':'1'}]"));
+        m_share->photosFor[QStringLiteral("c2/primary")].insert(QStringLiteral("A"), jsonLiteral("[{'photoId':'p3','version':'1'},{'photoId':'p4','version':'1'}]"));
+        m_share->photosFor[QStringLiteral("c3/primary")].insert(QStringLiteral("A"), jsonLiteral("[{'photoId':'p5','version':'1'},{'photoId':'p6','version':'1'}]"));
+        CatalogueShareDialogState& state = makeState({QStringLiteral("A")});
+        std::vector<Json> rows{chosenEntry("c1", "primary", "9876543210"), chosenEntry("c2", "primary", "9876543211"),
+                               chosenEntry("c3", "primary", "9876543212")};
+        rows[1]["company"] = "Ravi Stores";
+        rows[2]["company"] = "Meena Fabrics";
+        QVERIFY(reviewFor(state, rows));
+        state.confirmAllPhotos();
+        const ShareControls c = state.controls();
+        QCOMPARE(c.photosRemaining, 0);
+        QCOMPARE(c.photosElsewhere, 4);
+        QCOMPARE(c.elsewhereText, QStringLiteral("4 more photos to confirm in the previews for Ravi Stores · primary and "
+                                                 "Meena Fabrics · primary. Open them from the customers above."));
     }
 
     void approvalNeedsEveryCondition_data()
@@ -336,6 +379,10 @@ private slots:
         QTest::newRow("files without a connection") << QByteArray() << false << "files" << true;
         QTest::newRow("no approve right") << QByteArray("[\"whatsapp.send\",\"catalogue.share_manual\"]") << true << "manual" << false;
         QTest::newRow("no right of the mode") << QByteArray("[\"catalogue.approve\"]") << true << "api" << false;
+        QTest::newRow("api, sending without the status right")
+            << QByteArray("[\"whatsapp.send\",\"catalogue.approve\"]") << true << "api" << false;
+        QTest::newRow("api, sending with the status right")
+            << QByteArray("[\"whatsapp.send\",\"whatsapp.view\",\"catalogue.approve\"]") << true << "api" << true;
     }
     void approvalNeedsEveryCondition()
     {

@@ -42,7 +42,8 @@ private slots:
         QCOMPARE(m_handoff->copied, QList<bool>{false});
         QCOMPARE(m_handoff->handedOver.value(0), (QStringList{*state.preparedFolder + "/01-card.png", *state.preparedFolder + "/02-card.png"}));
         QVERIFY(m_handoff->chats.isEmpty());
-        QCOMPARE(m_notices, QStringList{"Windows sharing opened. Choose WhatsApp and the customer, review the numbered cards and press Send."});
+        QCOMPARE(m_notices, QStringList{"The cards are shown in your file manager. Drag them into the customer's WhatsApp chat, review the numbered "
+                                             "order and press Send."});
         QCOMPARE(state.handedOverIds, (QStringList{kA, kB}));
 
         QVERIFY(confirmations().isEmpty());
@@ -65,6 +66,9 @@ private slots:
         QVERIFY(!state.preparedFolder && state.handedOverIds.isEmpty() && !state.approval);
 
         QCOMPARE(state.controls().primaryText, QStringLiteral("Done"));
+        QVERIFY(!state.controls().secondaryShown);
+        QCOMPARE(state.finishedText(), QStringLiteral("You confirmed 2 items as sent to Company c1 in WhatsApp. Nothing was "
+                                                      "sent from here, so delivery is not tracked."));
         QSignalSpy finished(&state, &CatalogueShareDialogState::finished);
         state.runPrimary();
         QCOMPARE(finished.count(), 1);
@@ -180,11 +184,11 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");
         QTest::newRow("a host without the channel")
-            << "missing" << "Install the latest Nabru Windows update to share the prepared cards. Your files remain saved.";
+            << "missing" << "Install the latest Nabru update to share the prepared cards. Your files remain saved.";
         QTest::newRow("the host refuses")
-            << "refused" << "Windows could not prepare sharing. Use Copy all cards, open the customer chat and paste, or open the sharing folder.";
+            << "refused" << "Your desktop could not prepare sharing. Use Copy all cards, open the customer chat and paste, or open the sharing folder.";
         QTest::newRow("more cards than the host takes")
-            << "cards" << "This batch has 700 cards, more than the 650 Windows can share at once. Tick fewer photos per article or choose a "
+            << "cards" << "This batch has 700 cards, more than the 650 your desktop can share at once. Tick fewer photos per article or choose a "
                           "smaller \"Items per batch\", then prepare the batch again.";
         QTest::newRow("the chat does not open") << "chat" << "Could not open WhatsApp. Use the browser option or copy the caption.";
     }
@@ -310,6 +314,8 @@ private slots:
         QCOMPARE(state.batches.done, (QSet<QString>{kA, kB}));
         QCOMPARE(state.stage(), ShareStage::Finished);
         QCOMPARE(m_confirmed, (QList<QStringList>{{kA, kB}}));
+        QCOMPARE(state.finishedText(), QStringLiteral("Files prepared for 2 items, and you confirmed sharing them with 2 "
+                                                      "customers. Nothing was sent from here, so delivery is not tracked."));
     }
 
     // The queue goes on by itself only to recipients whose review the user already saw; a new
@@ -362,7 +368,9 @@ private slots:
         state.confirmAllPhotos();
         state.setApproved(true);
         QVERIFY(!state.controls().primaryEnabled);
-        QCOMPARE(state.controls().photosRemaining, 2);
+        // Nothing waits on screen; the other recipient's two photos do.
+        QCOMPARE(state.controls().photosRemaining, 0);
+        QCOMPARE(state.controls().photosElsewhere, 2);
         // The approval does not go out by any road while photos wait.
         QVERIFY(settle(state.continueManualQueue()).ok());
         QCOMPARE(m_share->approvals(), 0);

@@ -88,6 +88,89 @@ std::pair<Json, SharePhotoBytes> twelveArticles()
     return {share, photos};
 }
 
+// Three short articles as the demo shares them: portrait photos, the second article with two
+// labelled ones and a full set of details ending in its rate.
+std::pair<Json, SharePhotoBytes> threeShortArticles()
+{
+    Json share = jsonLiteral("{'id':'sh-3','status':'prepared','workspace':'Ruchi Textiles','approvedAt':'2026-12-30T10:00:00Z',"
+                             "'customer':{'id':'c1','company':'Meena Fabrics'},'items':[]}");
+    SharePhotoBytes photos;
+    const Json details = jsonLiteral(
+        "[{'label':'Article name','value':'Printed Rayon Kurti'},{'label':'Article code','value':'LEH-3723'},"
+        "{'label':'Stock group','value':'Kurtis'},{'label':'Size','value':'S, M, L, XL, XXL'},"
+        "{'label':'Colour','value':'Red, Navy, Bottle green'},{'label':'Pieces per box','value':12},"
+        "{'label':'Set of','value':4},{'label':'Description','value':'Soft rayon with a block print and a mandarin collar.'},"
+        "{'label':'Minimum order','value':'1 box'}]");
+    for (int n = 1; n <= 3; ++n) {
+        const std::string id = "itm-" + std::to_string(n);
+        Json entry = {{"id", id}, {"number", n}, {"caption", "Item " + std::to_string(n)}, {"details", details}, {"photos", Json::array()}};
+        entry["details"].push_back({{"label", "Rate"}, {"value", us(QString::fromUtf8("₹2,459.00 per piece"))}});
+        if (n == 2) {
+            entry["photos"] = jsonLiteral("[{'photoId':'primary','version':'v1','label':'Front'},"
+                                          "{'photoId':'ph-2','version':'v2','label':'Back'}]");
+            photos.insert(QString::fromStdString(id), photo(QColor(200, 40, 40), {360, 450}, "PNG"));
+            photos.insert(QString::fromStdString(id + "::ph-2"), photo(QColor(30, 40, 120), {360, 450}, "PNG"));
+        } else {
+            entry["photoVersion"] = "pv-" + std::to_string(n);
+            photos.insert(QString::fromStdString(id), photo(QColor::fromHsv(n * 70, 120, 200), {360, 450}, "PNG"));
+        }
+        share["items"].push_back(entry);
+    }
+    return {share, photos};
+}
+
+QString pageText(const QString& pdf, int page)
+{
+    return run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                             QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+        .out;
+}
+
+int pageCount(const QString& pdf)
+{
+    const auto pages = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(run(QStringLiteral("pdfinfo"), {pdf}).out);
+    return pages.hasMatch() ? pages.captured(1).toInt() : 0;
+}
+
+// The lines of a page between its header and its footer.
+QStringList bodyLines(const QString& text)
+{
+    QStringList lines;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed == QLatin1String("Ruchi Textiles") || trimmed.startsWith(QLatin1String("Catalogue for "))
+            || (trimmed.startsWith(QLatin1String("Prepared ")) && !trimmed.startsWith(QLatin1String("Prepared with"))))
+            continue;
+        lines << trimmed;
+    }
+    return lines;
+}
+
+QImage pagePicture(const QString& pdf, int page, const QString& stem)
+{
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+                                     QString::number(page), QStringLiteral("-l"), QString::number(page),
+                                     QStringLiteral("-singlefile"), pdf, stem});
+    return QImage(stem + QStringLiteral(".png"));
+}
+
+// The horizontal extent of the pixels near a colour, in a page picture.
+std::pair<int, int> columnsOf(const QImage& page, const QColor& colour)
+{
+    int left = page.width();
+    int right = -1;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor pixel = page.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                    std::abs(pixel.blue() - colour.blue()) > 24)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    return {left, right};
+}
+
 }  // namespace
 
 class TestSharePackagePdf : public QObject
@@ -219,6 +302,78 @@ private slots:
             saveShot(QImage(two + QStringLiteral(".png")), QStringLiteral("catalogue-pdf-two-photos"));
             break;
         }
+    }
+
+    // Three short articles take three pages: each keeps its details together, and the two photos
+    // of the second are drawn at one width.
+    void shortArticlesKeepTogetherAndTheirPhotosLineUp()
+    {
+        const auto [share, photos] = threeShortArticles();
+        const auto outcome = settle(catalogueSharePdfBytes(share, photos), 120000);
+        QVERIFY2(outcome.ok(), qPrintable(outcome.message() + QString::fromStdString(outcome.otherFailure)));
+        const QString pdf = m_folder.filePath(QStringLiteral("three.pdf"));
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(*outcome.value);
+        file.close();
+
+        QCOMPARE(pageCount(pdf), 3);
+        for (int page = 1; page <= 3; ++page) {
+            const QStringList lines = bodyLines(pageText(pdf, page));
+            QVERIFY2(lines.contains(QStringLiteral("Item %1").arg(page)), qPrintable(lines.join(QLatin1Char('|'))));
+            QVERIFY2(lines.contains(QStringLiteral("Article name: Printed Rayon Kurti")), qPrintable(lines.join(QLatin1Char('|'))));
+            QVERIFY2(lines.contains(QString::fromUtf8("Rate: ₹2,459.00 per piece")), qPrintable(lines.join(QLatin1Char('|'))));
+            QVERIFY(lines.last().startsWith(QStringLiteral("Prepared with Nabru | Item %1 of 3").arg(page)));
+            const QImage picture = pagePicture(pdf, page, m_folder.filePath(QStringLiteral("three-%1").arg(page)));
+            QVERIFY(!picture.isNull());
+            saveShot(picture, QStringLiteral("catalogue-pdf-short-article-%1").arg(page));
+        }
+
+        // Both photos of the second article: the same columns, whatever their box.
+        const QImage second = pagePicture(pdf, 2, m_folder.filePath(QStringLiteral("second")));
+        const auto [frontLeft, frontRight] = columnsOf(second, QColor(200, 40, 40));
+        const auto [backLeft, backRight] = columnsOf(second, QColor(30, 40, 120));
+        QVERIFY(frontRight > frontLeft && backRight > backLeft);
+        QVERIFY2(std::abs((frontRight - frontLeft) - (backRight - backLeft)) <= 1,
+                 qPrintable(QStringLiteral("front %1-%2, back %3-%4").arg(frontLeft).arg(frontRight).arg(backLeft).arg(backRight)));
+        QVERIFY(std::abs(frontLeft - backLeft) <= 1);
+    }
+
+    // Sections too long for one page break between their lines and never leave their last line
+    // alone on a page: fifty text-only articles of 20 to 69 lines cross every page boundary.
+    void aLongSectionNeverLeavesItsLastLineAlone()
+    {
+        Json share = jsonLiteral("{'id':'sh-5','status':'prepared','workspace':'Ruchi Textiles','approvedAt':'2026-12-30T10:00:00Z',"
+                                 "'customer':{'id':'c1','company':'Meena Fabrics'},'items':[]}");
+        for (int n = 1; n <= 50; ++n) {
+            Json details = Json::array();
+            for (int line = 1; line <= 19 + n; ++line)
+                details.push_back({{"label", "Note " + std::to_string(line)}, {"value", "Ready stock"}});
+            share["items"].push_back({{"id", "itm-" + std::to_string(n)}, {"number", n}, {"caption", "Item"},
+                                      {"details", details}, {"photos", Json::array()}});
+        }
+        const auto outcome = settle(catalogueSharePdfBytes(share, {}), 120000);
+        QVERIFY2(outcome.ok(), qPrintable(outcome.message() + QString::fromStdString(outcome.otherFailure)));
+        const QString pdf = m_folder.filePath(QStringLiteral("long.pdf"));
+        QFile file(pdf);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(*outcome.value);
+        file.close();
+
+        const int pages = pageCount(pdf);
+        QVERIFY(pages > 50);
+        int continued = 0;
+        for (int page = 1; page <= pages; ++page) {
+            const QStringList lines = bodyLines(pageText(pdf, page));
+            const bool starts = std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
+                return QRegularExpression(QStringLiteral("^Item \\d+$")).match(line).hasMatch();
+            });
+            if (starts) continue;
+            ++continued;
+            // The page's lines but its footer.
+            QVERIFY2(lines.size() - 1 >= 2, qPrintable(QStringLiteral("page %1: %2").arg(page).arg(lines.join(QLatin1Char('|')))));
+        }
+        QCOMPARE(continued, pages - 50);
     }
 
     void exportInFilesModeWritesTheSameKindOfPdf()

@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 
 #include <QDesktopServices>
+#include <QtGlobal>
 #include <QUrl>
 
 namespace {
@@ -28,6 +29,26 @@ void openLink(const QUrl& link)
 void showFolder(const QString& folder)
 {
     if (!openOnDesktop(QUrl::fromLocalFile(folder))) throw ApiException(QStringLiteral("The folder could not be opened."));
+}
+
+bool desktopOpensProgramLinks()
+{
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return false;
+#endif
+}
+
+QString desktopWording(const char* onWindows, const char* elsewhere)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(elsewhere);
+    return QString::fromUtf8(onWindows);
+#else
+    Q_UNUSED(onWindows);
+    return QString::fromUtf8(elsewhere);
+#endif
 }
 
 void setDesktopOpenerForTests(std::function<bool(const QUrl&)> opener)

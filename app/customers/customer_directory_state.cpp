@@ -20,6 +20,8 @@ const QString kAllKey = QStringLiteral("all");
 const QString kDue = QStringLiteral("Due");
 constexpr auto kNoList = "The sales service answered without a customer list. Showing the customers saved on "
                          "this computer; press Retry to ask again.";
+// With nothing of this computer's to show in its place.
+constexpr auto kNotLoaded = "The customer list could not be loaded. Press Retry to ask again.";
 constexpr auto kNoTotal = "The service answer's total is not a whole number.";
 constexpr auto kClosed = "The workspace is closed.";
 
@@ -46,6 +48,12 @@ void keep(const Json& kept, const char* key, QString& field)
 }
 
 }  // namespace
+
+QString selectionLimitNotice()
+{
+    static_assert(kMostSelectedCustomers == 1000, "the notice names the limit");
+    return QStringLiteral("Select at most 1,000 customers at a time.");
+}
 
 CustomerDirectoryViewState::CustomerDirectoryViewState(CustomerDirectoryParameters parameters, QObject* parent)
     : QObject(parent), m_parameters(std::move(parameters)), m_api(m_parameters.api)
@@ -181,9 +189,9 @@ QCoro::Task<void> CustomerDirectoryViewState::load(bool reset)
             m_total = matching;
             takeAnswer(answer);
         } else {
-            // Not a directory answer: say so, and show what this computer holds meanwhile.
+            // Not a directory answer: say so, and show what this computer holds meanwhile, if anything.
             showLocalCustomers();
-            m_error = QString::fromLatin1(kNoList);
+            m_error = QString::fromLatin1(m_items.empty() ? kNotLoaded : kNoList);
             failed = true;
         }
     } catch (const std::exception& error) {
@@ -494,7 +502,14 @@ bool CustomerDirectoryViewState::canDelete() const
 void CustomerDirectoryViewState::setSelected(const QString& id, const Json& record, bool ticked)
 {
     if (ticked) {
-        if (!m_selectedRecords.contains(id)) m_selectedIds << id;
+        if (!m_selectedRecords.contains(id)) {
+            if (m_selectedIds.size() >= kMostSelectedCustomers) {
+                if (m_dialogs.toast) m_dialogs.toast(selectionLimitNotice());
+                emit updated();
+                return;
+            }
+            m_selectedIds << id;
+        }
         m_selectedRecords[id] = record;
     } else if (m_selectedRecords.remove(id)) {
         m_selectedIds.removeOne(id);
@@ -504,11 +519,19 @@ void CustomerDirectoryViewState::setSelected(const QString& id, const Json& reco
 
 void CustomerDirectoryViewState::selectPage()
 {
+    bool full = false;
     for (const Json& row : m_items) {
         const QString id = idOf(row);
-        if (!m_selectedRecords.contains(id)) m_selectedIds << id;
+        if (!m_selectedRecords.contains(id)) {
+            if (m_selectedIds.size() >= kMostSelectedCustomers) {
+                full = true;
+                continue;
+            }
+            m_selectedIds << id;
+        }
         m_selectedRecords[id] = row;
     }
+    if (full && m_dialogs.toast) m_dialogs.toast(selectionLimitNotice());
     emit updated();
 }
 

@@ -17,6 +17,12 @@
 
 class SalesApi;
 
+// The most customers one selection holds, on every road that selects them: the service takes no
+// more in one bulk request.
+inline constexpr int kMostSelectedCustomers = 1000;
+// What the user is told when a selection reaches it.
+[[nodiscard]] QString selectionLimitNotice();
+
 // What a place that shows the directory hands it.
 struct CustomerDirectoryParameters
 {
@@ -121,7 +127,8 @@ public:
     void previousPage();
     void retry();
 
-    // Selection, kept across pages and filters.
+    // Selection, kept across pages and filters, up to kMostSelectedCustomers: a tick or a page
+    // beyond it adds nothing more and says why.
     void setSelected(const QString& id, const Json& record, bool ticked);
     void selectPage();
     void clearSelection();

@@ -635,7 +635,8 @@ void CustomerDirectoryView::redrawRows()
     } else {
         for (Row* row : std::as_const(m_rows)) row->syncTick();
     }
-    m_empty->setVisible(state.items().empty());
+    // A list that could not be loaded is not an empty one: the failure above says it all.
+    m_empty->setVisible(state.items().empty() && !(state.error() && !state.loading()));
     m_empty->setText(state.loading() ? QStringLiteral("Finding your customers…")
                                      : QStringLiteral("No matching customers. Adjust your filters or add a customer."));
 }

@@ -319,7 +319,8 @@ void LeadEditor::refresh()
     m_fields.value(QStringLiteral("lostReason"))->setVisible(s.lostReasonShown());
     m_sharing->setVisible(s.sharingOffered());
     m_sharing->setEnabled(!busy);
-    m_sharing->setText(leadSharingText(int(s.sharedWithUserIds.size())));
+    // A name may hold "&", which a button would take for a shortcut mark.
+    m_sharing->setText(s.sharingText().replace(QLatin1Char('&'), QStringLiteral("&&")));
     m_customFields->setInputsEnabled(!busy);
     if (m_delete) m_delete->setEnabled(!busy);
     const bool newFailure = s.failure() && (m_failure->isHidden() || m_failure->text() != *s.failure());

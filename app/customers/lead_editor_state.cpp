@@ -15,6 +15,8 @@
 namespace {
 
 constexpr auto kLost = "Lost";
+// The service's "added by" of a customer the owner added.
+constexpr auto kAddedByOwner = "__owner__";
 // Credit days beyond this are a typing slip, not a term.
 constexpr qint64 kMostCreditDays = 100000;
 
@@ -80,10 +82,26 @@ QString leadEditorTitle(const std::optional<Json>& lead, bool isDraft)
     return leadEditMode(lead, isDraft) ? QStringLiteral("Edit opportunity") : QStringLiteral("New opportunity");
 }
 
-QString leadSharingText(int chosen)
+QString leadSharingText(int chosen, const QString& creator)
 {
-    if (chosen == 0) return QStringLiteral("Visible to: Owner & creator (tap to share with staff)");
-    return QStringLiteral("Shared with %1 staff member(s)").arg(chosen);
+    if (chosen > 0) return QStringLiteral("Shared with %1 staff member(s)").arg(chosen);
+    // Read by the owner: "you" is the owner.
+    if (creator.isEmpty()) return QStringLiteral("Visible to: you, the owner and creator (tap to share with staff)");
+    return QStringLiteral("Visible to: you and %1, who created it (tap to share with staff)").arg(creator);
+}
+
+QString LeadEditorState::sharingText() const
+{
+    const Json record = m_lead.value_or(Json::object());
+    const QString addedBy = textAt(record, "addedBy").trimmed();
+    const bool byOwner = addedBy.isEmpty() || addedBy == QLatin1String(kAddedByOwner) || m_ownerIds.contains(addedBy);
+    QString creator;
+    if (!byOwner) {
+        creator = m_memberNames.value(addedBy).trimmed();
+        if (creator.isEmpty()) creator = textAt(record, "addedByName").trimmed();
+        if (creator.isEmpty()) creator = QStringLiteral("the staff member");
+    }
+    return leadSharingText(int(sharedWithUserIds.size()), creator);
 }
 
 LeadEditorState::LeadEditorState(SalesApi& api, std::optional<Json> lead, bool isDraft, QObject* parent)
@@ -274,15 +292,23 @@ QCoro::Task<void> LeadEditorState::loadStaff()
 {
     if (!m_owner || !m_api) co_return;
     const QPointer<LeadEditorState> self(this);
-    ProfileValues staff;
+    Json team;
     try {
-        staff = sharingStaff(co_await m_api->call(QStringLiteral("/team")));
+        team = co_await m_api->call(QStringLiteral("/team"));
     } catch (const std::exception&) {
         // No sharing button then; a save still sends the list as it was.
         co_return;
     }
     if (!self) co_return;
-    m_staff = std::move(staff);
+    m_staff = sharingStaff(team);
+    const Json& members = team.is_object() ? valueAt(team, "users") : team;
+    if (members.is_array())
+        for (const Json& member : members) {
+            const QString id = idOf(member);
+            if (id.isEmpty()) continue;
+            m_memberNames.insert(id, textAt(member, "name"));
+            if (textAt(member, "role") == QLatin1String("owner")) m_ownerIds << id;
+        }
     emit updated();
 }
 

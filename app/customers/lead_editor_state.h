@@ -25,8 +25,10 @@ class SalesApi;
 // Edit mode: a record with an id that is not an enquiry draft; anything else creates a customer.
 [[nodiscard]] bool leadEditMode(const std::optional<Json>& lead, bool isDraft);
 [[nodiscard]] QString leadEditorTitle(const std::optional<Json>& lead, bool isDraft);
-// The sharing button's label for that many chosen staff members.
-[[nodiscard]] QString leadSharingText(int chosen);
+// The sharing button's label for that many chosen staff members; with none, who sees the
+// customer: the owner (the one reading it) and, when another person created it, that person by
+// name (`creator` empty when the owner created it or it is new).
+[[nodiscard]] QString leadSharingText(int chosen, const QString& creator = QString());
 
 // What the customer editor holds apart from its widgets, and its three requests.
 class LeadEditorState : public QObject
@@ -64,6 +66,8 @@ public:
     QStringList sharedWithUserIds;
 
     [[nodiscard]] const ProfileValues& staff() const { return m_staff; }
+    // The sharing button's label for the record as it stands.
+    [[nodiscard]] QString sharingText() const;
 
     // Takes the extra-phone input into the list; true when the input is to be emptied.
     bool addExtraPhone(const QString& input);
@@ -106,6 +110,9 @@ private:
     bool m_owner;
     QString m_storedCreditLimit;
     ProfileValues m_staff;
+    // Every member of the team by id (those switched off too), and which of them own it.
+    QHash<QString, QString> m_memberNames;
+    QStringList m_ownerIds;
     bool m_busy = false;
     std::optional<QString> m_failure;
     QString m_requestId;

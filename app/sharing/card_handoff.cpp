@@ -29,9 +29,26 @@ constexpr auto kWebChat = "https://wa.me/";
 constexpr auto kBatchSize = "Choose between 1 and 50 articles for a Desktop sharing batch.";
 constexpr auto kInvalidOrder = "Invalid article order. Review the sharing selection again.";
 constexpr auto kMissingCard = "A prepared card is missing. Prepare the sharing package again.";
-constexpr auto kNotTrue = "Windows could not prepare the sharing selection.";
-constexpr auto kNoMessage = "Windows sharing is unavailable. Open the sharing folder instead.";
-constexpr auto kUpdate = "Install the latest Nabru Windows update to share the prepared cards. Your files remain saved.";
+// Texts that name the desktop say the one the program runs on.
+QString notTrue()
+{
+    return desktopWording("Windows could not prepare the sharing selection.",
+                          "Your desktop could not prepare the sharing selection.");
+}
+QString noMessage()
+{
+    return desktopWording("Windows sharing is unavailable. Open the sharing folder instead.",
+                          "Sharing from your desktop is unavailable. Open the sharing folder instead.");
+}
+QString update()
+{
+    return desktopWording("Install the latest Nabru Windows update to share the prepared cards. Your files remain saved.",
+                          "Install the latest Nabru update to share the prepared cards. Your files remain saved.");
+}
+QString desktopName()
+{
+    return desktopWording("Windows", "your desktop");
+}
 constexpr auto kBadPhone = "Enter the customer number with its country code.";
 constexpr auto kTooLong = "This caption is too long. Copy it and paste it in the chat.";
 constexpr auto kNotOpened = "Could not open WhatsApp. Use the browser option or copy the caption.";
@@ -41,6 +58,11 @@ constexpr auto kNotCopied = "Could not copy the photo. Attach its numbered file 
 [[noreturn]] void fail(const char* message)
 {
     throw ApiException(QString::fromUtf8(message));
+}
+
+[[noreturn]] void fail(const QString& message)
+{
+    throw ApiException(message);
 }
 
 QString twoDigits(int number)
@@ -129,21 +151,23 @@ QCoro::Task<QStringList> catalogueCardFiles(QString folder, std::vector<Json> ar
         const qsizetype count = cardCount(article);
         // The host takes photo numbers up to 50 only; said here with the article it is about.
         if (count > kMostArticleCards)
-            throw ApiException(QStringLiteral("Article %1 has %2 photos ticked, more than the %3 Windows can share for one "
+            throw ApiException(QStringLiteral("Article %1 has %2 photos ticked, more than the %3 %4 can share for one "
                                               "article. Tick fewer of its photos, then prepare the batch again.")
                                    .arg(twoDigits(int(*number)))
                                    .arg(count)
-                                   .arg(kMostArticleCards));
+                                   .arg(kMostArticleCards)
+                                   .arg(desktopName()));
         cards += count;
     }
     // The host refuses longer lists with a message that does not say why; refused here, before
     // anything is handed over, with what to do about it.
     if (cards > kMostCards)
-        throw ApiException(QStringLiteral("This batch has %1 cards, more than the %2 Windows can share at once. "
+        throw ApiException(QStringLiteral("This batch has %1 cards, more than the %2 %3 can share at once. "
                                           "Tick fewer photos per article or choose a smaller \"Items per batch\", "
                                           "then prepare the batch again.")
                                .arg(cards)
-                               .arg(kMostCards));
+                               .arg(kMostCards)
+                               .arg(desktopName()));
     const QDir root(folder);
     QStringList paths;
     for (size_t i = 0; i < articles.size(); ++i) {
@@ -173,15 +197,15 @@ QCoro::Task<void> handoffCatalogueCards(QStringList paths, bool copy)
     try {
         answer = co_await invokeNativeMethod(channel, method, std::move(argument));
     } catch (const NativeChannelMissing&) {
-        fail(kUpdate);
+        fail(update());
     }
-    if (std::holds_alternative<NativeMethodNotImplemented>(answer)) fail(kUpdate);
+    if (std::holds_alternative<NativeMethodNotImplemented>(answer)) fail(update());
     if (const auto* error = std::get_if<NativeMethodError>(&answer)) {
         if (error->message && !error->message->trimmed().isEmpty()) throw ApiException(*error->message);
-        fail(kNoMessage);
+        fail(noMessage());
     }
     const Json& value = std::get<Json>(answer);
-    if (!(value.is_boolean() && value.get<bool>())) fail(kNotTrue);
+    if (!(value.is_boolean() && value.get<bool>())) fail(notTrue());
 }
 
 QString catalogueChatUri(const QString& phone, const QString& text, bool web)
@@ -195,7 +219,8 @@ QString catalogueChatUri(const QString& phone, const QString& text, bool web)
 
 QCoro::Task<void> openCatalogueChat(QString phone, QString text, bool web)
 {
-    const QUrl link(catalogueChatUri(phone, text, web), QUrl::StrictMode);
+    // Where the desktop would swallow the program's link, the web chat opens in the browser.
+    const QUrl link(catalogueChatUri(phone, text, web || !desktopOpensProgramLinks()), QUrl::StrictMode);
     try {
         openLink(link);
     } catch (const ApiException&) {

@@ -19,7 +19,8 @@ QCoro::Task<void> handoffCatalogueCards(QStringList paths, bool copy);
 // The chat link of a customer number and a message; web gives the browser link.
 [[nodiscard]] QString catalogueChatUri(const QString& phone, const QString& text, bool web = false);
 
-// Opens the customer's chat with the message.
+// Opens the customer's chat with the message; on a desktop without the program's own links
+// (desktopOpensProgramLinks) the web chat in the default browser, whatever `web` says.
 QCoro::Task<void> openCatalogueChat(QString phone, QString text, bool web = false);
 
 // Puts an article's card, else its photo, on the clipboard as a picture.

@@ -13,6 +13,7 @@
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_tap.h"
 #include "kit/kit_text.h"
+#include "kit/kit_toast.h"
 #include "kit/motion_loading.h"
 #include "kit/theme.h"
 #include "sharing/recipient_picker_state.h"
@@ -182,6 +183,7 @@ CatalogueRecipientPicker::CatalogueRecipientPicker(SalesApi* api, ChosenCustomer
     });
 
     connect(m_state, &CatalogueRecipientPickerState::updated, this, &CatalogueRecipientPicker::redraw);
+    connect(m_state, &CatalogueRecipientPickerState::notice, this, [this](const QString& text) { toast(this, text); });
     m_state->open();
     redraw();
 }

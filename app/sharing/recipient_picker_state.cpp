@@ -427,12 +427,15 @@ void CatalogueRecipientPickerState::tick(const Json& record, bool on)
     const QString id = idOf(record);
     if (on) {
         if (!m_allowMultiple) m_selected.clear();
-        if (m_selected.size() < std::size_t(kMostChosen)) {
-            Json entry = record;
-            entry["recipientPhone"] = "primary";
-            entry["primaryPhone"] = us(textAt(record, "phone"));
-            put(id, std::move(entry));
+        if (!chosen(id) && m_selected.size() >= std::size_t(kMostChosen)) {
+            emit notice(selectionLimitNotice());
+            changed();
+            return;
         }
+        Json entry = record;
+        entry["recipientPhone"] = "primary";
+        entry["primaryPhone"] = us(textAt(record, "phone"));
+        put(id, std::move(entry));
         changed();
         return;
     }
@@ -448,6 +451,11 @@ void CatalogueRecipientPickerState::unchoose(const QString& id)
 void CatalogueRecipientPickerState::choosePhone(const Json& record, const QString& phone)
 {
     if (!m_allowMultiple) m_selected.clear();
+    if (!chosen(idOf(record)) && m_selected.size() >= std::size_t(kMostChosen)) {
+        emit notice(selectionLimitNotice());
+        changed();
+        return;
+    }
     Json entry = record;
     entry["primaryPhone"] = us(textAt(record, "phone"));
     entry["recipientPhone"] = us(phone);

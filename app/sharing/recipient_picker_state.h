@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "customers/customer_directory_state.h"
 #include "customers/profile_value_chooser.h"
 #include "sharing/recipient_picker.h"
 
@@ -29,7 +30,8 @@ class CatalogueRecipientPickerState : public QObject
 public:
     static constexpr int kSearchPauseMs = 300;
     static constexpr int kPageSize = 50;
-    static constexpr int kMostChosen = 1000;
+    // The directory's limit: a share reaches no more customers than a bulk action.
+    static constexpr int kMostChosen = kMostSelectedCustomers;
     static constexpr int kSearchLimit = 100;
     // The next page loads once the end of the list is this close.
     static constexpr int kLoadAhead = 300;
@@ -104,6 +106,8 @@ public:
     [[nodiscard]] const Json* chosen(const QString& id) const;
     // The number the share goes to: the chosen entry's, else "primary".
     [[nodiscard]] QString phoneChoice(const Json& record) const;
+    // Both add a customer only below kMostChosen (else they say why); the number menu still
+    // changes the number of one already chosen.
     void tick(const Json& record, bool on);
     void choosePhone(const Json& record, const QString& phone);
     // Unticks by id (a chip's remove mark).
@@ -117,6 +121,8 @@ public:
 signals:
     // Something shown changed.
     void updated();
+    // A notice for the user: a choice beyond the limit.
+    void notice(const QString& text);
 
 private:
     QCoro::Task<void> loadOptions();

@@ -140,8 +140,10 @@ QWidget* preparedItem(ShareScreen& screen, const Json& item, QWidget* parent)
 
     auto* buttonHolder = new QWidget(inside);
     auto* buttons = new WrapRow(Space::s, Space::s, buttonHolder);
-    placeButton(buttons, outlinedButton(QStringLiteral("Open in WhatsApp Desktop"), buttonHolder),
-                QStringLiteral("share-item-chat"), idle, [&state, item] { state.manualChat(item); });
+    // Without the program's own links both would open the same web chat: the browser's stays.
+    if (desktopOpensProgramLinks())
+        placeButton(buttons, outlinedButton(QStringLiteral("Open in WhatsApp Desktop"), buttonHolder),
+                    QStringLiteral("share-item-chat"), idle, [&state, item] { state.manualChat(item); });
     placeButton(buttons, outlinedButton(QStringLiteral("Open in browser"), buttonHolder), QStringLiteral("share-item-browser"),
                 idle, [&state, item] { state.manualChat(item, true); });
     if (hasPhoto(item))
@@ -223,10 +225,15 @@ void addHandOver(ShareScreen& screen, const Json& approval, QVBoxLayout* down, Q
         ->setIcon(shareMarkIcon(ShareMark::Copy, tone(Palette::primary)));
     down->addWidget(buttonHolder);
     addGap(down, Space::s);
-    down->addWidget(caption(QStringLiteral("Windows may ask you to choose WhatsApp and a contact. If it is unavailable in the "
-                                           "Share menu, use Copy all cards, paste once in WhatsApp Desktop, then Send. Review "
-                                           "the numbering in WhatsApp before sending."),
-                            area));
+    QLabel* shareNote = caption(desktopWording("Windows may ask you to choose WhatsApp and a contact. If it is unavailable in "
+                                               "the Share menu, use Copy all cards, paste once in WhatsApp Desktop, then Send. "
+                                               "Review the numbering in WhatsApp before sending.",
+                                               "Share all prepared cards shows them in your file manager, ready to drag into "
+                                               "the customer's chat. Or use Copy all cards, paste once in the chat, then "
+                                               "Send. Review the numbering in WhatsApp before sending."),
+                                area);
+    shareNote->setObjectName(QStringLiteral("share-hand-over-note"));
+    down->addWidget(shareNote);
     addGap(down, Space::m);
     for (const Json& item : records(approval, "items")) {
         down->addWidget(preparedItem(screen, item, area));

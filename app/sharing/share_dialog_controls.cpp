@@ -39,6 +39,12 @@ QWidget* shareControlsArea(CatalogueShareDialogState& state, const ShareControls
         down->addWidget(confirmLine);
     }
 
+    if (controls.photosElsewhere > 0) {
+        QLabel* elsewhere = line(controls.elsewhereText, tone(Palette::danger), TextSize::small, area, 600);
+        elsewhere->setObjectName(QStringLiteral("share-photos-elsewhere"));
+        down->addWidget(elsewhere);
+    }
+
     if (controls.approvalShown)
         down->addWidget(tickRow(QStringLiteral("share-approve"), controls.approvalText, QString(), state.approved,
                                 !controls.busy, [&state](bool on) { state.setApproved(on); }, area, TextSize::label));

@@ -258,7 +258,8 @@ KitSegments* modeChoice(CatalogueShareDialogState& state, QWidget* parent)
     choice->setObjectName(QStringLiteral("share-mode"));
     for (const Mode& mode : modes)
         if (QPushButton* segment = choice->segment(QString::fromLatin1(mode.value))) {
-            segment->setEnabled(state.can(QString::fromLatin1(mode.right)));
+            segment->setEnabled(QLatin1String(mode.value) == QLatin1String("api") ? state.maySendDirectly()
+                                                                                  : state.can(QString::fromLatin1(mode.right)));
         }
     choice->setEnabled(!state.busy);
     QObject::connect(choice, &KitSegments::chosen, parent, [&state](const QString& value) { state.setMode(value); });

@@ -132,8 +132,8 @@ private:
 
 // The rights the drawing asks for.
 constexpr const char* kShownRights[] = {"catalogue.photos",       "catalogue.rates",        "catalogue.stock",
-                                        "whatsapp.send",          "catalogue.share_manual", "catalogue.share_export",
-                                        "catalogue.share_multiple"};
+                                        "whatsapp.send",          "whatsapp.view",          "catalogue.share_manual",
+                                        "catalogue.share_export", "catalogue.share_multiple"};
 
 QString stateLook(const CatalogueShareDialogState& s)
 {
@@ -164,7 +164,8 @@ QString stateLook(const CatalogueShareDialogState& s)
 QString controlsLook(const CatalogueShareDialogState& s, const ShareControls& c)
 {
     Look look;
-    look << c.confirmLineShown << c.photosRemaining << c.confirmLineText << c.approvalShown << c.approvalText
+    look << c.confirmLineShown << c.photosRemaining << c.confirmLineText << c.photosElsewhere << c.elsewhereText
+         << c.approvalShown << c.approvalText
          << c.secondaryShown << c.secondaryText << c.secondaryEnabled << c.primaryText << c.primaryEnabled << c.busy
          << s.approved;
     return look.text();
@@ -415,11 +416,13 @@ QWidget* CatalogueShareDialog::stageContent()
 
     m_reuse.startDrawing();
     const ShareScreen screen{s, *m_images, this, &m_reuse};
+    // Once every batch is through there is nothing left to choose: no details area.
     QWidget* area = s.apiSending                         ? shareSendingArea(screen, content)
+                    : s.batches.current.isEmpty()        ? nullptr
                     : !s.preparedFolder && !s.preview    ? shareDetailsArea(screen, content)
                     : !s.preparedFolder                  ? shareReviewArea(screen, content)
                                                          : sharePreparedArea(screen, content);
-    down->addWidget(area);
+    if (area) down->addWidget(area);
     down->addStretch(1);
     return content;
 }
@@ -432,11 +435,7 @@ QWidget* CatalogueShareDialog::finishedLines(QWidget* parent)
     QVBoxLayout* down = column(lines);
     addGap(down, Space::m);
     const bool failed = s.batches.failed() > 0;
-    QLabel* text = bodyText(failed ? QStringLiteral("Finished the other batches. Unfinished items remain selected in Catalogue. "
-                                                    "Check failed or uncertain deliveries before retrying.")
-                                   : QStringLiteral("All selected items have been confirmed or accepted. API acceptance is not a "
-                                                    "delivery receipt."),
-                            lines);
+    QLabel* text = bodyText(s.finishedText(), lines);
     text->setObjectName(QStringLiteral("share-finished-text"));
     down->addWidget(text);
     if (failed) {

@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace share_flow;
 
 namespace {
@@ -14,6 +16,26 @@ constexpr int kMaxPollTicks = 100;
 QString plural(int count, const char* word)
 {
     return QString::number(count) + QLatin1Char(' ') + QLatin1String(word) + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+// "A", "A and B", "A, B and C".
+QString listed(const QStringList& names)
+{
+    if (names.size() < 2) return names.value(0);
+    return names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.back();
+}
+
+// Where the photos that the preview on screen does not show wait: named as their chips are.
+QString photosElsewhereText(int count, const std::vector<Json>& rows)
+{
+    QStringList names;
+    for (const Json& row : rows) names << catalogueRecipientChipText(row, 0, 0);
+    const QString more = QString::number(count) + (count == 1 ? QStringLiteral(" more photo") : QStringLiteral(" more photos"));
+    if (names.isEmpty()) return QStringLiteral("%1 to confirm in the other customers' previews.").arg(more);
+    const bool one = names.size() == 1;
+    return QStringLiteral("%1 to confirm in the %2 for %3. Open %4 from the customers above.")
+        .arg(more, one ? QStringLiteral("preview") : QStringLiteral("previews"), listed(names),
+             one ? QStringLiteral("it") : QStringLiteral("them"));
 }
 }  // namespace
 
@@ -64,7 +86,7 @@ void CatalogueShareDialogState::open()
     if (m_setup.initialCustomer) choose(rowIdOf(*m_setup.initialCustomer), *m_setup.initialCustomer);
     if (m_setup.initialFields) fields = QSet<QString>(m_setup.initialFields->cbegin(), m_setup.initialFields->cend());
     includePhotos = m_setup.includePhotos.value_or(can(QStringLiteral("catalogue.photos")));
-    if (!can(QStringLiteral("whatsapp.send")))
+    if (!maySendDirectly())
         mode = can(QStringLiteral("catalogue.share_manual")) ? QStringLiteral("manual") : QStringLiteral("files");
     emit changed();
 }
@@ -77,6 +99,11 @@ ShareStage CatalogueShareDialogState::stage() const
     if (preparedFolder) return ShareStage::Prepared;
     if (!preview) return ShareStage::ChoosingDetails;
     return ShareStage::Reviewing;
+}
+
+bool CatalogueShareDialogState::maySendDirectly() const
+{
+    return can(QStringLiteral("whatsapp.send")) && can(QStringLiteral("whatsapp.view"));
 }
 
 QString CatalogueShareDialogState::modeRight() const
@@ -93,6 +120,7 @@ bool CatalogueShareDialogState::reviewReady() const
     if (!approved || !allPhotosConfirmed()) return false;
     if (!can(QStringLiteral("catalogue.approve")) || !can(modeRight())) return false;
     if (direct()) {
+        if (!maySendDirectly()) return false;
         if (!whatsappStatus || !whatsappStatus->is_object()) return false;
         const auto connection = whatsappStatus->find("connection");
         if (connection == whatsappStatus->end() || connection->is_null()) return false;
@@ -106,12 +134,17 @@ ShareControls CatalogueShareDialogState::controls() const
     c.busy = busy;
     const bool onPreview = !choosingCustomers && !apiSending && preview && !preparedFolder;
     if (onPreview) {
-        const QSet<QString> expected = expectedPhotoKeysAcrossPreviews();
-        for (const QString& key : expected)
-            if (!confirmedPhotos.contains(key)) ++c.photosRemaining;
+        // The line counts what its button confirms; photos of other previews are named apart.
+        const QSet<QString> shown = photoKeysShown();
+        for (const QString& key : expectedPhotoKeysAcrossPreviews()) {
+            if (confirmedPhotos.contains(key)) continue;
+            if (shown.contains(key)) ++c.photosRemaining;
+            else ++c.photosElsewhere;
+        }
         c.confirmLineShown = c.photosRemaining > 0;
         if (c.confirmLineShown)
             c.confirmLineText = QStringLiteral("Confirm each photo below (%1 remaining) before sending.").arg(c.photosRemaining);
+        if (c.photosElsewhere > 0) c.elsewhereText = photosElsewhereText(c.photosElsewhere, rowsWithPhotosToConfirm());
         c.approvalShown = true;
         const int rows = recipients ? int(recipients->rows.size()) : 0;
         if (rows > 1)
@@ -122,7 +155,8 @@ ShareControls CatalogueShareDialogState::controls() const
             c.approvalText = QStringLiteral("I approve these photos and details for this customer and have permission to share them.");
     }
 
-    c.secondaryShown = !choosingCustomers && !apiSending && !preparedFolder;
+    // Nothing is left to choose once every batch is through.
+    c.secondaryShown = !choosingCustomers && !apiSending && !preparedFolder && !batches.current.isEmpty();
     if (c.secondaryShown) {
         c.secondaryText = preview ? QStringLiteral("Change details") : QStringLiteral("Customers");
         c.secondaryEnabled = !busy && (preview || !(recipients && recipients->started));
@@ -332,6 +366,37 @@ std::vector<std::pair<QString, QString>> CatalogueShareDialogState::customerPhon
         choices.emplace_back(kind + QStringLiteral(": ") + number, number);
     }
     return choices;
+}
+
+QString CatalogueShareDialogState::finishedText() const
+{
+    if (batches.failed() > 0)
+        return QStringLiteral("Finished the other batches. Unfinished items remain selected in Catalogue. Check failed or "
+                              "uncertain deliveries before retrying.");
+    // Handed over on the desktop and confirmed by the user: nothing went through the service.
+    const bool handedOver = !batches.done.isEmpty() &&
+                            std::all_of(batches.done.cbegin(), batches.done.cend(), [this](const QString& id) {
+                                return batches.statuses.value(id) == QLatin1String("confirmed_in_whatsapp");
+                            });
+    if (!handedOver || mode == QLatin1String("api"))
+        return QStringLiteral("All selected items have been confirmed or accepted. API acceptance is not a delivery receipt.");
+
+    QSet<QString> customers;
+    QString company;
+    if (recipients)
+        for (const Json& row : recipients->rows) {
+            customers.insert(rowCustomerId(row));
+            if (company.isEmpty()) company = textAt(row, "company").trimmed();
+        }
+    const QString who = customers.size() == 1 && !company.isEmpty() ? company : plural(int(customers.size()), "customer");
+    const QString items = plural(int(batches.done.size()), "item");
+    if (mode == QLatin1String("files"))
+        return QStringLiteral("Files prepared for %1, and you confirmed sharing them with %2. Nothing was sent from here, "
+                              "so delivery is not tracked.")
+            .arg(items, who);
+    return QStringLiteral("You confirmed %1 as sent to %2 in WhatsApp. Nothing was sent from here, so delivery is not "
+                          "tracked.")
+        .arg(items, who);
 }
 
 bool CatalogueShareDialogState::showRateLabel() const

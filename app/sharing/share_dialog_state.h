@@ -43,10 +43,14 @@ enum class ShareStage { ChoosingCustomers, Sending, Finished, Prepared, Choosing
 // The bottom control area as the state decides it; the screen draws it.
 struct ShareControls
 {
-    // Photo-confirmation line: shown with the number still to confirm.
+    // Photo-confirmation line: shown with the number still to confirm in the preview on screen,
+    // which is what "Confirm all photos" confirms.
     bool confirmLineShown = false;
     int photosRemaining = 0;
     QString confirmLineText;  // "Confirm each photo below (N remaining) before sending."
+    // Photos that wait in other recipients' previews, and whose they are.
+    int photosElsewhere = 0;
+    QString elsewhereText;
     bool approvalShown = false;
     QString approvalText;
     bool secondaryShown = false;
@@ -105,6 +109,9 @@ public:
     [[nodiscard]] std::vector<std::pair<QString, QString>> customerPhoneChoices() const;
     [[nodiscard]] bool showRateLabel() const;
     [[nodiscard]] bool direct() const { return mode == QLatin1String("api"); }
+    // Sending through the messaging service needs its status as well as the right to send: the
+    // service answers the status only to those who may view the connection.
+    [[nodiscard]] bool maySendDirectly() const;
     void dispose();
 
     // Review and approval.
@@ -115,6 +122,11 @@ public:
     [[nodiscard]] static std::vector<Json> previewItemPhotos(const Json& item);
     [[nodiscard]] static QString photoKey(const QString& itemId, const Json& photo);
     [[nodiscard]] QSet<QString> expectedPhotoKeysAcrossPreviews() const;
+    // The photo keys of the preview on screen.
+    [[nodiscard]] QSet<QString> photoKeysShown() const;
+    // The recipient rows, in row order, whose previews hold an unconfirmed photo that the preview
+    // on screen does not show.
+    [[nodiscard]] std::vector<Json> rowsWithPhotosToConfirm() const;
     [[nodiscard]] bool allPhotosConfirmed() const;
     // The detail field keys a selection carries, in their fixed order: rates and stock only
     // for a user who may see them.
@@ -138,6 +150,9 @@ public:
     QCoro::Task<void> copyPhoto(Json item, int photoIndex = 0);
     QCoro::Task<void> manualChat(Json item, bool web = false);
     [[nodiscard]] std::vector<Json> cardItems() const;
+    // What the finished dialog says was done: the hand-over the user confirmed, or the messaging
+    // service's acceptance.
+    [[nodiscard]] QString finishedText() const;
 
     // The dialog's state, read by the screen.
     ShareHandoffCalls handoffCalls;

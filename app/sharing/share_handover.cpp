@@ -2,6 +2,7 @@
 // recording what the user confirms as sent before moving to the next recipient or batch.
 
 #include "api/api_exception.h"
+#include "api/desktop_links.h"
 #include "api/sales_api.h"
 #include "sharing/share_dialog_state.h"
 #include "sharing/share_flow_helpers.h"
@@ -15,8 +16,12 @@ namespace {
 
 const QString kCopied = QStringLiteral(
     "All prepared cards copied. In the customer chat press Ctrl+V, review the numbered order and press Send.");
-const QString kShareSheet = QStringLiteral(
-    "Windows sharing opened. Choose WhatsApp and the customer, review the numbered cards and press Send.");
+QString shareSheetOpened()
+{
+    return desktopWording("Windows sharing opened. Choose WhatsApp and the customer, review the numbered cards and press Send.",
+                          "The cards are shown in your file manager. Drag them into the customer's WhatsApp chat, "
+                          "review the numbered order and press Send.");
+}
 const QString kTextOnly = QStringLiteral("Customer chat opened with the approved text. Check the recipient and press Send.");
 const QString kPhotoCopied = QStringLiteral(
     "Photo and approved details copied together. Paste the card in the customer chat, review it and press Send.");
@@ -154,7 +159,7 @@ QCoro::Task<void> CatalogueShareDialogState::handOver(bool copy)
                 if (!alive(self)) co_return;
             }
             for (const Json& item : cards) handed << textAt(item, "id");
-            note = copy ? kCopied : kShareSheet;
+            note = copy ? kCopied : shareSheetOpened();
         } else {
             QStringList captions;
             for (const Json& item : itemsOf(*approval)) {

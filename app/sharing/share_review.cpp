@@ -141,6 +141,32 @@ QSet<QString> CatalogueShareDialogState::expectedPhotoKeysAcrossPreviews() const
     return keys;
 }
 
+QSet<QString> CatalogueShareDialogState::photoKeysShown() const
+{
+    QSet<QString> keys;
+    if (preview) addPhotoKeys(keys, *preview);
+    return keys;
+}
+
+std::vector<Json> CatalogueShareDialogState::rowsWithPhotosToConfirm() const
+{
+    std::vector<Json> rows;
+    if (!recipients) return rows;
+    const QSet<QString> shown = photoKeysShown();
+    for (const Json& row : recipients->rows) {
+        const auto answer = previews.constFind(rowIdOf(row));
+        if (answer == previews.constEnd()) continue;
+        QSet<QString> keys;
+        addPhotoKeys(keys, *answer);
+        for (const QString& key : std::as_const(keys))
+            if (!shown.contains(key) && !confirmedPhotos.contains(key)) {
+                rows.push_back(row);
+                break;
+            }
+    }
+    return rows;
+}
+
 bool CatalogueShareDialogState::allPhotosConfirmed() const
 {
     const QSet<QString> expected = expectedPhotoKeysAcrossPreviews();
@@ -154,9 +180,7 @@ bool CatalogueShareDialogState::allPhotosConfirmed() const
 void CatalogueShareDialogState::confirmAllPhotos()
 {
     if (busy || !preview) return;
-    QSet<QString> shown;
-    addPhotoKeys(shown, *preview);
-    confirmedPhotos.unite(shown);
+    confirmedPhotos.unite(photoKeysShown());
     emit changed();
 }
 

@@ -38,7 +38,7 @@ CatalogueShareChannel::~CatalogueShareChannel() {
 QByteArray CatalogueShareChannel::shareUnavailableReply() {
     return method_codec::encodeError(
         QStringLiteral("share_unavailable"),
-        QStringLiteral("Windows could not prepare sharing. Use Copy all cards, open the customer chat and paste, "
+        QStringLiteral("Your desktop could not prepare sharing. Use Copy all cards, open the customer chat and paste, "
                        "or open the sharing folder."),
         QVariant());
 }
