@@ -41,6 +41,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -539,6 +541,65 @@ private slots:
         QVERIFY(stockOverrideShown(state));
         state.lines.back().netAvailableQty.reset();
         QVERIFY(!stockOverrideShown(state));
+    }
+
+    // The override tick counts an article's lines together, as the card's border and the service
+    // do; an accepted order's own reserved quantity is inside its free stock; only a user who may
+    // override is offered it.
+    void theOverrideTickCountsTheArticlesLinesTogether_data()
+    {
+        QTest::addColumn<QList<double>>("quantities");  // one line of the article per size
+        QTest::addColumn<double>("free");  // NaN: not known
+        QTest::addColumn<double>("held");  // reserved by the accepted order itself
+        QTest::addColumn<bool>("mayOverride");
+        QTest::addColumn<bool>("offered");
+        const double ten = 10;
+        const double unknown = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("one line beyond") << QList<double>{12} << ten << 0.0 << true << true;
+        QTest::newRow("one line at the free stock") << QList<double>{10} << ten << 0.0 << true << false;
+        QTest::newRow("two sizes beyond together") << QList<double>{6, 6} << ten << 0.0 << true << true;
+        QTest::newRow("two sizes within") << QList<double>{6, 4} << ten << 0.0 << true << false;
+        QTest::newRow("free stock unknown") << QList<double>{6, 6} << unknown << 0.0 << true << false;
+        QTest::newRow("held by the accepted order") << QList<double>{6, 6} << 4.0 << 8.0 << true
+                                                    << false;
+        QTest::newRow("beyond what it holds too") << QList<double>{8, 6} << 4.0 << 8.0 << true
+                                                  << true;
+        QTest::newRow("no right to override") << QList<double>{6, 6} << ten << 0.0 << false << false;
+    }
+
+    void theOverrideTickCountsTheArticlesLinesTogether()
+    {
+        QFETCH(QList<double>, quantities);
+        QFETCH(double, free);
+        QFETCH(double, held);
+        QFETCH(bool, mayOverride);
+        QFETCH(bool, offered);
+        OrderComposerSetup setup;
+        setup.api = mayOverride ? &m_demo->api() : m_mate.get();
+        OrderComposerState state(setup);
+        const QStringList sizes{QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("XL")};
+        for (int i = 0; i < quantities.size(); ++i) {
+            ProductLineOptions options;
+            options.quantity = quantities[i];
+            options.size = sizes[i];
+            OrderLineDraft line = OrderLineDraft::fromProduct(m_article, QStringLiteral("unit"), state.rateSource, options);
+            line.availabilityPolicy = QStringLiteral("stock_only");
+            if (!std::isnan(free)) line.netAvailableQty = free;
+            state.lines.push_back(line);
+        }
+        if (held > 0) {
+            Json saved{{"status", "Accepted"}, {"stockReserved", true}};
+            saved["lines"] = Json::array({Json{{"productId", m_article["id"]}, {"quantity", held}}});
+            state.savedOrder = saved;
+        }
+        QCOMPARE(state.canOverrideStock(), mayOverride);
+        QCOMPARE(stockOverrideShown(state), offered);
+        // Each card of the article says the same.
+        if (mayOverride)
+            for (const OrderLineDraft& line : state.lines) QCOMPARE(state.beyondFreeStock(line), offered);
+        // A tick that is not offered is not sent.
+        state.overrideStockBlock = true;
+        QCOMPARE(state.overrideSent(), offered);
     }
 
     void draftBannerTexts_data()

@@ -101,7 +101,7 @@ Json OrderComposerState::saveForm(const QString& status, qint64 discount) const
     form["entryMode"] = us(entryMode);
     form["rateSource"] = us(rateSource);
     form["pdfLayout"] = us(pdfLayout);
-    form["overrideStockBlock"] = overrideStockBlock;
+    form["overrideStockBlock"] = overrideSent();
     form["saveCustomerDefaults"] = saveCustomerDefaults;
     form["status"] = us(status);
     Json sent = Json::array();
@@ -223,7 +223,8 @@ QCoro::Task<void> OrderComposerState::decision(QString word)
     Json body = Json::object();
     body["decision"] = us(word);
     if (rejecting) body["reason"] = us(reason->trimmed());
-    body["overrideStockBlock"] = overrideStockBlock;
+    // Only a tick the screen offers, and shows ticked, overrides the block.
+    body["overrideStockBlock"] = overrideSent();
     body["expectedVersion"] = version;
     const QString scope = draftScope();
     const QString draft = m_draftId;
