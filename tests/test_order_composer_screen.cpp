@@ -18,7 +18,10 @@
 #include "orders/orders_sections.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "shell/command_palette.h"
+#include "shell/sections.h"
+#include "catalogue/catalogue_section.h"
 #include "shell/workspace.h"
+#include "api/record_reader.h"
 #include "api/workspace_state.h"
 #include "kit/kit_section_dialogs.h"
 #include "kit/section_registry.h"
@@ -508,6 +511,107 @@ private slots:
         QCOMPARE(opened->state().lines.front().productId, qs(stringAt(ticked, "id")));
         closeComposer(opened);
         shell->state().end();
+    }
+
+    // An approver accepts a pending order in the composer the catalogue's selection opened: the
+    // shell refreshes at once, so the Overview's waiting orders and the Order forms badge count
+    // one fewer without a manual refresh.
+    void aDecisionRefreshesTheShellsCounts()
+    {
+        SalesApi& owner = m_demo->api();
+        QVERIFY(saveOrderFor(owner, m_customer, QStringLiteral("Pending approval")));
+        const QString waitingId = [&] {
+            for (const Json& order : itemsOf(answerOf(owner, QStringLiteral("/order-forms?page=0"))))
+                if (stringAt(order, "status") == "Pending approval" && order.value("leadId", Json()) == m_customer["id"])
+                    return QString::fromStdString(stringAt(order, "id"));
+            return QString();
+        }();
+        QVERIFY(!waitingId.isEmpty());
+
+        QWidget window;
+        window.resize(1400, 900);
+        auto* shell = new Workspace(owner, answerOf(owner, QStringLiteral("/bootstrap")), {}, &window);
+        shell->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WorkspaceState& workspace = shell->state();
+        const int waiting = workspace.pendingOrderApprovals();
+        QVERIFY(waiting >= 1);
+        auto* rail = shell->findChild<QWidget*>(QStringLiteral("navigation-rail"));
+        QVERIFY(rail);
+        const auto badge = [rail] {
+            auto* entry = rail->findChild<QAbstractButton*>(QStringLiteral("nav-section-5"));
+            auto* count = entry ? entry->findChild<QLabel*>(QStringLiteral("nav-badge")) : nullptr;
+            return count ? count->text() : QString();
+        };
+        const auto notice = [&window] {
+            QStringList texts;
+            for (QWidget* box : window.findChildren<QWidget*>(QStringLiteral("approvals-notice")))
+                if (standing(box))
+                    for (QLabel* label : box->findChildren<QLabel*>()) texts << label->text();
+            return texts.join(QLatin1Char(' '));
+        };
+        const auto waitingText = [](int count) {
+            return QString::number(count) + (count == 1 ? QStringLiteral(" staff order ") : QStringLiteral(" staff orders "))
+                   + QStringLiteral("waiting for your confirmation");
+        };
+        QTRY_COMPARE(badge(), QString::number(waiting));
+        QTRY_VERIFY(notice().contains(waitingText(waiting)));
+
+        // The catalogue's selection goes to that customer's order form.
+        workspace.go(kCatalogueSection);
+        CatalogueBrowserState* catalogue = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((catalogue = window.findChild<CatalogueBrowserState*>()) && !catalogue->loading()
+                                     && !catalogue->items().empty(),
+                                 kPatienceMs);
+        catalogue->selectArticle(catalogue->items().front(), true);
+        QPushButton* order = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((order = shown<QPushButton>(&window, QStringLiteral("catalogue-order-form")))
+                                     && order->isEnabled(),
+                                 kPatienceMs);
+        order->click();
+        const auto onTop = [](const QString& name) -> QWidget* {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible())
+                    if (QWidget* found = shown<QWidget>(top, name); found && found->isVisible()) return found;
+            return nullptr;
+        };
+        QWidget* existing = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((existing = onTop(QStringLiteral("order-form-choice-existing"))), kPatienceMs);
+        qobject_cast<QPushButton*>(existing)->click();
+        QWidget* customerRow = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((customerRow = onTop(QStringLiteral("record-picker-row-") + idOf(m_customer))),
+                                 kPatienceMs);
+        QTest::mouseClick(customerRow, Qt::LeftButton, {}, customerRow->rect().center());
+        OrderFormsPanel* panel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((panel = window.findChild<OrderFormsPanel*>()) && !panel->state().loading()
+                                     && !panel->state().items().empty(),
+                                 kPatienceMs);
+        QList<QWidget*> rows;
+        for (QWidget* row : panel->findChildren<QWidget*>("order-form-row"))
+            if (standing(row)) rows << row;
+        const auto& listed = panel->state().items();
+        const auto at = std::find_if(listed.begin(), listed.end(),
+                                     [&](const Json& o) { return QString::fromStdString(stringAt(o, "id")) == waitingId; });
+        QVERIFY(at != listed.end());
+        QTest::mouseClick(rows.at(at - listed.begin()), Qt::LeftButton);
+
+        OrderComposer* composer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((composer = window.findChild<OrderComposer*>()) && !composer->state().busy
+                                     && shown<QPushButton>(composer, "composer-accept"),
+                                 kPatienceMs);
+        const QPointer<OrderComposer> open(composer);
+        QTRY_VERIFY(shown<QPushButton>(composer, "composer-accept")->isEnabled());
+        shown<QPushButton>(composer, "composer-accept")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!open || !open->isVisible(), kPatienceMs);
+        QCOMPARE(stringAt(answerOf(owner, QStringLiteral("/order-forms/") + waitingId), "status"), std::string("Accepted"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.pendingOrderApprovals(), waiting - 1, kPatienceMs);
+        QTRY_COMPARE(badge(), waiting > 1 ? QString::number(waiting - 1) : QString());
+        workspace.go(kOverviewSection);
+        if (waiting > 1) QTRY_VERIFY(notice().contains(waitingText(waiting - 1)));
+        else QTRY_VERIFY(notice().isEmpty());
+        workspace.end();
     }
 
     void summaryTexts()

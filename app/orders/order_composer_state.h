@@ -33,6 +33,9 @@ struct OrderComposerSetup
     QStringList articleIds;
     std::function<void()> onSaved;
     std::function<void()> onClose;
+    // Told after every save, decision and conversion the service took, so that what the shell
+    // counts (the orders waiting for approval) follows at once.
+    std::function<void()> onWorkspaceChanged;
 };
 
 // The text fields of one line card, made from the line.
@@ -263,6 +266,8 @@ private:
     [[nodiscard]] bool allowed(const char* key, bool fallback) const;
     void announce(const QString& text);
     void setBusy(bool on);
+    // The service took a change: order management and the shell follow.
+    void workspaceChanged(SalesApi* api);
     [[nodiscard]] Json saveForm(const QString& status, qint64 discount) const;
     [[nodiscard]] Json formSnapshot() const;
     [[nodiscard]] Json draftMap() const;
