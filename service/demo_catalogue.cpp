@@ -148,6 +148,17 @@ std::string lower(std::string text)
     return text;
 }
 
+// The article that is always stock only with a short shelf, so that an order form can ask more
+// of it than is free.
+constexpr int kShortShelfSerial = 64;
+
+void shortShelf(Json& stock)
+{
+    constexpr int kLeft = 18;
+    stock["status"] = "shortage";
+    for (const char* key : {"available", "quantity", "balance"}) stock[key] = kLeft;
+}
+
 Json stockSnapshot(SeedRandom& random, const std::string& unit, const std::string& today)
 {
     const int roll = random.between(1, 100);
@@ -304,6 +315,7 @@ std::vector<DemoArticle> demoCatalogue(const std::string& today, int count)
             std::string policy = "can_produce";
             if (const int roll = random.between(1, 100); roll > 90) policy = "ask_owner";
             else if (roll > 70) policy = "stock_only";
+            if (serial == kShortShelfSerial) policy = "stock_only";
 
             // Some articles wait for classification; some belong to the workspace's own audiences.
             std::string audience = group.audience;
@@ -312,7 +324,8 @@ std::vector<DemoArticle> demoCatalogue(const std::string& today, int count)
             else if (roll <= 30 && group.category == "T-Shirts") audience = "teens";
 
             const bool noted = random.chance(18);
-            const auto stock = stockSnapshot(random, group.unit, today);
+            auto stock = stockSnapshot(random, group.unit, today);
+            if (serial == kShortShelfSerial) shortShelf(stock);
             Json record{
                 {"id", id},
                 {"name", name},

@@ -1,5 +1,5 @@
 // Adding articles to an order form: the merge of new lines into the form's lines, the line cap
-// and the stock-only block on every road, the name search, scanner detection and the failures
+// on every road and no stock-only block on any, the name search, scanner detection and the failures
 // each road shows. The roads run against a scripted service over real HTTP; the dialogs they
 // open are scripted answers.
 #include "test_kit_support.h"
@@ -195,7 +195,7 @@ private slots:
             for (const auto& line : lines) out << line.lineId;
             return out;
         }();
-        const MergeOutcome outcome = mergeNewLines(lines, linesOf(given), {}, true);
+        const MergeOutcome outcome = mergeNewLines(lines, linesOf(given), true);
         QCOMPARE(shapes(lines), after);
         QCOMPARE(mergeNotice(outcome), said);
         // Lines already on the form keep their identity and place.
@@ -233,82 +233,71 @@ private slots:
         std::vector<OrderLineDraft> given = distinctLines(fresh, held);
         const std::vector<OrderLineDraft> again = distinctLines(repeated);
         given.insert(given.begin(), again.begin(), again.end());
-        const MergeOutcome outcome = mergeNewLines(lines, given, {}, true);
+        const MergeOutcome outcome = mergeNewLines(lines, given, true);
         QCOMPARE(int(lines.size()), count);
         QCOMPARE(mergeNotice(outcome), said);
         if (repeated > 0) QCOMPARE(lines.front().quantity, 2.0);
     }
 
-    // The stock-only block counts what the form holds already; a holder of the override is not
-    // blocked, and an accepted order's own reserved quantity is inside its free stock.
-    void theStockOnlyBlockCountsTheForm_data()
+    // A teammate without the override merges a stock-only article beyond its free stock like any
+    // other: the form may hold more than is free; only submitting is refused, by the service.
+    void mergingTakesLinesBeyondTheFreeStock_data()
     {
         QTest::addColumn<Json>("onForm");
         QTest::addColumn<Json>("given");
-        QTest::addColumn<bool>("blocks");
-        QTest::addColumn<double>("held");
-        QTest::addColumn<int>("blocked");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("said");
         const char* sixOfTen = "[{'policy':'stock_only','netAvailableQty':10,'quantity':6}]";
-        QTest::newRow("six more than ten") << jsonLiteral(sixOfTen) << jsonLiteral(sixOfTen) << true << 0.0 << 1;
-        QTest::newRow("up to the free stock")
-            << jsonLiteral("[{'policy':'stock_only','netAvailableQty':10,'quantity':4}]") << jsonLiteral(sixOfTen) << true
-            << 0.0 << 0;
-        QTest::newRow("another variant counts too")
+        QTest::newRow("six more than ten") << jsonLiteral(sixOfTen) << jsonLiteral(sixOfTen)
+                                           << QStringList{"unit 1x1=12 /"} << "1 existing line updated";
+        QTest::newRow("another variant")
             << jsonLiteral("[{'policy':'stock_only','netAvailableQty':10,'quantity':6,'size':'M'}]")
-            << jsonLiteral("[{'policy':'stock_only','netAvailableQty':10,'quantity':6,'size':'L'}]") << true << 0.0 << 1;
+            << jsonLiteral("[{'policy':'stock_only','netAvailableQty':10,'quantity':6,'size':'L'}]")
+            << QStringList{"unit 1x1=6 M/", "unit 1x1=6 L/"} << "1 new line added";
         QTest::newRow("no free stock") << jsonLiteral("[]")
-                                       << jsonLiteral("[{'policy':'stock_only','netAvailableQty':0}]") << true << 0.0 << 1;
-        QTest::newRow("the override") << jsonLiteral(sixOfTen) << jsonLiteral(sixOfTen) << false << 0.0 << 0;
-        QTest::newRow("held by the accepted order") << jsonLiteral(sixOfTen) << jsonLiteral(sixOfTen) << true << 6.0 << 0;
-        QTest::newRow("can produce") << jsonLiteral("[{'netAvailableQty':0}]") << jsonLiteral("[{'netAvailableQty':0}]")
-                                     << true << 0.0 << 0;
-        QTest::newRow("free stock unknown") << jsonLiteral("[]") << jsonLiteral("[{'policy':'stock_only'}]") << true << 0.0
-                                            << 0;
+                                       << jsonLiteral("[{'policy':'stock_only','netAvailableQty':0,'quantity':2}]")
+                                       << QStringList{"unit 1x1=2 /"} << "1 new line added";
     }
 
-    void theStockOnlyBlockCountsTheForm()
+    void mergingTakesLinesBeyondTheFreeStock()
     {
         QFETCH(Json, onForm);
         QFETCH(Json, given);
-        QFETCH(bool, blocks);
-        QFETCH(double, held);
-        QFETCH(int, blocked);
-        std::vector<OrderLineDraft> lines = linesOf(onForm);
-        const std::size_t before = lines.size();
-        const double quantity = before ? lines.front().quantity : 0;
-        StockOnlyRule rule;
-        rule.blocks = blocks;
-        if (held > 0) rule.heldByOrder["a-1"] = held;
-        const MergeOutcome outcome = mergeNewLines(lines, linesOf(given), rule, false);
-        QCOMPARE(outcome.stockBlocked, blocked);
-        if (blocked) {
-            QCOMPARE(lines.size(), before);
-            if (before) QCOMPARE(lines.front().quantity, quantity);
-            QVERIFY(mergeNotice(outcome).endsWith(stockBlockedPiece(blocked)));
-        }
+        QFETCH(QStringList, after);
+        QFETCH(QString, said);
+        signIn(R"(["orders.create"])");
+        auto state = made();
+        QVERIFY(!state->canOverrideStock());
+        state->lines = linesOf(onForm);
+        QSignalSpy notices(state.get(), &OrderComposerState::notice);
+        state->mergeLinesIntoOrder(linesOf(given));
+        QCOMPARE(shapes(state->lines), after);
+        QCOMPARE(notices.count(), 1);
+        QCOMPARE(notices.first().first().toString(), said);
+        QVERIFY(state->draftSavePending());
     }
 
-    // Seeding appends one line per article up to the cap, says how many were left out or had no
-    // free stock, and flags zero stock.
-    void seedingKeepsToTheCapAndTheBlock()
+    // Seeding appends one line per article up to the cap and says how many were left out; a
+    // stock-only article without free stock is seeded like the others.
+    void seedingKeepsToTheCap()
     {
         std::vector<Json> items;
-        for (int i = 0; i < 4; ++i) items.push_back(orderArticle(("s-" + std::to_string(i)).c_str()));
         items.push_back(orderArticle("s-short", "{'availabilityPolicy':'stock_only','netAvailableQty':0,'tallyBalance':0}"));
+        for (int i = 0; i < 4; ++i) items.push_back(orderArticle(("s-" + std::to_string(i)).c_str()));
         m_routes->answer(kArticles, 200, itemsAnswer(items));
         signIn(R"(["orders.create"])");
         auto state = made();
         state->lines = distinctLines(297);
         QSignalSpy notices(state.get(), &OrderComposerState::notice);
-        QVERIFY(settle(state->seedArticles({"s-0", "s-1", "s-2", "s-3", "s-short"})).ok());
+        QVERIFY(settle(state->seedArticles({"s-short", "s-0", "s-1", "s-2", "s-3"})).ok());
         QCOMPARE(int(state->lines.size()), 300);
-        QCOMPARE(state->lines.back().productId, QStringLiteral("s-2"));
+        QCOMPARE(state->lines[297].productId, QStringLiteral("s-short"));
+        QCOMPARE(state->lines.back().productId, QStringLiteral("s-1"));
         QVERIFY(!state->busy);
         QCOMPARE(state->articleCache.size(), std::size_t(5));
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().first().toString(),
-                 QStringLiteral("1 line not added: stock only, beyond the free stock. 1 line left out: an order "
-                                "form holds at most 300 lines."));
+                 QStringLiteral("2 lines left out: an order form holds at most 300 lines."));
         // Seeded lines are not merged and save no draft by themselves.
         QVERIFY(!state->draftSavePending());
     }
@@ -611,8 +600,8 @@ private slots:
     }
 
     // The matrix replaces the article's lines where they stood, within the cap (lines already
-    // there first) and the stock-only block; an article that cannot be had says so.
-    void theMatrixAnswerKeepsToTheCapAndTheBlock()
+    // there first), beyond the free stock too; an article that cannot be had says so.
+    void theMatrixAnswerKeepsToTheCap()
     {
         signIn(R"([])");
         auto state = made();
@@ -654,7 +643,8 @@ private slots:
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().first().toString(), leftOutPiece(2) + QLatin1Char('.'));
 
-        // An answer beyond a stock-only article's free stock leaves its lines as they were.
+        // An answer beyond a stock-only article's free stock is taken as it is: the form may
+        // hold it.
         state->articleCache["m-1"] = orderArticle("m-1", "{'availabilityPolicy':'stock_only','netAvailableQty':3}");
         *answer = [&](std::vector<OrderLineDraft> existing) {
             existing.push_back(matrixLine("XXXL"));
@@ -662,10 +652,12 @@ private slots:
             return existing;
         };
         state->lines.pop_back();
-        const auto held = shapes(state->lines);
+        const int said = int(notices.count());
         QVERIFY(settle(state->editArticleMatrix(QStringLiteral("m-1"))).ok());
-        QCOMPARE(shapes(state->lines), held);
-        QCOMPARE(notices.last().first().toString(), stockOnlyRefusal("Article m-1"));
+        QCOMPARE(int(state->lines.size()), 300);
+        QCOMPARE(state->lines[1].quantity, 5.0);
+        QCOMPARE(state->lines[4].size, QStringLiteral("XXXL"));
+        QCOMPARE(int(notices.count()), said);
 
         // An article neither cached nor to be had from the service.
         m_routes->answer(kArticles, 500, R"({"error":"down"})");

@@ -1,7 +1,8 @@
 // Scanning into an order form against the real stand-in service: a scanner burst in the barcode
 // field looks the code up, the variant picker's scanned-variant line merges into the form (boxes
 // into the box line, a single piece into a piece line of its own), a code without a match says
-// so, and the form saves with the service's own sums.
+// so, and the form saves with the service's own sums; a scan beyond a stock-only article's free
+// stock joins the form and only the submit is refused.
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "orders/order_composer_state.h"
@@ -146,10 +147,10 @@ private slots:
         QCOMPARE(order.value("totalPaise", std::int64_t(-1)), state.totals().totalPaise);
     }
 
-    // A teammate without the override scans a stock-only article: what the form holds counts
-    // against the free stock, the scan beyond it is refused with a notice, and the service takes
-    // the form that stayed within it.
-    void theStockOnlyBlockCountsTheFormOnTheScanPath()
+    // A teammate without the override scans a stock-only article whose free stock the form holds
+    // already: the scanned variant joins the form all the same; the service refuses to take it for
+    // approval with its stock-only text, and takes it once the form is back within the free stock.
+    void aScanBeyondTheFreeStockIsHeldUntilSubmitting()
     {
         SalesApi& owner = m_demo->api();
         const Json member{{"name", "Rohan Mehta"}, {"email", kMateEmail}, {"password", kMatePassword}};
@@ -162,12 +163,13 @@ private slots:
         QVERIFY(settle(mate.call(QStringLiteral("/auth/login"), QStringLiteral("POST"), login)).ok());
         QVERIFY(settle(mate.call(QStringLiteral("/access"))).ok());
 
-        // The stock-only article with the least free stock above zero.
+        // The stock-only article with the least free stock above zero; the demo holds one.
         std::optional<Json> scarce;
         std::vector<Json> seen;
-        for (int offset = 0; offset < 500; offset += 100) {
+        for (int offset = 0;; offset += 100) {
             const auto page = records(answerOf(mate, QStringLiteral("/order-forms/lookup?limit=100&offset=%1").arg(offset)), "items");
             seen.insert(seen.end(), page.begin(), page.end());
+            if (page.size() < 100) break;
         }
         for (const Json& article : seen) {
             if (article.value("availabilityPolicy", "") != "stock_only" || textAt(article, "barcode").isEmpty()) continue;
@@ -175,7 +177,7 @@ private slots:
             if (free < 1 || free != std::floor(free)) continue;
             if (!scarce || free < (*scarce)["netAvailableQty"].get<double>()) scarce = article;
         }
-        if (!scarce) QSKIP("the demo has no stock-only article with free stock");
+        QVERIFY2(scarce, "the demo catalogue has no stock-only article with free stock and a barcode");
         const double free = (*scarce)["netAvailableQty"].get<double>();
 
         {
@@ -201,17 +203,29 @@ private slots:
             QCOMPARE(int(state.lines.size()), 1);
 
             QVERIFY(settle(state.lookupAndAddBarcode(textAt(*scarce, "barcode"))).ok());
-            QCOMPARE(int(state.lines.size()), 1);
+            QCOMPARE(int(state.lines.size()), 2);
             QCOMPARE(state.lines.front().quantity, free);
-            QCOMPARE(notices.last().first().toString(), stockBlockedPiece(1));
+            QCOMPARE(notices.last().first().toString(), QStringLiteral("1 new line added"));
+            for (const OrderLineDraft& line : state.lines) QVERIFY(state.beyondFreeStock(line));
 
             const auto customers = records(answerOf(mate, QStringLiteral("/customer-directory")), "items");
             QVERIFY(!customers.empty());
             state.customer = customers.front();
             OrderSaveOptions stay;
             stay.closeOnSave = false;
-            const auto saved = settle(state.save(QStringLiteral("Pending approval"), stay));
+            auto saved = settle(state.save(QStringLiteral("Pending approval"), stay));
+            QVERIFY(saved.ok() && !*saved.value);
+            QVERIFY2(state.error && state.error->contains(QStringLiteral("stock only"), Qt::CaseInsensitive),
+                     qPrintable(state.error.value_or(QString())));
+            QCOMPARE(int(state.lines.size()), 2);
+            QCOMPARE(state.version, qint64(0));
+
+            // The scanned line goes: within the free stock the service takes the form.
+            state.removeLine(state.lines.back().lineId);
+            QVERIFY(!state.beyondFreeStock(state.lines.front()));
+            saved = settle(state.save(QStringLiteral("Pending approval"), stay));
             QVERIFY2(saved.ok() && *saved.value, qPrintable(state.error.value_or(QString())));
+            QCOMPARE(textAt(*state.savedOrder, "status"), QStringLiteral("Pending approval"));
         }
         mate.close();
     }
@@ -225,7 +239,7 @@ private slots:
         QVERIFY(settle(state.searchByItemName(QStringLiteral("a"))).ok());
         QVERIFY(state.searchDone);
         QCOMPARE(int(state.searchResults.size()), std::min<int>(50, int(state.searchTotal)));
-        if (!state.searchHasMore) QSKIP("the demo has fewer than 51 matches");
+        QVERIFY2(state.searchHasMore, "the demo has fewer than 51 articles matching \"a\"");
         QVERIFY(settle(state.searchByItemName(QStringLiteral("a"), true)).ok());
         QCOMPARE(int(state.searchResults.size()), std::min<int>(100, int(state.searchTotal)));
         QSet<QString> ids;

@@ -18,7 +18,10 @@
 #include "orders/orders_sections.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "shell/command_palette.h"
+#include "shell/sections.h"
+#include "catalogue/catalogue_section.h"
 #include "shell/workspace.h"
+#include "api/record_reader.h"
 #include "api/workspace_state.h"
 #include "kit/kit_section_dialogs.h"
 #include "kit/section_registry.h"
@@ -41,6 +44,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -508,6 +513,107 @@ private slots:
         shell->state().end();
     }
 
+    // An approver accepts a pending order in the composer the catalogue's selection opened: the
+    // shell refreshes at once, so the Overview's waiting orders and the Order forms badge count
+    // one fewer without a manual refresh.
+    void aDecisionRefreshesTheShellsCounts()
+    {
+        SalesApi& owner = m_demo->api();
+        QVERIFY(saveOrderFor(owner, m_customer, QStringLiteral("Pending approval")));
+        const QString waitingId = [&] {
+            for (const Json& order : itemsOf(answerOf(owner, QStringLiteral("/order-forms?page=0"))))
+                if (stringAt(order, "status") == "Pending approval" && order.value("leadId", Json()) == m_customer["id"])
+                    return QString::fromStdString(stringAt(order, "id"));
+            return QString();
+        }();
+        QVERIFY(!waitingId.isEmpty());
+
+        QWidget window;
+        window.resize(1400, 900);
+        auto* shell = new Workspace(owner, answerOf(owner, QStringLiteral("/bootstrap")), {}, &window);
+        shell->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WorkspaceState& workspace = shell->state();
+        const int waiting = workspace.pendingOrderApprovals();
+        QVERIFY(waiting >= 1);
+        auto* rail = shell->findChild<QWidget*>(QStringLiteral("navigation-rail"));
+        QVERIFY(rail);
+        const auto badge = [rail] {
+            auto* entry = rail->findChild<QAbstractButton*>(QStringLiteral("nav-section-5"));
+            auto* count = entry ? entry->findChild<QLabel*>(QStringLiteral("nav-badge")) : nullptr;
+            return count ? count->text() : QString();
+        };
+        const auto notice = [&window] {
+            QStringList texts;
+            for (QWidget* box : window.findChildren<QWidget*>(QStringLiteral("approvals-notice")))
+                if (standing(box))
+                    for (QLabel* label : box->findChildren<QLabel*>()) texts << label->text();
+            return texts.join(QLatin1Char(' '));
+        };
+        const auto waitingText = [](int count) {
+            return QString::number(count) + (count == 1 ? QStringLiteral(" staff order ") : QStringLiteral(" staff orders "))
+                   + QStringLiteral("waiting for your confirmation");
+        };
+        QTRY_COMPARE(badge(), QString::number(waiting));
+        QTRY_VERIFY(notice().contains(waitingText(waiting)));
+
+        // The catalogue's selection goes to that customer's order form.
+        workspace.go(kCatalogueSection);
+        CatalogueBrowserState* catalogue = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((catalogue = window.findChild<CatalogueBrowserState*>()) && !catalogue->loading()
+                                     && !catalogue->items().empty(),
+                                 kPatienceMs);
+        catalogue->selectArticle(catalogue->items().front(), true);
+        QPushButton* order = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((order = shown<QPushButton>(&window, QStringLiteral("catalogue-order-form")))
+                                     && order->isEnabled(),
+                                 kPatienceMs);
+        order->click();
+        const auto onTop = [](const QString& name) -> QWidget* {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible())
+                    if (QWidget* found = shown<QWidget>(top, name); found && found->isVisible()) return found;
+            return nullptr;
+        };
+        QWidget* existing = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((existing = onTop(QStringLiteral("order-form-choice-existing"))), kPatienceMs);
+        qobject_cast<QPushButton*>(existing)->click();
+        QWidget* customerRow = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((customerRow = onTop(QStringLiteral("record-picker-row-") + idOf(m_customer))),
+                                 kPatienceMs);
+        QTest::mouseClick(customerRow, Qt::LeftButton, {}, customerRow->rect().center());
+        OrderFormsPanel* panel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((panel = window.findChild<OrderFormsPanel*>()) && !panel->state().loading()
+                                     && !panel->state().items().empty(),
+                                 kPatienceMs);
+        QList<QWidget*> rows;
+        for (QWidget* row : panel->findChildren<QWidget*>("order-form-row"))
+            if (standing(row)) rows << row;
+        const auto& listed = panel->state().items();
+        const auto at = std::find_if(listed.begin(), listed.end(),
+                                     [&](const Json& o) { return QString::fromStdString(stringAt(o, "id")) == waitingId; });
+        QVERIFY(at != listed.end());
+        QTest::mouseClick(rows.at(at - listed.begin()), Qt::LeftButton);
+
+        OrderComposer* composer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((composer = window.findChild<OrderComposer*>()) && !composer->state().busy
+                                     && shown<QPushButton>(composer, "composer-accept"),
+                                 kPatienceMs);
+        const QPointer<OrderComposer> open(composer);
+        QTRY_VERIFY(shown<QPushButton>(composer, "composer-accept")->isEnabled());
+        shown<QPushButton>(composer, "composer-accept")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!open || !open->isVisible(), kPatienceMs);
+        QCOMPARE(stringAt(answerOf(owner, QStringLiteral("/order-forms/") + waitingId), "status"), std::string("Accepted"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(workspace.pendingOrderApprovals(), waiting - 1, kPatienceMs);
+        QTRY_COMPARE(badge(), waiting > 1 ? QString::number(waiting - 1) : QString());
+        workspace.go(kOverviewSection);
+        if (waiting > 1) QTRY_VERIFY(notice().contains(waitingText(waiting - 1)));
+        else QTRY_VERIFY(notice().isEmpty());
+        workspace.end();
+    }
+
     void summaryTexts()
     {
         OrderComposerSetup setup;
@@ -539,6 +645,65 @@ private slots:
         QVERIFY(stockOverrideShown(state));
         state.lines.back().netAvailableQty.reset();
         QVERIFY(!stockOverrideShown(state));
+    }
+
+    // The override tick counts an article's lines together, as the card's border and the service
+    // do; an accepted order's own reserved quantity is inside its free stock; only a user who may
+    // override is offered it.
+    void theOverrideTickCountsTheArticlesLinesTogether_data()
+    {
+        QTest::addColumn<QList<double>>("quantities");  // one line of the article per size
+        QTest::addColumn<double>("free");  // NaN: not known
+        QTest::addColumn<double>("held");  // reserved by the accepted order itself
+        QTest::addColumn<bool>("mayOverride");
+        QTest::addColumn<bool>("offered");
+        const double ten = 10;
+        const double unknown = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("one line beyond") << QList<double>{12} << ten << 0.0 << true << true;
+        QTest::newRow("one line at the free stock") << QList<double>{10} << ten << 0.0 << true << false;
+        QTest::newRow("two sizes beyond together") << QList<double>{6, 6} << ten << 0.0 << true << true;
+        QTest::newRow("two sizes within") << QList<double>{6, 4} << ten << 0.0 << true << false;
+        QTest::newRow("free stock unknown") << QList<double>{6, 6} << unknown << 0.0 << true << false;
+        QTest::newRow("held by the accepted order") << QList<double>{6, 6} << 4.0 << 8.0 << true
+                                                    << false;
+        QTest::newRow("beyond what it holds too") << QList<double>{8, 6} << 4.0 << 8.0 << true
+                                                  << true;
+        QTest::newRow("no right to override") << QList<double>{6, 6} << ten << 0.0 << false << false;
+    }
+
+    void theOverrideTickCountsTheArticlesLinesTogether()
+    {
+        QFETCH(QList<double>, quantities);
+        QFETCH(double, free);
+        QFETCH(double, held);
+        QFETCH(bool, mayOverride);
+        QFETCH(bool, offered);
+        OrderComposerSetup setup;
+        setup.api = mayOverride ? &m_demo->api() : m_mate.get();
+        OrderComposerState state(setup);
+        const QStringList sizes{QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("XL")};
+        for (int i = 0; i < quantities.size(); ++i) {
+            ProductLineOptions options;
+            options.quantity = quantities[i];
+            options.size = sizes[i];
+            OrderLineDraft line = OrderLineDraft::fromProduct(m_article, QStringLiteral("unit"), state.rateSource, options);
+            line.availabilityPolicy = QStringLiteral("stock_only");
+            if (!std::isnan(free)) line.netAvailableQty = free;
+            state.lines.push_back(line);
+        }
+        if (held > 0) {
+            Json saved{{"status", "Accepted"}, {"stockReserved", true}};
+            saved["lines"] = Json::array({Json{{"productId", m_article["id"]}, {"quantity", held}}});
+            state.savedOrder = saved;
+        }
+        QCOMPARE(state.canOverrideStock(), mayOverride);
+        QCOMPARE(stockOverrideShown(state), offered);
+        // Each card of the article says the same.
+        if (mayOverride)
+            for (const OrderLineDraft& line : state.lines) QCOMPARE(state.beyondFreeStock(line), offered);
+        // A tick that is not offered is not sent.
+        state.overrideStockBlock = true;
+        QCOMPARE(state.overrideSent(), offered);
     }
 
     void draftBannerTexts_data()

@@ -1,9 +1,12 @@
 // The composer's item area as real widgets on the real composer screen against the stand-in:
-// "Clear items" asks first, a full form and a busy picker lock what they should, and pictures of
+// "Clear items" asks first, a full form and a busy picker lock what they should, the cards' amounts
+// follow the discount, and pictures of
 // the composer with its real parts (new, with lines of several kinds and the zero-stock banner,
 // search results, a pending order seen by the owner, a rejected one) at 1400 and 800 wide.
 #include "api/sales_api.h"
+#include "api/values.h"
 #include "kit/kit_dialog.h"
+#include "kit/kit_forms.h"
 #include "kit/theme.h"
 #include "orders/order_composer_screen.h"
 #include "orders/order_item_area.h"
@@ -138,6 +141,46 @@ private slots:
         QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
         QTRY_COMPARE(opened, 1);
         QTRY_VERIFY(!state.scanBusy);
+        QVERIFY(settle(state.discardLocalDraft()).ok());
+    }
+
+    // Typing another discount redraws every card's amount at once, as the total follows.
+    void lineAmountsFollowTheDiscount()
+    {
+        auto screen = open(1400);
+        OrderComposerState& state = screen->state();
+        auto* area = screen->findChild<OrderItemArea*>();
+        QTRY_VERIFY(!state.busy && !state.numberCtrl.isEmpty());
+        state.applyCustomer(m_customer);
+        state.mergeLinesIntoOrder(severalKinds());
+        QTRY_COMPARE(area->cards().size(), state.lines.size());
+        const auto amounts = [&] {
+            QStringList shown;
+            for (OrderLineCard* card : area->cards())
+                if (auto* total = card->findChild<QLabel*>(QStringLiteral("lineTotal"))) shown << total->text();
+            return shown;
+        };
+        const auto expected = [&](qint64 bps) {
+            QStringList wanted;
+            for (const OrderLineDraft& line : state.lines) wanted << money(line.totalPaise(bps));
+            return wanted;
+        };
+        QCOMPARE(amounts(), expected(0));
+        auto* discount = visibleChild<InputField>(screen.get(), QStringLiteral("composer-discount"));
+        QVERIFY(discount);
+        for (const auto& [typed, bps] : {std::pair{"7.5", qint64(750)}, std::pair{"10", qint64(1000)}}) {
+            discount->lineEdit()->setFocus();
+            discount->lineEdit()->selectAll();
+            QTest::keyClicks(discount->lineEdit(), QString::fromLatin1(typed));
+            QCOMPARE(state.discountBps(), bps);
+            QVERIFY(amounts() != expected(0));
+            QCOMPARE(amounts(), expected(bps));
+            const QString total = QStringLiteral("Total: ") + money(state.totals().totalPaise);
+            QTRY_VERIFY([&] {
+                auto* shown = visibleChild<QLabel>(screen.get(), QStringLiteral("composer-total"));
+                return shown && shown->text() == total;
+            }());
+        }
         QVERIFY(settle(state.discardLocalDraft()).ok());
     }
 

@@ -1,6 +1,6 @@
 // The order line card as a real widget: the stepper, typed fields and their rules, the stock and
 // policy signals, opening and deleting, the narrow layout, rights (a teammate without rates never
-// sees or sends one; a rate typed on a line whose rate was hidden is sent), the stock-only block,
+// sees or sends one; a rate typed on a line whose rate was hidden is sent), lines beyond the free stock,
 // a 300-line form whose edit redraws one card, and pictures of the card's looks.
 #include "test_kit_support.h"
 
@@ -248,18 +248,23 @@ private slots:
         QTest::addColumn<double>("quantity");
         QTest::addColumn<bool>("alarm");
         QTest::addColumn<QString>("zeroTag");
+        QTest::addColumn<QString>("overTag");
         QTest::addColumn<QString>("stock");
         QTest::newRow("beyond free stock")
             << "{'availabilityPolicy':'stock_only','tallyBalance':14,'netAvailableQty':10}" << 12.0 << true << QString()
-            << "Stock: 14 (Free: 10)";
+            << "Over free stock" << "Stock: 14 (Free: 10)";
         QTest::newRow("within free stock")
             << "{'availabilityPolicy':'stock_only','tallyBalance':14,'netAvailableQty':10}" << 10.0 << false << QString()
-            << "Stock: 14 (Free: 10)";
+            << QString() << "Stock: 14 (Free: 10)";
+        // The zero-stock tag says it already.
+        QTest::newRow("stock only, nothing free")
+            << "{'availabilityPolicy':'stock_only','tallyBalance':5,'netAvailableQty':0}" << 1.0 << true << "0 Free Stock"
+            << QString() << "Stock: 5 (Free: 0)";
         QTest::newRow("no free stock") << "{'tallyBalance':5,'netAvailableQty':0}" << 1.0 << true << "0 Free Stock"
-                                       << "Stock: 5 (Free: 0)";
-        QTest::newRow("no stock") << "{'tallyBalance':0}" << 1.0 << true << "0 Stock" << "Stock: 0";
+                                       << QString() << "Stock: 5 (Free: 0)";
+        QTest::newRow("no stock") << "{'tallyBalance':0}" << 1.0 << true << "0 Stock" << QString() << "Stock: 0";
         QTest::newRow("can produce beyond") << "{'tallyBalance':14,'netAvailableQty':10}" << 12.0 << false << QString()
-                                            << "Stock: 14 (Free: 10)";
+                                            << QString() << "Stock: 14 (Free: 10)";
     }
 
     void stockSignals()
@@ -268,10 +273,12 @@ private slots:
         QFETCH(double, quantity);
         QFETCH(bool, alarm);
         QFETCH(QString, zeroTag);
+        QFETCH(QString, overTag);
         QFETCH(QString, stock);
         OrderLineCard& card = show({lineFrom(article.toLatin1().constData(), "unit", quantityOf(quantity))});
         QCOMPARE(card.model().alarm, alarm);
         QCOMPARE(labelText(card, "lineZeroStockTag"), zeroTag);
+        QCOMPARE(labelText(card, "lineOverFreeTag"), overTag);
         QCOMPARE(labelText(card, "lineStock"), stock);
         QCOMPARE(card.model().stockAlarm, alarm);
     }
@@ -295,22 +302,30 @@ private slots:
         QCOMPARE(labelText(card, "linePolicyChip"), label);
     }
 
-    // A teammate without the override cannot step a stock-only article beyond its free stock,
-    // counting its other lines; stepping down is always allowed.
-    void theStockOnlyBlockOnTheCard()
+    // A teammate without the override may still step and type a stock-only article beyond its
+    // free stock: the form holds it, and both cards of the article say it is over (their sum
+    // counts, as the service's does). Only submitting is refused.
+    void theCardsOfAnArticleBeyondItsFreeStock()
     {
-        signIn(R"(["orders.create"])");
-        const char* article = "{'availabilityPolicy':'stock_only','netAvailableQty':3}";
+        signIn(R"(["orders.create","orders.stock_show_policy","orders.stock_show_tally","orders.stock_show_reserved"])");
+        const char* article = "{'availabilityPolicy':'stock_only','tallyBalance':3,'netAvailableQty':3}";
         ProductLineOptions large = quantityOf(2);
         large.size = QStringLiteral("L");
-        OrderLineCard& card = show({lineFrom(article, "unit", quantityOf(1)), lineFrom(article, "unit", large)});
+        show({lineFrom(article, "unit", quantityOf(1)), lineFrom(article, "unit", large)});
+        const auto cards = m_host->findChildren<OrderLineCard*>();
+        QCOMPARE(cards.size(), 2);
+        for (OrderLineCard* card : cards) QCOMPARE(labelText(*card, "lineOverFreeTag"), QString());
         QSignalSpy notices(m_state.get(), &OrderComposerState::notice);
-        QTest::mouseClick(named<QToolButton>(card, "lineStepperPlus"), Qt::LeftButton);
-        QCOMPARE(m_state->lines.front().quantity, 1.0);
-        QCOMPARE(notices.count(), 1);
-        QCOMPARE(notices.first().first().toString(), stockOnlyRefusal(QStringLiteral("Cotton kurta")));
-        QVERIFY(!m_state->editLine(m_state->lines[1].lineId, OrderComposerState::LineField::Quantity, QStringLiteral("3")));
-        QVERIFY(m_state->editLine(m_state->lines[1].lineId, OrderComposerState::LineField::Quantity, QStringLiteral("1.5")));
+        QTest::mouseClick(named<QToolButton>(*cards[0], "lineStepperPlus"), Qt::LeftButton);
+        QCOMPARE(m_state->lines.front().quantity, 2.0);
+        QVERIFY(m_state->editLine(m_state->lines[1].lineId, OrderComposerState::LineField::Quantity, QStringLiteral("3")));
+        QCOMPARE(m_state->lines[1].quantity, 3.0);
+        QCOMPARE(notices.count(), 0);
+        for (OrderLineCard* card : cards) {
+            QVERIFY(card->model().alarm);
+            QCOMPARE(labelText(*card, "lineOverFreeTag"), QStringLiteral("Over free stock"));
+        }
+        QVERIFY(m_state->draftSavePending());
     }
 
     // A tap opens the card, another closes it; one card open at a time; deleting the open line

@@ -372,17 +372,18 @@ private slots:
         QCOMPARE(bare.title(), QStringLiteral("Edit Size / Colour Matrix"));
     }
 
+    // The arrows go as far as the service takes one line: a million boxes or pieces.
     void theArrowsStopAtTheLargestCount()
     {
         OrderLineDraft big = line("M", "Red", "pack", 1);
-        big.boxes = 99998;
+        big.boxes = 999'998;
         OrderVariantMatrixDialogState state(args({big}));
         QVERIFY(state.canStepUp(QStringLiteral("M"), QStringLiteral("Red")));
         state.stepUp(QStringLiteral("M"), QStringLiteral("Red"));
         state.stepUp(QStringLiteral("M"), QStringLiteral("Red"));
         QVERIFY(!state.canStepUp(QStringLiteral("M"), QStringLiteral("Red")));
-        QCOMPARE(state.quantities.value(QStringLiteral("m||red")), OrderVariantMatrixDialogState::kMostPerPair);
-        QCOMPARE(state.buildReconciledLines().at(0).boxes, qint64(99999));
+        QCOMPARE(state.quantities.value(QStringLiteral("m||red")), 1'000'000.0);
+        QCOMPARE(state.buildReconciledLines().at(0).boxes, qint64(1'000'000));
         // Unticked cells have no arrows to press.
         QVERIFY(!state.canStepUp(QStringLiteral("S"), QStringLiteral("Red")));
     }

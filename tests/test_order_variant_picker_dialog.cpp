@@ -420,8 +420,7 @@ private slots:
     }
 
     // The stock tags, the zero-stock flag and the stock-only box, with and without the right to
-    // override; a blocked article disables Add and, on a user without the right, the scanned
-    // button too.
+    // override; a blocked article disables Add, and the scanned button stays.
     void stockWarnings_data()
     {
         QTest::addColumn<Json>("record");
@@ -430,7 +429,6 @@ private slots:
         QTest::addColumn<QString>("flag");
         QTest::addColumn<QString>("box");
         QTest::addColumn<bool>("addEnabled");
-        QTest::addColumn<bool>("scannedEnabled");
         QTest::newRow("stock only, nothing free, no override")
             << article("{'availabilityPolicy':'stock_only','tallyBalance':6,'reservedQty':6,'netAvailableQty':0,"
                        "'sizes':'Free','colors':null}")
@@ -438,7 +436,7 @@ private slots:
             << QStringList{"Stock only · No reproduce", "Tally stock: 6", "Accepted orders: 6", "Free: 0", "0 Free Stock"}
             << QString()
             << "Blocked: Linen shirt is Stock only (cannot reproduce). Only 0 free after accepted orders; reduce quantity to proceed."
-            << false << false;
+            << false;
         QTest::newRow("stock only, nothing free, with override")
             << article("{'availabilityPolicy':'stock_only','tallyBalance':6,'reservedQty':6,'netAvailableQty':0,"
                        "'sizes':'Free','colors':null}")
@@ -447,22 +445,22 @@ private slots:
             << QString()
             << "Warning: Linen shirt is marked Stock only with 0 free, and you selected 1. You have permission to "
                "override when saving."
-            << true << true;
+            << true;
         QTest::newRow("nothing in Tally, may produce")
             << article("{'tallyBalance':0,'reservedQty':0,'netAvailableQty':0,'sizes':'Free','colors':null}")
             << QByteArray("{}") << QStringList{"Can produce (Make-to-order)", "Tally stock: 0", "Free: 0", "0 Stock"}
-            << "Flagged: Linen shirt currently has 0 stock in Tally." << QString() << true << true;
+            << "Flagged: Linen shirt currently has 0 stock in Tally." << QString() << true;
         QTest::newRow("policy hidden: no pill, no box, still blocked")
             << article("{'availabilityPolicy':'stock_only','tallyBalance':3,'reservedQty':3,'netAvailableQty':0,"
                        "'sizes':'Free','colors':null}")
             << QByteArray("{'orders.stock_show_policy':false}")
             << QStringList{"Tally stock: 3", "Accepted orders: 3", "Free: 0", "0 Free Stock"}
-            << "Flagged: Linen shirt currently has 0 free stock after accepted orders." << QString() << false << false;
+            << "Flagged: Linen shirt currently has 0 free stock after accepted orders." << QString() << false;
         QTest::newRow("Tally figures hidden")
             << article("{'tallyBalance':0,'reservedQty':2,'netAvailableQty':0,'sizes':'Free','colors':null}")
             << QByteArray("{'orders.stock_show_tally':false}")
             << QStringList{"Can produce (Make-to-order)", "Accepted orders: 2"} << QString()
-            << QString() << true << true;
+            << QString() << true;
     }
 
     void stockWarnings()
@@ -473,7 +471,6 @@ private slots:
         QFETCH(QString, flag);
         QFETCH(QString, box);
         QFETCH(bool, addEnabled);
-        QFETCH(bool, scannedEnabled);
         signIn("staff", permissions);
         open({.article = record, .entryMode = "unit", .scannedBarcode = "8901"});
         auto& d = *m_dialog;
@@ -489,7 +486,27 @@ private slots:
         QCOMPARE(onScreen(d, "stock-only-box"), !box.isEmpty());
         if (!box.isEmpty()) QCOMPARE(textOf(d, "stock-only-text"), box);
         QCOMPARE(part<QPushButton>(d, "picker-add")->isEnabled(), addEnabled);
-        QCOMPARE(part<QPushButton>(d, "scanned-add")->isEnabled(), scannedEnabled);
+        // The stock-only block holds Add, never the scanned variant: the form may hold it, and
+        // submitting is what the service refuses.
+        QVERIFY(part<QPushButton>(d, "scanned-add")->isEnabled());
+    }
+
+    // A blocked article's scanned-variant button answers its one line.
+    void theScannedVariantIsAddedBeyondTheFreeStock()
+    {
+        signIn("staff", "{}");
+        auto outcome = open({.article = article("{'availabilityPolicy':'stock_only','netAvailableQty':0,"
+                                                "'sizes':'Free','colors':null}"),
+                             .entryMode = "unit", .scannedBarcode = "8901", .quantityOnForm = 4});
+        auto& d = *m_dialog;
+        QVERIFY(!part<QPushButton>(d, "picker-add")->isEnabled());
+        click(d, "scanned-add");
+        QVERIFY(QTest::qWaitFor([&] { return outcome->done; }, kPatienceMs));
+        QVERIFY(outcome->ok() && outcome->value->has_value());
+        const std::vector<OrderLineDraft>& lines = (*outcome->value)->lines;
+        QCOMPARE(int(lines.size()), 1);
+        QCOMPARE(lines.front().quantity, 1.0);
+        QCOMPARE(lines.front().availabilityPolicy, QStringLiteral("stock_only"));
     }
 
     // Typing a size already in the grid at count 0 is left out of the preview but counts once

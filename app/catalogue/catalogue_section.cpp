@@ -63,7 +63,7 @@ CatalogueBrowser* catalogueBrowserFor(const SectionContext& context, QWidget* pa
     auto* page = new CatalogueBrowser(context.keptState(), shortcut, context.api(), context.owner(), refresh, parent);
     if (sectionDialogs().orderForm)
         page->state().setOrderFormOpener([context](QWidget* at, QStringList ids) {
-            if (const auto open = sectionDialogs().orderForm) open(at, context.api(), context.user(), std::move(ids));
+            if (const auto open = sectionDialogs().orderForm) open(at, context, std::move(ids));
         });
     // Another workspace never continues this page's state.
     page->setObjectName(QStringLiteral("catalogue-") + qs(stringAt(context.user(), "workspace_id")));

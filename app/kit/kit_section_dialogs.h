@@ -39,9 +39,9 @@ struct SectionDialogs
     std::function<QCoro::Task<bool>(QWidget* parent, SalesApi& api)> productEditor;
     // QuoteEditor: the saved quotation record.
     std::function<QCoro::Task<std::optional<Json>>(QWidget* parent, SalesApi& api, QuoteEditorInput input)> quoteEditor;
-    // The order form for articles ticked elsewhere, kept as the signed-in user's: true when it
-    // closed after a save.
-    std::function<QCoro::Task<bool>(QWidget* parent, SalesApi& api, Json user, QStringList articleIds)> orderForm;
+    // The order form for articles ticked elsewhere, kept as the signed-in user's, refreshing the
+    // shell after each save and decision: true when it closed after a save.
+    std::function<QCoro::Task<bool>(QWidget* parent, SectionContext context, QStringList articleIds)> orderForm;
 };
 
 [[nodiscard]] SectionDialogs& sectionDialogs();

@@ -39,12 +39,6 @@ bool overFreeStock(const StockOnlyRule& rule, const OrderLineDraft& article, dou
     return thousandths(onForm) > thousandths(allowance);
 }
 
-bool stockOnlyAllows(const StockOnlyRule& rule, const OrderLineDraft& article, double before, double after)
-{
-    if (!rule.blocks || thousandths(after) <= thousandths(before)) return true;
-    return !overFreeStock(rule, article, after);
-}
-
 std::map<QString, double> quantitiesByArticle(const std::vector<OrderLineDraft>& lines)
 {
     std::map<QString, double> totals;
@@ -53,22 +47,16 @@ std::map<QString, double> quantitiesByArticle(const std::vector<OrderLineDraft>&
 }
 
 MergeOutcome mergeNewLines(std::vector<OrderLineDraft>& lines, const std::vector<OrderLineDraft>& newLines,
-                           const StockOnlyRule& stock, bool showTally)
+                           bool showTally)
 {
     MergeOutcome outcome;
     // Indexed once, so a merge into a full form stays linear.
     QHash<QString, std::vector<std::size_t>> byVariant;
     for (std::size_t i = 0; i < lines.size(); ++i) byVariant[lines[i].variantKey()].push_back(i);
-    std::map<QString, double> onForm = quantitiesByArticle(lines);
 
     for (const OrderLineDraft& fresh : newLines) {
         if (showTally && fresh.isZeroStockFlagged()) ++outcome.flagged;
         const double quantity = fresh.effectiveQuantity();
-        double& articleTotal = onForm[fresh.productId];
-        if (!stockOnlyAllows(stock, fresh, articleTotal, articleTotal + quantity)) {
-            ++outcome.stockBlocked;
-            continue;
-        }
         const QString key = fresh.variantKey();
         std::vector<std::size_t>& sameVariant = byVariant[key];
         bool merged = false;
@@ -96,7 +84,6 @@ MergeOutcome mergeNewLines(std::vector<OrderLineDraft>& lines, const std::vector
             sameVariant.push_back(lines.size() - 1);
             ++outcome.added;
         }
-        articleTotal += quantity;
     }
     return outcome;
 }
@@ -107,11 +94,6 @@ QString leftOutPiece(int count)
            + QString::number(kMaxOrderLines) + QStringLiteral(" lines");
 }
 
-QString stockBlockedPiece(int count)
-{
-    return counted(count, "line") + QStringLiteral(" not added: stock only, beyond the free stock");
-}
-
 QString mergeNotice(const MergeOutcome& outcome)
 {
     QStringList pieces;
@@ -119,15 +101,8 @@ QString mergeNotice(const MergeOutcome& outcome)
     if (outcome.updated > 0) pieces << counted(outcome.updated, "existing line") + QStringLiteral(" updated");
     if (outcome.flagged > 0)
         pieces << QStringLiteral("⚠ Flagged: ") + counted(outcome.flagged, "item") + QStringLiteral(" with 0 stock");
-    if (outcome.stockBlocked > 0) pieces << stockBlockedPiece(outcome.stockBlocked);
     if (outcome.leftOut > 0) pieces << leftOutPiece(outcome.leftOut);
     return pieces.join(QStringLiteral(" · "));
-}
-
-QString stockOnlyRefusal(const QString& articleName)
-{
-    const QString name = articleName.trimmed().isEmpty() ? QStringLiteral("This article") : articleName.trimmed();
-    return name + QStringLiteral(" is stock only: the form would hold more than its free stock.");
 }
 
 QString articleUnavailableText()

@@ -49,20 +49,16 @@ struct OrderAddingDialogs
     BarcodeEditor barcodeEditor;
 };
 
-// The stock-only rule as it applies to one form: whether it blocks this user, and what the saved
-// order already holds reserved of each article (that quantity is inside its own free stock).
+// The stock-only rule as it applies to one form: what the saved order already holds reserved of
+// each article (that quantity is inside its own free stock). A form may hold more than the free
+// stock; the service refuses to submit or accept it without the override.
 struct StockOnlyRule
 {
-    bool blocks = false;
     std::map<QString, double> heldByOrder;
 };
 
 // Whether `onForm` of a stock-only article is beyond its free stock (plus what the order holds).
 [[nodiscard]] bool overFreeStock(const StockOnlyRule& rule, const OrderLineDraft& article, double onForm);
-// Whether the form's quantity of a stock-only article may go from `before` to `after`: a rise
-// beyond the free stock (plus what the order holds itself) is refused; a fall never is.
-[[nodiscard]] bool stockOnlyAllows(const StockOnlyRule& rule, const OrderLineDraft& article, double before,
-                                   double after);
 // Effective quantities of each article on the form.
 [[nodiscard]] std::map<QString, double> quantitiesByArticle(const std::vector<OrderLineDraft>& lines);
 
@@ -71,8 +67,7 @@ struct MergeOutcome
     int added = 0;
     int updated = 0;
     int flagged = 0;
-    int leftOut = 0;      // new variants beyond the line cap
-    int stockBlocked = 0;  // new lines a stock-only article had no free stock for
+    int leftOut = 0;  // new variants beyond the line cap
     std::vector<QString> updatedLineIds;
 };
 
@@ -80,14 +75,11 @@ struct MergeOutcome
 // form holds fewer than 300 lines. A box line takes only whole boxes of its own packing; any other
 // quantity stays a line of its own, so a scanned piece never counts as a box.
 MergeOutcome mergeNewLines(std::vector<OrderLineDraft>& lines, const std::vector<OrderLineDraft>& newLines,
-                           const StockOnlyRule& stock, bool showTally);
+                           bool showTally);
 // The notice of a merge; empty when there is nothing to say.
 [[nodiscard]] QString mergeNotice(const MergeOutcome& outcome);
 
 // Pieces of notices shared by the roads that add lines.
 [[nodiscard]] QString leftOutPiece(int count);
-[[nodiscard]] QString stockBlockedPiece(int count);
-// Why a change that would take a stock-only article beyond its free stock was refused.
-[[nodiscard]] QString stockOnlyRefusal(const QString& articleName);
 // Why the matrix or the barcode editor could not open.
 [[nodiscard]] QString articleUnavailableText();

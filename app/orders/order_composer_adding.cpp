@@ -58,7 +58,6 @@ bool OrderComposerState::canChooseMoreArticles() const
 StockOnlyRule OrderComposerState::stockOnlyRule() const
 {
     StockOnlyRule rule;
-    rule.blocks = !canOverrideStock();
     if (!savedOrder) return rule;
     // An accepted order's own quantities are already out of the free stock the service reports.
     const Json* reserved = presentAt(*savedOrder, "stockReserved");
@@ -73,6 +72,33 @@ StockOnlyRule OrderComposerState::stockOnlyRule() const
         }
     }
     return rule;
+}
+
+bool OrderComposerState::beyondFreeStock(const OrderLineDraft& line) const
+{
+    if (line.availabilityPolicy != QLatin1String("stock_only") || !line.netAvailableQty) return false;
+    // The article's lines together, as the service sums them.
+    double onForm = 0;
+    for (const OrderLineDraft& other : lines)
+        if (other.productId == line.productId) onForm += other.effectiveQuantity();
+    return overFreeStock(stockOnlyRule(), line, onForm);
+}
+
+bool OrderComposerState::stockOverrideOffered() const
+{
+    if (!canOverrideStock()) return false;
+    const StockOnlyRule rule = stockOnlyRule();
+    const std::map<QString, double> onForm = quantitiesByArticle(lines);
+    for (const OrderLineDraft& line : lines)
+        if (line.availabilityPolicy == QLatin1String("stock_only") && line.netAvailableQty
+            && overFreeStock(rule, line, onForm.at(line.productId)))
+            return true;
+    return false;
+}
+
+bool OrderComposerState::overrideSent() const
+{
+    return overrideStockBlock && stockOverrideOffered();
 }
 
 void OrderComposerState::capLines(std::vector<OrderLineDraft>& read)
@@ -123,24 +149,15 @@ QCoro::Task<void> OrderComposerState::seedArticles(QStringList articleIds)
     const std::optional<std::vector<Json>> items = co_await loadArticlesBusy(articleIds);
     if (!self || gone() || !items) co_return;
 
-    const StockOnlyRule rule = stockOnlyRule();
-    std::map<QString, double> onForm = quantitiesByArticle(lines);
     int flagged = 0;
     int leftOut = 0;
-    int blocked = 0;
     for (const Json& item : *items) {
         articleCache[idOf(item)] = item;
         OrderLineDraft line = OrderLineDraft::fromProduct(item, entryMode, rateSource);
-        double& total = onForm[line.productId];
-        if (!stockOnlyAllows(rule, line, total, total + line.effectiveQuantity())) {
-            ++blocked;
-            continue;
-        }
         if (lines.size() >= std::size_t(kMaxOrderLines)) {
             ++leftOut;
             continue;
         }
-        total += line.effectiveQuantity();
         if (line.isZeroStockFlagged()) ++flagged;
         lines.push_back(std::move(line));
     }
@@ -151,7 +168,6 @@ QCoro::Task<void> OrderComposerState::seedArticles(QStringList articleIds)
     if (showTally() && flagged > 0)
         said << QStringLiteral("Flagged: ") + counted(flagged, "selected item", "selected items")
                     + (flagged == 1 ? QStringLiteral(" has") : QStringLiteral(" have")) + QStringLiteral(" 0 stock.");
-    if (blocked > 0) said << stockBlockedPiece(blocked) + QLatin1Char('.');
     if (leftOut > 0) said << leftOutPiece(leftOut) + QLatin1Char('.');
     if (!said.isEmpty()) announce(said.join(QLatin1Char(' ')));
 }
@@ -192,7 +208,7 @@ QCoro::Task<void> OrderComposerState::chooseMoreArticles()
 
 void OrderComposerState::mergeLinesIntoOrder(const std::vector<OrderLineDraft>& newLines)
 {
-    const MergeOutcome outcome = mergeNewLines(lines, newLines, stockOnlyRule(), showTally());
+    const MergeOutcome outcome = mergeNewLines(lines, newLines, showTally());
     if (!lineCtrls.empty() && !outcome.updatedLineIds.empty()) {
         const QSet<QString> updated(outcome.updatedLineIds.begin(), outcome.updatedLineIds.end());
         for (const OrderLineDraft& line : lines)
@@ -383,12 +399,10 @@ QCoro::Task<void> OrderComposerState::editArticleMatrix(QString articleId)
     // The form may have changed while the dialog was open: work on the lines as they are now.
     QSet<QString> before;
     std::size_t position = lines.size();
-    double oldTotal = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].productId != articleId) continue;
         if (before.isEmpty()) position = i;
         before.insert(lines[i].lineId);
-        oldTotal += lines[i].effectiveQuantity();
     }
     // Lines already on the form are kept before new ones when the cap leaves no room for all.
     const int others = int(lines.size()) - int(before.size());
@@ -397,7 +411,6 @@ QCoro::Task<void> OrderComposerState::editArticleMatrix(QString articleId)
         if (before.contains(line.lineId)) --room;
     std::vector<OrderLineDraft> kept;
     int leftOut = 0;
-    double newTotal = 0;
     for (const OrderLineDraft& line : *answer) {
         if (!before.contains(line.lineId)) {
             if (room <= 0) {
@@ -406,13 +419,7 @@ QCoro::Task<void> OrderComposerState::editArticleMatrix(QString articleId)
             }
             --room;
         }
-        newTotal += line.effectiveQuantity();
         kept.push_back(line);
-    }
-    const OrderLineDraft probe = OrderLineDraft::fromProduct(record, entryMode, rateSource);
-    if (!stockOnlyAllows(stockOnlyRule(), probe, oldTotal, newTotal)) {
-        announce(stockOnlyRefusal(probe.name));
-        co_return;
     }
 
     std::vector<OrderLineDraft> rebuilt;

@@ -35,20 +35,8 @@ void OrderComposerState::toggleLineExpanded(const QString& lineId)
     emit changed();
 }
 
-bool OrderComposerState::refusedByStockOnly(const OrderLineDraft& before, const OrderLineDraft& after)
-{
-    double total = 0;
-    for (const OrderLineDraft& line : lines)
-        if (line.productId == after.productId) total += line.effectiveQuantity();
-    const double next = total - before.effectiveQuantity() + after.effectiveQuantity();
-    if (stockOnlyAllows(stockOnlyRule(), after, total, next)) return false;
-    announce(stockOnlyRefusal(after.name));
-    return true;
-}
-
 bool OrderComposerState::commitLineEdit(std::size_t index, OrderLineDraft edited)
 {
-    if (refusedByStockOnly(lines[index], edited)) return false;
     lines[index] = std::move(edited);
     scheduleDraftSave();
     emit changed();

@@ -101,7 +101,7 @@ Json OrderComposerState::saveForm(const QString& status, qint64 discount) const
     form["entryMode"] = us(entryMode);
     form["rateSource"] = us(rateSource);
     form["pdfLayout"] = us(pdfLayout);
-    form["overrideStockBlock"] = overrideStockBlock;
+    form["overrideStockBlock"] = overrideSent();
     form["saveCustomerDefaults"] = saveCustomerDefaults;
     form["status"] = us(status);
     Json sent = Json::array();
@@ -124,6 +124,12 @@ Json OrderComposerState::formSnapshot() const
 bool OrderComposerState::differsFromSaved() const
 {
     return savedOrder && m_savedSnapshot && formSnapshot() != *m_savedSnapshot;
+}
+
+void OrderComposerState::workspaceChanged(SalesApi* api)
+{
+    if (api) api->notifyWorkspaceChanged();
+    if (m_setup.onWorkspaceChanged) m_setup.onWorkspaceChanged();
 }
 
 QCoro::Task<bool> OrderComposerState::save(QString status, OrderSaveOptions options)
@@ -180,7 +186,7 @@ QCoro::Task<bool> OrderComposerState::save(QString status, OrderSaveOptions opti
         if (presentAt(answer, "number")) numberCtrl = textAt(answer, "number");
         m_savedSnapshot = formSnapshot();
         emit changed();
-        if (api) api->notifyWorkspaceChanged();
+        workspaceChanged(api);
         if (options.shareAfter && m_orderShare) {
             co_await m_orderShare(m_screen, answer, m_setup.workspaceName);
             if (!self || gone()) co_return true;
@@ -223,7 +229,8 @@ QCoro::Task<void> OrderComposerState::decision(QString word)
     Json body = Json::object();
     body["decision"] = us(word);
     if (rejecting) body["reason"] = us(reason->trimmed());
-    body["overrideStockBlock"] = overrideStockBlock;
+    // Only a tick the screen offers, and shows ticked, overrides the block.
+    body["overrideStockBlock"] = overrideSent();
     body["expectedVersion"] = version;
     const QString scope = draftScope();
     const QString draft = m_draftId;
@@ -234,7 +241,7 @@ QCoro::Task<void> OrderComposerState::decision(QString word)
         OrderDraftStore::clearOwn(scope, draft);
         if (!self || gone()) co_return;
         hydrateFromOrder(answer);
-        if (api) api->notifyWorkspaceChanged();
+        workspaceChanged(api);
         if (m_setup.onSaved) m_setup.onSaved();
         if (!self || gone()) co_return;
         announce(rejecting ? QStringLiteral("Order rejected.") : QStringLiteral("Order accepted!"));
@@ -260,7 +267,7 @@ QCoro::Task<void> OrderComposerState::convertToQuotation()
         const Json answer = co_await api->call(QStringLiteral("/order-forms/") + id + QStringLiteral("/to-quotation"),
                                                QStringLiteral("POST"), body);
         if (!self || gone()) co_return;
-        if (api) api->notifyWorkspaceChanged();
+        workspaceChanged(api);
         const Json* quote = presentAt(answer, "quote");
         announce(QStringLiteral("Created Quotation ") + (quote ? textAt(*quote, "number") : QString()) + QStringLiteral("."));
     } catch (const std::exception& failure) {

@@ -394,7 +394,8 @@ InputField* OrderComposer::textField(const QString& label, QString OrderComposer
         if ((*state).*field == text) return;
         (*state).*field = text;
         state->scheduleDraftSave();
-        if (redraws) redraw();
+        // The whole form follows: the line cards show their amounts after the discount too.
+        if (redraws) emit state->changed();
     });
     return input;
 }

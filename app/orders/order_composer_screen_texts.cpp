@@ -92,12 +92,7 @@ bool creditDaysShown(const OrderComposerState& state)
 
 bool stockOverrideShown(const OrderComposerState& state)
 {
-    if (!state.canOverrideStock()) return false;
-    for (const OrderLineDraft& line : state.lines)
-        if (line.availabilityPolicy == QLatin1String("stock_only") && line.netAvailableQty
-            && line.effectiveQuantity() > *line.netAvailableQty)
-            return true;
-    return false;
+    return state.stockOverrideOffered();
 }
 
 QString composerSummaryText(const OrderComposerState& state)

@@ -30,7 +30,8 @@ class OrderComposerState;
 [[nodiscard]] QString paymentTermsLabel(const QString& value);
 // Credit days are asked while the terms are "Credit" or the field holds something.
 [[nodiscard]] bool creditDaysShown(const OrderComposerState& state);
-// The stock override tick: the user may override and a stock-only line asks more than is free.
+// The stock override tick: the user may override and the lines of a stock-only article ask,
+// together, more than is free.
 [[nodiscard]] bool stockOverrideShown(const OrderComposerState& state);
 // "<n> lines · <b> boxes · <q> total qty".
 [[nodiscard]] QString composerSummaryText(const OrderComposerState& state);

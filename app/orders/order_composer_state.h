@@ -33,6 +33,9 @@ struct OrderComposerSetup
     QStringList articleIds;
     std::function<void()> onSaved;
     std::function<void()> onClose;
+    // Told after every save, decision and conversion the service took, so that what the shell
+    // counts (the orders waiting for approval) follows at once.
+    std::function<void()> onWorkspaceChanged;
 };
 
 // The text fields of one line card, made from the line.
@@ -125,6 +128,14 @@ public:
     void applyRateToAllProductLines(const OrderLineDraft& line);
     [[nodiscard]] bool canChooseMoreArticles() const;
     [[nodiscard]] StockOnlyRule stockOnlyRule() const;
+    // Whether the form's lines of this line's stock-only article ask, together, more than its
+    // free stock (plus what a reserving saved order holds of it): the rule of the card, of the
+    // override tick and of the service's refusal alike.
+    [[nodiscard]] bool beyondFreeStock(const OrderLineDraft& line) const;
+    // The override tick is offered: the user may override and some article is beyond free stock.
+    [[nodiscard]] bool stockOverrideOffered() const;
+    // What saves and decisions send: the tick, and only while it is offered.
+    [[nodiscard]] bool overrideSent() const;
 
     // The name search and barcode fields: typing, Enter and the clear button.
     void searchFieldChanged(const QString& text);
@@ -255,6 +266,8 @@ private:
     [[nodiscard]] bool allowed(const char* key, bool fallback) const;
     void announce(const QString& text);
     void setBusy(bool on);
+    // The service took a change: order management and the shell follow.
+    void workspaceChanged(SalesApi* api);
     [[nodiscard]] Json saveForm(const QString& status, qint64 discount) const;
     [[nodiscard]] Json formSnapshot() const;
     [[nodiscard]] Json draftMap() const;
@@ -266,7 +279,6 @@ private:
     QCoro::Task<std::optional<Json>> cachedArticle(QString articleId);
     // Keeps the first lines up to the cap and says how many were left out.
     void capLines(std::vector<OrderLineDraft>& read);
-    [[nodiscard]] bool refusedByStockOnly(const OrderLineDraft& before, const OrderLineDraft& after);
     // A rate the user gave: shown and sent from now on, overridden unless it is the catalogue's.
     void adoptRate(OrderLineDraft& line, qint64 ratePaise) const;
     bool commitLineEdit(std::size_t index, OrderLineDraft edited);

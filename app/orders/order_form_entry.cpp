@@ -208,6 +208,8 @@ QCoro::Task<bool> openOrderForm(QWidget* screen, SalesApi& api, OrderFormRequest
     setup.onClose = [hostGuard] {
         if (hostGuard) hostGuard->finish(false);
     };
+    if (request.refreshShell)
+        setup.onWorkspaceChanged = [refresh = std::move(request.refreshShell)] { refresh(); };
     auto* composer = new OrderComposer(std::move(setup), std::move(wiring));
     host->setComposer(composer);
     host->show();

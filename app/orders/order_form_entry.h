@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <optional>
 
 class OrderComposer;
@@ -23,6 +24,8 @@ struct OrderFormRequest
     std::optional<Json> initialCustomer;
     // The signed-in user: the local draft is kept per user and workspace.
     std::optional<Json> me;
+    // The shell's refresh, run after every save and decision of the composer.
+    std::function<QCoro::Task<void>()> refreshShell;
 };
 
 // Opens the order composer: with articles and no customer it first asks whether they go on a new

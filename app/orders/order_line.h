@@ -11,6 +11,8 @@
 
 // Most lines one order form holds; the service refuses more.
 inline constexpr int kMaxOrderLines = 300;
+// Most of one article a line, a box count or a count may hold; the service refuses more.
+inline constexpr double kMaxOrderQuantity = 1'000'000;
 
 // The rate a line carries while its real rate is hidden from the user.
 constexpr qint64 kHiddenRatePaise = 100;

@@ -142,6 +142,8 @@ void OrderLineCard::build()
     m_policy->setObjectName(QStringLiteral("linePolicyChip"));
     m_zeroStock = new Tag(QString(), tone(Palette::danger), tone(Palette::paleRed), signalsBox);
     m_zeroStock->setObjectName(QStringLiteral("lineZeroStockTag"));
+    m_overFree = new Tag(QString(), tone(Palette::danger), tone(Palette::paleRed), signalsBox);
+    m_overFree->setObjectName(QStringLiteral("lineOverFreeTag"));
     m_stock = textLabel(tone(Palette::muted), nabruFont(TextSize::small, 500), signalsBox);
     m_stock->setObjectName(QStringLiteral("lineStock"));
     QFont noteFont = nabruFont(TextSize::small);
@@ -149,7 +151,8 @@ void OrderLineCard::build()
     m_note = textLabel(tone(Palette::muted), noteFont, signalsBox);
     m_note->setObjectName(QStringLiteral("lineNote"));
     for (QWidget* piece : {static_cast<QWidget*>(m_variant), static_cast<QWidget*>(m_policy),
-                           static_cast<QWidget*>(m_zeroStock), static_cast<QWidget*>(m_stock),
+                           static_cast<QWidget*>(m_zeroStock), static_cast<QWidget*>(m_overFree),
+                           static_cast<QWidget*>(m_stock),
                            static_cast<QWidget*>(m_note)})
         m_signals->addWidget(piece);
     texts->addWidget(signalsBox);
@@ -294,6 +297,8 @@ void OrderLineCard::present(const OrderLineCardModel& model)
     setShown(m_policy, model.policy.has_value());
     m_zeroStock->setText(model.zeroStockTag);
     setShown(m_zeroStock, !model.zeroStockTag.isEmpty());
+    m_overFree->setText(model.overFreeTag);
+    setShown(m_overFree, !model.overFreeTag.isEmpty());
     setTextIfOther(m_stock, model.stockText);
     styleLabel(m_stock, tone(model.stockAlarm ? Palette::danger : Palette::muted),
                nabruFont(TextSize::small, model.stockAlarm ? 700 : 500), kLineHeight);

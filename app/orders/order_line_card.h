@@ -68,6 +68,7 @@ private:
     Tag* m_variant = nullptr;
     Tag* m_policy = nullptr;
     Tag* m_zeroStock = nullptr;
+    Tag* m_overFree = nullptr;
     QLabel* m_stock = nullptr;
     QLabel* m_note = nullptr;
     QWidget* m_actions = nullptr;

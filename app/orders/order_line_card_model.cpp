@@ -9,20 +9,6 @@
 #include "orders/scanned_variant.h"
 
 
-namespace {
-
-// The form's whole quantity of the line's article beyond what its free stock allows.
-bool beyondFreeStock(const OrderComposerState& state, const OrderLineDraft& line)
-{
-    if (line.availabilityPolicy != QLatin1String("stock_only") || !line.netAvailableQty) return false;
-    double onForm = 0;
-    for (const OrderLineDraft& other : state.lines)
-        if (other.productId == line.productId) onForm += other.effectiveQuantity();
-    return overFreeStock(state.stockOnlyRule(), line, onForm);
-}
-
-} // namespace
-
 PolicyChipLook policyChipLook(const QString& policy)
 {
     if (policy == QLatin1String("stock_only")) return {QStringLiteral("Stock only"), Palette::danger, Palette::paleRed};
@@ -51,7 +37,7 @@ OrderLineCardModel lineCardModel(const OrderComposerState& state, std::size_t in
     m.editable = state.editable();
 
     const bool zero = tally && line.isZeroStockFlagged();
-    const bool overFree = policy && beyondFreeStock(state, line);
+    const bool overFree = policy && state.beyondFreeStock(line);
     m.alarm = zero || overFree;
 
     if (!line.photos.empty()) {
@@ -64,6 +50,9 @@ OrderLineCardModel lineCardModel(const OrderComposerState& state, std::size_t in
     if (policy) m.policy = policyChipLook(line.availabilityPolicy);
     if (zero)
         m.zeroStockTag = !line.tallyStock || *line.tallyStock > 0 ? QStringLiteral("0 Free Stock") : QStringLiteral("0 Stock");
+    // The form may hold it; submitting or accepting it needs the override.
+    else if (overFree)
+        m.overFreeTag = QStringLiteral("Over free stock");
     if (tally && line.tallyStock) {
         m.stockText = QStringLiteral("Stock: ") + formatQty(*line.tallyStock);
         if (state.showReserved() && line.netAvailableQty)

@@ -41,6 +41,7 @@ struct OrderLineCardModel
     QString variant;
     std::optional<PolicyChipLook> policy;
     QString zeroStockTag;
+    QString overFreeTag;  // the form asks more of this stock-only article than is free
     QString stockText;
     bool stockAlarm = false;
     QString note;

@@ -28,8 +28,8 @@ struct OrderVariantMatrixArgs
 class OrderVariantMatrixDialogState
 {
 public:
-    // Most boxes or pieces the arrows reach in one pair.
-    static constexpr double kMostPerPair = 99999;
+    // Most boxes or pieces the arrows reach in one pair: the service's own bound.
+    static constexpr double kMostPerPair = kMaxOrderQuantity;
 
     explicit OrderVariantMatrixDialogState(OrderVariantMatrixArgs args);
 

@@ -509,7 +509,6 @@ void OrderVariantPickerDialog::redraw()
     m_zeroFlagText->setText(m_view.zeroStockFlag.value_or(QString()));
     m_stockBox->setVisible(m_view.stockOnlyBox.has_value());
     m_stockBoxText->setText(m_view.stockOnlyBox.value_or(QString()));
-    if (m_scannedAdd) m_scannedAdd->setEnabled(m_view.scannedEnabled);
 
     m_summary->setText(m_view.summary);
     m_add->setText(m_view.addText);
@@ -674,9 +673,8 @@ void OrderVariantPickerDialog::pressAdd()
 
 void OrderVariantPickerDialog::pressScanned()
 {
-    std::vector<OrderLineDraft> lines = m_state.scannedVariantLines();
-    if (m_state.stockRules(lines).addBlocked) return;
-    m_answer = std::move(lines);
+    // The scanned variant is added whatever the stock-only block says: submitting is held to it.
+    m_answer = m_state.scannedVariantLines();
     accept();
 }
 

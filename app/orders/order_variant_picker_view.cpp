@@ -112,8 +112,6 @@ VariantPickerView variantPickerView(const OrderVariantPickerDialogState& state)
         view.scannedButton = state.scannedPackMode == QLatin1String("piece") ? QStringLiteral("Add 1 piece")
                              : state.scannedPackMode == QLatin1String("set") ? QStringLiteral("Add 1 set")
                                                                               : QStringLiteral("Add 1 exact");
-        // The one scanned line is held to the stock-only rule like any other.
-        view.scannedEnabled = !state.stockRules(state.scannedVariantLines()).addBlocked;
     }
 
     view.quickHeading = pack ? QStringLiteral("QUICK SIZE GRID (BOXES / SETS PER SIZE)") : QStringLiteral("QUICK SIZE GRID (QTY PER SIZE)");

@@ -41,7 +41,6 @@ struct VariantPickerView
     std::optional<QString> scannedLine;
     QString scannedVariant;
     QString scannedButton;
-    bool scannedEnabled = true;
 
     QString quickHeading;
     QString quantityLabel;

@@ -26,8 +26,10 @@ std::vector<SectionMenuEntry> orderMenu(const WorkspaceState& state)
 void registerOrdersSections(SectionRegistry& registry)
 {
     // Other sections open the order form through this, without knowing the order folder.
-    sectionDialogs().orderForm = [](QWidget* parent, SalesApi& api, Json user, QStringList articleIds) {
-        return openOrderForm(parent, api, {.articleIds = std::move(articleIds), .me = std::move(user)});
+    sectionDialogs().orderForm = [](QWidget* parent, SectionContext context, QStringList articleIds) {
+        const auto refresh = [context] { return context.refresh(); };
+        return openOrderForm(parent, context.api(),
+                             {.articleIds = std::move(articleIds), .me = context.user(), .refreshShell = refresh});
     };
     registry.add({.id = kOrderFormsSection,
                   .place = 600,

@@ -220,7 +220,10 @@ PaletteOpeners paletteOpeners(WorkspaceState& state, QWidget* shell)
             if (guard && host) openCustomer(sectionContextFor(*guard, kCustomersSection), host, customer);
         };
     openers.orderForm = [guard, host] {
-        if (guard && host) openOrderForm(host, guard->api(), {.me = guard->user()});
+        if (!guard || !host) return;
+        // Decisions and saves change what the shell counts.
+        const auto refresh = [context = sectionContextFor(*guard, kOrderFormsSection)] { return context.refresh(); };
+        openOrderForm(host, guard->api(), {.me = guard->user(), .refreshShell = refresh});
     };
     if (quoteCreationOffered())
         openers.createQuote = [guard, host] {
