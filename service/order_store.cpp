@@ -3,6 +3,7 @@
 #include "amounts.h"
 #include "article_view.h"
 #include "audit.h"
+#include "catalogue_article_fields.h"
 #include "catalogue_store.h"
 #include "customer_visibility.h"
 #include "http_call.h"
@@ -148,7 +149,7 @@ void checkStockOnly(SqliteDb& db, const UserRow& user, const Json& order, bool o
 {
     for (const auto& [id, wanted] : orderedThousandths(order)) {
         const auto article = findDocument(db, user.workspaceId, "article", id);
-        if (!article || article->body.value("availabilityPolicy", "") != "stock_only") continue;
+        if (!article || storedText(article->body, "availabilityPolicy") != "stock_only") continue;
         const auto held = reserved.find(id);
         const auto figures = stockFigures(article->body, held == reserved.end() ? 0.0 : held->second);
         if (!figures.net) continue;
@@ -158,7 +159,7 @@ void checkStockOnly(SqliteDb& db, const UserRow& user, const Json& order, bool o
             if (isOwner(user) || holds(user, "orders.override_stock_block")) continue;
             throw HttpError(403, "Your workspace owner has not allowed you to override the stock only block.");
         }
-        throw HttpError(409, article->body.value("name", id) + " is stock only: " +
+        throw HttpError(409, storedText(article->body, "name", id) + " is stock only: " +
                                  quantityText(std::max<std::int64_t>(free, 0)) + " free, this order form asks for " +
                                  quantityText(wanted) + ". Reduce the quantity or override the block.");
     }
@@ -214,9 +215,11 @@ Json saveOrderForm(SqliteDb& db, const UserRow& user, const OrderSaveRequest& re
     articles.reserve(form.lines.size());
     for (const auto& line : form.lines) {
         const auto article = findDocument(db, user.workspaceId, "article", line.productId);
-        if (!article || (article->body.value("archived", false) && !heldBefore(existing, line.productId)))
+        // A record spoiled behind the service is priced from what of it can be read.
+        if (!article || !isArticleRecord(article->body)
+            || (storedFlag(article->body, "archived") && !heldBefore(existing, line.productId)))
             throw HttpError(400, "An article of this order form is no longer in the catalogue.");
-        articles.push_back(article->body);
+        articles.push_back(readableArticle(article->body));
     }
     std::vector<LinePricing> pricing;
     for (std::size_t i = 0; i < form.lines.size(); ++i) {

@@ -1,4 +1,5 @@
 #include "audit.h"
+#include "catalogue_article_fields.h"
 #include "customer_visibility.h"
 #include "documents.h"
 #include "quotes.h"
@@ -21,9 +22,10 @@ constexpr auto kReplayScope = "POST /quotes";
 Json articleFor(SqliteDb& db, const std::string& workspaceId, const std::string& id)
 {
     const auto found = findDocument(db, workspaceId, "article", id);
-    if (!found || found->body.value("archived", false))
+    // A record spoiled behind the service is quoted from what of it can be read.
+    if (!found || !isArticleRecord(found->body) || storedFlag(found->body, "archived"))
         throw HttpError(400, "An article of this quotation is no longer in the catalogue.");
-    return found->body;
+    return readableArticle(found->body);
 }
 
 // Numbers are handed out under the store's lock, so two saves never share one.

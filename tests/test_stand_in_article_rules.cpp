@@ -485,6 +485,52 @@ private slots:
         listsAnswer(QStringLiteral("teammate"), m_staff);
     }
 
+    // Routes that read one article at a time take a spoiled one as the lists do: a quotation, a
+    // share preview and an order of it are made, not answered 500.
+    void spoiledArticlesCanBeQuotedSharedAndOrdered_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("refusal"); // what the quotation answers; empty: it is made
+        QTest::newRow("a name as a number") << "itm-0102" << "";
+        QTest::newRow("archived as text") << "itm-0103" << "";
+        QTest::newRow("sizes holding a number and a map") << "itm-0105" << "";
+        QTest::newRow("a category as a map") << "itm-0106" << "";
+        // A rate that cannot be read is no rate, as on the lists: quoted at nothing, not refused.
+        QTest::newRow("a rate as text") << "itm-0112" << "";
+    }
+
+    void spoiledArticlesCanBeQuotedSharedAndOrdered()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, refusal);
+        const auto article = id.toStdString();
+        const auto quote = send(QStringLiteral("/quotes"), "POST",
+                                Json{{"requestId", "spoiled-quote-" + article},
+                                     {"leadId", "cus-0001"},
+                                     {"validUntil", "2099-01-14"},
+                                     {"terms", "Spoiled terms"},
+                                     {"discountBps", 0},
+                                     {"lines", {{{"productId", article}, {"quantity", 4}, {"variant", ""}}}}});
+        QVERIFY2(quote.status == (refusal.isEmpty() ? 200 : 400), quote.body.left(300).constData());
+        if (!refusal.isEmpty()) QCOMPARE(quote.json.value("error", ""), refusal.toStdString());
+
+        const auto preview = send(QStringLiteral("/catalogue/sharing/preview"), "POST",
+                                  Json{{"customerId", "cus-0001"}, {"recipientPhone", "primary"},
+                                       {"recipientIds", {"cus-0001"}}, {"productIds", {article}},
+                                       {"fields", {"name", "price", "sizes", "colors"}}, {"photos", true},
+                                       {"priceFormat", "plain"}, {"showRateLabel", true}});
+        QVERIFY2(preview.status == 200, preview.body.left(300).constData());
+
+        const Json line{{"productId", article}, {"entryMode", "unit"}, {"boxes", 1}, {"piecesPerBox", 1},
+                        {"quantity", 7},        {"unit", "piece"},     {"rateBasis", "piece"}};
+        const Json form{{"leadId", "cus-0003"}, {"discountBps", 0}, {"overrideStockBlock", false},
+                        {"status", "Draft"},    {"lines", Json::array({line})}};
+        const auto order = send(QStringLiteral("/order-forms"), "POST",
+                                Json{{"id", "ord-spoiled-" + article}, {"mutationId", "spoiled-order-" + article},
+                                     {"expectedVersion", 0}, {"form", form}});
+        QVERIFY2(order.status == 200, order.body.left(300).constData());
+    }
+
     // The next save of a spoiled record stores it whole again, without what it could not hold.
     void savingASpoiledRecordRepairsIt()
     {
