@@ -71,6 +71,20 @@ struct Service
 // Made once and never destroyed: the server's threads may still run while the program exits.
 Service* g_service = nullptr;
 
+constexpr auto kRootPrefix = "nabru-fuzz-";
+
+// A run that stopped on a finding left its data root behind; those of runs no longer alive go.
+void removeLeftRoots(const std::filesystem::path& base)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+        const auto name = entry.path().filename().string();
+        if (!name.starts_with(kRootPrefix)) continue;
+        const auto pid = std::atoi(name.c_str() + std::strlen(kRootPrefix));
+        if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) std::filesystem::remove_all(entry.path(), error);
+    }
+}
+
 std::filesystem::path freshRoot()
 {
     // On a memory file system when there is one: every write waits for its data to reach the disk.
@@ -79,7 +93,8 @@ std::filesystem::path freshRoot()
         const char* tmp = std::getenv("TMPDIR");
         base = tmp && *tmp ? tmp : "/tmp";
     }
-    std::string pattern = base + "/nabru-fuzz-XXXXXX";
+    removeLeftRoots(base);
+    std::string pattern = base + "/" + kRootPrefix + std::to_string(::getpid()) + "-XXXXXX";
     if (!mkdtemp(pattern.data())) {
         std::perror("request_fuzzer: mkdtemp");
         std::abort();
