@@ -30,8 +30,13 @@ std::string encodePng(const RgbImage& image)
     for (int y = 0; y < image.height; ++y) {
         const auto* row = &image.pixels[std::size_t(y) * stride];
         raw.push_back(char(y == 0 ? 0 : 2));
-        for (std::size_t i = 0; i < stride; ++i)
-            raw.push_back(char(y == 0 ? row[i] : std::uint8_t(row[i] - row[i - stride])));
+        if (y == 0) {
+            raw.append(reinterpret_cast<const char*>(row), stride);
+            continue;
+        }
+        // From the row above's own start: row[i - stride] would wrap its unsigned index around.
+        const auto* above = row - stride;
+        for (std::size_t i = 0; i < stride; ++i) raw.push_back(char(std::uint8_t(row[i] - above[i])));
     }
 
     uLongf packedSize = compressBound(uLong(raw.size()));

@@ -185,7 +185,10 @@ void applySeedPasswords(Store& store, const ServeOptions& options)
         {kTraineeAccount, &options.staffPassword},
         {kDispatchAccount, &options.staffPassword},
         {kFormerAccount, &options.staffPassword}};
-    for (const auto& [id, password] : accounts) {
+    // Not a structured binding: clang before 16 cannot capture one, and the sanitized build uses clang.
+    for (const auto& account : accounts) {
+        const char* id = account.first;
+        const auto* password = account.second;
         if (!*password || (*password)->empty()) continue;
         const auto user = store.with([&](SqliteDb& db) { return findUser(db, id); });
         if (!user || user->workspaceId != kDemoWorkspaceId || !user->password.empty()) continue;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cstdlib>
+
 namespace {
 
 // Generous: the suite starts many services at once on a loaded machine.
@@ -15,6 +17,12 @@ constexpr int kStopMs = 30000;
 constexpr auto kClaimLine = "Claim code for the first owner: ";
 
 } // namespace
+
+const char* StandInService::serviceProgram()
+{
+    const char* chosen = std::getenv("NABRU_TEST_SERVICE_PROGRAM");
+    return chosen && *chosen ? chosen : NABRU_TEST_SERVICE;
+}
 
 StandInService::StandInService() : StandInService(Options{}) {}
 

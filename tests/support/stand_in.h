@@ -55,7 +55,10 @@ public:
     [[nodiscard]] std::optional<Json> storedArticle(const QString& id) const;
 
     static constexpr auto kToday = "2026-12-31";
-    static constexpr auto kServiceProgram = NABRU_TEST_SERVICE;
+    // The program every test starts: the one NABRU_TEST_SERVICE_PROGRAM names when set (the
+    // sanitized tests name the sanitized build's), else the service built beside the tests.
+    [[nodiscard]] static const char* serviceProgram();
+    static inline const char* const kServiceProgram = serviceProgram();
 
 private:
     std::unique_ptr<QTemporaryDir> m_ownRoot;

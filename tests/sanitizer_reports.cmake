@@ -1,0 +1,15 @@
+# The sanitized tests' last check: fails, showing them, when the sanitized service wrote any report.
+# Run as cmake -DREPORTS=<folder> -P sanitizer_reports.cmake.
+file(GLOB_RECURSE reports LIST_DIRECTORIES false "${REPORTS}/*")
+if(NOT reports)
+  message(STATUS "No sanitizer reports.")
+  return()
+endif()
+set(shown "")
+foreach(report ${reports})
+  file(RELATIVE_PATH name "${REPORTS}" "${report}")
+  file(READ "${report}" text)
+  string(APPEND shown "\n==== ${name}\n${text}")
+endforeach()
+list(LENGTH reports count)
+message(FATAL_ERROR "The sanitized service wrote ${count} report(s):${shown}")
