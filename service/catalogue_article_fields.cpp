@@ -467,7 +467,8 @@ void requireOwnCodes(const Collection& articles, const Json& article)
     for (const auto& document : articles) {
         const auto& other = document->body;
         if (document->id == id || !isArticleRecord(other)) continue;
-        for (const auto& [code, written] : codesOf(other)) {
+        for (const auto& entry : codesOf(other)) {
+            const auto& code = entry.first;
             const auto mine = std::find_if(codes.begin(), codes.end(), [&](const auto& c) { return c.first == code; });
             if (mine == codes.end()) continue;
             const auto name = storedText(other, "name", document->id);
