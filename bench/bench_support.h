@@ -69,11 +69,11 @@ class BenchService
 public:
     struct Options
     {
-        int articles = kArticles;
+        int articles = kArticles; // 0: the demo's usual catalogue
         // Publishes itself for the data root, so that the program's own start finds it.
         bool publish = false;
         int seedLimitMs = kSeedLimitMs;
-        QStringList extraArgs; // more of the service's options (a customer count)
+        QStringList extraArgs; // more of the service's options (a customer count, an order count)
     };
 
     explicit BenchService(const QString& dataRoot, int articles = kArticles)
@@ -82,10 +82,10 @@ public:
     }
     BenchService(const QString& dataRoot, const Options& options)
     {
-        QStringList args{QStringLiteral("serve"),     QStringLiteral("--port"),      QStringLiteral("0"),
-                         QStringLiteral("--data-root"), dataRoot,                   QStringLiteral("--seed"),
-                         QStringLiteral("demo"),      QStringLiteral("--articles"), QString::number(options.articles),
-                         QStringLiteral("--today"),   QStringLiteral("2026-12-31")};
+        QStringList args{QStringLiteral("serve"), QStringLiteral("--port"),  QStringLiteral("0"),
+                         QStringLiteral("--data-root"), dataRoot,              QStringLiteral("--seed"),
+                         QStringLiteral("demo"),  QStringLiteral("--today"), QStringLiteral("2026-12-31")};
+        if (options.articles > 0) args << QStringLiteral("--articles") << QString::number(options.articles);
         if (options.publish) args << QStringLiteral("--publish");
         args << options.extraArgs;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

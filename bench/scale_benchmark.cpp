@@ -3,9 +3,11 @@
 // first page after it, the snapshot, a page while snapshots load) and its memory; the client's
 // longest wait of the interface thread while it signs in to the shell and opens the Catalogue,
 // and its memory; and, once, the program's time to the shell beside a bare window's first frame.
-// Prints a table per size with the aims beside the figures.
+// Then, for each size, a workspace of the usual catalogue with that many order forms: the order
+// list (first page, one customer's, a search), saves of a new and of a changed order form and the
+// list after each, and the service's memory. Prints a table per size with the aims beside the figures.
 //
-//   scale_benchmark [articles ...]   sizes to measure (2000 20000 100000 when none are given)
+//   scale_benchmark [sizes ...]      articles, and order forms, to measure (2000 20000 100000 when none are given)
 //   scale_benchmark --client         one client run against the workspace NABRU_DATA_HOME
 //                                    publishes (started by the benchmark itself)
 #include "api/data_paths.h"
@@ -80,6 +82,7 @@ public:
 
     Answer get(const std::string& path) { return send("GET", path, {}); }
     Answer put(const std::string& path, const Json& body) { return send("PUT", path, body.dump()); }
+    Answer post(const std::string& path, const Json& body) { return send("POST", path, body.dump()); }
 
 private:
     Answer send(const char* method, const std::string& path, const std::string& body)
@@ -87,9 +90,10 @@ private:
         const httplib::Headers headers{{"Cookie", m_cookie}, {"Accept-Encoding", "gzip, deflate"}};
         QElapsedTimer timer;
         timer.start();
-        const auto result = std::string(method) == "GET"
-                                ? m_client.Get(path, headers)
-                                : m_client.Put(path, headers, body, "application/json");
+        const std::string verb = method;
+        const auto result = verb == "GET"   ? m_client.Get(path, headers)
+                            : verb == "PUT" ? m_client.Put(path, headers, body, "application/json")
+                                            : m_client.Post(path, headers, body, "application/json");
         Answer answer;
         answer.ms = msSince(timer);
         if (!result || result->status != 200)
@@ -231,6 +235,93 @@ ServiceFigures measureService(const QString& origin, qint64 pid, int articles)
     figures.snapshot = spread(snapshots);
     figures.pageBesideSnapshots = pagesBesideSnapshots(origin, cookie, page);
     figures.memory = memoryOf(pid);
+    return figures;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Order forms: the usual demo catalogue with as many order forms as the size, asked for as the
+// order screens ask (the demo owner, who sees every order form).
+
+constexpr int kOrderSaves = 20;
+constexpr auto kOrderList = "/api/order-forms?q=&page=0&customerId=";
+
+struct OrderFigures
+{
+    int orders = 0;
+    double seedingMs = 0;
+    double firstListMs = 0;
+    Spread list;
+    Spread customerList;
+    Spread search;
+    Spread create;
+    Spread edit;
+    Spread listAfterSave;
+    Memory memory;
+};
+
+Json benchOrderForm(const std::vector<std::string>& articles, int quantity)
+{
+    Json lines = Json::array();
+    for (const auto& article : articles)
+        lines.push_back(Json{{"productId", article}, {"entryMode", "unit"}, {"boxes", 1}, {"piecesPerBox", 1},
+                             {"quantity", quantity}, {"unit", "piece"}, {"rateBasis", "piece"}});
+    return Json{{"leadId", "cus-0003"}, {"orderDate", "2026-12-30"}, {"deliveryDate", nullptr},
+                {"discountBps", 0},     {"overrideStockBlock", false}, {"status", "Draft"},
+                {"lines", std::move(lines)}};
+}
+
+OrderFigures measureOrders(int orders)
+{
+    OrderFigures figures;
+    figures.orders = orders;
+    QTemporaryDir root;
+    std::cout << "Seeding a workspace of " << orders << " order forms..." << std::endl;
+    QElapsedTimer seeding;
+    seeding.start();
+    BenchService service(root.path(), BenchService::Options{0, false, kLargeSeedLimitMs,
+                                                            {QStringLiteral("--orders"), QString::number(orders)}});
+    figures.seedingMs = msSince(seeding);
+    if (service.origin().isEmpty()) throw std::runtime_error("the stand-in did not start");
+    std::cout << "Stand-in up after " << QString::number(figures.seedingMs / 1000, 'f', 1).toStdString()
+              << " s; measuring..." << std::endl;
+    httplib::Client signIn(service.origin().toStdString());
+    const auto cookie = cookieOf(signIn.Post("/api/auth/demo", "{}", "application/json"));
+    if (cookie.empty()) throw std::runtime_error("the demo sign-in failed");
+    Caller caller(service.origin(), cookie);
+
+    figures.firstListMs = caller.get(kOrderList).ms;
+    figures.list = repeated(caller, kOrderList, kRepeats);
+    figures.customerList = repeated(caller, "/api/order-forms?q=&page=0&customerId=cus-0003", kRepeats);
+    figures.search = repeated(caller, "/api/order-forms?q=so-01&page=0&customerId=", kRepeats);
+
+    // Three articles a form may hold at will, on each saved form.
+    std::vector<std::string> articles;
+    const auto found = caller.get("/api/order-forms/lookup?q=&limit=100&offset=0").json;
+    for (const auto& item : found.value("items", Json::array()))
+        if (item.value("availabilityPolicy", "") == "can_produce" && item.value("unit", "") == "piece" &&
+            item.contains("pricePaise") && articles.size() < 3)
+            articles.push_back(item.value("id", ""));
+    if (articles.size() < 3) throw std::runtime_error("the catalogue has no articles to order");
+    std::vector<double> creates, edits, after;
+    for (int i = 0; i < kOrderSaves; ++i) {
+        const auto id = "ord-bench-" + std::to_string(orders) + "-" + std::to_string(i);
+        const auto made = caller.post("/api/order-forms", Json{{"id", id},
+                                                               {"mutationId", id + "-made"},
+                                                               {"expectedVersion", 0},
+                                                               {"form", benchOrderForm(articles, 2)}});
+        creates.push_back(made.ms);
+        after.push_back(caller.get(kOrderList).ms);
+        const auto version = made.json.is_object() ? made.json.value("version", std::int64_t(1)) : 1;
+        edits.push_back(caller.put("/api/order-forms/" + id, Json{{"mutationId", id + "-changed"},
+                                                                  {"expectedVersion", version},
+                                                                  {"form", benchOrderForm(articles, 3)}})
+                            .ms);
+        after.push_back(caller.get(kOrderList).ms);
+    }
+    figures.create = spread(creates);
+    figures.edit = spread(edits);
+    figures.listAfterSave = spread(after);
+    figures.memory = memoryOf(service.pid());
     return figures;
 }
 
@@ -616,6 +707,53 @@ int printSize(const SizeFigures& f, const std::map<std::string, double>* atAimSi
     return missed;
 }
 
+std::vector<Row> orderRowsOf(const OrderFigures& f)
+{
+    return {
+        {"seeding the workspace (s)", fixed(f.seedingMs / 1000, 1), NAN, ""},
+        {"first answer: order list (ms)", fixed(f.firstListMs), f.firstListMs, "orderFirstList"},
+        {"order list, first page (ms, median / max)", medianMax(f.list), f.list.median, "orderList"},
+        {"order list of one customer (ms, median / max)", medianMax(f.customerList), f.customerList.median,
+         "orderCustomerList"},
+        {"order list, search \"so-01\" (ms, median / max)", medianMax(f.search), f.search.median, "orderSearch"},
+        {"order save, new (ms, median / max)", medianMax(f.create), f.create.median, "orderCreate"},
+        {"order save, changed (ms, median / max)", medianMax(f.edit), f.edit.median, "orderEdit"},
+        {"order list after a save (ms, median / max)", medianMax(f.listAfterSave), f.listAfterSave.median,
+         "orderAfterSave"},
+        {"service memory (VmRSS / VmHWM)", memoryText(f.memory), megabytes(f.memory.rssKb), "orderMemory"},
+    };
+}
+
+std::optional<Verdict> judgeOrders(const Row& row, const OrderFigures& f, const std::map<std::string, double>* atAimSize)
+{
+    if (std::isnan(row.judged)) return std::nullopt;
+    const auto below = [&](double limit, const std::string& text) { return Verdict{text, row.judged <= limit}; };
+    if (f.orders > kAimSize) {
+        if (!atAimSize || row.key.empty() || !atAimSize->count(row.key)) return std::nullopt;
+        const double base = atAimSize->at(row.key);
+        return below(10 * base, "<= 10x 20,000 (" + fixed(10 * base) + ")");
+    }
+    // A save and the list within 20 ms at 20,000 order forms, and in smaller workspaces too.
+    for (const auto* key :
+         {"orderList", "orderCustomerList", "orderSearch", "orderCreate", "orderEdit", "orderAfterSave"})
+        if (row.key == key) return below(20, "<= 20 ms");
+    return std::nullopt;
+}
+
+int printOrders(const OrderFigures& f, const std::map<std::string, double>* atAimSize)
+{
+    std::cout << "== " << QLocale(QLocale::English).toString(f.orders).toStdString() << " order forms ==\n";
+    std::vector<std::vector<std::string>> table{{"figure", "value", "aim", "result"}};
+    int missed = 0;
+    for (const auto& row : orderRowsOf(f)) {
+        const auto verdict = judgeOrders(row, f, atAimSize);
+        if (verdict && !verdict->met) ++missed;
+        table.push_back({row.figure, row.value, verdict ? verdict->aim : "", verdict ? (verdict->met ? "pass" : "FAIL") : ""});
+    }
+    printTable(table);
+    return missed;
+}
+
 int printStart(const StartFigures& s)
 {
     std::cout << "== Start to the first frame (offscreen, median / max of " << kStartRuns << " runs) ==\n";
@@ -653,21 +791,23 @@ int runBenchmarkAtSizes(int argc, char** argv)
     try {
         sizes = sizesFrom(argc, argv);
     } catch (const std::exception& failure) {
-        std::cerr << failure.what() << "\nusage: scale_benchmark [articles ...]" << std::endl;
+        std::cerr << failure.what() << "\nusage: scale_benchmark [sizes ...]" << std::endl;
         return 2;
     }
     QCoreApplication application(argc, argv);
     std::cout << "Figures: service answers over HTTP on loopback as the client asks (gzip asked, the demo owner's "
                  "session); the client in a process of its own, offscreen at 1400x900, signing in to the demo "
                  "workspace through the entry page and then opening the Catalogue. A stall is the longest wait of "
-                 "a probe posted to the interface thread. Aims: those for 20,000 articles hold for smaller "
-                 "workspaces too; above 20,000 no figure may exceed ten times its 20,000 figure.\n"
+                 "a probe posted to the interface thread. Order forms: a workspace of the usual catalogue with "
+                 "that many order forms, asked over HTTP as the order screens ask. Aims: those for 20,000 articles "
+                 "or order forms hold for smaller workspaces too; above 20,000 no figure may exceed ten times its "
+                 "20,000 figure.\n"
               << std::endl;
     int missed = 0;
     try {
         const auto start = measureStart();
         missed += printStart(start);
-        std::map<std::string, double> atAimSize;
+        std::map<std::string, double> atAimSize, ordersAtAimSize;
         for (const int articles : sizes) {
             QTemporaryDir root;
             SizeFigures figures;
@@ -688,6 +828,12 @@ int runBenchmarkAtSizes(int argc, char** argv)
             if (aimSize)
                 for (const auto& row : rows)
                     if (!row.key.empty() && !std::isnan(row.judged)) atAimSize[row.key] = row.judged;
+
+            const auto orders = measureOrders(articles);
+            missed += printOrders(orders, ordersAtAimSize.empty() ? nullptr : &ordersAtAimSize);
+            if (aimSize)
+                for (const auto& row : orderRowsOf(orders))
+                    if (!row.key.empty() && !std::isnan(row.judged)) ordersAtAimSize[row.key] = row.judged;
         }
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << std::endl;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 namespace {
@@ -74,15 +75,80 @@ OrderLineRequest lineFor(const Json& article, std::int64_t boxes, double overPie
     return line;
 }
 
+// The form every demo order starts from: the customer's own particulars and the house terms.
+OrderFormRequest formFor(const Json& customer, const std::string& orderDate, const char* byId, const char* byName,
+                         int discountBps, const char* status)
+{
+    OrderFormRequest form;
+    form.leadId = customer.value("id", "");
+    form.orderDate = orderDate;
+    form.deliveryDate = addDays(form.orderDate, 12);
+    form.dispatchDate = form.deliveryDate;
+    form.salesmanId = byId;
+    form.salesmanName = byName;
+    form.orderBy = customer.value("contact", "");
+    form.agentName = customer.value("agentName", "");
+    form.transportName = customer.value("preferredTransport", "");
+    form.paymentTerms = customer.value("paymentTerms", "");
+    if (const auto days = customer.value("creditDays", 0); days > 0) form.creditDays = days;
+    form.terms = "Goods once sold will not be taken back. Subject to Surat jurisdiction.";
+    form.discountBps = discountBps;
+    form.entryMode = "pack";
+    form.rateSource = "catalogue";
+    form.pdfLayout = "size_grid";
+    form.status = status;
+    return form;
+}
+
+// The record as the service would have stored it, booked at `at`; an accepted one adds what
+// it holds to `reserved`.
+Json bookedOrder(const OrderFormRequest& form, const Json& customer, const std::vector<const Json*>& chosen,
+                 std::map<std::string, double>& reserved, const std::string& id, const std::string& number,
+                 const std::string& at, const char* rejection)
+{
+    std::vector<LinePricing> pricing;
+    pricing.reserve(chosen.size());
+    for (const auto* article : chosen) {
+        const auto held = reserved.find(article->value("id", ""));
+        pricing.push_back(LinePricing{article, article->value("pricePaise", std::int64_t(0)),
+                                      article->value("pricePaise", std::int64_t(0)),
+                                      article->value("taxBps", std::int64_t(0)),
+                                      stockFigures(*article, held == reserved.end() ? 0.0 : held->second)});
+    }
+    Json order{{"id", id}, {"number", number}, {"status", form.status}, {"version", 1}};
+    auto priced = pricedOrder(form, customer, pricing);
+    for (auto& [key, value] : priced.items()) order[key] = std::move(value);
+    const bool accepted = form.status == kStatusAccepted;
+    order["createdAt"] = at;
+    order["createdById"] = form.salesmanId;
+    order["createdBy"] = form.salesmanName;
+    order["updatedAt"] = at;
+    order["stamp"] = at;
+    order["updatedBy"] = form.salesmanName;
+    order["rejectionReason"] = rejection;
+    order["stockReserved"] = accepted;
+    order["acceptedAt"] = accepted ? at : "";
+    order["acceptedBy"] = accepted ? "Harish Mehta" : "";
+    if (accepted)
+        for (const auto& [article, thousandths] : orderedThousandths(order)) reserved[article] += double(thousandths) / 1000.0;
+    return order;
+}
+
+std::vector<const Json*> usableArticles(const std::vector<Json>& articles)
+{
+    std::vector<const Json*> usable;
+    for (const auto& article : articles)
+        if (priced(article) && article.value("availabilityPolicy", "") != "stock_only") usable.push_back(&article);
+    return usable;
+}
+
 } // namespace
 
 std::vector<Json> demoOrders(const std::vector<Json>& customers, const std::vector<Json>& articles,
                              const std::string& today)
 {
     SeedRandom random(7);
-    std::vector<const Json*> usable;
-    for (const auto& article : articles)
-        if (priced(article) && article.value("availabilityPolicy", "") != "stock_only") usable.push_back(&article);
+    const auto usable = usableArticles(articles);
     if (usable.empty() || customers.size() <= 16) return {};
 
     std::map<std::string, double> reserved;
@@ -92,24 +158,8 @@ std::vector<Json> demoOrders(const std::vector<Json>& customers, const std::vect
     for (const auto& plan : kPlan) {
         ++serial;
         const auto& customer = customers.at(plan.customer);
-        OrderFormRequest form;
-        form.leadId = customer.value("id", "");
-        form.orderDate = addDays(today, -plan.daysBack);
-        form.deliveryDate = addDays(form.orderDate, 12);
-        form.dispatchDate = form.deliveryDate;
-        form.salesmanId = plan.byId;
-        form.salesmanName = plan.byName;
-        form.orderBy = customer.value("contact", "");
-        form.agentName = customer.value("agentName", "");
-        form.transportName = customer.value("preferredTransport", "");
-        form.paymentTerms = customer.value("paymentTerms", "");
-        if (const auto days = customer.value("creditDays", 0); days > 0) form.creditDays = days;
-        form.terms = "Goods once sold will not be taken back. Subject to Surat jurisdiction.";
-        form.discountBps = plan.discountBps;
-        form.entryMode = "pack";
-        form.rateSource = "catalogue";
-        form.pdfLayout = "size_grid";
-        form.status = plan.status;
+        auto form = formFor(customer, addDays(today, -plan.daysBack), plan.byId, plan.byName, plan.discountBps,
+                            plan.status);
         std::vector<const Json*> chosen;
         const int count = random.between(2, 5);
         for (int l = 0; l < count; ++l) chosen.push_back(usable[random.next() % usable.size()]);
@@ -125,35 +175,55 @@ std::vector<Json> demoOrders(const std::vector<Json>& customers, const std::vect
             ++nextShort;
             break;
         }
-        std::vector<LinePricing> pricing;
-        for (const auto* article : chosen) {
-            const auto held = reserved.find(article->value("id", ""));
-            pricing.push_back(LinePricing{article, article->value("pricePaise", std::int64_t(0)),
-                                          article->value("pricePaise", std::int64_t(0)),
-                                          article->value("taxBps", std::int64_t(0)),
-                                          stockFigures(*article, held == reserved.end() ? 0.0 : held->second)});
-        }
         char id[32], number[32];
         std::snprintf(id, sizeof id, "ord-%04d", serial);
         std::snprintf(number, sizeof number, "SO-%04d", 100 + serial);
-        const auto at = form.orderDate + "T07:15:00.000Z";
-        Json order{{"id", id}, {"number", number}, {"status", plan.status}, {"version", 1}};
-        auto priced = pricedOrder(form, customer, pricing);
-        for (auto& [key, value] : priced.items()) order[key] = std::move(value);
-        const bool accepted = std::string(plan.status) == kStatusAccepted;
-        order["createdAt"] = at;
-        order["createdById"] = plan.byId;
-        order["createdBy"] = plan.byName;
-        order["updatedAt"] = at;
-        order["stamp"] = at;
-        order["updatedBy"] = plan.byName;
-        order["rejectionReason"] = plan.rejection;
-        order["stockReserved"] = accepted;
-        order["acceptedAt"] = accepted ? at : "";
-        order["acceptedBy"] = accepted ? "Harish Mehta" : "";
-        if (accepted)
-            for (const auto& [article, thousandths] : orderedThousandths(order)) reserved[article] += double(thousandths) / 1000.0;
-        out.push_back(std::move(order));
+        out.push_back(bookedOrder(form, customer, chosen, reserved, id, number, form.orderDate + "T07:15:00.000Z",
+                                  plan.rejection));
     }
     return out;
+}
+
+void generateDemoOrders(const std::vector<Json>& customers, const std::vector<Json>& articles, const std::string& today,
+                        int count, const std::function<void(Json)>& book)
+{
+    struct Seller
+    {
+        const char* id;
+        const char* name;
+    };
+    static const std::vector<Seller> kSellers{{"user-staff", "Farhan Qureshi"},
+                                              {"user-trainee", "Pooja Rathod"},
+                                              {"user-owner", "Harish Mehta"}};
+    SeedRandom random(11);
+    const auto usable = usableArticles(articles);
+    if (usable.empty() || customers.empty() || count <= 0) return;
+    std::map<std::string, double> reserved;
+    const int first = int(kPlan.size()) + 1;
+    for (int k = 0; k < count; ++k) {
+        // Oldest first over the year before the planned ones; the last fortnight still moving.
+        const int daysBack = 25 + int((std::int64_t(count - 1 - k) * 340) / std::max(count, 1));
+        const char* status = kStatusAccepted;
+        const char* rejection = "";
+        if (daysBack <= 32) {
+            const int roll = random.between(1, 100);
+            status = roll <= 25 ? kStatusPending : roll <= 40 ? kStatusDraft : kStatusAccepted;
+        } else if (random.chance(12)) {
+            status = kStatusRejected;
+            rejection = "Party credit overdue; clear the last bill first.";
+        }
+        const auto& seller = random.pick(kSellers);
+        const auto& customer = random.pick(customers);
+        auto form = formFor(customer, addDays(today, -daysBack), seller.id, seller.name,
+                            random.chance(30) ? 250 * random.between(1, 4) : 0, status);
+        std::vector<const Json*> chosen;
+        const int lines = random.between(1, 6);
+        for (int l = 0; l < lines; ++l) chosen.push_back(usable[random.next() % usable.size()]);
+        for (const auto* article : chosen) form.lines.push_back(lineFor(*article, random.between(1, 8), 0));
+        char id[32], number[32], at[40];
+        std::snprintf(id, sizeof id, "ord-g%06d", k + 1);
+        std::snprintf(number, sizeof number, "SO-%04d", 100 + first + k);
+        std::snprintf(at, sizeof at, "T%02d:%02d:%02d.000Z", 4 + k % 12, (k / 12) % 60, (k / 720) % 60);
+        book(bookedOrder(form, customer, chosen, reserved, id, number, form.orderDate + at, rejection));
+    }
 }

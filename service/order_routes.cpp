@@ -177,8 +177,7 @@ Json orderArticles(SqliteDb& db, const UserRow& user, const std::vector<const Js
     for (const auto* stored : articles) {
         // Handed on without what a spoiled record's fields cannot hold.
         const auto article = readableArticle(*stored);
-        const auto held = reserved.find(storedText(article, "id"));
-        items.push_back(orderArticle(article, user, held == reserved.end() ? 0.0 : held->second));
+        items.push_back(orderArticle(article, user, reserved.of(storedText(article, "id"))));
     }
     return items;
 }
@@ -230,15 +229,6 @@ void lookup(Call& call, ServiceContext& context)
     sendJson(call.response, answer);
 }
 
-bool orderMatches(const Json& order, const std::string& query)
-{
-    if (query.empty()) return true;
-    std::string text;
-    for (const auto* key : {"number", "company", "reference", "city", "salesmanName", "contact"})
-        text += order.value(key, "") + "\n";
-    return lowered(text).find(query) != std::string::npos;
-}
-
 void listOrders(Call& call, ServiceContext& context)
 {
     requireRight(call, "orders.view", kNoOrders);
@@ -249,18 +239,38 @@ void listOrders(Call& call, ServiceContext& context)
     const auto status = call.query("status");
     const bool pendingOnly = call.query("pendingOnly") == "true";
     if (query.size() > kMaxShortText) throw HttpError(400, "Keep the search to 200 characters.");
-    const auto orders = context.store.read([&](SqliteDb& db) { return visibleOrders(db, user); });
+    // Read off the book, whose entries carry what the filters compare: only the page's records are copied.
+    const auto book = context.store.read([&](SqliteDb& db) { return orderBookOf(db, user.workspaceId); });
     Json items = Json::array();
     std::size_t total = 0, pending = 0;
-    for (const auto& order : orders) {
-        const auto state = order.value("status", "");
-        if (!customerId.empty() && order.value("leadId", order.value("customerId", "")) != customerId) continue;
-        if (!orderMatches(order, query)) continue;
-        pending += state == kStatusPending;
-        if (pendingOnly ? state != kStatusPending : (!status.empty() && status != "All" && state != status)) continue;
+    const auto onPage = [&](const OrderEntry& entry) {
         if (total >= page * kOrderPageSize && items.size() < kOrderPageSize)
-            items.push_back(prunedOrder(orderSummary(order), ratesFor(user), stockFor(user)));
+            items.push_back(prunedOrder(orderSummary(entry.document->body), ratesFor(user), stockFor(user)));
         ++total;
+    };
+    const bool allStates = !pendingOnly && (status.empty() || status == "All");
+    const std::string wanted = pendingOnly ? kStatusPending : status;
+    if (customerId.empty() && query.empty() && seesEveryOrder(user)) {
+        // Every order form counts: the book's own counts give the totals, and only the page is walked to.
+        pending = book->countWithStatus(kStatusPending);
+        for (const auto place : book->newestFirst()) {
+            if (items.size() >= kOrderPageSize) break;
+            if (const auto& entry = book->at(place); allStates || entry.status == wanted) onPage(entry);
+        }
+        total = allStates ? book->size() : book->countWithStatus(wanted);
+    } else {
+        const auto visit = [&](std::uint32_t place) {
+            const auto& entry = book->at(place);
+            if (!query.empty() && entry.haystack.find(query) == std::string::npos) return;
+            if (!seesOrder(user, entry.document->body)) return;
+            pending += entry.status == kStatusPending;
+            if (allStates || entry.status == wanted) onPage(entry);
+        };
+        // One customer's order forms are found by the customer; otherwise every one is looked at.
+        if (!customerId.empty())
+            for (const auto place : book->customerPlaces(customerId)) visit(place);
+        else
+            for (const auto place : book->newestFirst()) visit(place);
     }
     sendJson(call.response, Json{{"items", std::move(items)},
                                  {"total", total},
@@ -275,9 +285,6 @@ void nextNumber(Call& call, ServiceContext& context)
     const auto& user = call.signedIn();
     const auto answer = context.store.read([&](SqliteDb& db) {
         const auto settings = orderSettings(db, user.workspaceId);
-        std::vector<std::string> numbers;
-        const auto orders = documentsOf(db, user.workspaceId, kOrderKind);
-        for (const auto& order : *orders) numbers.push_back(order->body.value("number", ""));
         Json staff = Json::array();
         for (const auto& member : listUsers(db, user.workspaceId))
             if (member.active && !member.demoLogin) staff.push_back(Json{{"id", member.id}, {"name", member.name}});
@@ -289,7 +296,7 @@ void nextNumber(Call& call, ServiceContext& context)
             if (const auto t = trimmed(customer->body.value("preferredTransport", "")); !t.empty()) transports.insert(t);
             if (const auto a = trimmed(customer->body.value("agentName", "")); !a.empty()) agents.insert(a);
         }
-        return Json{{"nextNumber", nextOrderNumber(settings.value("numberPrefix", "SO"), numbers)},
+        return Json{{"nextNumber", orderBookOf(db, user.workspaceId)->nextNumber(settings.value("numberPrefix", "SO"))},
                     {"settings", settings},
                     {"staff", std::move(staff)},
                     {"transports", Json(transports)},
@@ -456,7 +463,7 @@ void toQuotationRoute(Call& call, ServiceContext& context)
                     throw HttpError(400, "An article of this order form is no longer in the catalogue.");
                 articles.push_back(article->body);
             }
-            const int serial = int(listDocuments(db, user.workspaceId, "quote").size()) + 1;
+            const int serial = int(documentsOf(db, user.workspaceId, "quote")->size()) + 1;
             const auto now = nowStamp();
             const QuoteIdentity identity{"qt-" + secureRandomHex(8), quoteNumber(today, serial), now, user.name, user.id};
             auto quote = pricedQuote(request, customer->body, articles, identity);
@@ -490,7 +497,7 @@ void customerContext(Call& call, ServiceContext& context)
             std::set<std::string> orders;
         };
         std::vector<Frequent> frequent;
-        for (const auto& order : visibleOrders(db, user)) {
+        for (const auto& order : customerOrders(db, user, customerId)) {
             if (order.value("leadId", order.value("customerId", "")) != customerId) continue;
             if (recent.size() < kRecentOrders) recent.push_back(prunedOrder(orderSummary(order), rates, stockFor(user)));
             for (const auto& line : order.value("lines", Json::array())) {

@@ -63,17 +63,20 @@ bool heldBefore(const std::optional<Json>& existing, const std::string& productI
 
 void checkNumberFree(SqliteDb& db, const UserRow& user, const std::string& number, const std::string& id)
 {
-    for (const auto& order : listDocuments(db, user.workspaceId, kOrderKind))
-        if (order.id != id && order.body.value("number", "") == number)
-            throw HttpError(409, "Order number " + number + " is already used by another order form.");
+    if (orderBookOf(db, user.workspaceId)->numberUsed(number, id))
+        throw HttpError(409, "Order number " + number + " is already used by another order form.");
 }
 
 std::string nextNumber(SqliteDb& db, const UserRow& user)
 {
-    std::vector<std::string> numbers;
-    for (const auto& order : listDocuments(db, user.workspaceId, kOrderKind))
-        numbers.push_back(order.body.value("number", ""));
-    return nextOrderNumber(orderSettings(db, user.workspaceId).value("numberPrefix", "SO"), numbers);
+    const auto prefix = orderSettings(db, user.workspaceId).value("numberPrefix", "SO");
+    return orderBookOf(db, user.workspaceId)->nextNumber(prefix);
+}
+
+bool reservesStock(const Json& order)
+{
+    const auto reserved = order.find("stockReserved");
+    return reserved != order.end() && reserved->is_boolean() && reserved->get<bool>();
 }
 
 void markReservation(Json& order, const UserRow& user, const std::string& now)
@@ -94,22 +97,29 @@ void markReservation(Json& order, const UserRow& user, const std::string& now)
 
 bool approves(const UserRow& user) { return isOwner(user) || holds(user, "orders.approve"); }
 
+bool seesEveryOrder(const UserRow& user) { return approves(user); }
+
 bool seesOrder(const UserRow& user, const Json& order)
 {
-    if (approves(user)) return true;
+    if (seesEveryOrder(user)) return true;
     return order.value("createdById", "") == user.id || order.value("salesmanId", "") == user.id;
 }
 
 std::vector<Json> visibleOrders(SqliteDb& db, const UserRow& user)
 {
     std::vector<Json> out;
-    const auto orders = documentsOf(db, user.workspaceId, kOrderKind);
-    for (const auto& order : *orders)
-        if (seesOrder(user, order->body)) out.push_back(order->body);
-    std::stable_sort(out.begin(), out.end(), [](const Json& a, const Json& b) {
-        const auto at = a.value("createdAt", ""), bt = b.value("createdAt", "");
-        return at != bt ? at > bt : a.value("id", "") > b.value("id", "");
-    });
+    const auto book = orderBookOf(db, user.workspaceId);
+    for (const auto place : book->newestFirst())
+        if (const auto& order = book->at(place).document->body; seesOrder(user, order)) out.push_back(order);
+    return out;
+}
+
+std::vector<Json> customerOrders(SqliteDb& db, const UserRow& user, std::string_view customerId)
+{
+    std::vector<Json> out;
+    const auto book = orderBookOf(db, user.workspaceId);
+    for (const auto place : book->customerPlaces(customerId))
+        if (const auto& order = book->at(place).document->body; seesOrder(user, order)) out.push_back(order);
     return out;
 }
 
@@ -120,15 +130,22 @@ Json visibleOrder(SqliteDb& db, const UserRow& user, const std::string& id)
     return found->body;
 }
 
-std::map<std::string, double> reservedStock(SqliteDb& db, std::string_view workspaceId, std::string_view except)
+double ReservedStock::of(std::string_view articleId) const
 {
-    std::map<std::string, double> out;
-    const auto orders = documentsOf(db, workspaceId, kOrderKind);
-    for (const auto& order : *orders) {
-        if (order->id == except || !order->body.value("stockReserved", false)) continue;
-        for (const auto& [id, thousandths] : orderedThousandths(order->body)) out[id] += double(thousandths) / 1000.0;
-    }
-    return out;
+    auto thousandths = m_book->heldThousandths(articleId);
+    for (const auto& [id, own] : m_except)
+        if (id == articleId) thousandths -= own;
+    return double(thousandths) / 1000.0;
+}
+
+ReservedStock reservedStock(SqliteDb& db, std::string_view workspaceId, std::string_view except)
+{
+    auto book = orderBookOf(db, workspaceId);
+    std::vector<std::pair<std::string, std::int64_t>> own;
+    if (!except.empty())
+        if (const auto order = book->orders()->find(except); order && reservesStock(order->body))
+            own = orderedThousandths(order->body);
+    return ReservedStock(std::move(book), std::move(own));
 }
 
 Json orderArticle(const Json& article, const UserRow& user, double reserved)
@@ -145,13 +162,12 @@ Json orderArticle(const Json& article, const UserRow& user, double reserved)
 }
 
 void checkStockOnly(SqliteDb& db, const UserRow& user, const Json& order, bool overrideAsked,
-                    const std::map<std::string, double>& reserved)
+                    const ReservedStock& reserved)
 {
     for (const auto& [id, wanted] : orderedThousandths(order)) {
         const auto article = findDocument(db, user.workspaceId, "article", id);
         if (!article || storedText(article->body, "availabilityPolicy") != "stock_only") continue;
-        const auto held = reserved.find(id);
-        const auto figures = stockFigures(article->body, held == reserved.end() ? 0.0 : held->second);
+        const auto figures = stockFigures(article->body, reserved.of(id));
         if (!figures.net) continue;
         const auto free = thousandthsOf(*figures.net).value_or(0);
         if (wanted <= free) continue;
@@ -238,8 +254,7 @@ Json saveOrderForm(SqliteDb& db, const UserRow& user, const OrderSaveRequest& re
             if (!unchanged && !overrides) throw HttpError(403, "Your workspace owner has not allowed you to change rates.");
             price.ratePaise = *line.ratePaise;
         }
-        const auto held = reserved.find(line.productId);
-        price.stock = stockFigures(article, held == reserved.end() ? 0.0 : held->second);
+        price.stock = stockFigures(article, reserved.of(line.productId));
         pricing.push_back(price);
     }
 

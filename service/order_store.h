@@ -3,26 +3,46 @@
 #include "accounts.h"
 #include "documents.h"
 #include "json.h"
+#include "order_book.h"
 #include "order_forms.h"
 #include "sqlite_db.h"
 
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Order forms in the workspace database, seen through one user's rights.
 
 // The owner and approvers see every order form; a teammate sees the ones they made or sell.
 [[nodiscard]] bool approves(const UserRow& user);
 [[nodiscard]] bool seesOrder(const UserRow& user, const Json& order);
+// True when seesOrder holds for every order form: a list may then count them without reading each.
+[[nodiscard]] bool seesEveryOrder(const UserRow& user);
 // The order forms `user` sees, newest first.
 [[nodiscard]] std::vector<Json> visibleOrders(SqliteDb& db, const UserRow& user);
+// The order forms of one customer that `user` sees, newest first.
+[[nodiscard]] std::vector<Json> customerOrders(SqliteDb& db, const UserRow& user, std::string_view customerId);
 // One order form `user` sees; 404 otherwise, so a teammate learns nothing of another's.
 [[nodiscard]] Json visibleOrder(SqliteDb& db, const UserRow& user, const std::string& id);
 
-// Quantities accepted orders hold, by article id, leaving out the order `except`.
-[[nodiscard]] std::map<std::string, double> reservedStock(SqliteDb& db, std::string_view workspaceId,
-                                                          std::string_view except = {});
+// Quantities accepted orders hold, by article id, leaving out what one order holds itself.
+class ReservedStock
+{
+public:
+    ReservedStock(OrderBookRef book, std::vector<std::pair<std::string, std::int64_t>> except)
+        : m_book(std::move(book)), m_except(std::move(except))
+    {
+    }
+    [[nodiscard]] double of(std::string_view articleId) const;
+
+private:
+    OrderBookRef m_book;
+    std::vector<std::pair<std::string, std::int64_t>> m_except;
+};
+// What accepted orders hold, leaving out the order `except`.
+[[nodiscard]] ReservedStock reservedStock(SqliteDb& db, std::string_view workspaceId, std::string_view except = {});
 // An article as the order routes answer it: pruned for `user`, with the order stock
 // figures when `user` may see stock.
 [[nodiscard]] Json orderArticle(const Json& article, const UserRow& user, double reserved);
@@ -30,7 +50,7 @@
 // Refuses an order that asks a stock-only article for more than is free, unless the stock
 // override is asked for by someone who holds it. `reserved` leaves this order out.
 void checkStockOnly(SqliteDb& db, const UserRow& user, const Json& order, bool overrideAsked,
-                    const std::map<std::string, double>& reserved);
+                    const ReservedStock& reserved);
 
 // The workspace's order form defaults, stored or built in.
 constexpr auto kOrderSettingsKind = "order_settings";

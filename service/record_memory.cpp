@@ -8,33 +8,109 @@
 thread_local SqliteDb* RecordMemory::t_lockedDb = nullptr;
 thread_local bool RecordMemory::t_reading = false;
 
+namespace {
+
+constexpr std::size_t kTrimAfter = 1000;
+
+std::size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
+
+} // namespace
+
 DocumentRef Collection::find(std::string_view id) const
 {
-    const auto it = m_positions.find(id);
-    return it == m_positions.end() ? nullptr : m_items[it->second];
+    if (m_buckets.empty()) return nullptr;
+    const auto hash = hashOf(id);
+    for (const auto& slot : *m_buckets[hash & (m_buckets.size() - 1)])
+        if (slot.hash == hash && slot.id == id) return (*this)[slot.at];
+    return nullptr;
+}
+
+Collection::Run& Collection::ownRun(std::size_t index)
+{
+    auto& run = m_runs[index];
+    if (run.use_count() > 1) {
+        auto copy = std::make_shared<Run>();
+        copy->reserve(kRun);
+        copy->assign(run->begin(), run->end());
+        run = std::move(copy);
+    }
+    return *run;
+}
+
+Collection::Bucket& Collection::ownBucket(std::size_t index)
+{
+    auto& bucket = m_buckets[index];
+    if (bucket.use_count() > 1) bucket = std::make_shared<Bucket>(*bucket);
+    return *bucket;
+}
+
+void Collection::append(DocumentRef document)
+{
+    if (m_size % kRun == 0) {
+        m_runs.push_back(std::make_shared<Run>());
+        m_runs.back()->reserve(std::min(kRun, std::max<std::size_t>(4, m_size)));
+    }
+    ownRun(m_size / kRun).push_back(std::move(document));
+    ++m_size;
+}
+
+void Collection::reindex()
+{
+    std::size_t count = 1;
+    while (count * kBucketLoad / 2 < m_size) count *= 2;
+    m_buckets.assign(count, nullptr);
+    for (auto& bucket : m_buckets) bucket = std::make_shared<Bucket>();
+    for (std::size_t at = 0; at < m_size; ++at) {
+        const auto& id = (*this)[at]->id;
+        const auto hash = hashOf(id);
+        m_buckets[hash & (count - 1)]->push_back(Slot{hash, id, std::uint32_t(at)});
+    }
 }
 
 void Collection::put(DocumentRef document)
 {
-    if (const auto it = m_positions.find(document->id); it != m_positions.end()) {
-        const auto at = it->second;
-        m_positions.erase(it);
-        m_items[at] = std::move(document);
-        m_positions.emplace(m_items[at]->id, at);
+    const auto hash = hashOf(document->id);
+    if (!m_buckets.empty()) {
+        const auto index = hash & (m_buckets.size() - 1);
+        const auto& slots = *m_buckets[index];
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+            if (slots[i].hash != hash || slots[i].id != document->id) continue;
+            const auto at = slots[i].at;
+            auto& place = ownRun(at / kRun)[at % kRun];
+            place = std::move(document);
+            // The slot names the id of the record now held: the one it replaced may go.
+            ownBucket(index)[i].id = place->id;
+            return;
+        }
+    }
+    append(std::move(document));
+    const auto at = m_size - 1;
+    if (m_buckets.empty() || m_size > m_buckets.size() * kBucketLoad) {
+        reindex();
         return;
     }
-    m_items.push_back(std::move(document));
-    m_positions.emplace(m_items.back()->id, m_items.size() - 1);
+    const auto& id = (*this)[at]->id;
+    ownBucket(hash & (m_buckets.size() - 1)).push_back(Slot{hash, id, std::uint32_t(at)});
 }
 
 void Collection::remove(std::string_view id)
 {
-    const auto it = m_positions.find(id);
-    if (it == m_positions.end()) return;
-    const auto at = it->second;
-    m_positions.erase(it);
-    m_items.erase(m_items.begin() + std::ptrdiff_t(at));
-    for (auto i = at; i < m_items.size(); ++i) m_positions[m_items[i]->id] = i;
+    if (m_buckets.empty()) return;
+    const auto hash = hashOf(id);
+    std::optional<std::size_t> found;
+    for (const auto& slot : *m_buckets[hash & (m_buckets.size() - 1)])
+        if (slot.hash == hash && slot.id == id) found = slot.at;
+    if (!found) return;
+    // The records after it move up a place: their runs and every bucket are laid out again.
+    std::vector<DocumentRef> after;
+    for (auto at = *found + 1; at < m_size; ++at) after.push_back((*this)[at]);
+    const auto run = *found / kRun;
+    m_runs.resize(run + 1);
+    ownRun(run).resize(*found % kRun);
+    if (m_runs.back()->empty()) m_runs.pop_back();
+    m_size = *found;
+    for (auto& document : after) append(std::move(document));
+    reindex();
 }
 
 CollectionRef WorkspaceRecords::operator[](std::string_view kind) const
@@ -58,6 +134,14 @@ void compact(Json& value)
         items.shrink_to_fit();
         for (auto& item : items) compact(item);
     }
+}
+
+// The workspace's records to be changed into its next state: `base`'s, or none yet.
+std::shared_ptr<WorkspaceRecords> nextRecords(const WorkspaceRecordsRef& base, std::string_view workspaceId)
+{
+    auto next = base ? std::make_shared<WorkspaceRecords>(*base) : std::make_shared<WorkspaceRecords>();
+    next->workspaceId = workspaceId;
+    return next;
 }
 
 Json parsedRecord(const std::string& text)
@@ -141,16 +225,18 @@ void RecordMemory::load(SqliteDb& db, std::string_view workspaceId, std::string_
     // What this write changed is not committed: such a read is answered but never kept.
     if (!kind.empty() && pendingFor(workspaceId, kind)) return;
     const auto base = current(workspaceId);
-    auto next = base ? std::make_shared<WorkspaceRecords>(*base) : std::make_shared<WorkspaceRecords>();
+    auto next = nextRecords(base, workspaceId);
     if (kind.empty()) {
         if (next->revision) return;
         next->revision = readRevision(db, workspaceId);
         if (!next->revision) return; // no such workspace (yet): asked again next time
     } else {
         if (next->kinds.count(kind)) return;
-        next->kinds.emplace(std::string(kind), readCollection(db, workspaceId, kind));
-        // Reading a kind frees as much as it keeps (each record's text): give it back.
-        malloc_trim(0);
+        auto read = readCollection(db, workspaceId, kind);
+        // Reading a kind frees as much as it keeps (each record's text): give it back. A kind of a
+        // few records freed next to nothing, and trimming a large memory costs more than that.
+        if (read->size() >= kTrimAfter) malloc_trim(0);
+        next->kinds.emplace(std::string(kind), std::move(read));
     }
     install(std::string(workspaceId), std::move(next));
 }
@@ -159,6 +245,7 @@ WorkspaceRecordsRef RecordMemory::state(std::string_view workspaceId, std::initi
 {
     if (auto* db = t_lockedDb) {
         auto out = std::make_shared<WorkspaceRecords>();
+        out->workspaceId = workspaceId;
         out->revision = revision(*db, workspaceId);
         for (const auto kind : kinds) out->kinds.emplace(std::string(kind), collection(*db, workspaceId, kind));
         return out;
@@ -180,6 +267,7 @@ WorkspaceRecordsRef RecordMemory::state(std::string_view workspaceId, std::initi
     if (complete(records)) return records;
     // A workspace that does not exist: nothing to keep.
     auto empty = std::make_shared<WorkspaceRecords>();
+    empty->workspaceId = workspaceId;
     empty->revision = "0";
     for (const auto kind : kinds)
         empty->kinds.emplace(std::string(kind), records && (*records)[kind] ? (*records)[kind]
@@ -282,7 +370,7 @@ bool RecordMemory::keep(std::string_view workspaceId, const Mark& mark, std::str
 {
     if (markOf(workspaceId) != mark) return false;
     const auto base = current(workspaceId);
-    auto next = base ? std::make_shared<WorkspaceRecords>(*base) : std::make_shared<WorkspaceRecords>();
+    auto next = nextRecords(base, workspaceId);
     if (!next->revision) next->revision = std::move(revision);
     for (auto& [kind, collection] : kinds) next->kinds.try_emplace(std::move(kind), std::move(collection));
     install(std::string(workspaceId), std::move(next));
@@ -322,7 +410,7 @@ void RecordMemory::committed()
         ++m_writes[workspaceId];
         try {
             const auto base = current(workspaceId);
-            auto next = base ? std::make_shared<WorkspaceRecords>(*base) : std::make_shared<WorkspaceRecords>();
+            auto next = nextRecords(base, workspaceId);
             std::map<std::string, std::shared_ptr<Collection>, std::less<>> copies;
             for (const auto& change : changes) {
                 if (change.workspaceId != workspaceId) continue;

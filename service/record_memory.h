@@ -3,9 +3,11 @@
 #include "json.h"
 #include "sqlite_db.h"
 
+#include <compare>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,25 +31,94 @@ struct Document
 using DocumentRef = std::shared_ptr<const Document>;
 
 // One kind's records of a workspace in the order they were added, found by id too.
-// A view handed out is never changed; a write copies the list (not the records).
+// A view handed out is never changed; a write copies it. A copy shares the runs of records and
+// the buckets of ids of the view it was made from and copies only those it changes, so a write
+// to a large kind costs what it changed, not the kind's size.
 class Collection
 {
 public:
-    [[nodiscard]] const std::vector<DocumentRef>& items() const { return m_items; }
-    [[nodiscard]] std::size_t size() const { return m_items.size(); }
-    [[nodiscard]] bool empty() const { return m_items.empty(); }
+    // Walks the records in the order added.
+    class Iterator
+    {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = DocumentRef;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const DocumentRef*;
+        using reference = const DocumentRef&;
+
+        Iterator() = default;
+        Iterator(const Collection* collection, std::size_t at) : m_collection(collection), m_at(at) {}
+        reference operator*() const { return (*m_collection)[m_at]; }
+        pointer operator->() const { return &**this; }
+        reference operator[](difference_type n) const { return (*m_collection)[std::size_t(difference_type(m_at) + n)]; }
+        Iterator& operator++() { ++m_at; return *this; }
+        Iterator operator++(int) { auto was = *this; ++m_at; return was; }
+        Iterator& operator--() { --m_at; return *this; }
+        Iterator operator--(int) { auto was = *this; --m_at; return was; }
+        Iterator& operator+=(difference_type n) { m_at = std::size_t(difference_type(m_at) + n); return *this; }
+        Iterator& operator-=(difference_type n) { return *this += -n; }
+        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
+        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
+        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const Iterator& a, const Iterator& b)
+        {
+            return difference_type(a.m_at) - difference_type(b.m_at);
+        }
+        bool operator==(const Iterator& other) const { return m_at == other.m_at; }
+        auto operator<=>(const Iterator& other) const { return m_at <=> other.m_at; }
+
+    private:
+        const Collection* m_collection = nullptr;
+        std::size_t m_at = 0;
+    };
+
+    // The records in the order added: the collection itself, indexed and walked like a list.
+    [[nodiscard]] const Collection& items() const { return *this; }
+    [[nodiscard]] std::size_t size() const { return m_size; }
+    [[nodiscard]] bool empty() const { return m_size == 0; }
+    [[nodiscard]] const DocumentRef& operator[](std::size_t at) const { return (*m_runs[at / kRun])[at % kRun]; }
+    [[nodiscard]] Iterator begin() const { return {this, 0}; }
+    [[nodiscard]] Iterator end() const { return {this, m_size}; }
+    [[nodiscard]] auto rbegin() const { return std::reverse_iterator<Iterator>(end()); }
+    [[nodiscard]] auto rend() const { return std::reverse_iterator<Iterator>(begin()); }
     [[nodiscard]] DocumentRef find(std::string_view id) const;
-    [[nodiscard]] auto begin() const { return m_items.begin(); }
-    [[nodiscard]] auto end() const { return m_items.end(); }
+
+    // Records sit in runs of this many places; a copy shares the runs it did not change.
+    static constexpr std::size_t kRun = 256;
+    // True when the run holding place `at` is the very run of `other` there: every place of the
+    // run holds the same record in both.
+    [[nodiscard]] bool sharesRun(const Collection& other, std::size_t at) const
+    {
+        const auto run = at / kRun;
+        return run < m_runs.size() && run < other.m_runs.size() && m_runs[run] == other.m_runs[run];
+    }
 
     // Adds `document` at the end, or in the place of the record with its id.
     void put(DocumentRef document);
     void remove(std::string_view id);
 
 private:
-    std::vector<DocumentRef> m_items;
-    // Keys point into the records' ids, which live as long as the records do.
-    std::unordered_map<std::string_view, std::size_t> m_positions;
+    // Ids per bucket before the buckets double; they are laid out again at half that.
+    static constexpr std::size_t kBucketLoad = 64;
+    using Run = std::vector<DocumentRef>;
+    struct Slot
+    {
+        std::size_t hash;
+        std::string_view id; // the record's own id, which lives as long as the record does
+        std::uint32_t at;
+    };
+    using Bucket = std::vector<Slot>;
+
+    // This copy's own run or bucket, copied first when another view shares it.
+    Run& ownRun(std::size_t index);
+    Bucket& ownBucket(std::size_t index);
+    void append(DocumentRef document);
+    void reindex();
+
+    std::vector<std::shared_ptr<Run>> m_runs;
+    std::vector<std::shared_ptr<Bucket>> m_buckets; // a power of two of them, once there is a record
+    std::size_t m_size = 0;
 };
 using CollectionRef = std::shared_ptr<const Collection>;
 
@@ -55,6 +126,7 @@ using CollectionRef = std::shared_ptr<const Collection>;
 // loaded so far, all from the same committed state.
 struct WorkspaceRecords
 {
+    std::string workspaceId;
     std::optional<std::string> revision;
     std::map<std::string, CollectionRef, std::less<>> kinds;
 

@@ -5,10 +5,35 @@
 #include "store.h"
 #include "text_util.h"
 
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
 namespace {
 
 // Ids are a client's own, kept with every answer: no reason for more than a few dozen.
 constexpr std::size_t kMaxRequestId = 128;
+
+// A client sends a write's id again only while that write is still open on its side: the client
+// repeats no write by itself (it retries reads, twice within a second and a half) and waits at
+// most five minutes for an answer; an id comes back later only when the user saves again from a
+// form still open after a lost answer. A day is far past both; older answers are dropped as new
+// ones are kept, so the table holds about a day of writes.
+constexpr auto kKeptFor = std::chrono::hours(24);
+
+// The stamp (as nowStamp writes them) before which answers are no longer kept.
+std::string keptSince()
+{
+    const auto since = std::chrono::system_clock::now() - kKeptFor;
+    const auto seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(since));
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, int(millis));
+    return text;
+}
 
 } // namespace
 
@@ -19,8 +44,8 @@ std::optional<Replay> findReplay(SqliteDb& db, std::string_view workspaceId, std
     if (characters(requestId) > kMaxRequestId)
         throw HttpError(400, "requestId must be at most " + std::to_string(kMaxRequestId) + " characters.");
     auto st = db.prepare("SELECT status, answer FROM replays WHERE workspace_id = ?1 AND user_id = ?2 AND scope = ?3 "
-                         "AND request_id = ?4");
-    st.bind(1, workspaceId).bind(2, userId).bind(3, scope).bind(4, requestId);
+                         "AND request_id = ?4 AND created_at >= ?5");
+    st.bind(1, workspaceId).bind(2, userId).bind(3, scope).bind(4, requestId).bind(5, keptSince());
     if (!st.step()) return std::nullopt;
     auto answer = Json::parse(st.text(1), nullptr, false);
     if (answer.is_discarded()) return std::nullopt;
@@ -30,6 +55,9 @@ std::optional<Replay> findReplay(SqliteDb& db, std::string_view workspaceId, std
 void keepReplay(SqliteDb& db, std::string_view workspaceId, std::string_view userId, std::string_view scope,
                 std::string_view requestId, const Replay& replay)
 {
+    // Also takes out an answer to the same id that is no longer kept.
+    auto expired = db.prepare("DELETE FROM replays WHERE created_at < ?1");
+    expired.bind(1, keptSince()).run();
     auto st = db.prepare("INSERT INTO replays(workspace_id, user_id, scope, request_id, status, answer, created_at) "
                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     st.bind(1, workspaceId).bind(2, userId).bind(3, scope).bind(4, requestId).bind(5, replay.status);

@@ -37,7 +37,7 @@ struct Seeded
 // The photos are listed with the versions of their drawings and drawn only when first
 // asked for (photo_routes), so seeding does not wait on drawing and compressing them.
 Seeded seedCatalogue(SqliteDb& db, const std::string& workspaceId, const std::string& today,
-                     std::vector<DemoArticle>& articles)
+                     std::vector<DemoArticle>& articles, int generatedOrders)
 {
     const auto stamp = today + "T05:00:00.000Z";
     for (auto audience : demoAudiences()) {
@@ -71,6 +71,13 @@ Seeded seedCatalogue(SqliteDb& db, const std::string& workspaceId, const std::st
     for (const auto& order : demoOrders(customers, records, today))
         putDocument(db, workspaceId, "order", order["id"].get<std::string>(), order,
                     order["createdAt"].get<std::string>());
+    // Stored as they are made, in this one transaction, so a big book is neither held whole nor
+    // committed order by order.
+    generateDemoOrders(customers, records, today, generatedOrders, [&](Json order) {
+        const auto id = order["id"].get<std::string>();
+        const auto at = order["createdAt"].get<std::string>();
+        putDocument(db, workspaceId, "order", id, std::move(order), at);
+    });
     return {std::move(customers), std::move(records)};
 }
 
@@ -92,7 +99,7 @@ void seedHistory(SqliteDb& db, const std::string& workspaceId, const std::string
         recordAudit(db, workspaceId, owner ? &*owner : nullptr, action, detail, addDays(today, days) + "T09:30:00.000Z");
 }
 
-Seeded seedDemo(SqliteDb& db, const std::string& today, std::vector<DemoArticle>& articles)
+Seeded seedDemo(SqliteDb& db, const std::string& today, std::vector<DemoArticle>& articles, int generatedOrders)
 {
     const std::string workspace = kDemoWorkspaceId;
     insertWorkspace(db, {workspace, "Kesarbagh Textile House, Surat", true});
@@ -104,7 +111,7 @@ Seeded seedDemo(SqliteDb& db, const std::string& today, std::vector<DemoArticle>
     // A new teammate the owner keeps away from photos, rates and stock figures.
     insertUser(db, UserRow{kTraineeAccount, workspace, "Pooja Rathod", "pooja@kesarbagh.example", "pooja", "staff", "",
                            Json{{"catalogue.photos", false}, {"ai.photos", false}, {"catalogue.stock", false}}, false});
-    auto seeded = seedCatalogue(db, workspace, today, articles);
+    auto seeded = seedCatalogue(db, workspace, today, articles, generatedOrders);
     moveRevision(db, workspace);
     return seeded;
 }
@@ -232,7 +239,7 @@ void ensureDemoWorkspace(Store& store, const ServeOptions& options, const std::s
             return;
         SqliteTransaction transaction(db);
         std::optional<Seeded> seeded;
-        if (articles) seeded = seedDemo(db, today, *articles);
+        if (articles) seeded = seedDemo(db, today, *articles, options.orders);
         extendDemo(db, today, seeded ? &*seeded : nullptr);
         addDemoCustomers(db, today, options.customers);
         setMetaValue(db, "demoExtended", "1");

@@ -60,6 +60,11 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args)
             if (!std::regex_match(text, std::regex("[0-9]{1,6}")) || std::stoi(text) > 100000)
                 throw std::invalid_argument("--customers needs a number from 0 to 100000.");
             options.customers = std::stoi(text);
+        } else if (arg == "--orders") {
+            const auto text = value();
+            if (!std::regex_match(text, std::regex("[0-9]{1,6}")) || std::stoi(text) > 200000)
+                throw std::invalid_argument("--orders needs a number from 0 to 200000.");
+            options.orders = std::stoi(text);
         } else if (arg == "--today") {
             options.today = value();
             if (!std::regex_match(options.today, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}")))

@@ -11,6 +11,7 @@ struct ServeOptions
     std::string seed = "empty"; // "demo": the demo workspace made at start, not on its first sign-in
     int articles = 0; // demo articles to generate for a benchmark; 0: the usual demo catalogue
     int customers = -1; // demo customers to generate beside the named ones; -1: the usual few hundred
+    int orders = 0; // demo order forms to generate beside the planned few, for a benchmark or a test
     std::string today; // YYYY-MM-DD; empty: the local date
     bool shared = false;
     // Shared mode: the one e-mail address whose first sign-in claims the own workspace;

@@ -6,6 +6,7 @@
 #include "customer_directory.h"
 #include "customer_view.h"
 #include "documents.h"
+#include "order_book.h"
 #include "parallel_for.h"
 #include "permissions.h"
 #include "quotes.h"
@@ -101,7 +102,7 @@ Around aroundProducts(const WorkspaceRecords& records, const Shape& shape, const
     }
     std::int64_t approvals = 0;
     if (shape.approvals)
-        for (const auto& order : *records["order"]) approvals += order->body.value("status", "") == "Pending approval";
+        approvals = std::int64_t(pendingOrderApprovals(records));
     std::vector<Json> customers;
     std::set<std::string> seen;
     if (shape.crm)

@@ -106,6 +106,7 @@ CREATE TABLE IF NOT EXISTS replays (
   created_at TEXT NOT NULL,
   PRIMARY KEY (workspace_id, user_id, scope, request_id)
 );
+CREATE INDEX IF NOT EXISTS replays_created ON replays(created_at);
 )sql";
 
 // Data roots made before a column existed get it added in place.
