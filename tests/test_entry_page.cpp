@@ -22,10 +22,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -370,6 +372,136 @@ private slots:
         QVERIFY2(page.errorText().startsWith(QStringLiteral("Could not write ") + pending), qPrintable(page.errorText()));
         QVERIFY(named<QLabel>(page, "entry-error")->isVisible());
         QVERIFY(page.onlineChosen());
+    }
+
+    // With no choice stored and no online service this build could reach, the screen opens on
+    // this computer instead of failing to reach a service the user never asked for.
+    void aFreshRootWithoutAnOnlineServiceOpensOnThisComputer_data()
+    {
+        QTest::addColumn<QString>("onlineAddress");
+        QTest::newRow("none") << QString();
+        QTest::newRow("placeholder") << QStringLiteral("https://workspace.nabru.example/nabru");
+    }
+
+    void aFreshRootWithoutAnOnlineServiceOpensOnThisComputer()
+    {
+        QFETCH(QString, onlineAddress);
+        SalesApi::setOnlineServiceAddress(onlineAddress);
+        EntryPage page(false);
+        page.resize(1400, 860);
+        page.show();
+        waitUntilSettled(page, 60000);
+        QCOMPARE(page.errorText(), QString());
+        QVERIFY(!page.onlineChosen());
+        QVERIFY(named<QPushButton>(page, "storage-local")->isChecked());
+        QVERIFY(!named<QPushButton>(page, "retry-connection")->isVisible());
+        QVERIFY(page.api().address().startsWith(QStringLiteral("http://127.0.0.1:")));
+        QVERIFY(page.firstRun());
+        QVERIFY(named<QLabel>(page, "first-run-note")->isVisible());
+        // Nothing was chosen: the file stays absent, so a later build with a service still asks.
+        QVERIFY(!QFile::exists(StoragePreference().path()));
+        if (QTest::currentDataTag() == QLatin1String("placeholder")) {
+            QTRY_VERIFY_WITH_TIMEOUT(stillForShot(page), 30000);
+            saveShot(page, QStringLiteral("entry-fresh-1400"));
+            page.resize(900, 860);
+            QTRY_VERIFY_WITH_TIMEOUT(!named<QWidget>(page, "brand-panel")->isVisible() && stillForShot(page), 30000);
+            saveShot(page, QStringLiteral("entry-fresh-900"));
+        }
+    }
+
+    // A refused password is not a connection problem, and the message under the form must not
+    // move the fields the user is about to click again.
+    void aRefusedPasswordKeepsTheFormInPlace_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1400") << 1400;
+        QTest::newRow("900") << 900;
+    }
+
+    void aRefusedPasswordKeepsTheFormInPlace()
+    {
+        QFETCH(int, width);
+        EntryPage page(false);
+        page.resize(width, 860);
+        page.show();
+        waitUntilSettled(page);
+        QVERIFY(page.onlineChosen());
+        auto* identity = named<InputField>(page, "identity");
+        auto* password = named<InputField>(page, "password");
+        auto* signIn = named<QPushButton>(page, "sign-in");
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(page), 30000);
+        const QPoint before = signIn->mapTo(&page, QPoint());
+        const QPoint identityBefore = identity->mapTo(&page, QPoint());
+
+        identity->setText(QString::fromLatin1(kOwnerEmail));
+        password->setText(QStringLiteral("wrong-password"));
+        signIn->click();
+        waitUntilSettled(page);
+        QCOMPARE(page.errorText(), QStringLiteral("Email, username or password is incorrect."));
+        QVERIFY(named<QLabel>(page, "entry-error")->isVisible());
+        QVERIFY(!named<QPushButton>(page, "retry-connection")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(page), 30000);
+        QCOMPARE(signIn->mapTo(&page, QPoint()), before);
+        QCOMPARE(identity->mapTo(&page, QPoint()), identityBefore);
+        // And still centred in the height it is given.
+        const QWidget* viewport = named<QScrollArea>(page, "sign-in-scroll")->viewport();
+        const QWidget* core = named<QWidget>(page, "sign-in-core");
+        const QRect fields(core->mapTo(viewport, QPoint()), core->size());
+        QVERIFY2(qAbs(fields.top() - (viewport->height() - 1 - fields.bottom())) <= 2,
+                 qPrintable(QStringLiteral("%1 above, %2 below").arg(fields.top()).arg(viewport->height() - 1 - fields.bottom())));
+        saveShot(page, QStringLiteral("entry-refused-%1").arg(width));
+    }
+
+    // The first sign-in on this computer sets the owner's password: it is typed twice.
+    void claimingTheWorkspaceAsksThePasswordTwice()
+    {
+        StoragePreference().save(false);
+        EntryPage page(false);
+        page.resize(1400, 860);
+        page.show();
+        waitUntilSettled(page, 60000);
+        QCOMPARE(page.errorText(), QString());
+        QVERIFY(page.firstRun());
+        auto* identity = named<InputField>(page, "identity");
+        auto* password = named<InputField>(page, "password");
+        auto* confirm = named<InputField>(page, "confirm-password");
+        QVERIFY(confirm && confirm->isVisible());
+        QVERIFY(confirm->lineEdit()->echoMode() == QLineEdit::Password);
+        // Staff do not claim anything: no second field there.
+        named<QPushButton>(page, "staff-sign-in")->click();
+        QVERIFY(!confirm->isVisible());
+        named<QPushButton>(page, "account-link")->click();
+        QVERIFY(confirm->isVisible());
+
+        identity->setText(QStringLiteral("meera@local.example"));
+        password->setText(QStringLiteral("local-owner-2026"));
+        named<QPushButton>(page, "sign-in")->click();
+        QCOMPARE(confirm->errorText(), QStringLiteral("Please complete this field"));
+        QVERIFY(!page.signingIn());
+
+        confirm->setText(QStringLiteral("local-owner-2062"));
+        named<QPushButton>(page, "sign-in")->click();
+        QCOMPARE(confirm->errorText(), QStringLiteral("The two passwords differ. Type the same password in both fields."));
+        QVERIFY(!page.signingIn());
+        QVERIFY(page.firstRun());
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(page), 30000);
+        saveShot(page, QStringLiteral("entry-claim-1400"));
+        page.resize(900, 860);
+        QTRY_VERIFY_WITH_TIMEOUT(!named<QWidget>(page, "brand-panel")->isVisible() && stillForShot(page), 30000);
+        saveShot(page, QStringLiteral("entry-claim-900"));
+        page.resize(1400, 860);
+
+        confirm->setText(QStringLiteral("local-owner-2026"));
+        named<QPushButton>(page, "sign-in")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page.workspace() != nullptr, 30000);
+        QVERIFY(page.workspace()->state().owner());
+        QCOMPARE(confirm->text(), QString());
+
+        // Once owned, signing in again asks the password once.
+        named<QToolButton>(*page.workspace(), "sign-out")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(page.snapshot() == nullptr, 10000);
+        QVERIFY(!page.firstRun());
+        QVERIFY(!confirm->isVisible());
     }
 
     void aStartFailureOffersRetry()

@@ -18,6 +18,8 @@
 #include "shell/workspace.h"
 
 #include <QButtonGroup>
+#include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,12 +45,27 @@ struct StorageChoice
     bool automatic = true;
 };
 
+// A build without a real online service carries no address or one under a reserved name
+// that can never resolve; such a build has nothing to offer online.
+bool onlineServiceConfigured()
+{
+    const QUrl address(SalesApi::onlineServiceAddress());
+    if (!address.isValid() || address.host().isEmpty()) return false;
+    const QString host = address.host().toLower();
+    for (const char* reserved : {".example", ".invalid", ".test", ".localhost"})
+        if (host.endsWith(QLatin1String(reserved)) || host == QLatin1String(reserved + 1)) return false;
+    return true;
+}
+
 // The storage file is read and written on a worker: the interface thread never waits on disk.
 // offThread hands the worker's own failure back, so its text reaches the screen.
 QCoro::Task<StorageChoice> readStorageChoice(bool demo)
 {
-    auto job = [demo] {
+    const bool onlineOffered = onlineServiceConfigured();
+    auto job = [demo, onlineOffered] {
         const StoragePreference preference;
+        // Never chosen and nothing online to open: this computer, as choosing it would save.
+        if (!demo && !onlineOffered && !QFileInfo::exists(preference.path())) return StorageChoice{false, false};
         // Demo mode always opens the local workspace; automatic saving is still read.
         const bool shared = demo ? false : preference.read();
         return StorageChoice{shared, preference.automatic()};
@@ -137,13 +154,20 @@ EntryPage::EntryPage(bool demo, QWidget* parent)
     scroll->setWidget(holder);
     auto* centre = new QVBoxLayout(holder);
     centre->setContentsMargins(Space::xxl, Space::x4l, Space::xxl, Space::x4l);
+    centre->setSpacing(0);
     auto* row = new QHBoxLayout();
     row->addStretch();
     row->addWidget(buildForm(), 1);
     row->addStretch();
-    centre->addStretch();
+    // The fields are centred by a gap that ignores the messages under them, so a message
+    // that comes or goes never moves what the user clicks.
+    m_topGap = new QWidget(holder);
+    m_topGap->setFixedHeight(0);
+    centre->addWidget(m_topGap);
     centre->addLayout(row);
     centre->addStretch();
+    m_viewport = scroll->viewport();
+    m_viewport->installEventFilter(this);
     halves->addWidget(scroll, 1);
     m_screens->addWidget(m_signInScreen);
 
@@ -198,7 +222,13 @@ QWidget* EntryPage::buildForm()
     auto* column = new QWidget(this);
     column->setObjectName(QStringLiteral("sign-in-form"));
     column->setMaximumWidth(kFormWidth);
-    auto* layout = new QVBoxLayout(column);
+    auto* outer = new QVBoxLayout(column);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    m_core = new QWidget(column);
+    m_core->setObjectName(QStringLiteral("sign-in-core"));
+    m_core->installEventFilter(this);
+    auto* layout = new QVBoxLayout();
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
@@ -270,6 +300,16 @@ QWidget* EntryPage::buildForm()
     m_password = input(QStringLiteral("Password"), {.required = true, .secret = true}, m_fields);
     m_password->setObjectName(QStringLiteral("password"));
     fields->addWidget(m_password);
+    // The first sign-in sets the owner's password, so a slip of the finger is caught here.
+    const auto confirmRule = [this](const QString& text) -> std::optional<QString> {
+        if (text.isEmpty()) return requiredText(text);
+        if (text != m_password->text())
+            return QStringLiteral("The two passwords differ. Type the same password in both fields.");
+        return std::nullopt;
+    };
+    m_confirmPassword = input(QStringLiteral("Confirm password"), {.secret = true, .validator = confirmRule}, m_fields);
+    m_confirmPassword->setObjectName(QStringLiteral("confirm-password"));
+    fields->addWidget(m_confirmPassword);
     m_signIn = filledButton(QStringLiteral("Sign in"), m_fields);
     m_signIn->setObjectName(QStringLiteral("sign-in"));
     fields->addWidget(m_signIn);
@@ -280,6 +320,14 @@ QWidget* EntryPage::buildForm()
     m_staffLink->setObjectName(QStringLiteral("staff-sign-in"));
     fields->addWidget(m_staffLink, 0, Qt::AlignLeft);
     layout->addWidget(m_fields);
+    m_core->setLayout(layout);
+    outer->addWidget(m_core);
+
+    m_messages = new QWidget(column);
+    layout = new QVBoxLayout(m_messages);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    outer->addWidget(m_messages);
 
     m_errorLine = new QLabel(column);
     m_errorLine->setObjectName(QStringLiteral("entry-error"));
@@ -300,7 +348,11 @@ QWidget* EntryPage::buildForm()
 
     connect(m_retry, &QPushButton::clicked, this, [this] { start(); });
     connect(m_signIn, &QPushButton::clicked, this, [this] { signIn(); });
-    connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, [this] { signIn(); });
+    connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (m_confirmPassword->isVisible()) m_confirmPassword->setFocus();
+        else signIn();
+    });
+    connect(m_confirmPassword->lineEdit(), &QLineEdit::returnPressed, this, [this] { signIn(); });
     connect(m_accountLink, &QPushButton::clicked, this, [this] {
         if (m_staff) setStaffMode(false);
         else openAccountPage();
@@ -313,6 +365,21 @@ void EntryPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_brand->setVisible(event->size().width() > kBrandFrom);
+}
+
+bool EntryPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_topGap && (watched == m_viewport || watched == m_core) && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        placeForm();
+    return QWidget::eventFilter(watched, event);
+}
+
+void EntryPage::placeForm()
+{
+    const int core = m_core->hasHeightForWidth() && m_core->width() > 0 ? m_core->heightForWidth(m_core->width())
+                                                                        : m_core->sizeHint().height();
+    const int gap = std::max(0, (m_viewport->height() - 2 * Space::x4l - core) / 2);
+    if (m_topGap->height() != gap || m_topGap->minimumHeight() != gap) m_topGap->setFixedHeight(gap);
 }
 
 QCoro::Task<void> EntryPage::start()
@@ -345,6 +412,7 @@ QCoro::Task<void> EntryPage::start()
     } catch (const std::exception& error) {
         if (!current()) co_return;
         m_error = failureText(error);
+        m_offerRetry = true;
     }
     if (!current()) co_return;
     m_starting = false;
@@ -386,13 +454,23 @@ QCoro::Task<void> EntryPage::signIn(bool demo)
         Json snapshot = co_await m_api->bootstrap(true);
         if (notice) snapshot["storageNotice"] = us(*notice);
         if (!self) co_return;
-        if (m_shell) m_password->setText(QString());
+        if (m_shell) {
+            m_password->setText(QString());
+            m_confirmPassword->setText(QString());
+        }
         m_signingIn = false;
         if (!demo && !m_staff) m_firstRun = false;
         holdSnapshot(std::move(snapshot));
+    } catch (const ApiException& error) {
+        if (!self) co_return;
+        m_error = failureText(error);
+        // Only a service that did not answer is worth reconnecting to; a refusal is answered by
+        // pressing "Sign in" again.
+        m_offerRetry = error.status() == 0;
     } catch (const std::exception& error) {
         if (!self) co_return;
         m_error = failureText(error);
+        m_offerRetry = false;
     }
     if (!self) co_return;
     m_signingIn = false;
@@ -413,6 +491,7 @@ QCoro::Task<void> EntryPage::switchStorage(bool shared)
         if (!self) co_return;
         m_starting = false;
         m_error = failureText(error);
+        m_offerRetry = true;
         render();
         co_return;
     }
@@ -499,6 +578,7 @@ void EntryPage::showNextShell(Workspace* shell)
     m_screens->addWidget(m_shell);
     m_screens->setCurrentWidget(m_shell);
     m_password->setText(QString());
+    m_confirmPassword->setText(QString());
     render();
 }
 
@@ -546,7 +626,10 @@ void EntryPage::render()
     m_connectingText->setText(m_online ? QStringLiteral("Connecting to your shared workspace…")
                                        : QStringLiteral("Connecting to your local workspace…"));
     m_fields->setVisible(!starting());
-    m_firstRunNote->setVisible(m_firstRun && !m_online && !m_staff);
+    const bool claiming = m_firstRun && !m_online && !m_staff;
+    m_firstRunNote->setVisible(claiming);
+    m_confirmPassword->setVisible(claiming);
+    if (!claiming) m_confirmPassword->setText(QString());
     m_signIn->setEnabled(!signingIn());
     m_signIn->setText(signingIn() ? QStringLiteral("Signing in…") : QStringLiteral("Sign in"));
     m_accountLink->setText(m_staff ? QStringLiteral("Use Corvelo account sign-in")
@@ -557,7 +640,7 @@ void EntryPage::render()
 
     m_errorLine->setText(m_error);
     m_errorLine->setVisible(!m_error.isEmpty());
-    m_retry->setVisible(!m_error.isEmpty());
+    m_retry->setVisible(!m_error.isEmpty() && m_offerRetry);
     m_progressLine->setText(m_progressText);
     m_progressLine->setVisible(signingIn() && !m_progressText.isEmpty());
     emit stateChanged();

@@ -62,6 +62,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildBrandPanel();
@@ -72,6 +73,8 @@ private:
     void setStaffMode(bool on);
     void openAccountPage();
     void render();
+    // Centres the form's fields in the visible height, leaving the messages under them out.
+    void placeForm();
 
     bool m_demo;
     std::unique_ptr<SalesApi> m_api;
@@ -81,6 +84,7 @@ private:
     bool m_staff = false;
     bool m_online = false;
     bool m_firstRun = false; // the local workspace has no owner yet
+    bool m_offerRetry = false; // the held error is one that reconnecting may cure
     QString m_error;
     QString m_progressText;
 
@@ -93,6 +97,10 @@ private:
     // Whether the screen showed the start when that shell's sign-in came.
     bool m_nextShellStarting = false;
 
+    QWidget* m_viewport = nullptr;
+    QWidget* m_topGap = nullptr;
+    QWidget* m_core = nullptr;
+    QWidget* m_messages = nullptr;
     QLabel* m_caption = nullptr;
     QPushButton* m_local = nullptr;
     QPushButton* m_shared = nullptr;
@@ -103,6 +111,7 @@ private:
     QLabel* m_firstRunNote = nullptr;
     InputField* m_identity = nullptr;
     InputField* m_password = nullptr;
+    InputField* m_confirmPassword = nullptr;
     QPushButton* m_signIn = nullptr;
     QPushButton* m_accountLink = nullptr;
     QPushButton* m_staffLink = nullptr;
