@@ -1,6 +1,7 @@
 #include "customer_directory.h"
 
 #include "customer_sort_keys.h"
+#include "customer_visibility.h"
 #include "customer_view.h"
 #include "text_util.h"
 
@@ -13,23 +14,6 @@
 #include <unordered_map>
 
 namespace {
-
-std::string text(const Json& record, const char* key)
-{
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null()) return {};
-    return it->is_string() ? it->get<std::string>() : it->dump();
-}
-
-std::vector<std::string> texts(const Json& record, const char* key)
-{
-    std::vector<std::string> out;
-    const auto it = record.find(key);
-    if (it == record.end() || !it->is_array()) return out;
-    for (const auto& entry : *it)
-        if (entry.is_string() && !trimmed(entry.get<std::string>()).empty()) out.push_back(entry.get<std::string>());
-    return out;
-}
 
 std::string digitsOf(const std::string& value)
 {
@@ -78,24 +62,24 @@ Entry entryOf(const DocumentRef& document)
     Entry e;
     e.document = document;
     e.sort = customerSortFields(c);
-    const auto company = text(c, "company"), contact = text(c, "contact"), city = text(c, "city");
-    const auto tail = "\n" + text(c, "interest") + "\n" + text(c, "email") + "\n" + text(c, "gstin");
+    const auto company = customerText(c, "company"), contact = customerText(c, "contact"), city = customerText(c, "city");
+    const auto tail = "\n" + customerText(c, "interest") + "\n" + customerText(c, "email") + "\n" + customerText(c, "gstin");
     e.search = lowerCased(company + " " + contact + " " + city + tail);
     e.searchNoContact = lowerCased(company + " " + city + tail);
-    e.phoneDigits = digitsOf(text(c, "phone")) + "|" + digitsOf(text(c, "secondaryPhone"));
-    for (const auto& phone : texts(c, "additionalPhones")) e.phoneDigits += "|" + digitsOf(phone);
-    e.stage = text(c, "stage");
+    e.phoneDigits = digitsOf(customerText(c, "phone")) + "|" + digitsOf(customerText(c, "secondaryPhone"));
+    for (const auto& phone : customerTexts(c, "additionalPhones")) e.phoneDigits += "|" + digitsOf(phone);
+    e.stage = customerText(c, "stage");
     e.open = isOpenStage(e.stage);
-    e.followUp = text(c, "followUp");
+    e.followUp = customerText(c, "followUp");
     e.cityLower = lowerCased(trimmed(city));
-    e.businessType = text(c, "businessType");
-    e.source = text(c, "source");
-    e.tallyGroup = text(c, "tallyGroup");
-    e.categoryIds = texts(c, "categoryIds");
-    const auto brandNames = texts(c, "preferredBrands");
+    e.businessType = customerText(c, "businessType");
+    e.source = customerText(c, "source");
+    e.tallyGroup = customerText(c, "tallyGroup");
+    e.categoryIds = customerTexts(c, "categoryIds");
+    const auto brandNames = customerTexts(c, "preferredBrands");
     for (const auto& brand : brandNames) e.brandsLower.push_back(lowerCased(trimmed(brand)));
     e.addedBy = addedByOf(c);
-    e.sharedWith = texts(c, "sharedWithUserIds");
+    e.sharedWith = customerTexts(c, "sharedWithUserIds");
     const auto add = [&](Facet facet, const std::string& value) {
         if (!trimmed(value).empty()) e.facets[facet].push_back(value);
     };

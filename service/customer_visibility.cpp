@@ -6,27 +6,6 @@
 
 #include <algorithm>
 
-namespace {
-
-std::string text(const Json& record, const char* key)
-{
-    const auto it = record.find(key);
-    if (it == record.end() || it->is_null()) return {};
-    return it->is_string() ? it->get<std::string>() : it->dump();
-}
-
-std::vector<std::string> texts(const Json& record, const char* key)
-{
-    std::vector<std::string> out;
-    const auto it = record.find(key);
-    if (it == record.end() || !it->is_array()) return out;
-    for (const auto& entry : *it)
-        if (entry.is_string() && !trimmed(entry.get<std::string>()).empty()) out.push_back(entry.get<std::string>());
-    return out;
-}
-
-} // namespace
-
 std::string CustomerViewer::key() const
 {
     if (!crm) return "none";
@@ -47,7 +26,7 @@ CustomerViewer customerViewer(const UserRow& user)
 
 std::string addedByOf(const Json& customer)
 {
-    const auto by = text(customer, "addedBy");
+    const auto by = customerText(customer, "addedBy");
     return by.empty() ? kAddedByOwner : by;
 }
 
@@ -61,14 +40,14 @@ bool canSee(const CustomerViewer& viewer, std::string_view addedBy, const std::v
 
 bool canSee(const CustomerViewer& viewer, const Json& customer)
 {
-    return customer.is_object() && canSee(viewer, addedByOf(customer), texts(customer, "sharedWithUserIds"));
+    return customer.is_object() && canSee(viewer, addedByOf(customer), customerTexts(customer, "sharedWithUserIds"));
 }
 
 Json shownCustomer(Json view, const CustomerViewer& viewer)
 {
     if (!viewer.contactPerson && view.contains("contact")) {
         view["contact"] = "";
-        if (trimmed(text(view, "company")).empty()) view["name"] = "";
+        if (trimmed(customerText(view, "company")).empty()) view["name"] = "";
     }
     return view;
 }
@@ -92,4 +71,21 @@ bool seesCustomerOf(const Collection& customers, std::string_view id, const Cust
     if (!viewer.crm) return false;
     const auto found = customers.find(id);
     return found ? canSee(viewer, found->body) : otherwise;
+}
+
+std::string customerText(const Json& record, const char* key)
+{
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null()) return {};
+    return it->is_string() ? it->get<std::string>() : it->dump();
+}
+
+std::vector<std::string> customerTexts(const Json& record, const char* key)
+{
+    std::vector<std::string> out;
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_array()) return out;
+    for (const auto& entry : *it)
+        if (entry.is_string() && !trimmed(entry.get<std::string>()).empty()) out.push_back(entry.get<std::string>());
+    return out;
 }

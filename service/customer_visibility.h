@@ -17,6 +17,11 @@ constexpr auto kAddedByOwner = "__owner__";
 // their own, those shared with them, the owner workspace's with crm.view_company_customers and
 // other teammates' with crm.view_other_staff_customers. Made once per request from the rights
 // the session holds, and asked by every route that reads, writes or echoes a customer.
+// A customer record's text under `key`: empty when absent or null, other values as JSON.
+[[nodiscard]] std::string customerText(const Json& record, const char* key);
+// Its non-blank texts under `key`, as stored.
+[[nodiscard]] std::vector<std::string> customerTexts(const Json& record, const char* key);
+
 struct CustomerViewer
 {
     std::string userId;
