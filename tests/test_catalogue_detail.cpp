@@ -138,36 +138,36 @@ private slots:
         const QString none = QStringLiteral("—");
         const auto noFields = [&none] {
             QStringList lines;
-            for (const char* key : {"sku", "category", "packingQuantity", "setOf", "description", "sizes", "colors",
-                                    "unit", "minQty"})
-                lines << QString::fromLatin1(key) + QStringLiteral(": ") + none;
+            for (const char* label : {"Article code", "Group", "Pieces per box", "Set of", "Description", "Sizes",
+                                      "Colours", "Selling unit", "Minimum quantity"})
+                lines << QString::fromLatin1(label) + QStringLiteral(": ") + none;
             return lines;
         };
         QTest::newRow("every field, lists joined")
             << "{'sku':'KS-101','category':'Kurtas','packingQuantity':12,'setOf':3,'description':'Cotton kurta',"
                "'sizes':['M','L','XL'],'colors':['Red','Blue'],'unit':'piece','minQty':2,'barcode':'8901',"
                "'tallyBarcode':'T-1','variantBarcodes':[{'code':'1'},{'code':'2'}]}"
-            << QStringList{QStringLiteral("sku: KS-101"),        QStringLiteral("category: Kurtas"),
-                           QStringLiteral("packingQuantity: 12"), QStringLiteral("setOf: 3"),
-                           QStringLiteral("description: Cotton kurta"), QStringLiteral("sizes: M, L, XL"),
-                           QStringLiteral("colors: Red, Blue"),   QStringLiteral("unit: piece"),
-                           QStringLiteral("minQty: 2")}
-            << QStringLiteral("barcode: 8901 · 2 variant barcode(s)");
-        QTest::newRow("nothing held") << "{}" << noFields() << QStringLiteral("barcode: —");
+            << QStringList{QStringLiteral("Article code: KS-101"),        QStringLiteral("Group: Kurtas"),
+                           QStringLiteral("Pieces per box: 12"), QStringLiteral("Set of: 3"),
+                           QStringLiteral("Description: Cotton kurta"), QStringLiteral("Sizes: M, L, XL"),
+                           QStringLiteral("Colours: Red, Blue"),   QStringLiteral("Selling unit: piece"),
+                           QStringLiteral("Minimum quantity: 2")}
+            << QStringLiteral("Barcode: 8901 · 2 variant barcode(s)");
+        QTest::newRow("nothing held") << "{}" << noFields() << QStringLiteral("Barcode: —");
         QStringList blanks = noFields();
-        blanks[0] = QStringLiteral("sku: S-9");
-        blanks[3] = QStringLiteral("setOf: 0");
+        blanks[0] = QStringLiteral("Article code: S-9");
+        blanks[3] = QStringLiteral("Set of: 0");
         QTest::newRow("blank and empty values, no barcode but the sku")
             << "{'sku':'S-9','description':'','sizes':[],'colors':'','setOf':0,'barcode':'','tallyBarcode':'',"
                "'variantBarcodes':[]}"
-            << blanks << QStringLiteral("barcode: S-9");
+            << blanks << QStringLiteral("Barcode: S-9");
         QStringList tallyOnly = noFields();
-        tallyOnly[0] = QStringLiteral("sku: S-7");
+        tallyOnly[0] = QStringLiteral("Article code: S-7");
         QTest::newRow("no barcode: the Tally barcode")
             << "{'sku':'S-7','tallyBarcode':'TB-77','variantBarcodes':[{'code':'a'}]}" << tallyOnly
-            << QStringLiteral("barcode: TB-77 · 1 variant barcode(s)");
+            << QStringLiteral("Barcode: TB-77 · 1 variant barcode(s)");
         QTest::newRow("an empty barcode gives way to the Tally barcode")
-            << "{'barcode':'','tallyBarcode':'TB-5'}" << noFields() << QStringLiteral("barcode: TB-5");
+            << "{'barcode':'','tallyBarcode':'TB-5'}" << noFields() << QStringLiteral("Barcode: TB-5");
     }
 
     void fieldAndBarcodeLines()
@@ -602,7 +602,9 @@ private slots:
                                         "'pinned':true,'revision':1}");
         shownItem["tallyWrite"] = jsonLiteral("{'status':'staged','message':'Rate change waits for the next Tally sync.'}");
         shownItem["variantBarcodes"] = jsonLiteral("[{'code':'8901001'},{'code':'8901002'}]");
-        for (const int width : {1400, 800}) {
+        shownItem["stock"] = jsonLiteral("{'status':'available','available':24,'unit':'pcs','balance':24,"
+                                         "'asOfDate':'2027-01-01','checkedAt':'2027-01-01T04:30:00.000Z'}");
+        for (const int width : {1400, 900, 800}) {
             m_window->resize(width, 1000);
             QPointer<CatalogueDetail> panel = open(*m_owner, shownItem, true);
             QTRY_VERIFY_WITH_TIMEOUT(panel->photoTile()->placeholderText().isEmpty(), kPatienceMs);

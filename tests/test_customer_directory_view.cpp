@@ -515,8 +515,9 @@ private slots:
         for (int i = 0; i < all.size(); ++i)
             if (ScriptedRoutes::routeOf(all[i]) == kDirectory) m_routes->server().release(i);
         settleView(view);
+        // No filter is set: the directory is empty, not filtered.
         QCOMPARE(view->findChild<QLabel*>("directory-empty")->text(),
-                 QStringLiteral("No matching customers. Adjust your filters or add a customer."));
+                 QStringLiteral("No customers yet. Add a customer to start your directory."));
         QVERIFY(shown<QLabel>(view, "directory-empty"));
         QCOMPARE(view->findChild<QLabel*>("directory-counter")->text(), QStringLiteral("0 customers · Page 1 of 1"));
         QVERIFY(!shown<QPushButton>(view, "directory-previous")->isEnabled());

@@ -1,10 +1,13 @@
 // The stock line and its explanation for every snapshot status.
+#include "api/values.h"
 #include "catalogue/stock_status.h"
 #include "test_kit_support.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <ctime>
 
 namespace {
 constexpr auto kLast = "A stock snapshot is not a reservation or delivery confirmation.";
@@ -16,7 +19,33 @@ class TestStockStatus : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { applyKitTheme(); }
+    void initTestCase()
+    {
+        // Moments are shown in local time: a zone half an hour off the hour shows a conversion.
+        qputenv("TZ", "Asia/Kolkata");
+        tzset();
+        applyKitTheme();
+    }
+
+    // What the stock line and the other screens show for a stored moment.
+    void momentsInLocalTime_data()
+    {
+        QTest::addColumn<QString>("stamp");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("UTC with milliseconds") << "2027-01-01T04:30:00.000Z" << "1 Jan 2027, 10:00";
+        QTest::newRow("UTC, across midnight") << "2026-12-31T20:15:00Z" << "1 Jan 2027, 01:45";
+        QTest::newRow("with an offset") << "2027-03-05T09:00:00+01:00" << "5 Mar 2027, 13:30";
+        QTest::newRow("no zone: already local") << "2027-01-01T04:30:00" << "1 Jan 2027, 04:30";
+        QTest::newRow("not a moment") << "today" << "today";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void momentsInLocalTime()
+    {
+        QFETCH(QString, stamp);
+        QFETCH(QString, shown);
+        QCOMPARE(localDateTime(stamp), shown);
+    }
 
     void describe_data()
     {
@@ -31,7 +60,7 @@ private slots:
         QTest::newRow("shortage")
             << QByteArray(R"({"status":"shortage","shortage":3,"unit":"m","checkedAt":"2026-12-30T10:00:00Z"})")
             << "Shortage to fulfil: 3 m"
-            << "Last synced: 2026-12-30T10:00:00Z\n" + QString::fromLatin1(kNegative) + "\n" + last;
+            << "Last synced: 30 Dec 2026, 15:30\n" + QString::fromLatin1(kNegative) + "\n" + last;
         QTest::newRow("out of stock ignores available")
             << QByteArray(R"({"status":"out_of_stock","available":9,"unit":"pcs"})") << "Out of stock · 0 pcs" << last;
         QTest::newRow("negative balance, all lines")

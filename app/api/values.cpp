@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -89,6 +90,16 @@ QString dateOnly(const QDate& date)
 QString dateOnly(const QDateTime& dateTime)
 {
     return dateOnly(dateTime.date());
+}
+
+QString localDateTime(const QString& stamp)
+{
+    const QString trimmed = stamp.trimmed();
+    QDateTime moment = QDateTime::fromString(trimmed, Qt::ISODateWithMs);
+    if (!moment.isValid()) moment = QDateTime::fromString(trimmed, Qt::ISODate);
+    if (!moment.isValid()) return stamp;
+    // English month names whatever the system's language: the rest of the program is English.
+    return QLocale(QLocale::English).toString(moment.toLocalTime(), QStringLiteral("d MMM yyyy, HH:mm"));
 }
 
 QString requestId()

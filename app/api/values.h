@@ -17,6 +17,9 @@ struct MoneyOptions
 // yyyy-mm-dd of the date as it stands, no time zone conversion.
 [[nodiscard]] QString dateOnly(const QDate& date);
 [[nodiscard]] QString dateOnly(const QDateTime& dateTime);
+// A stored moment ("2027-01-01T04:30:00.000Z", with or without zone) as this computer's local
+// date and time, "1 Jan 2027, 10:00"; a text that is no moment is given back as it is.
+[[nodiscard]] QString localDateTime(const QString& stamp);
 // A fresh version-4 UUID from a secure random source.
 [[nodiscard]] QString requestId();
 // Typed rupees (or percent) to hundredths; throws FormatError.

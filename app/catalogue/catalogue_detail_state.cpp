@@ -5,7 +5,9 @@
 #include "api/record_reader.h"
 #include "api/values.h"
 
+#include <array>
 #include <coroutine>
+#include <utility>
 
 namespace {
 
@@ -43,21 +45,33 @@ DetailOffers detailOffers(const SalesApi& api, bool isOwner)
 QStringList detailFieldLines(const Json& item)
 {
     QStringList lines;
-    for (const char* key : {"sku", "category", "packingQuantity", "setOf", "description", "sizes", "colors", "unit", "minQty"}) {
+    // The labels of the catalogue's columns and of the article form.
+    static constexpr std::array<std::pair<const char*, const char*>, 9> kFields{{
+        {"sku", "Article code"},
+        {"category", "Group"},
+        {"packingQuantity", "Pieces per box"},
+        {"setOf", "Set of"},
+        {"description", "Description"},
+        {"sizes", "Sizes"},
+        {"colors", "Colours"},
+        {"unit", "Selling unit"},
+        {"minQty", "Minimum quantity"},
+    }};
+    for (const auto& [key, label] : kFields) {
         const Json value = valueAt(item, key);
-        lines << QString::fromLatin1(key) + QStringLiteral(": ") + (blank(value) ? text(kNoValue) : articleValueText(value));
+        lines << QString::fromLatin1(label) + QStringLiteral(": ") + (blank(value) ? text(kNoValue) : articleValueText(value));
     }
     return lines;
 }
 
 QString detailBarcodeLine(const Json& item)
 {
-    QString line = QStringLiteral("barcode: ") + text(kNoValue);
+    QString line = QStringLiteral("Barcode: ") + text(kNoValue);
     for (const char* key : {"barcode", "tallyBarcode", "sku"}) {
         // New articles carry empty barcodes: those are not a barcode to show.
         const QString value = qs(jsonText(valueAt(item, key))).trimmed();
         if (value.isEmpty()) continue;
-        line = QStringLiteral("barcode: ") + value;
+        line = QStringLiteral("Barcode: ") + value;
         break;
     }
     if (const qsizetype variants = countOf(valueAt(item, "variantBarcodes")); variants > 0)

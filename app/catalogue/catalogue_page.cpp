@@ -155,6 +155,14 @@ QString catalogueStatusCaption(const CatalogueBrowserState& state)
     return QStringLiteral("Loading catalogue…");
 }
 
+QString catalogueEmptyText(const CatalogueBrowserState& state)
+{
+    if (!state.appliedFilters().empty())
+        return QStringLiteral("No articles match. Adjust filters or import your catalogue.");
+    if (state.archiveMode()) return QStringLiteral("No archived articles. Articles you archive wait here.");
+    return QStringLiteral("No articles yet. Add an article or import your catalogue.");
+}
+
 QString cataloguePagingText(const CatalogueBrowserState& state)
 {
     const auto& selection = state.selection();
@@ -515,7 +523,12 @@ void CataloguePage::drawArticles()
 {
     const std::vector<Json> visible = m_state.visibleItems();
     const bool grid = m_state.view() != QLatin1String("list");
-    m_noMatch->setVisible(!m_state.loading() && m_state.loadedOnce() && !m_state.error() && m_state.items().empty());
+    const bool empty = !m_state.loading() && m_state.loadedOnce() && !m_state.error() && m_state.items().empty();
+    // Only a filter the user set is offered as the reason for an empty page.
+    if (empty)
+        if (auto* text = m_noMatch->findChild<QLabel*>(m_noMatch->objectName() + QStringLiteral("-text")))
+            text->setText(catalogueEmptyText(m_state));
+    m_noMatch->setVisible(empty);
     m_grid->setVisible(grid);
     if (grid) m_grid->setItems(visible);
     m_noSelected->setVisible(m_state.selection().selectedOnly && visible.empty());

@@ -28,6 +28,8 @@ inline constexpr int kCatalogueChipColumnWidth = 235;
 
 // The status line under the filters: the count once an answer came, else loading or failure.
 [[nodiscard]] QString catalogueStatusCaption(const CatalogueBrowserState& state);
+// What an empty page says: the filters the user set, else the empty catalogue or archive.
+[[nodiscard]] QString catalogueEmptyText(const CatalogueBrowserState& state);
 // "Page <n> of <m>", counted over the service's pages or, in "Selected only", the selection's.
 [[nodiscard]] QString cataloguePagingText(const CatalogueBrowserState& state);
 

@@ -1,6 +1,7 @@
 #include "catalogue/stock_status.h"
 
 #include "api/record_reader.h"
+#include "api/values.h"
 #include "kit/theme.h"
 
 #include <QLabel>
@@ -41,7 +42,7 @@ StockDescription describeStock(const Json& stock)
     if (const auto balance = optionalTextAt(snapshot, "balance"))
         lines << QStringLiteral("Tally closing balance: ") + *balance + QLatin1Char(' ') + unit;
     if (const auto asOf = optionalTextAt(snapshot, "asOfDate")) lines << QStringLiteral("As of ") + *asOf;
-    if (const auto checked = optionalTextAt(snapshot, "checkedAt")) lines << QStringLiteral("Last synced: ") + *checked;
+    if (const auto checked = optionalTextAt(snapshot, "checkedAt")) lines << QStringLiteral("Last synced: ") + localDateTime(*checked);
     if (description.shortage) lines << QString::fromLatin1(kNegativeStock);
     lines << QString::fromLatin1(kNotReservation);
     description.explanation = lines.join(QLatin1Char('\n'));

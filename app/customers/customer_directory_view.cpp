@@ -44,6 +44,15 @@
 
 namespace {
 
+// An empty list names the filters only when the user set one.
+QString directoryEmptyText(const CustomerDirectoryViewState& state)
+{
+    if (state.hasActiveFilters()) return QStringLiteral("No matching customers. Adjust your filters or add a customer.");
+    if (state.parameters().followUpMode)
+        return QStringLiteral("No follow-ups due. Customers whose follow-up date has come show here.");
+    return QStringLiteral("No customers yet. Add a customer to start your directory.");
+}
+
 constexpr int kPartGap = Space::m;
 constexpr int kRowGap = Space::s;
 constexpr int kRowPadding = Space::m;
@@ -637,6 +646,5 @@ void CustomerDirectoryView::redrawRows()
     }
     // A list that could not be loaded is not an empty one: the failure above says it all.
     m_empty->setVisible(state.items().empty() && !(state.error() && !state.loading()));
-    m_empty->setText(state.loading() ? QStringLiteral("Finding your customers…")
-                                     : QStringLiteral("No matching customers. Adjust your filters or add a customer."));
+    m_empty->setText(state.loading() ? QStringLiteral("Finding your customers…") : directoryEmptyText(state));
 }

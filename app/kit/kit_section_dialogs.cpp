@@ -91,7 +91,10 @@ QCoro::Task<void> addArticle(SectionContext context, QWidget* host)
     const auto open = sectionDialogs().productEditor;
     if (!open || !watch.shown()) co_return;
     const bool added = co_await open(watch.window, context.api());
-    if (added) co_await context.refresh();
+    if (!added || !context.alive()) co_return;
+    // The catalogue loads its own list: it follows the event, the rest of the shell the refresh.
+    context.api().notifyWorkspaceChanged();
+    co_await context.refresh();
 }
 
 bool conversationOffered()
