@@ -462,11 +462,16 @@ private slots:
         }
         QVERIFY(item);
         const auto key = path.mid(2).section(QLatin1Char('.'), 0, 0).toStdString();
-        if (kept.isEmpty()) QVERIFY2(!item->contains(key) || key == "stock", qPrintable(qs((*item)[key].dump())));
-        else if (path.count(QLatin1Char('.')) == 1) QCOMPARE((*item)[key], jsonLiteral(kept.toUtf8().constData()));
-        if (key == "stock") QVERIFY(!(*item)["stock"].contains("status"));
-        if (key == "note" || key == "tallyWrite")
-            for (const auto& [name, entry] : (*item)[key].items()) QVERIFY2(entry.is_string() == (name != "pinned" && name != "revision"), name.c_str());
+        // The message is built whether or not the check holds: read the key without indexing a missing one.
+        if (kept.isEmpty())
+            QVERIFY2(!item->contains(key) || key == "stock", qPrintable(qs(item->value(key, Json()).dump())));
+        else if (path.count(QLatin1Char('.')) == 1) QCOMPARE(item->value(key, Json()), jsonLiteral(kept.toUtf8().constData()));
+        if (key == "stock") QVERIFY(!item->value("stock", Json::object()).contains("status"));
+        if (key == "note" || key == "tallyWrite") {
+            const Json listed = item->value(key, Json::object());
+            for (const auto& [name, entry] : listed.items())
+                QVERIFY2(entry.is_string() == (name != "pinned" && name != "revision"), name.c_str());
+        }
 
         // Adding an article reads every stored code; it still works.
         QCOMPARE(send(QStringLiteral("/products"), "POST", productBody()).status, 201);
