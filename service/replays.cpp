@@ -6,8 +6,6 @@
 #include "text_util.h"
 
 #include <chrono>
-#include <cstdio>
-#include <ctime>
 
 namespace {
 
@@ -24,15 +22,7 @@ constexpr auto kKeptFor = std::chrono::hours(24);
 // The stamp (as nowStamp writes them) before which answers are no longer kept.
 std::string keptSince()
 {
-    const auto since = std::chrono::system_clock::now() - kKeptFor;
-    const auto seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(since));
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(since.time_since_epoch()).count() % 1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, int(millis));
-    return text;
+    return stampOf(std::chrono::system_clock::now() - kKeptFor);
 }
 
 } // namespace

@@ -285,17 +285,6 @@ namespace {
 
 using Millis = std::chrono::milliseconds;
 
-std::string formatStamp(std::chrono::system_clock::time_point at)
-{
-    const auto seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(at));
-    const auto millis = std::chrono::duration_cast<Millis>(at.time_since_epoch()).count() % 1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, int(millis));
-    return text;
-}
 
 // "YYYY-MM-DDTHH:MM:SS" with an optional ".mmm", then "Z"; none for anything else.
 std::optional<std::chrono::system_clock::time_point> parseStamp(std::string_view text)
@@ -328,11 +317,23 @@ std::optional<std::chrono::system_clock::time_point> parseStamp(std::string_view
 
 } // namespace
 
-std::string nowStamp() { return formatStamp(std::chrono::system_clock::now()); }
+std::string stampOf(std::chrono::system_clock::time_point at)
+{
+    const auto seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(at));
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count() % 1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, int(millis));
+    return text;
+}
+
+std::string nowStamp() { return stampOf(std::chrono::system_clock::now()); }
 
 std::string stampAfter(std::string_view previous)
 {
     const auto now = std::chrono::floor<Millis>(std::chrono::system_clock::now());
     const auto last = parseStamp(previous);
-    return formatStamp(last && *last >= now ? std::chrono::floor<Millis>(*last) + Millis(1) : now);
+    return stampOf(last && *last >= now ? std::chrono::floor<Millis>(*last) + Millis(1) : now);
 }

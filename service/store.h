@@ -3,6 +3,7 @@
 #include "record_memory.h"
 #include "sqlite_db.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -134,8 +135,9 @@ void moveRevision(SqliteDb& db, std::string_view workspaceId);
 // records are read from `db.records()` as committed.
 [[nodiscard]] RecordMemory* recordMemoryOf(SqliteDb& db);
 
-// UTC time as "YYYY-MM-DDTHH:MM:SS.mmmZ".
+// UTC time as "YYYY-MM-DDTHH:MM:SS.mmmZ": now, or at `at`.
 [[nodiscard]] std::string nowStamp();
+[[nodiscard]] std::string stampOf(std::chrono::system_clock::time_point at);
 // The time now, or one millisecond after `previous` when now is not later: a record's
 // stamp moves forward on every write, however close two writes come or however the
 // clock was set back. `previous` may be empty or in any other form.
