@@ -785,7 +785,7 @@ private slots:
         QVERIFY(list->row("itm-0100")->height() > 108);
     }
 
-    void pictures()
+    void cardsShot()
     {
         auto& page = state();
         page.selection().ids = {"itm-0002", "itm-0005"};

@@ -68,7 +68,7 @@ private slots:
         QVERIFY(green);
     }
 
-    void sheetForReview()
+    void marksShot()
     {
         // All marks at card, toolbar and large size, for a look by eye.
         const int sizes[] = {16, 20, 32};

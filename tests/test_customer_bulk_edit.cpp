@@ -580,7 +580,7 @@ private slots:
     }
 
     // Pictures at both widths: empty, ticked with the owner's sharing, and the error foot.
-    void pictures()
+    void dialogShot()
     {
         for (const int width : {1400, 800}) {
             openDialogWindow({width, 900});

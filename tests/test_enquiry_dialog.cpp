@@ -225,7 +225,7 @@ private slots:
                  QStringLiteral("Asha Textiles"));
     }
 
-    void pictures()
+    void emptyAndFailedShot()
     {
         for (const int width : {1400, 800}) {
             openDialogWindow({width, 900});

@@ -242,7 +242,7 @@ private slots:
         QVERIFY2(bin > 4 * dot, qPrintable(QStringLiteral("bin %1, dot %2").arg(bin).arg(dot)));
     }
 
-    void kitSheet()
+    void kitSheetShot()
     {
         QWidget sheet;
         sheet.setAutoFillBackground(true);

@@ -460,14 +460,14 @@ private slots:
     }
 
     // Pictures of the card's looks at the composer's two widths.
-    void pictures_data()
+    void cardsShot_data()
     {
         QTest::addColumn<int>("width");
         QTest::newRow("1400") << 1400;
         QTest::newRow("800") << 800;
     }
 
-    void pictures()
+    void cardsShot()
     {
         QFETCH(int, width);
         std::vector<OrderLineDraft> looks;
@@ -508,7 +508,7 @@ private slots:
         saveShot(*m_host, QStringLiteral("order_line_cards_hidden_rate_open_%1").arg(width));
     }
 
-    void picturesOfATeammateWithoutRates()
+    void cardsWithoutRatesShot()
     {
         signIn(R"(["orders.create","orders.stock_show_tally","orders.stock_show_reserved","orders.stock_show_policy"])");
         std::vector<OrderLineDraft> looks{lineFrom("{'name':'Cotton kurta','tallyBalance':12,'netAvailableQty':10}"),

@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(bars[0]->fill(), 3.0 / 14);
     }
 
-    void shots()
+    void overviewShot()
     {
         installFakeDialogs();
         for (const bool empty : {false, true}) {
@@ -248,7 +248,7 @@ private slots:
     }
 
     // The four sections inside the real shell, as a user sees them.
-    void shellShots()
+    void sectionsShot()
     {
         ScriptableServer server;
         server.setHandler([](const ReceivedRequest&) { return ScriptedAnswer::json(404, R"({"error":"Not found."})"); });

@@ -455,7 +455,7 @@ private slots:
         delete dialog;
     }
 
-    void pictures()
+    void editorShot()
     {
         for (const int width : {1400, 800}) {
             openDialogWindow({width, 900});

@@ -259,7 +259,7 @@ private slots:
         QVERIFY(spinUntil([&] { return outcome->done; }, kPatienceMs));
     }
 
-    void picture()
+    void chooserShot()
     {
         ProfileValues cities;
         for (const char* city : {"Surat", "Ahmedabad", "Ludhiana", "Jaipur", "Delhi", "Kolkata", "Mumbai", "Tiruppur",

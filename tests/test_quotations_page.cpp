@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(button(&header, "New quotation")->isEnabled(), allowed);
     }
 
-    void emptyShots()
+    void emptyShot()
     {
         sectionDialogs().quoteEditor = [](QWidget*, SalesApi&, QuoteEditorInput) -> QCoro::Task<std::optional<Json>> {
             co_return std::nullopt;

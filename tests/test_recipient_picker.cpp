@@ -697,7 +697,7 @@ private slots:
         }
     }
 
-    void pictures_data()
+    void pickerShot_data()
     {
         QTest::addColumn<int>("window");
         QTest::addColumn<int>("content");
@@ -705,7 +705,7 @@ private slots:
         QTest::newRow("800") << 800 << 700;
     }
 
-    void pictures()
+    void pickerShot()
     {
         QFETCH(int, window);
         QFETCH(int, content);

@@ -304,14 +304,14 @@ private slots:
         QCOMPARE(page->state().selected(), QStringLiteral("overview"));
     }
 
-    void insideTheShell_data()
+    void insideTheShellShot_data()
     {
         QTest::addColumn<int>("width");
         QTest::newRow("1400") << 1400;
         QTest::newRow("800") << 800;
     }
 
-    void insideTheShell()
+    void insideTheShellShot()
     {
         QFETCH(int, width);
         WorkspaceState::Hooks hooks;

@@ -141,7 +141,7 @@ private slots:
         QTRY_VERIFY(!list->isVisible());
     }
 
-    void pictureOfAShareUnderWay()
+    void shareUnderWayShot()
     {
         CatalogueBatches batches(numbered(64));
         const QStringList names{"Rayon printed kurti", "Cotton check shirt", "Denim jacket with a very long name that runs on",

@@ -310,7 +310,7 @@ private slots:
         QVERIFY(found);
     }
 
-    void pictures()
+    void organiserShot()
     {
         for (const int width : {1400, 800}) {
             openDialogWindow({width, 900});

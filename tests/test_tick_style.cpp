@@ -81,7 +81,7 @@ private slots:
         }
     }
 
-    void shot()
+    void tickBoxesShot()
     {
         QWidget sheet;
         sheet.setStyleSheet(QStringLiteral("background: white;"));

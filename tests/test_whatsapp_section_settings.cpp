@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(pause->isVisibleTo(page.get()), owner);
     }
 
-    void pictures_data()
+    void sectionShot_data()
     {
         QTest::addColumn<bool>("owner");
         QTest::addColumn<bool>("empty");
@@ -204,7 +204,7 @@ private slots:
         QTest::newRow("sender checked") << true << true << true << "whatsapp-checked";
     }
 
-    void pictures()
+    void sectionShot()
     {
         QFETCH(bool, owner);
         QFETCH(bool, empty);
