@@ -248,6 +248,17 @@ private slots:
             named += label.compare(QStringLiteral("Bridal lehengas"), Qt::CaseInsensitive) == 0;
         QCOMPARE(named, 1);
     }
+
+    // The chooser's owner may close while a creation is on its way: the answer still arrives.
+    void aCreationOutlivesItsCreator()
+    {
+        auto creator = std::make_unique<ProfileCategoryCreator>(m_demo->api());
+        QCoro::Task<std::optional<QString>> running = creator->create(QStringLiteral("Festive dupattas"));
+        creator.reset();
+        const auto made = settle(std::move(running));
+        QVERIFY2(made.ok(), qPrintable(made.message()));
+        QVERIFY(made.value->has_value());
+    }
 };
 
 QTEST_MAIN(TestCustomerStandIn)

@@ -295,7 +295,7 @@ QCoro::Task<void> CustomerBulkEditDialogState::loadOptions()
         co_return;
     }
     ProfileValues staff;
-    if (m_owner && self && api) {
+    if (self && m_owner && api) {
         try {
             const Json team = co_await api->call(QStringLiteral("/team"));
             staff = sharingStaff(team);

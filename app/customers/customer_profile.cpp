@@ -175,17 +175,18 @@ ProfileCategoryCreator::ProfileCategoryCreator(SalesApi& api) : m_api(&api) {}
 QCoro::Task<std::optional<QString>> ProfileCategoryCreator::create(QString name)
 {
     if (!m_api) throw ApiException(QStringLiteral("The workspace is closed."));
+    const std::shared_ptr<Pending> pending = m_pending;
     // The same name again is a retry of the same creation.
-    if (m_requestId.isEmpty() || name != m_name) {
-        m_name = name;
-        m_requestId = requestId();
+    if (pending->requestId.isEmpty() || name != pending->name) {
+        pending->name = name;
+        pending->requestId = requestId();
     }
-    const Json body{{"name", name.toStdString()}, {"requestId", m_requestId.toStdString()}};
+    const Json body{{"name", name.toStdString()}, {"requestId", pending->requestId.toStdString()}};
     const Json answer = co_await m_api->call(QString::fromLatin1(kPath), QStringLiteral("POST"), body);
     const QString id = textAt(answer, "id");
     if (id.isEmpty()) throw ApiException(QStringLiteral("The service did not name the new category."));
-    m_requestId.clear();
-    m_name.clear();
+    pending->requestId.clear();
+    pending->name.clear();
     co_return id;
 }
 

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,12 +65,17 @@ public:
 
     // The new category's id, as text.
     QCoro::Task<std::optional<QString>> create(QString name);
-    [[nodiscard]] const QString& pendingRequestId() const { return m_requestId; }
+    [[nodiscard]] const QString& pendingRequestId() const { return m_pending->requestId; }
 
 private:
+    // Shared with a running creation, which may finish after its creator is gone.
+    struct Pending
+    {
+        QString name;
+        QString requestId;
+    };
     QPointer<SalesApi> m_api;
-    QString m_name;
-    QString m_requestId;
+    std::shared_ptr<Pending> m_pending = std::make_shared<Pending>();
 };
 
 // The audience manager lives in a layer above this one; whoever can reach it hands it in here.
