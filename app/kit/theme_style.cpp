@@ -1,6 +1,7 @@
 #include "kit/theme_style.h"
 
 #include "kit/kit_buttons.h"
+#include "kit/kit_input_conventions.h"
 #include "kit/motion.h"
 #include "kit/theme.h"
 #include "kit/theme_shadow.h"
@@ -228,6 +229,7 @@ NabruStyle::NabruStyle(QStyle* base) : QProxyStyle(base) {}
 void NabruStyle::polish(QWidget* widget)
 {
     QProxyStyle::polish(widget);
+    InputConventions::instance().adopt(widget);
     if (auto* button = qobject_cast<QPushButton*>(widget)) {
         dressButton(button);
         return;
