@@ -448,6 +448,89 @@ private slots:
         shell->state().end();
     }
 
+    void foundCustomersAreListedOnceAfterTheRest()
+    {
+        PaletteSources sources;
+        sources.customers = {j("{'id':'l1','name':'Kiran Traders'}")};
+        sources.onCustomer = [](const Json&) {};
+        CommandPaletteState state(paletteEntries(namedEntries({"Overview", "Customers"}), sources));
+        state.setQuery(QStringLiteral("e"));
+        state.moveDown();
+        const std::vector<Json> found{j("{'id':'l1','name':'Kiran Traders'}"), j("{'id':'c9','name':'Neha Silks'}"),
+                                      j("{'name':'No id Textiles'}")};
+        QVERIFY(state.addFoundCustomers(found, sources));
+        QCOMPARE(titles(state.entries()), (QStringList{"Overview", "Customers", "Kiran Traders", "Neha Silks"}));
+        // The highlight stays on the entry it was on.
+        QCOMPARE(state.highlightedEntry()->title, QStringLiteral("Customers"));
+        QVERIFY(!state.addFoundCustomers(found, sources));
+        QCOMPARE(state.entries().size(), std::size_t(4));
+        std::vector<Json> many;
+        for (int i = 0; i < 40; ++i) many.push_back(j("{'name':'Shop'}")), many.back()["id"] = "m" + std::to_string(i);
+        QVERIFY(state.addFoundCustomers(many, sources));
+        QCOMPARE(state.entries().size(), std::size_t(4 + kPaletteMatchLimit));
+    }
+
+    void customersBeyondTheSnapshotAreFoundInTheDirectory_data()
+    {
+        QTest::addColumn<bool>("directory");
+        QTest::newRow("with crm.view: the directory is asked") << true;
+        QTest::newRow("without it: only the snapshot") << false;
+    }
+
+    void customersBeyondTheSnapshotAreFoundInTheDirectory()
+    {
+        QFETCH(bool, directory);
+        Json permissions = j("{'crm.edit':true}");
+        permissions["crm.view"] = directory;
+        grant(permissions);
+        auto asked = std::make_shared<QList<QByteArray>>();
+        m_server->setHandler([asked](const ReceivedRequest& request) {
+            if (!request.target.startsWith("/api/customer-directory"))
+                return ScriptedAnswer::json(200, "{\"items\":[]}");
+            *asked << request.target;
+            // The snapshot's Kiran Traders again, and two that the snapshot does not hold.
+            return ScriptedAnswer::json(200, "{\"items\":[{\"id\":\"l1\",\"name\":\"Kiran Traders\",\"city\":\"Surat\"},"
+                                             "{\"id\":\"c9\",\"name\":\"Anand Cloth Store\",\"city\":\"Ludhiana\"},"
+                                             "{\"id\":\"c10\",\"name\":\"Anand Cloth House\",\"phone\":\"+91 98140 22222\"}],"
+                                             "\"total\":3}");
+        });
+        auto opened = std::make_shared<QStringList>();
+        sectionDialogs().leadEditor = [opened](QWidget*, SalesApi&, std::optional<Json> customer,
+                                               bool) -> QCoro::Task<bool> {
+            *opened << (customer ? qs(stringAt(*customer, "id")) : QStringLiteral("new"));
+            co_return false;
+        };
+
+        QWidget window;
+        window.resize(1400, 900);
+        auto* shell = new Workspace(*m_api, snapshot("sales"), {}, &window);
+        shell->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        openPalette(shell->state(), shell);
+        auto* palette = window.findChild<CommandPalette*>();
+        QVERIFY(palette);
+        QCOMPARE(palette->searchesDirectory(), directory);
+        auto* field = palette->findChild<QLineEdit*>(QStringLiteral("palette-query"));
+        QTest::keyClicks(field, QStringLiteral("a"));
+        QTest::keyClicks(field, QStringLiteral("nand cloth"));
+        if (!directory) {
+            QCOMPARE(shownTitles(palette->state()), QStringList());
+            QVERIFY(asked->isEmpty());
+            palette->dismiss();
+            shell->state().end();
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitles(palette->state()),
+                                  (QStringList{"Anand Cloth Store", "Anand Cloth House"}), 30000);
+        // One search once the typing paused, for the whole query.
+        QCOMPARE(*asked, QList<QByteArray>{"/api/customer-directory?q=anand+cloth&page=0"});
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY2(spinUntil([&] { return !opened->isEmpty(); }), "nothing opened");
+        QCOMPARE(*opened, QStringList{"c9"});
+        shell->state().end();
+    }
+
     void controlKOpensThePaletteInTheShell()
     {
         QWidget window;

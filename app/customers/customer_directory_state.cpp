@@ -613,3 +613,11 @@ QCoro::Task<void> CustomerDirectoryViewState::bulkEdit()
     if (!self || m_closed) co_return;
     co_await load();
 }
+
+QCoro::Task<std::vector<Json>> findDirectoryCustomers(SalesApi& api, QString search)
+{
+    const QString path = QStringLiteral("/customer-directory?q=") + CustomerDirectoryViewState::queryComponent(search.trimmed())
+                         + QStringLiteral("&page=0");
+    const Json answer = co_await api.call(path);
+    co_return records(answer, "items");
+}

@@ -211,3 +211,7 @@ private:
     bool m_opened = false;
     bool m_closed = false;
 };
+
+// The directory's first page of customers matching `search`, for jump lists that look beyond the
+// snapshot's recent customers. Service failures are raised.
+[[nodiscard]] QCoro::Task<std::vector<Json>> findDirectoryCustomers(SalesApi& api, QString search);

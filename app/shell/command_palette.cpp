@@ -1,6 +1,7 @@
 #include "shell/command_palette.h"
 
 #include "catalogue/catalogue_section.h"
+#include "customers/customer_directory_state.h"
 #include "customers/customers_sections.h"
 #include "kit/kit_clear_scroll.h"
 #include "kit/kit_text.h"
@@ -13,6 +14,7 @@
 #include "kit/kit_nav_icons.h"
 #include "kit/theme.h"
 #include "kit/theme_shadow.h"
+#include "api/sales_api.h"
 #include "api/workspace_state.h"
 
 #include <QApplication>
@@ -40,6 +42,7 @@ constexpr auto kBackdropOpacity = 0.4;
 constexpr auto kRowHeight = 58;
 constexpr auto kRowRadius = 14.0;
 constexpr auto kListPadding = 8;
+constexpr auto kFindPauseMs = 250;
 constexpr auto kIconSize = 20;
 constexpr auto kTitleSize = 13.5;
 constexpr auto kSubtitleSize = TextSize::small;
@@ -275,6 +278,17 @@ std::vector<CommandEntry> shellCommands(WorkspaceState& state, const PaletteOpen
     return commands;
 }
 
+namespace {
+
+// A coroutine of its own, so nothing it needs lives in a closure the palette may drop meanwhile.
+QCoro::Task<std::vector<Json>> findCustomersThrough(QPointer<SalesApi> api, QString query)
+{
+    if (!api) co_return std::vector<Json>{};
+    co_return co_await findDirectoryCustomers(*api, std::move(query));
+}
+
+} // namespace
+
 void openPalette(WorkspaceState& state, QWidget* shell)
 {
     const PaletteOpeners openers = paletteOpeners(state, shell);
@@ -287,6 +301,10 @@ void openPalette(WorkspaceState& state, QWidget* shell)
     // Stock is shown only to those who may see it, as everywhere else in the catalogue.
     sources.showStock = state.can(QStringLiteral("catalogue.stock"), state.owner());
     sources.onCustomer = openers.openCustomer;
+    if (state.can(QStringLiteral("crm.view"))) {
+        const QPointer<SalesApi> api(&state.api());
+        sources.findCustomers = [api](QString query) { return findCustomersThrough(api, std::move(query)); };
+    }
     sources.onArticle = [guard](const QString& search) {
         if (guard) showCatalogueSearch(sectionContextFor(*guard, kCatalogueSection), search);
     };
@@ -299,16 +317,18 @@ CommandPalette* CommandPalette::open(QWidget* page, std::vector<CommandEntry> co
     if (auto* existing = window->findChild<CommandPalette*>(QString(), Qt::FindDirectChildrenOnly);
         existing && !existing->m_closing)
         return existing;
-    auto* palette = new CommandPalette(window, paletteEntries(std::move(commands), sources));
+    auto* palette = new CommandPalette(window, paletteEntries(std::move(commands), sources), sources);
     palette->show();
     palette->raise();
     palette->m_field->setFocus(Qt::PopupFocusReason);
     return palette;
 }
 
-CommandPalette::CommandPalette(QWidget* window, std::vector<CommandEntry> entries)
+CommandPalette::CommandPalette(QWidget* window, std::vector<CommandEntry> entries, const PaletteSources& sources)
     : QWidget(window), m_state(std::move(entries)), m_previousFocus(QApplication::focusWidget())
 {
+    m_finding.onCustomer = sources.onCustomer;
+    m_finding.findCustomers = sources.findCustomers;
     setObjectName(QStringLiteral("command-palette"));
     setAttribute(Qt::WA_DeleteOnClose);
     setGeometry(window->rect());
@@ -358,12 +378,35 @@ CommandPalette::CommandPalette(QWidget* window, std::vector<CommandEntry> entrie
     emptyLayout->addWidget(caption(QStringLiteral("No matching command, customer, or article."), m_empty));
     column->addWidget(m_empty);
 
+    // The directory is asked once the typing pauses, not on every key.
+    m_findTimer = new QTimer(this);
+    m_findTimer->setSingleShot(true);
+    m_findTimer->setInterval(kFindPauseMs);
+    connect(m_findTimer, &QTimer::timeout, this, [this] {
+        const QString query = m_state.query().trimmed();
+        if (query.size() >= kPaletteFindFrom) findCustomers(query);
+    });
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& query) {
         m_state.setQuery(query);
         rebuild();
+        if (m_finding.findCustomers && m_finding.onCustomer) m_findTimer->start();
     });
     connect(m_field, &QLineEdit::returnPressed, this, &CommandPalette::runHighlighted);
     rebuild();
+}
+
+QCoro::Task<void> CommandPalette::findCustomers(QString query)
+{
+    const QPointer<CommandPalette> self(this);
+    std::vector<Json> found;
+    try {
+        found = co_await m_finding.findCustomers(query);
+    } catch (const std::exception&) {
+        // The palette keeps what it lists; the directory page reports its own failures.
+        co_return;
+    }
+    if (!self || m_closing || m_state.query().trimmed() != query) co_return;
+    if (m_state.addFoundCustomers(found, m_finding)) rebuild();
 }
 
 void CommandPalette::rebuild()

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QLineEdit;
+class QTimer;
 class QScrollArea;
 class QVBoxLayout;
 class WorkspaceState;
@@ -49,6 +50,8 @@ public:
     void runHighlighted();
     // Closes without running anything.
     void dismiss();
+    // Whether a typed query also asks the customer directory.
+    [[nodiscard]] bool searchesDirectory() const { return bool(m_finding.findCustomers) && bool(m_finding.onCustomer); }
 
 signals:
     void closed();
@@ -59,11 +62,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    CommandPalette(QWidget* window, std::vector<CommandEntry> entries);
+    CommandPalette(QWidget* window, std::vector<CommandEntry> entries, const PaletteSources& sources);
     void rebuild();
     void markHighlight();
     void placeCard();
     void closeAndRun(std::function<void()> action);
+    QCoro::Task<void> findCustomers(QString query);
 
     CommandPaletteState m_state;
     QPointer<QWidget> m_previousFocus;
@@ -74,5 +78,8 @@ private:
     QVBoxLayout* m_rows = nullptr;
     QWidget* m_empty = nullptr;
     std::vector<int> m_shown;
+    // What a directory answer needs: the finder and the customer opener, not the snapshot lists.
+    PaletteSources m_finding;
+    QTimer* m_findTimer = nullptr;
     bool m_closing = false;
 };

@@ -2,6 +2,8 @@
 
 #include "api/record_reader.h"
 
+#include <QSet>
+
 namespace {
 
 // The first of the keys that holds something to show.
@@ -32,7 +34,7 @@ CommandEntry customerEntry(const Json& customer, const PaletteSources& sources)
     auto open = sources.onCustomer;
     return {name.isEmpty() ? QStringLiteral("Customer") : name,
             QStringLiteral("Customer · ") + firstText(customer, {"city", "phone"}), QStringLiteral("person"),
-            [open, customer] { open(customer); }};
+            [open, customer] { open(customer); }, textAt(customer, "id")};
 }
 
 }  // namespace
@@ -49,6 +51,24 @@ std::vector<CommandEntry> paletteEntries(std::vector<CommandEntry> commands, con
         for (std::size_t i = 0; i < count; ++i) entries.push_back(customerEntry(sources.customers[i], sources));
     }
     return entries;
+}
+
+bool CommandPaletteState::addFoundCustomers(const std::vector<Json>& found, const PaletteSources& sources)
+{
+    if (!sources.onCustomer) return false;
+    QSet<QString> listed;
+    for (const CommandEntry& entry : m_entries)
+        if (!entry.customerId.isEmpty()) listed.insert(entry.customerId);
+    int added = 0;
+    for (const Json& customer : found) {
+        if (added == kPaletteMatchLimit) break;
+        CommandEntry entry = customerEntry(customer, sources);
+        if (entry.customerId.isEmpty() || listed.contains(entry.customerId)) continue;
+        listed.insert(entry.customerId);
+        m_entries.push_back(std::move(entry));
+        ++added;
+    }
+    return added > 0;
 }
 
 void CommandPaletteState::setQuery(const QString& query)

@@ -3,6 +3,7 @@
 #include "api/json.h"
 
 #include <QString>
+#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <vector>
@@ -16,6 +17,8 @@ struct CommandEntry
     QString icon;
     // Runs after the palette has closed.
     std::function<void()> onSelect;
+    // A customer's id, so a customer found twice is listed once.
+    QString customerId;
 };
 
 struct PaletteSources
@@ -26,6 +29,8 @@ struct PaletteSources
     std::function<void(const QString& search)> onArticle;  // no article entries while empty
     // Without the stock right the article subtitles leave the stock out.
     bool showStock = false;
+    // The directory's customers for a typed query, beyond the snapshot's recent ones; none when empty.
+    std::function<QCoro::Task<std::vector<Json>>(QString query)> findCustomers;
 };
 
 inline constexpr auto kPaletteRecordLimit = 120;
@@ -34,6 +39,8 @@ inline constexpr auto kPaletteMatchLimit = 24;
 
 // The commands, then up to 120 articles, then up to 120 customers.
 [[nodiscard]] std::vector<CommandEntry> paletteEntries(std::vector<CommandEntry> commands, const PaletteSources& sources);
+// A query shorter than this is not sent to the directory.
+inline constexpr auto kPaletteFindFrom = 2;
 
 // The query and the highlight while the palette is open.
 class CommandPaletteState
@@ -56,6 +63,9 @@ public:
     void moveUp();
     // The entry Enter would run, or nullptr when nothing matches.
     [[nodiscard]] const CommandEntry* highlightedEntry() const;
+    // Customers the directory found, after the entries there are and each once; the highlight
+    // stays on its entry. True when any was added.
+    bool addFoundCustomers(const std::vector<Json>& found, const PaletteSources& sources);
 
 private:
     std::vector<CommandEntry> m_entries;
