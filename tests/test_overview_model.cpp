@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(tiles[1].caption, QStringLiteral("1 overdue · ready for your attention"));
         QCOMPARE(tiles[2].figure, QStringLiteral("00"));
         QCOMPARE(tiles[3].figure, money(qint64(50000000), {.compact = true}));
-        QCOMPARE(tiles[3].caption, QStringLiteral("1 won opportunities"));
+        QCOMPARE(tiles[3].caption, QStringLiteral("1 won opportunity"));
     }
 
     void quotationDraftsArePadded_data()
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(blocks[1].value, money(qint64(1000), {.compact = true}));
         QCOMPARE(blocks[1].caption, QStringLiteral("2 opportunities"));
         // Unreadable summary entries fall back to the leads.
-        QCOMPARE(blocks[4].caption, QStringLiteral("1 opportunities"));
+        QCOMPARE(blocks[4].caption, QStringLiteral("1 opportunity"));
         // A count above the total fills the bar and no further.
         QCOMPARE(blocks[5].fill, 1.0);
     }
