@@ -264,6 +264,7 @@ private slots:
         QTest::newRow("eight of ten") << 8 << 2 << "80%" << "8 won / 10 closed opportunities. Excludes open opportunities.";
         QTest::newRow("two of three") << 2 << 1 << "67%" << "2 won / 3 closed opportunities. Excludes open opportunities.";
         QTest::newRow("half rounds up") << 1 << 7 << "13%" << "1 won / 8 closed opportunities. Excludes open opportunities.";
+        QTest::newRow("one closed") << 1 << 0 << "100%" << "1 won / 1 closed opportunity. Excludes open opportunities.";
         QTest::newRow("none closed") << 0 << 0 << "—" << "0 won / 0 closed opportunities. Excludes open opportunities.";
     }
 
