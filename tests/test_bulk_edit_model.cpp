@@ -382,6 +382,11 @@ private slots:
                                                     "articles. Unticked fields keep each article’s existing value."));
         QCOMPARE(bulkApplyText(3, false), QStringLiteral("Apply to 3 items"));
         QCOMPARE(bulkApplyText(3, true), QStringLiteral("Applying…"));
+        // One article in the singular.
+        QCOMPARE(bulkEditTitle(1), QStringLiteral("Bulk edit 1 article"));
+        QCOMPARE(bulkEditCaption(1), QStringLiteral("Tick only the attributes you want to apply across all 1 selected "
+                                                    "article. Unticked fields keep each article’s existing value."));
+        QCOMPARE(bulkApplyText(1, false), QStringLiteral("Apply to 1 item"));
         BulkEditInput input = fullRights();
         for (int i = 0; i < 20; ++i) input.categories << QStringLiteral("G%1").arg(i);
         QCOMPARE(CatalogueBulkEditDialogState(input).categoryChips().size(), 12);

@@ -375,7 +375,7 @@ private slots:
 
         rowNamed(*dialog, "denim")->click();
         QCOMPARE(dialog->working(), QStringList{"Lehenga"});
-        QCOMPARE(dialog->confirmButton()->text(), QString("Show 1 groups"));
+        QCOMPARE(dialog->confirmButton()->text(), QString("Show 1 group"));
         search(*dialog, " SAR");
         QCOMPARE(textsOf(dialog->shownRows()), QStringList{"Sarees"});
         search(*dialog, "Lehenga");
@@ -403,7 +403,7 @@ private slots:
         auto* dialog = dialogOnShow<CatalogueChoiceDialog>();
         QVERIFY(dialog);
         QCOMPARE(textsOf(dialog->shownRows()), QStringList{"Sarees"});
-        QCOMPARE(dialog->confirmButton()->text(), QString("Show 1 groups"));
+        QCOMPARE(dialog->confirmButton()->text(), QString("Show 1 group"));
         dialog->confirmButton()->click();
         QVERIFY(spinUntil([&] { return task->done; }, kPatienceMs));
         QCOMPARE(task->value->value(), QStringList{"Lehenga"});

@@ -269,6 +269,13 @@ private slots:
         QVERIFY(settledAfter(*state, 3));
         QCOMPARE(labelsOf(state->appliedFilters()), QStringList{"Latest 250 arrivals"});
         QCOMPARE(queryOf(m_routes->sentTo(kItems).back()).queryItemValue("arrivalLimit"), QString("250"));
+
+        // The latest one arrival is named in the singular.
+        filters = state->filters();
+        filters.arrivalLimit = 1;
+        state->changeFilters(filters);
+        QVERIFY(settledAfter(*state, 4));
+        QCOMPARE(labelsOf(state->appliedFilters()), QStringList{"Latest 1 arrival"});
     }
 
     // Removing one of two groups reloads the first page with the other still applied, and

@@ -340,6 +340,7 @@ private slots:
         QVERIFY(settledAfter(*page, seq + 1));
         QCOMPARE(state.total(), 1);
         QCOMPARE(child<QLabel>(page, "catalogue-status")->text(), captionFor(1));
+        shot(QStringLiteral("catalogue-one-article"));
 
         // A reload from elsewhere redraws the grid where it was scrolled, cards kept.
         QTest::mouseClick(search, Qt::LeftButton);

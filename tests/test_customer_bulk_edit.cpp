@@ -152,8 +152,11 @@ private slots:
         QCOMPARE(dialog->valueField()->text(), value);
         QCOMPARE(dialog->cityField()->text(), city);
         QCOMPARE(dialog->businessTypeChoice()->value(), std::optional<QString>(type));
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Bulk edit %1 customers").arg(selection.size()));
-        QCOMPARE(dialog->applyButton()->text(), QStringLiteral("Apply to %1 customers").arg(selection.size()));
+        // One customer is named in the singular.
+        const QString counted = selection.size() == 1 ? QStringLiteral("1 customer")
+                                                      : QStringLiteral("%1 customers").arg(selection.size());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Bulk edit ") + counted);
+        QCOMPARE(dialog->applyButton()->text(), QStringLiteral("Apply to ") + counted);
         QVERIFY(!dialog->sourceChoice()->isEnabled());  // an unticked row takes nothing
         QCOMPARE(dialog->sourceChoice()->options(),
                  QStringList({"WhatsApp", "Referral", "Exhibition", "Website", "Phone", "Other"}));

@@ -537,6 +537,8 @@ private slots:
         QTest::addColumn<qint64>("total");
         QTest::addColumn<QString>("counter");
         QTest::newRow("none") << qint64(0) << "0 customers · Page 1 of 1";
+        QTest::newRow("one customer") << qint64(1) << "1 customer · Page 1 of 1";
+        QTest::newRow("two customers") << qint64(2) << "2 customers · Page 1 of 1";
         QTest::newRow("one page") << qint64(100) << "100 customers · Page 1 of 1";
         QTest::newRow("250") << qint64(250) << "250 customers · Page 1 of 3";
         QTest::newRow("at most 100000 pages") << qint64(20000000000) << "20000000000 customers · Page 1 of 100000";

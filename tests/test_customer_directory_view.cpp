@@ -493,6 +493,24 @@ private slots:
         QCOMPARE(view->findChild<QLabel*>("directory-counter")->text(), QStringLiteral("250 customers · Page 3 of 3"));
     }
 
+    // One customer is counted in the singular on the screen itself, at both widths.
+    void oneCustomerShot_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1400;
+        QTest::newRow("narrow") << 900;
+    }
+
+    void oneCustomerShot()
+    {
+        QFETCH(int, width);
+        m_answer = [](const ReceivedRequest&, int) { return ScriptedAnswer::json(200, answer(0, 1, 1, kFacets)); };
+        CustomerDirectoryView* view = show(customersSection(), width);
+        settleView(view);
+        QCOMPARE(view->findChild<QLabel*>("directory-counter")->text(), QStringLiteral("1 customer · Page 1 of 1"));
+        shot(QStringLiteral("customer_directory_one_customer_%1").arg(width));
+    }
+
     void emptyLoadingAndFailure()
     {
         m_answer = [](const ReceivedRequest&, int n) {

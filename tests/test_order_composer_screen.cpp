@@ -631,6 +631,11 @@ private slots:
             state.lines.push_back(OrderLineDraft::fromProduct(m_article, QStringLiteral("pack"), state.rateSource, packed));
         }
         QCOMPARE(composerSummaryText(state), QStringLiteral("2 lines · 4 boxes · 24 total qty"));
+        state.lines.pop_back();
+        QCOMPARE(composerSummaryText(state), QStringLiteral("1 line · 3 boxes · 18 total qty"));
+        state.lines.front().boxes = 1;
+        state.lines.front().quantity = 6;
+        QCOMPARE(composerSummaryText(state), QStringLiteral("1 line · 1 box · 6 total qty"));
         QVERIFY(composerTotalText(state)->startsWith(QStringLiteral("Total: ₹")));
         state.lines.clear();
         QCOMPARE(composerSummaryText(state), QStringLiteral("0 lines · 0 total qty"));

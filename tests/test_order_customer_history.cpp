@@ -146,6 +146,8 @@ private slots:
         QTest::newRow("lines counted when no count")
             << "{'number':'SO-0105','orderDate':'2026-12-02','lines':[{},{},{},{}],'totalPieces':12.5}"
             << "SO-0105 (2026-12-02)" << "4 lines · 12.5 qty";
+        QTest::newRow("one line") << "{'number':'SO-0107','orderDate':'2026-12-04','lineCount':1,'totalPieces':6}"
+                                  << "SO-0107 (2026-12-04)" << "1 line · 6 qty";
         QTest::newRow("neither count nor lines") << "{'number':'SO-0106','orderDate':'2026-12-03'}"
                                                  << "SO-0106 (2026-12-03)" << "0 lines · 0 qty";
         QTest::newRow("count wins over lines") << "{'number':'N','orderDate':'D','lineCount':2,'lines':[{},{},{}]}"

@@ -124,11 +124,11 @@ private slots:
         QTest::addColumn<double>("quantity");
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("shown");  // count and unit after each of two presses
-        QTest::newRow("one box, minus") << "pack" << 0.0 << "lineStepperMinus" << QStringList{"1 box", "6 piece", "1 box", "6 piece"};
-        QTest::newRow("one box, plus") << "pack" << 0.0 << "lineStepperPlus" << QStringList{"2 box", "12 piece", "3 box", "18 piece"};
+        QTest::newRow("one box, minus") << "pack" << 0.0 << "lineStepperMinus" << QStringList{"1 box", "6 pieces", "1 box", "6 pieces"};
+        QTest::newRow("one box, plus") << "pack" << 0.0 << "lineStepperPlus" << QStringList{"2 boxes", "12 pieces", "3 boxes", "18 pieces"};
         QTest::newRow("one piece, minus") << "unit" << 1.0 << "lineStepperMinus" << QStringList{"1", "piece", "1", "piece"};
-        QTest::newRow("one and a half, minus") << "unit" << 1.5 << "lineStepperMinus" << QStringList{"0.5", "piece", "0.5", "piece"};
-        QTest::newRow("two and a half, plus") << "unit" << 2.5 << "lineStepperPlus" << QStringList{"3.5", "piece", "4.5", "piece"};
+        QTest::newRow("one and a half, minus") << "unit" << 1.5 << "lineStepperMinus" << QStringList{"0.5", "pieces", "0.5", "pieces"};
+        QTest::newRow("two and a half, plus") << "unit" << 2.5 << "lineStepperPlus" << QStringList{"3.5", "pieces", "4.5", "pieces"};
     }
 
     void theStepper()

@@ -158,7 +158,7 @@ private slots:
         QTest::mouseClick(rowOf(*picker, QStringLiteral("a-3")), Qt::LeftButton);
         QVERIFY(!tickBox(*picker, QStringLiteral("a-3"))->isChecked());
         QCOMPARE(picker->state().pickedCount(), 1);
-        QCOMPARE(picker->addButton()->text(), QStringLiteral("Add 1 selected articles"));
+        QCOMPARE(picker->addButton()->text(), QStringLiteral("Add 1 selected article"));
 
         picker->addButton()->click();
         QVERIFY(spinUntil([&] { return outcome->done; }, kPatienceMs));

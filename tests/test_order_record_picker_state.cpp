@@ -255,13 +255,16 @@ private slots:
         QTest::addColumn<RecordPickerMode>("mode");
         QTest::addColumn<qint64>("total");
         QTest::addColumn<bool>("next");
+        QTest::addColumn<QString>("paging");
 
-        QTest::newRow("48 articles") << RecordPickerMode::OrderArticles << qint64(48) << false;
-        QTest::newRow("49 articles") << RecordPickerMode::OrderArticles << qint64(49) << true;
-        QTest::newRow("49 catalogue items") << RecordPickerMode::CatalogueItems << qint64(49) << true;
-        QTest::newRow("100 customers") << RecordPickerMode::Customers << qint64(100) << false;
-        QTest::newRow("101 customers") << RecordPickerMode::Customers << qint64(101) << true;
-        QTest::newRow("a negative total") << RecordPickerMode::Customers << qint64(-5) << false;
+        QTest::newRow("48 articles") << RecordPickerMode::OrderArticles << qint64(48) << false << "Page 1 · 48 results";
+        QTest::newRow("49 articles") << RecordPickerMode::OrderArticles << qint64(49) << true << "Page 1 · 49 results";
+        QTest::newRow("49 catalogue items") << RecordPickerMode::CatalogueItems << qint64(49) << true << "Page 1 · 49 results";
+        QTest::newRow("100 customers") << RecordPickerMode::Customers << qint64(100) << false << "Page 1 · 100 results";
+        QTest::newRow("101 customers") << RecordPickerMode::Customers << qint64(101) << true << "Page 1 · 101 results";
+        QTest::newRow("a negative total") << RecordPickerMode::Customers << qint64(-5) << false << "Page 1 · 0 results";
+        QTest::newRow("one article") << RecordPickerMode::OrderArticles << qint64(1) << false << "Page 1 · 1 result";
+        QTest::newRow("one customer") << RecordPickerMode::Customers << qint64(1) << false << "Page 1 · 1 result";
     }
 
     void nextIsOfferedWhileResultsRemain()
@@ -269,6 +272,7 @@ private slots:
         QFETCH(RecordPickerMode, mode);
         QFETCH(qint64, total);
         QFETCH(bool, next);
+        QFETCH(QString, paging);
         ScriptableServer server;
         server.setHandler([total](const ReceivedRequest&) { return ScriptedAnswer::json(200, pageOf(0, 2, total)); });
         SalesApi api(server.origin());
@@ -278,7 +282,7 @@ private slots:
         QVERIFY(spinUntil([&] { return !state.loading(); }, kPatienceMs));
         QCOMPARE(state.canGoOn(), next);
         QVERIFY(!state.canGoBack());
-        QCOMPARE(state.pagingText(), QStringLiteral("Page 1 · %1 results").arg(std::max<qint64>(total, 0)));
+        QCOMPARE(state.pagingText(), paging);
         if (next) {
             state.nextPage();
             QVERIFY(!state.canGoBack());  // nothing is offered while loading
@@ -384,9 +388,10 @@ private slots:
         QTest::newRow("out of stock") << orders << jsonLiteral("{'stock':{'status':'out_of_stock'}}") << "0 Stock"
                                       << shortTone;
         QTest::newRow("text balance with unit") << orders << jsonLiteral("{'stock':{'balance':'12.5'},'unit':' piece '}")
-                                                << "Stock: 12.5 piece" << free;
+                                                << "Stock: 12.5 pieces" << free;
         QTest::newRow("nothing free") << orders << jsonLiteral("{'tallyBalance':10,'netAvailableQty':0,'unit':'piece'}")
-                                      << "Stock: 10 piece · Free: 0" << shortTone;
+                                      << "Stock: 10 pieces · Free: 0" << shortTone;
+        QTest::newRow("one piece") << orders << jsonLiteral("{'tallyBalance':1,'unit':'piece'}") << "Stock: 1 piece" << free;
         QTest::newRow("all free") << orders << jsonLiteral("{'tallyBalance':10,'netAvailableQty':10}") << "Stock: 10"
                                   << free;
         QTest::newRow("some free") << orders << jsonLiteral("{'tallyBalance':10,'netAvailableQty':4}")

@@ -115,6 +115,25 @@ private slots:
         QCOMPARE(lines[1].quantity, 12.0);
     }
 
+    // A cell's tooltip counts its boxes: one box in the singular.
+    void aCellsTooltipCountsItsBoxes_data()
+    {
+        QTest::addColumn<qint64>("boxes");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("one box") << qint64(1) << "1 box";
+        QTest::newRow("three boxes") << qint64(3) << "3 boxes";
+    }
+
+    void aCellsTooltipCountsItsBoxes()
+    {
+        QFETCH(qint64, boxes);
+        QFETCH(QString, tip);
+        track(showOrderVariantMatrixDialog(m_window.get(), matrixArgs({packLine(QStringLiteral("M"), QStringLiteral("Red"), boxes)})));
+        OrderVariantMatrixDialog* dialog = openMatrix();
+        QVERIFY(dialog);
+        QCOMPARE(count(*dialog, key("M", "Red"))->toolTip(), tip);
+    }
+
     void sizesAndColoursAreTypedIn()
     {
         const Outcome outcome = track(showOrderVariantMatrixDialog(m_window.get(), matrixArgs({})));

@@ -244,7 +244,7 @@ private slots:
                    clickTile(d, "size-tile-M", "tile-plus");
                    clickTile(d, "size-tile-M", "tile-plus");
                })
-            << "1 variant · Total 12 piece" << "Add 1 line"
+            << "1 variant · Total 12 pieces" << "Add 1 line"
             << jsonLiteral("[{'size':'M','color':'Red','boxes':2,'piecesPerBox':6,'quantity':12,'entryMode':'pack',"
                            "'barcode':'8901','ratePaise':45000}]");
         QTest::newRow("colours outside, sizes inside")
@@ -253,7 +253,7 @@ private slots:
                    clickTile(d, "size-tile-S", "tile-label");
                    for (int i = 0; i < 3; ++i) clickTile(d, "size-tile-L", "tile-plus");
                })
-            << "4 variants · Total 8 piece" << "Add 4 lines"
+            << "4 variants · Total 8 pieces" << "Add 4 lines"
             << jsonLiteral("[{'color':'Red','size':'S','quantity':1},{'color':'Red','size':'L','quantity':3},"
                            "{'color':'Blue','size':'S','quantity':1},{'color':'Blue','size':'L','quantity':3}]");
         QTest::newRow("All = 1, then one taken off and one cleared by its label")
@@ -271,7 +271,7 @@ private slots:
                    click(d, "colour-chip-Blue");
                    type(d, "matrix-quantity", "5");
                })
-            << "4 variants · Total 120 piece" << "Add 4 lines"
+            << "4 variants · Total 120 pieces" << "Add 4 lines"
             << jsonLiteral("[{'size':'L','color':'Red','boxes':5,'quantity':30},{'size':'L','color':'Blue','boxes':5},"
                            "{'size':'S','color':'Red','boxes':5},{'size':'S','color':'Blue','boxes':5}]");
         QTest::newRow("matrix: nothing ticked is one line of the empty size")
@@ -281,14 +281,14 @@ private slots:
                    click(d, "colour-toggle");
                    type(d, "matrix-quantity", "25000");
                })
-            << "1 variant · Total 10000 piece" << "Add 1 line"
+            << "1 variant · Total 10000 pieces" << "Add 1 line"
             << jsonLiteral("[{'size':'','color':'','quantity':10000}]");
         QTest::newRow("typed but not added: in the preview and in the lines")
             << "unit" << Drive([](OrderVariantPickerDialog& d) {
                    type(d, "quick-size-field", "XL");
                    type(d, "colour-field", "Teal");
                })
-            << "2 variants · Total 2 piece" << "Add 2 lines"
+            << "2 variants · Total 2 pieces" << "Add 2 lines"
             << jsonLiteral("[{'color':'Red','size':'XL','quantity':1},{'color':'Teal','size':'XL','quantity':1}]");
         QTest::newRow("a matrix quantity that is no whole number counts one")
             << "unit" << Drive([](OrderVariantPickerDialog& d) {
@@ -352,7 +352,7 @@ private slots:
         QCOMPARE(part<InputField>(d, "matrix-quantity")->label(), QStringLiteral("Quantity per variant (piece)"));
         type(d, "matrix-size-field", "40, 42");
         // M and 6XL were ticked as they were added, then the two typed sizes, by three colours.
-        QCOMPARE(textOf(d, "picker-summary"), QStringLiteral("12 variants · Total 12 piece"));
+        QCOMPARE(textOf(d, "picker-summary"), QStringLiteral("12 variants · Total 12 pieces"));
         click(d, "matrix-size-add");
         QTRY_VERIFY(onScreen(d, "size-chip-42"));
         QVERIFY(ticked(d, "size-chip-40") && ticked(d, "size-chip-42"));
@@ -519,7 +519,7 @@ private slots:
         auto& d = *m_dialog;
         for (int i = 0; i < 2; ++i) clickTile(d, "size-tile-S", "tile-plus");
         type(d, "quick-size-field", "M");
-        QCOMPARE(textOf(d, "picker-summary"), QStringLiteral("1 variant · Total 2 piece"));
+        QCOMPARE(textOf(d, "picker-summary"), QStringLiteral("1 variant · Total 2 pieces"));
         QVERIFY(part<QPushButton>(d, "picker-add")->isEnabled());
         click(d, "picker-add");
         QCOMPARE(tileCount(d, "size-tile-M"), 1);

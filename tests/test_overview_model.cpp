@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(tiles[1].caption, QStringLiteral("1 overdue · ready for your attention"));
         QCOMPARE(tiles[2].figure, QStringLiteral("00"));
         QCOMPARE(tiles[3].figure, money(qint64(50000000), {.compact = true}));
-        QCOMPARE(tiles[3].caption, QStringLiteral("1 won opportunities"));
+        QCOMPARE(tiles[3].caption, QStringLiteral("1 won opportunity"));
     }
 
     void quotationDraftsArePadded_data()
@@ -149,7 +149,7 @@ private slots:
         QCOMPARE(blocks[1].value, money(qint64(1000), {.compact = true}));
         QCOMPARE(blocks[1].caption, QStringLiteral("2 opportunities"));
         // Unreadable summary entries fall back to the leads.
-        QCOMPARE(blocks[4].caption, QStringLiteral("1 opportunities"));
+        QCOMPARE(blocks[4].caption, QStringLiteral("1 opportunity"));
         // A count above the total fills the bar and no further.
         QCOMPARE(blocks[5].fill, 1.0);
     }
@@ -264,6 +264,7 @@ private slots:
         QTest::newRow("eight of ten") << 8 << 2 << "80%" << "8 won / 10 closed opportunities. Excludes open opportunities.";
         QTest::newRow("two of three") << 2 << 1 << "67%" << "2 won / 3 closed opportunities. Excludes open opportunities.";
         QTest::newRow("half rounds up") << 1 << 7 << "13%" << "1 won / 8 closed opportunities. Excludes open opportunities.";
+        QTest::newRow("one closed") << 1 << 0 << "100%" << "1 won / 1 closed opportunity. Excludes open opportunities.";
         QTest::newRow("none closed") << 0 << 0 << "—" << "0 won / 0 closed opportunities. Excludes open opportunities.";
     }
 

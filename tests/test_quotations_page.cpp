@@ -9,6 +9,7 @@
 #include "kit/kit_panel.h"
 #include "kit/kit_section_dialogs.h"
 #include "sale_books/quotations_dialog.h"
+#include "sale_books/quotations_model.h"
 #include "sale_books/quotations_page.h"
 #include "shell/section_header.h"
 #include "kit/theme_tabular.h"
@@ -79,6 +80,25 @@ class TestQuotationsPage : public QObject
     bool m_openerAnswer = true;
 
 private slots:
+    // A draft's line count: one line in the singular, none and several in the plural.
+    void draftLineCounts_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none") << 0 << "Draft · 0 article lines";
+        QTest::newRow("one") << 1 << "Draft · 1 article line";
+        QTest::newRow("three") << 3 << "Draft · 3 article lines";
+    }
+
+    void draftLineCounts()
+    {
+        QFETCH(int, lines);
+        QFETCH(QString, shown);
+        Json quote = {{"id", "q1"}, {"company", "Kaveri Garments"}, {"lines", Json::array()}};
+        for (int i = 0; i < lines; ++i) quote["lines"].push_back(Json{{"quantity", 1}});
+        QCOMPARE(quoteListEntry(quote, false).draftLine, shown);
+    }
+
     void initTestCase()
     {
         forgetProjectRoot();

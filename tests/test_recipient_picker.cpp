@@ -371,6 +371,26 @@ private slots:
     }
 
     // Near the end of the list the next page loads; one at a time.
+    // One matching customer is counted in the singular; none and several in the plural.
+    void theTotalNamesOneCustomerInTheSingular_data()
+    {
+        QTest::addColumn<int>("total");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none") << 0 << "0 matching customers";
+        QTest::newRow("one") << 1 << "1 matching customer";
+        QTest::newRow("two") << 2 << "2 matching customers";
+    }
+
+    void theTotalNamesOneCustomerInTheSingular()
+    {
+        QFETCH(int, total);
+        QFETCH(QString, shown);
+        m_list = [total](const ReceivedRequest&, int) { return ScriptedAnswer::json(200, page(customers(0, total), total, false)); };
+        auto picker = makePicker();
+        QVERIFY(settled(*picker, 1));
+        QCOMPARE(picker->findChild<QLabel*>(QStringLiteral("recipient-total"))->text(), shown);
+    }
+
     void scrollingNearTheEndLoadsTheNextPage()
     {
         m_list = [](const ReceivedRequest& request, int) {

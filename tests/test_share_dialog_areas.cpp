@@ -81,7 +81,7 @@ private slots:
         state().deliveries.insert(QStringLiteral("c-2"), delivery(false));
         redraw();
         QCOMPARE(shown<QLabel>(card(), QStringLiteral("share-queued"))->text(),
-                 QStringLiteral("1 customer requests queued · 0 need attention"));
+                 QStringLiteral("1 customer request queued · 0 need attention"));
         QVERIFY(!shown(card(), QStringLiteral("share-recipient-error")));
         QVERIFY(!shown(card(), QStringLiteral("share-refresh-delivery")));
         QVERIFY(!showsText(card(), QStringLiteral("WhatsApp delivery")));
@@ -89,7 +89,7 @@ private slots:
         state().recipients->errors.insert(QStringLiteral("c-1"), QStringLiteral("Your session has ended. Sign in again."));
         redraw();
         QCOMPARE(shown<QLabel>(card(), QStringLiteral("share-queued"))->text(),
-                 QStringLiteral("1 customer requests queued · 1 need attention"));
+                 QStringLiteral("1 customer request queued · 1 need attention"));
         auto* error = shown<QLabel>(card(), QStringLiteral("share-recipient-error"));
         QCOMPARE(error->text(), QStringLiteral("Your session has ended. Sign in again."));
         QCOMPARE(error->palette().color(QPalette::WindowText), tone(Palette::danger));

@@ -229,7 +229,7 @@ private slots:
         m_handoff->desktopRefuses = false;
         QVERIFY(pressPrimary(state));
         QVERIFY(!state.error);
-        QCOMPARE(state.controls().primaryText, QStringLiteral("I sent these 1 items · continue"));
+        QCOMPARE(state.controls().primaryText, QStringLiteral("I sent this 1 item · continue"));
         QCOMPARE(m_share->approvals(), 1);
     }
 

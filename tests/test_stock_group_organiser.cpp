@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(dialog->applyButton()->text(), QStringLiteral("Apply to 0 groups"));
         dialog->tick(QStringLiteral("Sarees Silk"))->click();
         QVERIFY(dialog->applyButton()->isEnabled());
-        QCOMPARE(dialog->applyButton()->text(), QStringLiteral("Apply to 1 groups"));
+        QCOMPARE(dialog->applyButton()->text(), QStringLiteral("Apply to 1 group"));
         QCOMPARE(shownBoxes(*dialog).first(), QStringLiteral("Sarees Silk"));
 
         QTest::keyClicks(dialog->searchEdit(), QStringLiteral("KURT"));

@@ -67,6 +67,17 @@ private slots:
             << QByteArray(R"({"status":"available","available":0,"unit":"pcs","balance":-4,"asOfDate":"2026-12-31","checkedAt":"today"})")
             << "Available: 0 pcs"
             << "Tally closing balance: -4 pcs\nAs of 2026-12-31\nLast synced: today\n" + last;
+        QTest::newRow("out of stock of pieces") << QByteArray(R"({"status":"out_of_stock","unit":"piece"})")
+                                                << "Out of stock · 0 pieces" << last;
+        QTest::newRow("one piece available") << QByteArray(R"({"status":"available","available":1,"unit":"piece"})")
+                                             << "Available: 1 piece" << last;
+        QTest::newRow("twelve pieces available") << QByteArray(R"({"status":"available","available":12,"unit":"piece"})")
+                                                 << "Available: 12 pieces" << last;
+        QTest::newRow("a shortage of one box, balance of one")
+            << QByteArray(R"({"status":"shortage","shortage":1,"unit":"box","balance":-1})") << "Shortage to fulfil: 1 box"
+            << "Tally closing balance: -1 boxes\n" + QString::fromLatin1(kNegative) + "\n" + last;
+        QTest::newRow("dozen keeps its form") << QByteArray(R"({"status":"available","available":3,"unit":"dozen"})")
+                                              << "Available: 3 dozen" << last;
         QTest::newRow("unknown status") << QByteArray(R"({"status":"reserved","asOfDate":"2026-12-01"})")
                                         << "Stock unknown" << "As of 2026-12-01\n" + last;
         QTest::newRow("missing snapshot") << QByteArray("null") << "Stock unknown" << last;

@@ -280,6 +280,58 @@ private slots:
         const std::vector<Json> lines{line};
         QVERIFY_THROWS_EXCEPTION(FormatError, previewQuote(lines, 0));
     }
+    void countedTexts_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("singular");
+        QTest::addColumn<QString>("plural");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one article") << qint64(1) << "article" << QString() << "1 article";
+        QTest::newRow("two articles") << qint64(2) << "article" << QString() << "2 articles";
+        QTest::newRow("zero takes the plural") << qint64(0) << "article" << QString() << "0 articles";
+        QTest::newRow("one box") << qint64(1) << "box" << "boxes" << "1 box";
+        QTest::newRow("three boxes") << qint64(3) << "box" << "boxes" << "3 boxes";
+        QTest::newRow("zero pieces") << qint64(0) << "piece" << QString() << "0 pieces";
+        QTest::newRow("a phrase") << qint64(1) << "matching customer" << QString() << "1 matching customer";
+        QTest::newRow("minus one") << qint64(-1) << "line" << QString() << "-1 lines";
+        QTest::newRow("large") << qint64(100000) << "customer" << QString() << "100000 customers";
+    }
+
+    void countedTexts()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, singular);
+        QFETCH(QString, plural);
+        QFETCH(QString, expected);
+        QCOMPARE(counted(count, singular, plural), expected);
+    }
+
+    void countAndUnitWords_data()
+    {
+        QTest::addColumn<double>("count");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("expectedNoun");
+        QTest::addColumn<QString>("expectedUnit");
+        QTest::newRow("one piece") << 1.0 << "piece" << "piece" << "piece";
+        QTest::newRow("zero pieces") << 0.0 << "piece" << "pieces" << "pieces";
+        QTest::newRow("half a pair is plural") << 0.5 << "pair" << "pairs" << "pairs";
+        QTest::newRow("one and a half") << 1.5 << "pack" << "packs" << "packs";
+        QTest::newRow("dozen stays") << 3.0 << "dozen" << "dozens" << "dozen";
+        QTest::newRow("kg stays") << 2.0 << "kg" << "kgs" << "kg";
+        QTest::newRow("unknown unit stays") << 5.0 << "Nos" << "Noss" << "Nos";
+        QTest::newRow("capitalised unit stays") << 5.0 << "Piece" << "Pieces" << "Piece";
+        QTest::newRow("no unit") << 5.0 << "" << "s" << "";
+    }
+
+    void countAndUnitWords()
+    {
+        QFETCH(double, count);
+        QFETCH(QString, word);
+        QFETCH(QString, expectedNoun);
+        QFETCH(QString, expectedUnit);
+        QCOMPARE(countWord(count, word), expectedNoun);
+        QCOMPARE(unitWord(count, word), expectedUnit);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestValues)

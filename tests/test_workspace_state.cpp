@@ -427,6 +427,12 @@ private slots:
         data["customerSummary"] = jsonLiteral("{'total':5}");
         state->replaceSnapshot(data);
         QCOMPARE(customerHint(*state), QString());
+        Json oneLead = data;
+        oneLead["leads"] = Json::array({data["leads"][0]});
+        oneLead["customerSummary"] = jsonLiteral("{'total':2}");
+        state->replaceSnapshot(oneLead);
+        QCOMPARE(customerHint(*state), QStringLiteral("Recent 1 customer shown here. Open Customers to search and filter "
+                                                     "all 2 customers. Summary totals include everyone."));
 
         // A malformed list draws as empty.
         data["leads"] = "broken";

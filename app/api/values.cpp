@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -207,4 +208,29 @@ Json previewQuote(const std::vector<Json>& lines, qint64 discountBps)
     totals["taxPaise"] = tax;
     totals["totalPaise"] = subtotal + tax - discount;
     return totals;
+}
+
+QString countWord(double count, const QString& singular, const QString& plural)
+{
+    if (count == 1) return singular;
+    return plural.isEmpty() ? singular + QLatin1Char('s') : plural;
+}
+
+QString counted(qint64 count, const QString& singular, const QString& plural)
+{
+    return QString::number(count) + QLatin1Char(' ') + countWord(double(count), singular, plural);
+}
+
+QString unitWord(double quantity, const QString& unit)
+{
+    // Units whose plural is not the unit with "s" are listed with it; "dozen" and "kg" do not change.
+    static const QHash<QString, QString> kPlurals{
+        {QStringLiteral("piece"), QStringLiteral("pieces")}, {QStringLiteral("pack"), QStringLiteral("packs")},
+        {QStringLiteral("set"), QStringLiteral("sets")},     {QStringLiteral("box"), QStringLiteral("boxes")},
+        {QStringLiteral("pair"), QStringLiteral("pairs")},   {QStringLiteral("meter"), QStringLiteral("meters")},
+        {QStringLiteral("dozen"), QStringLiteral("dozen")},  {QStringLiteral("kg"), QStringLiteral("kg")},
+    };
+    const auto plural = kPlurals.constFind(unit);
+    if (plural == kPlurals.constEnd()) return unit;
+    return countWord(quantity, unit, *plural);
 }

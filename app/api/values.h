@@ -32,3 +32,11 @@ struct MoneyOptions
 [[nodiscard]] bool isOpen(const Json& customer);
 // Quotation totals: subtotalPaise, discountPaise, taxPaise, totalPaise.
 [[nodiscard]] Json previewQuote(const std::vector<Json>& lines, qint64 discountBps);
+// A count and its noun: "1 article", "0 articles", "2 boxes". Only exactly one takes the singular;
+// the plural is the singular with "s" unless given.
+[[nodiscard]] QString counted(qint64 count, const QString& singular, const QString& plural = {});
+// The noun alone, for texts that write the number their own way ("2.5 boxes").
+[[nodiscard]] QString countWord(double count, const QString& singular, const QString& plural = {});
+// An order or stock unit after a quantity: "1 piece", "0 pieces", "2 dozen"; a unit that is not
+// one of the known units (a Tally text such as "Nos") is left as it is.
+[[nodiscard]] QString unitWord(double quantity, const QString& unit);

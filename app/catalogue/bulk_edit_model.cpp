@@ -109,19 +109,19 @@ BulkEditRights bulkEditRights(const SalesApi& api)
 
 QString bulkEditTitle(int count)
 {
-    return QStringLiteral("Bulk edit %1 articles").arg(count);
+    return QStringLiteral("Bulk edit ") + counted(count, QStringLiteral("article"));
 }
 
 QString bulkEditCaption(int count)
 {
-    return QStringLiteral("Tick only the attributes you want to apply across all %1 selected articles. "
+    return QStringLiteral("Tick only the attributes you want to apply across all %1. "
                           "Unticked fields keep each article\u2019s existing value.")
-        .arg(count);
+        .arg(counted(count, QStringLiteral("selected article")));
 }
 
 QString bulkApplyText(int count, bool busy)
 {
-    return busy ? QStringLiteral("Applying\u2026") : QStringLiteral("Apply to %1 items").arg(count);
+    return busy ? QStringLiteral("Applying\u2026") : QStringLiteral("Apply to ") + counted(count, QStringLiteral("item"));
 }
 
 QString commonText(const std::vector<Json>& articles, const char* key)

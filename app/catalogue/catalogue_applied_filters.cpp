@@ -3,6 +3,7 @@
 
 #include "api/filter_store.h"
 #include "api/sales_api.h"
+#include "api/values.h"
 #include "catalogue/catalogue_facets.h"
 
 namespace {
@@ -55,7 +56,7 @@ std::vector<AppliedFilter> CatalogueBrowserState::appliedFilters() const
         add(QStringLiteral("Booking policy: ") + policyLabel(f.availabilityPolicy),
             [](CatalogueBrowserState& s) { s.m_filters.availabilityPolicy = PolicyFilter::All; });
     if (f.arrivals == ArrivalFilter::Latest)
-        add(QStringLiteral("Latest ") + QString::number(f.arrivalLimit) + QStringLiteral(" arrivals"),
+        add(QStringLiteral("Latest ") + counted(f.arrivalLimit, QStringLiteral("arrival")),
             [](CatalogueBrowserState& s) { s.m_filters.arrivals = ArrivalFilter::All; });
     if (m_selection.selectedOnly)
         add(QStringLiteral("Selected only"), [](CatalogueBrowserState& s) { s.m_selection.selectedOnly = false; });

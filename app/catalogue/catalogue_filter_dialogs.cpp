@@ -1,6 +1,7 @@
 // The colour, size and stock group dialogs and "Create audience".
 #include "catalogue/catalogue_filter_dialogs.h"
 
+#include "api/values.h"
 #include "catalogue/catalogue_facets.h"
 #include "catalogue/catalogue_filter_controls.h"
 #include "kit/kit_layouts.h"
@@ -218,7 +219,7 @@ QCoro::Task<std::optional<QStringList>> chooseGroup(QWidget* page, QStringList c
     texts.allLabel = QStringLiteral("All groups");
     texts.noMatch = QStringLiteral("No matching groups");
     texts.confirm = [](int ticked) {
-        return ticked == 0 ? QStringLiteral("Show all groups") : QStringLiteral("Show %1 groups").arg(ticked);
+        return ticked == 0 ? QStringLiteral("Show all groups") : QStringLiteral("Show ") + counted(ticked, QStringLiteral("group"));
     };
     return runChoice(page, std::move(texts), std::move(categories), std::move(chosen));
 }

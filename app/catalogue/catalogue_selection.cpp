@@ -18,11 +18,6 @@ namespace {
 
 constexpr int kSelectedPageSize = 48;
 
-QString counted(qsizetype n, const char* one)
-{
-    return QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(one)).arg(n == 1 ? QString() : QStringLiteral("s"));
-}
-
 // The kept id while the request stays the same; a new one for another request.
 QString requestIdFor(std::optional<QString>& id, QString& key, const QString& request)
 {

@@ -1,6 +1,7 @@
 #include "catalogue/stock_count_model.h"
 
 #include "api/record_reader.h"
+#include "api/values.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ QStringList stockCountReviewLines(const Json& review)
     const Json before = valueAt(review, "before");
     const QString unit = qs(jsonText(valueAt(before, "unit")));
     const auto withUnit = [&unit](const Json& value) {
-        return unit.isEmpty() ? shown(value) : shown(value) + QLatin1Char(' ') + unit;
+        return unit.isEmpty() ? shown(value) : shown(value) + QLatin1Char(' ') + unitWord(shown(value).toDouble(), unit);
     };
     return {
         QStringLiteral("Company: ") + shown(valueAt(review, "company")),

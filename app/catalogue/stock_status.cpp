@@ -29,18 +29,18 @@ StockDescription describeStock(const Json& stock)
     description.shortage = status == QLatin1String("shortage");
     if (status == QLatin1String("available"))
         description.line = QStringLiteral("Available: ") + textAt(snapshot, "available") +
-                           QLatin1Char(' ') + unit;
+                           QLatin1Char(' ') + unitWord(textAt(snapshot, "available").toDouble(), unit);
     else if (description.shortage)
         description.line = QStringLiteral("Shortage to fulfil: ") + textAt(snapshot, "shortage") +
-                           QLatin1Char(' ') + unit;
+                           QLatin1Char(' ') + unitWord(textAt(snapshot, "shortage").toDouble(), unit);
     else if (status == QLatin1String("out_of_stock"))
-        description.line = QStringLiteral("Out of stock · 0 ") + unit;
+        description.line = QStringLiteral("Out of stock · 0 ") + unitWord(0, unit);
     else
         description.line = QStringLiteral("Stock unknown");
 
     QStringList lines;
     if (const auto balance = optionalTextAt(snapshot, "balance"))
-        lines << QStringLiteral("Tally closing balance: ") + *balance + QLatin1Char(' ') + unit;
+        lines << QStringLiteral("Tally closing balance: ") + *balance + QLatin1Char(' ') + unitWord(balance->toDouble(), unit);
     if (const auto asOf = optionalTextAt(snapshot, "asOfDate")) lines << QStringLiteral("As of ") + *asOf;
     if (const auto checked = optionalTextAt(snapshot, "checkedAt")) lines << QStringLiteral("Last synced: ") + localDateTime(*checked);
     if (description.shortage) lines << QString::fromLatin1(kNegativeStock);

@@ -344,19 +344,19 @@ QCoro::Task<bool> CustomerBulkEditDialogState::save()
 
 QString customerBulkEditTitle(int count)
 {
-    return QStringLiteral("Bulk edit %1 customers").arg(count);
+    return QStringLiteral("Bulk edit ") + counted(count, QStringLiteral("customer"));
 }
 
 QString customerBulkEditCaption(int count)
 {
-    return QStringLiteral("Tick only the fields you want to alter across all %1 selected customers. Unticked "
+    return QStringLiteral("Tick only the fields you want to alter across all %1. Unticked "
                           "fields keep each customer\u2019s current value.")
-        .arg(count);
+        .arg(counted(count, QStringLiteral("selected customer")));
 }
 
 QString customerBulkApplyText(int count)
 {
-    return QStringLiteral("Apply to %1 customers").arg(count);
+    return QStringLiteral("Apply to ") + counted(count, QStringLiteral("customer"));
 }
 
 QString sharingButtonText(int chosen)

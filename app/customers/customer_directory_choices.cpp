@@ -1,6 +1,7 @@
 #include "customers/customer_directory_choices.h"
 
 #include "api/record_reader.h"
+#include "api/values.h"
 #include "customers/overview_model.h"
 #include "customisation/row_rules.h"
 
@@ -169,7 +170,10 @@ bool addedByShown(const CustomerDirectoryViewState& state)
 
 QString directoryCounterText(const CustomerDirectoryViewState& state)
 {
-    return QStringLiteral("%1 customers · Page %2 of %3").arg(state.total()).arg(state.page() + 1).arg(state.pageCount());
+    return QStringLiteral("%1 · Page %2 of %3")
+        .arg(counted(state.total(), QStringLiteral("customer")))
+        .arg(state.page() + 1)
+        .arg(state.pageCount());
 }
 
 QString customerRowDetail(const Json& customer)
@@ -180,7 +184,7 @@ QString customerRowDetail(const Json& customer)
     if (const QString gstin = trimmedTextAt(customer, "gstin"); !gstin.isEmpty()) parts << QStringLiteral("GST: ") + gstin;
     if (const Json& phones = valueAt(customer, "additionalPhones"); phones.is_array() && !phones.empty()) {
         const auto n = phones.size();
-        parts << QStringLiteral("+%1 alt phone%2").arg(n).arg(n == 1 ? QString() : QStringLiteral("s"));
+        parts << QStringLiteral("+") + counted(qint64(n), QStringLiteral("alt phone"));
     }
     return parts.join(QStringLiteral(" · "));
 }

@@ -90,13 +90,17 @@ std::array<StatTile, 4> statTiles(const Json& snapshot)
 
     return {{
         {QStringLiteral("Open pipeline"), money(paiseOf(openValue), {.compact = true}),
-         countText(openCount) + QStringLiteral(" active opportunities"), QStringLiteral("trend")},
+         countText(openCount) + QLatin1Char(' ')
+             + countWord(openCount, QStringLiteral("active opportunity"), QStringLiteral("active opportunities")),
+         QStringLiteral("trend")},
         {QStringLiteral("Follow-ups due"), paddedCount(dueCount),
          QString::number(overdueCount) + QStringLiteral(" overdue · ready for your attention"), QStringLiteral("clock")},
         {QStringLiteral("Quotation drafts"), paddedCount(static_cast<double>(snapshotQuotes(snapshot).size())),
          QStringLiteral("Prepared in this workspace"), QStringLiteral("document")},
         {QStringLiteral("Recorded wins"), money(paiseOf(wonValue), {.compact = true}),
-         countText(wonCount) + QStringLiteral(" won opportunities"), QStringLiteral("verified")},
+         countText(wonCount) + QLatin1Char(' ')
+             + countWord(wonCount, QStringLiteral("won opportunity"), QStringLiteral("won opportunities")),
+         QStringLiteral("verified")},
     }};
 }
 
@@ -118,7 +122,9 @@ std::vector<StageBlock> stageBlocks(const Json& snapshot)
         // A summary count above its total would overfill the bar.
         const double fill = total > 0 ? std::clamp(count / total, 0.0, 1.0) : 0.0;
         blocks.push_back({QString::fromUtf8(stage), money(paiseOf(value), {.compact = true}),
-                          countText(count) + QStringLiteral(" opportunities"), fill});
+                          countText(count) + QLatin1Char(' ')
+                              + countWord(count, QStringLiteral("opportunity"), QStringLiteral("opportunities")),
+                          fill});
     }
     return blocks;
 }
@@ -132,8 +138,7 @@ std::optional<QString> pendingApprovalsNotice(const Json& snapshot, bool approve
 {
     const int count = pendingOrderApprovals(snapshot);
     if (count <= 0 || !approves) return std::nullopt;
-    return QString::number(count) + QStringLiteral(" staff order") + (count == 1 ? QString() : QStringLiteral("s"))
-         + QStringLiteral(" waiting for your confirmation");
+    return counted(count, QStringLiteral("staff order")) + QStringLiteral(" waiting for your confirmation");
 }
 
 bool overdue(const Json& customer, const QString& today)

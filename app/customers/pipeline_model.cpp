@@ -67,8 +67,9 @@ WinRate winRate(const Json& snapshot)
     rate.figure = closed > 0 ? QString::number(static_cast<qint64>(std::floor(rate.won / closed * 100 + 0.5)))
                                    + QStringLiteral("%")
                              : QStringLiteral("—");
-    rate.caption = countText(rate.won) + QStringLiteral(" won / ") + countText(closed)
-                 + QStringLiteral(" closed opportunities. Excludes open opportunities.");
+    rate.caption = countText(rate.won) + QStringLiteral(" won / ") + countText(closed) + QLatin1Char(' ')
+                 + countWord(closed, QStringLiteral("closed opportunity"), QStringLiteral("closed opportunities"))
+                 + QStringLiteral(". Excludes open opportunities.");
     return rate;
 }
 

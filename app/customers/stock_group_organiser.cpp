@@ -73,7 +73,8 @@ QString StockGroupOrganiserState::audienceLabel(const QString& key) const
 
 QString StockGroupOrganiserState::subtitle(const StockGroupRow& group) const
 {
-    return audienceLabel(group.audience) + QStringLiteral(" \u00B7 ") + group.count + QStringLiteral(" articles");
+    return audienceLabel(group.audience) + QStringLiteral(" \u00B7 ") + group.count + QLatin1Char(' ')
+           + countWord(group.count.toDouble(), QStringLiteral("article"));
 }
 
 void StockGroupOrganiserState::toggle(const QString& name, bool on)
@@ -117,7 +118,7 @@ bool StockGroupOrganiserState::changed() const
 
 QString StockGroupOrganiserState::applyText() const
 {
-    return QStringLiteral("Apply to %1 groups").arg(m_chosen.size());
+    return QStringLiteral("Apply to ") + counted(m_chosen.size(), QStringLiteral("group"));
 }
 
 QCoro::Task<bool> StockGroupOrganiserState::apply()

@@ -1,6 +1,7 @@
 #include "orders/order_adding.h"
 
 #include "api/order_quantity.h"
+#include "api/values.h"
 
 #include <QHash>
 
@@ -13,11 +14,6 @@ constexpr double kThousandths = 1000;
 qint64 thousandths(double quantity)
 {
     return std::llround(quantity * kThousandths);
-}
-
-QString counted(int count, const char* singular)
-{
-    return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(singular) + (count == 1 ? "" : "s");
 }
 
 // The boxes a box line takes for a quantity: none unless it is a whole number of its boxes.

@@ -43,11 +43,6 @@ bool hasVariants(const Json& item)
     return sizes.size() > 1 || colors.size() > 1 || variantBarcodeRows(item).size() > 1;
 }
 
-QString counted(qsizetype count, const char* singular, const char* plural)
-{
-    return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(count == 1 ? singular : plural);
-}
-
 } // namespace
 
 bool OrderComposerState::canChooseMoreArticles() const

@@ -99,8 +99,8 @@ QString composerSummaryText(const OrderComposerState& state)
 {
     const OrderTotals sums = state.totals();
     const auto count = qsizetype(state.lines.size());
-    QString text = QStringLiteral("%1 line%2 · ").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
-    if (sums.boxes >= 1) text += QStringLiteral("%1 boxes · ").arg(sums.boxes);
+    QString text = counted(count, QStringLiteral("line")) + QStringLiteral(" · ");
+    if (sums.boxes >= 1) text += counted(sums.boxes, QStringLiteral("box"), QStringLiteral("boxes")) + QStringLiteral(" · ");
     return text + formatQty(sums.quantity) + QStringLiteral(" total qty");
 }
 

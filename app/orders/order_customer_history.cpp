@@ -91,7 +91,7 @@ HistoryRow recentOrderRow(const Json& order)
 {
     HistoryRow row;
     row.title = textAt(order, "number") + QStringLiteral(" (") + textAt(order, "orderDate") + QLatin1Char(')');
-    row.subtitle = QString::number(savedLineCount(order)) + QStringLiteral(" lines · ") + countText(order, "totalPieces")
+    row.subtitle = counted(savedLineCount(order), QStringLiteral("line")) + QStringLiteral(" · ") + countText(order, "totalPieces")
                    + QStringLiteral(" qty");
     row.record = order;
     return row;

@@ -103,7 +103,7 @@ void OrderFormsPanelState::nextPage()
 
 QString OrderFormsPanelState::pageText() const
 {
-    return QStringLiteral("Page %1 · %2 order forms").arg(m_page + 1).arg(m_total);
+    return QStringLiteral("Page %1 · %2").arg(m_page + 1).arg(counted(m_total, QStringLiteral("order form")));
 }
 
 QString orderFormRowTitle(const Json& order)

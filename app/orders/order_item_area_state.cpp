@@ -28,11 +28,6 @@ std::optional<double> figureAt(const Json& article, const char* key)
     }
 }
 
-QString plural(qint64 count, const QString& word)
-{
-    return QString::number(count) + word + (count == 1 ? QString() : QStringLiteral("s"));
-}
-
 QString quoted(const QString& text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -67,7 +62,7 @@ std::vector<ResultPiece> resultPieces(const Json& article, const ResultRights& r
     if (!code.isEmpty()) pieces.push_back({Kind::Code, QStringLiteral("Code: ") + code});
     const Json* variants = presentAt(article, "variantBarcodes");
     const qint64 variantCount = variants && (variants->is_array() || variants->is_object()) ? qint64(variants->size()) : 0;
-    if (variantCount > 0) pieces.push_back({Kind::VariantCodes, plural(variantCount, QStringLiteral(" variant code"))});
+    if (variantCount > 0) pieces.push_back({Kind::VariantCodes, counted(variantCount, QStringLiteral("variant code"))});
     if (rights.showRates) {
         const qint64 price = qint64(figureAt(article, "pricePaise").value_or(0));
         pieces.push_back({Kind::Rate, money(price) + QLatin1Char('/') + textAt(article, "unit")});
@@ -105,7 +100,7 @@ QString zeroStockBannerText(const std::vector<OrderLineDraft>& lines)
         codes << code;
     }
     if (flagged == 0) return {};
-    QString text = QStringLiteral("0 Stock Flagged: ") + plural(flagged, QStringLiteral(" line"))
+    QString text = QStringLiteral("0 Stock Flagged: ") + counted(flagged, QStringLiteral("line"))
                    + (flagged == 1 ? QStringLiteral(" has") : QStringLiteral(" have")) + QStringLiteral(" 0 stock (")
                    + codes.mid(0, kBannerCodes).join(QStringLiteral(", "));
     if (flagged > kBannerCodes) text += QStringLiteral(", ...");
@@ -121,8 +116,7 @@ bool resultsPanelShown(const OrderComposerState& state)
 QString resultsCountText(const OrderComposerState& state)
 {
     return QStringLiteral("Showing ") + QString::number(state.searchResults.size()) + QStringLiteral(" of ")
-           + QString::number(state.searchTotal) + QStringLiteral(" match")
-           + (state.searchTotal == 1 ? QString() : QStringLiteral("es")) + QStringLiteral(" for ")
+           + counted(state.searchTotal, QStringLiteral("match"), QStringLiteral("matches")) + QStringLiteral(" for ")
            + quoted(state.searchCtrl.trimmed());
 }
 

@@ -64,8 +64,9 @@ OrderLineCardModel lineCardModel(const OrderComposerState& state, std::size_t in
     m.packMode = line.entryMode == QLatin1String("pack");
     const QString unit = line.unit.isEmpty() ? QStringLiteral("piece") : line.unit;
     const QString quantity = formatQty(line.effectiveQuantity());
-    m.stepperTop = m.packMode ? QString::number(line.boxes) + QStringLiteral(" box") : quantity;
-    m.stepperBottom = m.packMode ? quantity + QLatin1Char(' ') + unit : unit;
+    m.stepperTop = m.packMode ? counted(line.boxes, QStringLiteral("box"), QStringLiteral("boxes")) : quantity;
+    m.stepperBottom = m.packMode ? quantity + QLatin1Char(' ') + unitWord(line.effectiveQuantity(), unit)
+                                 : unitWord(line.effectiveQuantity(), unit);
 
     m.showTotal = rates;
     if (rates) {

@@ -185,7 +185,7 @@ void RecordPickerState::nextPage()
 
 QString RecordPickerState::pagingText() const
 {
-    return QStringLiteral("Page %1 · %2 results").arg(m_page + 1).arg(m_total);
+    return QStringLiteral("Page %1 · %2").arg(m_page + 1).arg(counted(m_total, QStringLiteral("result")));
 }
 
 bool RecordPickerState::isHeld(const Json& record) const
@@ -240,7 +240,7 @@ std::vector<Json> RecordPickerState::pickedRecords() const
 
 QString RecordPickerState::addLabel() const
 {
-    return QStringLiteral("Add %1 selected articles").arg(pickedCount());
+    return QStringLiteral("Add ") + counted(pickedCount(), QStringLiteral("selected article"));
 }
 
 bool RecordPickerState::isOwner() const
@@ -320,7 +320,7 @@ std::optional<RecordStockTag> RecordPickerState::stockTag(const Json& article) c
     const std::optional<double> free = numberAt(article, "netAvailableQty");
     const bool reserved = showReserved() && free;
     QString text = QStringLiteral("Stock: ") + formatQty(*stock);
-    if (const QString unit = trimmedTextAt(article, "unit"); !unit.isEmpty()) text += QLatin1Char(' ') + unit;
+    if (const QString unit = trimmedTextAt(article, "unit"); !unit.isEmpty()) text += QLatin1Char(' ') + unitWord(*stock, unit);
     if (reserved && *free != *stock) text += QStringLiteral(" · Free: ") + formatQty(*free);
     return RecordStockTag{text, reserved && *free <= 0 ? RecordStockTag::Tone::Short : RecordStockTag::Tone::Free};
 }

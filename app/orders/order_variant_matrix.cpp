@@ -1,5 +1,6 @@
 #include "orders/order_variant_matrix.h"
 
+#include "api/values.h"
 #include "catalogue/catalogue_marks.h"
 #include "kit/kit_layouts.h"
 #include "kit/kit_buttons.h"
@@ -329,7 +330,8 @@ void OrderVariantMatrixDialog::refreshCell(const QString& size, const QString& c
     }
     if (auto* shown = holder->findChild<QLabel*>(QStringLiteral("matrix-count-") + key)) {
         shown->setText(count ? formatQty(*count) : QString());
-        shown->setToolTip(count ? formatQty(*count) + (m_state.packPair(size, color) ? QStringLiteral(" boxes")
+        shown->setToolTip(count ? formatQty(*count) + (m_state.packPair(size, color)
+                                                    ? QLatin1Char(' ') + countWord(*count, QStringLiteral("box"), QStringLiteral("boxes"))
                                                                                     : QStringLiteral(" qty"))
                                 : QString());
         shown->setVisible(count.has_value());

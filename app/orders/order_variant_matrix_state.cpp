@@ -1,6 +1,7 @@
 #include "orders/order_variant_matrix_state.h"
 
 #include "api/order_quantity.h"
+#include "api/values.h"
 #include "orders/record_values.h"
 #include "orders/scanned_variant.h"
 #include "api/size_colour.h"
@@ -64,11 +65,6 @@ bool joinLine(OrderLineDraft& first, const OrderLineDraft& later)
     }
     first.quantity = roundQty3(double(first.boxes) * first.piecesPerBox);
     return true;
-}
-
-QString plural(int count, const char* one, const char* many)
-{
-    return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(count == 1 ? one : many);
 }
 
 }  // namespace
@@ -286,7 +282,7 @@ QString OrderVariantMatrixDialogState::selectAllLabel() const
 
 QString OrderVariantMatrixDialogState::selectedText() const
 {
-    return plural(selectedPairs(), "pair", "pairs") + QStringLiteral(" selected");
+    return counted(selectedPairs(), QStringLiteral("pair")) + QStringLiteral(" selected");
 }
 
 std::vector<OrderLineDraft> OrderVariantMatrixDialogState::linesWithoutCell() const
@@ -309,7 +305,7 @@ std::optional<QString> OrderVariantMatrixDialogState::outsideGridText() const
 {
     const int count = int(linesWithoutCell().size());
     if (count == 0) return std::nullopt;
-    return plural(count, "line", "lines") + QStringLiteral(" outside the grid ") +
+    return counted(count, QStringLiteral("line")) + QStringLiteral(" outside the grid ") +
            QString::fromUtf8(count == 1 ? "stays as it is." : "stay as they are.");
 }
 
@@ -341,7 +337,7 @@ std::optional<QString> OrderVariantMatrixDialogState::roomText() const
     return QStringLiteral("An order form holds at most %1 lines, %2 of them for this article: untick %3 to apply.")
         .arg(kMaxOrderLines)
         .arg(std::max(0, m_args.lineRoom))
-        .arg(plural(over, "pair", "pairs"));
+        .arg(counted(over, QStringLiteral("pair")));
 }
 
 QString OrderVariantMatrixDialogState::title() const

@@ -8,11 +8,6 @@
 
 namespace {
 
-QString plural(qsizetype n, const char* word)
-{
-    return QString::number(n) + QLatin1Char(' ') + QLatin1String(word) + (n == 1 ? QString() : QStringLiteral("s"));
-}
-
 QString joined(const QStringList& parts)
 {
     QStringList present;
@@ -115,7 +110,8 @@ VariantPickerView variantPickerView(const OrderVariantPickerDialogState& state)
     }
 
     view.quickHeading = pack ? QStringLiteral("QUICK SIZE GRID (BOXES / SETS PER SIZE)") : QStringLiteral("QUICK SIZE GRID (QTY PER SIZE)");
-    view.quantityLabel = pack ? QStringLiteral("Boxes per variant (") + perBox + QLatin1Char(' ') + unit + QStringLiteral("/box)")
+    view.quantityLabel = pack ? QStringLiteral("Boxes per variant (") + perBox + QLatin1Char(' ') + unitWord(state.piecesPerBox(), unit)
+                                    + QStringLiteral("/box)")
                               : QStringLiteral("Quantity per variant (") + unit + QLatin1Char(')');
 
     const QString free = formatQty(rules.free.value_or(0));
@@ -135,8 +131,9 @@ VariantPickerView variantPickerView(const OrderVariantPickerDialogState& state)
 
     const qsizetype n = qsizetype(view.lines.size());
     view.summary = n == 0 ? QStringLiteral("Tap a size box or + to set quantities.")
-                          : plural(n, "variant") + QStringLiteral(" · Total ") + total + QLatin1Char(' ') + unit;
-    view.addText = n == 0 ? QStringLiteral("Add to order") : QStringLiteral("Add ") + plural(n, "line");
+                          : counted(n, QStringLiteral("variant")) + QStringLiteral(" · Total ") + total + QLatin1Char(' ')
+                                + unitWord(rules.total, unit);
+    view.addText = n == 0 ? QStringLiteral("Add to order") : QStringLiteral("Add ") + counted(n, QStringLiteral("line"));
     view.addEnabled = n > 0 && !rules.addBlocked;
     return view;
 }

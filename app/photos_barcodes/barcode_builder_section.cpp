@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 #include "api/sales_api.h"
+#include "api/values.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_nav_icons.h"
@@ -63,7 +64,7 @@ QIcon codeMark(const QColor& color)
 
 QString previewHeading(std::size_t count)
 {
-    return QStringLiteral("Preview (%1 scannable barcode%2)").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
+    return QStringLiteral("Preview (") + counted(qint64(count), QStringLiteral("scannable barcode")) + QLatin1Char(')');
 }
 
 }  // namespace

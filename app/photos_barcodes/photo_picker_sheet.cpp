@@ -1,5 +1,6 @@
 #include "photos_barcodes/photo_picker_sheet.h"
 
+#include "api/values.h"
 #include "photos_barcodes/item_photo_thumb.h"
 #include "photos_barcodes/item_photos.h"
 #include "api/record_reader.h"
@@ -253,7 +254,9 @@ void MultiPhotoPickerSheet::firstPhotoOnly()
 void MultiPhotoPickerSheet::refresh()
 {
     const int count = int(ticked().size());
-    subtitleLabel()->setText(QStringLiteral("%1 of %2 photos selected").arg(count).arg(m_photoIds.size()));
+    subtitleLabel()->setText(QStringLiteral("%1 of %2 selected")
+                                 .arg(count)
+                                 .arg(counted(m_photoIds.size(), QStringLiteral("photo"))));
     for (auto it = m_tiles.cbegin(); it != m_tiles.cend(); ++it)
         static_cast<PhotoPickTile*>(it.value())->setTicked(m_ticked.contains(it.key()));
     m_empty->setVisible(count == 0);

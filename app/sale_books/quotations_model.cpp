@@ -51,7 +51,7 @@ QuoteListEntry quoteListEntry(const Json& quote, bool first)
     QuoteListEntry entry;
     entry.company = textAt(quote, "company");
     entry.validity = textAt(quote, "number") + QStringLiteral(" · Valid until ") + textAt(quote, "validUntil");
-    entry.draftLine = QStringLiteral("Draft · ") + QString::number(quoteLines(quote).size()) + QStringLiteral(" article lines");
+    entry.draftLine = QStringLiteral("Draft · ") + counted(quoteLines(quote).size(), QStringLiteral("article line"));
     if (const auto total = shownAmount(quote, "totalPaise")) entry.total = money(*total);
     entry.anchor = first ? QStringLiteral("quote-list") : QStringLiteral("quote-") + textAt(quote, "id");
     return entry;

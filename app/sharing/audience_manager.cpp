@@ -135,7 +135,8 @@ QCoro::Task<void> AudienceManagerState::remove(Json entry)
         const auto reassigned = answer.find("reassigned");
         const QString moved = reassigned == answer.end() || reassigned->is_null() ? QStringLiteral("0")
                                                                                   : qs(jsonText(*reassigned));
-        m_message = QStringLiteral("Audience deleted. ") + moved + QStringLiteral(" articles moved to ") +
+        m_message = QStringLiteral("Audience deleted. ") + moved + QLatin1Char(' ')
+                    + countWord(moved.toDouble(), QStringLiteral("article")) + QStringLiteral(" moved to ") +
                     labelOf(*replacement) + QStringLiteral(".");
     } catch (const std::exception& error) {
         if (!self || m_disposed) co_return;
@@ -322,7 +323,9 @@ void AudienceManager::drawRows()
         title->setObjectName(QStringLiteral("audience-name"));
         title->setFont(nabruFont(kBodySize, 600));
         texts->addWidget(title);
-        auto* count = plainText(caption(textAt(entry, "count") + QStringLiteral(" articles"), row));
+        auto* count = plainText(caption(textAt(entry, "count") + QLatin1Char(' ')
+                                            + countWord(textAt(entry, "count").toDouble(), QStringLiteral("article")),
+                                        row));
         count->setObjectName(QStringLiteral("audience-count"));
         texts->addWidget(count);
         line->addLayout(texts, 1);
@@ -364,7 +367,10 @@ AudienceDeleteDialog::AudienceDeleteDialog(const Json& entry, const Json& labels
     }
 
     QVBoxLayout* column = bareColumn(body());
-    m_question = plainText(bodyText(textAt(entry, "count") + QStringLiteral(" articles use this audience. Choose their "
+    m_question = plainText(bodyText(textAt(entry, "count") + QLatin1Char(' ')
+                                        + countWord(textAt(entry, "count").toDouble(), QStringLiteral("article uses"),
+                                                    QStringLiteral("articles use"))
+                                        + QStringLiteral(" this audience. Choose their "
                                                                          "replacement audience. Articles, photos, "
                                                                          "prices and stock stay saved."),
                                 body()));

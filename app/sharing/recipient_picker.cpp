@@ -1,6 +1,7 @@
 #include "sharing/recipient_picker.h"
 
 #include "api/record_reader.h"
+#include "api/values.h"
 #include "customers/profile_value_chooser.h"
 #include "kit/kit_layouts.h"
 #include "kit/kit_buttons.h"
@@ -336,7 +337,7 @@ void CatalogueRecipientPicker::redraw()
     m_selectedOnly->setText(QStringLiteral("Selected (%1)").arg(chosenCount));
     m_selectedOnly->setChecked(state.selectedOnly());
     m_clearSelected->setEnabled(chosenCount > 0);
-    m_total->setText(QString::number(state.total()) + QStringLiteral(" matching customers"));
+    m_total->setText(counted(state.total(), QStringLiteral("matching customer")));
     m_total->setVisible(!state.selectedOnly());
     m_progress->setVisible(state.loading());
     m_errorRow->setVisible(state.error().has_value());

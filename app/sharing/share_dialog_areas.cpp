@@ -250,8 +250,8 @@ QWidget* shareSendingArea(ShareScreen screen, QWidget* parent)
     area->setObjectName(QStringLiteral("share-sending"));
     QVBoxLayout* down = column(area);
     const int attention = state.recipients ? int(state.recipients->errors.size()) : 0;
-    QLabel* queued = bodyText(QStringLiteral("%1 customer requests queued · %2 need attention")
-                                  .arg(state.deliveries.size())
+    QLabel* queued = bodyText(QStringLiteral("%1 queued · %2 need attention")
+                                  .arg(counted(state.deliveries.size(), QStringLiteral("customer request")))
                                   .arg(attention),
                               area);
     queued->setObjectName(QStringLiteral("share-queued"));

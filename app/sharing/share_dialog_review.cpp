@@ -321,8 +321,8 @@ QWidget* shareDetailsArea(ShareScreen screen, QWidget* parent)
     auto* area = new QWidget(parent);
     area->setObjectName(QStringLiteral("share-details"));
     QVBoxLayout* down = column(area);
-    QLabel* size = bodyText(QStringLiteral("%1 items in this batch · larger selections continue in the following batches")
-                                .arg(state.batches.current.size()),
+    QLabel* size = bodyText(QStringLiteral("%1 in this batch · larger selections continue in the following batches")
+                                .arg(counted(state.batches.current.size(), QStringLiteral("item"))),
                             area);
     size->setObjectName(QStringLiteral("share-batch-size"));
     down->addWidget(size);

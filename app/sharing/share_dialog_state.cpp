@@ -1,6 +1,7 @@
 #include "sharing/share_dialog_state.h"
 
 #include "api/sales_api.h"
+#include "api/values.h"
 #include "sharing/share_flow_helpers.h"
 
 #include <QTimer>
@@ -12,11 +13,6 @@ using namespace share_flow;
 namespace {
 int pollInterval = 3000;
 constexpr int kMaxPollTicks = 100;
-
-QString plural(int count, const char* word)
-{
-    return QString::number(count) + QLatin1Char(' ') + QLatin1String(word) + (count == 1 ? QString() : QStringLiteral("s"));
-}
 
 // "A", "A and B", "A, B and C".
 QString listed(const QStringList& names)
@@ -30,7 +26,7 @@ QString photosElsewhereText(int count, const std::vector<Json>& rows)
 {
     QStringList names;
     for (const Json& row : rows) names << catalogueRecipientChipText(row, 0, 0);
-    const QString more = QString::number(count) + (count == 1 ? QStringLiteral(" more photo") : QStringLiteral(" more photos"));
+    const QString more = counted(count, QStringLiteral("more photo"));
     if (names.isEmpty()) return QStringLiteral("%1 to confirm in the other customers' previews.").arg(more);
     const bool one = names.size() == 1;
     return QStringLiteral("%1 to confirm in the %2 for %3. Open %4 from the customers above.")
@@ -150,7 +146,8 @@ ShareControls CatalogueShareDialogState::controls() const
         if (rows > 1)
             c.approvalText = QStringLiteral("I approve these photos and details for all %1 selected customers and have permission to share them.").arg(rows);
         else if (mode == QLatin1String("manual"))
-            c.approvalText = QStringLiteral("I approve these photos and details for all %1 selected items for this customer and have permission to share them.").arg(batches.ids.size());
+            c.approvalText = QStringLiteral("I approve these photos and details for all %1 for this customer and have permission to share them.")
+                                .arg(counted(batches.ids.size(), QStringLiteral("selected item")));
         else
             c.approvalText = QStringLiteral("I approve these photos and details for this customer and have permission to share them.");
     }
@@ -165,7 +162,7 @@ ShareControls CatalogueShareDialogState::controls() const
     switch (stage()) {
     case ShareStage::ChoosingCustomers: {
         const int chosenCount = int(chosenCustomers.size());
-        c.primaryText = QStringLiteral("Next · ") + plural(chosenCount, "customer");
+        c.primaryText = QStringLiteral("Next · ") + counted(chosenCount, QStringLiteral("customer"));
         c.primaryEnabled = chosenCount >= 1;
         break;
     }
@@ -183,7 +180,8 @@ ShareControls CatalogueShareDialogState::controls() const
         else if (handedOverIds.isEmpty())
             c.primaryText = QStringLiteral("Copy cards and open WhatsApp");
         else
-            c.primaryText = QStringLiteral("I sent these %1 items · continue").arg(handedOverIds.size());
+            c.primaryText = handedOverIds.size() == 1 ? QStringLiteral("I sent this 1 item · continue")
+                                                  : QStringLiteral("I sent these %1 items · continue").arg(handedOverIds.size());
         c.primaryEnabled = true;
         break;
     case ShareStage::ChoosingDetails:
@@ -196,7 +194,7 @@ ShareControls CatalogueShareDialogState::controls() const
         else if (mode == QLatin1String("files"))
             c.primaryText = QStringLiteral("Approve and prepare files");
         else if (recipients && recipients->rows.size() > 1)
-            c.primaryText = QStringLiteral("Approve and send to ") + plural(int(previews.size()), "customer");
+            c.primaryText = QStringLiteral("Approve and send to ") + counted(previews.size(), QStringLiteral("customer"));
         else
             c.primaryText = QStringLiteral("Approve and send on WhatsApp");
         c.primaryEnabled = reviewReady();
@@ -388,8 +386,8 @@ QString CatalogueShareDialogState::finishedText() const
             customers.insert(rowCustomerId(row));
             if (company.isEmpty()) company = textAt(row, "company").trimmed();
         }
-    const QString who = customers.size() == 1 && !company.isEmpty() ? company : plural(int(customers.size()), "customer");
-    const QString items = plural(int(batches.done.size()), "item");
+    const QString who = customers.size() == 1 && !company.isEmpty() ? company : counted(customers.size(), QStringLiteral("customer"));
+    const QString items = counted(batches.done.size(), QStringLiteral("item"));
     if (mode == QLatin1String("files"))
         return QStringLiteral("Files prepared for %1, and you confirmed sharing them with %2. Nothing was sent from here, "
                               "so delivery is not tracked.")

@@ -2,6 +2,7 @@
 // delivery until every item has a final status.
 
 #include "api/api_exception.h"
+#include "api/values.h"
 #include "api/sales_api.h"
 #include "sharing/share_dialog_state.h"
 #include "sharing/share_flow_helpers.h"
@@ -123,7 +124,10 @@ void CatalogueShareDialogState::recordApiResults(const Json& record, const QStri
             if (recipients)
                 for (const Json& row : recipients->rows)
                     if (recipients->handled(rowIdOf(row), article)) ++handledRows;
-            batches.statuses.insert(article, QStringLiteral("%1/%2 customers confirmed/accepted").arg(handledRows).arg(rowCount));
+            batches.statuses.insert(article, QStringLiteral("%1/%2 %3 confirmed/accepted")
+                                                 .arg(handledRows)
+                                                 .arg(rowCount)
+                                                 .arg(countWord(rowCount, QStringLiteral("customer"))));
         }
     }
 }

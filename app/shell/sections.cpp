@@ -1,6 +1,7 @@
 #include "shell/sections.h"
 
 #include "api/snapshot_reader.h"
+#include "api/values.h"
 #include "api/workspace_state.h"
 #include "catalogue/catalogue_section.h"
 #include "customers/customer_profile.h"
@@ -200,8 +201,8 @@ QString customerHint(const WorkspaceState& state)
                            : 0.0;
     const auto shown = static_cast<double>(state.leads().size());
     if (total <= shown) return {};
-    return QStringLiteral("Recent %1 customers shown here. Open Customers to search and filter all %2 customers. "
+    return QStringLiteral("Recent %1 shown here. Open Customers to search and filter all %2 customers. "
                           "Summary totals include everyone.")
-        .arg(state.leads().size())
+        .arg(counted(state.leads().size(), QStringLiteral("customer")))
         .arg(qs(jsonText(summary["total"])));
 }
