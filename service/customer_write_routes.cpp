@@ -332,14 +332,18 @@ void addCustomerWriteRoutes(Router& router, ServiceContext& context)
                         throw HttpError(409, kStaleSelected);
                     changed.push_back(changedCustomer(customer, change));
                 }
+                // The saved customers as the user sees them: their new versions let a kept
+                // selection be edited again without reading every page once more.
+                Json saved = Json::array();
                 for (auto& customer : changed)
-                    (void)stored(db, user, customer, stampAfter(customer.value("updatedAt", "")));
+                    saved.push_back(answerOf(stored(db, user, customer, stampAfter(customer.value("updatedAt", ""))),
+                                             user, context.today()));
                 moveRevision(db, user.workspaceId);
                 std::string keys;
                 for (const auto& [k, v] : change.fields.items()) keys += (keys.empty() ? "" : ", ") + k;
                 recordAudit(db, user.workspaceId, &user, "crm.customers_bulk_edited",
                             std::to_string(changed.size()) + " customers · " + keys);
-                return Json{{"ok", true}, {"updated", changed.size()}};
+                return Json{{"ok", true}, {"updated", changed.size()}, {"leads", std::move(saved)}};
             });
         }));
     });

@@ -55,7 +55,16 @@ const std::vector<std::string> kSources{"WhatsApp", "WhatsApp", "Referral", "Exh
 const std::vector<std::string> kTypes{"retailer", "retailer", "wholesaler", "both", "unspecified"};
 const std::vector<std::string> kLanguages{"English", "Hindi", "Hinglish"};
 const std::vector<std::string> kTallyGroups{"Sundry Debtors", "Debtors - Gujarat", "Debtors - Maharashtra"};
-const std::vector<std::string> kLostReasons{"Price too high", "Chose another supplier", "Stopped this line"};
+const std::vector<std::string> kLostReasons{
+    "Price too high against their local mill's rate",
+    "Chose a supplier in their own city to save on freight",
+    "Needed the stock before Diwali; our dispatch date was too late",
+    "Wanted 60 days' credit; we offer 30",
+    "Minimum of ten boxes is too much for their shop",
+    "Designs did not suit their customers",
+    "Stopped keeping this line",
+    "Shop closed for renovation this season",
+    "No reply after the quotation and two follow-up calls"};
 // Who added them: the owner's workspace mostly, then the sales team; the last has left.
 const std::vector<std::string> kAddedBy{"", "", "", "", "user-staff", "user-staff", "user-trainee", "user-former"};
 

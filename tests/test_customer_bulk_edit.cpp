@@ -538,10 +538,12 @@ private slots:
         QVERIFY(!result->done);
         dialog->cancelButton()->click();
         QVERIFY(spinUntil([&] { return result->done; }, kPatienceMs));
-        QCOMPARE(result->value, std::optional<bool>(false));
+        QVERIFY(result->value.has_value() && !result->value->has_value());
         QCOMPARE(m_routes->countOf(QStringLiteral("/leads/bulk-edit")), 0);
 
-        // The opener's result after an apply.
+        // The opener's result after an apply: the customers as the answer lists them saved.
+        m_routes->answer(QStringLiteral("/leads/bulk-edit"), 200,
+                         "{\"updated\":3,\"leads\":[{\"id\":\"l-2\",\"updatedAt\":\"2026-12-09T10:00:00.000Z\"}]}");
         auto saved = track(openCustomerBulkEditDialog(m_window.get(), *m_api, threeWon(), false));
         QVERIFY(spinUntil([&] {
             dialog = m_window->findChild<CustomerBulkEditDialog*>();
@@ -550,7 +552,9 @@ private slots:
         dialog->tick(BulkRow::language)->click();
         dialog->applyButton()->click();
         QVERIFY(spinUntil([&] { return saved->done; }, kPatienceMs));
-        QCOMPARE(saved->value, std::optional<bool>(true));
+        QVERIFY(saved->value.has_value() && saved->value->has_value());
+        QCOMPARE(int((*saved->value)->size()), 1);
+        QCOMPARE(dumped((*saved->value)->front()), QStringLiteral("{\"id\":\"l-2\",\"updatedAt\":\"2026-12-09T10:00:00.000Z\"}"));
         QCOMPARE(dumped(lastBody().at("fields")), QStringLiteral("{\"language\":\"English\"}"));
     }
 

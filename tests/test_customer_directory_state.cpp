@@ -855,9 +855,10 @@ private slots:
         bool saved = false;
         CustomerDirectoryDialogs dialogs;
         dialogs.toast = [this](const QString& text) { m_toasts << text; };
-        dialogs.bulkEdit = [&passed, &saved](std::vector<Json> records) -> QCoro::Task<bool> {
+        dialogs.bulkEdit = [&passed, &saved](std::vector<Json> records) -> QCoro::Task<std::optional<std::vector<Json>>> {
             passed = std::move(records);
-            co_return saved;
+            if (!saved) co_return std::nullopt;
+            co_return std::vector<Json>{};
         };
         state->setDialogs(dialogs);
         openAndSettle(*state);

@@ -1,18 +1,27 @@
 // The customer directory and the bulk edit as the client runs them against the real stand-in:
 // every filter and sort the directory sends answers what it names, and a bulk edit goes out with
 // the freshest copies' versions, changes what was ticked, and a stale copy gets the conflict text
-// with nothing changed.
+// with nothing changed; on the screen, a selection over two pages can be edited again.
 #include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "customers/customer_bulk_edit_state.h"
+#include "customers/customer_bulk_editor.h"
 #include "customers/customer_directory_state.h"
+#include "customers/customer_directory_view.h"
 #include "customers/customer_profile.h"
 #include "customers/customer_sort.h"
+#include "kit/kit_clear_scroll.h"
+#include "kit/kit_forms.h"
 #include "support/await_task.h"
 #include "support/event_turns.h"
 #include "support/signed_in_demo.h"
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <functional>
@@ -178,7 +187,7 @@ private slots:
         int staffOffered = -1;
         QString sharedWith;
         state.setDialogs({nullptr, nullptr,
-                          [&](std::vector<Json> records) -> QCoro::Task<bool> {
+                          [&](std::vector<Json> records) -> QCoro::Task<std::optional<std::vector<Json>>> {
                               handed = records;
                               CustomerBulkEditDialogState edit(m_demo->api(), std::move(records), true);
                               co_await edit.loadOptions();
@@ -190,7 +199,8 @@ private slots:
                                   edit.toggle(BulkRow::sharedWithUserIds, true);
                                   edit.staffChosen = {sharedWith};
                               }
-                              co_return co_await edit.save();
+                              if (!co_await edit.save()) co_return std::nullopt;
+                              co_return edit.savedCustomers();
                           },
                           nullptr});
         state.open();
@@ -227,6 +237,70 @@ private slots:
             QCOMPARE(textAt(*fresh.value, "interest"), QStringLiteral("Bulk cotton kurtas"));
         }
         state.close();
+    }
+
+    // On the screen with its own dialog: a selection over two pages edited twice. The second
+    // apply holds the versions of the first for the ticked customer of the page no longer shown.
+    void aSelectionOverTwoPagesEditedTwice()
+    {
+        QWidget window;
+        window.resize(1400, 900);
+        auto* layout = new QVBoxLayout(&window);
+        CustomerDirectoryParameters parameters;
+        parameters.api = &m_demo->api();
+        parameters.selectable = true;
+        parameters.isOwner = true;
+        auto* view = new CustomerDirectoryView(parameters, &window);
+        layout->addWidget(view);
+        window.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->state().loading() && !view->state().items().empty(), kPatienceMs);
+        QVERIFY(view->state().total() > CustomerDirectoryViewState::kPageSize);
+
+        QStringList ticked;
+        const auto tickFirstRow = [&] {
+            auto* tick = view->list()->findChild<QCheckBox*>(QStringLiteral("customer-tick"));
+            QVERIFY(tick);
+            tick->click();
+            ticked << idOf(view->state().items().front());
+            QVERIFY(view->state().isSelected(ticked.back()));
+        };
+        tickFirstRow();
+        view->findChild<QPushButton*>(QStringLiteral("directory-next"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!view->state().loading() && view->state().page() == 1, kPatienceMs);
+        tickFirstRow();
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(view->state().selectedIds(), ticked);
+
+        const auto apply = [&](const std::function<void(CustomerBulkEditDialog&)>& fill) {
+            view->findChild<QPushButton*>(QStringLiteral("directory-bulk-edit"))->click();
+            QPointer<CustomerBulkEditDialog> dialog;
+            QTRY_VERIFY_WITH_TIMEOUT((dialog = window.findChild<CustomerBulkEditDialog*>()) && dialog->isVisible(),
+                                     kPatienceMs);
+            fill(*dialog);
+            const int loads = view->state().finishedLoads();
+            dialog->applyButton()->click();
+            QTRY_VERIFY2_WITH_TIMEOUT(!dialog || !dialog->isVisible(),
+                                      qPrintable(dialog ? dialog->errorLine()->text() : QString()), kPatienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(view->state().finishedLoads() > loads && !view->state().loading(), kPatienceMs);
+        };
+        apply([](CustomerBulkEditDialog& dialog) {
+            dialog.tick(BulkRow::city)->click();
+            dialog.cityField()->setText(QStringLiteral("Bhiwandi"));
+        });
+        if (QTest::currentTestFailed()) return;
+        apply([](CustomerBulkEditDialog& dialog) {
+            dialog.tick(BulkRow::interest)->click();
+            dialog.interestField()->setText(QStringLiteral("Cotton nighties by the dozen"));
+        });
+        if (QTest::currentTestFailed()) return;
+        for (const QString& id : ticked) {
+            const auto stored = settle(m_demo->api().call(QStringLiteral("/customer-directory/") + id));
+            QVERIFY(stored.ok());
+            QCOMPARE(textAt(*stored.value, "city"), QStringLiteral("Bhiwandi"));
+            QCOMPARE(textAt(*stored.value, "interest"), QStringLiteral("Cotton nighties by the dozen"));
+            QCOMPARE(textAt(view->state().selectedRecords().value(id), "updatedAt"), textAt(*stored.value, "updatedAt"));
+        }
+        QVERIFY(!view->state().error());
     }
 
     // A category made from the chooser exists in the options after; the same name in other

@@ -325,6 +325,14 @@ private slots:
         QVERIFY2(answer.status == 200, answer.body.constData());
         QCOMPARE(QString::fromStdString(lastAudit()), QStringLiteral("crm.customers_bulk_edited"));
         const auto one = read(a, owner()), two = read(b, owner());
+        // The answer lists the saved customers with their new versions, in the order sent.
+        QCOMPARE(answer.json.value("updated", Json()), Json(2));
+        const Json saved = answer.json.value("leads", Json());
+        QVERIFY(saved.is_array() && saved.size() == 2);
+        QCOMPARE(saved[0].value("id", Json()), Json(a));
+        QCOMPARE(saved[0].value("updatedAt", Json()), one["updatedAt"]);
+        QCOMPARE(saved[1].value("updatedAt", Json()), two["updatedAt"]);
+        QCOMPARE(saved[1].value("lostReason", Json()), Json("Price"));
         QCOMPARE(one["stage"], Json("Lost"));
         QCOMPARE(two["lostReason"], Json("Price"));
         QCOMPARE(one["notes"], Json("Old note\nCalled twice"));

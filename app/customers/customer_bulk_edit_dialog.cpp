@@ -6,13 +6,22 @@
 #include <QPointer>
 #include <QWidget>
 
-QCoro::Task<bool> openCustomerBulkEditDialog(QWidget* parent, SalesApi& api, std::vector<Json> customers, bool isOwner)
+#include <memory>
+
+QCoro::Task<std::optional<std::vector<Json>>> openCustomerBulkEditDialog(QWidget* parent, SalesApi& api,
+                                                                        std::vector<Json> customers, bool isOwner)
 {
-    if (!parent || customers.empty()) co_return false;
+    if (!parent || customers.empty()) co_return std::nullopt;
     const QPointer<CustomerBulkEditDialog> dialog =
         new CustomerBulkEditDialog(api, std::move(customers), isOwner, parent->window());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Taken before the dialog deletes itself on closing.
+    auto saved = std::make_shared<std::vector<Json>>();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, saved] {
+        if (dialog) *saved = dialog->state().savedCustomers();
+    });
     dialog->open();
     const int result = co_await dialogFinished(dialog);
-    co_return result == QDialog::Accepted;
+    if (result != QDialog::Accepted) co_return std::nullopt;
+    co_return std::move(*saved);
 }

@@ -23,6 +23,18 @@ Json textList(const QStringList& values)
     return list;
 }
 
+// What the apply's answer lists of the saved customers; an answer that lists none in a readable
+// form still reports a save.
+std::vector<Json> savedCopies(const Json& answer)
+{
+    if (!answer.is_object()) return {};
+    try {
+        return records(answer, "leads");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 }  // namespace
 
 const QStringList& bulkSources()
@@ -324,10 +336,12 @@ QCoro::Task<bool> CustomerBulkEditDialogState::save()
     m_error.reset();
     emit updated();
     std::optional<QString> failure;
+    std::vector<Json> saved;
     try {
         const QString path = QString::fromLatin1(kPath);
         const QString method = QStringLiteral("PUT");
-        co_await api->call(path, method, collected.body);
+        const Json answer = co_await api->call(path, method, collected.body);
+        saved = savedCopies(answer);
     } catch (const std::exception& error) {
         failure = failureText(error);
     }
@@ -338,6 +352,7 @@ QCoro::Task<bool> CustomerBulkEditDialogState::save()
     if (!self) co_return !failure;
     m_busy = false;
     m_error = failure;
+    m_saved = std::move(saved);
     emit updated();
     co_return !failure;
 }

@@ -108,6 +108,9 @@ public:
     // Validates and sends the change; true once the service took it. Raises the workspace-changed
     // event on success.
     QCoro::Task<bool> save();
+    // The customers as the last successful apply saved them (with their new versions), as far as
+    // the service's answer lists them.
+    [[nodiscard]] const std::vector<Json>& savedCustomers() const { return m_saved; }
 
 signals:
     void updated();
@@ -123,6 +126,7 @@ private:
     ProfileValues m_staff;
     bool m_busy = false;
     std::optional<QString> m_error;
+    std::vector<Json> m_saved;
     // The editable values as they started, to tell whether anything was entered since.
     [[nodiscard]] QStringList values() const;
     QStringList m_start;

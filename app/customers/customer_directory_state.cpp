@@ -606,8 +606,14 @@ QCoro::Task<void> CustomerDirectoryViewState::bulkEdit()
         if (const auto it = m_selectedRecords.constFind(id); it != m_selectedRecords.constEnd()) chosen.push_back(*it);
     if (m_closed || chosen.empty() || !m_dialogs.bulkEdit) co_return;
     const int count = int(chosen.size());
-    const bool saved = co_await m_dialogs.bulkEdit(std::move(chosen));
+    const auto saved = co_await m_dialogs.bulkEdit(std::move(chosen));
     if (!self || m_closed || !saved) co_return;
+    // Ticked customers on other pages are not reloaded below: without their new versions a second
+    // edit of the same selection would be refused as stale.
+    for (const Json& record : *saved) {
+        const QString id = idOf(record);
+        if (const auto it = m_selectedRecords.find(id); it != m_selectedRecords.end()) *it = record;
+    }
     if (m_dialogs.toast) m_dialogs.toast(QStringLiteral("Updated %1 customers.").arg(count));
     co_await announceChange();
     if (!self || m_closed) co_return;

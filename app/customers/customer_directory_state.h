@@ -55,8 +55,9 @@ struct CustomerDirectoryDialogs
         choose;
     // "Delete <n> customers?"; true for "Delete".
     std::function<QCoro::Task<bool>(int count)> confirmDelete;
-    // The bulk edit dialog over the records; true once it saved.
-    std::function<QCoro::Task<bool>(std::vector<Json> records)> bulkEdit;
+    // The bulk edit dialog over the records; once it saved, the saved copies its answer gave
+    // (perhaps none), else nothing.
+    std::function<QCoro::Task<std::optional<std::vector<Json>>>(std::vector<Json> records)> bulkEdit;
     std::function<void(const QString& text)> toast;
 };
 

@@ -331,8 +331,8 @@ CustomerDirectoryDialogs CustomerDirectoryView::dialogs()
         if (!self) co_return false;
         co_return co_await confirmCustomerDelete(self, count);
     };
-    dialogs.bulkEdit = [self](std::vector<Json> records) -> QCoro::Task<bool> {
-        if (!self || !self->m_state->parameters().api) co_return false;
+    dialogs.bulkEdit = [self](std::vector<Json> records) -> QCoro::Task<std::optional<std::vector<Json>>> {
+        if (!self || !self->m_state->parameters().api) co_return std::nullopt;
         SalesApi& api = *self->m_state->parameters().api;
         const bool owner = self->m_state->parameters().isOwner;
         co_return co_await openCustomerBulkEditDialog(self, api, std::move(records), owner);

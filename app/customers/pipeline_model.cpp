@@ -73,12 +73,19 @@ WinRate winRate(const Json& snapshot)
     return rate;
 }
 
-LostDeals lostDeals(const Json& snapshot)
+LostDeals lostDeals(const Json& snapshot, const std::vector<Json>* customers)
 {
     LostDeals result;
     if (closedCount(snapshot, "Lost") == 0) result.caption = QStringLiteral("No lost opportunities recorded.");
-    for (const Json& lead : leadsInStage(snapshot, QStringLiteral("Lost")))
+    const auto take = [&result](const Json& lead) {
         result.deals.push_back({qs(stringAt(lead, "company")), qs(stringAt(lead, "lostReason"))});
+    };
+    if (!customers) {
+        for (const Json& lead : leadsInStage(snapshot, QStringLiteral("Lost"))) take(lead);
+        return result;
+    }
+    for (const Json& lead : *customers)
+        if (lead.is_object() && stringAt(lead, "stage") == "Lost") take(lead);
     return result;
 }
 
