@@ -10,13 +10,10 @@
 #include "kit/kit_section_dialogs.h"
 #include "customers/pipeline_page.h"
 #include "shell/section_header.h"
-#include "support/event_turns.h"
-#include "support/signed_in_demo.h"
 #include "test_overview_fixture.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QSet>
 #include <QtTest>
 
 using namespace fixture;
@@ -176,60 +173,6 @@ private slots:
         auto* rate = insights->findChild<Panel*>("win-rate");
         auto* lost = insights->findChild<Panel*>("lost-deals");
         QCOMPARE(rate->y(), lost->y());
-    }
-
-    // The snapshot leaves closed customers out when it is cut to the most urgent: the lost
-    // deals come from the directory's stage "Lost", as stored with their reasons.
-    void lostDealsComeFromTheDirectory()
-    {
-        Scripted ws;
-        ws.answerJson(QStringLiteral("/customer-directory"),
-                      j("{'items':[{'id':'x1','company':'Kanpur Kurta House','stage':'Lost','lostReason':'Wanted 60 days credit'},"
-                        "{'id':'x2','company':'Patna Prints','stage':'Lost','lostReason':'Designs did not suit'}],'total':2}"));
-        auto* insights = new InsightsPage(ws.context(SectionId{7}));
-        auto window = pageWindow(insights, 1400);
-        QTRY_COMPARE_WITH_TIMEOUT(labelTexts(insights, "lost-company"), QStringList({"Kanpur Kurta House", "Patna Prints"}),
-                                  kPatienceMs);
-        QCOMPARE(labelTexts(insights, "lost-reason"), QStringList({"Wanted 60 days credit", "Designs did not suit"}));
-        QVERIFY(labelTexts(insights, "no-lost-deals").isEmpty());
-    }
-
-    void noLostDealsSaySo()
-    {
-        Scripted ws(emptySnapshot());
-        ws.answerJson(QStringLiteral("/customer-directory"), j("{'items':[],'total':0}"));
-        auto* insights = new InsightsPage(ws.context(SectionId{7}));
-        auto window = pageWindow(insights, 900);
-        QTRY_VERIFY_WITH_TIMEOUT(ws.requestsTo(QStringLiteral("/customer-directory")) == 1, kPatienceMs);
-        QTRY_COMPARE_WITH_TIMEOUT(labelTexts(insights, "no-lost-deals"), QStringList{"No lost opportunities recorded."},
-                                  kPatienceMs);
-        QVERIFY(labelTexts(insights, "lost-company").isEmpty());
-    }
-
-    // Against the demo, whose snapshot holds none of its lost customers: every one is listed with
-    // the reason it was lost.
-    void lostDealsOfTheDemo()
-    {
-        SignedInDemo demo;
-        QVERIFY2(demo.signIn(true), qPrintable(demo.failure()));
-        const auto data = settle(demo.api().bootstrap(true), kPatienceMs);
-        QVERIFY2(data.ok(), qPrintable(data.message()));
-        const Json& lost = (*data.value)["customerSummary"]["stages"]["Lost"];
-        QVERIFY(lost.is_object() && lost.value("count", 0) > 0);
-        const int count = lost.value("count", 0);
-        WorkspaceState state(demo.api(), *data.value, WorkspaceState::Hooks{});
-        for (const int width : {1400, 900}) {
-            auto* insights = new InsightsPage(sectionContextFor(state, SectionId{7}));
-            auto window = pageWindow(pageWithHeader(state, 7, insights), width);
-            QTRY_COMPARE_WITH_TIMEOUT(int(labelTexts(insights, "lost-company").size()), count, kPatienceMs);
-            const QStringList reasons = labelTexts(insights, "lost-reason");
-            QCOMPARE(int(reasons.size()), count);
-            QVERIFY2(!reasons.contains(QString()), qPrintable(reasons.join(QStringLiteral(" | "))));
-            QVERIFY(QSet<QString>(reasons.begin(), reasons.end()).size() >= 4);
-            QVERIFY(labelTexts(insights, "no-lost-deals").isEmpty());
-            shot(window.get(), QStringLiteral("insights-demo-%1").arg(width));
-        }
-        state.end();
     }
 
     void insightsShots()

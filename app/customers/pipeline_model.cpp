@@ -73,19 +73,12 @@ WinRate winRate(const Json& snapshot)
     return rate;
 }
 
-LostDeals lostDeals(const Json& snapshot, const std::vector<Json>* customers)
+LostDeals lostDeals(const Json& snapshot)
 {
     LostDeals result;
     if (closedCount(snapshot, "Lost") == 0) result.caption = QStringLiteral("No lost opportunities recorded.");
-    const auto take = [&result](const Json& lead) {
+    for (const Json& lead : leadsInStage(snapshot, QStringLiteral("Lost")))
         result.deals.push_back({qs(stringAt(lead, "company")), qs(stringAt(lead, "lostReason"))});
-    };
-    if (!customers) {
-        for (const Json& lead : leadsInStage(snapshot, QStringLiteral("Lost"))) take(lead);
-        return result;
-    }
-    for (const Json& lead : *customers)
-        if (lead.is_object() && stringAt(lead, "stage") == "Lost") take(lead);
     return result;
 }
 

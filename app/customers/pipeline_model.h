@@ -54,9 +54,7 @@ struct LostDeals
     std::vector<LostDeal> deals;
 };
 
-// The caption follows the snapshot's lost count; the deals are the snapshot's lost customers, or
-// the lost ones of `customers` when given (the snapshot may leave closed customers out).
-[[nodiscard]] LostDeals lostDeals(const Json& snapshot, const std::vector<Json>* customers = nullptr);
+[[nodiscard]] LostDeals lostDeals(const Json& snapshot);
 
 struct ConversationEntry
 {

@@ -6,7 +6,6 @@
 #include "kit/kit_text.h"
 #include "kit/kit_marks.h"
 #include "shell/overview_page.h"
-#include "customers/lost_customers.h"
 #include "customers/pipeline_model.h"
 #include "kit/theme.h"
 #include "kit/kit_page.h"
@@ -14,7 +13,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,29 +22,9 @@ constexpr int kSectionGap = Space::xxl;
 }  // namespace
 
 InsightsPage::InsightsPage(const SectionContext& context, QWidget* parent)
-    : QWidget(parent), m_context(context), m_column(snapshotColumn(this, context, QStringLiteral("insights"), [this] {
-          rebuild();
-          loadLostCustomers();
-      }))
+    : QWidget(parent), m_context(context),
+      m_column(snapshotColumn(this, context, QStringLiteral("insights"), [this] { rebuild(); }))
 {
-    rebuild();
-    loadLostCustomers();
-}
-
-QCoro::Task<void> InsightsPage::loadLostCustomers()
-{
-    if (!m_context.alive()) co_return;
-    const QPointer<InsightsPage> self(this);
-    const quint64 load = ++m_lostLoad;
-    std::optional<std::vector<Json>> lost;
-    try {
-        lost = co_await ::loadLostCustomers(m_context.api());
-    } catch (const std::exception&) {
-        // The snapshot's lost customers stay shown.
-        lost.reset();
-    }
-    if (!self || load != m_lostLoad || !lost || !m_context.alive()) co_return;
-    m_lostCustomers = std::move(lost);
     rebuild();
 }
 
@@ -88,7 +66,7 @@ QWidget* InsightsPage::winRatePanel()
 
 QWidget* InsightsPage::lostDealsPanel()
 {
-    const LostDeals lost = lostDeals(m_context.snapshot(), m_lostCustomers ? &*m_lostCustomers : nullptr);
+    const LostDeals lost = lostDeals(m_context.snapshot());
     auto* panel = new Panel(nullptr, {}, this);
     panel->setObjectName(QStringLiteral("lost-deals"));
     panel->content()->addWidget(titleText(QStringLiteral("Reasons behind lost deals"), {.size = TextSize::heading}, panel));
@@ -100,13 +78,11 @@ QWidget* InsightsPage::lostDealsPanel()
     }
     for (const LostDeal& deal : lost.deals) {
         panel->content()->addSpacing(Space::m);
-        auto* company = plainText(wrapped(new QLabel(deal.company, panel)));
+        auto* company = wrapped(new QLabel(deal.company, panel));
         company->setObjectName(QStringLiteral("lost-company"));
         styleLabel(company, tone(Palette::text), nabruFont(TextSize::body, 600), 1.4);
         panel->content()->addWidget(company);
-        auto* reason = plainText(wrapped(caption(deal.reason, panel)));
-        reason->setObjectName(QStringLiteral("lost-reason"));
-        panel->content()->addWidget(reason);
+        panel->content()->addWidget(wrapped(caption(deal.reason, panel)));
     }
     panel->content()->addStretch(1);
     return panel;

@@ -1,13 +1,8 @@
 #pragma once
 
-#include "api/json.h"
 #include "kit/section_registry.h"
 
 #include <QWidget>
-#include <QCoro/QCoroTask>
-
-#include <optional>
-#include <vector>
 
 class QVBoxLayout;
 
@@ -24,15 +19,10 @@ public:
     void rebuild();
 
 private:
-    // The lost customers as the directory holds them; until they arrive, or when they cannot be
-    // read, the snapshot's own are shown.
-    QCoro::Task<void> loadLostCustomers();
     [[nodiscard]] QWidget* winRatePanel();
     [[nodiscard]] QWidget* lostDealsPanel();
     [[nodiscard]] QWidget* conversationsPanel();
 
     SectionContext m_context;
     QVBoxLayout* m_column;
-    std::optional<std::vector<Json>> m_lostCustomers;
-    quint64 m_lostLoad = 0;
 };
