@@ -5,6 +5,7 @@
 #include "catalogue_store.h"
 #include "customer_directory.h"
 #include "customer_view.h"
+#include "customer_visibility.h"
 #include "documents.h"
 #include "order_book.h"
 #include "parallel_for.h"
@@ -27,21 +28,43 @@ namespace {
 
 constexpr auto kFiltersKey = "filters";
 constexpr std::size_t kSnapshotLeads = 200;
+// Of those, room kept for the latest won and for the latest lost customers, each.
+constexpr std::size_t kSnapshotClosedLeads = 40;
 constexpr std::size_t kSnapshotActivities = 40;
 
 std::string dumped(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// `customers`: those the viewer may see.
+// `customers`: those the viewer may see. The open ones most urgent first, so a cut keeps what the
+// Overview needs; then the latest won and the latest lost ones, which urgency alone would never
+// keep, for the pipeline's Won and Lost columns and the reasons behind lost deals.
 Json leads(const std::vector<Json>& customers, const std::string& today, const CustomerViewer& viewer)
 {
-    std::vector<Json> views;
-    for (const auto& customer : customers) views.push_back(shownCustomer(customerView(customer, today), viewer));
-    // Most urgent first, so a cut keeps what the Overview needs.
-    std::stable_sort(views.begin(), views.end(), [](const Json& a, const Json& b) {
+    std::vector<Json> open, won, lost;
+    for (const auto& customer : customers) {
+        Json view = shownCustomer(customerView(customer, today), viewer);
+        const std::string stage = customerText(view, "stage");
+        (stage == "Won" ? won : stage == "Lost" ? lost : open).push_back(std::move(view));
+    }
+    std::stable_sort(open.begin(), open.end(), [](const Json& a, const Json& b) {
         return a["priority"].value("score", 0) > b["priority"].value("score", 0);
     });
-    if (views.size() > kSnapshotLeads) views.resize(kSnapshotLeads);
-    return Json(views);
+    const auto latestFirst = [](const Json& a, const Json& b) {
+        return customerText(a, "updatedAt") > customerText(b, "updatedAt");
+    };
+    std::stable_sort(won.begin(), won.end(), latestFirst);
+    std::stable_sort(lost.begin(), lost.end(), latestFirst);
+    // Closed ones keep their share; open ones that do not fill theirs leave the rest to closed ones.
+    const std::size_t openKept = std::min(open.size(), kSnapshotLeads - 2 * kSnapshotClosedLeads);
+    std::size_t room = kSnapshotLeads - openKept;
+    const std::size_t lostKept = std::min(lost.size(), std::max(room / 2, room - std::min(won.size(), room / 2)));
+    room -= lostKept;
+    const std::size_t wonKept = std::min(won.size(), room);
+    room -= wonKept;
+    open.resize(std::min(open.size(), openKept + room));
+    Json views = Json(std::move(open));
+    for (std::size_t i = 0; i < wonKept; ++i) views.push_back(std::move(won[i]));
+    for (std::size_t i = 0; i < lostKept; ++i) views.push_back(std::move(lost[i]));
+    return views;
 }
 
 // The latest `limit` notes of the customers `keep` takes, by their customer id.

@@ -10,10 +10,13 @@
 #include "kit/kit_section_dialogs.h"
 #include "customers/pipeline_page.h"
 #include "shell/section_header.h"
+#include "support/event_turns.h"
+#include "support/signed_in_demo.h"
 #include "test_overview_fixture.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QtTest>
 
 using namespace fixture;
@@ -173,6 +176,32 @@ private slots:
         auto* rate = insights->findChild<Panel*>("win-rate");
         auto* lost = insights->findChild<Panel*>("lost-deals");
         QCOMPARE(rate->y(), lost->y());
+    }
+
+    // Against the demo: the snapshot keeps the latest closed customers beside the most urgent
+    // open ones, so every lost deal is listed with the reason it was lost.
+    void lostDealsOfTheDemo()
+    {
+        SignedInDemo demo;
+        QVERIFY2(demo.signIn(true), qPrintable(demo.failure()));
+        const auto data = settle(demo.api().bootstrap(true), kPatienceMs);
+        QVERIFY2(data.ok(), qPrintable(data.message()));
+        const Json& lost = (*data.value)["customerSummary"]["stages"]["Lost"];
+        QVERIFY(lost.is_object() && lost.value("count", 0) > 0);
+        const int count = lost.value("count", 0);
+        WorkspaceState state(demo.api(), *data.value, WorkspaceState::Hooks{});
+        for (const int width : {1400, 900}) {
+            auto* insights = new InsightsPage(sectionContextFor(state, SectionId{7}));
+            auto window = pageWindow(pageWithHeader(state, 7, insights), width);
+            QCOMPARE(int(labelTexts(insights, "lost-company").size()), count);
+            const QStringList reasons = labelTexts(insights, "lost-reason");
+            QCOMPARE(int(reasons.size()), count);
+            QVERIFY2(!reasons.contains(QString()), qPrintable(reasons.join(QStringLiteral(" | "))));
+            QVERIFY(QSet<QString>(reasons.begin(), reasons.end()).size() >= 4);
+            QVERIFY(labelTexts(insights, "no-lost-deals").isEmpty());
+            shot(window.get(), QStringLiteral("insights-demo-%1").arg(width));
+        }
+        state.end();
     }
 
     void insightsShots()

@@ -78,11 +78,13 @@ QWidget* InsightsPage::lostDealsPanel()
     }
     for (const LostDeal& deal : lost.deals) {
         panel->content()->addSpacing(Space::m);
-        auto* company = wrapped(new QLabel(deal.company, panel));
+        auto* company = plainText(wrapped(new QLabel(deal.company, panel)));
         company->setObjectName(QStringLiteral("lost-company"));
         styleLabel(company, tone(Palette::text), nabruFont(TextSize::body, 600), 1.4);
         panel->content()->addWidget(company);
-        panel->content()->addWidget(wrapped(caption(deal.reason, panel)));
+        auto* reason = plainText(wrapped(caption(deal.reason, panel)));
+        reason->setObjectName(QStringLiteral("lost-reason"));
+        panel->content()->addWidget(reason);
     }
     panel->content()->addStretch(1);
     return panel;
