@@ -5,16 +5,19 @@
 #include "catalogue/bulk_edit_dialog.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_marks.h"
-#include "kit/kit_wrap_row.h"
+#include "kit/kit_item_layout.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_text.h"
 #include "kit/theme.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -24,6 +27,125 @@ constexpr int kAcross = 12;
 constexpr int kDown = 8;
 constexpr int kClassifyWidth = 170;
 constexpr qsizetype kOrderFormArticles = 200;
+// Counts of up to three digits fit the room the bar keeps for them.
+constexpr auto kWidestCount = "000";
+
+QString countText(const char* pattern, qsizetype n)
+{
+    return QString::fromUtf8(pattern).arg(n);
+}
+
+QString widestText(const char* pattern)
+{
+    QString text = QString::fromUtf8(pattern);
+    while (text.contains(u'%')) text = text.arg(QLatin1String(kWidestCount));
+    return text;
+}
+
+QString shownText(const QWidget* widget)
+{
+    if (const auto* button = qobject_cast<const QPushButton*>(widget)) return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    return {};
+}
+
+// A wrapping row, `kAcross` apart and `kDown` between lines, each control centred on its line,
+// whose line breaks are chosen for every count at its widest and the selection count shown:
+// ticking an article then never moves a control to another line nor changes the bar's height, so
+// what stands below the bar stays under the pointer.
+class SteadyRow : public ItemListLayout
+{
+public:
+    using ItemListLayout::ItemListLayout;
+
+    // Room for `widget` as if it showed `widest`; a hidden one keeps that room in its line.
+    void keepRoomFor(QWidget* widget, const QString& widest) { m_widest.insert(widget, widest); }
+
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        QSize size;
+        for (QLayoutItem* item : items()) {
+            const QSize room = roomOf(item);
+            if (!room.isValid()) continue;
+            size.setWidth(size.width() + (size.width() > 0 ? kAcross : 0) + room.width());
+            size.setHeight(std::max(size.height(), room.height()));
+        }
+        return size;
+    }
+    [[nodiscard]] QSize minimumSize() const override
+    {
+        int least = 0;
+        for (QLayoutItem* item : items()) least = std::max(least, roomOf(item).width());
+        return {least, heightForWidth(least)};
+    }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+
+private:
+    // The item's widest size; invalid for a hidden item without kept room.
+    [[nodiscard]] QSize roomOf(QLayoutItem* item) const
+    {
+        QWidget* widget = item->widget();
+        const auto widest = widget ? m_widest.constFind(widget) : m_widest.cend();
+        if (widest == m_widest.cend()) return item->isEmpty() ? QSize() : item->sizeHint();
+        // A hidden control is polished only when it shows: measure it in its shown font.
+        widget->ensurePolished();
+        QSize size = item->isEmpty()
+                         ? widget->sizeHint().expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize())
+                         : item->sizeHint();
+        const QFontMetrics metrics = widget->fontMetrics();
+        size.rwidth() += std::max(0, metrics.horizontalAdvance(*widest) - metrics.horizontalAdvance(shownText(widget)));
+        return size;
+    }
+
+    int arrange(const QRect& rect, bool apply) const
+    {
+        struct Line
+        {
+            int first;
+            int end;
+            int height;
+        };
+        const QList<QLayoutItem*>& all = items();
+        const int room = std::max(0, rect.width());
+        QList<Line> lines;
+        int x = 0;
+        for (int i = 0; i < all.size(); ++i) {
+            const QSize size = roomOf(all[i]);
+            if (!size.isValid()) continue;
+            const int w = std::min(size.width(), room);
+            if (lines.isEmpty() || (x > 0 && x + w > room)) {
+                lines.append({i, i, 0});
+                x = 0;
+            }
+            lines.last().end = i + 1;
+            lines.last().height = std::max(lines.last().height, size.height());
+            x += w + kAcross;
+        }
+        int y = rect.top();
+        for (const Line& line : lines) {
+            int left = rect.left();
+            for (int i = line.first; i < line.end; ++i) {
+                if (all[i]->isEmpty()) continue;
+                const QSize size = all[i]->sizeHint();
+                const int w = std::min(size.width(), room);
+                if (apply) all[i]->setGeometry(QRect(left, y + (line.height - size.height()) / 2, w, size.height()));
+                left += w + kAcross;
+            }
+            y += line.height + kDown;
+        }
+        if (!lines.isEmpty()) y -= kDown;
+        return y - rect.top();
+    }
+
+    QHash<const QWidget*, QString> m_widest;
+};
 
 QPushButton* actionButton(const QString& text, const QString& identity, QWidget* parent,
                           std::optional<CatalogueMark> mark = std::nullopt)
@@ -101,7 +223,7 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
 {
     auto* bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("catalogue-selection-bar"));
-    auto* row = new WrapRow(kAcross, kDown, bar);
+    auto* row = new SteadyRow(bar);
     const auto& selection = state.selection();
     const qsizetype n = selection.ids.size();
     const bool canAct = !state.loading() && n > 0;
@@ -115,9 +237,9 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
     });
     row->addWidget(selectPage);
 
-    auto* selectedOnly = chipButton(selection.selectedOnly ? QStringLiteral("All items - %1 selected").arg(n)
-                                                           : QStringLiteral("Selected only (%1)").arg(n),
-                                    bar);
+    const char* selectedOnlyText = selection.selectedOnly ? "All items - %1 selected" : "Selected only (%1)";
+    auto* selectedOnly = chipButton(countText(selectedOnlyText, n), bar);
+    row->keepRoomFor(selectedOnly, widestText(selectedOnlyText));
     selectedOnly->setObjectName(QStringLiteral("catalogue-selected-only"));
     selectedOnly->setChecked(selection.selectedOnly);
     QObject::connect(selectedOnly, &QPushButton::clicked, bar, [guarded] {
@@ -125,13 +247,18 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
     });
     row->addWidget(selectedOnly);
 
-    if (n > 0 && !selection.selectedOnly) {
-        auto* counts = caption(QStringLiteral("%1 selected · %2 outside this view").arg(n).arg(outsideThisView(state)), bar);
-        counts->setObjectName(QStringLiteral("catalogue-selection-count"));
-        // One line: a wrapped count reads as two controls in the row.
-        counts->setWordWrap(false);
-        row->addWidget(counts);
-    }
+    constexpr auto countsText = "%1 selected · %2 outside this view";
+    const bool countsShown = n > 0 && !selection.selectedOnly;
+    // Without a count its room stays kept by a hidden twin of the widest one.
+    auto* counts = caption(countsShown ? QString::fromUtf8(countsText).arg(n).arg(outsideThisView(state))
+                                       : widestText(countsText), bar);
+    counts->setObjectName(countsShown ? QStringLiteral("catalogue-selection-count")
+                                      : QStringLiteral("catalogue-selection-count-room"));
+    // One line: a wrapped count reads as two controls in the row.
+    counts->setWordWrap(false);
+    counts->setVisible(countsShown);
+    row->addWidget(counts);
+    row->keepRoomFor(counts, widestText(countsText));
 
     auto* clear = actionButton(QStringLiteral("Clear selection"), QStringLiteral("catalogue-clear-selection"), bar);
     QObject::connect(clear, &QPushButton::clicked, bar, [guarded] {
@@ -140,8 +267,9 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
     row->addWidget(clear);
 
     if (state.canShare()) {
-        auto* share = actionButton(QStringLiteral("Share %1 selected").arg(n), QStringLiteral("catalogue-share-selected"),
+        auto* share = actionButton(countText("Share %1 selected", n), QStringLiteral("catalogue-share-selected"),
                                    bar, CatalogueMark::Share);
+        row->keepRoomFor(share, widestText("Share %1 selected"));
         share->setEnabled(canAct);
         QObject::connect(share, &QPushButton::clicked, bar, [guarded, opener] {
             if (guarded && !guarded->closed() && opener) guarded->shareSelected(opener);
@@ -150,8 +278,9 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
     }
 
     if (state.api().can(QStringLiteral("catalogue.bulk_edit"), false)) {
-        auto* edit = actionButton(QStringLiteral("Bulk edit (%1)").arg(n), QStringLiteral("catalogue-bulk-edit"), bar,
+        auto* edit = actionButton(countText("Bulk edit (%1)", n), QStringLiteral("catalogue-bulk-edit"), bar,
                                   CatalogueMark::NoteEdit);
+        row->keepRoomFor(edit, widestText("Bulk edit (%1)"));
         edit->setEnabled(canAct);
         QObject::connect(edit, &QPushButton::clicked, bar, [guarded, opener] { bulkEdit(guarded, opener); });
         row->addWidget(edit);
@@ -159,9 +288,10 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
 
     if (state.api().can(QStringLiteral("catalogue.archive"), false)) {
         const bool restore = state.archiveMode();
-        auto* archive = actionButton(restore ? QStringLiteral("Restore (%1)").arg(n) : QStringLiteral("Archive (%1)").arg(n),
-                                     QStringLiteral("catalogue-archive-selected"), bar,
+        const char* archiveText = restore ? "Restore (%1)" : "Archive (%1)";
+        auto* archive = actionButton(countText(archiveText, n), QStringLiteral("catalogue-archive-selected"), bar,
                                      restore ? CatalogueMark::Unarchive : CatalogueMark::ArchiveBox);
+        row->keepRoomFor(archive, widestText(archiveText));
         archive->setEnabled(canAct);
         QObject::connect(archive, &QPushButton::clicked, bar, [guarded] {
             if (!guarded || guarded->closed() || guarded->loading()) return;
@@ -188,7 +318,8 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
 
     if (state.canClassify()) {
         row->addWidget(classifyChoice(state, bar));
-        auto* classify = filledButton(QStringLiteral("Classify stock groups of %1 selected").arg(n), bar);
+        auto* classify = filledButton(countText("Classify stock groups of %1 selected", n), bar);
+        row->keepRoomFor(classify, widestText("Classify stock groups of %1 selected"));
         classify->setObjectName(QStringLiteral("catalogue-classify"));
         classify->setEnabled(canAct);
         QObject::connect(classify, &QPushButton::clicked, bar, [guarded] {
