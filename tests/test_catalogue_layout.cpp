@@ -175,6 +175,36 @@ private slots:
         }
     }
 
+    void shortcutNeverCoversTheSelectionBar_data() { tickingKeepsTheCardsInPlace_data(); }
+
+    // Wherever the page is scrolled, the floating "Review 1 selected" stands clear of the bar, and
+    // it floats again once the bar has scrolled away.
+    void shortcutNeverCoversTheSelectionBar()
+    {
+        QFETCH(int, width);
+        resizeTo(width);
+        state().selectArticle(state().items()[0], true);
+        QPushButton* shortcut = nullptr;
+        QTRY_VERIFY((shortcut = frame()->findChild<QPushButton*>(QStringLiteral("catalogue-selection-shortcut"))));
+        QCOMPARE(shortcut->text(), QStringLiteral("Review 1 selected"));
+        QTRY_VERIFY(bar() && bar()->findChild<QWidget*>(QStringLiteral("catalogue-selection-count")));
+        QScrollBar* scroll = frame()->view()->verticalScrollBar();
+        const auto globalRect = [](const QWidget* widget) { return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()); };
+        bool floated = false;
+        for (int offset = 0; offset <= scroll->maximum(); offset += 40) {
+            scroll->setValue(offset);
+            deliverPosted();
+            if (offset == 80) saveShot(*m_shell, QStringLiteral("catalogue-layout-shortcut-%1").arg(width));
+            if (!shortcut->isVisible()) continue;
+            floated = true;
+            for (QWidget* control : bar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (!control->isVisible()) continue;
+                QVERIFY2(!globalRect(shortcut).intersects(globalRect(control)),
+                         qPrintable(QStringLiteral("%1 under the shortcut at offset %2").arg(control->objectName()).arg(offset)));
+            }
+        }
+        QVERIFY(floated);
+    }
 };
 
 QTEST_MAIN(TestCatalogueLayout)
