@@ -2,7 +2,6 @@
 // bar keeps its height when the first article is ticked (the cards stay under the pointer), every
 // control of the bar stays inside it at the widths a window takes, and the floating selection
 // shortcut never stands over the bar. Pictures go to $NABRU_SHOTS.
-#include "api/data_paths.h"
 #include "api/sales_api.h"
 #include "api/workspace_state.h"
 #include "catalogue/catalogue_browser.h"
@@ -10,15 +9,11 @@
 #include "catalogue/catalogue_section.h"
 #include "kit/kit_catalogue_scroll.h"
 #include "shell/sections.h"
-#include "support/await_task.h"
 #include "support/data_root.h"
 #include "support/event_turns.h"
 #include "support/signed_in_demo.h"
 #include "test_kit_support.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -27,14 +22,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int kPatience = 30000;
-
-// A rectangle of `widget` in the coordinates of `root`.
-QRect rectIn(const QWidget* widget, const QWidget* root)
-{
-    return QRect(widget->mapTo(root, QPoint(0, 0)), widget->size());
-}
 
 QWidget* shownChild(QWidget* root, const QString& name)
 {
@@ -64,7 +51,7 @@ private:
     {
         m_shell->resize(width, height);
         QTRY_COMPARE(m_shell->width(), width);
-        QTRY_VERIFY_WITH_TIMEOUT(!state().loading(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().loading(), kPatienceMs);
         deliverPosted();
     }
 
@@ -77,7 +64,7 @@ private slots:
         applyKitTheme();
         m_demo = std::make_unique<SignedInDemo>();
         QVERIFY2(m_demo->signIn(true), qPrintable(m_demo->failure()));
-        const auto snapshot = settle(m_demo->api().bootstrap(true), kPatience);
+        const auto snapshot = settle(m_demo->api().bootstrap(true), kPatienceMs);
         QVERIFY(snapshot.ok());
         // The sections register the dialogs they offer each other (the order form among them).
         (void)workspaceSections();
@@ -88,7 +75,7 @@ private slots:
         m_shell->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
         QTRY_VERIFY_WITH_TIMEOUT(page() && state().loadedOnce() && !state().loading() && !state().items().empty(),
-                                 kPatience);
+                                 kPatienceMs);
     }
 
     void cleanupTestCase()
@@ -148,7 +135,7 @@ private slots:
         CatalogueFilters filters = state().filters();
         filters.search = search;
         state().changeFilters(filters);
-        QTRY_VERIFY_WITH_TIMEOUT(!state().loading() && !state().items().empty(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!state().loading() && !state().items().empty(), kPatienceMs);
         for (const bool ticked : {false, true}) {
             if (ticked) state().selectArticle(state().items()[0], true);
             for (int width = 600; width <= 1400; width += 10) {
