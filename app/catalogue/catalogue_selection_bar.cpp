@@ -5,19 +5,16 @@
 #include "catalogue/bulk_edit_dialog.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_marks.h"
-#include "kit/kit_item_layout.h"
+#include "catalogue/catalogue_selection_row.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_text.h"
 #include "kit/theme.h"
 
-#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
-
-#include <algorithm>
 
 #include <optional>
 
@@ -41,111 +38,6 @@ QString widestText(const char* pattern)
     while (text.contains(u'%')) text = text.arg(QLatin1String(kWidestCount));
     return text;
 }
-
-QString shownText(const QWidget* widget)
-{
-    if (const auto* button = qobject_cast<const QPushButton*>(widget)) return button->text();
-    if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
-    return {};
-}
-
-// A wrapping row, `kAcross` apart and `kDown` between lines, each control centred on its line,
-// whose line breaks are chosen for every count at its widest and the selection count shown:
-// ticking an article then never moves a control to another line nor changes the bar's height, so
-// what stands below the bar stays under the pointer.
-class SteadyRow : public ItemListLayout
-{
-public:
-    using ItemListLayout::ItemListLayout;
-
-    // Room for `widget` as if it showed `widest`; a hidden one keeps that room in its line.
-    void keepRoomFor(QWidget* widget, const QString& widest) { m_widest.insert(widget, widest); }
-
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        QSize size;
-        for (QLayoutItem* item : items()) {
-            const QSize room = roomOf(item);
-            if (!room.isValid()) continue;
-            size.setWidth(size.width() + (size.width() > 0 ? kAcross : 0) + room.width());
-            size.setHeight(std::max(size.height(), room.height()));
-        }
-        return size;
-    }
-    [[nodiscard]] QSize minimumSize() const override
-    {
-        int least = 0;
-        for (QLayoutItem* item : items()) least = std::max(least, roomOf(item).width());
-        return {least, heightForWidth(least)};
-    }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    [[nodiscard]] Qt::Orientations expandingDirections() const override { return {}; }
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-
-private:
-    // The item's widest size; invalid for a hidden item without kept room.
-    [[nodiscard]] QSize roomOf(QLayoutItem* item) const
-    {
-        QWidget* widget = item->widget();
-        const auto widest = widget ? m_widest.constFind(widget) : m_widest.cend();
-        if (widest == m_widest.cend()) return item->isEmpty() ? QSize() : item->sizeHint();
-        // A hidden control is polished only when it shows: measure it in its shown font.
-        widget->ensurePolished();
-        QSize size = item->isEmpty()
-                         ? widget->sizeHint().expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize())
-                         : item->sizeHint();
-        const QFontMetrics metrics = widget->fontMetrics();
-        size.rwidth() += std::max(0, metrics.horizontalAdvance(*widest) - metrics.horizontalAdvance(shownText(widget)));
-        return size;
-    }
-
-    int arrange(const QRect& rect, bool apply) const
-    {
-        struct Line
-        {
-            int first;
-            int end;
-            int height;
-        };
-        const QList<QLayoutItem*>& all = items();
-        const int room = std::max(0, rect.width());
-        QList<Line> lines;
-        int x = 0;
-        for (int i = 0; i < all.size(); ++i) {
-            const QSize size = roomOf(all[i]);
-            if (!size.isValid()) continue;
-            const int w = std::min(size.width(), room);
-            if (lines.isEmpty() || (x > 0 && x + w > room)) {
-                lines.append({i, i, 0});
-                x = 0;
-            }
-            lines.last().end = i + 1;
-            lines.last().height = std::max(lines.last().height, size.height());
-            x += w + kAcross;
-        }
-        int y = rect.top();
-        for (const Line& line : lines) {
-            int left = rect.left();
-            for (int i = line.first; i < line.end; ++i) {
-                if (all[i]->isEmpty()) continue;
-                const QSize size = all[i]->sizeHint();
-                const int w = std::min(size.width(), room);
-                if (apply) all[i]->setGeometry(QRect(left, y + (line.height - size.height()) / 2, w, size.height()));
-                left += w + kAcross;
-            }
-            y += line.height + kDown;
-        }
-        if (!lines.isEmpty()) y -= kDown;
-        return y - rect.top();
-    }
-
-    QHash<const QWidget*, QString> m_widest;
-};
 
 QPushButton* actionButton(const QString& text, const QString& identity, QWidget* parent,
                           std::optional<CatalogueMark> mark = std::nullopt)
@@ -223,7 +115,7 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
 {
     auto* bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("catalogue-selection-bar"));
-    auto* row = new SteadyRow(bar);
+    auto* row = new SteadyRow(kAcross, kDown, bar);
     const auto& selection = state.selection();
     const qsizetype n = selection.ids.size();
     const bool canAct = !state.loading() && n > 0;
