@@ -4,11 +4,13 @@
 
 #include "api/desktop_links.h"
 #include "kit/kit_toast.h"
+#include "support/shots.h"
 
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,9 +54,10 @@ class ShareDialogAreasTest : public ShareDialogFixture
     Q_OBJECT
 
     // Opens the dialog on a prepared package of the approval in the mode.
-    void openPrepared(const char* mode, const Json& record, const QString& folder = QStringLiteral("/tmp/none"))
+    void openPrepared(const char* mode, const Json& record, const QString& folder = QStringLiteral("/tmp/none"),
+                      QSize window = {1400, 900})
     {
-        openWindow({1400, 900});
+        openWindow(window);
         openShare();
         chosen({customerRow("c-1", "Shree Textiles")});
         state().mode = QString::fromLatin1(mode);
@@ -265,6 +268,40 @@ private slots:
         QCOMPARE(opened.front().toLocalFile(), QStringLiteral("/tmp/Catalogue-1"));
         QTRY_VERIFY(ToastQueue::of(card())->current() == QStringLiteral("Open the folder using the path shown above.") ||
                     ToastQueue::of(card())->waiting().contains(QStringLiteral("Open the folder using the path shown above.")));
+    }
+
+    // A notice over the dialog stands above its control area, not over the primary button.
+    void noticesStandClearOfTheActionRow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1400") << QSize(1400, 900);
+        QTest::newRow("900") << QSize(900, 700);
+    }
+
+    void noticesStandClearOfTheActionRow()
+    {
+        QFETCH(QSize, window);
+        openPrepared("manual", approval(), QStringLiteral("/tmp/none"), window);
+        // Modal over its window, as the catalogue opens it: notices then float over the dialog.
+        QWidget* dialog = card()->window();
+        dialog->hide();
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->show();
+        QTRY_VERIFY(QApplication::activeModalWidget() == dialog);
+        click(shown(card(), QStringLiteral("share-copy-captions")));
+        ToastQueue* queue = ToastQueue::of(card());
+        QTRY_COMPARE(queue->current(), QStringLiteral("Approved captions copied."));
+        QLabel* bubble = queue->bubble();
+        QTRY_VERIFY(bubble && bubble->isVisible());
+        QWidget* primary = shown(card(), QStringLiteral("share-primary"));
+        QVERIFY(primary);
+        const auto global = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+        QCOMPARE(bubble->window(), dialog);
+        saveShot(*dialog, QStringLiteral("share-notice-over-controls-%1").arg(window.width()));
+        QVERIFY2(!global(bubble).intersects(global(primary)), qPrintable(QStringLiteral("notice %1,%2 %3x%4").arg(
+            global(bubble).x()).arg(global(bubble).y()).arg(bubble->width()).arg(bubble->height())));
+        // Still near the bottom: just above the controls.
+        QVERIFY(global(bubble).bottom() < global(shown(card(), QStringLiteral("share-controls"))).top());
     }
 
     void manualHandOverControls()

@@ -8,7 +8,10 @@
 #include "kit/kit_toast.h"
 #include "kit/theme.h"
 
+#include <QEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -72,6 +75,7 @@ void CatalogueBrowser::redraw()
     if (!m_page || m_state->closed()) return;
     m_page->redraw();
     publishSelectionShortcutAfterDraw();
+    queueShortcutClearance();
 }
 
 void CatalogueBrowser::publishSelectionShortcut(QWidget* control)
@@ -102,6 +106,49 @@ void CatalogueBrowser::publishShortcutNow()
     m_publishedShortcut = control;
     publishSelectionShortcut(control);
     if (previous && previous != control) previous->deleteLater();
+    if (control && control->parentWidget()) control->parentWidget()->installEventFilter(this);
+    // The scroll area the page stands in moves the bar under the shortcut.
+    for (QWidget* up = parentWidget(); up && !m_watchedScroll; up = up->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(up);
+        if (!area) continue;
+        m_watchedScroll = area;
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &CatalogueBrowser::queueShortcutClearance);
+        connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, &CatalogueBrowser::queueShortcutClearance);
+    }
+    queueShortcutClearance();
+}
+
+void CatalogueBrowser::queueShortcutClearance()
+{
+    if (m_clearanceQueued || !m_publishedShortcut) return;
+    m_clearanceQueued = true;
+    // After the layouts of this turn have placed the bar.
+    QTimer::singleShot(0, this, [this] {
+        m_clearanceQueued = false;
+        keepShortcutClear();
+    });
+}
+
+void CatalogueBrowser::keepShortcutClear()
+{
+    QWidget* shortcut = m_publishedShortcut;
+    // Not yet taken by a frame: nothing floats.
+    if (!shortcut || !m_page || m_state->closed() || shortcut->parentWidget() == this) return;
+    bool covers = false;
+    for (QWidget* bar : m_page->findChildren<QWidget*>(QStringLiteral("catalogue-selection-bar"))) {
+        if (!bar->isVisible()) continue;
+        const QRect barRect(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+        const QRect shortcutRect(shortcut->parentWidget()->mapToGlobal(shortcut->pos()), shortcut->size());
+        covers = covers || barRect.intersects(shortcutRect);
+    }
+    if (shortcut->isHidden() != covers) shortcut->setVisible(!covers);
+}
+
+bool CatalogueBrowser::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_publishedShortcut && watched == m_publishedShortcut->parentWidget() && event->type() == QEvent::Resize)
+        queueShortcutClearance();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* CatalogueBrowser::shortcutButton()

@@ -47,6 +47,11 @@ private:
     void publishSelectionShortcutAfterDraw();
     void publishShortcutNow();
     [[nodiscard]] QWidget* shortcutButton();
+    // The floating shortcut stands aside while it would cover the selection bar, whose own
+    // controls do the same; checked after drawing, scrolling and resizing.
+    void queueShortcutClearance();
+    void keepShortcutClear();
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     CatalogueBrowserState* m_state;
     SelectionShortcut m_onSelectionShortcut;
@@ -54,6 +59,8 @@ private:
     QVBoxLayout* m_body;
     CataloguePage* m_page = nullptr;
     bool m_redrawQueued = false;
+    bool m_clearanceQueued = false;
+    QPointer<QObject> m_watchedScroll;
     // The last shortcut handed to the shell, so its successor replaces it rather than piling up.
     QPointer<QWidget> m_publishedShortcut;
 };

@@ -5,7 +5,7 @@
 #include "catalogue/bulk_edit_dialog.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_marks.h"
-#include "kit/kit_wrap_row.h"
+#include "catalogue/catalogue_selection_row.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_text.h"
@@ -24,6 +24,20 @@ constexpr int kAcross = 12;
 constexpr int kDown = 8;
 constexpr int kClassifyWidth = 170;
 constexpr qsizetype kOrderFormArticles = 200;
+// Counts of up to three digits fit the room the bar keeps for them.
+constexpr auto kWidestCount = "000";
+
+QString countText(const char* pattern, qsizetype n)
+{
+    return QString::fromUtf8(pattern).arg(n);
+}
+
+QString widestText(const char* pattern)
+{
+    QString text = QString::fromUtf8(pattern);
+    while (text.contains(u'%')) text = text.arg(QLatin1String(kWidestCount));
+    return text;
+}
 
 QPushButton* actionButton(const QString& text, const QString& identity, QWidget* parent,
                           std::optional<CatalogueMark> mark = std::nullopt)
@@ -101,7 +115,7 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
 {
     auto* bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("catalogue-selection-bar"));
-    auto* row = new WrapRow(kAcross, kDown, bar);
+    auto* row = new SteadyRow(kAcross, kDown, bar);
     const auto& selection = state.selection();
     const qsizetype n = selection.ids.size();
     const bool canAct = !state.loading() && n > 0;
@@ -115,9 +129,9 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
     });
     row->addWidget(selectPage);
 
-    auto* selectedOnly = chipButton(selection.selectedOnly ? QStringLiteral("All items - %1 selected").arg(n)
-                                                           : QStringLiteral("Selected only (%1)").arg(n),
-                                    bar);
+    const char* selectedOnlyText = selection.selectedOnly ? "All items - %1 selected" : "Selected only (%1)";
+    auto* selectedOnly = chipButton(countText(selectedOnlyText, n), bar);
+    row->keepRoomFor(selectedOnly, widestText(selectedOnlyText));
     selectedOnly->setObjectName(QStringLiteral("catalogue-selected-only"));
     selectedOnly->setChecked(selection.selectedOnly);
     QObject::connect(selectedOnly, &QPushButton::clicked, bar, [guarded] {
@@ -125,13 +139,18 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
     });
     row->addWidget(selectedOnly);
 
-    if (n > 0 && !selection.selectedOnly) {
-        auto* counts = caption(QStringLiteral("%1 selected · %2 outside this view").arg(n).arg(outsideThisView(state)), bar);
-        counts->setObjectName(QStringLiteral("catalogue-selection-count"));
-        // One line: a wrapped count reads as two controls in the row.
-        counts->setWordWrap(false);
-        row->addWidget(counts);
-    }
+    constexpr auto countsText = "%1 selected · %2 outside this view";
+    const bool countsShown = n > 0 && !selection.selectedOnly;
+    // Without a count its room stays kept by a hidden twin of the widest one.
+    auto* counts = caption(countsShown ? QString::fromUtf8(countsText).arg(n).arg(outsideThisView(state))
+                                       : widestText(countsText), bar);
+    counts->setObjectName(countsShown ? QStringLiteral("catalogue-selection-count")
+                                      : QStringLiteral("catalogue-selection-count-room"));
+    // One line: a wrapped count reads as two controls in the row.
+    counts->setWordWrap(false);
+    counts->setVisible(countsShown);
+    row->addWidget(counts);
+    row->keepRoomFor(counts, widestText(countsText));
 
     auto* clear = actionButton(QStringLiteral("Clear selection"), QStringLiteral("catalogue-clear-selection"), bar);
     QObject::connect(clear, &QPushButton::clicked, bar, [guarded] {
@@ -140,8 +159,9 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
     row->addWidget(clear);
 
     if (state.canShare()) {
-        auto* share = actionButton(QStringLiteral("Share %1 selected").arg(n), QStringLiteral("catalogue-share-selected"),
+        auto* share = actionButton(countText("Share %1 selected", n), QStringLiteral("catalogue-share-selected"),
                                    bar, CatalogueMark::Share);
+        row->keepRoomFor(share, widestText("Share %1 selected"));
         share->setEnabled(canAct);
         QObject::connect(share, &QPushButton::clicked, bar, [guarded, opener] {
             if (guarded && !guarded->closed() && opener) guarded->shareSelected(opener);
@@ -150,8 +170,9 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
     }
 
     if (state.api().can(QStringLiteral("catalogue.bulk_edit"), false)) {
-        auto* edit = actionButton(QStringLiteral("Bulk edit (%1)").arg(n), QStringLiteral("catalogue-bulk-edit"), bar,
+        auto* edit = actionButton(countText("Bulk edit (%1)", n), QStringLiteral("catalogue-bulk-edit"), bar,
                                   CatalogueMark::NoteEdit);
+        row->keepRoomFor(edit, widestText("Bulk edit (%1)"));
         edit->setEnabled(canAct);
         QObject::connect(edit, &QPushButton::clicked, bar, [guarded, opener] { bulkEdit(guarded, opener); });
         row->addWidget(edit);
@@ -159,9 +180,10 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
 
     if (state.api().can(QStringLiteral("catalogue.archive"), false)) {
         const bool restore = state.archiveMode();
-        auto* archive = actionButton(restore ? QStringLiteral("Restore (%1)").arg(n) : QStringLiteral("Archive (%1)").arg(n),
-                                     QStringLiteral("catalogue-archive-selected"), bar,
+        const char* archiveText = restore ? "Restore (%1)" : "Archive (%1)";
+        auto* archive = actionButton(countText(archiveText, n), QStringLiteral("catalogue-archive-selected"), bar,
                                      restore ? CatalogueMark::Unarchive : CatalogueMark::ArchiveBox);
+        row->keepRoomFor(archive, widestText(archiveText));
         archive->setEnabled(canAct);
         QObject::connect(archive, &QPushButton::clicked, bar, [guarded] {
             if (!guarded || guarded->closed() || guarded->loading()) return;
@@ -188,7 +210,8 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
 
     if (state.canClassify()) {
         row->addWidget(classifyChoice(state, bar));
-        auto* classify = filledButton(QStringLiteral("Classify stock groups of %1 selected").arg(n), bar);
+        auto* classify = filledButton(countText("Classify stock groups of %1 selected", n), bar);
+        row->keepRoomFor(classify, widestText("Classify stock groups of %1 selected"));
         classify->setObjectName(QStringLiteral("catalogue-classify"));
         classify->setEnabled(canAct);
         QObject::connect(classify, &QPushButton::clicked, bar, [guarded] {

@@ -1,5 +1,6 @@
 #include "kit/kit_dialog_actions.h"
 
+#include "kit/kit_toast.h"
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@ DialogActions::DialogActions(QWidget* parent) : QWidget(parent), m_row(new QHBox
 {
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(Space::sm);
+    keepClearOfNotices(this);
 }
 
 QPushButton* DialogActions::add(QPushButton* button)

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -18,6 +19,8 @@ constexpr int kSideMargin = Space::xxl;
 constexpr int kMaxWidth = 560;
 constexpr int kPadX = 18;
 constexpr int kPadY = 14;
+constexpr int kClearGap = Space::m;
+constexpr auto kKeepClear = "nabruKeepClearOfNotices";
 
 // The floating notice: light text on the dark green of tooltips, corners 16.
 class Bubble : public QLabel
@@ -51,6 +54,41 @@ QWidget* mainWindowOf(QWidget* screen)
 }
 
 }  // namespace
+
+// Moves a shown notice when an area it keeps clear of appears, moves or changes its size.
+class KeptClearWatch : public QObject
+{
+public:
+    using QObject::QObject;
+
+    static KeptClearWatch* instance()
+    {
+        static QPointer<KeptClearWatch> watch;
+        if (!watch) watch = new KeptClearWatch(qApp);
+        return watch;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto type = event->type();
+        if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::Move && type != QEvent::Resize)
+            return false;
+        auto* area = qobject_cast<QWidget*>(watched);
+        if (!area) return false;
+        QWidget* window = mainWindowOf(area);
+        auto* queue = window->findChild<ToastQueue*>(QString::fromLatin1(kQueueName), Qt::FindDirectChildrenOnly);
+        if (queue && queue->m_bubble && queue->m_bubble->isVisible()) queue->place();
+        return false;
+    }
+};
+
+void keepClearOfNotices(QWidget* area)
+{
+    if (!area || area->property(kKeepClear).toBool()) return;
+    area->setProperty(kKeepClear, true);
+    if (KeptClearWatch* watch = KeptClearWatch::instance()) area->installEventFilter(watch);
+}
 
 void toast(QWidget* screen, const QString& text)
 {
@@ -128,10 +166,30 @@ void ToastQueue::place()
     if (!m_bubble || !m_host) return;
     const QSize area = m_host->size();
     const int width = std::max(0, std::min(kMaxWidth, area.width() - 2 * kSideMargin));
-    const int natural = m_bubble->sizeHint().width();
+    // A wrapping label's own hint is narrower than its text: a short notice stays on one line.
+    const QMargins pad = m_bubble->contentsMargins();
+    const int natural = m_bubble->fontMetrics().horizontalAdvance(m_bubble->text()) + pad.left() + pad.right() + 1;
     const int bubbleWidth = std::min(width, natural);
     const int height = m_bubble->heightForWidth(bubbleWidth) > 0 ? m_bubble->heightForWidth(bubbleWidth) : m_bubble->sizeHint().height();
-    m_bubble->setGeometry((area.width() - bubbleWidth) / 2, area.height() - kBottomMargin - height, bubbleWidth, height);
+    m_bubble->setGeometry(clearOfMarkedAreas(
+        QRect((area.width() - bubbleWidth) / 2, area.height() - kBottomMargin - height, bubbleWidth, height)));
+}
+
+QRect ToastQueue::clearOfMarkedAreas(QRect bubble) const
+{
+    QList<QRect> areas;
+    for (QWidget* child : m_host->findChildren<QWidget*>()) {
+        if (child == m_bubble || !child->property(kKeepClear).toBool() || !child->isVisible()) continue;
+        // Through the screen: a dialog's area lies in a window of its own. What lies below the area
+        // counts with it, so a notice never straddles the edge under an action row.
+        const QPoint at = child->mapToGlobal(QPoint(0, 0)) - m_host->mapToGlobal(QPoint(0, 0));
+        areas.append(QRect(at.x(), at.y(), child->width(), std::max(child->height(), m_host->height() - at.y())));
+    }
+    // From the lowest up, so a notice lifted over one area is checked against the next above it.
+    std::sort(areas.begin(), areas.end(), [](const QRect& a, const QRect& b) { return a.top() > b.top(); });
+    for (const QRect& area : std::as_const(areas))
+        if (bubble.intersects(area)) bubble.moveBottom(area.top() - kClearGap - 1);
+    return bubble;
 }
 
 bool ToastQueue::eventFilter(QObject* watched, QEvent* event)

@@ -13,6 +13,10 @@ class QWidget;
 // screen there is nothing to show.
 void toast(QWidget* screen, const QString& text);
 
+// Marks an area that notices must not cover, such as a dialog's action row: a notice that would
+// stand over it goes up to stand above it.
+void keepClearOfNotices(QWidget* area);
+
 // The notices of one main window, shown one after another.
 class ToastQueue : public QObject
 {
@@ -34,10 +38,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class KeptClearWatch;
     explicit ToastQueue(QWidget* window);
     void showNext();
     void finish();
     void place();
+    // The notice's place at the bottom of the host, raised above any area kept clear beneath it.
+    [[nodiscard]] QRect clearOfMarkedAreas(QRect bubble) const;
     [[nodiscard]] QWidget* host() const;
 
     QPointer<QWidget> m_window;

@@ -1,6 +1,7 @@
 // The bottom control area: photos still to confirm, the approval tick and the stage's buttons.
 #include "kit/kit_buttons.h"
 #include "kit/kit_layouts.h"
+#include "kit/kit_toast.h"
 #include "kit/theme.h"
 #include "sharing/share_dialog_parts.h"
 #include "sharing/share_dialog_state.h"
@@ -23,6 +24,7 @@ QWidget* shareControlsArea(CatalogueShareDialogState& state, const ShareControls
 {
     auto* area = new QWidget(parent);
     area->setObjectName(QStringLiteral("share-controls"));
+    keepClearOfNotices(area);
     QVBoxLayout* down = column(area, Space::s);
 
     if (controls.confirmLineShown) {
