@@ -53,6 +53,9 @@ std::vector<Case> cases()
     CatalogueFilters search;
     search.search = QStringLiteral("cotton");
     out.push_back({"search \"cotton\"", search, 0});
+    CatalogueFilters words;
+    words.search = QStringLiteral("kurti bandhani");
+    out.push_back({"search \"kurti bandhani\"", words, 0});
     CatalogueFilters group;
     group.groups = {QStringLiteral("Kurtis")};
     out.push_back({"group Kurtis", group, 0});
