@@ -92,6 +92,8 @@ ServiceTiming timeService(const QString& origin, const std::string& cookie, cons
     const auto query = catalogueQuery(c.filters, false, {}, c.page);
     const std::string path = "/api/catalogue/items?" + encodeQueryString(query).toStdString();
     httplib::Client client(origin.toStdString());
+    // The path is encoded as the client encodes it: a blank as "+", which the library would escape.
+    client.set_url_encode(false);
     client.set_read_timeout(60, 0);
     const httplib::Headers headers{{"Cookie", cookie}, {"Accept-Encoding", "gzip, deflate"}};
     ServiceTiming timing;
