@@ -53,6 +53,9 @@ std::vector<Case> cases()
     CatalogueFilters search;
     search.search = QStringLiteral("cotton");
     out.push_back({"search \"cotton\"", search, 0});
+    CatalogueFilters words;
+    words.search = QStringLiteral("kurti bandhani");
+    out.push_back({"search \"kurti bandhani\"", words, 0});
     CatalogueFilters group;
     group.groups = {QStringLiteral("Kurtis")};
     out.push_back({"group Kurtis", group, 0});
@@ -89,6 +92,8 @@ ServiceTiming timeService(const QString& origin, const std::string& cookie, cons
     const auto query = catalogueQuery(c.filters, false, {}, c.page);
     const std::string path = "/api/catalogue/items?" + encodeQueryString(query).toStdString();
     httplib::Client client(origin.toStdString());
+    // The path is encoded as the client encodes it: a blank as "+", which the library would escape.
+    client.set_url_encode(false);
     client.set_read_timeout(60, 0);
     const httplib::Headers headers{{"Cookie", cookie}, {"Accept-Encoding", "gzip, deflate"}};
     ServiceTiming timing;

@@ -1,6 +1,7 @@
 #include "catalogue_query.h"
 
 #include "catalogue_article_fields.h"
+#include "field_text.h"
 #include "http_call.h"
 #include "parallel_for.h"
 #include "text_util.h"
@@ -31,6 +32,26 @@ std::string single(const QueryValues& values, std::string_view key, const std::s
     const auto it = values.find(key);
     if (it == values.end() || it->second.empty()) return fallback;
     return trimmed(it->second.front());
+}
+
+// The distinct words of a search, longest first: a long word rules out most articles at once.
+std::vector<std::string> searchWords(const std::string& q)
+{
+    const auto text = lowered(boundedText(q, kMaxSearchCharacters, "The search is too long."));
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto from = text.find_first_not_of(" \t\r\n", at);
+        if (from == std::string::npos) break;
+        auto to = text.find_first_of(" \t\r\n", from);
+        if (to == std::string::npos) to = text.size();
+        auto word = text.substr(from, to - from);
+        if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(std::move(word));
+        at = to;
+    }
+    if (words.size() > kMaxSearchWords) throw HttpError(400, "The search has too many words.");
+    std::stable_sort(words.begin(), words.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    return words;
 }
 
 std::string choice(const QueryValues& values, std::string_view key, std::initializer_list<const char*> allowed)
@@ -461,7 +482,9 @@ bool matches(const Entry& entry, const CatalogueQuery& query, const Wanted& want
     if (query.photos != "all" && entry.photo != (query.photos == "with")) return false;
     if (query.stock != "all" && entry.stock != query.stock) return false;
     if (query.policy != "all" && entry.policy != query.policy) return false;
-    return query.needle.empty() || entry.haystack.find(query.needle) != std::string::npos;
+    for (const auto& word : query.words)
+        if (entry.haystack.find(word) == std::string::npos) return false;
+    return true;
 }
 
 std::shared_ptr<const SortedSide> CatalogueIndex::sorted(bool archived, const std::string& sort, bool descending) const
@@ -542,7 +565,7 @@ CatalogueQuery parseCatalogueQuery(const QueryValues& values, const CatalogueRig
     query.latestOnly = choice(values, "arrivals", {"all", "latest"}) == "latest";
     if (const auto limit = single(values, "arrivalLimit"); !limit.empty())
         query.arrivalLimit = wholeNumber(limit, "arrival limit", 1, 10000);
-    query.needle = lowered(single(values, "q"));
+    query.words = searchWords(single(values, "q"));
     query.paged = single(values, "paged") == "true";
     query.audience = single(values, "audience", "all");
     query.colors = list(values, {"color", "colors"});

@@ -19,7 +19,8 @@ struct CatalogueQuery
     bool archived = false;
     bool latestOnly = false;
     int arrivalLimit = 100;
-    std::string needle; // trimmed, lower case
+    // The search's words, lower case, each to be found somewhere in the article, in any order.
+    std::vector<std::string> words;
     bool paged = false;
     std::string audience = "all";
     std::vector<std::string> colors, sizes, groups;
@@ -31,7 +32,11 @@ struct CatalogueQuery
     bool descending = false;
 };
 
-// Checks every value: 400 for one outside its vocabulary, 403 for a filter or
+// A search holds at most this many characters and this many words.
+constexpr std::size_t kMaxSearchCharacters = 200;
+constexpr std::size_t kMaxSearchWords = 12;
+
+// Checks every value: 400 for one outside its vocabulary, a search too long or of too many words, 403 for a filter or
 // an order that would reveal rates or stock the user may not see.
 [[nodiscard]] CatalogueQuery parseCatalogueQuery(const QueryValues& values, const CatalogueRights& rights);
 

@@ -1,4 +1,7 @@
-// The theme against real rendering: tabular figures, the textile surface's clip, button colours.
+// The theme against real rendering: tabular figures, Hindi in the bundled Devanagari font, the
+// textile surface's clip, button colours.
+#include "support/glyph_check.h"
+#include "support/shots.h"
 #include "test_kit_support.h"
 
 #include "kit/kit.h"
@@ -6,6 +9,9 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -69,6 +75,40 @@ private slots:
         QCOMPARE(ones->sizeHint().width(), eights->sizeHint().width());
         QCOMPARE(ones->sizeHint().height(), int(std::ceil(30 * 1.25)));
         saveShot(sheet, QStringLiteral("kit-tabular"));
+    }
+
+    // Hindi in the interface's controls, as the style sheet leaves their fonts: every glyph from
+    // Manrope or the bundled Devanagari font, none missing and none from a font of the machine.
+    void hindiIsDrawnInTheBundledDevanagariFont()
+    {
+        const QString name = QStringLiteral("मीना शाह वस्त्र भंडार · Chennai · Pooja Verma");
+        QWidget sheet;
+        sheet.setAutoFillBackground(true);
+        auto* column = new QVBoxLayout(&sheet);
+        auto* field = input(QStringLiteral("Customer name"));
+        field->setText(name);
+        auto* notes = input(QStringLiteral("Notes"), {.lines = 3});
+        notes->setText(name);
+        auto* list = new QListWidget;
+        list->addItem(name);
+        auto* button = outlinedButton(name);
+        auto* label = caption(name);
+        for (QWidget* widget : std::initializer_list<QWidget*>{field, notes, list, button, label}) column->addWidget(widget);
+        sheet.resize(560, 420);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+
+        const QStringList own{QStringLiteral("Manrope"), QStringLiteral("Noto Sans Devanagari")};
+        const std::initializer_list<std::pair<const char*, QWidget*>> controls{
+            {"field", field->lineEdit()}, {"notes", notes->textEdit()}, {"list row", list->viewport()},
+            {"button", button}, {"caption", label}};
+        for (const auto& [what, widget] : controls) {
+            widget->ensurePolished();
+            const QString problems = glyphProblems(name, widget->font(), own);
+            QVERIFY2(problems.isEmpty(), qPrintable(QString::fromLatin1(what) + QStringLiteral(": ") + problems));
+            QVERIFY2(glyphsFrom(name, widget->font(), QStringLiteral("Noto Sans Devanagari")) >= 16, what);
+        }
+        saveShot(sheet, QStringLiteral("kit-hindi-controls"));
     }
 
     void textileClipsToItsCorners_data()

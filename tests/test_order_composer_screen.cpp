@@ -29,6 +29,7 @@
 #include "support/service_answers.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
+#include "support/glyph_check.h"
 #include "support/shots.h"
 #include "support/signed_in_demo.h"
 #include "support/stand_in_database.h"
@@ -280,6 +281,32 @@ private slots:
             // The customer defaults tick needs "crm.edit".
             QCOMPARE(bool(shown<QWidget>(screen, "composer-customer-defaults")), owner);
         }
+    }
+
+    // A customer named in Hindi keeps the separator before the city and the contact: no box and
+    // no font of the machine's, the Devanagari font lacking the dot.
+    void aHindiCustomerNameKeepsItsSeparator()
+    {
+        auto shownForm = showComposer(m_demo->api(), 900, std::nullopt, m_me);
+        OrderComposer* screen = shownForm.composer.get();
+        QTRY_VERIFY(!shownForm.state().numberCtrl.isEmpty());
+        Json customer = m_customer;
+        customer["company"] = "राम लाल एंड संस";
+        customer["city"] = "Chennai";
+        customer["contact"] = "Pooja Verma";
+        shownForm.state().applyCustomer(customer);
+        emit shownForm.state().changed();
+        QPushButton* button = shown<QPushButton>(screen, "composer-customer");
+        QVERIFY(button);
+        const QString text = QStringLiteral("राम लाल एंड संस · Chennai · Pooja Verma");
+        QCOMPARE(label(button), text);
+        button->ensurePolished();
+        const QString problems =
+            glyphProblems(text, button->font(), {QStringLiteral("Manrope"), QStringLiteral("Noto Sans Devanagari")});
+        QVERIFY2(problems.isEmpty(), qPrintable(problems));
+        QVERIFY(glyphsFrom(text, button->font(), QStringLiteral("Noto Sans Devanagari")) >= 10);
+        QTRY_VERIFY(button->isVisible());
+        saveShot(*screen, QStringLiteral("composer-hindi-customer"));
     }
 
     void aPendingOrderSeenByAnApprover()

@@ -267,6 +267,37 @@ private slots:
         for (const QString& row : used) QVERIFY2(row.contains(QStringLiteral(" yes ")), qPrintable(row));
     }
 
+    // A customer named in Hindi is printed in the bundled Devanagari font, embedded like Manrope,
+    // and the text comes back out of the file.
+    void hindiNamesTravelInTheDocument()
+    {
+        Json record = quote("Q-HINDI");
+        record["company"] = "राम लाल एंड संस";
+        record["contact"] = "मीना शाह";
+        record["lines"][0]["name"] = "सूती साड़ी";
+        const auto outcome = settle(exportQuote(record, QStringLiteral("Mehta Textiles")));
+        QVERIFY2(outcome.ok(), qPrintable(outcome.message()));
+        for (const char* tool : {"pdffonts", "pdftotext"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()) QSKIP("the poppler tools are missing");
+
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {*outcome.value});
+        QVERIFY(fonts.waitForFinished(10000));
+        const QStringList rows = QString::fromUtf8(fonts.readAllStandardOutput()).split(QLatin1Char('\n')).mid(2);
+        const QStringList devanagari = rows.filter(QStringLiteral("NotoSansDevanagari"));
+        QVERIFY2(!devanagari.isEmpty(), qPrintable(rows.join('\n')));
+        for (const QString& row : devanagari) QVERIFY2(row.contains(QStringLiteral(" yes ")), qPrintable(row));
+        QVERIFY2(!rows.filter(QStringLiteral("Manrope")).isEmpty(), qPrintable(rows.join('\n')));
+
+        const QString text = pdfText(*outcome.value).simplified();
+        for (const char* hindi : {"Prepared for राम लाल एंड संस", "Contact: मीना शाह", "सूती"})
+            QVERIFY2(text.contains(QString::fromUtf8(hindi)), qPrintable(text));
+        const QString shots = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
+        QDir().mkpath(shots);
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                                       *outcome.value, shots + QStringLiteral("/quotation-pdf-hindi")});
+    }
+
     // The service leaves rates and amounts out for a teammate who may not see rates: the
     // table shows a dash in their cells and the totals are left out, never INR 0.00.
     void hiddenRatesPrintADash()

@@ -152,6 +152,7 @@ private slots:
         QTest::newRow("ask owner") << "availabilityPolicy=ask_owner" << "policy=ask_owner";
         QTest::newRow("archive") << "archived=archived" << "archived";
         QTest::newRow("search, any case") << "q=kUrTi" << "text=kurti";
+        QTest::newRow("search, words in any order") << "q=kurti%20Bandhani" << "words=kurti bandhani";
         QTest::newRow("combined") << "groups=Kurtis&size=XL&stock=available&q=rayon" << "group=Kurtis";
     }
 
@@ -185,6 +186,9 @@ private slots:
             if (key == "stock") QVERIFY(oneOf(item["stock"].value("status", "")));
             if (key == "policy") QVERIFY(oneOf(item.value("availabilityPolicy", "")));
             if (key == "text") QVERIFY(lower(item.dump()).find(wanted) != std::string::npos);
+            if (key == "words")
+                for (const auto& word : options.first().split(' '))
+                    QVERIFY(lower(item.dump()).find(word.toStdString()) != std::string::npos);
         }
     }
 
@@ -278,6 +282,8 @@ private slots:
         QTest::newRow("side") << "archived=both";
         QTest::newRow("page") << "page=-1";
         QTest::newRow("arrival limit") << "arrivals=latest&arrivalLimit=0";
+        QTest::newRow("search too long") << "q=" + QString(201, QLatin1Char('a'));
+        QTest::newRow("search of too many words") << "q=a+b+c+d+e+f+g+h+i+j+k+l+m";
     }
 
     void badValuesAreRefused()
@@ -409,6 +415,41 @@ private slots:
         const auto answer = browse(QStringLiteral("q=") + QString::fromLatin1(QUrl::toPercentEncoding(search)));
         QCOMPARE(answer.status, 200);
         QCOMPARE(ids(answer.json["items"]).count("itm-0007"), std::size_t(found ? 1 : 0));
+        if (found) QCOMPARE(answer.json["total"].dump(), std::string("1"));
+    }
+
+    // {code} and {group} stand for the article's own code and stock group.
+    void searchMatchesEveryWordInAnyOrder_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("words in order") << "zephyr bandhani" << true;
+        QTest::newRow("words in another order") << "Kurti ZEPHYR straight" << true;
+        QTest::newRow("parts of words") << "kurt zeph band" << true;
+        QTest::newRow("code and group") << "{group} {code}" << true;
+        QTest::newRow("Hindi words in another order") << "चुनरी बंधेज" << true;
+        QTest::newRow("Hindi and English") << "चुनरी zephyr" << true;
+        QTest::newRow("blanks around and between") << "  kurti \t  zephyr " << true;
+        QTest::newRow("one word missing") << "zephyr silk" << false;
+        QTest::newRow("no word found") << "velvetine" << false;
+    }
+
+    void searchMatchesEveryWordInAnyOrder()
+    {
+        QFETCH(QString, search);
+        QFETCH(bool, found);
+        const Json edit{{"fields",
+                         {{"name", "Zephyr Bandhani Straight Kurti"},
+                          {"sku", "ZQ-4417"},
+                          {"description", "हाथ से बंधी बंधेज चुनरी"}}}};
+        const auto saved = request(api(QStringLiteral("/catalogue/items/itm-0011/edit")), "PUT", edit, m_owner);
+        QCOMPARE(saved.status, 200);
+        const auto group = QString::fromStdString(stringAt(saved.json["item"], "category"));
+        QVERIFY(!group.isEmpty());
+        search.replace(QStringLiteral("{code}"), QStringLiteral("zq-4417")).replace(QStringLiteral("{group}"), group);
+        const auto answer = browse(QStringLiteral("q=") + QString::fromLatin1(QUrl::toPercentEncoding(search)));
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(ids(answer.json["items"]).count("itm-0011"), std::size_t(found ? 1 : 0));
         if (found) QCOMPARE(answer.json["total"].dump(), std::string("1"));
     }
 

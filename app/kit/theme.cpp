@@ -182,9 +182,15 @@ void setTextColor(QWidget* widget, const QColor& color)
     widget->setPalette(palette);
 }
 
+QStringList nabruFontFamilies(const QString& base)
+{
+    return {base, QString::fromLatin1(kDevanagariFamily), base};
+}
+
 QFont nabruFont(qreal size, int weight, qreal letterSpacing)
 {
-    QFont font(QString::fromLatin1(kFontFamily));
+    QFont font;
+    font.setFamilies(nabruFontFamilies());
     if (std::abs(size - std::round(size)) < 0.01) {
         font.setPixelSize(int(std::round(size)));
     } else {
@@ -209,7 +215,21 @@ bool loadNabruFonts()
             if (file == QStringLiteral("Manrope.ttf") && files.contains(QStringLiteral("Manrope-Regular.ttf"))) continue;
             QFontDatabase::addApplicationFont(fonts.filePath(file));
         }
+        loadDevanagariFont();
         return QFontDatabase::families().contains(QString::fromLatin1(kFontFamily));
+    }();
+    return loaded;
+}
+
+bool loadDevanagariFont()
+{
+    // Two small files: registering them costs about a millisecond at start.
+    static const bool loaded = [] {
+        const QString folder = applicationRoot() + QStringLiteral("/assets/fonts/");
+        bool registered = false;
+        for (const char* file : {"NotoSansDevanagari-Regular.ttf", "NotoSansDevanagari-Bold.ttf"})
+            registered = QFontDatabase::addApplicationFont(folder + QLatin1String(file)) >= 0 || registered;
+        return registered;
     }();
     return loaded;
 }

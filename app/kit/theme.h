@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 
 class QApplication;
 class QBrush;
@@ -183,13 +184,22 @@ inline constexpr qreal wordmark = 112;  // the brand name on the start page
 }  // namespace TextSize
 
 inline constexpr auto kFontFamily = "Manrope";
+// Bundled for the Hindi that Manrope lacks, so it never depends on the machine's fonts.
+inline constexpr auto kDevanagariFamily = "Noto Sans Devanagari";
 inline constexpr qreal kBodySize = TextSize::body;
 
-// Manrope at a size in logical pixels (fractions allowed), a CSS weight and letter spacing.
+// The families an interface or document text asks for: the base, the Devanagari font, and the
+// base again, so blanks and separators inside a Hindi run keep the base's forms rather than a
+// system font's.
+[[nodiscard]] QStringList nabruFontFamilies(const QString& base = QString::fromLatin1(kFontFamily));
+// Manrope with the Devanagari fallback at a size in logical pixels (fractions allowed), a CSS
+// weight and letter spacing.
 [[nodiscard]] QFont nabruFont(qreal size, int weight = 400, qreal letterSpacing = 0);
-// Loads the bundled Manrope files from the program folder once; true when the family is available
-// (bundled or installed).
+// Loads the bundled Manrope and Devanagari files from the program folder once; true when Manrope
+// is available (bundled or installed).
 bool loadNabruFonts();
+// Loads the bundled Devanagari files once; true when they were registered.
+bool loadDevanagariFont();
 
 // The application theme: palette, font and one style sheet for the standard controls.
 struct Theme

@@ -62,7 +62,9 @@ public:
 
     [[nodiscard]] QFont font(qreal size) const
     {
-        QFont font(m_family);
+        QFont font;
+        // Hindi names and notes are drawn in the bundled Devanagari font, embedded like Manrope.
+        font.setFamilies(nabruFontFamilies(m_family));
         // The painter is scaled to points, so the font is sized in device points over that scale.
         font.setPointSizeF(size * 72.0 / kResolution);
         font.setHintingPreference(QFont::PreferNoHinting);
@@ -316,6 +318,7 @@ QuotePdfAssets loadQuotePdfAssets()
         if (families.isEmpty()) throw ApiException(QStringLiteral("The document font could not be read."));
         family = families.front();
     }
+    if (!loadDevanagariFont()) throw ApiException(QStringLiteral("The document font could not be read."));
     assets.fontFamily = family;
     return assets;
 }

@@ -16,8 +16,8 @@ struct QuotePdfAssets
     QString fontFamily;
 };
 
-// Reads the brand image and the document font from the program folder; throws when either
-// asset cannot be read.
+// Reads the brand image and the document fonts (Manrope, the Devanagari fallback) from the
+// program folder; throws when an asset cannot be read.
 [[nodiscard]] QuotePdfAssets loadQuotePdfAssets();
 // Lays the document out and returns its bytes; throws when the image cannot be decoded.
 [[nodiscard]] QByteArray renderQuotePdf(const Json& quote, const QString& businessName, const QuotePdfAssets& assets);
