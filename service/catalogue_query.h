@@ -34,7 +34,8 @@ struct CatalogueQuery
 
 // A search holds at most this many characters and this many words.
 constexpr std::size_t kMaxSearchCharacters = 200;
-constexpr std::size_t kMaxSearchWords = 12;
+// A long article name pasted whole is still one search.
+constexpr std::size_t kMaxSearchWords = 40;
 
 // Checks every value: 400 for one outside its vocabulary, a search too long or of too many words, 403 for a filter or
 // an order that would reveal rates or stock the user may not see.

@@ -283,7 +283,9 @@ private slots:
         QTest::newRow("page") << "page=-1";
         QTest::newRow("arrival limit") << "arrivals=latest&arrivalLimit=0";
         QTest::newRow("search too long") << "q=" + QString(201, QLatin1Char('a'));
-        QTest::newRow("search of too many words") << "q=a+b+c+d+e+f+g+h+i+j+k+l+m";
+        QStringList words;
+        for (int n = 0; n <= 40; ++n) words << QStringLiteral("w%1").arg(n);
+        QTest::newRow("search of too many words") << "q=" + words.join(QLatin1Char('+'));
     }
 
     void badValuesAreRefused()
