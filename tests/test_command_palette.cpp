@@ -88,6 +88,19 @@ private:
         QVERIFY(settle(m_api->call(QStringLiteral("/access"))).ok());
     }
 
+    // A teammate's shell filling `window`, with the palette opened over it; null when the window
+    // never showed.
+    CommandPalette* paletteOverShell(QWidget& window, Workspace*& shell)
+    {
+        window.resize(1400, 900);
+        shell = new Workspace(*m_api, snapshot("sales"), {}, &window);
+        shell->resize(window.size());
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) return nullptr;
+        openPalette(shell->state(), shell);
+        return window.findChild<CommandPalette*>();
+    }
+
     std::unique_ptr<WorkspaceState> makeState(Json data)
     {
         return std::make_unique<WorkspaceState>(*m_api, std::move(data), WorkspaceState::Hooks{});
@@ -420,14 +433,8 @@ private slots:
         };
 
         QWidget window;
-        window.resize(1400, 900);
-        auto* shell = new Workspace(*m_api, snapshot("sales"), {}, &window);
-        shell->resize(window.size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-        openPalette(shell->state(), shell);
-        auto* palette = window.findChild<CommandPalette*>();
+        Workspace* shell = nullptr;
+        CommandPalette* palette = paletteOverShell(window, shell);
         QVERIFY(palette);
         QVERIFY(titles(palette->state().entries()).contains(QStringLiteral("New opportunity / customer")));
         auto* field = palette->findChild<QLineEdit*>(QStringLiteral("palette-query"));
@@ -502,13 +509,8 @@ private slots:
         };
 
         QWidget window;
-        window.resize(1400, 900);
-        auto* shell = new Workspace(*m_api, snapshot("sales"), {}, &window);
-        shell->resize(window.size());
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        openPalette(shell->state(), shell);
-        auto* palette = window.findChild<CommandPalette*>();
+        Workspace* shell = nullptr;
+        CommandPalette* palette = paletteOverShell(window, shell);
         QVERIFY(palette);
         QCOMPARE(palette->searchesDirectory(), directory);
         auto* field = palette->findChild<QLineEdit*>(QStringLiteral("palette-query"));

@@ -5,10 +5,10 @@
 #include "catalogue/bulk_edit_dialog.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "catalogue/catalogue_marks.h"
-#include "catalogue/catalogue_selection_row.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_text.h"
+#include "kit/kit_wrap_row.h"
 #include "kit/theme.h"
 
 #include <QLabel>
@@ -115,7 +115,7 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
 {
     auto* bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("catalogue-selection-bar"));
-    auto* row = new SteadyRow(kAcross, kDown, bar);
+    auto* row = new WrapRow(kAcross, kDown, bar);
     const auto& selection = state.selection();
     const qsizetype n = selection.ids.size();
     const bool canAct = !state.loading() && n > 0;

@@ -1,42 +1,48 @@
 #include "kit/kit_wrap_row.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 
 #include <algorithm>
 
 namespace {
 
-bool shown(const QLayoutItem* item)
+QString shownText(const QWidget* widget)
 {
-    return !item->isEmpty();
+    if (const auto* button = qobject_cast<const QPushButton*>(widget)) return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    return {};
 }
 
 }  // namespace
 
-WrapRow::WrapRow(int across, int down, QWidget* parent)
-    : ItemListLayout(parent), m_across(across), m_down(down)
+WrapRow::WrapRow(int across, int down, QWidget* parent) : ItemListLayout(parent), m_across(across), m_down(down)
 {
+}
+
+void WrapRow::keepRoomFor(QWidget* widget, const QString& widest)
+{
+    m_widest.insert(widget, widest);
 }
 
 QSize WrapRow::sizeHint() const
 {
-    int width = 0;
-    int height = 0;
-    for (const QLayoutItem* item : items()) {
-        if (!shown(item)) continue;
-        width += (width ? m_across : 0) + item->sizeHint().width();
-        height = std::max(height, item->sizeHint().height());
+    QSize size(0, 0);
+    for (QLayoutItem* item : items()) {
+        const QSize room = roomOf(item);
+        if (!room.isValid()) continue;
+        size.setWidth(size.width() + (size.width() > 0 ? m_across : 0) + room.width());
+        size.setHeight(std::max(size.height(), room.height()));
     }
-    return {width, height};
+    return size;
 }
 
 QSize WrapRow::minimumSize() const
 {
-    // Any one control must fit; the rest wrap.
-    QSize least;
-    for (const QLayoutItem* item : items())
-        if (shown(item)) least = least.expandedTo(item->minimumSize());
-    return {least.width(), heightForWidth(least.width())};
+    int least = 0;
+    for (QLayoutItem* item : items()) least = std::max(least, roomOf(item).width());
+    return {least, heightForWidth(least)};
 }
 
 int WrapRow::heightForWidth(int width) const
@@ -50,42 +56,57 @@ void WrapRow::setGeometry(const QRect& rect)
     arrange(rect, true);
 }
 
+QSize WrapRow::roomOf(QLayoutItem* item) const
+{
+    QWidget* widget = item->widget();
+    const auto widest = widget ? m_widest.constFind(widget) : m_widest.cend();
+    if (widest == m_widest.cend()) return item->isEmpty() ? QSize() : item->sizeHint();
+    // A hidden control is polished only when it shows: measure it in its shown font.
+    widget->ensurePolished();
+    QSize size = item->isEmpty()
+                     ? widget->sizeHint().expandedTo(widget->minimumSize()).boundedTo(widget->maximumSize())
+                     : item->sizeHint();
+    const QFontMetrics metrics = widget->fontMetrics();
+    size.rwidth() += std::max(0, metrics.horizontalAdvance(*widest) - metrics.horizontalAdvance(shownText(widget)));
+    return size;
+}
+
 int WrapRow::arrange(const QRect& rect, bool apply) const
 {
-    // Rows first, so each control can be centred on its row's tallest.
-    struct Row
+    struct Line
     {
         int first;
         int end;
         int height;
     };
-    QList<Row> rows;
-    QList<QLayoutItem*> visible;
-    for (QLayoutItem* item : items())
-        if (shown(item)) visible.append(item);
+    const QList<QLayoutItem*>& all = items();
+    const int room = std::max(0, rect.width());
+    QList<Line> lines;
     int x = 0;
-    for (int i = 0; i < visible.size(); ++i) {
-        const QSize size = visible[i]->sizeHint();
-        const int w = std::min(size.width(), std::max(0, rect.width()));
-        if (rows.isEmpty() || (x > 0 && x + w > rect.width())) {
-            rows.append({i, i, 0});
+    for (int i = 0; i < all.size(); ++i) {
+        const QSize size = roomOf(all[i]);
+        if (!size.isValid()) continue;
+        const int w = std::min(size.width(), room);
+        if (lines.isEmpty() || (x > 0 && x + w > room)) {
+            lines.append({i, i, 0});
             x = 0;
         }
-        rows.last().end = i + 1;
-        rows.last().height = std::max(rows.last().height, size.height());
+        lines.last().end = i + 1;
+        lines.last().height = std::max(lines.last().height, size.height());
         x += w + m_across;
     }
     int y = rect.top();
-    for (const Row& row : rows) {
+    for (const Line& line : lines) {
         int left = rect.left();
-        for (int i = row.first; i < row.end; ++i) {
-            const QSize size = visible[i]->sizeHint();
-            const int w = std::min(size.width(), std::max(0, rect.width()));
-            if (apply) visible[i]->setGeometry(QRect(left, y + (row.height - size.height()) / 2, w, size.height()));
+        for (int i = line.first; i < line.end; ++i) {
+            if (all[i]->isEmpty()) continue;
+            const QSize size = all[i]->sizeHint();
+            const int w = std::min(size.width(), room);
+            if (apply) all[i]->setGeometry(QRect(left, y + (line.height - size.height()) / 2, w, size.height()));
             left += w + m_across;
         }
-        y += row.height + m_down;
+        y += line.height + m_down;
     }
-    if (!rows.isEmpty()) y -= m_down;
+    if (!lines.isEmpty()) y -= m_down;
     return y - rect.top();
 }
