@@ -1,6 +1,7 @@
 #include "kit/theme.h"
 
 #include "api/data_paths.h"
+#include "kit/kit_focus_ring.h"
 #include "kit/motion.h"
 #include "kit/theme_style.h"
 #include "kit/theme_tick_style.h"
@@ -258,4 +259,5 @@ void applyTheme(QApplication& app, const Theme& theme)
     QApplication::setFont(theme.font);
     app.setStyleSheet(theme.styleSheet);
     MotionSettings::instance().readDesktopSetting();
+    FocusRing::install();
 }
