@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMainWindow>
+#include <QTimer>
 
 extern "C" __attribute__((visibility("default"))) int nabru_app_start(QMainWindow* window, const NabruHostMessenger* messenger,
                                                                       int argc, const char* const* argv)
@@ -19,6 +20,7 @@ extern "C" __attribute__((visibility("default"))) int nabru_app_start(QMainWindo
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     applyTheme(*qApp);
     window->setWindowTitle(QStringLiteral("Nabru Radod ER"));
-    window->setCentralWidget(new EntryPage(demo, window));
+    // The start page is built once the host's window is up: the window shows and answers at once.
+    QTimer::singleShot(0, window, [window, demo] { window->setCentralWidget(new EntryPage(demo, window)); });
     return 0;
 }

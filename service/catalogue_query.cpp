@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -223,6 +224,22 @@ struct CatalogueIndex
     mutable std::map<std::string, std::shared_ptr<const SortedSide>> m_sorted;
     // One order is worked out at a time (on several threads): a second asker of it takes the first's.
     mutable std::mutex m_sortingMutex;
+
+    // Which entries' text holds `needle`, by place; nothing when the needle cannot be looked for
+    // in the joined text (it holds the separator).
+    [[nodiscard]] std::optional<std::vector<char>> holding(const std::string& needle) const;
+
+private:
+    // Every entry's search text in one piece, each ended by a NUL, with where each begins: one
+    // pass over it finds a needle far faster than a search of every entry apart. Made on the
+    // first search of this list.
+    struct Joined
+    {
+        std::string text;
+        std::vector<std::size_t> starts;
+    };
+    mutable std::once_flag m_joinedOnce;
+    mutable Joined m_joined;
 };
 
 // A description is searched up to this many bytes: enough for any real one, and a pasted
@@ -454,6 +471,36 @@ std::shared_ptr<const CatalogueIndex> indexOf(std::string_view workspaceId, cons
     return index;
 }
 
+std::optional<std::vector<char>> CatalogueIndex::holding(const std::string& needle) const
+{
+    if (needle.empty() || needle.find('\0') != std::string::npos) return std::nullopt;
+    std::call_once(m_joinedOnce, [this] {
+        std::size_t size = 0;
+        for (const auto& entry : entries) size += entry->haystack.size() + 1;
+        m_joined.text.reserve(size);
+        m_joined.starts.reserve(entries.size());
+        for (const auto& entry : entries) {
+            m_joined.starts.push_back(m_joined.text.size());
+            m_joined.text += entry->haystack;
+            m_joined.text += '\0';
+        }
+    });
+    const auto& text = m_joined.text;
+    const auto& starts = m_joined.starts;
+    std::vector<char> found(entries.size(), 0);
+    std::size_t from = 0;
+    while (from < text.size()) {
+        const void* hit = memmem(text.data() + from, text.size() - from, needle.data(), needle.size());
+        if (!hit) break;
+        const auto at = std::size_t(static_cast<const char*>(hit) - text.data());
+        // The entry whose text holds the hit; the search goes on after that entry.
+        const auto place = std::size_t(std::upper_bound(starts.begin(), starts.end(), at) - starts.begin()) - 1;
+        found[place] = 1;
+        from = place + 1 < starts.size() ? starts[place + 1] : text.size();
+    }
+    return found;
+}
+
 bool anyIn(const std::vector<std::string>& values, const std::vector<std::string>& wanted)
 {
     if (wanted.empty()) return true;
@@ -473,8 +520,9 @@ struct Wanted
 };
 
 // Touches the entry only for the filters a query sets: a page of the whole catalogue in some
-// order reads none of its entries but the ones on the page.
-bool matches(const Entry& entry, const CatalogueQuery& query, const Wanted& wanted)
+// order reads none of its entries but the ones on the page. `searched`: the first word, the
+// longest, was looked for already, and the entry's text holds it.
+bool matches(const Entry& entry, const CatalogueQuery& query, const Wanted& wanted, bool searched = false)
 {
     if (query.audience != "all" && entry.audience != query.audience) return false;
     if (!wanted.groups.empty() && !anyIn({entry.group}, wanted.groups)) return false;
@@ -482,8 +530,8 @@ bool matches(const Entry& entry, const CatalogueQuery& query, const Wanted& want
     if (query.photos != "all" && entry.photo != (query.photos == "with")) return false;
     if (query.stock != "all" && entry.stock != query.stock) return false;
     if (query.policy != "all" && entry.policy != query.policy) return false;
-    for (const auto& word : query.words)
-        if (entry.haystack.find(word) == std::string::npos) return false;
+    for (std::size_t i = searched ? 1 : 0; i < query.words.size(); ++i)
+        if (entry.haystack.find(query.words[i]) == std::string::npos) return false;
     return true;
 }
 
@@ -599,17 +647,23 @@ Json runCatalogueQuery(std::string_view workspaceId, const ArticleList& articles
     std::size_t first = 0;
     if (query.latestOnly && sideSize > std::size_t(query.arrivalLimit)) first = sideSize - query.arrivalLimit;
     const Wanted wanted{loweredAll(query.groups), loweredAll(query.colors), loweredAll(query.sizes)};
+    // The longest word rules out most articles in one pass; the others are looked for in those left.
+    const auto found = query.words.empty() ? std::nullopt : index->holding(query.words.front());
+    const auto keeps = [&](std::size_t place) {
+        if (found && !(*found)[place]) return false;
+        return matches(*index->entries[place], query, wanted, found.has_value());
+    };
     std::vector<const Entry*> rows;
     if (!query.sort.empty()) {
         const auto order = index->sorted(query.archived, query.sort, query.descending);
         for (const auto place : *order)
-            if (index->added[place] >= first && matches(*index->entries[place], query, wanted))
-                rows.push_back(index->entries[place].get());
+            if (index->added[place] >= first && keeps(place)) rows.push_back(index->entries[place].get());
     } else {
         std::size_t added = 0;
-        for (const auto& entry : index->entries) {
+        for (std::size_t place = 0; place < index->entries.size(); ++place) {
+            const auto& entry = index->entries[place];
             if (!entry->readable || entry->archived != query.archived) continue;
-            if (added++ >= first && matches(*entry, query, wanted)) rows.push_back(entry.get());
+            if (added++ >= first && keeps(place)) rows.push_back(entry.get());
         }
         if (query.descending) std::reverse(rows.begin(), rows.end());
     }

@@ -297,20 +297,24 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&page));
             QVERIFY(QTest::qWaitForWindowExposed(&before));
 
-            // What it shows is what painting it straight onto the page showed. Square corners
-            // match exactly; round ones may differ by one step where the curve is smoothed.
-            const QImage shown = picture(page);
-            QCOMPARE(shown.size(), picture(before).size());
-            const auto [pixels, most] = difference(shown, picture(before));
-            QVERIFY2(most <= (radius > 0 ? 1 : 0) && pixels < 100, qPrintable(QStringLiteral("%1 pixels, %2 steps").arg(pixels).arg(most)));
-            saveShot(shown, QStringLiteral("paint-caches-textile-%1").arg(int(radius)));
+            // Once its picture is drawn (on a worker), what it shows is what painting it straight
+            // onto the page showed. Square corners match exactly; round ones may differ by one step
+            // where the curve is smoothed.
+            const auto matches = [radius](const QImage& shown, const QImage& direct) {
+                const auto [pixels, most] = difference(shown, direct);
+                return shown.size() == direct.size() && most <= (radius > 0 ? 1 : 0) && pixels < 100;
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(matches(picture(page), picture(before)), 30000);
+            saveShot(picture(page), QStringLiteral("paint-caches-textile-%1").arg(int(radius)));
 
-            // A new size draws anew: the threads stretch with the box.
+            // A new size draws anew: the threads stretch with the box. Until its picture is there
+            // the gradient shows, never the page behind.
             surface->resize(200, 300);
             auto* narrow = new DirectTextile(radius, &before);
             narrow->setGeometry(0, 0, 200, 300);
-            const auto [narrowPixels, narrowMost] = difference(picture(*surface), picture(*narrow));
-            QVERIFY(narrowMost <= (radius > 0 ? 1 : 0) && narrowPixels < 100);
+            const QImage meanwhile = picture(*surface);
+            QVERIFY(meanwhile.pixel(100, 150) != page.palette().color(QPalette::Window).rgba());
+            QTRY_VERIFY_WITH_TIMEOUT(matches(picture(*surface), picture(*narrow)), 30000);
         }
     }
 };

@@ -7,13 +7,31 @@
 
 namespace {
 
+// The list under `key` when it reads as records (see `records`), else nothing: the snapshot's
+// lists are read in place, so a page that needs a few of them does not copy them all.
+const Json* recordList(const Json& snapshot, const char* key)
+{
+    if (!snapshot.is_object()) return nullptr;
+    const auto it = snapshot.find(key);
+    if (it == snapshot.end() || !it->is_array()) return nullptr;
+    if (!std::all_of(it->begin(), it->end(), [](const Json& entry) { return entry.is_object(); })) return nullptr;
+    return &*it;
+}
+
+std::vector<Json> listWhere(const Json& snapshot, const char* key, const std::function<bool(const Json&)>& keep)
+{
+    const Json* list = recordList(snapshot, key);
+    if (!list) return {};
+    std::vector<Json> result;
+    if (!keep) result.reserve(list->size());
+    for (const Json& entry : *list)
+        if (!keep || keep(entry)) result.push_back(entry);
+    return result;
+}
+
 std::vector<Json> listOf(const Json& snapshot, const char* key)
 {
-    try {
-        return records(snapshot, key);
-    } catch (const std::exception&) {
-        return {};
-    }
+    return listWhere(snapshot, key, nullptr);
 }
 
 double priorityScore(const Json& lead)
@@ -26,6 +44,17 @@ double priorityScore(const Json& lead)
 std::vector<Json> snapshotLeads(const Json& snapshot)
 {
     return listOf(snapshot, "leads");
+}
+
+std::size_t snapshotLeadCount(const Json& snapshot)
+{
+    const Json* list = recordList(snapshot, "leads");
+    return list ? list->size() : 0;
+}
+
+std::vector<Json> snapshotLeadsWhere(const Json& snapshot, const std::function<bool(const Json&)>& keep)
+{
+    return listWhere(snapshot, "leads", keep);
 }
 
 std::vector<Json> snapshotActivities(const Json& snapshot)
@@ -46,31 +75,26 @@ std::vector<Json> snapshotProducts(const Json& snapshot)
 std::vector<Json> snapshotProducts(const Json& snapshot, std::size_t limit)
 {
     // Malformed reads as empty, as for the whole list, so every entry is still looked at.
-    if (!snapshot.is_object()) return {};
-    const auto list = snapshot.find("products");
-    if (list == snapshot.end() || !list->is_array()) return {};
-    if (!std::all_of(list->begin(), list->end(), [](const Json& entry) { return entry.is_object(); })) return {};
+    const Json* list = recordList(snapshot, "products");
+    if (!list) return {};
     return {list->begin(), list->begin() + std::ptrdiff_t(std::min(limit, list->size()))};
 }
 
 std::vector<Json> openLeads(const Json& snapshot)
 {
-    std::vector<Json> result;
-    for (Json& lead : snapshotLeads(snapshot))
-        if (isOpen(lead)) result.push_back(std::move(lead));
-    return result;
+    return snapshotLeadsWhere(snapshot, [](const Json& lead) { return isOpen(lead); });
 }
 
 std::vector<Json> dueLeads(const Json& snapshot)
 {
     const std::string today = stringAt(snapshot, "today");
-    std::vector<Json> result;
-    for (Json& lead : openLeads(snapshot)) {
+    auto result = snapshotLeadsWhere(snapshot, [&today](const Json& lead) {
+        if (!isOpen(lead)) return false;
         const auto followUp = lead.find("followUp");
         // An empty date is no date: the customer is unscheduled, not due.
-        if (followUp == lead.end() || !followUp->is_string() || followUp->get<std::string>().empty()) continue;
-        if (followUp->get<std::string>() <= today) result.push_back(std::move(lead));
-    }
+        if (followUp == lead.end() || !followUp->is_string() || followUp->get<std::string>().empty()) return false;
+        return followUp->get<std::string>() <= today;
+    });
     std::stable_sort(result.begin(), result.end(),
                      [](const Json& a, const Json& b) { return priorityScore(a) > priorityScore(b); });
     return result;

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -11,6 +12,9 @@
 // A list that is missing or malformed reads as empty rather than taking a page down.
 
 [[nodiscard]] std::vector<Json> snapshotLeads(const Json& snapshot);
+// How many leads snapshotLeads would give, and those of them `keep` accepts: only they are copied.
+[[nodiscard]] std::size_t snapshotLeadCount(const Json& snapshot);
+[[nodiscard]] std::vector<Json> snapshotLeadsWhere(const Json& snapshot, const std::function<bool(const Json&)>& keep);
 [[nodiscard]] std::vector<Json> snapshotActivities(const Json& snapshot);
 [[nodiscard]] std::vector<Json> snapshotQuotes(const Json& snapshot);
 [[nodiscard]] std::vector<Json> snapshotProducts(const Json& snapshot);

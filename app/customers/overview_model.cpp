@@ -57,11 +57,8 @@ qint64 paiseOf(double amount)
 
 std::vector<Json> leadsInStage(const Json& snapshot, const QString& stage)
 {
-    std::vector<Json> result;
     const std::string wanted = us(stage);
-    for (Json& lead : snapshotLeads(snapshot))
-        if (stringAt(lead, "stage") == wanted) result.push_back(std::move(lead));
-    return result;
+    return snapshotLeadsWhere(snapshot, [&wanted](const Json& lead) { return stringAt(lead, "stage") == wanted; });
 }
 
 double sumOfValues(const std::vector<Json>& leads)
@@ -74,19 +71,31 @@ double sumOfValues(const std::vector<Json>& leads)
 
 std::array<StatTile, 4> statTiles(const Json& snapshot)
 {
-    const auto open = openLeads(snapshot);
     const auto due = dueLeads(snapshot);
-    const auto won = leadsInStage(snapshot, QStringLiteral("Won"));
     const QString day = snapshotToday(snapshot);
     int overdueCount = 0;
     for (const Json& lead : due)
         if (overdue(lead, day)) ++overdueCount;
 
-    const double openValue = summaryFigure(snapshot, "value").value_or(sumOfValues(open));
-    const double openCount = summaryFigure(snapshot, "open").value_or(static_cast<double>(open.size()));
-    const double dueCount = summaryFigure(snapshot, "due").value_or(static_cast<double>(due.size()));
-    const double wonValue = summaryFigure(snapshot, "wonvalue").value_or(sumOfValues(won));
-    const double wonCount = summaryFigure(snapshot, "won").value_or(static_cast<double>(won.size()));
+    // The leads are gone through only for a figure the summary lacks.
+    std::optional<std::vector<Json>> open, won;
+    const auto openLeadsOnce = [&]() -> const std::vector<Json>& {
+        if (!open) open = openLeads(snapshot);
+        return *open;
+    };
+    const auto wonLeadsOnce = [&]() -> const std::vector<Json>& {
+        if (!won) won = leadsInStage(snapshot, QStringLiteral("Won"));
+        return *won;
+    };
+    const auto figure = [&snapshot](const char* key, const auto& fallback) {
+        const auto value = summaryFigure(snapshot, key);
+        return value ? *value : fallback();
+    };
+    const double openValue = figure("value", [&] { return sumOfValues(openLeadsOnce()); });
+    const double openCount = figure("open", [&] { return static_cast<double>(openLeadsOnce().size()); });
+    const double dueCount = figure("due", [&] { return static_cast<double>(due.size()); });
+    const double wonValue = figure("wonvalue", [&] { return sumOfValues(wonLeadsOnce()); });
+    const double wonCount = figure("won", [&] { return static_cast<double>(wonLeadsOnce().size()); });
 
     return {{
         {QStringLiteral("Open pipeline"), money(paiseOf(openValue), {.compact = true}),
@@ -112,13 +121,21 @@ int statColumns(int width)
 
 std::vector<StageBlock> stageBlocks(const Json& snapshot)
 {
-    const double total = summaryFigure(snapshot, "total").value_or(static_cast<double>(snapshotLeads(snapshot).size()));
+    const auto summed = summaryFigure(snapshot, "total");
+    const double total = summed ? *summed : static_cast<double>(snapshotLeadCount(snapshot));
     std::vector<StageBlock> blocks;
     for (const char* stage : kStages) {
-        const auto members = leadsInStage(snapshot, QString::fromUtf8(stage));
         const Json& entry = stageSummary(snapshot, stage);
-        const double value = numberAt(entry, "value", NumberText::Read).value_or(sumOfValues(members));
-        const double count = numberAt(entry, "count", NumberText::Read).value_or(static_cast<double>(members.size()));
+        auto summedValue = numberAt(entry, "value", NumberText::Read);
+        auto summedCount = numberAt(entry, "count", NumberText::Read);
+        // The stage's leads are gone through only for a figure the summary lacks.
+        if (!summedValue || !summedCount) {
+            const auto members = leadsInStage(snapshot, QString::fromUtf8(stage));
+            if (!summedValue) summedValue = sumOfValues(members);
+            if (!summedCount) summedCount = static_cast<double>(members.size());
+        }
+        const double value = *summedValue;
+        const double count = *summedCount;
         // A summary count above its total would overfill the bar.
         const double fill = total > 0 ? std::clamp(count / total, 0.0, 1.0) : 0.0;
         blocks.push_back({QString::fromUtf8(stage), money(paiseOf(value), {.compact = true}),

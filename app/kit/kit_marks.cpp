@@ -2,6 +2,7 @@
 
 #include "kit/kit_nav_icons.h"
 
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -76,9 +77,14 @@ QIcon sectionMark(const QString& name, const QColor& color)
 {
     const Draw draw = drawing(name);
     if (!draw) return shellIcon(name, color);
+    // Pages show the same few marks on every build: each is drawn once per colour.
+    static QHash<QPair<QString, quint64>, QIcon> drawnMarks;
+    const QPair<QString, quint64> key(name, color.rgba64());
+    if (const auto kept = drawnMarks.constFind(key); kept != drawnMarks.cend()) return *kept;
     QIcon icon(drawn(draw, color));
     QColor faded = color;
     faded.setAlphaF(color.alphaF() * 0.4);
     icon.addPixmap(drawn(draw, faded), QIcon::Disabled);
+    drawnMarks.insert(key, icon);
     return icon;
 }

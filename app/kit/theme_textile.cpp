@@ -2,7 +2,10 @@
 
 #include "kit/theme.h"
 
+#include <QFutureWatcher>
+#include <QImage>
 #include <QLinearGradient>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPainter>
 #include <QRegion>
 
@@ -35,17 +38,26 @@ QPainterPath TextilePainter::thread(int index, const QSizeF& size)
     return path;
 }
 
+void TextilePainter::paintGround(QPainter& painter, const QRectF& box, qreal radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = clipShape(box, radius);
+    QLinearGradient gradient(box.topLeft(), box.bottomRight());
+    gradient.setColorAt(0, tone(kDeep));
+    gradient.setColorAt(0.65, tone(kMiddle));
+    gradient.setColorAt(1, tone(kLight));
+    painter.fillPath(shape, gradient);
+    painter.restore();
+}
+
 void TextilePainter::paint(QPainter& painter, const QRectF& box, qreal radius)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = clipShape(box, radius);
     painter.setClipPath(shape, Qt::IntersectClip);
-    QLinearGradient gradient(box.topLeft(), box.bottomRight());
-    gradient.setColorAt(0, tone(kDeep));
-    gradient.setColorAt(0.65, tone(kMiddle));
-    gradient.setColorAt(1, tone(kLight));
-    painter.fillPath(shape, gradient);
+    paintGround(painter, box, radius);
     painter.setPen(QPen(tone(kThread), kThreadWidth));
     painter.setBrush(Qt::NoBrush);
     painter.translate(box.topLeft());
@@ -70,17 +82,45 @@ void TextileSurface::paintEvent(QPaintEvent*)
 {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_picture.size() != pixels || m_picture.devicePixelRatio() != ratio || m_pictureRadius != m_radius) {
-        m_picture = QPixmap(pixels);
-        m_picture.setDevicePixelRatio(ratio);
-        // Rounded corners leave the page showing through.
-        if (m_radius > 0) m_picture.fill(Qt::transparent);
-        QPainter picture(&m_picture);
-        TextilePainter::paint(picture, QRectF(rect()), m_radius);
-        m_pictureRadius = m_radius;
-    }
     QPainter painter(this);
-    painter.drawPixmap(0, 0, m_picture);
+    if (m_picture.size() == pixels && m_picture.devicePixelRatio() == ratio && m_pictureRadius == m_radius) {
+        painter.drawPixmap(0, 0, m_picture);
+        return;
+    }
+    TextilePainter::paintGround(painter, QRectF(rect()), m_radius);
+    drawPicture(pixels, ratio);
+}
+
+void TextileSurface::drawPicture(const QSize& pixels, qreal ratio)
+{
+    if (m_drawing > 0 && m_drawingPixels == pixels && m_drawingRatio == ratio && m_drawingRadius == m_radius) return;
+    m_drawingPixels = pixels;
+    m_drawingRatio = ratio;
+    m_drawingRadius = m_radius;
+    ++m_drawing;
+    const qreal radius = m_radius;
+    const QRectF box(QPointF(0, 0), QSizeF(pixels) / ratio);
+    auto draw = [pixels, ratio, radius, box] {
+        // Rounded corners leave the page showing through.
+        QImage image(pixels, radius > 0 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        image.setDevicePixelRatio(ratio);
+        if (radius > 0) image.fill(Qt::transparent);
+        QPainter picture(&image);
+        TextilePainter::paint(picture, box, radius);
+        picture.end();
+        return image;
+    };
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, pixels, ratio, radius] {
+        watcher->deleteLater();
+        --m_drawing;
+        // A picture of a size, ratio or radius the surface no longer has is dropped.
+        if (pixels != m_drawingPixels || ratio != m_drawingRatio || radius != m_drawingRadius) return;
+        m_picture = QPixmap::fromImage(watcher->result());
+        m_pictureRadius = radius;
+        update();
+    });
+    watcher->setFuture(QtConcurrent::run(draw));
 }
 
 void TextileSurface::resizeEvent(QResizeEvent* event)

@@ -14,6 +14,8 @@ public:
     static constexpr int threadCount = 17;
 
     static void paint(QPainter& painter, const QRectF& box, qreal radius);
+    // The gradient alone, without the threads.
+    static void paintGround(QPainter& painter, const QRectF& box, qreal radius);
     // Thread i (0 to 16) of a box of that size, as one cubic curve.
     [[nodiscard]] static QPainterPath thread(int index, const QSizeF& size);
     // The box with corners of the radius: the surface's clip shape.
@@ -37,10 +39,17 @@ protected:
 
 private:
     void updateMask();
+    void drawPicture(const QSize& pixels, qreal ratio);
 
     qreal m_radius;
     // The gradient and its threads cost far more than a copy: drawn once per size, pixel ratio and
-    // radius, and copied on every paint after that.
+    // radius on a worker, and copied on every paint after that. Until it is there the gradient
+    // alone is painted, so a first frame does not wait for the threads.
     QPixmap m_picture;
     qreal m_pictureRadius = -1;
+    // The picture being drawn: its size in pixels, ratio and radius.
+    QSize m_drawingPixels;
+    qreal m_drawingRatio = 0;
+    qreal m_drawingRadius = -1;
+    int m_drawing = 0;
 };

@@ -20,6 +20,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QStackedLayout>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -234,13 +236,23 @@ QWidget* EntryPage::buildForm()
 
     auto* wordmark = new QLabel(column);
     wordmark->setObjectName(QStringLiteral("wordmark"));
-    QPixmap image(applicationRoot() + QStringLiteral("/assets/brand/nabru-wordmark.png"));
-    if (!image.isNull()) {
-        const qreal ratio = devicePixelRatioF();
+    // Read and scaled on a worker: the interface thread never waits on disk.
+    const QString wordmarkFile = applicationRoot() + QStringLiteral("/assets/brand/nabru-wordmark.png");
+    const qreal ratio = devicePixelRatioF();
+    auto readWordmark = [wordmarkFile, ratio] {
+        QImage image(wordmarkFile);
+        if (image.isNull()) return image;
         image = image.scaledToHeight(qRound(kWordmarkHeight * ratio), Qt::SmoothTransformation);
         image.setDevicePixelRatio(ratio);
-        wordmark->setPixmap(image);
-    }
+        return image;
+    };
+    auto* reading = new QFutureWatcher<QImage>(wordmark);
+    connect(reading, &QFutureWatcher<QImage>::finished, wordmark, [wordmark, reading] {
+        const QImage image = reading->result();
+        reading->deleteLater();
+        if (!image.isNull()) wordmark->setPixmap(QPixmap::fromImage(image));
+    });
+    reading->setFuture(QtConcurrent::run(readWordmark));
     wordmark->setFixedHeight(kWordmarkHeight);
     layout->addWidget(wordmark, 0, Qt::AlignLeft);
     layout->addSpacing(Space::m);

@@ -199,10 +199,11 @@ QString customerHint(const WorkspaceState& state)
     const auto total = summary.is_object() && summary.contains("total") && summary["total"].is_number()
                            ? summary["total"].get<double>()
                            : 0.0;
-    const auto shown = static_cast<double>(state.leads().size());
+    const std::size_t leads = snapshotLeadCount(state.data());
+    const auto shown = static_cast<double>(leads);
     if (total <= shown) return {};
     return QStringLiteral("Recent %1 shown here. Open Customers to search and filter all %2 customers. "
                           "Summary totals include everyone.")
-        .arg(counted(state.leads().size(), QStringLiteral("customer")))
+        .arg(counted(qsizetype(leads), QStringLiteral("customer")))
         .arg(qs(jsonText(summary["total"])));
 }

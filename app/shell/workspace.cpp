@@ -113,7 +113,11 @@ Workspace::Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWid
         if (!m_state->alive()) return;
         m_building = false;
         showFrame();
-        emit ready();
+        // Taking the screen's place lays out and polishes the whole shell, which costs about as
+        // much as building its page: a step of its own.
+        QTimer::singleShot(0, this, [this] {
+            if (m_state->alive()) emit ready();
+        });
     });
 }
 
