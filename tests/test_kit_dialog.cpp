@@ -3,6 +3,7 @@
 
 #include "kit/kit.h"
 #include "kit/kit_dialog_backdrop.h"
+#include "support/dialog_card_end.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -175,6 +176,38 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(dialog.card()->height(), 452, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(dialog.bodyArea()->verticalScrollBar()->maximum() > 0, 30000);
         dialog.reject();
+    }
+
+    void withoutActionsTheCardEndsRoundedWithItsMargin_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("short body") << 2 << false;
+        QTest::newRow("tall body") << 30 << true;
+    }
+
+    void withoutActionsTheCardEndsRoundedWithItsMargin()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, scrolls);
+        QWidget window;
+        window.resize(900, 600);
+        window.show();
+        QVERIFY(shownExposed(window));
+        DialogFrame dialog(QStringLiteral("Choose customer"), QString(), formBody(rows), nullptr, &window);
+        dialog.open();
+        QTRY_VERIFY(dialog.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((dialog.bodyArea()->verticalScrollBar()->maximum() > 0) == scrolls, 30000);
+        QWidget* card = dialog.card();
+        // The body's white layers end above the rounded corners, a body margin above the card's end.
+        const QString fault = dialogCardEndFault(dialog);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        if (!scrolls) {
+            const QPoint end = dialog.body()->mapTo(card, QPoint(0, dialog.body()->height()));
+            QVERIFY(card->height() - end.y() >= Space::xxl2);
+        }
+        saveShot(dialog.grab().toImage().copy(card->geometry().adjusted(-Space::l, -Space::l, Space::l, Space::l)),
+                 QStringLiteral("kit-dialog-no-actions-%1").arg(rows));
     }
 
     void clickOutsideDismissesUnlessTurnedOff_data()

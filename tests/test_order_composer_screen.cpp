@@ -29,6 +29,7 @@
 #include "support/service_answers.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
+#include "support/dialog_card_end.h"
 #include "support/shots.h"
 #include "support/signed_in_demo.h"
 #include "support/stand_in_database.h"
@@ -40,6 +41,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -868,7 +871,11 @@ private slots:
         DialogFrame* forms = window.findChild<DialogFrame*>("order-forms-dialog");
         QVERIFY(forms->windowTitle().startsWith(QStringLiteral("Order forms · ")));
         QTRY_VERIFY(stillForShot(*forms));
-        saveShot(*forms->card(), QStringLiteral("order_forms_dialog"));
+        saveShot(*forms, QStringLiteral("order_forms_dialog"));
+        // Rounded and with a margin under the panel, though it has no action row.
+        const QString fault = dialogCardEndFault(*forms);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(forms->bodyArea()->verticalScrollBar()->maximum(), 0);
         // A draft of the customer's, so the other tests' pending and decided orders stay as they are.
         QList<QWidget*> rows;
         for (QWidget* row : panel->findChildren<QWidget*>("order-form-row"))

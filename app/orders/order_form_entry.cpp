@@ -89,8 +89,7 @@ QCoro::Task<std::optional<Json>> chooseCustomerOrder(QWidget* screen, SalesApi& 
     column->addWidget(panel);
     dialog->open();
     // The box is 520 high: the dialog's title and margins take their share, the panel the rest.
-    const int chrome = dialog->card()->height() - dialog->bodyArea()->height() + 2 * Space::xxl2;
-    panel->setMinimumHeight(std::max(0, kFormsHeight - chrome));
+    panel->setMinimumHeight(std::max(0, kFormsHeight - dialog->chromeHeight()));
     const int answer = co_await dialogFinished(dialog);
     if (answer != QDialog::Accepted) co_return std::nullopt;
     co_return *chosen;
