@@ -933,6 +933,7 @@ private slots:
         const QString fault = dialogCardEndFault(*forms);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
         QCOMPARE(forms->bodyArea()->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(forms->card()->height(), 520);
         // A draft of the customer's, so the other tests' pending and decided orders stay as they are.
         QList<QWidget*> rows;
         for (QWidget* row : panel->findChildren<QWidget*>("order-form-row"))
