@@ -6,6 +6,7 @@
 #include "customers/customer_profile.h"
 #include "customers/profile_value_chooser.h"
 #include "kit/kit_clamped_text.h"
+#include "kit/kit_field_frame.h"
 #include "kit/kit_forms.h"
 #include "kit/motion.h"
 #include "shell/sections.h"
@@ -19,8 +20,14 @@
 #include "test_kit_support.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStringListModel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -396,6 +403,56 @@ private slots:
         deliverPosted();
         QVERIFY(editor.told.isEmpty());
         QVERIFY(!editor.profile->contains("categoryIds"));
+    }
+
+    void citySuggestionsStayOffTheField_data()
+    {
+        QTest::addColumn<bool>("nearTheBottom");
+        QTest::newRow("room below") << false;
+        QTest::newRow("no room below") << true;
+    }
+
+    // The list of cities opens under the whole field (or above it where the screen ends), never
+    // over its label, text or frame.
+    void citySuggestionsStayOffTheField()
+    {
+        QFETCH(bool, nearTheBottom);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget window;
+        window.setGeometry(screen);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(Space::xxl, Space::xxl, Space::xxl, Space::xxl);
+        if (nearTheBottom) layout->addStretch(1);
+        const CityField city = cityField(QStringLiteral("City"), QStringLiteral("Search a city or enter a new one"), &window);
+        layout->addWidget(city.field);
+        if (!nearTheBottom) layout->addStretch(1);
+        city.model->setStringList({QStringLiteral("Agra"), QStringLiteral("Ahmedabad"), QStringLiteral("Amritsar"),
+                                   QStringLiteral("Aurangabad"), QStringLiteral("Ajmer")});
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        city.field->lineEdit()->setFocus();
+        QTest::keyClicks(city.field->lineEdit(), QStringLiteral("a"));
+        QWidget* popup = city.completer->popup();
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), kPatienceMs);
+        deliverPosted();
+        const QRect field(city.field->frame()->mapToGlobal(QPoint()), city.field->frame()->size());
+        const QRect list = popup->geometry();
+        QVERIFY2(!list.intersects(field), qPrintable(QStringLiteral("list %1,%2 %3x%4 over field %5,%6 %7x%8")
+                                                         .arg(list.x()).arg(list.y()).arg(list.width()).arg(list.height())
+                                                         .arg(field.x()).arg(field.y()).arg(field.width()).arg(field.height())));
+        if (nearTheBottom) QVERIFY(list.bottom() < field.top());
+        else QVERIFY(list.top() > field.bottom());
+        QCOMPARE(list.left(), field.left());
+        QCOMPARE(list.width(), field.width());
+        // The list is a window of its own: drawn over the window's picture where it stands.
+        QImage picture = window.grab().toImage();
+        {
+            QPainter painter(&picture);
+            painter.drawPixmap(list.topLeft() - window.mapToGlobal(QPoint()), popup->grab());
+        }
+        saveShot(picture, QStringLiteral("customer-profile-city-list-%1").arg(nearTheBottom ? "above" : "below"));
+        popup->hide();
     }
 
     void pictures()

@@ -16,6 +16,7 @@
 #include "test_kit_support.h"
 
 #include <QAbstractAnimation>
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -507,6 +508,67 @@ private slots:
         const QString file = projectRoot() + QStringLiteral("/data/client/guides/dzE6dTE.json");
         QVERIFY(spinUntil([&file] { return QFile::exists(file); }));
         QCOMPARE(readAll(file), QByteArray(R"({"version":2,"skipped":false,"completed":[]})"));
+        shell->state().end();
+        api.close();
+    }
+
+    void theOverviewHeadlineShowsWhenItsTipsEnd_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("skipped");
+        QTest::newRow("1400, all tips") << 1400 << false;
+        QTest::newRow("900, all tips") << 900 << false;
+        QTest::newRow("1400, skipped on the last") << 1400 << true;
+    }
+
+    void theOverviewHeadlineShowsWhenItsTipsEnd()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, skipped);
+        TemporaryDataRoot home;
+        forgetProjectRoot();
+        SalesApi api(QStringLiteral("http://127.0.0.1:9"));
+        // Enough due customers that the priorities run far below the headline.
+        Json data = Json::parse(R"({"user":{"id":"u1","name":"Asha","role":"owner","workspace":"Mehta Textiles",)"
+                                R"("workspace_id":"w1"},"revision":"r1","today":"2026-12-31","leads":[]})");
+        for (int i = 0; i < 12; ++i)
+            data["leads"].push_back({{"id", "l" + std::to_string(i)}, {"company", "Buyer " + std::to_string(i)},
+                                     {"stage", "Qualified"}, {"followUp", "2026-12-30"}, {"valuePaise", 100000 * (i + 1)},
+                                     {"priority", {{"score", 90 - i}, {"reason", "Follow-up due"}}}});
+        QWidget window;
+        window.resize(width, 800);
+        auto* shell = new Workspace(api, std::move(data), {}, &window);
+        shell->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* tour = shell->findChild<GuidedTour*>();
+        QVERIFY(spinUntil([tour] { return tour->progress().has_value() && tour->bubbleShown(); }));
+        auto* headline = shell->findChild<QLabel*>(QStringLiteral("header-title"));
+        QVERIFY(headline);
+        QCOMPARE(headline->text(), QStringLiteral("A little focus. A lot of possibility."));
+        // Through the tips to the priorities, far down the page.
+        while (tour->current() && *tour->current() < 3) next(tour);
+        QCOMPARE(tour->current(), std::optional<int>(3));
+        QVERIFY(spinUntil([tour] { return tour->findChildren<QAbstractAnimation*>().isEmpty(); }));
+        if (skipped) {
+            QTest::mouseClick(button(tour, "guide-skip"), Qt::LeftButton);
+            QVERIFY(spinUntil([tour] { return !tour->saving() && !tour->bubbleShown(); }));
+        } else {
+            next(tour);
+        }
+        QVERIFY(!tour->current());
+        // The page is back where the user had it: the headline in full, under the top bar.
+        auto* page = qobject_cast<QAbstractScrollArea*>(headline->parentWidget());
+        for (QWidget* at = headline->parentWidget(); at && !page; at = at->parentWidget())
+            page = qobject_cast<QAbstractScrollArea*>(at);
+        QVERIFY(page);
+        const auto inView = [&] {
+            const QRect box(headline->mapTo(page->viewport(), QPoint()), headline->size());
+            return page->viewport()->rect().contains(box) && headline->mapTo(shell, QPoint()).y() >= 73;
+        };
+        QVERIFY2(spinUntil(inView), qPrintable(QStringLiteral("headline at %1").arg(headline->mapTo(shell, QPoint()).y())));
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(window), 30000);
+        saveShot(window, QStringLiteral("guided-tour-overview-after-%1%2").arg(width).arg(skipped ? "-skipped" : ""));
         shell->state().end();
         api.close();
     }

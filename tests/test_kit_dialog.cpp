@@ -3,6 +3,7 @@
 
 #include "kit/kit.h"
 #include "kit/kit_dialog_backdrop.h"
+#include "support/dialog_card_end.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -175,6 +177,38 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(dialog.card()->height(), 452, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(dialog.bodyArea()->verticalScrollBar()->maximum() > 0, 30000);
         dialog.reject();
+    }
+
+    void withoutActionsTheCardEndsRoundedWithItsMargin_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("short body") << 2 << false;
+        QTest::newRow("tall body") << 30 << true;
+    }
+
+    void withoutActionsTheCardEndsRoundedWithItsMargin()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, scrolls);
+        QWidget window;
+        window.resize(900, 600);
+        window.show();
+        QVERIFY(shownExposed(window));
+        DialogFrame dialog(QStringLiteral("Choose customer"), QString(), formBody(rows), nullptr, &window);
+        dialog.open();
+        QTRY_VERIFY(dialog.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT((dialog.bodyArea()->verticalScrollBar()->maximum() > 0) == scrolls, 30000);
+        QWidget* card = dialog.card();
+        // The body's white layers end above the rounded corners, a body margin above the card's end.
+        const QString fault = dialogCardEndFault(dialog);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        if (!scrolls) {
+            const QPoint end = dialog.body()->mapTo(card, QPoint(0, dialog.body()->height()));
+            QVERIFY(card->height() - end.y() >= Space::xxl2);
+        }
+        saveShot(dialog.grab().toImage().copy(card->geometry().adjusted(-Space::l, -Space::l, Space::l, Space::l)),
+                 QStringLiteral("kit-dialog-no-actions-%1").arg(rows));
     }
 
     void clickOutsideDismissesUnlessTurnedOff_data()
@@ -344,6 +378,51 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(queue->current(), QString(), 6000);
         QVERIFY(clock.elapsed() >= 2 * ToastQueue::displayMs * 0.95);
         QVERIFY(!bubble->isVisible());
+    }
+
+    void aNumberInANoticeStaysOnOneLine_data()
+    {
+        QTest::addColumn<int>("width");
+        for (const int width : {260, 320, 380, 440, 520})
+            QTest::addRow("%d wide", width) << width;
+    }
+
+    void aNumberInANoticeStaysOnOneLine()
+    {
+        QFETCH(int, width);
+        const QString number = QStringLiteral("QT/26-27/0001");
+        // Longer and longer texts before the number, so that some line ends near it.
+        QString lead = QStringLiteral("Created Quotation");
+        for (int words = 0; words < 12; ++words, lead += QStringLiteral(" for Kesar")) {
+            // A window of its own each time: its notice shows at once.
+            QWidget window;
+            window.resize(width, 400);
+            window.show();
+            QVERIFY(shownExposed(window));
+            const QString text = lead + QLatin1Char(' ') + number + QLatin1Char('.');
+            toast(&window, text);
+            ToastQueue* queue = ToastQueue::of(&window);
+            QCOMPARE(queue->current(), text);
+            QLabel* bubble = queue->bubble();
+            // The lines the bubble draws at its width.
+            const QString shown = bubble->text();
+            QTextLayout layout(shown, bubble->font());
+            QTextOption wrap;
+            wrap.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(wrap);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                line.setLineWidth(bubble->contentsRect().width());
+            layout.endLayout();
+            const int first = int(shown.indexOf(QStringLiteral("QT")));
+            const int last = int(shown.lastIndexOf(QStringLiteral("0001"))) + 3;
+            QVERIFY(first >= 0 && last > first);
+            QVERIFY2(layout.lineForTextPosition(first).lineNumber() == layout.lineForTextPosition(last).lineNumber(),
+                     qPrintable(text));
+            // Only the way it wraps changes: the words read the same.
+            QCOMPARE(QString(shown).remove(QChar(0x2060)), text);
+            if (width == 320 && words == 6) saveShot(window, QStringLiteral("kit-toast-number"));
+        }
     }
 
     void noticeOutlivesTheDialogThatSentIt()

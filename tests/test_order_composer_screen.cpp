@@ -29,6 +29,7 @@
 #include "support/service_answers.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
+#include "support/dialog_card_end.h"
 #include "support/glyph_check.h"
 #include "support/shots.h"
 #include "support/signed_in_demo.h"
@@ -41,6 +42,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -835,6 +838,63 @@ private slots:
         QCOMPARE(outcome->value, std::optional<bool>(false));
     }
 
+    void theComposerDialogEndsWithItsContent_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1400") << 1400;
+        QTest::newRow("900") << 900;
+    }
+
+    // In a tall window and with many lines alike, the composer's body ends under its closing
+    // fields: no blank band follows them.
+    void theComposerDialogEndsWithItsContent()
+    {
+        QFETCH(int, width);
+        QWidget window;
+        window.resize(width, 1000);
+        window.show();
+        auto outcome = track(openOrderForm(&window, m_demo->api(), {.me = m_me}));
+        QTRY_VERIFY(window.findChild<OrderComposerHost*>());
+        auto* host = window.findChild<OrderComposerHost*>();
+        QVERIFY(host->asDialog());
+        OrderComposer* composer = host->composer();
+        QTRY_VERIFY(!composer->state().numberCtrl.isEmpty() && !composer->state().staff.empty() && !composer->state().busy);
+        QWidget* closing = shown<QWidget>(composer, "composer-closing-panel");
+        QVERIFY(closing);
+        // Scrolled to its end, the body shows only its own bottom margin under the closing panel.
+        QScrollBar* bar = composer->bodyArea()->verticalScrollBar();
+        const auto blankBelow = [&] {
+            bar->setValue(bar->maximum());
+            QWidget* viewport = composer->bodyArea()->viewport();
+            return viewport->height() - (closing->mapTo(viewport, QPoint(0, closing->height())).y());
+        };
+        QTRY_VERIFY(stillForShot(window));
+        saveShot(window, QStringLiteral("order_composer_dialog_new_%1").arg(width));
+        QTRY_VERIFY2_WITH_TIMEOUT(blankBelow() <= Space::xxl + Space::hair,
+                                  qPrintable(QStringLiteral("%1 blank").arg(blankBelow())), kPatienceMs);
+        saveShot(window, QStringLiteral("order_composer_dialog_new_end_%1").arg(width));
+        bar->setValue(0);
+
+        // Many lines: the body scrolls, and still ends with the closing fields.
+        OrderComposerState& state = composer->state();
+        for (int i = 0; i < 12; ++i) {
+            ProductLineOptions loose;
+            loose.quantity = i + 1;
+            state.lines.push_back(OrderLineDraft::fromProduct(m_article, QStringLiteral("unit"), state.rateSource, loose));
+        }
+        emit state.changed();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 1000, kPatienceMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(blankBelow() <= Space::xxl + Space::hair,
+                                  qPrintable(QStringLiteral("%1 blank").arg(blankBelow())), kPatienceMs);
+        QTRY_VERIFY(stillForShot(window));
+        saveShot(window, QStringLiteral("order_composer_dialog_lines_end_%1").arg(width));
+        state.lines.clear();
+        emit state.changed();
+        state.discardLocalDraft();
+        QVERIFY(pressBack(composer));
+        QTRY_VERIFY(outcome->done);
+    }
+
     void articlesAskNewOrExisting()
     {
         QWidget window;
@@ -900,7 +960,12 @@ private slots:
         DialogFrame* forms = window.findChild<DialogFrame*>("order-forms-dialog");
         QVERIFY(forms->windowTitle().startsWith(QStringLiteral("Order forms · ")));
         QTRY_VERIFY(stillForShot(*forms));
-        saveShot(*forms->card(), QStringLiteral("order_forms_dialog"));
+        saveShot(*forms, QStringLiteral("order_forms_dialog"));
+        // Rounded and with a margin under the panel, though it has no action row.
+        const QString fault = dialogCardEndFault(*forms);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        QCOMPARE(forms->bodyArea()->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(forms->card()->height(), 520);
         // A draft of the customer's, so the other tests' pending and decided orders stay as they are.
         QList<QWidget*> rows;
         for (QWidget* row : panel->findChildren<QWidget*>("order-form-row"))

@@ -8,6 +8,7 @@
 #include "kit/kit.h"
 #include "orders/order_record_picker.h"
 #include "support/await_task.h"
+#include "support/dialog_card_end.h"
 #include "support/event_turns.h"
 #include "support/json_text.h"
 #include "support/scriptable_server.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -95,6 +97,33 @@ private slots:
         QVERIFY(outcome->ok() && outcome->value->has_value());
         QCOMPARE((*outcome->value)->size(), std::size_t(1));
         QCOMPARE((*outcome->value)->front(), first);
+    }
+
+    void theCustomerPickerEndsInARoundedCard_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("1400") << 1400;
+        QTest::newRow("900") << 900;
+    }
+
+    // No action row: the card still ends with its rounded corners and a margin under the list.
+    void theCustomerPickerEndsInARoundedCard()
+    {
+        QFETCH(int, width);
+        m_window->resize(width, 900);
+        const Outcome outcome = track(pickWorkspaceRecords(m_window.get(), &m_demo->api(), true));
+        RecordPicker* picker = openPicker();
+        QVERIFY(picker);
+        QVERIFY(firstRow(*picker));
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(*picker), kPatienceMs);
+        const QString fault = dialogCardEndFault(*picker);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // All of the body shows: its last row of controls is not scrolled under the edge.
+        QCOMPARE(picker->bodyArea()->verticalScrollBar()->maximum(), 0);
+        saveShot(*picker, QStringLiteral("record-picker-customers-card-%1").arg(width));
+        picker->reject();
+        QVERIFY(spinUntil([&] { return outcome->done; }, kPatienceMs));
+        m_window->resize(1280, 860);
     }
 
     void pickedArticlesComeBackInPickingOrder()

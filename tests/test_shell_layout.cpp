@@ -28,6 +28,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QToolButton>
 #include <QtTest>
 
@@ -398,6 +402,79 @@ private slots:
         QCOMPARE(shell->state().orderSection(), QStringLiteral("report"));
         shell->state().setPendingOrderApprovals(Json(0));
         QTRY_COMPARE_WITH_TIMEOUT(badgeOf(QStringLiteral("nav-section-5")), QString(), 30000);
+    }
+
+    void theOwnersNavigationScrollsInSight_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("rail at 1400") << 1400;
+        QTest::newRow("drawer at 900") << 900;
+    }
+
+    void theOwnersNavigationScrollsInSight()
+    {
+        QFETCH(int, width);
+        useAccess("{'permissions':{'orders.view':true,'crm.view':true,'sale_book.view':true,'workspace.audit':true,"
+                  "'quarn.view':true}}");
+        auto shell = makeShell(snapshot(), width);
+        const bool rail = width >= 1000;
+        if (!rail) shell->findChild<QToolButton*>(QStringLiteral("open-navigation"))->click();
+        QWidget* panel = rail ? shell->findChild<QWidget*>(QStringLiteral("navigation-rail"))
+                              : shell->findChild<ShellDrawer*>()->panel();
+        QVERIFY(panel);
+        auto* entries = panel->findChild<QScrollArea*>(QStringLiteral("navigation-entries"));
+        QVERIFY(entries);
+        QScrollBar* bar = entries->verticalScrollBar();
+        // Thirteen sections and the order menu do not fit 860: the list scrolls, and says so.
+        QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible() && bar->maximum() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(*shell), 30000);
+        // The bar's handle stands out from the dark surface beside it.
+        const QImage picture = panel->grab().toImage();
+        const qreal ratio = picture.devicePixelRatio();
+        const auto lightness = [&](QPoint at) { return QColor(picture.pixel(at * ratio)).lightness(); };
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        QVERIFY(!handle.isEmpty());
+        const int drawn = lightness(bar->mapTo(panel, handle.center()));
+        // The bare surface just above the list, in the bar's column.
+        const int surface = lightness(bar->mapTo(panel, QPoint(handle.center().x(), -Space::xxs)));
+        QVERIFY2(drawn - surface >= 40, qPrintable(QStringLiteral("handle %1, surface %2").arg(drawn).arg(surface)));
+        saveShot(*shell, QStringLiteral("shell-navigation-%1").arg(width));
+
+        // Every entry can be reached, and the open one is in view: the last ones, then the first again.
+        const auto inView = [&](int section) {
+            auto* entry = panel->findChild<QAbstractButton*>(QStringLiteral("nav-section-%1").arg(section));
+            if (!entry || !entry->isVisible()) return false;
+            const QRect box(entry->mapTo(entries->viewport(), QPoint()), entry->size());
+            return entries->viewport()->rect().contains(box);
+        };
+        QVERIFY(inView(0));
+        for (const int section : {10, 11, 0}) {
+            if (!rail && !shell->findChild<ShellDrawer*>()->isOpen())
+                shell->findChild<QToolButton*>(QStringLiteral("open-navigation"))->click();
+            shell->state().go(SectionId{section});
+            const auto where = [&] {
+                auto* entry = panel->findChild<QAbstractButton*>(QStringLiteral("nav-section-%1").arg(section));
+                if (!entry) return QStringLiteral("section %1 not listed").arg(section);
+                return QStringLiteral("section %1 at %2 (%3 high) in a list %4 high")
+                    .arg(section)
+                    .arg(entry->mapTo(entries->viewport(), QPoint()).y())
+                    .arg(entry->height())
+                    .arg(entries->viewport()->height());
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(inView(section), qPrintable(where()), 30000);
+        }
+        shell->state().go(SectionId{11});
+        QTRY_VERIFY_WITH_TIMEOUT(inView(11), 30000);
+        saveShot(*shell, QStringLiteral("shell-navigation-%1-studio").arg(width));
     }
 
     void pageAreaShowsAccessAndPlaceholders()

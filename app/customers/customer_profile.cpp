@@ -4,6 +4,7 @@
 #include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/values.h"
+#include "kit/kit_popup_place.h"
 #include "kit/kit_layouts.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clamped_text.h"
@@ -493,6 +494,7 @@ CityField cityField(const QString& label, const QString& hint, QWidget* parent)
     city.completer->setMaxVisibleItems(kVisibleCities);
     city.completer->popup()->setFont(nabruFont(kBodySize));
     city.field->lineEdit()->setCompleter(city.completer);
+    placePopupOffField(city.completer->popup(), city.field->frame());
     return city;
 }
 

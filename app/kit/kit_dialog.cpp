@@ -36,6 +36,8 @@ constexpr int kHeightReserve = 32;
 constexpr int kWideWindow = 600;
 constexpr int kBodyMargin = Space::xxl2;
 constexpr int kActionMargin = Space::xl;
+// The last margin, kept below the body when there is no action row, covers the rounded corners.
+static_assert(kBodyMargin >= Radius::dialog);
 constexpr QRgb kBarrier = Palette::barrier;
 
 // The card paints itself: white with corners 26.
@@ -155,6 +157,10 @@ void DialogFrame::setActions(QWidget* actions)
     m_actionRow->setVisible(actions != nullptr);
     if (auto* line = m_card->findChild<QWidget*>(QStringLiteral("dialog-action-divider"), Qt::FindDirectChildrenOnly))
         line->setVisible(actions != nullptr);
+    // Without an action row the body's white layers would reach into the card's rounded bottom
+    // corners and square them: the card keeps the body's last margin itself, below the body.
+    m_bodyHolder->layout()->setContentsMargins(kBodyMargin, kBodyMargin, kBodyMargin, actions ? kBodyMargin : 0);
+    m_card->layout()->setContentsMargins(0, 0, 0, actions ? 0 : kBodyMargin);
     placeCard();
 }
 
@@ -173,7 +179,8 @@ int DialogFrame::contentHeight(int width) const
     };
     const QLayout* holder = m_bodyHolder->layout();
     const int body = holder->hasHeightForWidth() ? holder->totalHeightForWidth(width) : holder->totalSizeHint().height();
-    return heightOf(m_header) + 1 + body + (m_actionRow->isHidden() ? 0 : 1 + heightOf(m_actionRow));
+    const int bottom = m_actionRow->isHidden() ? m_card->layout()->contentsMargins().bottom() : 1 + heightOf(m_actionRow);
+    return heightOf(m_header) + 1 + body + bottom;
 }
 
 int DialogFrame::chromeHeight() const

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -129,4 +130,20 @@ QColor stageColor(const QString& stage)
 Tag* stageTag(const QString& stage, QWidget* parent)
 {
     return tag(stage, {.color = stageColor(stage)}, parent);
+}
+
+QString wrapAtSpacesOnly(const QString& text)
+{
+    constexpr QChar kWordJoiner(0x2060);
+    QString kept;
+    kept.reserve(text.size());
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    qsizetype from = 0;
+    for (qsizetype at = lines.toNextBoundary(); at > 0 && at < text.size(); at = lines.toNextBoundary()) {
+        kept += QStringView(text).mid(from, at - from);
+        if (!text.at(at - 1).isSpace() && text.at(at - 1) != kWordJoiner) kept += kWordJoiner;
+        from = at;
+    }
+    kept += QStringView(text).mid(from);
+    return kept;
 }

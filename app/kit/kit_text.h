@@ -60,3 +60,7 @@ struct TagOptions
 // Gives a label the colour and font of a text style, with its height padded to the line height
 // (a multiple of the size) where the font's own line is shorter.
 void styleLabel(QLabel* label, const QColor& color, const QFont& font, qreal lineHeight);
+
+// The text with its line breaks kept to the spaces: a word such as "QT/26-27/0001" stays whole
+// where a label wraps (word joiners go where the line rules would allow a break inside a word).
+[[nodiscard]] QString wrapAtSpacesOnly(const QString& text);

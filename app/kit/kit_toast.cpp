@@ -1,5 +1,6 @@
 #include "kit/kit_toast.h"
 
+#include "kit/kit_text.h"
 #include "kit/theme.h"
 
 #include <QApplication>
@@ -36,12 +37,23 @@ public:
         setAccessibleName(QStringLiteral("Notice"));
     }
 
+    // Shown wrapping at spaces only, so that a number like "QT/26-27/0001" stays on one line.
+    void setNotice(const QString& text)
+    {
+        m_notice = text;
+        setText(wrapAtSpacesOnly(text));
+    }
+    [[nodiscard]] QString notice() const { return m_notice; }
+
 protected:
     void paintEvent(QPaintEvent* event) override
     {
         fillRounded(this, tone(Palette::tooltip), Radius::notice);
         QLabel::paintEvent(event);
     }
+
+private:
+    QString m_notice;
 };
 
 // Dialogs belong to the main window below them; notices go to that window so that they outlive
@@ -121,7 +133,7 @@ void ToastQueue::post(const QString& text)
 
 QString ToastQueue::current() const
 {
-    return m_bubble && m_timer.isActive() ? m_bubble->text() : QString();
+    return m_bubble && m_timer.isActive() ? static_cast<Bubble*>(m_bubble.data())->notice() : QString();
 }
 
 QLabel* ToastQueue::bubble() const
@@ -148,7 +160,7 @@ void ToastQueue::showNext()
     }
     if (!m_bubble) m_bubble = new Bubble(target);
     else if (m_bubble->parentWidget() != target) m_bubble->setParent(target);
-    m_bubble->setText(m_waiting.takeFirst());
+    static_cast<Bubble*>(m_bubble.data())->setNotice(m_waiting.takeFirst());
     place();
     m_bubble->show();
     m_bubble->raise();

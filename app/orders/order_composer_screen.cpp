@@ -114,6 +114,9 @@ OrderComposer::OrderComposer(OrderComposerSetup setup, OrderComposerWiring wirin
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_body = new QWidget;
+    // The body is as tall as its fields need at the width they have. Its least height (that of
+    // every field row wrapped to its narrowest) would leave a tall blank band under the content.
+    m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* body = new QVBoxLayout(m_body);
     body->setContentsMargins(Space::l, Space::l, Space::l, Space::xxl);
     body->setSpacing(Space::ml);

@@ -89,7 +89,8 @@ QCoro::Task<std::optional<Json>> chooseCustomerOrder(QWidget* screen, SalesApi& 
     column->addWidget(panel);
     dialog->open();
     // The box is 520 high: the dialog's title and margins take their share, the panel the rest.
-    const int chrome = dialog->card()->height() - dialog->bodyArea()->height() + 2 * Space::xxl2;
+    // Without an action row the card keeps the body's bottom margin, so only the top one is added.
+    const int chrome = dialog->card()->height() - dialog->bodyArea()->height() + Space::xxl2;
     panel->setMinimumHeight(std::max(0, kFormsHeight - chrome));
     const int answer = co_await dialogFinished(dialog);
     if (answer != QDialog::Accepted) co_return std::nullopt;

@@ -27,6 +27,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr auto kTopBar = 73.0;
@@ -196,6 +199,8 @@ void GuidedTour::setSection(const QString& label, std::vector<GuideStep> steps)
     if (label == m_label) return;
     m_label = label;
     m_steps = std::move(steps);
+    // The page of the section left behind is not scrolled back.
+    m_moved.clear();
     enterSection();
 }
 
@@ -318,6 +323,9 @@ void GuidedTour::scrollIntoView(QWidget* anchor, int generation)
         for (const auto& [bar, value] : bars) {
             if (bar->maximum() <= bar->minimum() || bar->value() == value) continue;
             (bar == area->verticalScrollBar() ? moved.ry() : moved.rx()) = value - bar->value();
+            const auto known = std::find_if(m_moved.begin(), m_moved.end(), [bar](const Moved& m) { return m.bar == bar; });
+            if (known == m_moved.end()) m_moved.push_back({bar, bar->value(), value});
+            else known->placed = value;
             if (!motionAllowed()) {
                 bar->setValue(value);
                 continue;
@@ -342,6 +350,17 @@ void GuidedTour::scrollIntoView(QWidget* anchor, int generation)
     }
     connect(group, &QAbstractAnimation::finished, this, done);
     group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void GuidedTour::scrollBack()
+{
+    for (const Moved& moved : std::exchange(m_moved, {})) {
+        // Stopped first: a scroll still running would land after the return.
+        for (auto* animation : findChildren<QPropertyAnimation*>())
+            if (animation->targetObject() == moved.bar) animation->stop();
+        // A bar the user scrolled since stays where the user put it.
+        if (moved.bar && moved.bar->value() == moved.placed) moved.bar->setValue(moved.before);
+    }
 }
 
 QWidget* GuidedTour::currentAnchor() const
@@ -486,6 +505,7 @@ QCoro::Task<void> GuidedTour::advance()
         if (next < static_cast<int>(m_steps.size())) m_current = next;
         else m_current.reset();
         m_spotlight.reset();
+        if (!m_current) scrollBack();
         reveal();
     }
     redraw();
@@ -507,6 +527,7 @@ QCoro::Task<void> GuidedTour::skip()
     m_progress->skipped = true;
     m_current.reset();
     m_spotlight.reset();
+    scrollBack();
     m_saving = true;
     redraw();
 

@@ -15,6 +15,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollBar;
 class QVBoxLayout;
 class GuideBubble;
 class GuidePlacement;
@@ -73,6 +74,8 @@ private:
     // The same at once, dropping a reveal still queued.
     void revealNow();
     void scrollIntoView(QWidget* anchor, int generation);
+    // The section's tips are over: the areas the tour scrolled go back to where the user had them.
+    void scrollBack();
     void queueMeasure();
     void measure();
     QCoro::Task<void> restartSaving(bool all);
@@ -103,6 +106,14 @@ private:
     std::vector<QPointer<QWidget>> m_watched;
     std::vector<QMetaObject::Connection> m_watchConnections;
     QTimer m_retry;
+    // Each bar the tour moved in this section: its value before, and where the tour left it.
+    struct Moved
+    {
+        QPointer<QScrollBar> bar;
+        int before = 0;
+        int placed = 0;
+    };
+    std::vector<Moved> m_moved;
 };
 
 // The shell's tour over `area`: follows the open section, the layout and the drawer of the workspace.

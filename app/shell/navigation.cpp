@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +29,9 @@ constexpr QRgb kLightText = Palette::onDarkStrong;     // entries on the dark su
 constexpr QRgb kFaintText = Palette::onDarkFaint;     // headings and captions on it
 constexpr QRgb kStatusCard = Palette::statusCard;    // the dark green status card
 constexpr QRgb kStatusDot = Palette::accent;
+constexpr QRgb kBarHandle = Palette::onDarkDim;     // the entries' scroll bar on the dark surface
+constexpr int kBarWidth = Space::xs;
+constexpr int kBarGap = Space::xxs;
 
 // A small rounded count; green on pale green or white on amber.
 QLabel* badge(int count, bool amber, QWidget* parent)
@@ -150,15 +155,27 @@ NavigationPanel::NavigationPanel(WorkspaceState& state, bool drawer, QWidget* pa
     column->addWidget(onSurface(QStringLiteral("WORKSPACE"), TextSize::tiny, 700, 1.6, kFaintText, surface));
     column->addSpacing(Space::sm);
 
-    // The entries scroll when they do not fit.
-    auto* scroll = new ClearScrollArea(surface);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_entries = new QWidget(scroll);
+    // The entries scroll when they do not fit, with a bar that shows on the dark surface.
+    m_scroll = new ClearScrollArea(surface);
+    m_scroll->setObjectName(QStringLiteral("navigation-entries"));
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 0px 0px 0px %2px; }"
+                       "QScrollBar::handle:vertical { background: %3; border-radius: %4px; min-height: %5px; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+            .arg(kBarWidth + kBarGap)
+            .arg(kBarGap)
+            .arg(tone(kBarHandle).name(QColor::HexArgb))
+            .arg(kBarWidth / 2)
+            .arg(Size::navEntry));
+    m_entries = new QWidget(m_scroll);
     m_entryList = new QVBoxLayout(m_entries);
     m_entryList->setContentsMargins(0, 0, 0, 0);
     m_entryList->setSpacing(0);
-    scroll->setWidget(m_entries);
-    column->addWidget(scroll, 1);
+    m_scroll->setWidget(m_entries);
+    m_scroll->viewport()->installEventFilter(this);
+    column->addWidget(m_scroll, 1);
 
     column->addSpacing(Space::m);
     column->addWidget(statusCard());
@@ -173,10 +190,15 @@ NavigationPanel::NavigationPanel(WorkspaceState& state, bool drawer, QWidget* pa
 
 void NavigationPanel::rebuild()
 {
+    // Drawn anew where the user had scrolled to, then moved only as far as the open entry needs.
+    const int offset = m_scroll->verticalScrollBar()->value();
     discardLayoutItems(m_entryList);
+    m_current = nullptr;
     for (const Section& section : workspaceSections().sections()) {
         if (!sectionListed(section, m_state)) continue;
-        m_entryList->addWidget(entry(section));
+        QWidget* button = entry(section);
+        if (m_state.section() == section.id) m_current = button;
+        m_entryList->addWidget(button);
         if (section.menu) {
             m_entryList->addSpacing(Space::xxs);
             if (!section.menuShown || section.menuShown(m_state)) m_entryList->addWidget(subMenu(section));
@@ -188,6 +210,31 @@ void NavigationPanel::rebuild()
     auto* userLayout = static_cast<QVBoxLayout*>(m_user->layout());
     discardLayoutItems(userLayout);
     userLayout->addWidget(userCard());
+    // Once the new entries are laid out: before that the list has no height to scroll by.
+    QTimer::singleShot(0, this, [this, offset] {
+        m_scroll->verticalScrollBar()->setValue(offset);
+        showCurrent();
+    });
+}
+
+bool NavigationPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // A list that gets shorter keeps the open entry in view, once its new size is laid out.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && !m_showQueued) {
+        m_showQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_showQueued = false;
+            showCurrent();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NavigationPanel::showCurrent()
+{
+    if (!m_current || !m_current->isVisible()) return;
+    m_entryList->activate();
+    m_scroll->ensureWidgetVisible(m_current, 0, Space::s);
 }
 
 QWidget* NavigationPanel::entry(const Section& section)

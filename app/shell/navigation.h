@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
+class QScrollArea;
 class QVBoxLayout;
 class WorkspaceState;
 struct Section;
@@ -18,6 +20,9 @@ public:
 
     void rebuild();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // An entry was chosen; the drawer closes on it.
     void chosen();
@@ -27,10 +32,15 @@ private:
     QWidget* subMenu(const Section& section);
     QWidget* statusCard();
     QWidget* userCard();
+    // Scrolls only as far as the open section's entry needs to be in view.
+    void showCurrent();
 
     WorkspaceState& m_state;
     bool m_drawer;
     QWidget* m_entries = nullptr;
     QVBoxLayout* m_entryList = nullptr;
     QWidget* m_user = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QPointer<QWidget> m_current;
+    bool m_showQueued = false;
 };
