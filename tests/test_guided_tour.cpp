@@ -512,6 +512,52 @@ private slots:
         api.close();
     }
 
+    // In the real shell, from the keyboard: the tip holds the focus, Tab stays among its buttons
+    // (never reaching the page behind it), and Escape skips the tour.
+    void theKeyboardStaysInTheTipUntilEscapeSkips()
+    {
+        TemporaryDataRoot home;
+        forgetProjectRoot();
+        SalesApi api(QStringLiteral("http://127.0.0.1:9"));
+        Json data = Json::parse(R"({"user":{"id":"u1","name":"Asha","role":"owner","workspace":"Mehta Textiles",)"
+                                R"("workspace_id":"w1"},"revision":"r1","today":"2026-12-31","leads":[]})");
+        QWidget window;
+        window.resize(1400, 900);
+        auto* shell = new Workspace(api, std::move(data), {}, &window);
+        shell->resize(window.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* tour = shell->findChild<GuidedTour*>();
+        QVERIFY(tour);
+        QVERIFY(spinUntil([tour] { return tour->bubbleShown(); }));
+        QTRY_VERIFY(tour->bubble()->isAncestorOf(QApplication::focusWidget()));
+        // On the second tip "Back" shows too.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(spinUntil([tour] { return tour->current() == std::optional<int>(1) && tour->bubbleShown(); }));
+        QTRY_VERIFY(tour->bubble()->isAncestorOf(QApplication::focusWidget()));
+        QStringList reached;
+        for (int press = 0; press < 6; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY2(focused && tour->bubble()->isAncestorOf(focused),
+                     qPrintable(QStringLiteral("Tab %1 left the tip for %2").arg(press + 1)
+                                    .arg(focused ? focused->objectName() + QLatin1Char(' ') + focused->metaObject()->className()
+                                                 : QStringLiteral("nothing"))));
+            reached << focused->objectName();
+        }
+        QVERIFY2(reached.contains(QStringLiteral("guide-skip")) && reached.contains(QStringLiteral("guide-back"))
+                     && reached.contains(QStringLiteral("guide-next")),
+                 qPrintable(reached.join(QLatin1Char(' '))));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(tour->bubble()->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(waitForBubble(tour, false));
+        QVERIFY(spinUntil([tour] { return !tour->saving(); }));
+        QVERIFY(tour->progress()->skipped);
+        shell->state().end();
+        api.close();
+    }
+
     void theOverviewHeadlineShowsWhenItsTipsEnd_data()
     {
         QTest::addColumn<int>("width");

@@ -14,6 +14,7 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -148,6 +149,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override { fillRounded(this, tone(Palette::surface), kCardRadius); }
+
+    // The tip holds the keyboard while it shows: Tab goes round its own buttons, never to the page
+    // behind it, where a key would act on what the dimming hides.
+    bool focusNextPrevChild(bool next) override
+    {
+        QList<QWidget*> stops;
+        for (QPushButton* button : {m_skip, m_back, m_next})
+            if (button->isVisible() && button->isEnabled()) stops << button;
+        if (stops.isEmpty()) return false;
+        const auto at = stops.indexOf(QApplication::focusWidget());
+        const auto count = stops.size();
+        const auto to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+        stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
 
 private:
     DropShadow* m_shadow = nullptr;
