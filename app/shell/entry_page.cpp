@@ -7,6 +7,7 @@
 #include "api/sales_api.h"
 #include "api/storage_preference.h"
 #include "shell/entry_page_validation.h"
+#include "kit/brand_drawing.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clear_scroll.h"
 #include "kit/kit_forms.h"
@@ -240,6 +241,8 @@ QWidget* EntryPage::buildForm()
     const QString wordmarkFile = applicationRoot() + QStringLiteral("/assets/brand/nabru-wordmark.png");
     const qreal ratio = devicePixelRatioF();
     auto readWordmark = [wordmarkFile, ratio] {
+        // The image is made for one pixel per point; on a scaled screen it is drawn to stay sharp.
+        if (ratio > 1) return drawnWordmark(kWordmarkHeight, ratio);
         QImage image(wordmarkFile);
         if (image.isNull()) return image;
         image = image.scaledToHeight(qRound(kWordmarkHeight * ratio), Qt::SmoothTransformation);

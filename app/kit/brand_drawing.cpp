@@ -1,0 +1,96 @@
+#include "kit/brand_drawing.h"
+
+#include "kit/theme.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace {
+
+// The mark's design, on a square of 172.
+constexpr qreal kMarkDesign = 172;
+constexpr qreal kMarkRadius = 40;
+constexpr QRgb kMarkTop = 0xFF143C36;
+constexpr QRgb kMarkBottom = 0xFF125044;
+constexpr QRgb kMarkLetter = 0xFFEDFDF5;
+
+// The wordmark's design, 359 by 160: the mark at (6, 30) 100 square, "Nabru" set from x 130
+// (its first stroke at 135), a little tighter than the font, its capitals 56 high on y 110.
+constexpr qreal kWordDesignWidth = 359;
+constexpr qreal kWordDesignHeight = 160;
+constexpr QRectF kWordMark(6, 30, 100, 100);
+constexpr qreal kWordLeft = 130;
+constexpr qreal kWordTracking = -1.25;
+constexpr qreal kWordBaseline = 110;
+constexpr qreal kWordCapHeight = 56;
+constexpr QRgb kWordColour = 0xFF115447;
+
+void paintMark(QPainter& painter, const QRectF& box)
+{
+    const qreal unit = box.width() / kMarkDesign;
+    painter.save();
+    painter.translate(box.topLeft());
+    painter.scale(unit, unit);
+    QLinearGradient fill(0, 0, kMarkDesign, kMarkDesign);
+    fill.setColorAt(0, QColor::fromRgba(kMarkTop));
+    fill.setColorAt(1, QColor::fromRgba(kMarkBottom));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(0, 0, kMarkDesign, kMarkDesign), kMarkRadius, kMarkRadius);
+    // The letter: two arms meeting in a V, its foot cut by a small notch.
+    QPainterPath letter;
+    letter.moveTo(30, 41);
+    letter.lineTo(63.5, 41);
+    letter.lineTo(85.5, 93);
+    letter.lineTo(107.5, 41);
+    letter.lineTo(141, 41);
+    letter.lineTo(92.5, 136.5);
+    letter.lineTo(85.5, 121);
+    letter.lineTo(78.5, 136.5);
+    letter.closeSubpath();
+    painter.setBrush(QColor::fromRgba(kMarkLetter));
+    painter.drawPath(letter);
+    painter.restore();
+}
+
+QImage canvas(QSizeF logical, qreal ratio)
+{
+    QImage image((logical * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+} // namespace
+
+QImage drawnBrandMark(int side, qreal ratio)
+{
+    QImage image = canvas(QSizeF(side, side), ratio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintMark(painter, QRectF(0, 0, side, side));
+    return image;
+}
+
+QImage drawnWordmark(int height, qreal ratio)
+{
+    const qreal unit = height / kWordDesignHeight;
+    QImage image = canvas(QSizeF(std::ceil(kWordDesignWidth * unit), height), ratio);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    paintMark(painter, QRectF(kWordMark.topLeft() * unit, kWordMark.size() * unit));
+    QFont font = nabruFont(TextSize::body, 700);
+    // Sized by its capitals, as the design measures it.
+    font.setPixelSize(100);
+    const qreal capsAt100 = QFontMetricsF(font).capHeight();
+    font.setPixelSize(std::max(1, qRound(100 * kWordCapHeight * unit / capsAt100)));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, kWordTracking * unit);
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgba(kWordColour));
+    painter.drawText(QPointF(kWordLeft * unit, kWordBaseline * unit), QStringLiteral("Nabru"));
+    return image;
+}
