@@ -14,9 +14,6 @@ namespace {
 // The mark's design, on a square of 172.
 constexpr qreal kMarkDesign = 172;
 constexpr qreal kMarkRadius = 40;
-constexpr QRgb kMarkTop = 0xFF143C36;
-constexpr QRgb kMarkBottom = 0xFF125044;
-constexpr QRgb kMarkLetter = 0xFFEDFDF5;
 
 // The wordmark's design, 359 by 160: the mark at (6, 30) 100 square, "Nabru" set from x 130
 // (its first stroke at 135), a little tighter than the font, its capitals 56 high on y 110.
@@ -27,7 +24,8 @@ constexpr qreal kWordLeft = 130;
 constexpr qreal kWordTracking = -1.25;
 constexpr qreal kWordBaseline = 110;
 constexpr qreal kWordCapHeight = 56;
-constexpr QRgb kWordColour = 0xFF115447;
+// The size the font's capitals are measured at, before it is sized to the design.
+constexpr int kMeasuredSize = 100;
 
 void paintMark(QPainter& painter, const QRectF& box)
 {
@@ -36,8 +34,8 @@ void paintMark(QPainter& painter, const QRectF& box)
     painter.translate(box.topLeft());
     painter.scale(unit, unit);
     QLinearGradient fill(0, 0, kMarkDesign, kMarkDesign);
-    fill.setColorAt(0, QColor::fromRgba(kMarkTop));
-    fill.setColorAt(1, QColor::fromRgba(kMarkBottom));
+    fill.setColorAt(0, tone(Palette::brandGroundTop));
+    fill.setColorAt(1, tone(Palette::brandGroundBottom));
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(0, 0, kMarkDesign, kMarkDesign), kMarkRadius, kMarkRadius);
@@ -52,7 +50,7 @@ void paintMark(QPainter& painter, const QRectF& box)
     letter.lineTo(85.5, 121);
     letter.lineTo(78.5, 136.5);
     letter.closeSubpath();
-    painter.setBrush(QColor::fromRgba(kMarkLetter));
+    painter.setBrush(tone(Palette::brandLetter));
     painter.drawPath(letter);
     painter.restore();
 }
@@ -85,12 +83,12 @@ QImage drawnWordmark(int height, qreal ratio)
     paintMark(painter, QRectF(kWordMark.topLeft() * unit, kWordMark.size() * unit));
     QFont font = nabruFont(TextSize::body, 700);
     // Sized by its capitals, as the design measures it.
-    font.setPixelSize(100);
-    const qreal capsAt100 = QFontMetricsF(font).capHeight();
-    font.setPixelSize(std::max(1, qRound(100 * kWordCapHeight * unit / capsAt100)));
+    font.setPixelSize(kMeasuredSize);
+    const qreal measured = QFontMetricsF(font).capHeight();
+    font.setPixelSize(std::max(1, qRound(kMeasuredSize * kWordCapHeight * unit / measured)));
     font.setLetterSpacing(QFont::AbsoluteSpacing, kWordTracking * unit);
     painter.setFont(font);
-    painter.setPen(QColor::fromRgba(kWordColour));
+    painter.setPen(tone(Palette::primary));
     painter.drawText(QPointF(kWordLeft * unit, kWordBaseline * unit), QStringLiteral("Nabru"));
     return image;
 }

@@ -85,6 +85,10 @@ inline constexpr QRgb tallyShortFill = 0xFFFFF3E0;
 inline constexpr QRgb reservedBlue = 0xFF284878;
 inline constexpr QRgb reservedFill = 0xFFE8EEF8;
 inline constexpr QRgb freeStockFill = 0xFFDDF3E4;
+// The brand mark drawn as shapes: its ground from top left to bottom right, and its letter.
+inline constexpr QRgb brandGroundTop = 0xFF143C36;
+inline constexpr QRgb brandGroundBottom = 0xFF125044;
+inline constexpr QRgb brandLetter = 0xFFEDFDF5;
 }  // namespace Palette
 
 // QColor(QRgb) drops the alpha byte; palette values keep theirs through this.
