@@ -46,6 +46,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QSet>
 #include <QtTest>
 
 #include <cmath>
@@ -836,6 +837,57 @@ private slots:
         QVERIFY(pressBack(host->composer()));
         QTRY_VERIFY(outcome->done);
         QCOMPARE(outcome->value, std::optional<bool>(false));
+    }
+
+    void theComposerHoldsTheKeyboard_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("dialog, 1400") << 1400;
+        QTest::newRow("page, 800") << 800;
+    }
+
+    // Over a page, the composer takes the focus, keeps Tab among its own controls (the page
+    // behind never gets a key) and goes back with Escape, handing the focus back.
+    void theComposerHoldsTheKeyboard()
+    {
+        QFETCH(int, width);
+        QWidget window;
+        window.resize(width, 900);
+        auto* column = new QVBoxLayout(&window);
+        auto* behind = new QPushButton(QStringLiteral("Slip & format"));
+        auto* search = new QLineEdit;
+        column->addWidget(search);
+        column->addWidget(behind);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        search->setFocus();
+        QTRY_VERIFY(search->hasFocus());
+        int pressedBehind = 0;
+        connect(behind, &QPushButton::clicked, &window, [&pressedBehind] { ++pressedBehind; });
+
+        auto outcome = track(openOrderForm(&window, m_demo->api(), {.me = m_me}));
+        QTRY_VERIFY(window.findChild<OrderComposerHost*>());
+        auto* host = window.findChild<OrderComposerHost*>();
+        OrderComposer* composer = host->composer();
+        QTRY_VERIFY(!composer->state().numberCtrl.isEmpty() && !composer->state().busy);
+        QTRY_VERIFY(host->isAncestorOf(QApplication::focusWidget()));
+        QSet<QWidget*> reached;
+        for (int press = 0; press < 60; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), press % 7 == 6 ? Qt::Key_Backtab : Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            QVERIFY2(focused && host->isAncestorOf(focused),
+                     qPrintable(QStringLiteral("Tab %1 reached %2").arg(press + 1)
+                                    .arg(focused ? focused->metaObject()->className() : "nothing")));
+            reached.insert(focused);
+        }
+        QVERIFY(reached.size() > 5);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(pressedBehind, 0);
+
+        // A new form without edits goes back at once; the focus returns to the page.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(outcome->done);
+        QTRY_VERIFY(search->hasFocus());
     }
 
     void theComposerDialogEndsWithItsContent_data()

@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "api/sales_api.h"
 #include "kit/kit_buttons.h"
+#include "kit/kit_cover_focus.h"
 #include "kit/kit_dialog.h"
 #include "kit/kit_section_dialogs.h"
 #include "kit/kit_text.h"
@@ -12,11 +13,14 @@
 #include "orders/order_forms_panel.h"
 #include "orders/record_values.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QCoro/QCoroFuture>
 
@@ -104,6 +108,8 @@ OrderComposerHost::OrderComposerHost(QWidget* window, bool asDialog)
 {
     setObjectName(asDialog ? QStringLiteral("order-composer-dialog") : QStringLiteral("order-composer-page"));
     setAttribute(Qt::WA_NoMousePropagation);
+    // Takes the focus itself while the composer has nothing to focus yet.
+    setFocusPolicy(Qt::ClickFocus);
     auto* holder = new QVBoxLayout(m_card);
     holder->setContentsMargins(0, asDialog ? Space::xs : 0, 0, asDialog ? Space::xs : 0);
     m_promise.start();
@@ -132,7 +138,41 @@ void OrderComposerHost::finish(bool saved)
     m_promise.addResult(saved);
     m_promise.finish();
     hide();
+    // The keyboard goes back where it was before the composer covered the page.
+    if (m_focusBefore && m_focusBefore->isVisible()) m_focusBefore->setFocus(Qt::OtherFocusReason);
     deleteLater();
+}
+
+void OrderComposerHost::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    if (focused && !isAncestorOf(focused)) m_focusBefore = focused;
+    // After the composer has laid out what it shows first.
+    QTimer::singleShot(0, this, [this] {
+        const QWidget* now = QApplication::focusWidget();
+        if (now && isAncestorOf(now)) return;
+        if (QWidget* first = firstFocusWithin(this)) first->setFocus(Qt::OtherFocusReason);
+        else setFocus(Qt::OtherFocusReason);
+    });
+}
+
+bool OrderComposerHost::focusNextPrevChild(bool next)
+{
+    focusRoundWithin(this, next);
+    return true;
+}
+
+void OrderComposerHost::keyPressEvent(QKeyEvent* event)
+{
+    const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+    const bool back = event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier;
+    if ((escape || back) && m_composer) {
+        m_composer->goBack();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QRect OrderComposerHost::composerRect() const

@@ -63,12 +63,17 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // It covers the page behind it: the keyboard stays inside, and Escape or Alt+Left go back.
+    void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void place();
 
     QPointer<QWidget> m_window;
     QPointer<OrderComposer> m_composer;
+    QPointer<QWidget> m_focusBefore;
     QWidget* m_card;
     bool m_asDialog;
     bool m_done = false;
