@@ -3,6 +3,7 @@
 #include "test_kit_support.h"
 
 #include "kit/kit.h"
+#include "kit/kit_search_field.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -352,6 +353,28 @@ private slots:
         QCOMPARE(calls.size(), 2);
         QCOMPARE(calls.last(), std::optional<QString>());
         QCOMPARE(field->valueLabel()->text(), QStringLiteral("Not scheduled"));
+    }
+
+    // A search field shows the focused outline like every other field while its text has focus.
+    void searchFieldsShowTheirFocus()
+    {
+        QWidget page;
+        auto* column = new QVBoxLayout(&page);
+        auto* other = new QLineEdit(&page);
+        const SearchField search = magnifierSearchField(QStringLiteral("Search catalogue"), QIcon(), 16, &page);
+        column->addWidget(other);
+        column->addWidget(search.frame);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QVERIFY(!search.frame->focused());
+        QTest::keyClick(other, Qt::Key_Tab);
+        QTRY_VERIFY(search.edit->hasFocus());
+        QVERIFY(search.frame->focused());
+        QTest::keyClick(search.edit, Qt::Key_Tab, Qt::ShiftModifier);
+        QTRY_VERIFY(other->hasFocus());
+        QVERIFY(!search.frame->focused());
     }
 };
 

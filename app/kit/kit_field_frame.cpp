@@ -2,6 +2,7 @@
 
 #include "kit/theme.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -59,6 +60,20 @@ void FieldFrame::setFloating(bool floating)
     if (m_floating == floating) return;
     m_floating = floating;
     update();
+}
+
+void FieldFrame::followFocusOf(QWidget* editor)
+{
+    m_followed = editor;
+    editor->installEventFilter(this);
+    setFocused(editor->hasFocus());
+}
+
+bool FieldFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_followed && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        setFocused(m_followed->hasFocus());
+    return QWidget::eventFilter(watched, event);
 }
 
 void FieldFrame::setFocused(bool focused)

@@ -25,6 +25,8 @@ public:
     void setError(bool error);
     // Multi-line fields keep the resting label on the first line instead of the middle.
     void setLabelAtTop(bool top);
+    // Shows the focused outline whenever `editor` has focus, for fields with no state of their own.
+    void followFocusOf(QWidget* editor);
 
     [[nodiscard]] bool floating() const { return m_floating; }
     [[nodiscard]] bool focused() const { return m_focused; }
@@ -36,6 +38,7 @@ signals:
     void pressed();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -46,6 +49,7 @@ private:
     QHBoxLayout* m_row;
     QWidget* m_content = nullptr;
     QWidget* m_trailing = nullptr;
+    QWidget* m_followed = nullptr;
     bool m_floating = false;
     bool m_focused = false;
     bool m_error = false;

@@ -28,6 +28,7 @@ SearchField magnifierSearchField(const QString& label, const QIcon& mark, int ma
     row->addWidget(edit, 1);
     frame->setContent(inner);
     frame->setFocusProxy(edit);
+    frame->followFocusOf(edit);
     QObject::connect(frame, &FieldFrame::pressed, edit, [edit] { edit->setFocus(Qt::MouseFocusReason); });
     return {frame, edit};
 }
