@@ -913,6 +913,17 @@ private slots:
         QTRY_VERIFY(!composer->state().numberCtrl.isEmpty() && !composer->state().staff.empty() && !composer->state().busy);
         QWidget* closing = shown<QWidget>(composer, "composer-closing-panel");
         QVERIFY(closing);
+        // The agent's and transport's list marks are the drop-downs' own chevrons, not smaller.
+        QLabel* chevron = nullptr;
+        for (auto* label : composer->findChild<QWidget*>(QStringLiteral("composer-payment-terms"))->findChildren<QLabel*>())
+            if (!label->pixmap().isNull()) chevron = label;
+        QVERIFY(chevron);
+        for (const char* name : {"composer-agent-list", "composer-transport-list"}) {
+            auto* list = composer->findChild<QToolButton*>(QString::fromLatin1(name));
+            QVERIFY(list);
+            QCOMPARE(list->iconSize(), chevron->pixmap().deviceIndependentSize().toSize());
+            QCOMPARE(list->size(), list->iconSize());
+        }
         // Scrolled to its end, the body shows only its own bottom margin under the closing panel.
         QScrollBar* bar = composer->bodyArea()->verticalScrollBar();
         const auto blankBelow = [&] {

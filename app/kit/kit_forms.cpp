@@ -277,3 +277,16 @@ Dropdown* dropdown(const QString& label, std::optional<QString> value, const QSt
 {
     return new Dropdown(label, std::move(value), options, std::move(onChanged), parent);
 }
+
+QToolButton* fieldListButton(const QString& tooltip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(markIcon(Mark::ChevronDown, tone(Palette::muted)));
+    button->setIconSize(QSize(kMarkSize, kMarkSize));
+    button->setFixedSize(kMarkSize, kMarkSize);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; background: transparent; }"));
+    button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}

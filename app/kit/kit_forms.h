@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringList>
+#include <QToolButton>
 #include <QWidget>
 
 #include <functional>
@@ -117,3 +118,7 @@ private:
 
 [[nodiscard]] Dropdown* dropdown(const QString& label, std::optional<QString> value, const QStringList& options,
                                  Dropdown::Handler onChanged, QWidget* parent = nullptr);
+
+// The drop-down's chevron as a button at the end of a text field that opens a list beside it:
+// the same size and colour as every drop-down's own.
+[[nodiscard]] QToolButton* fieldListButton(const QString& tooltip, QWidget* parent = nullptr);

@@ -490,7 +490,7 @@ QWidget* OrderComposer::makeCustomerPanel()
     // The agent and transport fields open the workspace's lists from a mark at their end.
     for (auto [field, list] : {std::pair{m_agent, &OrderComposerState::agents},
                                std::pair{m_transport, &OrderComposerState::transports}}) {
-        auto* open = iconButton(markIcon(Mark::ChevronDown, tone(Palette::muted)), field->label(), field);
+        auto* open = fieldListButton(field->label(), field);
         open->setObjectName(field->objectName() + QStringLiteral("-list"));
         field->frame()->setTrailing(open);
         connect(open, &QToolButton::clicked, this, [this, state, field = field, list = list, open] {
