@@ -5,6 +5,7 @@
 #include "kit/kit.h"
 #include "kit/kit_search_field.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
@@ -375,6 +376,34 @@ private slots:
         QTest::keyClick(search.edit, Qt::Key_Tab, Qt::ShiftModifier);
         QTRY_VERIFY(other->hasFocus());
         QVERIFY(!search.frame->focused());
+    }
+
+    // A drop-down's list opens under the whole field, at least as wide as the field and as its
+    // longest choice.
+    void dropdownListsShowTheirChoicesWhole()
+    {
+        QWidget page;
+        auto* column = new QVBoxLayout(&page);
+        const QStringList choices{"Retailer", "Wholesaler", "Wholesaler (includes both retail and bulk buyers)",
+                                  "Retailer and wholesaler", "Not specified yet", "Distributor", "Agent"};
+        Dropdown* type = dropdown(QStringLiteral("Customer business type"), QStringLiteral("Wholesaler"), choices, {}, &page);
+        type->setFixedWidth(220);
+        column->addWidget(type);
+        column->addStretch(1);
+        page.resize(520, 560);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto* combo = type->findChild<QComboBox*>();
+        QVERIFY(combo);
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        int widest = 0;
+        for (const QString& choice : choices) widest = std::max(widest, list->fontMetrics().horizontalAdvance(choice));
+        QVERIFY2(list->viewport()->width() >= widest, qPrintable(QString::number(list->viewport()->width())));
+        QVERIFY(list->window()->width() >= type->width());
+        QCOMPARE(list->window()->x(), type->findChild<FieldFrame*>()->mapToGlobal(QPoint(0, 0)).x());
+        combo->hidePopup();
     }
 };
 

@@ -5,6 +5,8 @@
 #include "kit/theme.h"
 
 #include <QAbstractItemView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
@@ -15,12 +17,16 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr auto kRequiredMessage = "Please complete this field";
 constexpr qreal kErrorSize = TextSize::small;
 constexpr int kErrorIndent = 16;
 constexpr int kMarkSize = 18;
+// A drop-down list's own margins and its items' padding, around the longest choice.
+constexpr int kListChrome = 40;
 // QLineEdit keeps two pixels before its text.
 constexpr int kLineEditInset = Space::hair;
 
@@ -37,6 +43,25 @@ public:
     }
 
     [[nodiscard]] QString elided() const { return fontMetrics().elidedText(m_shown(), Qt::ElideRight, width()); }
+
+    // The list opens under the whole field and as wide as its longest choice, so no choice is cut.
+    void showPopup() override
+    {
+        QWidget* field = parentWidget() ? parentWidget() : this;
+        int widest = 0;
+        for (int i = 0; i < count(); ++i) widest = std::max(widest, view()->fontMetrics().horizontalAdvance(itemText(i)));
+        const int chrome = kListChrome + view()->verticalScrollBar()->sizeHint().width();
+        const int width = std::max(field->width(), widest + chrome);
+        view()->setMinimumWidth(width);
+        QComboBox::showPopup();
+        if (QWidget* list = view()->window(); list && list != window()) {
+            const QPoint left = field->mapToGlobal(QPoint(0, 0));
+            const QRect screen = list->screen() ? list->screen()->availableGeometry() : QRect();
+            int x = left.x();
+            if (screen.isValid()) x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - list->width()));
+            list->move(x, list->y());
+        }
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
