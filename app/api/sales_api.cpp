@@ -68,39 +68,51 @@ QString errorText(const Json& answer)
     return QString::fromLatin1(kRequestFailed);
 }
 
-// Runs `job` here when `size` is within `inlineLimit`, on a worker otherwise.
-template <typename Job>
-QCoro::Task<std::invoke_result_t<Job>> bySize(qsizetype size, qsizetype inlineLimit, Job job)
+// A compressed body inflated; an unknown encoding or a damaged stream is unreadable.
+QByteArray plainBytes(QByteArray bytes, const QString& encoding)
 {
-    if (size <= inlineLimit) co_return job();
-    co_return co_await offThread(std::move(job));
+    if (encoding.isEmpty() || encoding == QLatin1String("identity")) return bytes;
+    const bool known = encoding == QLatin1String("gzip") || encoding == QLatin1String("x-gzip")
+                       || encoding == QLatin1String("deflate");
+    if (!known) throw ApiException(QString::fromLatin1(kUnreadable));
+    std::optional<QByteArray> inflated = BodyCodec::gunzip(bytes);
+    if (!inflated) throw ApiException(QString::fromLatin1(kUnreadable));
+    return std::move(*inflated);
 }
 
 // Steps of a whole answer body: inflating a compressed one, strict UTF-8, the
-// plain-text failure of an error status, then JSON; large bodies are inflated,
-// checked and parsed on a worker.
-QCoro::Task<Json> decodeAnswer(QByteArray bytes, int status, QString contentType, QString encoding, bool transfer)
+// plain-text failure of an error status, then JSON.
+Json decodeBody(QByteArray bytes, int status, const QString& contentType, const QString& encoding, bool transfer)
 {
-    if (!encoding.isEmpty() && encoding != QLatin1String("identity")) {
-        const bool known = encoding == QLatin1String("gzip") || encoding == QLatin1String("x-gzip")
-                           || encoding == QLatin1String("deflate");
-        if (!known) throw ApiException(QString::fromLatin1(kUnreadable));
-        auto inflate = [bytes] { return BodyCodec::gunzip(bytes); };
-        std::optional<QByteArray> inflated = co_await bySize(bytes.size(), kInlineCompressedLimit, inflate);
-        if (!inflated) throw ApiException(QString::fromLatin1(kUnreadable));
-        bytes = std::move(*inflated);
-    }
-
-    auto check = [bytes] { return BodyCodec::strictUtf8Length(bytes); };
-    const std::optional<qsizetype> length = co_await bySize(bytes.size(), kInlineLimit, check);
+    bytes = plainBytes(std::move(bytes), encoding);
+    const std::optional<qsizetype> length = BodyCodec::strictUtf8Length(bytes);
     if (!length) throw ApiException(QString::fromLatin1(kUnreadable));
     if (status >= 300 && !contentType.contains(QLatin1String("json"), Qt::CaseInsensitive))
         throw ApiException(QString::fromLatin1(transfer ? kTransferUnavailable : kUnavailable), status);
-
-    auto parse = [bytes] { return BodyCodec::parseJson(bytes); };
-    std::optional<Json> parsed = co_await bySize(*length, kInlineLimit, parse);
+    std::optional<Json> parsed = BodyCodec::parseJson(bytes);
     if (!parsed) throw ApiException(QString::fromLatin1(kUnreadable));
-    co_return std::move(*parsed);
+    return std::move(*parsed);
+}
+
+// Small bodies are decoded here; a large one (or one that inflates to a large one) on a
+// worker, in one hop: every return to the interface thread waits behind whatever it draws.
+QCoro::Task<Json> decodeAnswer(QByteArray bytes, int status, QString contentType, QString encoding, bool transfer)
+{
+    const bool compressed = !encoding.isEmpty() && encoding != QLatin1String("identity");
+    if (bytes.size() > (compressed ? kInlineCompressedLimit : kInlineLimit)) {
+        auto job = [bytes = std::move(bytes), status, contentType, encoding, transfer] {
+            return decodeBody(bytes, status, contentType, encoding, transfer);
+        };
+        co_return co_await offThread(job);
+    }
+    bytes = plainBytes(std::move(bytes), encoding);
+    if (bytes.size() > kInlineLimit) {
+        auto job = [bytes = std::move(bytes), status, contentType, transfer] {
+            return decodeBody(bytes, status, contentType, QString(), transfer);
+        };
+        co_return co_await offThread(job);
+    }
+    co_return decodeBody(std::move(bytes), status, contentType, QString(), transfer);
 }
 
 }  // namespace

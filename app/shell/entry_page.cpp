@@ -138,6 +138,9 @@ EntryPage::EntryPage(bool demo, QWidget* parent)
     : QWidget(parent), m_demo(demo), m_api(std::make_unique<SalesApi>())
 {
     setObjectName(QStringLiteral("entry-page"));
+    // The start-up waits on disk and the service, not on this screen: it begins first and
+    // runs while the screen is built and drawn (it resumes only once this constructor is done).
+    start();
     m_screens = new QStackedLayout(this);
 
     m_signInScreen = new QWidget(this);
@@ -175,7 +178,6 @@ EntryPage::EntryPage(bool demo, QWidget* parent)
     m_screens->addWidget(m_signInScreen);
 
     render();
-    start();
 }
 
 EntryPage::~EntryPage()
@@ -627,6 +629,8 @@ void EntryPage::openAccountPage()
 
 void EntryPage::render()
 {
+    // The start-up's first step comes before the screen is built.
+    if (!m_progressLine) return;
     m_caption->setText(m_staff ? QStringLiteral("Use the staff account supplied by your workspace owner.")
                                : QStringLiteral("Sign in with your verified Corvelo account."));
     m_local->setChecked(!m_online);
