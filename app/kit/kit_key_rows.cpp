@@ -1,0 +1,150 @@
+#include "kit/kit_key_rows.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// Room kept above and below a focused row as it scrolls into view.
+constexpr int kVisibleMargin = 8;
+
+bool plainKey(const QKeyEvent& key)
+{
+    return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+} // namespace
+
+KeyRowList::KeyRowList(QScrollArea* area) : QObject(area), m_area(area)
+{
+    // The rows carry focus; the area itself would be a stop that shows nothing.
+    m_area->setFocusPolicy(Qt::NoFocus);
+}
+
+void KeyRowList::setEntry(QWidget* entry)
+{
+    if (m_entry) m_entry->removeEventFilter(this);
+    m_entry = entry;
+    if (entry) entry->installEventFilter(this);
+}
+
+void KeyRowList::clear()
+{
+    const QWidget* focused = m_area->window() ? m_area->window()->focusWidget() : nullptr;
+    m_refocus = false;
+    for (const Entry& entry : m_rows) {
+        if (!entry.row) continue;
+        if (focused && (entry.row == focused || entry.row->isAncestorOf(focused))) m_refocus = true;
+        entry.row->removeEventFilter(this);
+    }
+    m_rows.clear();
+    // New rows without focus among them start the list again from the top.
+    if (!m_refocus) m_current = 0;
+}
+
+void KeyRowList::add(QWidget* row, KeyRowActions actions)
+{
+    const int index = count();
+    m_rows.push_back({row, std::move(actions)});
+    row->installEventFilter(this);
+    // In Tab order where the list stands, whatever the order the rows were made in.
+    row->setFocusPolicy(Qt::ClickFocus);
+    if (QWidget* before = index == 0 ? stopBeforeArea() : m_rows[index - 1].row.data()) QWidget::setTabOrder(before, row);
+    // One stop for the whole list: the current row, or the nearest above it while it is still to come.
+    if (index <= m_current) {
+        if (index > 0) m_rows[index - 1].row->setFocusPolicy(Qt::ClickFocus);
+        row->setFocusPolicy(Qt::StrongFocus);
+    }
+    if (m_refocus && index == m_current) {
+        m_refocus = false;
+        row->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+QWidget* KeyRowList::row(int index) const
+{
+    return index >= 0 && index < count() ? m_rows[index].row.data() : nullptr;
+}
+
+void KeyRowList::focusRow(int index)
+{
+    if (QWidget* target = row(std::clamp(index, 0, count() - 1))) target->setFocus(Qt::TabFocusReason);
+}
+
+void KeyRowList::open(int index) const
+{
+    if (index < 0 || index >= count()) return;
+    const KeyRowActions& actions = m_rows[index].actions;
+    if (actions.open) actions.open();
+    else if (actions.tick) actions.tick();
+}
+
+QWidget* KeyRowList::stopBeforeArea() const
+{
+    // Tab order is kept only between widgets that take focus, and the area takes none.
+    for (QWidget* widget = m_area->previousInFocusChain(); widget && widget != m_area; widget = widget->previousInFocusChain())
+        if (widget->focusPolicy() != Qt::NoFocus && !m_area->isAncestorOf(widget)) return widget;
+    return nullptr;
+}
+
+int KeyRowList::indexOf(const QObject* row) const
+{
+    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [row](const Entry& entry) { return entry.row == row; });
+    return found == m_rows.end() ? -1 : int(found - m_rows.begin());
+}
+
+void KeyRowList::makeCurrent(int index)
+{
+    m_current = index;
+    for (int i = 0; i < count(); ++i)
+        if (m_rows[i].row) m_rows[i].row->setFocusPolicy(i == index ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+bool KeyRowList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_entry) {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Down || !plainKey(*key) || count() == 0) return false;
+        focusRow(0);
+        return true;
+    }
+    const int index = indexOf(watched);
+    if (index < 0) return false;
+    if (event->type() == QEvent::FocusIn) {
+        makeCurrent(index);
+        m_area->ensureWidgetVisible(m_rows[index].row, 0, kVisibleMargin);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!plainKey(*key)) return false;
+    switch (key->key()) {
+    case Qt::Key_Down:
+        if (index + 1 < count()) focusRow(index + 1);
+        return true;
+    case Qt::Key_Up:
+        if (index > 0) focusRow(index - 1);
+        else if (m_entry) m_entry->setFocus(Qt::BacktabFocusReason);
+        return true;
+    case Qt::Key_Home:
+        focusRow(0);
+        return true;
+    case Qt::Key_End:
+        focusRow(count() - 1);
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!key->isAutoRepeat()) open(index);
+        return true;
+    case Qt::Key_Space:
+        if (!key->isAutoRepeat() && m_rows[index].actions.tick) m_rows[index].actions.tick();
+        return true;
+    default:
+        return false;
+    }
+}

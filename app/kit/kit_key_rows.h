@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <vector>
+
+class QAbstractScrollArea;
+class QScrollArea;
+class QWidget;
+
+// What a row does from the keyboard: Enter opens or chooses it, Space ticks it. Either may be
+// left out; Enter then ticks.
+struct KeyRowActions
+{
+    std::function<void()> open;
+    std::function<void()> tick;
+};
+
+// A list of rows worked from the keyboard: the list is one Tab stop, placed where its scroll area
+// stands; Up and Down (Home and End) move between rows, the focused row is scrolled into view,
+// Enter and Space act on it. An entry field above the list (its search) hands Down to the first
+// row and takes Up back from it.
+class KeyRowList : public QObject
+{
+public:
+    explicit KeyRowList(QScrollArea* area);
+
+    void setEntry(QWidget* entry);
+    // Before the rows are built anew; a row that had focus gives it to the new row at its place.
+    void clear();
+    void add(QWidget* row, KeyRowActions actions);
+
+    [[nodiscard]] int count() const { return int(m_rows.size()); }
+    [[nodiscard]] QWidget* row(int index) const;
+    // The row that takes Tab focus: the last focused, else the first.
+    [[nodiscard]] int current() const { return m_current; }
+    void focusRow(int index);
+    // Enter or Space on the row at the index, as its keys would.
+    void open(int index) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Entry
+    {
+        QPointer<QWidget> row;
+        KeyRowActions actions;
+    };
+    [[nodiscard]] QWidget* stopBeforeArea() const;
+    [[nodiscard]] int indexOf(const QObject* row) const;
+    void makeCurrent(int index);
+
+    QScrollArea* m_area;
+    QPointer<QWidget> m_entry;
+    std::vector<Entry> m_rows;
+    int m_current = 0;
+    bool m_refocus = false;
+};
