@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QScrollArea>
 #include <QWidget>
 
@@ -17,7 +18,30 @@ bool plainKey(const QKeyEvent& key)
     return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+// The nearest stop before the place, outside it: Tab order is kept only between widgets that take
+// focus, and the place may take none.
+QWidget* stopBefore(QWidget* place)
+{
+    for (QWidget* widget = place->previousInFocusChain(); widget && widget != place; widget = widget->previousInFocusChain())
+        if (widget->focusPolicy() != Qt::NoFocus && !place->isAncestorOf(widget)) return widget;
+    return nullptr;
+}
+
 } // namespace
+
+void placeInTabOrder(QWidget* place, const QLayout* layout)
+{
+    QWidget* before = stopBefore(place);
+    const auto take = [&before](QWidget* widget) {
+        if (!(widget->focusPolicy() & Qt::TabFocus)) return;
+        if (before) QWidget::setTabOrder(before, widget);
+        before = widget;
+    };
+    for (int i = 0; i < layout->count(); ++i) {
+        QWidget* widget = layout->itemAt(i)->widget();
+        if (widget) take(widget);
+    }
+}
 
 KeyRowList::KeyRowList(QScrollArea* area) : QObject(area), m_area(area)
 {
@@ -53,7 +77,7 @@ void KeyRowList::add(QWidget* row, KeyRowActions actions)
     row->installEventFilter(this);
     // In Tab order where the list stands, whatever the order the rows were made in.
     row->setFocusPolicy(Qt::ClickFocus);
-    if (QWidget* before = index == 0 ? stopBeforeArea() : m_rows[index - 1].row.data()) QWidget::setTabOrder(before, row);
+    if (QWidget* before = index == 0 ? stopBefore(m_area) : m_rows[index - 1].row.data()) QWidget::setTabOrder(before, row);
     // One stop for the whole list: the current row, or the nearest above it while it is still to come.
     if (index <= m_current) {
         if (index > 0) m_rows[index - 1].row->setFocusPolicy(Qt::ClickFocus);
@@ -72,7 +96,12 @@ QWidget* KeyRowList::row(int index) const
 
 void KeyRowList::focusRow(int index)
 {
-    if (QWidget* target = row(std::clamp(index, 0, count() - 1))) target->setFocus(Qt::TabFocusReason);
+    const int at = std::clamp(index, 0, count() - 1);
+    QWidget* target = row(at);
+    if (!target) return;
+    // The stop first, so whatever follows focus sees a row Tab would reach.
+    makeCurrent(at);
+    target->setFocus(Qt::TabFocusReason);
 }
 
 void KeyRowList::open(int index) const
@@ -81,14 +110,6 @@ void KeyRowList::open(int index) const
     const KeyRowActions& actions = m_rows[index].actions;
     if (actions.open) actions.open();
     else if (actions.tick) actions.tick();
-}
-
-QWidget* KeyRowList::stopBeforeArea() const
-{
-    // Tab order is kept only between widgets that take focus, and the area takes none.
-    for (QWidget* widget = m_area->previousInFocusChain(); widget && widget != m_area; widget = widget->previousInFocusChain())
-        if (widget->focusPolicy() != Qt::NoFocus && !m_area->isAncestorOf(widget)) return widget;
-    return nullptr;
 }
 
 int KeyRowList::indexOf(const QObject* row) const

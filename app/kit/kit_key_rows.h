@@ -6,9 +6,13 @@
 #include <functional>
 #include <vector>
 
-class QAbstractScrollArea;
+class QLayout;
 class QScrollArea;
 class QWidget;
+
+// The layout's widgets take Tab where `place` stands, in layout order: chips rebuilt inside a
+// scroll area otherwise come last in the window's Tab order.
+void placeInTabOrder(QWidget* place, const QLayout* layout);
 
 // What a row does from the keyboard: Enter opens or chooses it, Space ticks it. Either may be
 // left out; Enter then ticks.
@@ -49,7 +53,6 @@ private:
         QPointer<QWidget> row;
         KeyRowActions actions;
     };
-    [[nodiscard]] QWidget* stopBeforeArea() const;
     [[nodiscard]] int indexOf(const QObject* row) const;
     void makeCurrent(int index);
 
