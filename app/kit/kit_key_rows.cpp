@@ -43,10 +43,10 @@ void placeInTabOrder(QWidget* place, const QLayout* layout)
     }
 }
 
-KeyRowList::KeyRowList(QScrollArea* area) : QObject(area), m_area(area)
+KeyRowList::KeyRowList(QWidget* place) : QObject(place), m_place(place)
 {
     // The rows carry focus; the area itself would be a stop that shows nothing.
-    m_area->setFocusPolicy(Qt::NoFocus);
+    if (qobject_cast<QScrollArea*>(place)) place->setFocusPolicy(Qt::NoFocus);
 }
 
 void KeyRowList::setEntry(QWidget* entry)
@@ -58,12 +58,14 @@ void KeyRowList::setEntry(QWidget* entry)
 
 void KeyRowList::clear()
 {
-    const QWidget* focused = m_area->window() ? m_area->window()->focusWidget() : nullptr;
+    const QWidget* focused = m_place->window()->focusWidget();
     m_refocus = false;
     for (const Entry& entry : m_rows) {
         if (!entry.row) continue;
         if (focused && (entry.row == focused || entry.row->isAncestorOf(focused))) m_refocus = true;
         entry.row->removeEventFilter(this);
+        // A row on its way out is no stop, nor a place to order the new rows by.
+        entry.row->setFocusPolicy(Qt::NoFocus);
     }
     m_rows.clear();
     // New rows without focus among them start the list again from the top.
@@ -77,7 +79,7 @@ void KeyRowList::add(QWidget* row, KeyRowActions actions)
     row->installEventFilter(this);
     // In Tab order where the list stands, whatever the order the rows were made in.
     row->setFocusPolicy(Qt::ClickFocus);
-    if (QWidget* before = index == 0 ? stopBefore(m_area) : m_rows[index - 1].row.data()) QWidget::setTabOrder(before, row);
+    if (QWidget* before = index == 0 ? stopBefore(m_place) : m_rows[index - 1].row.data()) QWidget::setTabOrder(before, row);
     // One stop for the whole list: the current row, or the nearest above it while it is still to come.
     if (index <= m_current) {
         if (index > 0) m_rows[index - 1].row->setFocusPolicy(Qt::ClickFocus);
@@ -138,7 +140,13 @@ bool KeyRowList::eventFilter(QObject* watched, QEvent* event)
     if (index < 0) return false;
     if (event->type() == QEvent::FocusIn) {
         makeCurrent(index);
-        m_area->ensureWidgetVisible(m_rows[index].row, 0, kVisibleMargin);
+        QWidget* row = m_rows[index].row;
+        for (QWidget* up = row->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                area->ensureWidgetVisible(row, 0, kVisibleMargin);
+                break;
+            }
+        }
         return false;
     }
     if (event->type() != QEvent::KeyPress) return false;

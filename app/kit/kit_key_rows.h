@@ -7,7 +7,6 @@
 #include <vector>
 
 class QLayout;
-class QScrollArea;
 class QWidget;
 
 // The layout's widgets take Tab where `place` stands, in layout order: chips rebuilt inside a
@@ -22,14 +21,15 @@ struct KeyRowActions
     std::function<void()> tick;
 };
 
-// A list of rows worked from the keyboard: the list is one Tab stop, placed where its scroll area
-// stands; Up and Down (Home and End) move between rows, the focused row is scrolled into view,
+// A list of rows worked from the keyboard: the list is one Tab stop, placed where `place` stands
+// (its scroll area, or the first widget under the rows); Up and Down (Home and End) move between rows, the focused row is scrolled into view,
 // Enter and Space act on it. An entry field above the list (its search) hands Down to the first
 // row and takes Up back from it.
 class KeyRowList : public QObject
 {
 public:
-    explicit KeyRowList(QScrollArea* area);
+    // A scroll area as the place holds the rows and takes no focus of its own.
+    explicit KeyRowList(QWidget* place);
 
     void setEntry(QWidget* entry);
     // Before the rows are built anew; a row that had focus gives it to the new row at its place.
@@ -56,7 +56,7 @@ private:
     [[nodiscard]] int indexOf(const QObject* row) const;
     void makeCurrent(int index);
 
-    QScrollArea* m_area;
+    QWidget* m_place;
     QPointer<QWidget> m_entry;
     std::vector<Entry> m_rows;
     int m_current = 0;
