@@ -18,29 +18,77 @@ bool plainKey(const QKeyEvent& key)
     return (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
-// The nearest stop before the place, outside it: Tab order is kept only between widgets that take
-// focus, and the place may take none.
+// A widget Tab stops at: one that takes Tab focus itself, or a compound control that hands it to
+// its proxy. A popup's widgets belong to another window.
+bool isStop(const QWidget* widget, const QWidget* window)
+{
+    if (widget->window() != window) return false;
+    const QWidget* taker = widget->focusProxy() ? widget->focusProxy() : widget;
+    return (taker->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+// Puts `second` right after `first`, each widget alone: Qt's own call stands a compound control in
+// for its proxy, which would leave the control itself, still a Tab stop, where it was.
+void orderAfter(QWidget* first, QWidget* second)
+{
+    struct Bare
+    {
+        QWidget* widget;
+        QPointer<QWidget> proxy;
+        Qt::FocusPolicy policy;
+    };
+    std::vector<Bare> bared;
+    for (QWidget* widget : {first, second}) {
+        bared.push_back({widget, widget->focusProxy(), widget->focusPolicy()});
+        if (widget->focusProxy()) widget->setFocusProxy(nullptr);
+        if (widget->focusPolicy() == Qt::NoFocus) widget->setFocusPolicy(Qt::TabFocus);
+    }
+    QWidget::setTabOrder(first, second);
+    for (const Bare& bare : bared) {
+        bare.widget->setFocusPolicy(bare.policy);
+        if (bare.proxy) bare.widget->setFocusProxy(bare.proxy);
+    }
+}
+
+// The nearest stop before the place, outside it.
 QWidget* stopBefore(QWidget* place)
 {
     for (QWidget* widget = place->previousInFocusChain(); widget && widget != place; widget = widget->previousInFocusChain())
-        if (widget->focusPolicy() != Qt::NoFocus && !place->isAncestorOf(widget)) return widget;
+        if (isStop(widget, place->window()) && !place->isAncestorOf(widget)) return widget;
     return nullptr;
 }
 
 } // namespace
 
+QWidget* placeStopsAfter(QWidget* before, QWidget* root)
+{
+    const QWidget* window = root->window();
+    QList<QWidget*> widgets{root};
+    for (QWidget* child : root->findChildren<QWidget*>())
+        if (child->window() == window) widgets << child;
+    // Every widget moves, in the order made, so compound controls keep their children behind them;
+    // their proxies are laid aside meanwhile, since setting one moves the control.
+    std::vector<std::pair<QWidget*, QPointer<QWidget>>> proxies;
+    for (QWidget* widget : std::as_const(widgets)) {
+        if (!widget->focusProxy()) continue;
+        proxies.emplace_back(widget, widget->focusProxy());
+        widget->setFocusProxy(nullptr);
+    }
+    for (QWidget* widget : std::as_const(widgets)) {
+        if (widget == before) continue;
+        if (before) orderAfter(before, widget);
+        before = widget;
+    }
+    for (const auto& [widget, proxy] : proxies)
+        if (proxy) widget->setFocusProxy(proxy);
+    return before;
+}
+
 void placeInTabOrder(QWidget* place, const QLayout* layout)
 {
     QWidget* before = stopBefore(place);
-    const auto take = [&before](QWidget* widget) {
-        if (!(widget->focusPolicy() & Qt::TabFocus)) return;
-        if (before) QWidget::setTabOrder(before, widget);
-        before = widget;
-    };
-    for (int i = 0; i < layout->count(); ++i) {
-        QWidget* widget = layout->itemAt(i)->widget();
-        if (widget) take(widget);
-    }
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* widget = layout->itemAt(i)->widget()) before = placeStopsAfter(before, widget);
 }
 
 KeyRowList::KeyRowList(QWidget* place) : QObject(place), m_place(place)
@@ -79,7 +127,7 @@ void KeyRowList::add(QWidget* row, KeyRowActions actions)
     row->installEventFilter(this);
     // In Tab order where the list stands, whatever the order the rows were made in.
     row->setFocusPolicy(Qt::ClickFocus);
-    if (QWidget* before = index == 0 ? stopBefore(m_place) : m_rows[index - 1].row.data()) QWidget::setTabOrder(before, row);
+    if (QWidget* before = index == 0 ? stopBefore(m_place) : m_rows[index - 1].row.data()) orderAfter(before, row);
     // One stop for the whole list: the current row, or the nearest above it while it is still to come.
     if (index <= m_current) {
         if (index > 0) m_rows[index - 1].row->setFocusPolicy(Qt::ClickFocus);

@@ -9,8 +9,11 @@
 class QLayout;
 class QWidget;
 
-// The layout's widgets take Tab where `place` stands, in layout order: chips rebuilt inside a
-// scroll area otherwise come last in the window's Tab order.
+// Widgets made after the screen around them come last in the window's Tab order. These put them
+// where they stand: `root` and the widgets in it follow `before`, in the order they were made,
+// and the last of them is answered;
+[[nodiscard]] QWidget* placeStopsAfter(QWidget* before, QWidget* root);
+// the layout's widgets, in layout order, take the place of `place`.
 void placeInTabOrder(QWidget* place, const QLayout* layout);
 
 // What a row does from the keyboard: Enter opens or chooses it, Space ticks it. Either may be

@@ -2,6 +2,7 @@
 
 #include "api/sales_api.h"
 #include "kit/kit.h"
+#include "kit/kit_key_rows.h"
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_tap.h"
 #include "kit/kit_wrap_row.h"
@@ -489,6 +490,8 @@ void OrderLineCard::buildEditor()
     }
     m_column->addWidget(m_editor);
     m_editor->show();
+    // Made after the summary, the fields would come last in the window's Tab order.
+    (void)placeStopsAfter(m_remove, m_editor);
 }
 
 void OrderLineCard::syncEditor()
