@@ -127,7 +127,7 @@ void KeyRowList::add(QWidget* row, KeyRowActions actions)
     row->installEventFilter(this);
     // In Tab order where the list stands, whatever the order the rows were made in.
     row->setFocusPolicy(Qt::ClickFocus);
-    if (QWidget* before = index == 0 ? stopBefore(m_place) : m_rows[index - 1].row.data()) orderAfter(before, row);
+    m_lastPlaced = placeStopsAfter(index == 0 ? stopBefore(m_place) : m_lastPlaced.data(), row);
     // One stop for the whole list: the current row, or the nearest above it while it is still to come.
     if (index <= m_current) {
         if (index > 0) m_rows[index - 1].row->setFocusPolicy(Qt::ClickFocus);

@@ -25,9 +25,9 @@ struct KeyRowActions
 };
 
 // A list of rows worked from the keyboard: the list is one Tab stop, placed where `place` stands
-// (its scroll area, or the first widget under the rows); Up and Down (Home and End) move between rows, the focused row is scrolled into view,
-// Enter and Space act on it. An entry field above the list (its search) hands Down to the first
-// row and takes Up back from it.
+// (its scroll area, or the first widget under the rows); Up and Down (Home and End) move between
+// rows, the focused row is scrolled into view, Enter and Space act on it. An entry field above
+// the list (its search) hands Down to the first row and takes Up back from it.
 class KeyRowList : public QObject
 {
 public:
@@ -64,4 +64,6 @@ private:
     std::vector<Entry> m_rows;
     int m_current = 0;
     bool m_refocus = false;
+    // The last widget of the rows placed so far, in Tab order.
+    QPointer<QWidget> m_lastPlaced;
 };
