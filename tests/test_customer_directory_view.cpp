@@ -633,6 +633,81 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(directoryRequests().size(), 2, kPatienceMs);
         QCOMPARE(opened, QStringList{"c3"});
     }
+
+    // From the search, Down reaches the rows; Space ticks the focused row, Enter opens it, and
+    // the reloaded list keeps focus on the row at the same place.
+    void theKeysTickAndOpenARow()
+    {
+        QStringList opened;
+        CustomerDirectoryParameters parameters = customersSection();
+        parameters.onOpen = [&opened](Json record) -> QCoro::Task<void> {
+            opened << idOf(record);
+            co_return;
+        };
+        CustomerDirectoryView* view = show(parameters);
+        settleView(view);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto* search = view->findChild<QLineEdit*>("directory-search");
+        search->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), search, kPatienceMs);
+        QTest::keyClick(search, Qt::Key_Down);
+        for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        Panel* row = view->findChildren<Panel*>("customer-row")[3];
+        QCOMPARE(QApplication::focusWidget(), row);
+        QTest::keyClick(row, Qt::Key_Space);
+        QVERIFY(row->findChild<QCheckBox*>("customer-tick")->isChecked());
+        QCOMPARE(shown<QPushButton>(view, "directory-clear-selection")->text(), QStringLiteral("Clear (1)"));
+        QTest::keyClick(row, Qt::Key_Space);
+        QVERIFY(!row->findChild<QCheckBox*>("customer-tick")->isChecked());
+        const QString company = row->findChild<ClampedText*>("customer-company")->text();
+        const QPointer<Panel> old(row);
+        QTest::keyClick(row, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(directoryRequests().size(), 2, kPatienceMs);
+        QCOMPARE(opened, QStringList{"c3"});
+        settleView(view);
+        QTRY_VERIFY_WITH_TIMEOUT(!old, kPatienceMs);
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("customer-row"));
+        QCOMPARE(QApplication::focusWidget()->findChild<ClampedText*>("customer-company")->text(), company);
+    }
+
+    // Tab goes round the screen once reaching the list as one stop, never its tick boxes; Shift+Tab
+    // comes back to the row last focused.
+    void theListIsOneTabStop()
+    {
+        CustomerDirectoryView* view = show(customersSection());
+        settleView(view);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto* search = view->findChild<QLineEdit*>("directory-search");
+        search->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), search, kPatienceMs);
+        QStringList cycle;
+        for (int i = 0; i < 60; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == search) break;
+            cycle << QApplication::focusWidget()->objectName();
+        }
+        QVERIFY2(QApplication::focusWidget() == search, qPrintable(cycle.join(u' ')));
+        QCOMPARE(cycle.count(QStringLiteral("customer-row")), 1);
+        QVERIFY2(!cycle.contains(QStringLiteral("customer-tick")), qPrintable(cycle.join(u' ')));
+        // In screen order: the chips, the facets and the bulk bar stand above the list.
+        const int list = cycle.indexOf(QStringLiteral("customer-row"));
+        for (const QString& name : cycle.mid(list + 1))
+            QVERIFY2(!name.startsWith(QLatin1String("directory-chip")) && !name.startsWith(QLatin1String("directory-facet"))
+                         && name != QLatin1String("directory-select-page"),
+                     qPrintable(cycle.join(u' ')));
+        QVERIFY2(cycle.indexOf(QStringLiteral("directory-chip")) >= 0
+                     && cycle.indexOf(QStringLiteral("directory-chip")) < cycle.indexOf(QStringLiteral("directory-facet-city")),
+                 qPrintable(cycle.join(u' ')));
+
+        QTest::keyClick(search, Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        Panel* second = view->findChildren<Panel*>("customer-row")[1];
+        QCOMPARE(QApplication::focusWidget(), second);
+        QTest::keyClick(second, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), second);
+    }
 };
 
 QTEST_MAIN(TestCustomerDirectoryView)

@@ -1101,6 +1101,56 @@ private slots:
         QTRY_VERIFY(!panel.state().loading() && panel.state().total() == 41);
     }
 
+    // Down from the search reaches the order forms, the arrows move with the focused one kept in
+    // view, Enter opens it; Tab reaches the list as one stop between the search and the paging.
+    void orderFormsWorkFromTheKeyboard()
+    {
+        const Json customer = itemsOf(answerOf(m_demo->api(), QStringLiteral("/customer-directory"))).back();
+        const QString customerId = QString::fromStdString(stringAt(customer, "id"));
+        while (answerOf(m_demo->api(), QStringLiteral("/order-forms?q=&page=0&customerId=") + customerId)
+                   .value("total", std::int64_t(0)) < 12)
+            QVERIFY(saveOrderFor(m_demo->api(), customer));
+        QStringList opened;
+        QScrollArea area;
+        auto* panel = new OrderFormsPanel(m_demo->api(), customerId, [&opened](const Json& order) { opened << textAt(order, "id"); });
+        area.setWidget(panel);
+        area.resize(560, 260);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        QTRY_VERIFY(!panel->state().loading() && panel->state().items().size() >= 12);
+        const auto rows = [&] {
+            QList<QWidget*> standingRows;
+            for (QWidget* row : panel->findChildren<QWidget*>("order-form-row"))
+                if (standing(row)) standingRows << row;
+            return standingRows;
+        };
+        // New rows show once the event loop turns, as they would before any key a person presses.
+        QTRY_VERIFY(!rows().isEmpty() && rows().first()->isVisible());
+        // At its natural height in a shorter view, as in the dialog's scrolling body.
+        panel->resize(540, panel->sizeHint().height());
+        QLineEdit* search = panel->searchField()->lineEdit();
+        search->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        QTest::keyClick(search, Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), rows().first());
+        for (int i = 0; i < 10; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QWidget* eleventh = rows().at(10);
+        QCOMPARE(QApplication::focusWidget(), eleventh);
+        QVERIFY(area.verticalScrollBar()->value() > 0);
+        QVERIFY(area.viewport()->rect().contains(QRect(eleventh->mapTo(area.viewport(), QPoint(0, 0)), eleventh->size())));
+        QTest::keyClick(eleventh, Qt::Key_Return);
+        QCOMPARE(opened, QStringList{textAt(panel->state().items().at(10), "id")});
+
+        QTest::keyClick(eleventh, Qt::Key_Home);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), search);
+        QTest::keyClick(search, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), rows().first());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        // One stop: the next Tab leaves the list.
+        QVERIFY(QApplication::focusWidget()->objectName() != QLatin1String("order-form-row"));
+    }
+
     void orderFormRowTexts()
     {
         QCOMPARE(orderFormRowTitle(Json{{"number", "SO-0101"}, {"company", "Ganesh Traders"}}),

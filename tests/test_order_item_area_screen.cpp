@@ -94,6 +94,96 @@ private slots:
         QVERIFY(settle(state.discardLocalDraft()).ok());
     }
 
+    // Tab reaches each card's stepper, delete button and open editor right under the entry row,
+    // before the fields under the cards.
+    void theCardsTakeTabWhereTheyStand()
+    {
+        auto screen = open(1400);
+        OrderComposerState& state = screen->state();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        waitSettled(*screen);
+        state.mergeLinesIntoOrder(severalKinds());
+        state.expandedLineId = state.lines[1].lineId;
+        emit state.changed();
+        auto* area = screen->findChild<OrderItemArea*>();
+        QTRY_COMPARE(area->cards().size(), state.lines.size());
+        QTRY_VERIFY(visibleChild<QWidget>(area, QStringLiteral("lineEditor")));
+        area->searchEdit()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), area->searchEdit());
+        QStringList seen;
+        QList<QWidget*> stops;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            stops << QApplication::focusWidget();
+            seen << stops.last()->objectName();
+        }
+        const QString order = seen.join(u' ');
+        const qsizetype below = seen.indexOf(QStringLiteral("composer-stock-override"));
+        QVERIFY2(below > 0, qPrintable(order));
+        QCOMPARE(seen.mid(0, below).count(QStringLiteral("removeLine")), qsizetype(state.lines.size()));
+        QCOMPARE(seen.mid(0, below).count(QStringLiteral("lineStepperPlus")), qsizetype(state.lines.size()));
+        // The open line's fields follow its own delete button, before the next card's stepper.
+        QWidget* editor = area->cards()[1]->findChild<QWidget*>(QStringLiteral("lineEditor"));
+        const qsizetype secondRemove = seen.indexOf(QStringLiteral("removeLine"), seen.indexOf(QStringLiteral("removeLine")) + 1);
+        const qsizetype thirdMinus = seen.indexOf(QStringLiteral("lineStepperMinus"), secondRemove);
+        QVERIFY2(thirdMinus - secondRemove > 3, qPrintable(order));
+        for (qsizetype i = secondRemove + 1; i < thirdMinus; ++i) QVERIFY2(editor->isAncestorOf(stops[i]), qPrintable(order));
+        // And Tab still goes round the whole screen back to where it began.
+        for (int i = 0; i < 200 && QApplication::focusWidget() != area->searchEdit(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), area->searchEdit());
+        QVERIFY(settle(state.discardLocalDraft()).ok());
+    }
+
+    // Quick add from the keys: Enter on a search with one match adds it; Down reaches the result
+    // rows and Enter adds the focused one.
+    void quickAddFromTheKeys()
+    {
+        auto screen = open(1400);
+        OrderComposerState& state = screen->state();
+        QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+        waitSettled(*screen);
+        QStringList opened;
+        OrderAddingDialogs dialogs = state.addingDialogs();
+        dialogs.variantPicker = [&opened](QWidget*, OrderVariantPickerArgs args)
+            -> QCoro::Task<std::optional<std::vector<OrderLineDraft>>> {
+            opened << textAt(args.article, "id");
+            co_return std::nullopt;
+        };
+        state.setAddingDialogs(dialogs);
+        auto* area = screen->findChild<OrderItemArea*>();
+        QLineEdit* search = area->searchEdit();
+        search->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+
+        // Typed and entered at once: the match is added when the search lands.
+        const Json& one = m_articles[2];
+        QTest::keyClicks(search, textAt(one, "sku"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kPatienceMs);
+        QCOMPARE(state.searchResults.size(), std::size_t(1));
+        QCOMPARE(opened, QStringList{textAt(one, "id")});
+        // Entered again on the match shown.
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(opened.size(), 2);
+
+        // Several matches: Enter adds none, the arrows reach them.
+        QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(search, QStringLiteral("a"));
+        QTest::keyClick(search, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.searching && state.searchDone && state.searchResults.size() > 2, kPatienceMs);
+        QCOMPARE(opened.size(), 2);
+        const QString second = textAt(state.searchResults[1], "id");
+        QWidget* row = nullptr;
+        QTRY_VERIFY((row = visibleChild<QWidget>(area, QStringLiteral("composer-result-") + second)));
+        QTest::keyClick(search, Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), row);
+        QTest::keyClick(row, Qt::Key_Return);
+        QTRY_COMPARE(opened.size(), 3);
+        QCOMPARE(opened.last(), second);
+    }
+
     void aFullFormAndABusyPickerLockWhatTheyShould()
     {
         auto screen = open(1400);

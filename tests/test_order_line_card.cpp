@@ -149,6 +149,33 @@ private slots:
         QCOMPARE(m_state->draftSavePending(), shown[0] != QLatin1String("1"));
     }
 
+    // Choosing "Direct unit" from the keys brings the quantity field a Tab away and keeps focus on
+    // the choice; the keys then type the quantity.
+    void theEntryModeChoiceKeepsTheKeysGoing()
+    {
+        OrderLineDraft line = lineFrom("{'pricePaise':12000,'defaultPiecesPerBox':6}", "pack", quantityOf(6, 1));
+        OrderLineCard& card = show({line}, true);
+        QVERIFY(QTest::qWaitForWindowExposed(m_host.get()));
+        QVERIFY(!named<InputField>(card, "lineQuantity"));
+        named<Dropdown>(card, "lineEntryMode")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(m_state->lines.front().entryMode, QStringLiteral("unit"));
+        QVERIFY(QApplication::focusWidget());
+        Dropdown* mode = nullptr;
+        for (auto* choice : card.findChildren<Dropdown*>("lineEntryMode"))
+            if (choice->isVisibleTo(&card)) mode = choice;
+        QVERIFY(mode && mode->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* quantity = named<InputField>(card, "lineQuantity");
+        QVERIFY(quantity && quantity->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), quantity->lineEdit());
+        QTest::keyClick(quantity->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(quantity->lineEdit(), "9");
+        QCOMPARE(m_state->lines.front().quantity, 9.0);
+        // The editor that was replaced goes once the event loop turns.
+        QTRY_COMPARE(card.findChildren<QWidget*>("lineEditor").size(), 1);
+    }
+
     // Typed numbers: what the rule refuses leaves the line and the typed text alone.
     void typedFields_data()
     {

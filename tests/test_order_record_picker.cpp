@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QUrlQuery>
 #include <QToolButton>
 #include <QtTest>
 
@@ -47,6 +48,28 @@ QByteArray articlePage(int from, int count, qint64 total)
         items.push_back(article);
     }
     return jsonBody(Json{{"items", items}, {"total", total}});
+}
+
+QByteArray customerPage(int count, qint64 total = -1)
+{
+    Json items = Json::array();
+    for (int i = 0; i < count; ++i)
+        items.push_back(Json{{"id", "c-" + std::to_string(i)}, {"company", "Trader number " + std::to_string(i)}, {"city", "Surat"}});
+    return jsonBody(Json{{"items", items}, {"total", total < 0 ? count : total}});
+}
+
+// The rows of a scripted service: many without a search, one for any search.
+ScriptedAnswer manyOrOne(const ReceivedRequest& request, bool customers)
+{
+    const bool searched = !queryOf(request).queryItemValue(QStringLiteral("q")).isEmpty();
+    if (customers) return ScriptedAnswer::json(200, customerPage(searched ? 1 : 30));
+    return ScriptedAnswer::json(200, articlePage(0, searched ? 1 : 30, searched ? 1 : 30));
+}
+
+bool shownWhole(QScrollArea& area, QWidget* row)
+{
+    const QRect inView(row->mapTo(area.viewport(), QPoint(0, 0)), row->size());
+    return area.viewport()->rect().contains(inView);
 }
 
 }  // namespace
@@ -225,6 +248,157 @@ private slots:
         QVERIFY(spinUntil([&] { return outcome->done; }, kPatienceMs));
         QVERIFY(outcome->ok());
         QVERIFY(!outcome->value->has_value());
+    }
+
+    // Down from the search reaches the rows; the arrows move, the focused row stays in view, Up
+    // goes back to the search and Enter chooses the focused customer.
+    void theArrowsWalkTheCustomerRows()
+    {
+        ScriptableServer server;
+        server.setHandler([](const ReceivedRequest& request) { return manyOrOne(request, true); });
+        SalesApi api(server.origin());
+        const Outcome outcome = track(pickWorkspaceRecords(m_window.get(), &api, true));
+        RecordPicker* picker = openPicker();
+        QVERIFY(picker);
+        QVERIFY(firstRow(*picker));
+        auto* area = picker->findChild<QScrollArea*>(QStringLiteral("record-picker-list"));
+        QTRY_COMPARE_WITH_TIMEOUT(picker->focusWidget(), picker->searchEdit(), kPatienceMs);
+        QTest::keyClick(picker->searchEdit(), Qt::Key_Down);
+        QCOMPARE(QApplication::focusWidget(), rowOf(*picker, QStringLiteral("c-0")));
+        for (int i = 1; i < 20; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QWidget* far = rowOf(*picker, QStringLiteral("c-19"));
+        QCOMPARE(QApplication::focusWidget(), far);
+        QVERIFY(area->verticalScrollBar()->value() > 0);
+        QVERIFY(shownWhole(*area, far));
+        QTest::keyClick(far, Qt::Key_Home);
+        QCOMPARE(QApplication::focusWidget(), rowOf(*picker, QStringLiteral("c-0")));
+        QVERIFY(shownWhole(*area, rowOf(*picker, QStringLiteral("c-0"))));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(QApplication::focusWidget(), picker->searchEdit());
+        QTest::keyClick(picker->searchEdit(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(spinUntil([&] { return outcome->done; }, kPatienceMs));
+        QVERIFY(outcome->ok() && outcome->value->has_value());
+        QCOMPARE(idOf((*outcome->value)->front()), QStringLiteral("c-1"));
+        api.close();
+    }
+
+    // Enter in the search with exactly one result takes it, even while the search is still on its way.
+    void enterInTheSearchTakesTheOneResult_data()
+    {
+        QTest::addColumn<bool>("customers");
+        QTest::newRow("customer is chosen") << true;
+        QTest::newRow("article is picked") << false;
+    }
+
+    void enterInTheSearchTakesTheOneResult()
+    {
+        QFETCH(bool, customers);
+        ScriptableServer server;
+        server.setHandler([customers](const ReceivedRequest& request) { return manyOrOne(request, customers); });
+        SalesApi api(server.origin());
+        const Outcome outcome = track(pickWorkspaceRecords(m_window.get(), &api, customers, {.forOrders = !customers}));
+        RecordPicker* picker = openPicker();
+        QVERIFY(picker);
+        QVERIFY(firstRow(*picker));
+        // Many results: Enter takes none.
+        QTest::keyClick(picker->searchEdit(), Qt::Key_Return);
+        QVERIFY(!outcome->done);
+        QTest::keyClicks(picker->searchEdit(), "zero");
+        QTest::keyClick(picker->searchEdit(), Qt::Key_Return);
+        if (customers) {
+            QVERIFY(spinUntil([&] { return outcome->done; }, kPatienceMs));
+            QVERIFY(outcome->ok() && outcome->value->has_value());
+            QCOMPARE(idOf((*outcome->value)->front()), QStringLiteral("c-0"));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(picker->state().pickedCount(), 1, kPatienceMs);
+            QCOMPARE(idOf(picker->state().pickedRecords().front()), QStringLiteral("a-0"));
+            QVERIFY(tickBox(*picker, QStringLiteral("a-0"))->isChecked());
+            QVERIFY(!outcome->done);
+            picker->reject();
+            QVERIFY(spinUntil([&] { return outcome->done; }, kPatienceMs));
+        }
+        api.close();
+    }
+
+    // Space ticks the focused article row and ticks it off again; Enter ticks too.
+    void spaceTicksTheFocusedArticle()
+    {
+        ScriptableServer server;
+        server.setHandler([](const ReceivedRequest& request) { return manyOrOne(request, false); });
+        SalesApi api(server.origin());
+        const Outcome outcome = track(pickWorkspaceRecords(m_window.get(), &api, false, {.forOrders = true}));
+        RecordPicker* picker = openPicker();
+        QVERIFY(picker);
+        QVERIFY(firstRow(*picker));
+        QTRY_COMPARE_WITH_TIMEOUT(picker->focusWidget(), picker->searchEdit(), kPatienceMs);
+        QTest::keyClick(picker->searchEdit(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QWidget* second = rowOf(*picker, QStringLiteral("a-1"));
+        QCOMPARE(QApplication::focusWidget(), second);
+        QTest::keyClick(second, Qt::Key_Space);
+        QVERIFY(tickBox(*picker, QStringLiteral("a-1"))->isChecked());
+        QTest::keyClick(second, Qt::Key_Space);
+        QVERIFY(!tickBox(*picker, QStringLiteral("a-1"))->isChecked());
+        QTest::keyClick(second, Qt::Key_Return);
+        QVERIFY(tickBox(*picker, QStringLiteral("a-1"))->isChecked());
+        QCOMPARE(picker->addButton()->text(), QStringLiteral("Add 1 selected article"));
+        QCOMPARE(QApplication::focusWidget(), second);
+        picker->reject();
+        QVERIFY(spinUntil([&] { return outcome->done; }, kPatienceMs));
+        api.close();
+    }
+
+    // Tab reaches the search, its clear button, the list as one stop, the paging and the close button.
+    void theTabOrder_data()
+    {
+        QTest::addColumn<bool>("customers");
+        QTest::newRow("customers") << true;
+        QTest::newRow("articles") << false;
+    }
+
+    void theTabOrder()
+    {
+        QFETCH(bool, customers);
+        ScriptableServer server;
+        server.setHandler([customers](const ReceivedRequest&) {
+            if (customers) return ScriptedAnswer::json(200, customerPage(30, 300));
+            return ScriptedAnswer::json(200, articlePage(0, 30, 90));
+        });
+        SalesApi api(server.origin());
+        const Outcome outcome = track(pickWorkspaceRecords(m_window.get(), &api, customers, {.forOrders = !customers}));
+        RecordPicker* picker = openPicker();
+        QVERIFY(picker);
+        QVERIFY(firstRow(*picker));
+        QTRY_COMPARE_WITH_TIMEOUT(picker->focusWidget(), picker->searchEdit(), kPatienceMs);
+        QTest::keyClicks(picker->searchEdit(), "tr");
+        QVERIFY(spinUntil([&] { return !picker->state().searchPending() && !picker->state().loading(); }, kPatienceMs));
+        const QString first = customers ? QStringLiteral("c-0") : QStringLiteral("a-0");
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(*picker, first) && rowOf(*picker, first)->isVisible(), kPatienceMs);
+        QList<QWidget*> expected{picker->searchEdit(), picker->clearButton(), rowOf(*picker, first), picker->nextButton()};
+        if (!customers) {
+            QTest::keyClick(picker->searchEdit(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            expected << picker->addButton();
+        }
+        expected << picker->closeButton();
+        QList<QWidget*> seen{QApplication::focusWidget()};
+        for (int i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            seen << QApplication::focusWidget();
+        }
+        QCOMPARE(seen, expected + QList<QWidget*>{picker->searchEdit()});
+        // The list's stop is the row last focused.
+        QTest::keyClick(picker->searchEdit(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), rowOf(*picker, customers ? QStringLiteral("c-1") : QStringLiteral("a-1")));
+        picker->reject();
+        QVERIFY(spinUntil([&] { return outcome->done; }, kPatienceMs));
+        api.close();
     }
 
     void pictures()

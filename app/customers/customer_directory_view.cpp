@@ -17,6 +17,7 @@
 #include "kit/kit_field_frame.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_key_rows.h"
 #include "kit/kit_marks.h"
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_page.h"
@@ -194,6 +195,8 @@ public:
         if (tickable) {
             m_tick = new QCheckBox(holder);
             m_tick->setObjectName(QStringLiteral("customer-tick"));
+            // The row is the stop and Space on it ticks.
+            m_tick->setFocusPolicy(Qt::NoFocus);
             m_tick->setChecked(state.isSelected(m_id));
             connect(m_tick, &QCheckBox::clicked, this, [this](bool on) { m_state.setSelected(m_id, m_record, on); });
             row->addWidget(m_tick, 0, Qt::AlignVCenter);
@@ -237,12 +240,20 @@ public:
 
         if (state.parameters().onOpen) {
             const QPointer<CustomerDirectoryViewState> owner(&state);
-            onTap(this, [owner, record] {
+            m_open = [owner, record] {
                 if (!owner) return;
                 const auto open = owner->parameters().onOpen;
                 owner->action([open, record]() -> QCoro::Task<void> { co_await open(record); });
-            });
+            };
+            onTap(this, m_open);
         }
+    }
+
+    [[nodiscard]] KeyRowActions keys()
+    {
+        KeyRowActions actions{.open = m_open};
+        if (m_tick) actions.tick = [this] { m_tick->click(); };
+        return actions;
     }
 
     void syncTick()
@@ -257,6 +268,7 @@ private:
     Json m_record;
     QString m_id;
     QCheckBox* m_tick = nullptr;
+    std::function<void()> m_open;
 };
 
 CustomerDirectoryView::CustomerDirectoryView(CustomerDirectoryParameters parameters, QWidget* parent)
@@ -272,9 +284,9 @@ CustomerDirectoryView::CustomerDirectoryView(CustomerDirectoryParameters paramet
     layout->addWidget(buildHeader());
     layout->addWidget(buildToolbar());
     layout->addWidget(buildSearch());
-    QWidget* chips = sideways(QStringLiteral("directory-chips"), m_chipRow);
-    GuideAnchor::markWidget(chips, QStringLiteral("filters"));
-    layout->addWidget(chips);
+    m_chipArea = sideways(QStringLiteral("directory-chips"), m_chipRow);
+    GuideAnchor::markWidget(m_chipArea, QStringLiteral("filters"));
+    layout->addWidget(m_chipArea);
     m_facetArea = sideways(QStringLiteral("directory-facets"), m_facetRow);
     layout->addWidget(m_facetArea);
     layout->addWidget(buildBulkBar());
@@ -301,6 +313,8 @@ CustomerDirectoryView::CustomerDirectoryView(CustomerDirectoryParameters paramet
     m_rowColumn->addWidget(m_empty);
     m_rowColumn->addStretch(1);
     m_list->setWidget(rows);
+    m_keys = new KeyRowList(m_list);
+    m_keys->setEntry(m_search);
     // "Go to top" and "Go to bottom" over the list, as the catalogue's lists have them.
     layout->addWidget(new CatalogueScrollNavigation(m_list->verticalScrollBar(), m_list, QStringLiteral("customers"), this), 1);
     layout->addWidget(buildPaging());
@@ -420,6 +434,8 @@ QWidget* CustomerDirectoryView::sideways(const QString& name, QHBoxLayout*& row)
 {
     auto* area = new SidewaysArea(this);
     area->setObjectName(name);
+    // Its chips are the stops; they take its place in the Tab order as they are made.
+    area->setFocusPolicy(Qt::NoFocus);
     auto* strip = new QWidget;
     row = line(strip, Space::s);
     row->addStretch(1);
@@ -546,6 +562,7 @@ void CustomerDirectoryView::redrawChips()
         m_chipRow->addWidget(button);
     }
     m_chipRow->addStretch(1);
+    placeInTabOrder(m_chipArea, m_chipRow);
 }
 
 QPushButton* CustomerDirectoryView::facetChip(DirectoryFacet facet, QWidget* parent)
@@ -615,6 +632,7 @@ void CustomerDirectoryView::redrawFacets()
             for (QPushButton* chip : strip->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
                 chip->setFixedHeight(fieldHeight);
         m_facetArea->setVisible(!parts.isEmpty());
+        placeInTabOrder(m_facetArea, m_facetRow);
     }
     if (m_businessType) m_businessType->setEnabled(!state.loading());
     if (m_addedBy) m_addedBy->setEnabled(!state.loading());
@@ -627,6 +645,8 @@ void CustomerDirectoryView::redrawRows()
     if (state.itemsVersion() != m_rowsVersion || hasRuntime != m_rowsHadRuntime || m_rows.isEmpty() != state.items().empty()) {
         m_rowsVersion = state.itemsVersion();
         m_rowsHadRuntime = hasRuntime;
+        // Before the rows go, while it can still see which of them had focus.
+        m_keys->clear();
         for (Row* row : std::as_const(m_rows)) {
             m_rowColumn->removeWidget(row);
             row->deleteLater();
@@ -640,6 +660,7 @@ void CustomerDirectoryView::redrawRows()
             auto* row = new Row(*m_state, record, tickable, m_avatar, holder);
             m_rowColumn->insertWidget(at++, row);
             m_rows << row;
+            m_keys->add(row, row->keys());
         }
     } else {
         for (Row* row : std::as_const(m_rows)) row->syncTick();

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class ClearScrollArea;
+class KeyRowList;
 class CustomerSortPicker;
 class Dropdown;
 class NabruProgress;
@@ -53,6 +54,7 @@ private:
     QPushButton* m_clearFilters = nullptr;
     QLineEdit* m_search = nullptr;
     QToolButton* m_clearSearch = nullptr;
+    QWidget* m_chipArea = nullptr;
     QHBoxLayout* m_chipRow = nullptr;
     QString m_chipsShown;
     QHBoxLayout* m_facetRow = nullptr;
@@ -71,6 +73,7 @@ private:
     QLabel* m_counter = nullptr;
     ClearScrollArea* m_list = nullptr;
     QVBoxLayout* m_rowColumn = nullptr;
+    KeyRowList* m_keys = nullptr;
     QLabel* m_empty = nullptr;
     QList<Row*> m_rows;
     quint64 m_rowsVersion = 0;

@@ -118,6 +118,8 @@ DialogFrame::DialogFrame(const QString& title, const QString& subtitle, QWidget*
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The body scrolls to the field Tab reaches; as a stop of its own it would show nothing.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_bodyHolder = new QWidget;
     // A style sheet stops palettes from reaching children: the body's layers are made white here.
     for (QWidget* layer : {static_cast<QWidget*>(m_scroll), m_scroll->viewport(), m_bodyHolder}) {

@@ -4,6 +4,7 @@
 #include "kit/kit_field_frame.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_key_rows.h"
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_page.h"
 #include "kit/kit_tap.h"
@@ -104,6 +105,8 @@ OrderFormsPanel::OrderFormsPanel(SalesApi& api, QString customerId, std::functio
     connect(m_next, &QPushButton::clicked, this, [this] { m_state->nextPage(); });
     column->addWidget(m_paging);
     column->addStretch(1);
+    m_keys = new KeyRowList(m_paging);
+    m_keys->setEntry(m_search->lineEdit());
 
     connect(m_state, &OrderFormsPanelState::changed, this, &OrderFormsPanel::redraw);
     redraw();
@@ -122,6 +125,7 @@ void OrderFormsPanel::redraw()
     m_progress->setVisible(s.loading());
     m_error->setVisible(s.error().has_value());
     m_error->setText(s.error().value_or(QString()));
+    m_keys->clear();
     clearLayout(m_rows);
     if (s.items().empty() && !s.loading()) {
         m_rows->addWidget(emptyState(QStringLiteral("No order forms yet"),
@@ -131,9 +135,12 @@ void OrderFormsPanel::redraw()
     for (const Json& order : s.items()) {
         if (!first) m_rows->addWidget(divider());
         first = false;
-        m_rows->addWidget(orderRow(order, [this, order] {
+        const auto open = [this, order] {
             if (m_onOpen) m_onOpen(order);
-        }));
+        };
+        QWidget* row = orderRow(order, open);
+        m_rows->addWidget(row);
+        m_keys->add(row, {.open = open});
     }
     m_paging->setVisible(s.pagingShown());
     m_previous->setEnabled(s.canGoPrevious());

@@ -6,6 +6,7 @@
 #include <functional>
 
 class InputField;
+class KeyRowList;
 class NabruProgress;
 class OrderFormsPanelState;
 class QLabel;
@@ -36,6 +37,7 @@ private:
     NabruProgress* m_progress;
     QLabel* m_error;
     QVBoxLayout* m_rows;
+    KeyRowList* m_keys;
     QWidget* m_paging;
     QPushButton* m_previous;
     QPushButton* m_next;

@@ -9,6 +9,7 @@
 #include "kit/kit_search_field.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_key_rows.h"
 #include "kit/kit_panel.h"
 #include "kit/kit_tap.h"
 #include "kit/kit_text.h"
@@ -176,8 +177,17 @@ QWidget* OrderItemArea::buildEntry()
     keep.setRetainSizeWhenHidden(true);
     m_clearSearch->setSizePolicy(keep);
     m_searchFrame->setTrailing(m_clearSearch);
-    connect(m_searchEdit, &QLineEdit::textChanged, this, [this](const QString& text) { m_state.searchFieldChanged(text); });
-    connect(m_searchEdit, &QLineEdit::returnPressed, this, [this] { m_state.searchFieldSubmitted(); });
+    connect(m_searchEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_singleWanted = false;
+        m_state.searchFieldChanged(text);
+    });
+    connect(m_searchEdit, &QLineEdit::returnPressed, this, [this] {
+        // The one match already shown is added; otherwise the search runs now and a single match it
+        // brings is added when it lands.
+        m_singleWanted = true;
+        if (searchSettled() && m_state.searchResults.size() == 1) takeSingleResult();
+        else m_state.searchFieldSubmitted();
+    });
     connect(m_clearSearch, &QToolButton::clicked, this, [this] {
         {
             const QSignalBlocker quiet(m_searchEdit);
@@ -239,6 +249,8 @@ QWidget* OrderItemArea::buildResults()
     m_rowsArea->setFrameShape(QFrame::NoFrame);
     m_rowsArea->setWidgetResizable(true);
     m_rowsArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_resultKeys = new KeyRowList(m_rowsArea);
+    m_resultKeys->setEntry(m_searchEdit);
     m_rows = new WhiteLayer;
     m_rowColumn = new QVBoxLayout(m_rows);
     m_rowColumn->setContentsMargins(0, 0, 0, 0);
@@ -324,9 +336,11 @@ QWidget* OrderItemArea::resultRow(const Json& article, QWidget* parent)
                     Qt::AlignVCenter);
 
     const QPointer<OrderComposerState> state(&m_state);
-    onTap(row, [state, article] {
+    const auto add = [state, article] {
         if (state && !state->scanBusy) state->openVariantPickerForArticle(article);
-    });
+    };
+    onTap(row, add);
+    m_resultKeys->add(row, {.open = add});
     return row;
 }
 
@@ -336,6 +350,20 @@ void OrderItemArea::refresh()
     syncResults();
     syncBanner();
     syncCards();
+    takeSingleResult();
+}
+
+bool OrderItemArea::searchSettled() const
+{
+    return !m_state.searching && !m_state.searchTimerActive() && m_state.searchDone;
+}
+
+void OrderItemArea::takeSingleResult()
+{
+    if (!m_singleWanted || !searchSettled()) return;
+    m_singleWanted = false;
+    if (m_state.searchResults.size() == 1 && !m_state.scanBusy)
+        m_state.openVariantPickerForArticle(m_state.searchResults.front());
 }
 
 void OrderItemArea::syncEntry()
@@ -385,6 +413,7 @@ void OrderItemArea::syncResults()
     }
 
     if (!m_rowsBuilt || m_shownResults != m_state.searchResults) {
+        m_resultKeys->clear();
         while (QLayoutItem* item = m_rowColumn->takeAt(0)) {
             delete item->widget();
             delete item;
@@ -450,6 +479,8 @@ void OrderItemArea::syncCards()
     }
     m_cards = std::move(kept);
     m_cardOrder = order;
+    // Cards made later would come last in the Tab order, after the fields under them.
+    placeInTabOrder(m_empty, m_cardColumn);
 }
 
 std::vector<OrderLineCard*> OrderItemArea::cards() const

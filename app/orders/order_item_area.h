@@ -10,6 +10,7 @@
 #include <vector>
 
 class FieldFrame;
+class KeyRowList;
 class NabruLoading;
 class OrderComposer;
 class OrderComposerState;
@@ -48,6 +49,9 @@ private:
     void syncBanner();
     void syncCards();
     void askClearItems();
+    [[nodiscard]] bool searchSettled() const;
+    // Enter in the name search asked for its one match: added once the search has settled.
+    void takeSingleResult();
 
     OrderComposer& m_screen;
     OrderComposerState& m_state;
@@ -73,6 +77,8 @@ private:
     QWidget* m_moreDivider = nullptr;
     QPushButton* m_loadMore = nullptr;
     QLabel* m_noMatch = nullptr;
+    KeyRowList* m_resultKeys = nullptr;
+    bool m_singleWanted = false;
     std::vector<Json> m_shownResults;
     bool m_rowsBuilt = false;
 

@@ -2,12 +2,14 @@
 
 #include "api/sales_api.h"
 #include "kit/kit.h"
+#include "kit/kit_key_rows.h"
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_tap.h"
 #include "kit/kit_wrap_row.h"
 #include "orders/order_composer_state.h"
 #include "photos_barcodes/item_photo_thumb.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -340,11 +342,14 @@ void OrderLineCard::present(const OrderLineCardModel& model)
     setShown(m_narrowRow, model.narrow);
 
     if (!model.expanded) {
-        delete m_editor;
+        dropEditor();
     } else {
-        if (editorShapeChanged) delete m_editor;
+        const QString focused = editorShapeChanged ? dropEditor() : QString();
         if (!m_editor) buildEditor();
         syncEditor();
+        // The keys go on from the control that changed the editor: the fields it brought are a Tab away.
+        if (QWidget* again = focused.isEmpty() ? nullptr : m_editor->findChild<QWidget*>(focused))
+            again->setFocus(Qt::OtherFocusReason);
     }
     update();
 }
@@ -359,6 +364,29 @@ InputField* OrderLineCard::makeInput(const QString& label, const char* name, int
         m_state.editLine(m_lineId, Field(field), text);
     });
     return made;
+}
+
+QString OrderLineCard::dropEditor()
+{
+    if (!m_editor) return {};
+    QString focused;
+    for (QWidget* widget = QApplication::focusWidget(); widget && m_editor->isAncestorOf(widget); widget = widget->parentWidget()) {
+        if (!widget->objectName().isEmpty()) {
+            focused = widget->objectName();
+            break;
+        }
+    }
+    // Hidden now and deleted later: the choice whose change rebuilds the editor is still signalling.
+    m_editor->hide();
+    m_editor->deleteLater();
+    m_editor = nullptr;
+    for (QPointer<InputField>* field : {&m_sizeField, &m_colorField, &m_boxesField, &m_perBoxField, &m_quantityField,
+                                        &m_rateField, &m_noteField})
+        *field = nullptr;
+    for (QPointer<Dropdown>* choice : {&m_modeChoice, &m_unitChoice, &m_basisChoice}) *choice = nullptr;
+    m_rateLocked = nullptr;
+    m_matrixButton = m_barcodesButton = m_applyRateButton = nullptr;
+    return focused;
 }
 
 void OrderLineCard::buildEditor()
@@ -462,6 +490,8 @@ void OrderLineCard::buildEditor()
     }
     m_column->addWidget(m_editor);
     m_editor->show();
+    // Made after the summary, the fields would come last in the window's Tab order.
+    (void)placeStopsAfter(m_remove, m_editor);
 }
 
 void OrderLineCard::syncEditor()

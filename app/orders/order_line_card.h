@@ -46,6 +46,8 @@ private:
     void build();
     void present(const OrderLineCardModel& model);
     void buildEditor();
+    // Takes the editor away; answers the name of its control that had focus.
+    QString dropEditor();
     void syncEditor();
     [[nodiscard]] QWidget* makeStepper();
     [[nodiscard]] QWidget* makeTotal();

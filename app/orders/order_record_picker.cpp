@@ -10,6 +10,7 @@
 #include "kit/kit_field_frame.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_key_rows.h"
 #include "kit/kit_setting_icons.h"
 #include "kit/kit_tap.h"
 #include "kit/kit_text.h"
@@ -129,6 +130,8 @@ RecordPicker::RecordPicker(RecordPickerArgs args, QWidget* window)
     }
     m_rowsArea->setWidget(m_rows);
     layout->addWidget(m_rowsArea, 1);
+    m_keys = new KeyRowList(m_rowsArea);
+    m_keys->setEntry(m_search);
     layout->addWidget(buildPaging());
 
     if (m_state.mode() != RecordPickerMode::Customers) {
@@ -164,7 +167,14 @@ QWidget* RecordPicker::buildSearch()
     m_clear->setObjectName(QStringLiteral("record-picker-clear"));
     m_clear->setAccessibleName(QStringLiteral("Clear search"));
     m_searchFrame->setTrailing(m_clear);
-    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_state.setSearchText(text); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_singleWanted = false;
+        m_state.setSearchText(text);
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] {
+        m_singleWanted = true;
+        takeSingleResult();
+    });
     connect(m_clear, &QToolButton::clicked, this, [this] {
         {
             const QSignalBlocker quiet(m_search);
@@ -220,6 +230,7 @@ QWidget* RecordPicker::customerRow(const Json& record)
     }
     line->addLayout(texts, 1);
     onTap(row, [this, record] { choose(record); });
+    m_keys->add(row, {.open = [this, record] { choose(record); }});
     return row;
 }
 
@@ -233,6 +244,8 @@ QWidget* RecordPicker::articleRow(const Json& record)
     line->setSpacing(Space::m);
     auto* tick = new QCheckBox(row);
     tick->setObjectName(QStringLiteral("record-picker-tick-") + id);
+    // Space on the row ticks it: the box is no stop of its own.
+    tick->setFocusPolicy(Qt::NoFocus);
     tick->setAccessibleName(textAt(record, "name"));
     line->addWidget(tick, 0, Qt::AlignTop);
 
@@ -266,11 +279,13 @@ QWidget* RecordPicker::articleRow(const Json& record)
         tick->setChecked(m_state.isPicked(record));
     });
     onTap(row, [this, record] { m_state.toggle(record); });
+    m_keys->add(row, {.tick = [this, record] { m_state.toggle(record); }});
     return row;
 }
 
 void RecordPicker::rebuildRows()
 {
+    m_keys->clear();
     while (m_rowColumn->count() > 1) {
         QLayoutItem* item = m_rowColumn->takeAt(0);
         delete item->widget();
@@ -315,6 +330,17 @@ void RecordPicker::redraw()
         m_add->setEnabled(m_state.pickedCount() > 0);
     }
     fitRows();
+    takeSingleResult();
+}
+
+void RecordPicker::takeSingleResult()
+{
+    if (!m_singleWanted || m_state.loading() || m_state.searchPending()) return;
+    m_singleWanted = false;
+    if (m_state.error() || m_state.records().size() != 1) return;
+    const Json record = m_state.records().front();
+    if (m_state.mode() == RecordPickerMode::Customers) choose(record);
+    else m_state.pick(record);
 }
 
 void RecordPicker::fitRows()

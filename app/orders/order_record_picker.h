@@ -9,6 +9,7 @@
 #include <vector>
 
 class FieldFrame;
+class KeyRowList;
 class NabruProgress;
 class QLabel;
 class QLineEdit;
@@ -36,6 +37,7 @@ public:
     [[nodiscard]] QPushButton* previousButton() const { return m_previous; }
     [[nodiscard]] QPushButton* nextButton() const { return m_next; }
     [[nodiscard]] QPushButton* addButton() const { return m_add; }
+    [[nodiscard]] KeyRowList* rowKeys() const { return m_keys; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -52,6 +54,8 @@ private:
     void syncTicks();
     void fitRows();
     void choose(const Json& record);
+    // Enter in the search: the one result is chosen or picked once the search has answered.
+    void takeSingleResult();
 
     RecordPickerState m_state;
     std::vector<Json> m_choice;
@@ -64,6 +68,7 @@ private:
     QScrollArea* m_rowsArea = nullptr;
     QWidget* m_rows = nullptr;
     QVBoxLayout* m_rowColumn = nullptr;
+    KeyRowList* m_keys = nullptr;
     QWidget* m_paging = nullptr;
     QPushButton* m_previous = nullptr;
     QLabel* m_pageText = nullptr;
@@ -71,6 +76,7 @@ private:
     QPushButton* m_add = nullptr;
     std::optional<quint64> m_builtGeneration;
     bool m_fitting = false;
+    bool m_singleWanted = false;
 };
 
 // The picker's named choices: `pickWorkspaceRecords(page, api, false, {.forOrders = true})`.
