@@ -31,6 +31,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QToolButton>
+#include "kit/kit_focus_ring.h"
+#include "support/still_for_shot.h"
 #include <QtTest>
 
 #include <functional>
@@ -654,6 +656,10 @@ private slots:
         for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         Panel* row = view->findChildren<Panel*>("customer-row")[3];
         QCOMPARE(QApplication::focusWidget(), row);
+        // Reached by the keys, the row wears the theme's focus ring.
+        QTRY_VERIFY(FocusRing::shown() && FocusRing::shown()->target() == row);
+        QTRY_VERIFY(stillForShot(*m_window));
+        saveShot(*m_window, QStringLiteral("customer-directory-row-focused"));
         QTest::keyClick(row, Qt::Key_Space);
         QVERIFY(row->findChild<QCheckBox*>("customer-tick")->isChecked());
         QCOMPARE(shown<QPushButton>(view, "directory-clear-selection")->text(), QStringLiteral("Clear (1)"));
