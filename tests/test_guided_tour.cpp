@@ -78,6 +78,18 @@ struct Page
 
 }  // namespace
 
+// An owner's shell of an empty workspace filling a window of 1400 × 900, shown.
+Workspace* ownersShell(SalesApi& api, QWidget& window)
+{
+    Json data = Json::parse(R"({"user":{"id":"u1","name":"Asha","role":"owner","workspace":"Mehta Textiles",)"
+                            R"("workspace_id":"w1"},"revision":"r1","today":"2026-12-31","leads":[]})");
+    window.resize(1400, 900);
+    auto* shell = new Workspace(api, std::move(data), {}, &window);
+    shell->resize(window.size());
+    window.show();
+    return shell;
+}
+
 class TestGuidedTour : public QObject
 {
     Q_OBJECT
@@ -472,13 +484,8 @@ private slots:
         TemporaryDataRoot home;
         forgetProjectRoot();
         SalesApi api(QStringLiteral("http://127.0.0.1:9"));
-        Json data = Json::parse(R"({"user":{"id":"u1","name":"Asha","role":"owner","workspace":"Mehta Textiles",)"
-                                R"("workspace_id":"w1"},"revision":"r1","today":"2026-12-31","leads":[]})");
         QWidget window;
-        window.resize(1400, 900);
-        auto* shell = new Workspace(api, std::move(data), {}, &window);
-        shell->resize(window.size());
-        window.show();
+        Workspace* shell = ownersShell(api, window);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
         auto* tour = shell->findChild<GuidedTour*>();
@@ -519,13 +526,8 @@ private slots:
         TemporaryDataRoot home;
         forgetProjectRoot();
         SalesApi api(QStringLiteral("http://127.0.0.1:9"));
-        Json data = Json::parse(R"({"user":{"id":"u1","name":"Asha","role":"owner","workspace":"Mehta Textiles",)"
-                                R"("workspace_id":"w1"},"revision":"r1","today":"2026-12-31","leads":[]})");
         QWidget window;
-        window.resize(1400, 900);
-        auto* shell = new Workspace(api, std::move(data), {}, &window);
-        shell->resize(window.size());
-        window.show();
+        Workspace* shell = ownersShell(api, window);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* tour = shell->findChild<GuidedTour*>();
         QVERIFY(tour);
