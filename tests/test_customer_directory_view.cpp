@@ -158,6 +158,19 @@ private:
         saveShot(*m_window, name);
     }
 
+    // The customers section's directory, shown and settled, noting the id of each opened row.
+    CustomerDirectoryView* showNotingOpens(QStringList& opened)
+    {
+        CustomerDirectoryParameters parameters = customersSection();
+        parameters.onOpen = [&opened](Json record) -> QCoro::Task<void> {
+            opened << idOf(record);
+            co_return;
+        };
+        CustomerDirectoryView* view = show(parameters);
+        settleView(view);
+        return view;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -623,13 +636,7 @@ private slots:
     void tappingARowOpensItAndReloads()
     {
         QStringList opened;
-        CustomerDirectoryParameters parameters = customersSection();
-        parameters.onOpen = [&opened](Json record) -> QCoro::Task<void> {
-            opened << idOf(record);
-            co_return;
-        };
-        CustomerDirectoryView* view = show(parameters);
-        settleView(view);
+        CustomerDirectoryView* view = showNotingOpens(opened);
         Panel* row = view->findChildren<Panel*>("customer-row")[3];
         QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
         QTRY_COMPARE_WITH_TIMEOUT(directoryRequests().size(), 2, kPatienceMs);
@@ -641,13 +648,7 @@ private slots:
     void theKeysTickAndOpenARow()
     {
         QStringList opened;
-        CustomerDirectoryParameters parameters = customersSection();
-        parameters.onOpen = [&opened](Json record) -> QCoro::Task<void> {
-            opened << idOf(record);
-            co_return;
-        };
-        CustomerDirectoryView* view = show(parameters);
-        settleView(view);
+        CustomerDirectoryView* view = showNotingOpens(opened);
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         auto* search = view->findChild<QLineEdit*>("directory-search");
         search->setFocus(Qt::TabFocusReason);

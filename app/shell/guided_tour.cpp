@@ -3,6 +3,7 @@
 #include "kit/guide_anchor.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clear_scroll.h"
+#include "kit/kit_cover_focus.h"
 #include "kit/kit_toast.h"
 #include "kit/kit_text.h"
 #include "kit/motion.h"
@@ -14,7 +15,6 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -81,6 +81,8 @@ public:
         outer->setContentsMargins(0, 0, 0, 0);
         m_scroll = new ClearScrollArea(this);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Its buttons are the tip's stops, not the area they scroll in.
+        m_scroll->setFocusPolicy(Qt::NoFocus);
         outer->addWidget(m_scroll);
 
         m_content = new QWidget;
@@ -154,14 +156,7 @@ protected:
     // behind it, where a key would act on what the dimming hides.
     bool focusNextPrevChild(bool next) override
     {
-        QList<QWidget*> stops;
-        for (QPushButton* button : {m_skip, m_back, m_next})
-            if (button->isVisible() && button->isEnabled()) stops << button;
-        if (stops.isEmpty()) return false;
-        const auto at = stops.indexOf(QApplication::focusWidget());
-        const auto count = stops.size();
-        const auto to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
-        stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        focusRoundWithin(this, next);
         return true;
     }
 
