@@ -6,21 +6,26 @@
 #include "api/data_paths.h"
 #include "api/filter_store.h"
 #include "api/sales_api.h"
+#include "catalogue/article_card.h"
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_browser_state.h"
+#include "catalogue/catalogue_detail.h"
 #include "catalogue/catalogue_filter_controls.h"
 #include "catalogue/catalogue_grid.h"
 #include "catalogue/catalogue_list.h"
 #include "catalogue/catalogue_page.h"
 #include "kit/kit_catalogue_scroll.h"
 #include "kit/guide_anchor.h"
+#include "kit/kit_focus_ring.h"
 #include "kit/kit_segments.h"
 #include "kit/motion_transition.h"
+#include "photos_barcodes/item_photos.h"
 #include "shell/workspace.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
 #include "support/event_turns.h"
 #include "support/signed_in_demo.h"
+#include "support/still_for_shot.h"
 #include "test_kit_support.h"
 
 #include <QApplication>
@@ -88,6 +93,12 @@ QStringList idsOf(const std::vector<Json>& items)
     QStringList ids;
     for (const Json& item : items) ids << qs(jsonText(item["id"]));
     return ids;
+}
+
+// The card the keyboard is on, or none.
+ArticleCard* focusedCard()
+{
+    return qobject_cast<ArticleCard*>(QApplication::focusWidget());
 }
 
 // A port nothing listens on.
@@ -629,6 +640,99 @@ private slots:
         QVERIFY(page->state().appliedFilters().empty());
         QTRY_VERIFY_WITH_TIMEOUT(!page->page()->chipPanel() || !page->page()->chipPanel()->isVisibleTo(page), kPatienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(main->width(), width, kPatienceMs);
+    }
+
+    void cardsMoveWithTheArrowKeys_data() { screensAtWidth_data(); }
+
+    // The grid of cards from the keyboard: Down from the search reaches the first card, the arrows
+    // move along a row and across the columns, the focused card is scrolled into view and wears the
+    // ring, Space ticks it, Enter opens its details, and the grid is one Tab stop.
+    void cardsMoveWithTheArrowKeys()
+    {
+        QFETCH(int, width);
+        const Json snapshot = signIn();
+        QVERIFY(snapshot.is_object());
+        CatalogueBrowser* page = openShell(snapshot, width);
+        QVERIFY(page);
+        auto* grid = page->page()->grid();
+        QTRY_VERIFY_WITH_TIMEOUT(!grid->building() && grid->cardCount() == 48, kPatienceMs);
+        // The page laid out whole: the scroll area reaches the last row.
+        QTRY_VERIFY_WITH_TIMEOUT(grid->height() >= grid->heightForWidth(grid->width()), kPatienceMs);
+        QLineEdit* search = page->page()->searchEdit();
+        search->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(search->hasFocus());
+
+        QTest::keyClick(search, Qt::Key_Down);
+        ArticleCard* first = focusedCard();
+        QVERIFY(first && grid->isAncestorOf(first));
+        QCOMPARE(first->geometry().topLeft(), QPoint(0, 0));
+        QTRY_VERIFY(FocusRing::shown() && FocusRing::shown()->target() == first);
+
+        const auto press = [](Qt::Key key) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            return focusedCard();
+        };
+        ArticleCard* right = press(Qt::Key_Right);
+        QVERIFY(right && right != first);
+        QCOMPARE(right->y(), first->y());
+        QVERIFY(right->x() > first->x());
+        ArticleCard* below = press(Qt::Key_Down);
+        QVERIFY(below);
+        QCOMPARE(below->x(), right->x());
+        QVERIFY(below->y() > right->y());
+        ArticleCard* left = press(Qt::Key_Left);
+        QVERIFY(left);
+        QCOMPARE(left->y(), below->y());
+        QCOMPARE(left->x(), first->x());
+        QCOMPARE(press(Qt::Key_Up), first);
+        // Left stops at the row's start; Up from the top row goes back to the search.
+        QCOMPARE(press(Qt::Key_Left), first);
+        QVERIFY(!press(Qt::Key_Up));
+        QVERIFY(search->hasFocus());
+
+        // Down after Down to the last row: each card reached stands in the visible part of the page.
+        QTest::keyClick(search, Qt::Key_Down);
+        QScrollArea* area = nullptr;
+        for (QWidget* up = grid->parentWidget(); up && !area; up = up->parentWidget()) area = qobject_cast<QScrollArea*>(up);
+        QVERIFY(area);
+        ArticleCard* reached = focusedCard();
+        for (int step = 0; step < 48; ++step) {
+            ArticleCard* next = press(Qt::Key_Down);
+            QVERIFY(next);
+            if (next == reached) break;
+            reached = next;
+            const QRect shown(reached->mapTo(area->viewport(), QPoint(0, 0)), reached->size());
+            QVERIFY2(area->viewport()->rect().contains(shown),
+                     qPrintable(QStringLiteral("card at %1 (%2 high, shown at %3) outside the view %4 high").arg(reached->y()).arg(reached->height()).arg(shown.y()).arg(area->viewport()->height())));
+        }
+        QCOMPARE(reached->y(), grid->card(qs(jsonText(page->state().items().back()["id"])))->y());
+        QTRY_VERIFY(FocusRing::shown() && FocusRing::shown()->target() == reached);
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(*m_shell), kPatienceMs);
+        saveShot(*m_shell, QStringLiteral("catalogue-card-focus-%1").arg(width));
+
+        // Space ticks and unticks a card with one photo (several would ask which photos).
+        ArticleCard* plain = nullptr;
+        for (const Json& item : page->state().items())
+            if (itemPhotosList(item).size() < 2 && !plain) plain = grid->card(qs(jsonText(item["id"])));
+        QVERIFY(plain);
+        plain->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(plain->hasFocus());
+        QVERIFY(page->state().canSelect());
+        QTest::keyClick(plain, Qt::Key_Space);
+        QVERIFY(page->state().selection().ids.contains(plain->articleId()));
+        QTest::keyClick(plain, Qt::Key_Space);
+        QVERIFY(!page->state().selection().ids.contains(plain->articleId()));
+
+        // One Tab leaves the grid; Shift+Tab comes back to the same card.
+        QTest::keyClick(plain, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() && !grid->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(focusedCard(), plain);
+
+        QTest::keyClick(plain, Qt::Key_Return);
+        CatalogueDetail* detail = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((detail = m_shell->findChild<CatalogueDetail*>()) && detail->isVisible(), kPatienceMs);
+        detail->reject();
     }
 };
 

@@ -148,6 +148,9 @@ ArticleCard::ArticleCard(CatalogueBrowserState& state, const Json& record, QWidg
     m_policy->setObjectName(QStringLiteral("policyTag"));
     lines->addWidget(m_policySlot = slotFor(m_policy, 5, 0, Qt::AlignLeft));
 
+    // The card's own keys tick it and open the photos: the grid stays one Tab stop.
+    m_tick->setFocusPolicy(Qt::NoFocus);
+    m_photoChip->setFocusPolicy(Qt::NoFocus);
     connect(this, &NabruHoverCard::tapped, this, &ArticleCard::openDetails);
     connect(m_tick, &QCheckBox::clicked, this, &ArticleCard::tick);
     connect(m_photoChip, &QAbstractButton::clicked, this, &ArticleCard::pressPhotoChip);
@@ -158,6 +161,14 @@ ArticleCard::ArticleCard(CatalogueBrowserState& state, const Json& record, QWidg
 QString ArticleCard::articleId() const
 {
     return articleTextAt(m_record, "id");
+}
+
+KeyRowActions ArticleCard::keys()
+{
+    return {.open = [this] { openDetails(); },
+            .tick = [this] {
+                if (m_gates.canSelect) tick(!selected());
+            }};
 }
 
 bool ArticleCard::selected() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "kit/kit_key_rows.h"
 #include "kit/motion_hover_card.h"
 
 #include <QPointer>
@@ -42,6 +43,8 @@ public:
     // Border, tick box and photo count from the page's selection.
     void refreshSelection();
     [[nodiscard]] const Json& article() const { return m_record; }
+    // Enter opens the details, Space ticks the card where the page lets articles be chosen.
+    [[nodiscard]] KeyRowActions keys();
     [[nodiscard]] QString articleId() const;
 
 private:

@@ -3,6 +3,7 @@
 #include "api/record_reader.h"
 #include "catalogue/article_card.h"
 #include "catalogue/catalogue_browser_state.h"
+#include "kit/kit_key_rows.h"
 #include "kit/theme.h"
 
 #include <QCoreApplication>
@@ -39,8 +40,10 @@ qreal catalogueCardWidth(int width)
     return std::max(0.0, qreal(width - kSpacing * (columns - 1)) / columns);
 }
 
-CataloguePhotoGrid::CataloguePhotoGrid(CatalogueBrowserState& state, QWidget* parent) : QWidget(parent), m_state(state)
+CataloguePhotoGrid::CataloguePhotoGrid(CatalogueBrowserState& state, QWidget* parent)
+    : QWidget(parent), m_state(state), m_keys(new KeyRowList(this))
 {
+    m_keys->setColumns([this] { return catalogueGridColumns(width()); });
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -52,6 +55,7 @@ void CataloguePhotoGrid::setItems(const std::vector<Json>& items)
     cards.insert(cards.end(), m_waiting.begin(), m_waiting.end());
     m_order.clear();
     m_waiting.clear();
+    m_keys->clear();
     m_items = items;
     m_assigned.assign(items.size(), nullptr);
     // The same article keeps its card.
@@ -112,6 +116,7 @@ void CataloguePhotoGrid::build()
             made = true;
         }
         m_order.push_back(card);
+        m_keys->add(card, card->keys());
         std::erase(m_waiting, card);
     }
     if (building()) QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));

@@ -9,6 +9,7 @@
 
 class ArticleCard;
 class CatalogueBrowserState;
+class KeyRowList;
 
 // Cards in a row: 4 over 1000 wide, 3 over 700, 2 over 440, else 1.
 [[nodiscard]] int catalogueGridColumns(int width);
@@ -18,6 +19,7 @@ class CatalogueBrowserState;
 // The photo grid: article cards left to right, wrapping into rows, 16 apart, as many to a row as
 // its own width allows. Cards are kept by article id and updated in place between draws; cards of
 // articles that left show the new ones, and cards still missing are built over the next frames.
+// From the keyboard the grid is one Tab stop whose arrows move from card to card.
 class CataloguePhotoGrid : public QWidget
 {
     Q_OBJECT
@@ -31,6 +33,7 @@ public:
     [[nodiscard]] int cardCount() const { return int(m_order.size()); }
     // Some cards of the page are still to be built.
     [[nodiscard]] bool building() const { return m_order.size() < m_items.size(); }
+    [[nodiscard]] KeyRowList* keys() const { return m_keys; }
     // The page's drawing began in this turn: cards built in it share the turn's time with the rest.
     void startTurn();
 
@@ -51,6 +54,7 @@ private:
     void build();
 
     CatalogueBrowserState& m_state;
+    KeyRowList* m_keys;
     std::vector<Json> m_items;
     // The card for each place of the page, once known; the placed ones are `m_order`.
     std::vector<ArticleCard*> m_assigned;

@@ -8,6 +8,7 @@
 #include "catalogue/catalogue_facets.h"
 #include "catalogue/catalogue_filter_controls.h"
 #include "catalogue/catalogue_grid.h"
+#include "kit/kit_key_rows.h"
 #include "catalogue/catalogue_list.h"
 #include "catalogue/catalogue_marks.h"
 #include "catalogue/catalogue_quick_filters.h"
@@ -242,6 +243,7 @@ CataloguePage::CataloguePage(CatalogueBrowser& browser, QWidget* parent)
     main->addWidget(m_noMatch);
     m_grid = new CataloguePhotoGrid(m_state, m_main);
     m_grid->setObjectName(QStringLiteral("catalogue-grid"));
+    m_grid->keys()->setEntry(m_search);
     main->addWidget(m_grid);
     m_noSelected = emptyText(QStringLiteral("No items selected. Choose All items to continue browsing."),
                              QStringLiteral("catalogue-no-selected"), m_main);

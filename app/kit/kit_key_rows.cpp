@@ -104,6 +104,45 @@ void KeyRowList::setEntry(QWidget* entry)
     if (entry) entry->installEventFilter(this);
 }
 
+void KeyRowList::setColumns(std::function<int()> columns)
+{
+    m_columns = std::move(columns);
+}
+
+int KeyRowList::columns() const
+{
+    return m_columns ? std::max(1, m_columns()) : 1;
+}
+
+std::optional<int> KeyRowList::step(int index, int key) const
+{
+    const int across = columns();
+    const bool grid = bool(m_columns);
+    switch (key) {
+    case Qt::Key_Down: {
+        if (index + across < count()) return index + across;
+        // From a full row above a shorter last one, to the last row's end.
+        if (index / across < (count() - 1) / across) return count() - 1;
+        return index;
+    }
+    case Qt::Key_Up:
+        if (index >= across) return index - across;
+        return m_entry ? -1 : index;
+    case Qt::Key_Left:
+        if (!grid) return std::nullopt;
+        return index > 0 ? index - 1 : index;
+    case Qt::Key_Right:
+        if (!grid) return std::nullopt;
+        return index + 1 < count() ? index + 1 : index;
+    case Qt::Key_Home:
+        return 0;
+    case Qt::Key_End:
+        return count() - 1;
+    default:
+        return std::nullopt;
+    }
+}
+
 void KeyRowList::clear()
 {
     const QWidget* focused = m_place->window()->focusWidget();
@@ -180,7 +219,8 @@ bool KeyRowList::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_entry) {
         if (event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Down || !plainKey(*key) || count() == 0) return false;
+        // A list put away (another view of the same page) leaves Down to the field.
+        if (key->key() != Qt::Key_Down || !plainKey(*key) || count() == 0 || !m_place->isVisible()) return false;
         focusRow(0);
         return true;
     }
@@ -200,20 +240,12 @@ bool KeyRowList::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress) return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     if (!plainKey(*key)) return false;
+    if (const std::optional<int> to = step(index, key->key())) {
+        if (*to < 0) m_entry->setFocus(Qt::BacktabFocusReason);
+        else if (*to != index) focusRow(*to);
+        return true;
+    }
     switch (key->key()) {
-    case Qt::Key_Down:
-        if (index + 1 < count()) focusRow(index + 1);
-        return true;
-    case Qt::Key_Up:
-        if (index > 0) focusRow(index - 1);
-        else if (m_entry) m_entry->setFocus(Qt::BacktabFocusReason);
-        return true;
-    case Qt::Key_Home:
-        focusRow(0);
-        return true;
-    case Qt::Key_End:
-        focusRow(count() - 1);
-        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (!key->isAutoRepeat()) open(index);

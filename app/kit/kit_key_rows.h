@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLayout;
@@ -27,7 +28,8 @@ struct KeyRowActions
 // A list of rows worked from the keyboard: the list is one Tab stop, placed where `place` stands
 // (its scroll area, or the first widget under the rows); Up and Down (Home and End) move between
 // rows, the focused row is scrolled into view, Enter and Space act on it. An entry field above
-// the list (its search) hands Down to the first row and takes Up back from it.
+// the list (its search) hands Down to the first row and takes Up back from it. Laid out as a
+// grid (`setColumns`), Left and Right move along a row and Up and Down across the columns.
 class KeyRowList : public QObject
 {
 public:
@@ -35,6 +37,9 @@ public:
     explicit KeyRowList(QWidget* place);
 
     void setEntry(QWidget* entry);
+    // The rows stand in a grid this many to a row, left to right; asked at each key, as the grid
+    // may have reflowed.
+    void setColumns(std::function<int()> columns);
     // Before the rows are built anew; a row that had focus gives it to the new row at its place.
     void clear();
     void add(QWidget* row, KeyRowActions actions);
@@ -57,10 +62,15 @@ private:
         KeyRowActions actions;
     };
     [[nodiscard]] int indexOf(const QObject* row) const;
+    [[nodiscard]] int columns() const;
+    // Where an arrow key goes from the row at `index`: a row's index, -1 for the entry above, or
+    // `index` itself when it goes nowhere; none for a key that is no arrow of this list.
+    [[nodiscard]] std::optional<int> step(int index, int key) const;
     void makeCurrent(int index);
 
     QWidget* m_place;
     QPointer<QWidget> m_entry;
+    std::function<int()> m_columns;
     std::vector<Entry> m_rows;
     int m_current = 0;
     bool m_refocus = false;
