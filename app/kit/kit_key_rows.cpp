@@ -220,7 +220,7 @@ bool KeyRowList::eventFilter(QObject* watched, QEvent* event)
         if (event->type() != QEvent::KeyPress) return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         // A list put away (another view of the same page) leaves Down to the field.
-        if (key->key() != Qt::Key_Down || !plainKey(*key) || count() == 0 || !m_place->isVisible()) return false;
+        if (key->key() != Qt::Key_Down || !plainKey(*key) || !row(0) || !row(0)->isVisible()) return false;
         focusRow(0);
         return true;
     }

@@ -9,8 +9,10 @@
 #include "kit/kit_dialog_actions.h"
 #include "kit/kit_field_frame.h"
 #include "kit/kit_fields.h"
+#include "kit/kit_focus_ring.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_key_rows.h"
 #include "kit/kit_marks.h"
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_page.h"
@@ -24,6 +26,7 @@
 #include "orders/order_composer_screen_texts.h"
 #include "orders/record_values.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -113,6 +116,8 @@ OrderComposer::OrderComposer(OrderComposerSetup setup, OrderComposerWiring wirin
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its fields take the keys and it scrolls to the focused one: the area itself is no stop.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_body = new QWidget;
     // The body is as tall as its fields need at the width they have. Its least height (that of
     // every field row wrapped to its narrowest) would leave a tall blank band under the content.
@@ -135,8 +140,16 @@ OrderComposer::OrderComposer(OrderComposerSetup setup, OrderComposerWiring wirin
     column->addWidget(divider(this));
     column->addWidget(makeActionBar());
 
+    m_startOnCustomer = !m_state->setup().existing && !m_state->setup().initialCustomer;
     connect(m_state.get(), &OrderComposerState::changed, this, &OrderComposer::redraw);
     redraw();
+}
+
+QWidget* OrderComposer::startingFocus()
+{
+    if (!m_startOnCustomer || !m_chooseCustomer || !m_chooseCustomer->isEnabled()) return nullptr;
+    m_startOnCustomer = false;
+    return m_chooseCustomer;
 }
 
 OrderComposer::~OrderComposer()
@@ -190,6 +203,20 @@ void OrderComposer::save(const QString& status, OrderSaveOptions options)
 {
     if (m_state->busy) return;
     m_state->save(status, options);
+}
+
+QCoro::Task<void> OrderComposer::chooseCustomer()
+{
+    if (!m_wiring.chooseCustomer) co_return;
+    const QPointer<OrderComposer> self(this);
+    const QString before = m_state->customer ? textAt(*m_state->customer, "id") : QString();
+    co_await m_wiring.chooseCustomer(*m_state);
+    if (!self || m_state->disposed) co_return;
+    // The button that opened the chooser was drawn anew meanwhile: the keys would be nowhere.
+    const bool chosen = m_state->customer && textAt(*m_state->customer, "id") != before;
+    QWidget* next = chosen && m_itemArea ? m_itemArea->findChild<QLineEdit*>(QStringLiteral("composer-search")) : nullptr;
+    if (!next || !next->isEnabled()) next = m_customerRow->findChild<QPushButton*>(QStringLiteral("composer-customer"));
+    if (next && next->isVisible()) next->setFocus(Qt::TabFocusReason);
 }
 
 QCoro::Task<void> OrderComposer::goBack()
@@ -406,8 +433,12 @@ InputField* OrderComposer::textField(const QString& label, QString OrderComposer
 void OrderComposer::syncField(InputField* field, const QString& text, bool enabled)
 {
     if (!field) return;
-    // The field being typed in keeps its text and cursor; a value set from outside shows at once.
-    if (field->text() != text && !(field->editor() && field->editor()->hasFocus())) field->setText(text);
+    // The field being typed in keeps its text and cursor; a value set from outside shows at once,
+    // also in a one-line field that only holds the focus (the first field when the composer opens,
+    // before its number has come).
+    const QWidget* editor = field->editor();
+    const bool typedIn = editor && editor->hasFocus() && (!field->lineEdit() || field->lineEdit()->isModified());
+    if (field->text() != text && !typedIn) field->setText(text);
     field->setEnabled(enabled);
 }
 
@@ -537,6 +568,10 @@ void OrderComposer::drawCustomerRow()
 {
     OrderComposerState& s = *m_state;
     auto* row = static_cast<WrapRow*>(m_customerRow->layout());
+    // A button of the row that has the keys hands them to its new self.
+    const QWidget* had = window()->focusWidget();
+    const QString focusedName = had && m_customerRow->isAncestorOf(had) ? had->objectName() : QString();
+    const bool ringed = had && FocusRing::shown() && FocusRing::shown()->target() == had;
     clearLayout(row);
     const bool editable = s.editable();
     const SalesApi* api = s.setup().api;
@@ -544,8 +579,9 @@ void OrderComposer::drawCustomerRow()
     auto* choose = named(outlinedButton(customerButtonText(s.customer)), QStringLiteral("composer-customer"),
                          primaryMark(ComposerMark::Person));
     choose->setEnabled(editable && !s.busy && m_wiring.chooseCustomer);
-    connect(choose, &QPushButton::clicked, this, [this] { runOnState(m_wiring.chooseCustomer); });
+    connect(choose, &QPushButton::clicked, this, [this] { chooseCustomer(); });
     row->addWidget(choose);
+    m_chooseCustomer = choose;
 
     if (editable && api && api->can(QStringLiteral("crm.create"), false) && m_wiring.quickAddCustomer
         && s.quickAddOffered()) {
@@ -575,6 +611,20 @@ void OrderComposer::drawCustomerRow()
             emit state->changed();
         });
         row->addWidget(toggle);
+    }
+    QWidget* refocus = nullptr;
+    for (int i = 0; i < row->count() && !focusedName.isEmpty(); ++i)
+        if (QWidget* widget = row->itemAt(i)->widget(); widget && widget->objectName() == focusedName) refocus = widget;
+    // Loading held the choice back when the composer showed: the keys start there once it can be
+    // made, unless typing began meanwhile.
+    const auto* typed = qobject_cast<const QLineEdit*>(had);
+    bool starting = false;
+    if (!refocus && isVisible() && had && isAncestorOf(had) && !(typed && typed->isModified()))
+        starting = (refocus = startingFocus()) != nullptr;
+    if (refocus && refocus->isEnabled()) {
+        // Shown now rather than after this turn, so that it can take the focus.
+        refocus->show();
+        refocus->setFocus(ringed || starting ? Qt::TabFocusReason : Qt::OtherFocusReason);
     }
 }
 
@@ -843,5 +893,18 @@ void OrderComposer::redraw()
     drawDetails();
     drawClosing();
     drawActions();
+    placeDrawnStops();
     m_redrawing = false;
+}
+
+void OrderComposer::placeDrawnStops()
+{
+    // Drawn after the fields around them, they would come last: the header's actions follow Back,
+    // the banners and the customer's buttons the header, the action bar the closing fields.
+    QWidget* before = m_back;
+    for (const QLayout* layout : {static_cast<QLayout*>(m_headerActions), static_cast<QLayout*>(m_banners), m_customerRow->layout()})
+        for (int i = 0; i < layout->count(); ++i)
+            if (QWidget* widget = layout->itemAt(i)->widget()) before = placeStopsAfter(before, widget);
+    if (m_salesmanHolder->layout()) placeInTabOrder(m_salesmanHolder, m_salesmanHolder->layout());
+    placeInTabOrder(m_actionBar, m_actionColumn);
 }

@@ -72,6 +72,11 @@ public:
     void redraw();
     // Back: closes at once, except that a saved order with unsaved edits asks first.
     QCoro::Task<void> goBack();
+    // The customer chooser; once a customer is chosen the keys go on to adding articles.
+    QCoro::Task<void> chooseCustomer();
+    // Where the keys start when the composer shows, or none for its first field: a new form
+    // without a customer starts on choosing one, once that can be chosen.
+    [[nodiscard]] QWidget* startingFocus();
 
     [[nodiscard]] QWidget* bodyColumn() const { return m_body; }
     [[nodiscard]] QScrollArea* bodyArea() const { return m_scroll; }
@@ -95,6 +100,8 @@ private:
     void drawDetails();
     void drawClosing();
     void drawActions();
+    // The controls drawn anew stand in the Tab order where they stand on the screen.
+    void placeDrawnStops();
     InputField* textField(const QString& label, QString OrderComposerState::*field, const QString& name,
                           bool redraws = false, int lines = 1);
     void syncField(InputField* field, const QString& text, bool enabled);
@@ -106,6 +113,8 @@ private:
     bool m_started = false;
     bool m_wasNarrow = false;
     bool m_redrawing = false;
+    bool m_startOnCustomer = false;
+    QPointer<QPushButton> m_chooseCustomer;
 
     QToolButton* m_back = nullptr;
     QLabel* m_title = nullptr;

@@ -152,7 +152,8 @@ void OrderComposerHost::showEvent(QShowEvent* event)
     QTimer::singleShot(0, this, [this] {
         const QWidget* now = QApplication::focusWidget();
         if (now && isAncestorOf(now)) return;
-        if (QWidget* first = firstFocusWithin(this)) first->setFocus(Qt::OtherFocusReason);
+        if (QWidget* start = m_composer ? m_composer->startingFocus() : nullptr) start->setFocus(Qt::TabFocusReason);
+        else if (QWidget* first = firstFocusWithin(this)) first->setFocus(Qt::OtherFocusReason);
         else setFocus(Qt::OtherFocusReason);
     });
 }

@@ -335,9 +335,9 @@ QWidget* OrderItemArea::resultRow(const Json& article, QWidget* parent)
     line->addWidget(markLabel(composerIcon(ComposerMark::AddCircle, tone(Palette::primary)), kAddMark, row), 0,
                     Qt::AlignVCenter);
 
-    const QPointer<OrderComposerState> state(&m_state);
-    const auto add = [state, article] {
-        if (state && !state->scanBusy) state->openVariantPickerForArticle(article);
+    const QPointer<OrderItemArea> self(this);
+    const auto add = [self, article] {
+        if (self) self->addArticle(article);
     };
     onTap(row, add);
     m_resultKeys->add(row, {.open = add});
@@ -362,8 +362,17 @@ void OrderItemArea::takeSingleResult()
 {
     if (!m_singleWanted || !searchSettled()) return;
     m_singleWanted = false;
-    if (m_state.searchResults.size() == 1 && !m_state.scanBusy)
-        m_state.openVariantPickerForArticle(m_state.searchResults.front());
+    if (m_state.searchResults.size() == 1) addArticle(m_state.searchResults.front());
+}
+
+QCoro::Task<void> OrderItemArea::addArticle(Json article)
+{
+    if (m_state.scanBusy) co_return;
+    const QPointer<OrderItemArea> self(this);
+    co_await m_state.openVariantPickerForArticle(std::move(article));
+    // The picker let go of the search's focus and its row may be gone: the keys go back to the
+    // search, for the next article.
+    if (self && m_searchEdit->isVisible() && m_searchEdit->isEnabled()) m_searchEdit->setFocus(Qt::OtherFocusReason);
 }
 
 void OrderItemArea::syncEntry()

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <QCoro/QCoroTask>
 
 #include <map>
 #include <vector>
@@ -52,6 +53,8 @@ private:
     [[nodiscard]] bool searchSettled() const;
     // Enter in the name search asked for its one match: added once the search has settled.
     void takeSingleResult();
+    // The variant picker for a found article, then back to the search.
+    QCoro::Task<void> addArticle(Json article);
 
     OrderComposer& m_screen;
     OrderComposerState& m_state;

@@ -8,6 +8,7 @@
 #include "kit/kit_dialog_backdrop.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_key_rows.h"
 #include "kit/kit_panel.h"
 #include "kit/kit_segments.h"
 #include "kit/kit_tap.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -181,6 +183,8 @@ OrderVariantPickerDialog::OrderVariantPickerDialog(OrderVariantPickerArgs args, 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its controls take the keys; the areas themselves are no stops.
+    scroll->setFocusPolicy(Qt::NoFocus);
     QWidget* body = buildBody();
     for (QWidget* layer : {static_cast<QWidget*>(scroll), scroll->viewport(), body}) {
         layer->setPalette(whitePalette(layer));
@@ -247,6 +251,7 @@ QWidget* OrderVariantPickerDialog::buildPhotoStrip()
     strip->setFrameShape(QFrame::NoFrame);
     strip->setWidgetResizable(true);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    strip->setFocusPolicy(Qt::NoFocus);
     auto* row = new QWidget;
     auto* items = new QHBoxLayout(row);
     items->setContentsMargins(Space::xxl, 0, Space::xxl, Space::m);
@@ -427,6 +432,13 @@ QWidget* OrderVariantPickerDialog::buildQuickPanel()
     layout->addWidget(headingRow(m_quickHeading, {m_quickButtons}));
     m_tiles = wrapHolder("size-tiles", Space::sm);
     layout->addWidget(m_tiles);
+    m_tileKeys = new KeyRowList(m_tiles);
+    m_tileKeys->setColumns([this] {
+        // As many as stand in the first row of the wrapping row.
+        const auto across = std::count_if(m_tileWidgets.begin(), m_tileWidgets.end(),
+                                          [this](const QuickSizeTile* tile) { return tile->y() == m_tileWidgets.front()->y(); });
+        return int(across);
+    });
     m_quickSizeField = boundField(QStringLiteral("Add extra size(s)"), QStringLiteral("e.g. 6XL or 26 TO 36"),
                                   "quick-size-field", &OrderVariantPickerDialogState::customSizeText);
     m_quickSizeAdd = outlinedButton(QStringLiteral("Add"));
@@ -595,6 +607,8 @@ void OrderVariantPickerDialog::syncChipGroup(ChipGroup& group, const QStringList
             });
             group.chips->layout()->addWidget(chip);
         }
+        // Made after the fields around them: back to where they stand in the Tab order.
+        placeInTabOrder(group.chips, group.chips->layout());
     }
     for (auto* chip : group.chips->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
         chip->setChecked((m_state.*ticked)(chip->property(kTokenProperty).toString()));
@@ -605,6 +619,7 @@ void OrderVariantPickerDialog::syncSizeTiles()
     const QStringList& sizes = m_state.allSizes;
     if (!m_tileSizes || *m_tileSizes != sizes) {
         m_tileSizes = sizes;
+        m_tileKeys->clear();
         clearRow(m_tiles);
         m_tileWidgets.clear();
         if (sizes.isEmpty()) {
@@ -626,6 +641,7 @@ void OrderVariantPickerDialog::syncSizeTiles()
             m_tiles->layout()->addWidget(tile);
             m_tileWidgets.push_back(tile);
         }
+        for (QuickSizeTile* tile : m_tileWidgets) m_tileKeys->add(tile, tileKeys(tile));
     }
     for (QuickSizeTile* tile : m_tileWidgets)
         tile->setCount(sizes.isEmpty() ? m_state.standardCount : m_state.sizeCount(tile->label()));
@@ -656,6 +672,20 @@ void OrderVariantPickerDialog::syncFields()
     const bool sizeTyped = !m_state.customSizeText.trimmed().isEmpty();
     m_quickSizeAdd->setEnabled(sizeTyped);
     m_matrixSizeAdd->setEnabled(sizeTyped);
+}
+
+KeyRowActions OrderVariantPickerDialog::tileKeys(QuickSizeTile* tile)
+{
+    const QPointer<QuickSizeTile> guard(tile);
+    const auto plus = [guard] {
+        if (auto* more = guard ? guard->findChild<QToolButton*>(QStringLiteral("tile-plus")) : nullptr) more->click();
+    };
+    // Enter on a size with nothing counted yet takes one of it.
+    return {.open = [this, plus] {
+                if (!m_view.addEnabled) plus();
+                pressAdd();
+            },
+            .tick = plus};
 }
 
 void OrderVariantPickerDialog::pressAdd()
@@ -749,6 +779,9 @@ void OrderVariantPickerDialog::showEvent(QShowEvent* event)
     m_drawsBackdrop = !windowSystemBlends();
     m_backdrop = m_drawsBackdrop && m_window ? m_window->grab() : QPixmap();
     QDialog::showEvent(event);
+    // The keys start on the first size (Enter adds one of it, Space counts more first), before the
+    // dialog would give them to its first button.
+    if (m_quickPanel->isVisibleTo(this) && m_tileKeys->count() > 0) m_tileKeys->focusRow(0);
 }
 
 void OrderVariantPickerDialog::paintEvent(QPaintEvent*)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/kit_key_rows.h"
 #include "orders/order_variant_picker_state.h"
 #include "orders/order_variant_picker_view.h"
 
@@ -96,6 +97,7 @@ private:
     void change(const std::function<void()>& step);
 
     void pressAdd();
+    [[nodiscard]] KeyRowActions tileKeys(QuickSizeTile* tile);
     void pressScanned();
     QCoro::Task<void> editBarcodes();
     QCoro::Task<void> openPhoto();
@@ -127,6 +129,8 @@ private:
     QWidget* m_tiles = nullptr;
     std::optional<QStringList> m_tileSizes;
     std::vector<QuickSizeTile*> m_tileWidgets;
+    // The tiles from the keyboard: arrows move, Space counts one more, Enter adds to the order.
+    KeyRowList* m_tileKeys = nullptr;
     InputField* m_quickSizeField = nullptr;
     QPushButton* m_quickSizeAdd = nullptr;
 

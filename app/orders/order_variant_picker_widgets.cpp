@@ -99,6 +99,9 @@ QuickSizeTile::QuickSizeTile(const QString& label, std::function<void()> minus, 
     setTextColor(m_countLabel, tone(Palette::text));
     m_minus->setObjectName(QStringLiteral("tile-minus"));
     m_plus->setObjectName(QStringLiteral("tile-plus"));
+    // The tile takes the keys as one of the grid's stops; its buttons are for the mouse.
+    m_minus->setFocusPolicy(Qt::NoFocus);
+    m_plus->setFocusPolicy(Qt::NoFocus);
     connect(m_minus, &QToolButton::clicked, this, [minus = std::move(minus)] { minus(); });
     connect(m_plus, &QToolButton::clicked, this, [plus = std::move(plus)] { plus(); });
 
