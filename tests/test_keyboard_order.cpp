@@ -47,6 +47,15 @@ void stopStartedService(const QString& home)
                 "POST", "{}", {}, {{"X-Nabru-Desktop-Control", QByteArray::fromStdString(published.value("control", std::string()))}});
 }
 
+// The one of its kind shown in the window: closed ones wait a turn for their deletion.
+template <typename T>
+T* shown(const QWidget& window)
+{
+    for (T* found : window.findChildren<T*>())
+        if (found->isVisible()) return found;
+    return nullptr;
+}
+
 QString describe(const QWidget* widget)
 {
     if (!widget) return QStringLiteral("nothing");
@@ -79,13 +88,14 @@ class TestKeyboardOrder : public QObject
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         reactivate();
-        QWidget* focused = QApplication::focusWidget();
+        // With no control focused the keys go to the window itself, as its shortcuts expect.
+        QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.data();
         QVERIFY2(focused, "nothing has the keyboard");
         QTest::keyClick(focused, key, modifiers);
         ++m_presses;
         // A person's next key comes after the screen has drawn what this one did.
         QCoreApplication::processEvents();
-        qInfo().noquote() << QTime::currentTime().toString() << m_presses << QKeySequence(key | modifiers).toString() << "->" << describe(QApplication::focusWidget());
+        qInfo().noquote() << m_presses << QKeySequence(key | modifiers).toString() << "->" << describe(QApplication::focusWidget());
     }
     // The control the keys go to next; the window is given back its activation first.
     [[nodiscard]] QString focusName()
@@ -115,6 +125,43 @@ class TestKeyboardOrder : public QObject
         qInfo().noquote() << m_presses << text << "->" << describe(QApplication::focusWidget());
     }
 
+    // The program's window with the demo started in it, past the tour (Esc skips it).
+    void openDemo(QMainWindow& window, EntryPage*& entry)
+    {
+        m_window = &window;
+        m_presses = 0;
+        window.resize(1400, 900);
+        entry = new EntryPage(true, &window);
+        window.setCentralWidget(entry);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(entry->workspace() && entry->workspace()->isVisible() && !entry->starting()
+                                     && !entry->signingIn(), kPatienceMs);
+        auto* tour = window.findChild<GuidedTour*>();
+        QVERIFY(tour);
+        QTRY_VERIFY_WITH_TIMEOUT(tour->isVisible(), kPatienceMs);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!tour->isVisible(), kPatienceMs);
+    }
+
+    // The composer from the palette: Ctrl+K, a few letters of "Create order form", Enter; null when
+    // a step failed.
+    OrderComposerHost* openComposer(QMainWindow& window)
+    {
+        press(Qt::Key_K, Qt::ControlModifier);
+        auto* palette = shown<CommandPalette>(window);
+        if (!palette) return nullptr;
+        type(QStringLiteral("crea"));
+        const CommandEntry* chosen = palette->state().highlightedEntry();
+        if (!chosen || chosen->title != QLatin1String("Create order form")) return nullptr;
+        press(Qt::Key_Return);
+        OrderComposerHost* host = nullptr;
+        if (!QTest::qWaitFor([&] { return (host = shown<OrderComposerHost>(window)) != nullptr; }, kPatienceMs))
+            return nullptr;
+        const OrderComposerState& state = host->composer()->state();
+        return QTest::qWaitFor([&] { return !state.numberCtrl.isEmpty() && !state.busy; }, kPatienceMs) ? host : nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -129,34 +176,12 @@ private slots:
         forgetProjectRoot();
         const auto stop = qScopeGuard([&home] { stopStartedService(home.path()); });
         QMainWindow window;
-        m_window = &window;
-        window.resize(1400, 900);
-        auto* entry = new EntryPage(true, &window);
-        window.setCentralWidget(entry);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY_WITH_TIMEOUT(entry->workspace() && entry->workspace()->isVisible() && !entry->starting()
-                                     && !entry->signingIn(), kPatienceMs);
-
-        // The first start shows the tour; Esc skips it.
-        auto* tour = window.findChild<GuidedTour*>();
-        QVERIFY(tour);
-        QTRY_VERIFY_WITH_TIMEOUT(tour->isVisible(), kPatienceMs);
-        press(Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!tour->isVisible(), kPatienceMs);
-
-        // The composer from the palette.
-        press(Qt::Key_K, Qt::ControlModifier);
-        auto* palette = window.findChild<CommandPalette*>();
-        QVERIFY(palette && palette->isVisible());
-        type(QStringLiteral("crea"));
-        QVERIFY(palette->state().highlightedEntry());
-        QCOMPARE(palette->state().highlightedEntry()->title, QStringLiteral("Create order form"));
-        press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(window.findChild<OrderComposerHost*>(), kPatienceMs);
-        const QPointer<OrderComposerHost> host = window.findChild<OrderComposerHost*>();
+        EntryPage* entry = nullptr;
+        openDemo(window, entry);
+        if (QTest::currentTestFailed()) return;
+        const QPointer<OrderComposerHost> host = openComposer(window);
+        QVERIFY(host);
         OrderComposer* composer = host->composer();
-        QTRY_VERIFY_WITH_TIMEOUT(!composer->state().numberCtrl.isEmpty() && !composer->state().busy, kPatienceMs);
         const QString number = composer->state().numberCtrl;
         // A new form starts on its customer.
         QTRY_COMPARE(focusName(), QStringLiteral("composer-customer"));
@@ -225,6 +250,38 @@ private slots:
         QCOMPARE(order["lines"][1].value("boxes", 0), 1);
         qInfo("%d key presses", m_presses);
         QVERIFY2(m_presses <= kMostPresses, qPrintable(QStringLiteral("%1 key presses").arg(m_presses)));
+    }
+    // Over the composer Ctrl+K still opens the palette, and Esc or Alt+Left go back.
+    void thePaletteAndBackOverTheComposer()
+    {
+        TemporaryDataRoot home;
+        forgetProjectRoot();
+        const auto stop = qScopeGuard([&home] { stopStartedService(home.path()); });
+        QMainWindow window;
+        EntryPage* entry = nullptr;
+        openDemo(window, entry);
+        if (QTest::currentTestFailed()) return;
+        QPointer<OrderComposerHost> host = openComposer(window);
+        QVERIFY(host);
+        QTRY_VERIFY(host->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_K, Qt::ControlModifier);
+        auto* palette = shown<CommandPalette>(window);
+        QVERIFY(palette);
+        QCOMPARE(focusName(), QStringLiteral("palette-query"));
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(window), kPatienceMs);
+        saveShot(window, QStringLiteral("keyboard-palette-over-composer"));
+        press(Qt::Key_Escape);
+        QVERIFY(!palette->isVisible());
+        QTRY_VERIFY(host->isAncestorOf(QApplication::focusWidget()));
+
+        // A new form without edits goes back at once.
+        press(Qt::Key_Left, Qt::AltModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(host.isNull() || !host->isVisible(), kPatienceMs);
+        host = openComposer(window);
+        QVERIFY(host);
+        QTRY_VERIFY(host->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(host.isNull() || !host->isVisible(), kPatienceMs);
     }
 };
 

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QCoro/QCoroFuture>
@@ -113,6 +114,12 @@ OrderComposerHost::OrderComposerHost(QWidget* window, bool asDialog)
     auto* holder = new QVBoxLayout(m_card);
     holder->setContentsMargins(0, asDialog ? Space::xs : 0, 0, asDialog ? Space::xs : 0);
     m_promise.start();
+    // A shortcut: a focused button takes the arrow keys, Alt or not, before the host would see them.
+    auto* back = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Left), this);
+    back->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(back, &QShortcut::activated, this, [this] {
+        if (m_composer) m_composer->goBack();
+    });
     if (window) window->installEventFilter(this);
     place();
 }

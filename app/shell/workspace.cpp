@@ -95,7 +95,8 @@ Workspace::Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWid
 
     auto* palette = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
     palette->setAutoRepeat(true);
-    palette->setContext(Qt::WidgetWithChildrenShortcut);
+    // The whole window: a page that covers the shell in it (the order composer) has the keys then.
+    palette->setContext(Qt::WindowShortcut);
     connect(palette, &QShortcut::activated, this, [this] { openCommandPalette(*m_state, this); });
     connect(m_topBar, &ShellTopBar::openPalette, this, [this] { openCommandPalette(*m_state, this); });
     connect(m_topBar, &ShellTopBar::openNavigation, this, &Workspace::openDrawer);
