@@ -7,8 +7,8 @@
 #include "kit/kit_segments.h"
 #include "kit/kit_text.h"
 #include "kit/kit_wrap_row.h"
-#include "kit/rate_format_picker.h"
 #include "kit/theme.h"
+#include "sharing/rate_format_picker.h"
 #include "sharing/share_dialog_parts.h"
 #include "sharing/share_dialog_state.h"
 
