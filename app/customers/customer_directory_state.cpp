@@ -7,7 +7,7 @@
 #include "api/values.h"
 #include "customers/customer_directory_choices.h"
 #include "customers/customer_sort.h"
-#include "customers/overview_model.h"
+#include "customers/sales_stages.h"
 
 #include <QDate>
 
@@ -27,7 +27,7 @@ constexpr auto kClosed = "The workspace is closed.";
 
 bool isStage(const QString& value)
 {
-    return std::any_of(kStages.begin(), kStages.end(), [&](const char* stage) { return value == QLatin1String(stage); });
+    return std::any_of(kSalesStages.begin(), kSalesStages.end(), [&](const char* stage) { return value == QLatin1String(stage); });
 }
 
 bool isWindow(const QString& value)

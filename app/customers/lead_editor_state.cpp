@@ -5,7 +5,7 @@
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "customers/customer_bulk_edit_state.h"
-#include "customers/overview_model.h"
+#include "customers/sales_stages.h"
 #include "kit/kit_section_dialogs.h"
 
 #include <QRegularExpression>
@@ -119,7 +119,7 @@ LeadEditorState::LeadEditorState(SalesApi& api, std::optional<Json> lead, bool i
     m_storedCreditLimit = text.value(QStringLiteral("creditLimit")).trimmed();
 
     stage = textAt(record, "stage");
-    if (stage.isEmpty()) stage = QString::fromLatin1(kStages.front());
+    if (stage.isEmpty()) stage = QString::fromLatin1(kSalesStages.front());
     // An unknown stored source stays as it is; it is offered as one more choice.
     source = textAt(record, "source");
     if (source.isEmpty()) source = leadSources().front();
