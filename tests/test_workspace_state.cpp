@@ -6,7 +6,7 @@
 #include "api/sales_api.h"
 #include "catalogue/catalogue_section.h"
 #include "customers/customers_sections.h"
-#include "orders/orders_sections.h"
+#include "order_reports/order_reports_sections.h"
 #include "shell/sections.h"
 #include "api/workspace_state.h"
 #include "support/await_task.h"

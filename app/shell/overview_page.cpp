@@ -1,6 +1,7 @@
 #include "shell/overview_page.h"
 
 #include "api/values.h"
+#include "assistant/assistant_sections.h"
 #include "kit/guide_anchor.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_page.h"
@@ -14,7 +15,7 @@
 #include "kit/kit_tap.h"
 #include "kit/theme.h"
 #include "kit/theme_tabular.h"
-#include "orders/orders_sections.h"
+#include "order_reports/order_reports_sections.h"
 #include "shell/sections.h"
 #include "api/snapshot_reader.h"
 #include "api/workspace_state.h"
