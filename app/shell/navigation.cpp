@@ -269,8 +269,9 @@ QWidget* NavigationPanel::subMenu(const Section& section)
     auto* list = new QVBoxLayout();
     list->setSpacing(Space::hair);
     row->addLayout(list, 1);
+    const QString open = chosenSubSection(section, m_state);
     for (const SectionMenuEntry& item : section.menu(m_state)) {
-        const bool current = m_state.section() == id && m_state.orderSection() == item.key;
+        const bool current = m_state.section() == id && open == item.key;
         auto* button = new NavEntry(QString::fromLatin1(item.icon), item.label, current, 0, menu);
         button->setMinimumHeight(Size::navSubEntry);
         button->setObjectName(QStringLiteral("order-menu-") + item.key);
