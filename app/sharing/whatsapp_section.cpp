@@ -27,7 +27,6 @@ namespace {
 constexpr int kProgressHeight = 28;
 constexpr int kButtonsAcross = Space::m;
 constexpr int kButtonsDown = Space::s;
-constexpr int kChevron = 18;
 constexpr qreal kQuoteLine = 1.45;
 
 const QString kNoSender = QStringLiteral("Direct sending is not active");
@@ -279,7 +278,7 @@ QCoro::Task<void> DeliveryTile::run(QString path, QString method)
 void DeliveryTile::redraw()
 {
     const QColor mark = tone(Palette::primary);
-    m_chevron->setPixmap(markIcon(m_expanded ? Mark::ChevronDown : Mark::ChevronRight, mark).pixmap(kChevron, kChevron));
+    m_chevron->setPixmap(markIcon(m_expanded ? Mark::ChevronDown : Mark::ChevronRight, mark).pixmap(Size::mark, Size::mark));
     m_body->setVisible(m_expanded);
     empty(m_bodyColumn);
     if (!m_expanded) return;
@@ -363,7 +362,7 @@ WhatsAppSection::WhatsAppSection(SalesApi& api, bool owner, QWidget* parent)
     status->addWidget(gap(Space::xs, m_statusBlock));
     m_sender = plainText(bodyText(QString(), m_statusBlock));
     m_sender->setObjectName(QStringLiteral("whatsapp-sender"));
-    m_sender->setFont(nabruFont(kBodySize, 600));
+    m_sender->setFont(nabruFont(kBodySize, Weight::semibold));
     status->addWidget(m_sender);
     m_noteGap = gap(Space::s, m_statusBlock);
     status->addWidget(m_noteGap);
