@@ -20,7 +20,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -124,7 +123,7 @@ QCoro::Task<void> AudienceManagerState::remove(Json entry)
         body["updatedAt"] = updatedAt == entry.end() ? Json() : *updatedAt;
         const auto count = entry.find("count");
         body["count"] = count == entry.end() ? Json() : *count;
-        const QString path = QStringLiteral("/catalogue/audiences/") + QString::fromUtf8(QUrl::toPercentEncoding(id));
+        const QString path = QStringLiteral("/catalogue/audiences/") + pathSegment(id);
         const QString method = QStringLiteral("DELETE");
         const Json answer = co_await api->call(path, method, std::move(body));
         // The callers move off the deleted audience before the change makes open views reload.

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -230,7 +229,7 @@ void DeliveryTile::setExpanded(bool expanded)
     // The detail is asked for once; later expansions show what that request brought.
     if (expanded && !m_asked) {
         m_asked = true;
-        const QString id = QString::fromUtf8(QUrl::toPercentEncoding(textAt(m_delivery, "id")));
+        const QString id = pathSegment(textAt(m_delivery, "id"));
         run(QStringLiteral("/whatsapp/deliveries/") + id, QStringLiteral("GET"));
         return;
     }
@@ -245,7 +244,7 @@ QPushButton* DeliveryTile::stopButton() const
 QCoro::Task<void> DeliveryTile::stop()
 {
     if (m_running || !m_answer) co_return;
-    const QString id = QString::fromUtf8(QUrl::toPercentEncoding(textAt(m_delivery, "id")));
+    const QString id = pathSegment(textAt(m_delivery, "id"));
     co_await run(QStringLiteral("/whatsapp/deliveries/") + id + QStringLiteral("/stop"), QStringLiteral("POST"));
 }
 
