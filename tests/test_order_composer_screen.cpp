@@ -1162,7 +1162,7 @@ private slots:
         QCOMPARE(orderFormRowAmount(Json{{"totalPaise", 123456}}).value_or(QString()), money(qint64(123456)));
     }
 
-    void pictures()
+    void composerShot()
     {
         struct Case
         {

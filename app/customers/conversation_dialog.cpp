@@ -246,7 +246,7 @@ QWidget* ConversationDialog::buildBody(const std::vector<Json>& history)
     m_failure = bodyText(QString(), body);
     m_failure->setObjectName(QStringLiteral("conversation-failure"));
     m_failure->setWordWrap(true);
-    styleLabel(m_failure, tone(Palette::danger), nabruFont(kBodySize, 600), 1.45);
+    styleLabel(m_failure, tone(Palette::danger), nabruFont(kBodySize, Weight::semibold), 1.45);
     column->addWidget(m_failure);
 
     if (!history.empty()) {

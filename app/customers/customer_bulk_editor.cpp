@@ -122,7 +122,7 @@ QWidget* CustomerBulkEditDialog::buildBody()
     m_error = bodyText(QString(), body);
     m_error->setObjectName(QStringLiteral("customer-bulk-error"));
     m_error->setWordWrap(true);
-    styleLabel(m_error, tone(Palette::danger), nabruFont(kBodySize, 600), 1.45);
+    styleLabel(m_error, tone(Palette::danger), nabruFont(kBodySize, Weight::semibold), 1.45);
     m_rows->addWidget(m_error);
 
     CustomerBulkEditDialogState& s = *m_state;

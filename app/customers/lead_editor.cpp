@@ -198,7 +198,7 @@ QWidget* LeadEditor::buildBody()
     m_failure = bodyText(QString(), body);
     m_failure->setObjectName(QStringLiteral("lead-editor-failure"));
     m_failure->setWordWrap(true);
-    styleLabel(m_failure, tone(Palette::danger), nabruFont(kBodySize, 600), 1.45);
+    styleLabel(m_failure, tone(Palette::danger), nabruFont(kBodySize, Weight::semibold), 1.45);
     column->addWidget(m_failure);
     return body;
 }

@@ -66,10 +66,7 @@ const QStringList& leadSources()
 
 QString creditLimitText(qint64 paise)
 {
-    const QString sign = paise < 0 ? QStringLiteral("-") : QString();
-    const qint64 magnitude = paise < 0 ? -paise : paise;
-    if (magnitude % 100 == 0) return sign + QString::number(magnitude / 100);
-    return sign + QStringLiteral("%1.%2").arg(magnitude / 100).arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return hundredthsText(paise, {.bareWhole = true});
 }
 
 bool leadEditMode(const std::optional<Json>& lead, bool isDraft)

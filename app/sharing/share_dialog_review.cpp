@@ -409,7 +409,7 @@ QWidget* shareReviewArea(ShareScreen screen, QWidget* parent)
 
     if (preview.is_object() && preview.contains("warnings") && preview["warnings"].is_array())
         for (const Json& warning : preview["warnings"]) {
-            QLabel* label = line(text(warning), tone(Palette::warning), TextSize::body, area, 600);
+            QLabel* label = line(text(warning), tone(Palette::warning), TextSize::body, area, Weight::semibold);
             label->setObjectName(QStringLiteral("share-warning"));
             down->addWidget(label);
         }

@@ -43,7 +43,7 @@ void registerShellSections(SectionRegistry& registry)
                   .frame = SectionFrame::underHeaderWithHint,
                   .tagline = QStringLiteral("Here’s where your attention can make a difference today."),
                   .title = QStringLiteral("A little focus. A lot of possibility."),
-                  .titleSize = 30,
+                  .titleSize = TextSize::statistic,
                   .headerLead = salesDayLine,
                   .headerActions = opportunityHeaderActions,
                   .tourSteps = std::vector<TourStep>{
