@@ -237,6 +237,46 @@ private slots:
             QCOMPARE(state->discountBps(), qint64(0));
     }
 
+    // A user's edit of a field schedules the draft save and redraws when the form shows the text
+    // elsewhere (title, totals, credit days, choices); a form that is not editable takes none.
+    void anEditSchedulesTheDraftAndRedrawsWhatShowsIt_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("redraws");
+        using Text = OrderComposerState::Text;
+        QTest::newRow("notes") << int(Text::Notes) << QStringLiteral("Pack in twos") << false;
+        QTest::newRow("reference") << int(Text::Reference) << QStringLiteral("PO 9") << false;
+        QTest::newRow("number") << int(Text::Number) << QStringLiteral("SO-A1") << true;
+        QTest::newRow("discount") << int(Text::Discount) << QStringLiteral("5") << true;
+        QTest::newRow("credit days") << int(Text::CreditDays) << QStringLiteral("15") << true;
+        QTest::newRow("entry mode") << int(Text::EntryMode) << QStringLiteral("unit") << true;
+        QTest::newRow("payment terms") << int(Text::PaymentTerms) << QStringLiteral("Cash") << true;
+    }
+
+    void anEditSchedulesTheDraftAndRedrawsWhatShowsIt()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, value);
+        QFETCH(bool, redraws);
+        const auto text = OrderComposerState::Text(field);
+        auto state = made({});
+        QTRY_COMPARE_WITH_TIMEOUT(state->form().numberCtrl, QStringLiteral("SO-0101"), kPatienceMs);
+        QSignalSpy changed(state.get(), &OrderComposerState::changed);
+        state->edit(text, value);
+        QCOMPARE(state->form().text(text), value);
+        QVERIFY(state->draftSavePending());
+        QCOMPARE(changed.count(), redraws ? 1 : 0);
+
+        auto accepted = made({.existing = savedOrderRecord("Accepted")});
+        QVERIFY(!accepted->editable());
+        const QString before = accepted->form().text(text);
+        QSignalSpy untouched(accepted.get(), &OrderComposerState::changed);
+        accepted->edit(text, value + QStringLiteral("1"));
+        QCOMPARE(accepted->form().text(text), before);
+        QCOMPARE(untouched.count(), 0);
+    }
+
     void aFormWithoutCustomerOrLinesIsNotSent()
     {
         auto state = made({});

@@ -133,7 +133,8 @@ QCoro::Task<std::optional<Json>> OrderComposerState::cachedArticle(QString artic
         if (!self || gone()) co_return std::nullopt;
     }
     std::optional<Json> found;
-    if (const auto cached = m_form.articleCache.find(articleId); cached != m_form.articleCache.end()) found.emplace(cached->second);
+    if (const auto cached = m_form.articleCache.find(articleId); cached != m_form.articleCache.end())
+        found.emplace(cached->second);
     else announce(articleUnavailableText());
     co_return found;
 }

@@ -79,7 +79,8 @@ Json OrderComposerState::saveForm(const QString& status, qint64 discount) const
     Json form = Json::object();
     form["leadId"] = m_form.customer ? m_form.customer->value("id", Json()) : Json();
     const QString number = m_form.numberCtrl.trimmed();
-    if (!number.isEmpty() && (m_form.version >= 1 || !m_form.autoNumber || number != *m_form.autoNumber)) form["number"] = us(number);
+    if (!number.isEmpty() && (m_form.version >= 1 || !m_form.autoNumber || number != *m_form.autoNumber))
+        form["number"] = us(number);
     form["orderDate"] = us(m_form.orderDate);
     form["deliveryDate"] = optionalJson(m_form.deliveryDate);
     form["dispatchDate"] = optionalJson(m_form.deliveryDate);
@@ -237,7 +238,8 @@ QCoro::Task<void> OrderComposerState::decision(QString word)
     try {
         if (!api) throw ApiException(QStringLiteral("The workspace is closed."));
         const Json answer =
-            co_await api->call(QStringLiteral("/order-forms/") + m_form.id + QStringLiteral("/decision"), QStringLiteral("POST"), body);
+            co_await api->call(QStringLiteral("/order-forms/") + m_form.id + QStringLiteral("/decision"),
+                               QStringLiteral("POST"), body);
         OrderDraftStore::clearOwn(scope, draft);
         if (!self || gone()) co_return;
         hydrateFromOrder(answer);

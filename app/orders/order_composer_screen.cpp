@@ -427,9 +427,12 @@ QWidget* OrderComposer::makeCustomerPanel()
     m_number = textField(QStringLiteral("Order No."), Text::Number, QStringLiteral("composer-number"));
     add(m_number);
     const QPointer<OrderComposerState> state(m_state.get());
-    m_orderDate = new DateField(QStringLiteral("Order Date"), m_state->form().orderDate, [state](const std::optional<QString>& picked) {
-        if (state) state->editOrderDate(picked);
-    }, {.clearable = true, .firstDate = QStringLiteral("2020-01-01")});
+    m_orderDate = new DateField(
+        QStringLiteral("Order Date"), m_state->form().orderDate,
+        [state](const std::optional<QString>& picked) {
+            if (state) state->editOrderDate(picked);
+        },
+        {.clearable = true, .firstDate = QStringLiteral("2020-01-01")});
     m_orderDate->setObjectName(QStringLiteral("composer-order-date"));
     add(m_orderDate);
     m_deliveryDate = new DateField(QStringLiteral("Requested delivery date"), m_state->form().deliveryDate,

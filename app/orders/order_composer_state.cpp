@@ -155,7 +155,8 @@ QCoro::Task<void> OrderComposerState::bootstrapMeta()
             m_form.numberCtrl = nextNumber;
             m_form.autoNumber = nextNumber;
         }
-        if (const QString mode = textAt(settings, "defaultEntryMode"); mode == "pack" || mode == "unit") m_form.entryMode = mode;
+        if (const QString mode = textAt(settings, "defaultEntryMode"); mode == "pack" || mode == "unit")
+            m_form.entryMode = mode;
         if (const QString source = textAt(settings, "defaultRateSource"); !source.isEmpty()) m_form.rateSource = source;
         if (const QString layout = textAt(settings, "defaultPdfLayout"); !layout.isEmpty()) m_form.pdfLayout = layout;
         if (const QString terms = textAt(settings, "defaultTerms"); m_form.termsCtrl.trimmed().isEmpty() && !terms.isEmpty())
@@ -175,7 +176,8 @@ void OrderComposerState::hydrateFromOrder(const Json& o, bool notify)
     for (const Json& saved : records(o, "lines")) {
         const QString productId = textAt(saved, "productId");
         const auto cached = m_form.articleCache.find(productId);
-        hydrated.push_back(OrderLineDraft::fromSavedJson(saved, cached == m_form.articleCache.end() ? Json() : cached->second));
+        hydrated.push_back(
+            OrderLineDraft::fromSavedJson(saved, cached == m_form.articleCache.end() ? Json() : cached->second));
         if (!productIds.contains(productId)) productIds << productId;
     }
     const qint64 discount = wholeAt(o, "discountBps").value_or(0);
@@ -284,7 +286,8 @@ void OrderComposerState::applyCustomer(const Json& c)
     replace("gstin", m_form.gstinCtrl);
     replace("deliveryAddress", m_form.addressCtrl);
     if (presentAt(c, "creditDays")) m_form.creditDaysCtrl = textAt(c, "creditDays");
-    if (const QString contact = textAt(c, "contact"); !contact.isEmpty() && m_form.orderByCtrl.isEmpty()) m_form.orderByCtrl = contact;
+    if (const QString contact = textAt(c, "contact"); !contact.isEmpty() && m_form.orderByCtrl.isEmpty())
+        m_form.orderByCtrl = contact;
     if (presentAt(c, "id")) fetchCustomerContext(textAt(c, "id"));
 }
 
@@ -302,7 +305,8 @@ QCoro::Task<void> OrderComposerState::fetchCustomerContext(QString customerId)
     }
     if (!self || gone()) co_return;
     // Only the answer for the customer on the form, asked last, counts.
-    const bool current = m_form.customer && presentAt(*m_form.customer, "id") && textAt(*m_form.customer, "id") == customerId;
+    const bool current =
+        m_form.customer && presentAt(*m_form.customer, "id") && textAt(*m_form.customer, "id") == customerId;
     if (!current || m_contextFor != customerId) co_return;
     m_form.customerContext = answer;
     emit changed();

@@ -263,7 +263,8 @@ QWidget* OrderItemArea::buildResults()
     column->addWidget(m_moreDivider);
     m_loadMore = textButton(QString(), m_results);
     m_loadMore->setObjectName(QStringLiteral("composer-results-more"));
-    connect(m_loadMore, &QPushButton::clicked, this, [this] { m_state.searchByItemName(m_state.search().searchCtrl, true); });
+    connect(m_loadMore, &QPushButton::clicked, this,
+            [this] { m_state.searchByItemName(m_state.search().searchCtrl, true); });
     column->addWidget(m_loadMore, 0, Qt::AlignHCenter);
 
     m_noMatch = smallText(QString(), tone(Palette::muted), 400, m_results);
