@@ -256,14 +256,14 @@ private slots:
         composer.applyCustomer(customers.front());
         ProductLineOptions two;
         two.quantity = 2;
-        composer.lines.push_back(
-            OrderLineDraft::fromProduct(articles.front(), QStringLiteral("unit"), composer.rateSource, two));
+        composer.formForTests().lines.push_back(
+            OrderLineDraft::fromProduct(articles.front(), QStringLiteral("unit"), composer.form().rateSource, two));
         OrderSaveOptions stay;
         stay.closeOnSave = false;
         const auto saved = settle(composer.save(QStringLiteral("Draft"), stay));
-        QVERIFY2(saved.ok() && *saved.value, qPrintable(composer.error.value_or(QString())));
+        QVERIFY2(saved.ok() && *saved.value, qPrintable(composer.error().value_or(QString())));
         QVERIFY(settle(composer.convertToQuotation()).ok());
-        QVERIFY2(!composer.error, qPrintable(composer.error.value_or(QString())));
+        QVERIFY2(!composer.error(), qPrintable(composer.error().value_or(QString())));
 
         QTRY_VERIFY_WITH_TIMEOUT(onTop<QWidget>(QStringLiteral("quote-entry")), kPatienceMs);
         QVERIFY(!onTop<QWidget>(QStringLiteral("quote-empty")));

@@ -243,7 +243,7 @@ int OrderLineCard::windowWidth() const
 
 bool OrderLineCard::refresh()
 {
-    const auto& lines = m_state.lines;
+    const auto& lines = m_state.form().lines;
     if (m_indexHint >= lines.size() || lines[m_indexHint].lineId != m_lineId) {
         const int found = m_state.lineIndex(m_lineId);
         if (found < 0) {
@@ -481,7 +481,7 @@ void OrderLineCard::buildEditor()
             m_applyRateButton->setObjectName(QStringLiteral("lineApplyRateButton"));
             connect(m_applyRateButton, &QPushButton::clicked, this, [this] {
                 if (const int at = m_state.lineIndex(m_lineId); at >= 0)
-                    m_state.applyRateToAllProductLines(m_state.lines[std::size_t(at)]);
+                    m_state.applyRateToAllProductLines(m_state.form().lines[std::size_t(at)]);
             });
             buttons->addWidget(m_applyRateButton);
         }
@@ -498,7 +498,7 @@ void OrderLineCard::syncEditor()
 {
     const int at = m_state.lineIndex(m_lineId);
     if (at < 0 || !m_editor) return;
-    const LineEditorCtrls& ctrls = m_state.ctrlsFor(m_state.lines[std::size_t(at)]);
+    const LineEditorCtrls& ctrls = m_state.ctrlsFor(m_state.form().lines[std::size_t(at)]);
     // The fields show the composer's texts; a field that already shows its text is left alone,
     // so typing is never disturbed.
     const auto put = [](InputField* field, const QString& text) {
