@@ -1,0 +1,11 @@
+#pragma once
+
+#include "http/http_call.h"
+
+#include <string_view>
+
+// The service's own gate: 403 with `message` unless the signed-in user holds `key`.
+void requireRight(const Call& call, std::string_view key, const char* message);
+void requireOwner(const Call& call, const char* message);
+[[nodiscard]] bool holds(const UserRow& user, std::string_view key);
+[[nodiscard]] bool isOwner(const UserRow& user);
