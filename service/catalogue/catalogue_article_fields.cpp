@@ -4,6 +4,7 @@
 #include "catalogue/catalogue_store.h"
 #include "common/amounts.h"
 #include "common/field_text.h"
+#include "common/request_values.h"
 #include "common/text_util.h"
 #include "http/http_call.h"
 #include "http/request_limits.h"
@@ -180,27 +181,11 @@ bool oneOf(const std::string& value, const std::array<const char*, N>& allowed)
     return std::find(allowed.begin(), allowed.end(), value) != allowed.end();
 }
 
-[[noreturn]] void refuse(const std::string& message, int status = 400) { throw HttpError(status, message); }
-
-std::string textOf(const Json& value, const std::string& message)
-{
-    if (!value.is_string()) refuse(message);
-    return value.get<std::string>();
-}
-
 // A text field, bounded before it is trimmed.
 std::string fieldText(const Json& value, const std::string& label, std::size_t maxCharacters)
 {
     return trimmed(boundedText(textOf(value, "The " + label + " must be text."), maxCharacters,
-                               "Keep the " + label + " to " + std::to_string(maxCharacters) + " characters."));
-}
-
-std::int64_t wholeNumber(const Json& value, std::int64_t low, std::int64_t high, const std::string& message)
-{
-    if (!value.is_number_integer()) refuse(message);
-    const auto number = wholeNumberIn(value, low, high);
-    if (!number) refuse(message);
-    return *number;
+                               keepTo("the " + label, maxCharacters)));
 }
 
 // Sizes or colours: a list of texts, or one text ("S, M / L") split as the order screens split

@@ -7,6 +7,7 @@
 #include "catalogue/catalogue_store.h"
 #include "common/amounts.h"
 #include "common/field_text.h"
+#include "common/request_values.h"
 #include "common/text_util.h"
 #include "http/replays.h"
 #include "http/request_limits.h"
@@ -33,7 +34,9 @@ constexpr std::size_t kMaxNoteLength = 4000;
 constexpr std::size_t kMaxReasonLength = 500;
 constexpr std::size_t kMaxLabelLength = 80;
 constexpr std::size_t kMaxPhotos = 13;
-constexpr std::size_t kMaxPhotoBytes = 2 * 1024 * 1024;
+constexpr std::size_t kMaxPhotoMiB = 2;
+constexpr std::size_t kMaxPhotoBytes = kMaxPhotoMiB * 1024 * 1024;
+const std::string kPhotoTooLarge = "A photo may be up to " + std::to_string(kMaxPhotoMiB) + " MiB.";
 // The documents of the stock group organiser: {name, audience, updatedAt}.
 constexpr auto kStockGroupKind = "stock_group";
 
@@ -53,21 +56,6 @@ const std::set<std::string, std::less<>> kBulkFields{"category",   "colors",   "
 
 // ---- reading request values -------------------------------------------------------------
 
-[[noreturn]] void refuse(const std::string& message, int status = 400) { throw HttpError(status, message); }
-
-std::string textOf(const Json& value, const std::string& message)
-{
-    if (!value.is_string()) refuse(message);
-    return value.get<std::string>();
-}
-
-std::string optionalText(const Json& body, const char* key, const std::string& message)
-{
-    const auto it = body.find(key);
-    if (it == body.end() || it->is_null()) return {};
-    return textOf(*it, message);
-}
-
 bool deferFlag(const Json& body)
 {
     const auto it = body.find("deferSync");
@@ -76,11 +64,17 @@ bool deferFlag(const Json& body)
     return it->get<bool>();
 }
 
+// A selection of articles: one at least, and a bounded number.
+void checkSelectionSize(const Json& list)
+{
+    if (!list.is_array() || list.empty()) refuse("Choose at least one article.");
+    if (list.size() > kMaxSelection) refuse(atMost("Choose", kMaxSelection, " articles at a time."));
+}
+
 // The ids of a selection, each once, in the order sent.
 std::vector<std::string> selection(const Json& list)
 {
-    if (!list.is_array() || list.empty()) refuse("Choose at least one article.");
-    if (list.size() > kMaxSelection) refuse("Choose at most 20000 articles at a time.");
+    checkSelectionSize(list);
     std::vector<std::string> ids;
     std::set<std::string, std::less<>> seen;
     for (const auto& id : list) {
@@ -242,10 +236,10 @@ Count readCount(const Json& body)
     count.date = trimmed(optionalText(body, "date", "Enter the posting date as YYYY-MM-DD."));
     if (!isCalendarDate(count.date)) refuse("Enter the posting date as YYYY-MM-DD.");
     count.godown = trimmed(boundedText(optionalText(body, "godown", "The godown must be text."), kMaxShortText,
-                                       "Keep the godown to 200 characters."));
+                                       keepTo("the godown", kMaxShortText)));
     if (count.godown.empty()) refuse("Enter the godown of the count.");
     count.reason = trimmed(optionalText(body, "reason", "The reason must be text."));
-    if (characters(count.reason) > kMaxReasonLength) refuse("Keep the reason to 500 characters.");
+    if (characters(count.reason) > kMaxReasonLength) refuse(keepTo("the reason", kMaxReasonLength));
     return count;
 }
 
@@ -363,7 +357,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
         const auto revision = body.find("revision");
         if (revision == body.end() || !revision->is_number_integer()) refuse("revision must be a whole number.");
         const auto text = textOf(body.value("text", Json("")), "The note must be text.");
-        if (characters(text) > kMaxNoteLength) refuse("Keep the note to 4000 characters.");
+        if (characters(text) > kMaxNoteLength) refuse(keepTo("the note", kMaxNoteLength));
         const auto pinned = body.find("pinned");
         if (pinned != body.end() && !pinned->is_boolean()) refuse("pinned must be true or false.");
         const auto& user = call.signedIn();
@@ -472,8 +466,7 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
         requireRight(call, "catalogue.classify", kNoClassify);
         const auto body = call.bodyObject();
         const auto items = body.value("items", Json());
-        if (!items.is_array() || items.empty()) refuse("Choose at least one article.");
-        if (items.size() > kMaxSelection) refuse("Choose at most 20000 articles at a time.");
+        checkSelectionSize(items);
         const auto audience = optionalText(body, "audience", "Select an audience.");
         const auto& user = call.signedIn();
         // A replay must not be refused as stale: its first answer moved the articles' updatedAt.
@@ -541,23 +534,23 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
         else
             data = optionalText(body, "data", "The photo data must be base64 text.");
         // Checked before decoding: base64 takes four characters for three bytes.
-        if (data.size() > (kMaxPhotoBytes + 2) / 3 * 4) refuse("A photo may be up to 2 MiB.", 413);
+        if (data.size() > (kMaxPhotoBytes + 2) / 3 * 4) refuse(kPhotoTooLarge, 413);
         auto bytes = decodeBase64(data);
         std::string().swap(data);
         if (!bytes || bytes->empty()) refuse("The photo data is not valid base64.");
-        if (bytes->size() > kMaxPhotoBytes) refuse("A photo may be up to 2 MiB.", 413);
+        if (bytes->size() > kMaxPhotoBytes) refuse(kPhotoTooLarge, 413);
         const auto mime = photoMime(*bytes);
         if (mime.empty()) refuse("Choose a JPEG or PNG photo.", 415);
         (void)optionalText(body, "filename", "The file name must be text.");
         const auto label = trimmed(optionalText(body, "label", "The label must be text."));
-        if (characters(label) > kMaxLabelLength) refuse("Keep the photo label to 80 characters.");
+        if (characters(label) > kMaxLabelLength) refuse(keepTo("the photo label", kMaxLabelLength));
         const bool deferred = deferFlag(body);
         const auto& user = call.signedIn();
         const auto& itemId = call.params.at(0);
         const auto saved = context.store.with([&](SqliteDb& db) {
             auto article = articleOrFail(db, user.workspaceId, itemId, kUnknownArticle).body;
             auto photos = articlePhotoEntries(article);
-            if (photos.size() >= kMaxPhotos) refuse("An article holds up to 13 photos.", 409);
+            if (photos.size() >= kMaxPhotos) refuse("An article holds up to " + std::to_string(kMaxPhotos) + " photos.", 409);
             const bool primary = photos.empty();
             const auto version = toHex(sha256(*bytes)).substr(0, 12);
             Json entry{{"id", primary ? std::string("primary") : "photo-" + secureRandomHex(6)},

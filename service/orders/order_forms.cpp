@@ -4,6 +4,7 @@
 #include "common/amounts.h"
 #include "common/field_rules.h"
 #include "common/field_text.h"
+#include "common/request_values.h"
 #include "common/text_util.h"
 #include "http/http_call.h"
 #include "orders/order_money.h"
@@ -230,7 +231,7 @@ Json customFieldsOf(const Json& form)
         throw HttpError(400, "An order form holds at most " + std::to_string(kMaxCustomFields) + " custom fields.");
     for (const auto& [key, value] : it->items()) {
         if (key.empty() || characters(key) > 64) throw HttpError(400, "A custom field's key is not valid.");
-        if (value.is_string()) boundedText(value.get<std::string>(), kMaxLongText, "Keep each custom field to 4000 characters.");
+        if (value.is_string()) boundedText(value.get<std::string>(), kMaxLongText, keepTo("each custom field", kMaxLongText));
         else if (!value.is_number() && !value.is_boolean() && !value.is_null())
             throw HttpError(400, "A custom field holds a text, a number or a truth value.");
     }

@@ -7,6 +7,7 @@
 #include "common/amounts.h"
 #include "common/field_rules.h"
 #include "common/field_text.h"
+#include "common/request_values.h"
 #include "common/text_util.h"
 #include "customers/customer_visibility.h"
 #include "demo/seed_random.h"
@@ -32,6 +33,7 @@ constexpr auto kNoApprove = "Only the owner or an approver can accept or reject 
 constexpr auto kNoQuotation = "Your workspace owner has not allowed you to create quotations.";
 constexpr auto kSaveScope = "SAVE /order-forms";
 constexpr auto kQuotationScope = "POST /order-forms/to-quotation";
+constexpr std::size_t kMaxReasonLength = 500;
 constexpr std::size_t kMaxLookupLimit = 100;
 constexpr std::size_t kMaxArticleIds = 500;
 constexpr std::size_t kRecentOrders = 5;
@@ -189,7 +191,7 @@ void lookup(Call& call, ServiceContext& context)
     const auto barcode = lowered(trimmed(call.query("barcode")));
     const auto query = lowered(trimmed(call.query("q")));
     if (barcode.size() > kMaxShortText || query.size() > kMaxShortText)
-        throw HttpError(400, "Keep the search to 200 characters.");
+        refuse(keepTo("the search", kMaxShortText));
     const auto limit = countParameter(call, "limit", 50, kMaxLookupLimit);
     const auto offset = countParameter(call, "offset", 0, kMaxOffset);
     const auto answer = context.store.read([&](SqliteDb& db) {
@@ -238,7 +240,7 @@ void listOrders(Call& call, ServiceContext& context)
     const auto customerId = call.query("customerId");
     const auto status = call.query("status");
     const bool pendingOnly = call.query("pendingOnly") == "true";
-    if (query.size() > kMaxShortText) throw HttpError(400, "Keep the search to 200 characters.");
+    if (query.size() > kMaxShortText) refuse(keepTo("the search", kMaxShortText));
     // Read off the book, whose entries carry what the filters compare: only the page's records are copied.
     const auto book = context.store.read([&](SqliteDb& db) { return orderBookOf(db, user.workspaceId); });
     Json items = Json::array();
@@ -401,7 +403,7 @@ void decisionRoute(Call& call, ServiceContext& context)
         const auto reason = body.find("reason");
         if (reason == body.end() || !reason->is_string()) throw HttpError(400, "Give a reason for the rejection.");
         const auto visible =
-            visibleText(boundedText(reason->get<std::string>(), 500, "Keep the reason to 500 characters."), Lines::many);
+            visibleText(boundedText(reason->get<std::string>(), kMaxReasonLength, keepTo("the reason", kMaxReasonLength)), Lines::many);
         if (!visible) throw HttpError(400, "Type the reason again: control characters (such as NUL) cannot be stored.");
         decision.reason = *visible;
         if (characters(decision.reason) < 3) throw HttpError(400, "Give a reason of at least 3 characters.");

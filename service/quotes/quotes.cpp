@@ -3,6 +3,7 @@
 #include "common/amounts.h"
 #include "common/field_rules.h"
 #include "common/field_text.h"
+#include "common/request_values.h"
 #include "common/text_util.h"
 #include "http/http_call.h"
 #include "orders/order_store.h"
@@ -14,14 +15,12 @@
 namespace {
 
 // The visible part of the text at `key`; a long one keeps its line breaks.
-std::string textOf(const Json& body, const char* key, std::size_t maxCharacters = kMaxShortText)
+std::string quotationText(const Json& body, const char* key, std::size_t maxCharacters = kMaxShortText)
 {
-    const auto it = body.find(key);
-    if (it == body.end() || it->is_null()) return {};
-    if (!it->is_string()) throw HttpError(400, std::string("The quotation's ") + key + " must be text.");
-    const auto& text = boundedText(it->get_ref<const std::string&>(), maxCharacters,
-                                   std::string("Keep the quotation's ") + key + " to " +
-                                       std::to_string(maxCharacters) + " characters.");
+    const auto name = std::string("the quotation's ") + key;
+    const auto text = boundedText(optionalText(body, key, "The quotation's " + std::string(key) + " must be text."),
+                                  maxCharacters, keepTo(name, maxCharacters));
+    if (text.empty()) return {};
     auto visible = visibleText(text, maxCharacters > kMaxShortText ? Lines::many : Lines::one);
     if (!visible)
         throw HttpError(400, std::string("Type the quotation's ") + key +
@@ -30,8 +29,9 @@ std::string textOf(const Json& body, const char* key, std::size_t maxCharacters 
 }
 
 // A whole number from `low` to `high`; `range` says so when it is whole but outside.
-std::int64_t wholeNumber(const Json& value, const char* what, std::int64_t low, std::int64_t high,
-                         const std::string& range)
+// A real without a fraction (5.0) counts as whole.
+std::int64_t wholeOrRoundNumber(const Json& value, const char* what, std::int64_t low, std::int64_t high,
+                                const std::string& range)
 {
     const bool whole = value.is_number_integer() || (value.is_number_float() && std::isfinite(value.get<double>()) &&
                                                      value.get<double>() == std::floor(value.get<double>()));
@@ -64,16 +64,16 @@ std::int64_t articleAmount(const Json& article, const char* key, std::int64_t ma
 QuoteRequest readQuoteRequest(const Json& body)
 {
     QuoteRequest request;
-    request.requestId = trimmed(textOf(body, "requestId"));
+    request.requestId = trimmed(quotationText(body, "requestId"));
     if (request.requestId.empty()) throw HttpError(400, "A quotation needs its requestId.");
-    request.leadId = textOf(body, "leadId");
+    request.leadId = quotationText(body, "leadId");
     if (request.leadId.empty()) throw HttpError(400, "Choose a customer for the quotation.");
-    request.validUntil = textOf(body, "validUntil");
+    request.validUntil = quotationText(body, "validUntil");
     if (!isCalendarDay(request.validUntil)) throw HttpError(400, "Enter the valid-until date as YYYY-MM-DD.");
-    request.terms = trimmed(textOf(body, "terms", kMaxLongText));
+    request.terms = trimmed(quotationText(body, "terms", kMaxLongText));
     if (const auto it = body.find("discountBps"); it != body.end() && !it->is_null())
         request.discountBps =
-            wholeNumber(*it, "The discount", 0, kMaxBasisPoints, "Discount must be between 0 and 100%.");
+            wholeOrRoundNumber(*it, "The discount", 0, kMaxBasisPoints, "Discount must be between 0 and 100%.");
 
     const auto lines = body.find("lines");
     if (lines == body.end() || !lines->is_array() || lines->empty())
@@ -84,12 +84,12 @@ QuoteRequest readQuoteRequest(const Json& body)
         if (!line.is_object()) throw HttpError(400, "Every quotation line must be an object.");
         QuoteLineRequest entry;
         if (const auto id = line.find("productId"); id != line.end() && (id->is_string() || id->is_number_integer()))
-            entry.productId = id->is_string() ? textOf(line, "productId") : id->dump();
+            entry.productId = id->is_string() ? quotationText(line, "productId") : id->dump();
         if (entry.productId.empty()) throw HttpError(400, "Every quotation line needs an article.");
-        entry.quantity = wholeNumber(line.value("quantity", Json()), "The quantity", 1, kMaxQuantity,
+        entry.quantity = wholeOrRoundNumber(line.value("quantity", Json()), "The quantity", 1, kMaxQuantity,
                                      "Enter a quantity from 1 to 1,000,000 for every article.");
         const auto variant = line.find("variant");
-        if (variant != line.end() && variant->is_string()) entry.variant = trimmed(textOf(line, "variant"));
+        if (variant != line.end() && variant->is_string()) entry.variant = trimmed(quotationText(line, "variant"));
         request.lines.push_back(std::move(entry));
     }
     return request;

@@ -4,6 +4,7 @@
 #include "access/sha256.h"
 #include "catalogue/catalogue_store.h"
 #include "common/field_text.h"
+#include "common/request_values.h"
 #include "common/text_util.h"
 #include "http/http_call.h"
 
@@ -37,8 +38,6 @@ constexpr std::size_t kMaxIdLength = 100;
 constexpr std::size_t kMaxRecipients = 1000;
 constexpr std::size_t kMaxTickedPhotos = 50;
 constexpr auto kCodeKey = "DROVEXPLUM";
-
-[[noreturn]] void refuse(const std::string& message, int status = 400) { throw HttpError(status, message); }
 
 std::string idText(const Json& value, const std::string& message)
 {
@@ -243,7 +242,7 @@ ShareSelection parseShareSelection(const Json& body, const ShareViewer& viewer)
     }
 
     if (const auto ids = body.value("recipientIds", Json()); !ids.is_null()) {
-        const auto listed = idList(ids, kMaxRecipients, "Share with at most 1000 customers at a time.",
+        const auto listed = idList(ids, kMaxRecipients, atMost("Share with", kMaxRecipients, " customers at a time."),
                                    "The recipients must be a list of customer ids.");
         for (const auto& id : listed)
             if (std::find(selection.recipientIds.begin(), selection.recipientIds.end(), id) ==
@@ -258,7 +257,7 @@ ShareSelection parseShareSelection(const Json& body, const ShareViewer& viewer)
         refuse("Your staff access allows one customer at a time.", 403);
 
     selection.productIds = idList(body.value("productIds", Json()), kMaxShareArticles,
-                                  "Share at most 50 articles at a time.", "Choose the articles to share.");
+                                  atMost("Share", kMaxShareArticles, " articles at a time."), "Choose the articles to share.");
     if (selection.productIds.empty()) refuse("Choose the articles to share.");
     std::set<std::string> distinct(selection.productIds.begin(), selection.productIds.end());
     if (distinct.size() != selection.productIds.size()) refuse("An article is listed twice in this share.");
@@ -269,7 +268,7 @@ ShareSelection parseShareSelection(const Json& body, const ShareViewer& viewer)
         for (const auto& id : selection.productIds) {
             const auto it = ticked.find(id);
             if (it == ticked.end()) continue;
-            auto photos = idList(*it, kMaxTickedPhotos, "Choose at most 50 photos of one article.",
+            auto photos = idList(*it, kMaxTickedPhotos, atMost("Choose", kMaxTickedPhotos, " photos of one article."),
                                  "The chosen photos of an article must be a list of photo ids.");
             std::vector<std::string> unique;
             for (auto& photo : photos)

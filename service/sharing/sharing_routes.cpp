@@ -2,6 +2,7 @@
 #include "access/secure_random.h"
 #include "catalogue/catalogue_store.h"
 #include "common/field_text.h"
+#include "common/request_values.h"
 #include "common/text_util.h"
 #include "customers/customer_visibility.h"
 #include "http/replays.h"
@@ -26,8 +27,6 @@ constexpr auto kUnknownShare = "This share no longer exists.";
 constexpr auto kNotYours = "This share was approved by another teammate.";
 constexpr int kMaxPageSize = 50;
 constexpr std::size_t kMaxSearch = 100;
-
-[[noreturn]] void refuse(const std::string& message, int status = 400) { throw HttpError(status, message); }
 
 // Sharing shows customers and their numbers: the caller shares or approves, and may see customers.
 void requireSharing(const Call& call)
@@ -340,7 +339,7 @@ void addHandOverRoutes(Router& router, ServiceContext& context)
         const auto body = call.bodyObject();
         const auto ids = body.value("productIds", Json());
         if (!ids.is_array() || ids.empty()) refuse("Choose the articles that were sent.");
-        if (ids.size() > kMaxShareArticles) refuse("A share holds at most 50 articles.");
+        if (ids.size() > kMaxShareArticles) refuse(atMost("A share holds", kMaxShareArticles, " articles."));
         std::set<std::string> confirmed;
         for (const auto& id : ids) {
             if (!id.is_string() || id.get<std::string>().size() > 100) refuse("Choose the articles that were sent.");

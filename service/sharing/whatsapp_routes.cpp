@@ -1,4 +1,5 @@
 #include "access/rights.h"
+#include "common/request_values.h"
 #include "customers/customer_visibility.h"
 #include "http/router.h"
 #include "http/routes.h"
@@ -23,8 +24,7 @@ constexpr auto kUnknownDelivery = "This delivery no longer exists.";
 constexpr std::size_t kRecentDeliveries = 30;
 constexpr std::size_t kRecentReplies = 50;
 constexpr std::int64_t kMostSteps = 1000;
-
-[[noreturn]] void refuse(const std::string& message, int status = 400) { throw HttpError(status, message); }
+constexpr std::size_t kMostScripted = 50;
 
 std::optional<Json> documentBody(SqliteDb& db, const std::string& workspaceId, const char* kind, const char* id)
 {
@@ -278,7 +278,7 @@ void addSimulatorRoute(Router& router, const std::shared_ptr<DeliveryClock>& clo
     router.add("POST", "/whatsapp/simulator", [clock](Call& call) {
         const auto body = call.bodyObject();
         if (const auto outcomes = body.value("outcomes", Json()); !outcomes.is_null()) {
-            if (!outcomes.is_object() || outcomes.size() > 50) refuse("Script at most 50 numbers at a time.");
+            if (!outcomes.is_object() || outcomes.size() > kMostScripted) refuse(atMost("Script", kMostScripted, " numbers at a time."));
             for (const auto& [phone, what] : outcomes.items()) {
                 std::vector<std::string> list;
                 for (const auto& outcome : what.is_array() ? what : Json::array({what})) {
