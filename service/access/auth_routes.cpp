@@ -245,4 +245,6 @@ void addAuthRoutes(Router& router, ServiceContext& context)
             [&](SqliteDb& db) { return userRecord(call.signedIn(), workspaceOf(db, call.signedIn())); });
         sendJson(call.response, record);
     });
+
+    addTeamRoutes(router, context);
 }

@@ -3,6 +3,7 @@
 #include "catalogue/catalogue_article_fields.h"
 #include "catalogue/catalogue_query.h"
 #include "catalogue/catalogue_store.h"
+#include "catalogue/catalogue_write_routes.h"
 #include "http/router.h"
 #include "http/routes.h"
 #include "http/service_context.h"
@@ -115,4 +116,6 @@ void addCatalogueRoutes(Router& router, ServiceContext& context)
 
     addCatalogueVocabularyRoutes(router, context);
     addBarcodeRoutes(router, context);
+    addPhotoRoutes(router, context);
+    addCatalogueWriteRoutes(router, context);
 }

@@ -1,6 +1,5 @@
 #include "catalogue/catalogue_store.h"
 
-#include "access/permissions.h"
 #include "catalogue/catalogue_article_fields.h"
 #include "common/text_util.h"
 #include "storage/store.h"
@@ -83,13 +82,6 @@ std::string audienceOf(const Json& article)
     return it->get<std::string>();
 }
 
-CatalogueRights catalogueRights(const UserRow& user)
-{
-    const auto has = [&](const char* key) { return permitted(user.role, user.grants, key); };
-    return CatalogueRights{has("catalogue.view"), has("catalogue.rates"), has("catalogue.stock"),
-                           has("catalogue.photos"), has("catalogue.notes.view")};
-}
-
 void eraseRates(Json& record)
 {
     for (const auto* key : kRateKeys) record.erase(key);
@@ -120,11 +112,4 @@ Json prunedArticle(const Json& article, const CatalogueRights& rights)
     if (const auto it = view.find("tallyWrite"); it != view.end() && it->is_object())
         *it = prunedTallyWrite(std::move(*it), rights);
     return view;
-}
-
-CatalogueRights requireCatalogue(const Call& call)
-{
-    const auto rights = catalogueRights(call.signedIn());
-    if (!rights.view) throw HttpError(403, kNoCatalogue);
-    return rights;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "access/accounts.h"
+#include "catalogue/catalogue_rights.h"
 #include "common/json.h"
 #include "http/http_call.h"
 #include "storage/documents.h"
@@ -35,16 +36,6 @@ Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, Artic
 // its `photoVersion` has that photo as its primary entry.
 [[nodiscard]] Json articlePhotoEntries(const Json& article);
 
-// What a user may see of the catalogue.
-struct CatalogueRights
-{
-    bool view = false;
-    bool rates = false;
-    bool stock = false;
-    bool photos = false;
-    bool notes = false;
-};
-[[nodiscard]] CatalogueRights catalogueRights(const UserRow& user);
 // What catalogue.rates guards in an article or a change to one: the selling rate and the tax.
 // Whether the tax is set up at all is shown only beside the tax itself.
 constexpr const char* kRateKeys[] = {"pricePaise", "priceAdjustPercent", "taxBps", "taxConfigured"};
@@ -69,17 +60,3 @@ constexpr auto kAudienceKind = "audience";
 [[nodiscard]] Json assignableAudiences(SqliteDb& db, std::string_view workspaceId);
 // An article's audience key, "unclassified" when it has none.
 [[nodiscard]] std::string audienceOf(const Json& article);
-
-constexpr auto kNoCatalogue = "The catalogue is not enabled for your account.";
-// 403 unless the signed-in user holds catalogue.view; returns the user's rights.
-CatalogueRights requireCatalogue(const Call& call);
-// Every catalogue route, read or write, sits behind catalogue.view before the right of its own:
-// a teammate kept away from the catalogue may not change it either.
-template <typename Handler>
-auto catalogueRoute(Handler handler)
-{
-    return [handler = std::move(handler)](Call& call) {
-        requireCatalogue(call);
-        handler(call);
-    };
-}

@@ -251,378 +251,401 @@ Json reviewFor(Json review, const UserRow& user)
     return review;
 }
 
+// ---- the routes ----------------------------------------------------------------------------
+
+void archiveArticles(Call& call, ServiceContext& context)
+{
+    requireRight(call, "catalogue.archive", kNoArchive);
+    const auto body = call.bodyObject();
+    const auto ids = selection(body.value("ids", Json()));
+    const auto flag = body.find("archived");
+    if (flag == body.end() || !flag->is_boolean()) refuse("archived must be true or false.");
+    const bool archived = flag->get<bool>();
+    const auto& user = call.signedIn();
+    const ReplayKey key{user, "POST /catalogue/items/archive", bodyRequestId(body)};
+    const auto replay = context.store.with([&](SqliteDb& db) {
+        return answerOnce(db, key, [&] {
+            std::vector<Json> changing;
+            for (const auto& id : ids) {
+                auto article = articleOrFail(db, user.workspaceId, id, kUnknownInSelection).body;
+                if (article.value("archived", false) == archived) continue;
+                article["archived"] = archived;
+                changing.push_back(std::move(article));
+            }
+            for (auto& article : changing) saveArticle(db, user.workspaceId, std::move(article));
+            if (!changing.empty())
+                recordAudit(db, user.workspaceId, &user, archived ? "catalogue.archived" : "catalogue.restored",
+                            countText(changing.size(), "article"));
+            return Json{{"updated", changing.size()}, {"archived", archived}};
+        });
+    });
+    sendJson(call.response, replay.answer, replay.status);
+}
+
+void bulkEditArticles(Call& call, ServiceContext& context)
+{
+    requireRight(call, "catalogue.bulk_edit", "Your workspace owner has not allowed you to bulk edit articles.");
+    const auto body = call.bodyObject();
+    const auto ids = selection(body.value("ids", Json()));
+    const bool deferred = deferFlag(body);
+    const auto& user = call.signedIn();
+    // A retried "+10 %" must raise the rates once.
+    const ReplayKey key{user, "PUT /catalogue/items/bulk-edit", bodyRequestId(body)};
+    const auto replay = context.store.with([&](SqliteDb& db) {
+        return answerOnce(db, key, [&] {
+            const auto audiences = assignableAudiences(db, user.workspaceId);
+            const auto changes = checkedFields(body, FieldChecks{user, kBulkFields, audiences});
+            // Every article is worked out before the first is written, so a refusal changes none.
+            const auto now = nowStamp();
+            std::vector<Json> edited;
+            for (const auto& id : ids) {
+                auto article = articleOrFail(db, user.workspaceId, id, kUnknownInSelection).body;
+                if (applyChanges(article, changes)) article["tallyWrite"] = tallyWrite(deferred, now);
+                edited.push_back(std::move(article));
+            }
+            for (auto& article : edited) saveArticle(db, user.workspaceId, std::move(article));
+            recordAudit(db, user.workspaceId, &user, "catalogue.bulk_edited", countText(edited.size(), "article"));
+            return Json{{"updated", edited.size()}};
+        });
+    });
+    sendJson(call.response, replay.answer, replay.status);
+}
+
+void editArticle(Call& call, ServiceContext& context)
+{
+    requireRight(call, "catalogue.edit", "Your workspace owner has not allowed you to edit articles.");
+    const auto body = call.bodyObject();
+    const auto sentStamp = body.find("updatedAt");
+    if (sentStamp != body.end() && !sentStamp->is_string() && !sentStamp->is_null())
+        refuse("updatedAt must be text.");
+    const bool deferred = deferFlag(body);
+    const auto& user = call.signedIn();
+    const auto& id = call.params.at(0);
+    const ReplayKey key{user, "PUT /catalogue/items/" + id + "/edit", bodyRequestId(body)};
+    const auto replay = context.store.with([&](SqliteDb& db) {
+        return answerOnce(db, key, [&] {
+            const auto audiences = assignableAudiences(db, user.workspaceId);
+            const auto changes = checkedFields(body, FieldChecks{user, kEditFields, audiences});
+            auto article = articleOrFail(db, user.workspaceId, id, kUnknownArticle).body;
+            for (const auto& [key, value] : changes)
+                if (key == "sku") requireOwnSku(*workspaceArticles(db, user.workspaceId), value.get<std::string>(), id);
+            if (sentStamp != body.end() && sentStamp->is_string() &&
+                sentStamp->get<std::string>() != article.value("updatedAt", std::string()))
+                refuse(kStaleArticle, 409);
+            const auto now = nowStamp();
+            const bool toTally = applyChanges(article, changes);
+            if (toTally) article["tallyWrite"] = tallyWrite(deferred, now);
+            const auto saved = saveArticle(db, user.workspaceId, std::move(article));
+            recordAudit(db, user.workspaceId, &user, "catalogue.item_edited", articleName(saved));
+            Json answer{{"item", prunedArticle(saved, catalogueRights(user))}};
+            if (toTally) answer["tallyWrite"] = prunedTallyWrite(saved["tallyWrite"], catalogueRights(user));
+            answer["revision"] = workspaceRevision(db, user.workspaceId);
+            return answer;
+        });
+    });
+    // A replay shows no more than the user may see now, should the owner have taken rights away meanwhile.
+    auto answer = replay.answer;
+    const auto rights = catalogueRights(user);
+    if (const auto item = answer.find("item"); item != answer.end()) *item = prunedArticle(*item, rights);
+    if (const auto write = answer.find("tallyWrite"); write != answer.end())
+        *write = prunedTallyWrite(*write, rights);
+    sendJson(call.response, answer, replay.status);
+}
+
+void saveNote(Call& call, ServiceContext& context)
+{
+    requireRight(call, "catalogue.notes", "Your workspace owner has not allowed you to write item notes.");
+    const auto body = call.bodyObject();
+    const auto revision = body.find("revision");
+    if (revision == body.end() || !revision->is_number_integer()) refuse("revision must be a whole number.");
+    const auto text = textOf(body.value("text", Json("")), "The note must be text.");
+    if (characters(text) > kMaxNoteLength) refuse(keepTo("the note", kMaxNoteLength));
+    const auto pinned = body.find("pinned");
+    if (pinned != body.end() && !pinned->is_boolean()) refuse("pinned must be true or false.");
+    const auto& user = call.signedIn();
+    const auto& id = call.params.at(0);
+    // A save repeated after a lost answer would otherwise meet the revision its first try moved.
+    const ReplayKey key{user, "PUT /catalogue/items/" + id + "/note", bodyRequestId(body)};
+    const auto replay = context.store.with([&](SqliteDb& db) {
+        return answerOnce(db, key, [&] {
+            auto article = articleOrFail(db, user.workspaceId, id, kUnknownArticle).body;
+            const auto current = article.value("note", Json::object());
+            const auto stored = current.is_object() ? current.value("revision", std::int64_t(0)) : 0;
+            if (revision->get<std::int64_t>() != stored)
+                refuse("This note was changed by someone else meanwhile. Open the article again to see it.", 409);
+            const bool keepPinned = current.is_object() ? current.value("pinned", true) : true;
+            Json next{{"text", text},
+                      {"pinned", pinned != body.end() ? pinned->get<bool>() : keepPinned},
+                      {"revision", stored + 1},
+                      {"updatedAt", nowStamp()},
+                      {"updatedBy", user.name}};
+            article["note"] = next;
+            // The note keeps its own revision: the article's updatedAt stays, so an
+            // edit dialog that saved its note can still save its details.
+            saveArticle(db, user.workspaceId, std::move(article), ArticleStamp::keep);
+            recordAudit(db, user.workspaceId, &user, "catalogue.note_saved", id);
+            return Json{{"note", std::move(next)}};
+        });
+    });
+    sendJson(call.response, replay.answer, replay.status);
+}
+
+void previewCount(Call& call, ServiceContext& context)
+{
+    requireRight(call, "tally.adjust", "Your workspace owner has not allowed you to adjust stock.");
+    const auto count = readCount(call.bodyObject());
+    const auto& user = call.signedIn();
+    const auto review = context.store.with([&](SqliteDb& db) {
+        const auto article = articleOrFail(db, user.workspaceId, call.params.at(0), kUnknownArticle).body;
+        const auto stock = article.value("stock", Json::object());
+        const auto workspace = findWorkspace(db, user.workspaceId);
+        const auto now = nowStamp();
+        Json review{{"id", "srv-" + secureRandomHex(8)},
+                    {"itemId", article.value("id", std::string())},
+                    {"company", workspace ? workspace->name : std::string()},
+                    {"adjustment",
+                     {{"godown", count.godown},
+                      {"quantity", count.quantity},
+                      {"date", count.date},
+                      {"reason", count.reason}}},
+                    {"before",
+                     {{"balance", stock.is_object() ? stock.value("balance", Json()) : Json()},
+                      {"unit", stock.is_object() ? stock.value("unit", article.value("unit", std::string()))
+                                                 : article.value("unit", std::string())}}},
+                    {"status", "review"},
+                    {"createdAt", now},
+                    {"createdBy", user.id}};
+        // A review changes nothing anyone sees until it is confirmed.
+        putDocument(db, user.workspaceId, "stock-review", review["id"].get<std::string>(), review, now);
+        return review;
+    });
+    sendJson(call.response, Json{{"review", reviewFor(review, user)}});
+}
+
+void confirmCount(Call& call, ServiceContext& context)
+{
+    requireRight(call, "tally.adjust", "Your workspace owner has not allowed you to adjust stock.");
+    const auto body = call.bodyObject();
+    const auto reviewId = optionalText(body, "reviewId", "reviewId must be text.");
+    if (body.value("approved", Json()) != Json(true)) refuse("Tick the approval before queueing the adjustment.");
+    const auto& user = call.signedIn();
+    const auto& itemId = call.params.at(0);
+    const auto review = context.store.with([&](SqliteDb& db) {
+        const auto found = findDocument(db, user.workspaceId, "stock-review", reviewId);
+        if (reviewId.empty() || !found || found->body.value("itemId", std::string()) != itemId ||
+            found->body.value("createdBy", std::string()) != user.id)
+            refuse("This review is no longer available. Review the count again.", 404);
+        auto review = found->body;
+        // A confirmation repeated after a lost answer queues nothing twice.
+        if (review.value("status", std::string()) == "queued") return review;
+        auto article = articleOrFail(db, user.workspaceId, itemId, kUnknownArticle).body;
+        const auto stock = article.value("stock", Json::object());
+        const auto balance = stock.is_object() ? stock.value("balance", Json()) : Json();
+        if (balance != review["before"].value("balance", Json()))
+            refuse("The stock balance changed since this review. Close and review the count again.", 409);
+        const auto now = nowStamp();
+        const auto adjustment = review.value("adjustment", Json::object());
+        article["tallyWrite"] =
+            Json{{"status", "staged"},
+                 {"kind", "physical_stock"},
+                 {"message", "Physical count of " + adjustment.value("quantity", std::string()) + " " +
+                                 review["before"].value("unit", std::string()) + " at " +
+                                 adjustment.value("godown", std::string()) + " queued for next Sync Catalogue."},
+                 {"reviewId", reviewId},
+                 {"stagedAt", now}};
+        review["status"] = "queued";
+        review["queuedAt"] = now;
+        SqliteTransaction transaction(db);
+        saveArticle(db, user.workspaceId, article);
+        putDocument(db, user.workspaceId, "stock-review", reviewId, review, now);
+        recordAudit(db, user.workspaceId, &user, "catalogue.stock_count_queued",
+                    articleName(article) + " · " + adjustment.value("quantity", std::string()));
+        transaction.commit();
+        return review;
+    });
+    sendJson(call.response, Json{{"queued", true}, {"review", reviewFor(review, user)}});
+}
+
+void classifyArticles(Call& call, ServiceContext& context)
+{
+    requireRight(call, "catalogue.classify", kNoClassify);
+    const auto body = call.bodyObject();
+    const auto items = body.value("items", Json());
+    checkSelectionSize(items);
+    const auto audience = optionalText(body, "audience", "Select an audience.");
+    const auto& user = call.signedIn();
+    // A replay must not be refused as stale: its first answer moved the articles' updatedAt.
+    const ReplayKey key{user, "PUT /catalogue/classification", bodyRequestId(body)};
+    const auto replay = context.store.with([&](SqliteDb& db) {
+        return answerOnce(db, key, [&] {
+            if (!assignableAudiences(db, user.workspaceId).contains(audience)) refuse("Select an audience.");
+            std::vector<Json> changing;
+            for (const auto& item : items) {
+                if (!item.is_object()) refuse("Each item needs its id and updatedAt.");
+                const auto id = optionalText(item, "id", "Each item needs its id and updatedAt.");
+                auto article = articleOrFail(db, user.workspaceId, id, kUnknownInSelection).body;
+                const auto stamp = item.find("updatedAt");
+                if (stamp != item.end() && !stamp->is_null() &&
+                    *stamp != Json(article.value("updatedAt", std::string())))
+                    refuse(articleName(article) +
+                               " was changed by someone else meanwhile. Close it and open it again.",
+                           409);
+                article["audience"] = audience;
+                changing.push_back(std::move(article));
+            }
+            for (auto& article : changing) saveArticle(db, user.workspaceId, std::move(article));
+            recordAudit(db, user.workspaceId, &user, "catalogue.classified",
+                        countText(changing.size(), "article") + " · " + audience);
+            return Json{{"updated", changing.size()}, {"audience", audience}};
+        });
+    });
+    sendJson(call.response, replay.answer, replay.status);
+}
+
+void cancelTallyWrite(Call& call, ServiceContext& context)
+{
+    const auto& user = call.signedIn();
+    if (!holds(user, "tally.write") && !holds(user, "tally.adjust"))
+        refuse("Your workspace owner has not allowed you to control Tally updates.", 403);
+    const auto saved = context.store.with([&](SqliteDb& db) {
+        auto article = articleOrFail(db, user.workspaceId, call.params.at(0), kUnknownArticle).body;
+        auto pending = article.value("tallyWrite", Json());
+        const auto status = pending.is_object() ? pending.value("status", std::string()) : std::string();
+        if (!pending.is_object() || status == "synced" || status == "cancelled")
+            refuse("This article has no pending Tally update.", 409);
+        const auto now = nowStamp();
+        pending["status"] = "cancelled";
+        pending["message"] = "Stopped by " + user.name + ". Changes already made in Tally or Nabru stay.";
+        pending["cancelledAt"] = now;
+        article["tallyWrite"] = std::move(pending);
+        SqliteTransaction transaction(db);
+        auto stored = saveArticle(db, user.workspaceId, std::move(article));
+        recordAudit(db, user.workspaceId, &user, "catalogue.tally_write_cancelled", articleName(stored));
+        transaction.commit();
+        return stored;
+    });
+    const auto rights = catalogueRights(user);
+    sendJson(call.response, Json{{"item", prunedArticle(saved, rights)},
+                                 {"tallyWrite", prunedTallyWrite(saved["tallyWrite"], rights)}});
+}
+
+void addPhoto(Call& call, ServiceContext& context)
+{
+    requireRight(call, "catalogue.photo", "Your workspace owner has not allowed you to add photos.");
+    auto body = call.bodyObject();
+    // The photo is nearly all of the body: moved out of it rather than copied, and let
+    // go once decoded, so the largest upload costs a few times its size, not ten.
+    std::string data;
+    if (const auto it = body.find("data"); it != body.end() && it->is_string())
+        data = std::move(it->get_ref<std::string&>());
+    else
+        data = optionalText(body, "data", "The photo data must be base64 text.");
+    // Checked before decoding: base64 takes four characters for three bytes.
+    if (data.size() > (kMaxPhotoBytes + 2) / 3 * 4) refuse(kPhotoTooLarge, 413);
+    auto bytes = decodeBase64(data);
+    std::string().swap(data);
+    if (!bytes || bytes->empty()) refuse("The photo data is not valid base64.");
+    if (bytes->size() > kMaxPhotoBytes) refuse(kPhotoTooLarge, 413);
+    const auto mime = photoMime(*bytes);
+    if (mime.empty()) refuse("Choose a JPEG or PNG photo.", 415);
+    (void)optionalText(body, "filename", "The file name must be text.");
+    const auto label = trimmed(optionalText(body, "label", "The label must be text."));
+    if (characters(label) > kMaxLabelLength) refuse(keepTo("the photo label", kMaxLabelLength));
+    const bool deferred = deferFlag(body);
+    const auto& user = call.signedIn();
+    const auto& itemId = call.params.at(0);
+    const auto saved = context.store.with([&](SqliteDb& db) {
+        auto article = articleOrFail(db, user.workspaceId, itemId, kUnknownArticle).body;
+        auto photos = articlePhotoEntries(article);
+        if (photos.size() >= kMaxPhotos) refuse("An article holds up to " + std::to_string(kMaxPhotos) + " photos.", 409);
+        const bool primary = photos.empty();
+        const auto version = toHex(sha256(*bytes)).substr(0, 12);
+        Json entry{{"id", primary ? std::string("primary") : "photo-" + secureRandomHex(6)},
+                   {"label", label},
+                   {"primary", primary},
+                   {"version", version},
+                   {"position", photos.size()}};
+        photos.push_back(entry);
+        article["photos"] = photos;
+        article["photoCount"] = photos.size();
+        if (primary) article["photoVersion"] = version;
+        const auto now = nowStamp();
+        article["tallyWrite"] = tallyWrite(deferred, now);
+        SqliteTransaction transaction(db);
+        putPhoto(db, user.workspaceId, itemId, entry["id"].get<std::string>(), PhotoBytes{version, mime, std::move(*bytes)});
+        auto stored = saveArticle(db, user.workspaceId, std::move(article));
+        recordAudit(db, user.workspaceId, &user, "catalogue.photo_added", articleName(stored));
+        transaction.commit();
+        return Json{{"photo", entry},
+                    {"photos", stored["photos"]},
+                    {"photoVersion", stored["photoVersion"]},
+                    {"photoCount", stored["photoCount"]}};
+    });
+    sendJson(call.response, saved);
+}
+
+void deleteAudience(Call& call, ServiceContext& context)
+{
+    requireRight(call, "catalogue.classify", kNoClassify);
+    const auto body = call.bodyObject();
+    const auto replacement = optionalText(body, "replacementId", "Choose the audience that takes over.");
+    const auto& id = call.params.at(0);
+    if (builtInAudiences().contains(id)) refuse("Built-in audiences cannot be deleted.");
+    if (replacement == id || replacement.empty() || replacement == "all")
+        refuse("Choose another audience to take over its articles.");
+    const auto& user = call.signedIn();
+    const auto reassigned = context.store.with([&](SqliteDb& db) {
+        const auto audience = findDocument(db, user.workspaceId, kAudienceKind, id);
+        if (!audience) refuse("This audience no longer exists.", 404);
+        if (!assignableAudiences(db, user.workspaceId).contains(replacement))
+            refuse("Choose another audience to take over its articles.");
+        const auto stamp = body.find("updatedAt");
+        if (stamp != body.end() && !stamp->is_null() &&
+            *stamp != Json(audience->body.value("updatedAt", audience->updatedAt)))
+            refuse("This audience was changed meanwhile. Reload the list and try again.", 409);
+        std::vector<Json> moving;
+        const auto articles = workspaceArticles(db, user.workspaceId);
+        for (const auto& article : *articles)
+            if (isArticleRecord(article->body) && audienceOf(article->body) == id) moving.push_back(article->body);
+        // The count the owner confirmed must still be the number of articles that move.
+        if (const auto count = body.find("count");
+            count != body.end() && count->is_number_integer() && count->get<std::size_t>() != moving.size())
+            refuse("The number of articles in this audience changed meanwhile. Reload the list and try again.", 409);
+        const auto now = nowStamp();
+        SqliteTransaction transaction(db);
+        for (auto& article : moving) {
+            article["audience"] = replacement;
+            saveArticle(db, user.workspaceId, std::move(article));
+        }
+        // Stock groups that hand this audience to their new articles hand on the replacement.
+        for (auto group : listDocuments(db, user.workspaceId, kStockGroupKind))
+            if (storedText(group.body, "audience") == id) {
+                group.body["audience"] = replacement;
+                group.body["updatedAt"] = now;
+                putDocument(db, user.workspaceId, kStockGroupKind, group.id, group.body, now);
+            }
+        deleteDocument(db, user.workspaceId, kAudienceKind, id);
+        moveRevision(db, user.workspaceId);
+        recordAudit(db, user.workspaceId, &user, "catalogue.audience_deleted",
+                    storedText(audience->body, "name", id) + " · " + countText(moving.size(), "article"));
+        transaction.commit();
+        return moving.size();
+    });
+    sendJson(call.response, Json{{"reassigned", reassigned}, {"replacementId", replacement}});
+}
+
 } // namespace
 
 void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
 {
-    router.add("POST", "/catalogue/items/archive", catalogueRoute([&context](Call& call) {
-        requireRight(call, "catalogue.archive", kNoArchive);
-        const auto body = call.bodyObject();
-        const auto ids = selection(body.value("ids", Json()));
-        const auto flag = body.find("archived");
-        if (flag == body.end() || !flag->is_boolean()) refuse("archived must be true or false.");
-        const bool archived = flag->get<bool>();
-        const auto& user = call.signedIn();
-        const ReplayKey key{user, "POST /catalogue/items/archive", bodyRequestId(body)};
-        const auto replay = context.store.with([&](SqliteDb& db) {
-            return answerOnce(db, key, [&] {
-                std::vector<Json> changing;
-                for (const auto& id : ids) {
-                    auto article = articleOrFail(db, user.workspaceId, id, kUnknownInSelection).body;
-                    if (article.value("archived", false) == archived) continue;
-                    article["archived"] = archived;
-                    changing.push_back(std::move(article));
-                }
-                for (auto& article : changing) saveArticle(db, user.workspaceId, std::move(article));
-                if (!changing.empty())
-                    recordAudit(db, user.workspaceId, &user, archived ? "catalogue.archived" : "catalogue.restored",
-                                countText(changing.size(), "article"));
-                return Json{{"updated", changing.size()}, {"archived", archived}};
-            });
-        });
-        sendJson(call.response, replay.answer, replay.status);
-    }));
-
-    router.add("PUT", "/catalogue/items/bulk-edit", catalogueRoute([&context](Call& call) {
-        requireRight(call, "catalogue.bulk_edit", "Your workspace owner has not allowed you to bulk edit articles.");
-        const auto body = call.bodyObject();
-        const auto ids = selection(body.value("ids", Json()));
-        const bool deferred = deferFlag(body);
-        const auto& user = call.signedIn();
-        // A retried "+10 %" must raise the rates once.
-        const ReplayKey key{user, "PUT /catalogue/items/bulk-edit", bodyRequestId(body)};
-        const auto replay = context.store.with([&](SqliteDb& db) {
-            return answerOnce(db, key, [&] {
-                const auto audiences = assignableAudiences(db, user.workspaceId);
-                const auto changes = checkedFields(body, FieldChecks{user, kBulkFields, audiences});
-                // Every article is worked out before the first is written, so a refusal changes none.
-                const auto now = nowStamp();
-                std::vector<Json> edited;
-                for (const auto& id : ids) {
-                    auto article = articleOrFail(db, user.workspaceId, id, kUnknownInSelection).body;
-                    if (applyChanges(article, changes)) article["tallyWrite"] = tallyWrite(deferred, now);
-                    edited.push_back(std::move(article));
-                }
-                for (auto& article : edited) saveArticle(db, user.workspaceId, std::move(article));
-                recordAudit(db, user.workspaceId, &user, "catalogue.bulk_edited", countText(edited.size(), "article"));
-                return Json{{"updated", edited.size()}};
-            });
-        });
-        sendJson(call.response, replay.answer, replay.status);
-    }));
-
-    router.add("PUT", "/catalogue/items/:id/edit", catalogueRoute([&context](Call& call) {
-        requireRight(call, "catalogue.edit", "Your workspace owner has not allowed you to edit articles.");
-        const auto body = call.bodyObject();
-        const auto sentStamp = body.find("updatedAt");
-        if (sentStamp != body.end() && !sentStamp->is_string() && !sentStamp->is_null())
-            refuse("updatedAt must be text.");
-        const bool deferred = deferFlag(body);
-        const auto& user = call.signedIn();
-        const auto& id = call.params.at(0);
-        const ReplayKey key{user, "PUT /catalogue/items/" + id + "/edit", bodyRequestId(body)};
-        const auto replay = context.store.with([&](SqliteDb& db) {
-            return answerOnce(db, key, [&] {
-                const auto audiences = assignableAudiences(db, user.workspaceId);
-                const auto changes = checkedFields(body, FieldChecks{user, kEditFields, audiences});
-                auto article = articleOrFail(db, user.workspaceId, id, kUnknownArticle).body;
-                for (const auto& [key, value] : changes)
-                    if (key == "sku") requireOwnSku(*workspaceArticles(db, user.workspaceId), value.get<std::string>(), id);
-                if (sentStamp != body.end() && sentStamp->is_string() &&
-                    sentStamp->get<std::string>() != article.value("updatedAt", std::string()))
-                    refuse(kStaleArticle, 409);
-                const auto now = nowStamp();
-                const bool toTally = applyChanges(article, changes);
-                if (toTally) article["tallyWrite"] = tallyWrite(deferred, now);
-                const auto saved = saveArticle(db, user.workspaceId, std::move(article));
-                recordAudit(db, user.workspaceId, &user, "catalogue.item_edited", articleName(saved));
-                Json answer{{"item", prunedArticle(saved, catalogueRights(user))}};
-                if (toTally) answer["tallyWrite"] = prunedTallyWrite(saved["tallyWrite"], catalogueRights(user));
-                answer["revision"] = workspaceRevision(db, user.workspaceId);
-                return answer;
-            });
-        });
-        // A replay shows no more than the user may see now, should the owner have taken rights away meanwhile.
-        auto answer = replay.answer;
-        const auto rights = catalogueRights(user);
-        if (const auto item = answer.find("item"); item != answer.end()) *item = prunedArticle(*item, rights);
-        if (const auto write = answer.find("tallyWrite"); write != answer.end())
-            *write = prunedTallyWrite(*write, rights);
-        sendJson(call.response, answer, replay.status);
-    }));
-
-    router.add("PUT", "/catalogue/items/:id/note", catalogueRoute([&context](Call& call) {
-        requireRight(call, "catalogue.notes", "Your workspace owner has not allowed you to write item notes.");
-        const auto body = call.bodyObject();
-        const auto revision = body.find("revision");
-        if (revision == body.end() || !revision->is_number_integer()) refuse("revision must be a whole number.");
-        const auto text = textOf(body.value("text", Json("")), "The note must be text.");
-        if (characters(text) > kMaxNoteLength) refuse(keepTo("the note", kMaxNoteLength));
-        const auto pinned = body.find("pinned");
-        if (pinned != body.end() && !pinned->is_boolean()) refuse("pinned must be true or false.");
-        const auto& user = call.signedIn();
-        const auto& id = call.params.at(0);
-        // A save repeated after a lost answer would otherwise meet the revision its first try moved.
-        const ReplayKey key{user, "PUT /catalogue/items/" + id + "/note", bodyRequestId(body)};
-        const auto replay = context.store.with([&](SqliteDb& db) {
-            return answerOnce(db, key, [&] {
-                auto article = articleOrFail(db, user.workspaceId, id, kUnknownArticle).body;
-                const auto current = article.value("note", Json::object());
-                const auto stored = current.is_object() ? current.value("revision", std::int64_t(0)) : 0;
-                if (revision->get<std::int64_t>() != stored)
-                    refuse("This note was changed by someone else meanwhile. Open the article again to see it.", 409);
-                const bool keepPinned = current.is_object() ? current.value("pinned", true) : true;
-                Json next{{"text", text},
-                          {"pinned", pinned != body.end() ? pinned->get<bool>() : keepPinned},
-                          {"revision", stored + 1},
-                          {"updatedAt", nowStamp()},
-                          {"updatedBy", user.name}};
-                article["note"] = next;
-                // The note keeps its own revision: the article's updatedAt stays, so an
-                // edit dialog that saved its note can still save its details.
-                saveArticle(db, user.workspaceId, std::move(article), ArticleStamp::keep);
-                recordAudit(db, user.workspaceId, &user, "catalogue.note_saved", id);
-                return Json{{"note", std::move(next)}};
-            });
-        });
-        sendJson(call.response, replay.answer, replay.status);
-    }));
-
-    router.add("POST", "/catalogue/items/:id/quantity-preview", catalogueRoute([&context](Call& call) {
-        requireRight(call, "tally.adjust", "Your workspace owner has not allowed you to adjust stock.");
-        const auto count = readCount(call.bodyObject());
-        const auto& user = call.signedIn();
-        const auto review = context.store.with([&](SqliteDb& db) {
-            const auto article = articleOrFail(db, user.workspaceId, call.params.at(0), kUnknownArticle).body;
-            const auto stock = article.value("stock", Json::object());
-            const auto workspace = findWorkspace(db, user.workspaceId);
-            const auto now = nowStamp();
-            Json review{{"id", "srv-" + secureRandomHex(8)},
-                        {"itemId", article.value("id", std::string())},
-                        {"company", workspace ? workspace->name : std::string()},
-                        {"adjustment",
-                         {{"godown", count.godown},
-                          {"quantity", count.quantity},
-                          {"date", count.date},
-                          {"reason", count.reason}}},
-                        {"before",
-                         {{"balance", stock.is_object() ? stock.value("balance", Json()) : Json()},
-                          {"unit", stock.is_object() ? stock.value("unit", article.value("unit", std::string()))
-                                                     : article.value("unit", std::string())}}},
-                        {"status", "review"},
-                        {"createdAt", now},
-                        {"createdBy", user.id}};
-            // A review changes nothing anyone sees until it is confirmed.
-            putDocument(db, user.workspaceId, "stock-review", review["id"].get<std::string>(), review, now);
-            return review;
-        });
-        sendJson(call.response, Json{{"review", reviewFor(review, user)}});
-    }));
-
-    router.add("POST", "/catalogue/items/:id/quantity-confirm", catalogueRoute([&context](Call& call) {
-        requireRight(call, "tally.adjust", "Your workspace owner has not allowed you to adjust stock.");
-        const auto body = call.bodyObject();
-        const auto reviewId = optionalText(body, "reviewId", "reviewId must be text.");
-        if (body.value("approved", Json()) != Json(true)) refuse("Tick the approval before queueing the adjustment.");
-        const auto& user = call.signedIn();
-        const auto& itemId = call.params.at(0);
-        const auto review = context.store.with([&](SqliteDb& db) {
-            const auto found = findDocument(db, user.workspaceId, "stock-review", reviewId);
-            if (reviewId.empty() || !found || found->body.value("itemId", std::string()) != itemId ||
-                found->body.value("createdBy", std::string()) != user.id)
-                refuse("This review is no longer available. Review the count again.", 404);
-            auto review = found->body;
-            // A confirmation repeated after a lost answer queues nothing twice.
-            if (review.value("status", std::string()) == "queued") return review;
-            auto article = articleOrFail(db, user.workspaceId, itemId, kUnknownArticle).body;
-            const auto stock = article.value("stock", Json::object());
-            const auto balance = stock.is_object() ? stock.value("balance", Json()) : Json();
-            if (balance != review["before"].value("balance", Json()))
-                refuse("The stock balance changed since this review. Close and review the count again.", 409);
-            const auto now = nowStamp();
-            const auto adjustment = review.value("adjustment", Json::object());
-            article["tallyWrite"] =
-                Json{{"status", "staged"},
-                     {"kind", "physical_stock"},
-                     {"message", "Physical count of " + adjustment.value("quantity", std::string()) + " " +
-                                     review["before"].value("unit", std::string()) + " at " +
-                                     adjustment.value("godown", std::string()) + " queued for next Sync Catalogue."},
-                     {"reviewId", reviewId},
-                     {"stagedAt", now}};
-            review["status"] = "queued";
-            review["queuedAt"] = now;
-            SqliteTransaction transaction(db);
-            saveArticle(db, user.workspaceId, article);
-            putDocument(db, user.workspaceId, "stock-review", reviewId, review, now);
-            recordAudit(db, user.workspaceId, &user, "catalogue.stock_count_queued",
-                        articleName(article) + " · " + adjustment.value("quantity", std::string()));
-            transaction.commit();
-            return review;
-        });
-        sendJson(call.response, Json{{"queued", true}, {"review", reviewFor(review, user)}});
-    }));
-
-    router.add("PUT", "/catalogue/classification", catalogueRoute([&context](Call& call) {
-        requireRight(call, "catalogue.classify", kNoClassify);
-        const auto body = call.bodyObject();
-        const auto items = body.value("items", Json());
-        checkSelectionSize(items);
-        const auto audience = optionalText(body, "audience", "Select an audience.");
-        const auto& user = call.signedIn();
-        // A replay must not be refused as stale: its first answer moved the articles' updatedAt.
-        const ReplayKey key{user, "PUT /catalogue/classification", bodyRequestId(body)};
-        const auto replay = context.store.with([&](SqliteDb& db) {
-            return answerOnce(db, key, [&] {
-                if (!assignableAudiences(db, user.workspaceId).contains(audience)) refuse("Select an audience.");
-                std::vector<Json> changing;
-                for (const auto& item : items) {
-                    if (!item.is_object()) refuse("Each item needs its id and updatedAt.");
-                    const auto id = optionalText(item, "id", "Each item needs its id and updatedAt.");
-                    auto article = articleOrFail(db, user.workspaceId, id, kUnknownInSelection).body;
-                    const auto stamp = item.find("updatedAt");
-                    if (stamp != item.end() && !stamp->is_null() &&
-                        *stamp != Json(article.value("updatedAt", std::string())))
-                        refuse(articleName(article) +
-                                   " was changed by someone else meanwhile. Close it and open it again.",
-                               409);
-                    article["audience"] = audience;
-                    changing.push_back(std::move(article));
-                }
-                for (auto& article : changing) saveArticle(db, user.workspaceId, std::move(article));
-                recordAudit(db, user.workspaceId, &user, "catalogue.classified",
-                            countText(changing.size(), "article") + " · " + audience);
-                return Json{{"updated", changing.size()}, {"audience", audience}};
-            });
-        });
-        sendJson(call.response, replay.answer, replay.status);
-    }));
-
-    router.add("POST", "/catalogue/items/:id/write-cancel", catalogueRoute([&context](Call& call) {
-        const auto& user = call.signedIn();
-        if (!holds(user, "tally.write") && !holds(user, "tally.adjust"))
-            refuse("Your workspace owner has not allowed you to control Tally updates.", 403);
-        const auto saved = context.store.with([&](SqliteDb& db) {
-            auto article = articleOrFail(db, user.workspaceId, call.params.at(0), kUnknownArticle).body;
-            auto pending = article.value("tallyWrite", Json());
-            const auto status = pending.is_object() ? pending.value("status", std::string()) : std::string();
-            if (!pending.is_object() || status == "synced" || status == "cancelled")
-                refuse("This article has no pending Tally update.", 409);
-            const auto now = nowStamp();
-            pending["status"] = "cancelled";
-            pending["message"] = "Stopped by " + user.name + ". Changes already made in Tally or Nabru stay.";
-            pending["cancelledAt"] = now;
-            article["tallyWrite"] = std::move(pending);
-            SqliteTransaction transaction(db);
-            auto stored = saveArticle(db, user.workspaceId, std::move(article));
-            recordAudit(db, user.workspaceId, &user, "catalogue.tally_write_cancelled", articleName(stored));
-            transaction.commit();
-            return stored;
-        });
-        const auto rights = catalogueRights(user);
-        sendJson(call.response, Json{{"item", prunedArticle(saved, rights)},
-                                     {"tallyWrite", prunedTallyWrite(saved["tallyWrite"], rights)}});
-    }));
-
-    router.add("POST", "/catalogue/items/:id/photos", catalogueRoute([&context](Call& call) {
-        requireRight(call, "catalogue.photo", "Your workspace owner has not allowed you to add photos.");
-        auto body = call.bodyObject();
-        // The photo is nearly all of the body: moved out of it rather than copied, and let
-        // go once decoded, so the largest upload costs a few times its size, not ten.
-        std::string data;
-        if (const auto it = body.find("data"); it != body.end() && it->is_string())
-            data = std::move(it->get_ref<std::string&>());
-        else
-            data = optionalText(body, "data", "The photo data must be base64 text.");
-        // Checked before decoding: base64 takes four characters for three bytes.
-        if (data.size() > (kMaxPhotoBytes + 2) / 3 * 4) refuse(kPhotoTooLarge, 413);
-        auto bytes = decodeBase64(data);
-        std::string().swap(data);
-        if (!bytes || bytes->empty()) refuse("The photo data is not valid base64.");
-        if (bytes->size() > kMaxPhotoBytes) refuse(kPhotoTooLarge, 413);
-        const auto mime = photoMime(*bytes);
-        if (mime.empty()) refuse("Choose a JPEG or PNG photo.", 415);
-        (void)optionalText(body, "filename", "The file name must be text.");
-        const auto label = trimmed(optionalText(body, "label", "The label must be text."));
-        if (characters(label) > kMaxLabelLength) refuse(keepTo("the photo label", kMaxLabelLength));
-        const bool deferred = deferFlag(body);
-        const auto& user = call.signedIn();
-        const auto& itemId = call.params.at(0);
-        const auto saved = context.store.with([&](SqliteDb& db) {
-            auto article = articleOrFail(db, user.workspaceId, itemId, kUnknownArticle).body;
-            auto photos = articlePhotoEntries(article);
-            if (photos.size() >= kMaxPhotos) refuse("An article holds up to " + std::to_string(kMaxPhotos) + " photos.", 409);
-            const bool primary = photos.empty();
-            const auto version = toHex(sha256(*bytes)).substr(0, 12);
-            Json entry{{"id", primary ? std::string("primary") : "photo-" + secureRandomHex(6)},
-                       {"label", label},
-                       {"primary", primary},
-                       {"version", version},
-                       {"position", photos.size()}};
-            photos.push_back(entry);
-            article["photos"] = photos;
-            article["photoCount"] = photos.size();
-            if (primary) article["photoVersion"] = version;
-            const auto now = nowStamp();
-            article["tallyWrite"] = tallyWrite(deferred, now);
-            SqliteTransaction transaction(db);
-            putPhoto(db, user.workspaceId, itemId, entry["id"].get<std::string>(), PhotoBytes{version, mime, std::move(*bytes)});
-            auto stored = saveArticle(db, user.workspaceId, std::move(article));
-            recordAudit(db, user.workspaceId, &user, "catalogue.photo_added", articleName(stored));
-            transaction.commit();
-            return Json{{"photo", entry},
-                        {"photos", stored["photos"]},
-                        {"photoVersion", stored["photoVersion"]},
-                        {"photoCount", stored["photoCount"]}};
-        });
-        sendJson(call.response, saved);
-    }));
-
-    router.add("DELETE", "/catalogue/audiences/:id", catalogueRoute([&context](Call& call) {
-        requireRight(call, "catalogue.classify", kNoClassify);
-        const auto body = call.bodyObject();
-        const auto replacement = optionalText(body, "replacementId", "Choose the audience that takes over.");
-        const auto& id = call.params.at(0);
-        if (builtInAudiences().contains(id)) refuse("Built-in audiences cannot be deleted.");
-        if (replacement == id || replacement.empty() || replacement == "all")
-            refuse("Choose another audience to take over its articles.");
-        const auto& user = call.signedIn();
-        const auto reassigned = context.store.with([&](SqliteDb& db) {
-            const auto audience = findDocument(db, user.workspaceId, kAudienceKind, id);
-            if (!audience) refuse("This audience no longer exists.", 404);
-            if (!assignableAudiences(db, user.workspaceId).contains(replacement))
-                refuse("Choose another audience to take over its articles.");
-            const auto stamp = body.find("updatedAt");
-            if (stamp != body.end() && !stamp->is_null() &&
-                *stamp != Json(audience->body.value("updatedAt", audience->updatedAt)))
-                refuse("This audience was changed meanwhile. Reload the list and try again.", 409);
-            std::vector<Json> moving;
-            const auto articles = workspaceArticles(db, user.workspaceId);
-            for (const auto& article : *articles)
-                if (isArticleRecord(article->body) && audienceOf(article->body) == id) moving.push_back(article->body);
-            // The count the owner confirmed must still be the number of articles that move.
-            if (const auto count = body.find("count");
-                count != body.end() && count->is_number_integer() && count->get<std::size_t>() != moving.size())
-                refuse("The number of articles in this audience changed meanwhile. Reload the list and try again.", 409);
-            const auto now = nowStamp();
-            SqliteTransaction transaction(db);
-            for (auto& article : moving) {
-                article["audience"] = replacement;
-                saveArticle(db, user.workspaceId, std::move(article));
-            }
-            // Stock groups that hand this audience to their new articles hand on the replacement.
-            for (auto group : listDocuments(db, user.workspaceId, kStockGroupKind))
-                if (storedText(group.body, "audience") == id) {
-                    group.body["audience"] = replacement;
-                    group.body["updatedAt"] = now;
-                    putDocument(db, user.workspaceId, kStockGroupKind, group.id, group.body, now);
-                }
-            deleteDocument(db, user.workspaceId, kAudienceKind, id);
-            moveRevision(db, user.workspaceId);
-            recordAudit(db, user.workspaceId, &user, "catalogue.audience_deleted",
-                        storedText(audience->body, "name", id) + " · " + countText(moving.size(), "article"));
-            transaction.commit();
-            return moving.size();
-        });
-        sendJson(call.response, Json{{"reassigned", reassigned}, {"replacementId", replacement}});
-    }));
+    router.add("POST", "/catalogue/items/archive", catalogueRoute([&context](Call& call) { archiveArticles(call, context); }));
+    router.add("PUT", "/catalogue/items/bulk-edit", catalogueRoute([&context](Call& call) { bulkEditArticles(call, context); }));
+    router.add("PUT", "/catalogue/items/:id/edit", catalogueRoute([&context](Call& call) { editArticle(call, context); }));
+    router.add("PUT", "/catalogue/items/:id/note", catalogueRoute([&context](Call& call) { saveNote(call, context); }));
+    router.add("POST", "/catalogue/items/:id/quantity-preview", catalogueRoute([&context](Call& call) { previewCount(call, context); }));
+    router.add("POST", "/catalogue/items/:id/quantity-confirm", catalogueRoute([&context](Call& call) { confirmCount(call, context); }));
+    router.add("PUT", "/catalogue/classification", catalogueRoute([&context](Call& call) { classifyArticles(call, context); }));
+    router.add("POST", "/catalogue/items/:id/write-cancel", catalogueRoute([&context](Call& call) { cancelTallyWrite(call, context); }));
+    router.add("POST", "/catalogue/items/:id/photos", catalogueRoute([&context](Call& call) { addPhoto(call, context); }));
+    router.add("DELETE", "/catalogue/audiences/:id", catalogueRoute([&context](Call& call) { deleteAudience(call, context); }));
 }

@@ -1,11 +1,9 @@
 #include "http/http_service.h"
 
 #include "access/password_hash.h"
-#include "catalogue/catalogue_write_routes.h"
 #include "common/text_util.h"
 #include "http/request_limits.h"
 #include "http/routes.h"
-#include "orders/order_routes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,17 +51,11 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
 {
     addAuthRoutes(m_router, m_context);
     addWorkspaceRoutes(m_router, m_context);
-    addPreferenceRoutes(m_router, m_context);
-    addPhotoRoutes(m_router, m_context);
     addCustomerRoutes(m_router, m_context);
     addCatalogueRoutes(m_router, m_context);
-    addCatalogueWriteRoutes(m_router, m_context);
     addQuoteRoutes(m_router, m_context);
     addOrderRoutes(m_router, m_context);
-    addTeamRoutes(m_router, m_context);
-    addAdminRoutes(m_router, m_context);
     addSharingRoutes(m_router, m_context);
-    addWhatsAppRoutes(m_router, m_context);
 
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);

@@ -310,13 +310,13 @@ std::string variantLabel(const std::string& size, const std::string& color)
 
 } // namespace
 
-OrderSaveRequest readOrderSave(const Json& body, bool creating)
+OrderSaveRequest readOrderSave(const Json& body, OrderSave save)
 {
     OrderSaveRequest out;
     const auto what = "the save";
     out.mutationId = textAt(body, "mutationId", what, kMaxIdText);
     if (out.mutationId.empty()) throw HttpError(400, "A save of an order form needs its mutationId.");
-    if (creating) {
+    if (save == OrderSave::create) {
         out.id = textAt(body, "id", what, kMaxIdText);
         const bool plain = !out.id.empty() && std::all_of(out.id.begin(), out.id.end(), [](char c) {
             return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
@@ -492,8 +492,10 @@ std::vector<std::pair<std::string, std::int64_t>> orderedThousandths(const Json&
     return out;
 }
 
-Json prunedOrder(Json order, bool rates, bool stock)
+Json prunedOrder(Json order, const OrderRights& rights)
 {
+    const bool rates = rights.rates;
+    const bool stock = rights.stock;
     if ((rates && stock) || !order.is_object()) return order;
     if (!rates) {
         for (const auto* key : kOrderMoneyKeys) order.erase(key);

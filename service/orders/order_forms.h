@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/json.h"
+#include "orders/order_rights.h"
 
 #include <cstdint>
 #include <optional>
@@ -66,8 +67,10 @@ struct OrderSaveRequest
     OrderFormRequest form;
 };
 
-// Reads a POST /order-forms (`creating`) or PUT body; HttpError 400 with a text for what is wrong.
-[[nodiscard]] OrderSaveRequest readOrderSave(const Json& body, bool creating);
+// A new order form (POST /order-forms) or a change to a stored one (PUT).
+enum class OrderSave { create, change };
+// Reads a save's body; HttpError 400 with a text for what is wrong.
+[[nodiscard]] OrderSaveRequest readOrderSave(const Json& body, OrderSave save);
 
 // What the service holds that a form is checked against.
 struct OrderFacts
@@ -117,7 +120,7 @@ constexpr const char* kOrderLineRateKeys[] = {"ratePaise",     "expectedRatePais
                                               "expectedTaxBps", "grossPaise",        "discountPaise",  "taxPaise",
                                               "totalPaise"};
 constexpr const char* kOrderMoneyKeys[] = {"subtotalPaise", "discountPaise", "taxPaise", "totalPaise"};
-[[nodiscard]] Json prunedOrder(Json order, bool rates, bool stock);
+[[nodiscard]] Json prunedOrder(Json order, const OrderRights& rights);
 // The order as lists show it: without its lines.
 [[nodiscard]] Json orderSummary(const Json& order);
 

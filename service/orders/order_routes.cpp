@@ -1,7 +1,4 @@
-#include "orders/order_routes.h"
-
 #include "access/rights.h"
-#include "access/secure_random.h"
 #include "catalogue/catalogue_article_fields.h"
 #include "catalogue/catalogue_store.h"
 #include "common/amounts.h"
@@ -13,10 +10,13 @@
 #include "demo/seed_random.h"
 #include "http/replays.h"
 #include "http/router.h"
+#include "http/routes.h"
 #include "http/service_context.h"
+#include "orders/order_rights.h"
 #include "orders/order_store.h"
+#include "quotes/quote_rights.h"
+#include "quotes/quote_store.h"
 #include "quotes/quotes.h"
-#include "storage/audit.h"
 #include "storage/store.h"
 
 #include <algorithm>
@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr auto kNoOrders = "Order forms are not enabled for your account.";
 constexpr auto kNoCreate = "Your workspace owner has not allowed you to create order forms.";
 constexpr auto kNoApprove = "Only the owner or an approver can accept or reject order forms.";
 constexpr auto kNoQuotation = "Your workspace owner has not allowed you to create quotations.";
@@ -42,13 +41,10 @@ constexpr std::size_t kNewArrivals = 8;
 constexpr int kQuotationDays = 15;
 constexpr std::int64_t kMaxOffset = 1'000'000;
 
-bool ratesFor(const UserRow& user) { return holds(user, "catalogue.rates"); }
-bool stockFor(const UserRow& user) { return holds(user, "catalogue.stock"); }
-
 // The articles an order route may hand out sit behind the catalogue's own gate too.
 void requireOrderArticles(const Call& call)
 {
-    requireRight(call, "orders.view", kNoOrders);
+    requireOrders(call);
     requireCatalogue(call);
 }
 
@@ -233,7 +229,7 @@ void lookup(Call& call, ServiceContext& context)
 
 void listOrders(Call& call, ServiceContext& context)
 {
-    requireRight(call, "orders.view", kNoOrders);
+    requireOrders(call);
     const auto& user = call.signedIn();
     const auto page = std::size_t(pageParameter(call));
     const auto query = lowered(trimmed(call.query("q")));
@@ -247,7 +243,7 @@ void listOrders(Call& call, ServiceContext& context)
     std::size_t total = 0, pending = 0;
     const auto onPage = [&](const OrderEntry& entry) {
         if (total >= page * kOrderPageSize && items.size() < kOrderPageSize)
-            items.push_back(prunedOrder(orderSummary(entry.document->body), ratesFor(user), stockFor(user)));
+            items.push_back(prunedOrder(orderSummary(entry.document->body), orderRights(user)));
         ++total;
     };
     const bool allStates = !pendingOnly && (status.empty() || status == "All");
@@ -283,7 +279,7 @@ void listOrders(Call& call, ServiceContext& context)
 
 void nextNumber(Call& call, ServiceContext& context)
 {
-    requireRight(call, "orders.view", kNoOrders);
+    requireOrders(call);
     const auto& user = call.signedIn();
     const auto answer = context.store.read([&](SqliteDb& db) {
         const auto settings = orderSettings(db, user.workspaceId);
@@ -373,27 +369,34 @@ OrderSaveRequest checkedSave(SqliteDb& db, const UserRow& user, OrderSaveRequest
     return request;
 }
 
-void saveRoute(Call& call, ServiceContext& context, bool creating)
+void showOrder(Call& call, ServiceContext& context)
 {
-    requireRight(call, "orders.create", kNoCreate);
-    const auto request = readOrderSave(call.bodyObject(), creating);
+    requireOrders(call);
+    const auto& user = call.signedIn();
+    const auto order = context.store.read([&](SqliteDb& db) { return visibleOrder(db, user, call.params.at(0)); });
+    sendJson(call.response, prunedOrder(order, orderRights(user)));
+}
+
+void saveRoute(Call& call, ServiceContext& context, OrderSave save)
+{
+    if (!orderRights(call.signedIn()).create) throw HttpError(403, kNoCreate);
+    const auto request = readOrderSave(call.bodyObject(), save);
     const auto& user = call.signedIn();
     const auto today = context.today();
     const auto replay = context.store.with([&](SqliteDb& db) {
         return answerOnce(db, ReplayKey{user, kSaveScope, request.mutationId}, [&] {
             std::optional<Json> existing;
-            if (!creating) existing = visibleOrder(db, user, call.params.at(0));
+            if (save == OrderSave::change) existing = visibleOrder(db, user, call.params.at(0));
             return saveOrderForm(db, user, checkedSave(db, user, request, existing, today), existing, today);
         });
     });
     // Pruned as it is sent, also on a replay: the rights are the ones held now.
-    sendJson(call.response, prunedOrder(replay.answer, ratesFor(user), stockFor(user)), replay.status);
+    sendJson(call.response, prunedOrder(replay.answer, orderRights(user)), replay.status);
 }
 
 void decisionRoute(Call& call, ServiceContext& context)
 {
-    requireRight(call, "orders.view", kNoOrders);
-    if (!approves(call.signedIn())) throw HttpError(403, kNoApprove);
+    if (!requireOrders(call).approve) throw HttpError(403, kNoApprove);
     const auto body = call.bodyObject();
     OrderDecision decision;
     const auto word = body.value("decision", Json()).is_string() ? body["decision"].get<std::string>() : "";
@@ -418,7 +421,7 @@ void decisionRoute(Call& call, ServiceContext& context)
     const auto& user = call.signedIn();
     const auto order = context.store.with(
         [&](SqliteDb& db) { return decideOrderForm(db, user, call.params.at(0), decision); });
-    sendJson(call.response, prunedOrder(order, ratesFor(user), stockFor(user)));
+    sendJson(call.response, prunedOrder(order, orderRights(user)));
 }
 
 QuoteRequest quotationOf(const Json& order, const std::string& today)
@@ -445,8 +448,8 @@ QuoteRequest quotationOf(const Json& order, const std::string& today)
 
 void toQuotationRoute(Call& call, ServiceContext& context)
 {
-    requireRight(call, "orders.view", kNoOrders);
-    requireRight(call, "quotations.create", kNoQuotation);
+    requireOrders(call);
+    if (!quoteRights(call.signedIn()).create) throw HttpError(403, kNoQuotation);
     const auto requestId = bodyRequestId(call.bodyObject());
     if (requestId.empty()) throw HttpError(400, "A quotation needs its requestId.");
     if (requestId.size() > 80) throw HttpError(400, "The requestId is too long.");
@@ -465,30 +468,22 @@ void toQuotationRoute(Call& call, ServiceContext& context)
                     throw HttpError(400, "An article of this order form is no longer in the catalogue.");
                 articles.push_back(article->body);
             }
-            const int serial = int(documentsOf(db, user.workspaceId, "quote")->size()) + 1;
-            const auto now = nowStamp();
-            const QuoteIdentity identity{"qt-" + secureRandomHex(8), quoteNumber(today, serial), now, user.name, user.id};
-            auto quote = pricedQuote(request, customer->body, articles, identity);
-            quote["sourceOrderId"] = order.value("id", "");
+            Json source{{"sourceOrderId", order.value("id", "")}};
             // Whoever sells the order sees the quotation made from it.
-            if (const auto salesman = order.value("salesmanId", ""); !salesman.empty()) quote["salesmanId"] = salesman;
-            putDocument(db, user.workspaceId, "quote", identity.id, quote, now);
-            moveRevision(db, user.workspaceId);
-            recordAudit(db, user.workspaceId, &user, "quotation.created", identity.number);
-            return Json{{"quote", quote}};
+            if (const auto salesman = order.value("salesmanId", ""); !salesman.empty()) source["salesmanId"] = salesman;
+            return Json{{"quote", saveNewQuote(db, user, request, customer->body, articles, today, source)}};
         });
     });
     auto answer = replay.answer;
-    answer["quote"] = prunedQuote(answer["quote"], ratesFor(user));
+    answer["quote"] = prunedQuote(answer["quote"], quoteRights(user).rates);
     sendJson(call.response, answer, replay.status);
 }
 
 void customerContext(Call& call, ServiceContext& context)
 {
-    requireRight(call, "orders.view", kNoOrders);
+    const auto rights = requireOrders(call);
     const auto& user = call.signedIn();
     const auto& customerId = call.params.at(0);
-    const bool rates = ratesFor(user);
     const auto answer = context.store.read([&](SqliteDb& db) {
         const auto customer = visibleCustomer(db, user.workspaceId, customerId, customerViewer(user));
         if (!customer) throw HttpError(404, "This customer no longer exists.");
@@ -501,7 +496,7 @@ void customerContext(Call& call, ServiceContext& context)
         std::vector<Frequent> frequent;
         for (const auto& order : customerOrders(db, user, customerId)) {
             if (order.value("leadId", order.value("customerId", "")) != customerId) continue;
-            if (recent.size() < kRecentOrders) recent.push_back(prunedOrder(orderSummary(order), rates, stockFor(user)));
+            if (recent.size() < kRecentOrders) recent.push_back(prunedOrder(orderSummary(order), rights));
             for (const auto& line : order.value("lines", Json::array())) {
                 if (!line.is_object()) continue;
                 const auto id = lineArticleId(line);
@@ -577,14 +572,9 @@ void addOrderRoutes(Router& router, ServiceContext& context)
     router.add("POST", "/order-forms/articles", [&context](Call& call) { articlesByIds(call, context); });
     router.add("GET", "/order-forms/customer-context/:id", [&context](Call& call) { customerContext(call, context); });
     router.add("GET", "/order-forms", [&context](Call& call) { listOrders(call, context); });
-    router.add("POST", "/order-forms", [&context](Call& call) { saveRoute(call, context, true); });
-    router.add("GET", "/order-forms/:id", [&context](Call& call) {
-        requireRight(call, "orders.view", kNoOrders);
-        const auto& user = call.signedIn();
-        const auto order = context.store.read([&](SqliteDb& db) { return visibleOrder(db, user, call.params.at(0)); });
-        sendJson(call.response, prunedOrder(order, ratesFor(user), stockFor(user)));
-    });
-    router.add("PUT", "/order-forms/:id", [&context](Call& call) { saveRoute(call, context, false); });
+    router.add("POST", "/order-forms", [&context](Call& call) { saveRoute(call, context, OrderSave::create); });
+    router.add("GET", "/order-forms/:id", [&context](Call& call) { showOrder(call, context); });
+    router.add("PUT", "/order-forms/:id", [&context](Call& call) { saveRoute(call, context, OrderSave::change); });
     router.add("POST", "/order-forms/:id/decision", [&context](Call& call) { decisionRoute(call, context); });
     router.add("POST", "/order-forms/:id/to-quotation", [&context](Call& call) { toQuotationRoute(call, context); });
 }

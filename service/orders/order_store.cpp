@@ -95,9 +95,7 @@ void markReservation(Json& order, const UserRow& user, const std::string& now)
 
 } // namespace
 
-bool approves(const UserRow& user) { return isOwner(user) || holds(user, "orders.approve"); }
-
-bool seesEveryOrder(const UserRow& user) { return approves(user); }
+bool seesEveryOrder(const UserRow& user) { return orderRights(user).approve; }
 
 bool seesOrder(const UserRow& user, const Json& order)
 {
@@ -172,7 +170,7 @@ void checkStockOnly(SqliteDb& db, const UserRow& user, const Json& order, bool o
         const auto free = thousandthsOf(*figures.net).value_or(0);
         if (wanted <= free) continue;
         if (overrideAsked) {
-            if (isOwner(user) || holds(user, "orders.override_stock_block")) continue;
+            if (orderRights(user).overrideStockBlock) continue;
             throw HttpError(403, "Your workspace owner has not allowed you to override the stock only block.");
         }
         throw HttpError(409, storedText(article->body, "name", id) + " is stock only: " +
@@ -208,13 +206,14 @@ Json saveOrderForm(SqliteDb& db, const UserRow& user, const OrderSaveRequest& re
     if (request.expectedVersion != version || (request.expectedStamp && *request.expectedStamp != stamp))
         throw HttpError(409, kOrderChanged);
 
-    const bool approver = approves(user);
+    const auto rights = orderRights(user);
+    const bool approver = rights.approve;
     const auto before = existing ? existing->value("status", "") : std::string();
     if (existing && !editableByTeammate(before) && !approver)
         throw HttpError(403, "Only the owner or an approver can change an order form that is " + before + ".");
     if (form.status == kStatusAccepted && !approver)
         throw HttpError(403, "Only the owner or an approver can accept an order form.");
-    if (form.discountBps > kStaffOrderDiscountBps && !isOwner(user) && !holds(user, "quotations.discount_unlimited"))
+    if (form.discountBps > kStaffOrderDiscountBps && !rights.unlimitedDiscount)
         throw HttpError(403, "Owner approval is needed for a discount above 10%.");
 
     // A customer the user may not see is answered as a missing one; an order keeps its own, which
@@ -224,8 +223,8 @@ Json saveOrderForm(SqliteDb& db, const UserRow& user, const OrderSaveRequest& re
                                : visibleCustomer(db, user.workspaceId, form.leadId, customerViewer(user));
     if (!customer) throw HttpError(400, "The chosen customer no longer exists.");
 
-    const bool rates = holds(user, "catalogue.rates");
-    const bool overrides = isOwner(user) || holds(user, "orders.override_rate");
+    const bool rates = rights.rates;
+    const bool overrides = rights.overrideRate;
     const auto reserved = reservedStock(db, user.workspaceId, id);
     std::vector<Json> articles;
     articles.reserve(form.lines.size());

@@ -15,8 +15,8 @@
 
 // Order forms in the workspace database, seen through one user's rights.
 
-// The owner and approvers see every order form; a teammate sees the ones they made or sell.
-[[nodiscard]] bool approves(const UserRow& user);
+// The owner and approvers (OrderRights::approve) see every order form; a teammate sees the ones
+// they made or sell.
 [[nodiscard]] bool seesOrder(const UserRow& user, const Json& order);
 // True when seesOrder holds for every order form: a list may then count them without reading each.
 [[nodiscard]] bool seesEveryOrder(const UserRow& user);

@@ -410,4 +410,5 @@ void addSharingRoutes(Router& router, ServiceContext& context)
 
     addPreviewRoutes(router, context);
     addHandOverRoutes(router, context);
+    addWhatsAppRoutes(router, context);
 }

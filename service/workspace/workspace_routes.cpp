@@ -58,4 +58,7 @@ void addWorkspaceRoutes(Router& router, ServiceContext& context)
         sendJson(call.response,
                  Json{{"customFields", Json::array()}, {"macros", Json::array()}, {"rowRules", Json::array()}});
     });
+
+    addPreferenceRoutes(router, context);
+    addAdminRoutes(router, context);
 }
