@@ -61,40 +61,45 @@ NewMember readNewMember(const Json& body)
     return member;
 }
 
+void getTeam(Call& call, ServiceContext& context)
+{
+    requireOwner(call, kOwnerOnly);
+    const auto members = context.store.read([&](SqliteDb& db) {
+        Json out = Json::array();
+        for (const auto& user : listUsers(db, call.signedIn().workspaceId)) out.push_back(memberRecord(user));
+        return out;
+    });
+    sendJson(call.response, members);
+}
+
+void postTeam(Call& call, ServiceContext& context)
+{
+    requireOwner(call, kOwnerOnly);
+    const auto member = readNewMember(call.bodyObject());
+    // The slow hash runs outside the store's lock.
+    const auto stored = hashPassword(member.password);
+    const auto& owner = call.signedIn();
+    const auto added = context.store.with([&](SqliteDb& db) {
+        if (findUserByLoginIn(db, owner.workspaceId, member.email))
+            throw HttpError(409, "Someone already signs in with this email address.");
+        if (!member.username.empty() && findUserByLoginIn(db, owner.workspaceId, member.username))
+            throw HttpError(409, "This username is already taken.");
+        UserRow user{"user-" + secureRandomHex(8), owner.workspaceId, member.name, member.email, member.username,
+                     "staff", stored, Json::object(), false};
+        SqliteTransaction transaction(db);
+        insertUser(db, user);
+        moveRevision(db, owner.workspaceId);
+        recordAudit(db, owner.workspaceId, &owner, "team.member_added", member.name);
+        transaction.commit();
+        return user;
+    });
+    sendJson(call.response, memberRecord(added));
+}
+
 } // namespace
 
 void addTeamRoutes(Router& router, ServiceContext& context)
 {
-    router.add("GET", "/team", [&context](Call& call) {
-        requireOwner(call, kOwnerOnly);
-        const auto members = context.store.read([&](SqliteDb& db) {
-            Json out = Json::array();
-            for (const auto& user : listUsers(db, call.signedIn().workspaceId)) out.push_back(memberRecord(user));
-            return out;
-        });
-        sendJson(call.response, members);
-    });
-
-    router.add("POST", "/team", [&context](Call& call) {
-        requireOwner(call, kOwnerOnly);
-        const auto member = readNewMember(call.bodyObject());
-        // The slow hash runs outside the store's lock.
-        const auto stored = hashPassword(member.password);
-        const auto& owner = call.signedIn();
-        const auto added = context.store.with([&](SqliteDb& db) {
-            if (findUserByLoginIn(db, owner.workspaceId, member.email))
-                throw HttpError(409, "Someone already signs in with this email address.");
-            if (!member.username.empty() && findUserByLoginIn(db, owner.workspaceId, member.username))
-                throw HttpError(409, "This username is already taken.");
-            UserRow user{"user-" + secureRandomHex(8), owner.workspaceId, member.name, member.email, member.username,
-                         "staff", stored, Json::object(), false};
-            SqliteTransaction transaction(db);
-            insertUser(db, user);
-            moveRevision(db, owner.workspaceId);
-            recordAudit(db, owner.workspaceId, &owner, "team.member_added", member.name);
-            transaction.commit();
-            return user;
-        });
-        sendJson(call.response, memberRecord(added));
-    });
+    router.add("GET", "/team", [&context](Call& call) { getTeam(call, context); });
+    router.add("POST", "/team", [&context](Call& call) { postTeam(call, context); });
 }

@@ -30,21 +30,24 @@ std::string ownUseCode()
     return digits;
 }
 
+// Nothing is kept: the code is reserved only once an article is saved with it.
+void postCatalogueBarcodesAutoGenerate(Call& call, ServiceContext& context)
+{
+    const auto& user = call.signedIn();
+    if (!holds(user, "catalogue.create") && !holds(user, "catalogue.edit"))
+        throw HttpError(403, "Adding or editing articles is not enabled for your account.");
+    // Compared as a scan compares them; spoiled records give what codes they still hold.
+    std::set<std::string> taken;
+    for (const auto& article : *workspaceArticles(context.store, user.workspaceId))
+        for (auto& code : articleCodes(article->body)) taken.insert(std::move(code));
+    for (int attempt = 0; attempt < kAttempts; ++attempt)
+        if (auto code = ownUseCode(); !taken.count(code)) return sendJson(call.response, Json{{"barcode", code}});
+    throw HttpError(503, "No free barcode was found. Try again.");
+}
+
 } // namespace
 
 void addBarcodeRoutes(Router& router, ServiceContext& context)
 {
-    // Nothing is kept: the code is reserved only once an article is saved with it.
-    router.add("POST", "/catalogue/barcodes/auto-generate", catalogueRoute([&context](Call& call) {
-        const auto& user = call.signedIn();
-        if (!holds(user, "catalogue.create") && !holds(user, "catalogue.edit"))
-            throw HttpError(403, "Adding or editing articles is not enabled for your account.");
-        // Compared as a scan compares them; spoiled records give what codes they still hold.
-        std::set<std::string> taken;
-        for (const auto& article : *workspaceArticles(context.store, user.workspaceId))
-            for (auto& code : articleCodes(article->body)) taken.insert(std::move(code));
-        for (int attempt = 0; attempt < kAttempts; ++attempt)
-            if (auto code = ownUseCode(); !taken.count(code)) return sendJson(call.response, Json{{"barcode", code}});
-        throw HttpError(503, "No free barcode was found. Try again.");
-    }));
+    router.add("POST", "/catalogue/barcodes/auto-generate", catalogueRoute([&context](Call& call) { postCatalogueBarcodesAutoGenerate(call, context); }));
 }

@@ -1,6 +1,7 @@
 #include "catalogue/catalogue_rights.h"
 
 #include "access/permissions.h"
+#include "access/rights.h"
 
 CatalogueRights catalogueRights(const UserRow& user)
 {
@@ -11,7 +12,5 @@ CatalogueRights catalogueRights(const UserRow& user)
 
 CatalogueRights requireCatalogue(const Call& call)
 {
-    const auto rights = catalogueRights(call.signedIn());
-    if (!rights.view) throw HttpError(403, kNoCatalogue);
-    return rights;
+    return requireView(catalogueRights(call.signedIn()), kNoCatalogue);
 }

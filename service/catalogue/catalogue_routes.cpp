@@ -84,6 +84,31 @@ Json pendingSummary(const Collection& articles, const CatalogueRights& rights)
                 {"attentionItems", std::move(attention)}};
 }
 
+void getCataloguePreferences(Call& call, ServiceContext& context)
+{
+    const auto stored = context.store.read([&](SqliteDb& db) { return preference(db, call.signedIn().id, kViewKey); });
+    const auto view = stored && stored->is_object() ? stored->value("view", std::string("grid")) : "grid";
+    sendJson(call.response, Json{{"view", view == "list" ? "list" : "grid"}});
+}
+
+// A per-user setting: stored without moving the workspace revision.
+void putCataloguePreferences(Call& call, ServiceContext& context)
+{
+    const auto body = call.bodyObject();
+    const auto view = body.value("view", Json());
+    if (view != "grid" && view != "list") throw HttpError(400, "The catalogue view is \"grid\" or \"list\".");
+    const Json stored{{"view", view}};
+    context.store.with([&](SqliteDb& db) { setPreference(db, call.signedIn().id, kViewKey, stored); });
+    sendJson(call.response, stored);
+}
+
+void getCatalogueSyncPendingSummary(Call& call, ServiceContext& context)
+{
+    const auto rights = catalogueRights(call.signedIn());
+    const auto articles = workspaceArticles(context.store, call.signedIn().workspaceId);
+    sendJson(call.response, pendingSummary(*articles, rights));
+}
+
 } // namespace
 
 void addCatalogueRoutes(Router& router, ServiceContext& context)
@@ -92,27 +117,9 @@ void addCatalogueRoutes(Router& router, ServiceContext& context)
                catalogueRoute([&context](Call& call) { answerBrowse(context, call, queryValues(call.request)); }));
     router.add("POST", "/catalogue/browse",
                catalogueRoute([&context](Call& call) { answerBrowse(context, call, queryValues(call.bodyObject())); }));
-
-    router.add("GET", "/catalogue/preferences", catalogueRoute([&context](Call& call) {
-        const auto stored = context.store.read([&](SqliteDb& db) { return preference(db, call.signedIn().id, kViewKey); });
-        const auto view = stored && stored->is_object() ? stored->value("view", std::string("grid")) : "grid";
-        sendJson(call.response, Json{{"view", view == "list" ? "list" : "grid"}});
-    }));
-    // A per-user setting: stored without moving the workspace revision.
-    router.add("PUT", "/catalogue/preferences", catalogueRoute([&context](Call& call) {
-        const auto body = call.bodyObject();
-        const auto view = body.value("view", Json());
-        if (view != "grid" && view != "list") throw HttpError(400, "The catalogue view is \"grid\" or \"list\".");
-        const Json stored{{"view", view}};
-        context.store.with([&](SqliteDb& db) { setPreference(db, call.signedIn().id, kViewKey, stored); });
-        sendJson(call.response, stored);
-    }));
-
-    router.add("GET", "/catalogue/sync/pending-summary", catalogueRoute([&context](Call& call) {
-        const auto rights = catalogueRights(call.signedIn());
-        const auto articles = workspaceArticles(context.store, call.signedIn().workspaceId);
-        sendJson(call.response, pendingSummary(*articles, rights));
-    }));
+    router.add("GET", "/catalogue/preferences", catalogueRoute([&context](Call& call) { getCataloguePreferences(call, context); }));
+    router.add("PUT", "/catalogue/preferences", catalogueRoute([&context](Call& call) { putCataloguePreferences(call, context); }));
+    router.add("GET", "/catalogue/sync/pending-summary", catalogueRoute([&context](Call& call) { getCatalogueSyncPendingSummary(call, context); }));
 
     addCatalogueVocabularyRoutes(router, context);
     addBarcodeRoutes(router, context);

@@ -196,131 +196,142 @@ Json newArticle(const Json& body, const std::string& today, const UserRow& user)
     return article;
 }
 
+void getCatalogueGroups(Call& call, ServiceContext& context)
+{
+    const auto& user = call.signedIn();
+    auto answer = context.store.read([&](SqliteDb& db) {
+        return Json{{"groups", stockGroups(db, user.workspaceId)},
+                    {"audiences", assignableAudiences(db, user.workspaceId)}};
+    });
+    sendJson(call.response, answer);
+}
+
+// Every article of the groups takes the audience; articles added to a group later inherit it.
+void putCatalogueGroups(Call& call, ServiceContext& context)
+{
+    requireRight(call, "catalogue.classify", kNoClassify);
+    const auto body = call.bodyObject();
+    const auto groupsIt = body.find("groups");
+    if (groupsIt == body.end() || !groupsIt->is_array() || groupsIt->empty() || groupsIt->size() > kGroupsMax)
+        throw HttpError(400, "Choose at least one stock group.");
+    std::vector<std::string> groups;
+    for (const auto& group : *groupsIt) {
+        if (!group.is_string() || trimmed(group.get<std::string>()).empty())
+            throw HttpError(400, "Stock group names must be text.");
+        groups.push_back(trimmed(group.get<std::string>()));
+    }
+    const auto audience = requiredText(body, "audience");
+    const auto& user = call.signedIn();
+    const ReplayKey key{user, "PUT /catalogue/groups", bodyRequestId(body)};
+    const auto replay = context.store.with([&](SqliteDb& db) {
+        return answerOnce(db, key, [&] {
+            if (!assignableAudiences(db, user.workspaceId).contains(audience))
+                throw HttpError(400, "Unknown audience \"" + audience + "\".");
+            const auto stamp = nowStamp();
+            for (const auto& group : groups)
+                putDocument(db, user.workspaceId, kGroupKind, group,
+                            Json{{"name", group}, {"audience", audience}, {"updatedAt", stamp}}, stamp);
+            int count = 0;
+            const auto articles = workspaceArticles(db, user.workspaceId);
+            for (const auto& document : *articles) {
+                const auto& article = document->body;
+                const auto group = trimmed(storedText(article, "category"));
+                if (!isArticleRecord(article) || std::find(groups.begin(), groups.end(), group) == groups.end() ||
+                    audienceOf(article) == audience)
+                    continue;
+                auto changed = article;
+                changed["audience"] = audience;
+                saveArticle(db, user.workspaceId, std::move(changed));
+                ++count;
+            }
+            moveRevision(db, user.workspaceId);
+            recordAudit(db, user.workspaceId, &user, "catalogue.groups_classified",
+                        std::to_string(groups.size()) + " stock groups to " + audience);
+            return Json{{"ok", true}, {"updated", count}};
+        });
+    });
+    sendJson(call.response, replay.answer, replay.status);
+}
+
+void getCatalogueAudiences(Call& call, ServiceContext& context)
+{
+    const auto& user = call.signedIn();
+    auto answer = context.store.read([&](SqliteDb& db) {
+        std::map<std::string, int> counts;
+        const auto articles = workspaceArticles(db, user.workspaceId);
+        for (const auto& article : *articles)
+            if (isArticleRecord(article->body)) ++counts[audienceOf(article->body)];
+        Json custom = Json::array();
+        for (const auto& audience : customAudiences(db, user.workspaceId))
+            custom.push_back(Json{{"id", audience.id},
+                                  {"name", storedText(audience.body, "name", audience.id)},
+                                  {"count", counts[audience.id]},
+                                  {"updatedAt", audience.updatedAt}});
+        return Json{{"custom", std::move(custom)}, {"audiences", assignableAudiences(db, user.workspaceId)}};
+    });
+    sendJson(call.response, answer);
+}
+
+void postCatalogueAudiences(Call& call, ServiceContext& context)
+{
+    requireRight(call, "catalogue.classify", kNoClassify);
+    const auto body = call.bodyObject();
+    const auto name = requiredText(body, "name");
+    if (name.empty() || name.size() > kNameMax)
+        throw HttpError(400, "Give the audience a name of at most " + std::to_string(kNameMax) + " characters.");
+    const auto& user = call.signedIn();
+    // A repeated creation answers the audience it made rather than "already exists".
+    const ReplayKey key{user, "POST /catalogue/audiences", bodyRequestId(body)};
+    const auto replay = context.store.with([&](SqliteDb& db) {
+        return answerOnce(db, key, [&] {
+            const auto labels = assignableAudiences(db, user.workspaceId);
+            for (const auto& [known, label] : labels.items())
+                if (lowered(label.get<std::string>()) == lowered(name) || known == lowered(name))
+                    throw HttpError(409, "An audience named \"" + name + "\" already exists.");
+            const auto stamp = nowStamp();
+            const Json entry{
+                {"id", newAudienceId(name, labels)}, {"name", name}, {"createdAt", stamp}, {"updatedAt", stamp}};
+            putDocument(db, user.workspaceId, kAudienceKind, entry["id"].get<std::string>(), entry, stamp);
+            moveRevision(db, user.workspaceId);
+            recordAudit(db, user.workspaceId, &user, "catalogue.audience_added", name);
+            return Json{{"id", entry["id"]}, {"audience", entry}};
+        });
+    });
+    sendJson(call.response, replay.answer, replay.status);
+}
+
+void postProducts(Call& call, ServiceContext& context)
+{
+    requireRight(call, "catalogue.create", kNoCreate);
+    const auto body = call.bodyObject();
+    auto article = newArticle(body, context.today(), call.signedIn());
+    const auto& user = call.signedIn();
+    // A retry after a lost answer gets the article it made, not a second one or a "code taken".
+    const ReplayKey key{user, "POST /products", bodyRequestId(body)};
+    const auto replay = context.store.with([&](SqliteDb& db) {
+        return answerOnce(db, key, [&] {
+            const auto articles = workspaceArticles(db, user.workspaceId);
+            requireOwnSku(*articles, article["sku"].get<std::string>(), "");
+            requireOwnCodes(*articles, article);
+            article["id"] = newArticleId(db, user.workspaceId);
+            const auto audience = groupAudience(db, user.workspaceId, article["category"].get<std::string>());
+            article["audience"] = audience;
+            article["suggestedAudience"] = audience;
+            auto saved = saveArticle(db, user.workspaceId, article);
+            recordAudit(db, user.workspaceId, &user, "catalogue.article_added", saved.value("name", std::string()));
+            return Json{{"item", prunedArticle(saved, catalogueRights(user))}};
+        });
+    });
+    sendJson(call.response, replay.answer, 201);
+}
+
 } // namespace
 
 void addCatalogueVocabularyRoutes(Router& router, ServiceContext& context)
 {
-    router.add("GET", "/catalogue/groups", catalogueRoute([&context](Call& call) {
-        const auto& user = call.signedIn();
-        auto answer = context.store.read([&](SqliteDb& db) {
-            return Json{{"groups", stockGroups(db, user.workspaceId)},
-                        {"audiences", assignableAudiences(db, user.workspaceId)}};
-        });
-        sendJson(call.response, answer);
-    }));
-
-    // Every article of the groups takes the audience; articles added to a group later inherit it.
-    router.add("PUT", "/catalogue/groups", catalogueRoute([&context](Call& call) {
-        requireRight(call, "catalogue.classify", kNoClassify);
-        const auto body = call.bodyObject();
-        const auto groupsIt = body.find("groups");
-        if (groupsIt == body.end() || !groupsIt->is_array() || groupsIt->empty() || groupsIt->size() > kGroupsMax)
-            throw HttpError(400, "Choose at least one stock group.");
-        std::vector<std::string> groups;
-        for (const auto& group : *groupsIt) {
-            if (!group.is_string() || trimmed(group.get<std::string>()).empty())
-                throw HttpError(400, "Stock group names must be text.");
-            groups.push_back(trimmed(group.get<std::string>()));
-        }
-        const auto audience = requiredText(body, "audience");
-        const auto& user = call.signedIn();
-        const ReplayKey key{user, "PUT /catalogue/groups", bodyRequestId(body)};
-        const auto replay = context.store.with([&](SqliteDb& db) {
-            return answerOnce(db, key, [&] {
-                if (!assignableAudiences(db, user.workspaceId).contains(audience))
-                    throw HttpError(400, "Unknown audience \"" + audience + "\".");
-                const auto stamp = nowStamp();
-                for (const auto& group : groups)
-                    putDocument(db, user.workspaceId, kGroupKind, group,
-                                Json{{"name", group}, {"audience", audience}, {"updatedAt", stamp}}, stamp);
-                int count = 0;
-                const auto articles = workspaceArticles(db, user.workspaceId);
-                for (const auto& document : *articles) {
-                    const auto& article = document->body;
-                    const auto group = trimmed(storedText(article, "category"));
-                    if (!isArticleRecord(article) || std::find(groups.begin(), groups.end(), group) == groups.end() ||
-                        audienceOf(article) == audience)
-                        continue;
-                    auto changed = article;
-                    changed["audience"] = audience;
-                    saveArticle(db, user.workspaceId, std::move(changed));
-                    ++count;
-                }
-                moveRevision(db, user.workspaceId);
-                recordAudit(db, user.workspaceId, &user, "catalogue.groups_classified",
-                            std::to_string(groups.size()) + " stock groups to " + audience);
-                return Json{{"ok", true}, {"updated", count}};
-            });
-        });
-        sendJson(call.response, replay.answer, replay.status);
-    }));
-
-    router.add("GET", "/catalogue/audiences", catalogueRoute([&context](Call& call) {
-        const auto& user = call.signedIn();
-        auto answer = context.store.read([&](SqliteDb& db) {
-            std::map<std::string, int> counts;
-            const auto articles = workspaceArticles(db, user.workspaceId);
-            for (const auto& article : *articles)
-                if (isArticleRecord(article->body)) ++counts[audienceOf(article->body)];
-            Json custom = Json::array();
-            for (const auto& audience : customAudiences(db, user.workspaceId))
-                custom.push_back(Json{{"id", audience.id},
-                                      {"name", storedText(audience.body, "name", audience.id)},
-                                      {"count", counts[audience.id]},
-                                      {"updatedAt", audience.updatedAt}});
-            return Json{{"custom", std::move(custom)}, {"audiences", assignableAudiences(db, user.workspaceId)}};
-        });
-        sendJson(call.response, answer);
-    }));
-
-    router.add("POST", "/catalogue/audiences", catalogueRoute([&context](Call& call) {
-        requireRight(call, "catalogue.classify", kNoClassify);
-        const auto body = call.bodyObject();
-        const auto name = requiredText(body, "name");
-        if (name.empty() || name.size() > kNameMax)
-            throw HttpError(400, "Give the audience a name of at most " + std::to_string(kNameMax) + " characters.");
-        const auto& user = call.signedIn();
-        // A repeated creation answers the audience it made rather than "already exists".
-        const ReplayKey key{user, "POST /catalogue/audiences", bodyRequestId(body)};
-        const auto replay = context.store.with([&](SqliteDb& db) {
-            return answerOnce(db, key, [&] {
-                const auto labels = assignableAudiences(db, user.workspaceId);
-                for (const auto& [known, label] : labels.items())
-                    if (lowered(label.get<std::string>()) == lowered(name) || known == lowered(name))
-                        throw HttpError(409, "An audience named \"" + name + "\" already exists.");
-                const auto stamp = nowStamp();
-                const Json entry{
-                    {"id", newAudienceId(name, labels)}, {"name", name}, {"createdAt", stamp}, {"updatedAt", stamp}};
-                putDocument(db, user.workspaceId, kAudienceKind, entry["id"].get<std::string>(), entry, stamp);
-                moveRevision(db, user.workspaceId);
-                recordAudit(db, user.workspaceId, &user, "catalogue.audience_added", name);
-                return Json{{"id", entry["id"]}, {"audience", entry}};
-            });
-        });
-        sendJson(call.response, replay.answer, replay.status);
-    }));
-
-    router.add("POST", "/products", catalogueRoute([&context](Call& call) {
-        requireRight(call, "catalogue.create", kNoCreate);
-        const auto body = call.bodyObject();
-        auto article = newArticle(body, context.today(), call.signedIn());
-        const auto& user = call.signedIn();
-        // A retry after a lost answer gets the article it made, not a second one or a "code taken".
-        const ReplayKey key{user, "POST /products", bodyRequestId(body)};
-        const auto replay = context.store.with([&](SqliteDb& db) {
-            return answerOnce(db, key, [&] {
-                const auto articles = workspaceArticles(db, user.workspaceId);
-                requireOwnSku(*articles, article["sku"].get<std::string>(), "");
-                requireOwnCodes(*articles, article);
-                article["id"] = newArticleId(db, user.workspaceId);
-                const auto audience = groupAudience(db, user.workspaceId, article["category"].get<std::string>());
-                article["audience"] = audience;
-                article["suggestedAudience"] = audience;
-                auto saved = saveArticle(db, user.workspaceId, article);
-                recordAudit(db, user.workspaceId, &user, "catalogue.article_added", saved.value("name", std::string()));
-                return Json{{"item", prunedArticle(saved, catalogueRights(user))}};
-            });
-        });
-        sendJson(call.response, replay.answer, 201);
-    }));
+    router.add("GET", "/catalogue/groups", catalogueRoute([&context](Call& call) { getCatalogueGroups(call, context); }));
+    router.add("PUT", "/catalogue/groups", catalogueRoute([&context](Call& call) { putCatalogueGroups(call, context); }));
+    router.add("GET", "/catalogue/audiences", catalogueRoute([&context](Call& call) { getCatalogueAudiences(call, context); }));
+    router.add("POST", "/catalogue/audiences", catalogueRoute([&context](Call& call) { postCatalogueAudiences(call, context); }));
+    router.add("POST", "/products", catalogueRoute([&context](Call& call) { postProducts(call, context); }));
 }

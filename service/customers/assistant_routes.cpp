@@ -2,11 +2,11 @@
 // language built from the record, and a lead draft read out of a pasted enquiry. Nothing
 // leaves the machine.
 #include "access/accounts.h"
-#include "access/rights.h"
 #include "common/field_text.h"
 #include "common/text_util.h"
 #include "customers/customer_directory.h"
 #include "customers/customer_fields.h"
+#include "customers/customer_rights.h"
 #include "customers/customer_write_routes.h"
 #include "demo/seed_random.h"
 #include "http/router.h"
@@ -276,39 +276,44 @@ Json leadDraft(const std::string& enquiry, const std::string& today)
                 {"followUp", addDays(today, 1)}};
 }
 
+void postAssistantDraft(Call& call, ServiceContext& context)
+{
+    requireCustomers(call);
+    if (!customerRights(call.signedIn()).assistant) throw HttpError(403, kNoAssistant);
+    const auto body = call.bodyObject();
+    const auto leadId = body.value("leadId", Json());
+    if (!leadId.is_string() || leadId.get<std::string>().empty() || leadId.get<std::string>().size() > kMaxShortText)
+        throw HttpError(400, "Choose the customer to write to.");
+    const auto language = body.contains("language") && !body["language"].is_null()
+                              ? checkedText(body["language"], "language", kMaxShortText)
+                              : std::string("English");
+    if (!oneOf(language, kCustomerLanguages)) throw HttpError(400, "Choose English, Hindi or Hinglish.");
+    const auto& user = call.signedIn();
+    const auto [customer, business] = context.store.read([&](SqliteDb& db) {
+        const auto found = findDocument(db, user.workspaceId, "customer", leadId.get<std::string>());
+        if (!found || !canSee(customerViewer(user), found->body))
+            throw HttpError(404, "This customer no longer exists.");
+        const auto workspace = findWorkspace(db, user.workspaceId);
+        return std::pair{found->body, workspace ? workspace->name : std::string("our team")};
+    });
+    const auto draft = followUpMessage(shownCustomer(customer, customerViewer(user)), language, user.name, business);
+    sendJson(call.response, Json{{"text", draft.text}, {"label", draft.label}});
+}
+
+void postAssistantEnquiry(Call& call, ServiceContext& context)
+{
+    if (!customerRights(call.signedIn()).create) throw HttpError(403, "Your workspace owner has not allowed you to add customers.");
+    if (!customerRights(call.signedIn()).assistant) throw HttpError(403, kNoAssistant);
+    const auto body = call.bodyObject();
+    const auto text = checkedText(body.value("text", Json()), "enquiry", kMaxEnquiry);
+    if (text.empty()) throw HttpError(400, "Paste the customer's message first.");
+    sendJson(call.response, Json{{"draft", leadDraft(text, context.today())}});
+}
+
 } // namespace
 
 void addAssistantRoutes(Router& router, ServiceContext& context)
 {
-    router.add("POST", "/assistant/draft", [&context](Call& call) {
-        requireRight(call, "crm.view", "Customers are not enabled for your account.");
-        requireRight(call, "ai.use", kNoAssistant);
-        const auto body = call.bodyObject();
-        const auto leadId = body.value("leadId", Json());
-        if (!leadId.is_string() || leadId.get<std::string>().empty() || leadId.get<std::string>().size() > kMaxShortText)
-            throw HttpError(400, "Choose the customer to write to.");
-        const auto language = body.contains("language") && !body["language"].is_null()
-                                  ? checkedText(body["language"], "language", kMaxShortText)
-                                  : std::string("English");
-        if (!oneOf(language, kCustomerLanguages)) throw HttpError(400, "Choose English, Hindi or Hinglish.");
-        const auto& user = call.signedIn();
-        const auto [customer, business] = context.store.read([&](SqliteDb& db) {
-            const auto found = findDocument(db, user.workspaceId, "customer", leadId.get<std::string>());
-            if (!found || !canSee(customerViewer(user), found->body))
-                throw HttpError(404, "This customer no longer exists.");
-            const auto workspace = findWorkspace(db, user.workspaceId);
-            return std::pair{found->body, workspace ? workspace->name : std::string("our team")};
-        });
-        const auto draft = followUpMessage(shownCustomer(customer, customerViewer(user)), language, user.name, business);
-        sendJson(call.response, Json{{"text", draft.text}, {"label", draft.label}});
-    });
-
-    router.add("POST", "/assistant/enquiry", [&context](Call& call) {
-        requireRight(call, "crm.create", "Your workspace owner has not allowed you to add customers.");
-        requireRight(call, "ai.use", kNoAssistant);
-        const auto body = call.bodyObject();
-        const auto text = checkedText(body.value("text", Json()), "enquiry", kMaxEnquiry);
-        if (text.empty()) throw HttpError(400, "Paste the customer's message first.");
-        sendJson(call.response, Json{{"draft", leadDraft(text, context.today())}});
-    });
+    router.add("POST", "/assistant/draft", [&context](Call& call) { postAssistantDraft(call, context); });
+    router.add("POST", "/assistant/enquiry", [&context](Call& call) { postAssistantEnquiry(call, context); });
 }

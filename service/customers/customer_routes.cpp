@@ -5,6 +5,7 @@
 #include "common/text_util.h"
 #include "customers/customer_directory.h"
 #include "customers/customer_fields.h"
+#include "customers/customer_rights.h"
 #include "customers/customer_sort_keys.h"
 #include "customers/customer_view.h"
 #include "customers/customer_write_routes.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr auto kNoCustomers = "Customers are not enabled for your account.";
 constexpr auto kUnknownCustomer = "This customer no longer exists.";
 constexpr std::size_t kHistoryLimit = 200;
 constexpr const char* kFollowUpLists[] = {"All", "Due", "Upcoming", "Unscheduled"};
@@ -97,6 +97,66 @@ Conversation readConversation(const Json& body)
     return conversation;
 }
 
+void getCustomerDirectory(Call& call, ServiceContext& context)
+{
+    requireCustomers(call);
+    const auto query = directoryQuery(call);
+    const auto& user = call.signedIn();
+    const auto records = context.store.records().state(user.workspaceId, {"customer", kAudienceKind});
+    auto labels = context.store.read([&](SqliteDb& db) { return directoryLabels(db, user, *(*records)[kAudienceKind]); });
+    sendJson(call.response, directoryPage(user.workspaceId, (*records)["customer"], query, customerViewer(user),
+                                          context.today(), std::move(labels)));
+}
+
+void getCustomerDirectoryById(Call& call, ServiceContext& context)
+{
+    requireCustomers(call);
+    const auto customer = context.store.read([&](SqliteDb& db) { return customerOf(db, call); });
+    sendJson(call.response, shownCustomer(customerView(customer, context.today()), customerViewer(call.signedIn())));
+}
+
+void getCustomerDirectoryByIdActivities(Call& call, ServiceContext& context)
+{
+    requireCustomers(call);
+    const auto items = context.store.read([&](SqliteDb& db) {
+        (void)customerOf(db, call);
+        return conversationRecords(db, call.signedIn().workspaceId, call.params.at(0), kHistoryLimit);
+    });
+    sendJson(call.response, Json{{"items", items}, {"total", items.size()}});
+}
+
+void postLeadsByIdActivities(Call& call, ServiceContext& context)
+{
+    requireCustomers(call);
+    if (!customerRights(call.signedIn()).followUp) throw HttpError(403, "Your workspace owner has not allowed you to log follow-ups.");
+    const auto body = call.bodyObject();
+    const auto conversation = readConversation(body);
+    const auto& user = call.signedIn();
+    const ReplayKey key{user, "POST /leads/" + call.params.at(0) + "/activities", bodyRequestId(body)};
+    const auto replay = context.store.with([&](SqliteDb& db) {
+        return answerOnce(db, key, [&] {
+            auto customer = customerOf(db, call);
+            const auto now = stampAfter(customer.value("updatedAt", ""));
+            const Json record{{"id", "act-" + secureRandomHex(8)},
+                              {"customerId", call.params.at(0)},
+                              {"company", customer.value("company", "")},
+                              {"note", conversation.note},
+                              {"author", user.name},
+                              {"authorId", user.id},
+                              {"at", now},
+                              {"nextFollowUp", conversation.nextFollowUp}};
+            customer["followUp"] = conversation.nextFollowUp;
+            customer["updatedAt"] = now;
+            putDocument(db, user.workspaceId, "activity", record["id"].get<std::string>(), record, now);
+            putDocument(db, user.workspaceId, "customer", call.params.at(0), customer, now);
+            moveRevision(db, user.workspaceId);
+            recordAudit(db, user.workspaceId, &user, "crm.conversation_logged", customer.value("company", ""));
+            return Json{{"ok", true}, {"activity", record}};
+        });
+    });
+    sendJson(call.response, replay.answer, replay.status);
+}
+
 } // namespace
 
 void addCustomerRoutes(Router& router, ServiceContext& context)
@@ -104,60 +164,8 @@ void addCustomerRoutes(Router& router, ServiceContext& context)
     // Registered before "/leads/:id", which would take "bulk-edit" for an id.
     addCustomerWriteRoutes(router, context);
     addAssistantRoutes(router, context);
-
-    router.add("GET", "/customer-directory", [&context](Call& call) {
-        requireRight(call, "crm.view", kNoCustomers);
-        const auto query = directoryQuery(call);
-        const auto& user = call.signedIn();
-        const auto records = context.store.records().state(user.workspaceId, {"customer", kAudienceKind});
-        auto labels = context.store.read([&](SqliteDb& db) { return directoryLabels(db, user, *(*records)[kAudienceKind]); });
-        sendJson(call.response, directoryPage(user.workspaceId, (*records)["customer"], query, customerViewer(user),
-                                              context.today(), std::move(labels)));
-    });
-
-    router.add("GET", "/customer-directory/:id", [&context](Call& call) {
-        requireRight(call, "crm.view", kNoCustomers);
-        const auto customer = context.store.read([&](SqliteDb& db) { return customerOf(db, call); });
-        sendJson(call.response, shownCustomer(customerView(customer, context.today()), customerViewer(call.signedIn())));
-    });
-
-    router.add("GET", "/customer-directory/:id/activities", [&context](Call& call) {
-        requireRight(call, "crm.view", kNoCustomers);
-        const auto items = context.store.read([&](SqliteDb& db) {
-            (void)customerOf(db, call);
-            return conversationRecords(db, call.signedIn().workspaceId, call.params.at(0), kHistoryLimit);
-        });
-        sendJson(call.response, Json{{"items", items}, {"total", items.size()}});
-    });
-
-    router.add("POST", "/leads/:id/activities", [&context](Call& call) {
-        requireRight(call, "crm.view", kNoCustomers);
-        requireRight(call, "crm.followup", "Your workspace owner has not allowed you to log follow-ups.");
-        const auto body = call.bodyObject();
-        const auto conversation = readConversation(body);
-        const auto& user = call.signedIn();
-        const ReplayKey key{user, "POST /leads/" + call.params.at(0) + "/activities", bodyRequestId(body)};
-        const auto replay = context.store.with([&](SqliteDb& db) {
-            return answerOnce(db, key, [&] {
-                auto customer = customerOf(db, call);
-                const auto now = stampAfter(customer.value("updatedAt", ""));
-                const Json record{{"id", "act-" + secureRandomHex(8)},
-                                  {"customerId", call.params.at(0)},
-                                  {"company", customer.value("company", "")},
-                                  {"note", conversation.note},
-                                  {"author", user.name},
-                                  {"authorId", user.id},
-                                  {"at", now},
-                                  {"nextFollowUp", conversation.nextFollowUp}};
-                customer["followUp"] = conversation.nextFollowUp;
-                customer["updatedAt"] = now;
-                putDocument(db, user.workspaceId, "activity", record["id"].get<std::string>(), record, now);
-                putDocument(db, user.workspaceId, "customer", call.params.at(0), customer, now);
-                moveRevision(db, user.workspaceId);
-                recordAudit(db, user.workspaceId, &user, "crm.conversation_logged", customer.value("company", ""));
-                return Json{{"ok", true}, {"activity", record}};
-            });
-        });
-        sendJson(call.response, replay.answer, replay.status);
-    });
+    router.add("GET", "/customer-directory", [&context](Call& call) { getCustomerDirectory(call, context); });
+    router.add("GET", "/customer-directory/:id", [&context](Call& call) { getCustomerDirectoryById(call, context); });
+    router.add("GET", "/customer-directory/:id/activities", [&context](Call& call) { getCustomerDirectoryByIdActivities(call, context); });
+    router.add("POST", "/leads/:id/activities", [&context](Call& call) { postLeadsByIdActivities(call, context); });
 }

@@ -8,6 +8,7 @@
 #include "common/text_util.h"
 #include "customers/customer_directory.h"
 #include "customers/customer_fields.h"
+#include "customers/customer_rights.h"
 #include "customers/customer_view.h"
 #include "http/replays.h"
 #include "http/router.h"
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr auto kKind = "customer";
-constexpr auto kNoCustomers = "Customers are not enabled for your account.";
 constexpr auto kUnknownCustomer = "This customer no longer exists.";
 constexpr auto kUnknownSelected = "One of the selected customers no longer exists. Reload the list and try again.";
 constexpr auto kStale = "This customer was changed by someone else since you opened it. Open it again to see the "
@@ -35,7 +35,7 @@ constexpr std::size_t kMaxCategoryName = 60;
 
 CustomerWriter writerOf(SqliteDb& db, const UserRow& user)
 {
-    CustomerWriter writer{user, holds(user, "crm.contact_person"), {}, {}};
+    CustomerWriter writer{user, customerRights(user).contactPerson, {}, {}};
     const auto labels = audienceLabels(*documentsOf(db, user.workspaceId, kAudienceKind));
     for (const auto& [id, label] : labels.items())
         if (id != "all" && id != "unclassified") writer.categories.insert(id);
@@ -276,141 +276,154 @@ Json addedCategory(SqliteDb& db, const UserRow& user, const std::string& name)
 
 void send(Call& call, const Replay& replay) { sendJson(call.response, replay.answer, replay.status); }
 
+void postLeadsBulkDelete(Call& call, ServiceContext& context)
+{
+    requireCustomers(call);
+    if (!customerRights(call.signedIn()).remove) throw HttpError(403, "Your workspace owner has not allowed you to delete customers.");
+    const auto body = call.bodyObject();
+    if (body.value("confirmed", Json()) != Json(true))
+        throw HttpError(400, "Confirm that the selected customers are to be deleted.");
+    const auto ids = selectedIds(body);
+    const auto& user = call.signedIn();
+    const ReplayKey key{user, "POST /leads/bulk-delete", bodyRequestId(body)};
+    send(call, context.store.with([&](SqliteDb& db) {
+        return answerOnce(db, key, [&] {
+            const auto viewer = customerViewer(user);
+            std::set<std::string> gone;
+            for (const auto& id : ids) {
+                // One deleted meanwhile is as good as deleted; one the user may not see stays.
+                const auto found = findDocument(db, user.workspaceId, kKind, id);
+                if (!found || !canSee(viewer, found->body)) continue;
+                deleteDocument(db, user.workspaceId, kKind, id);
+                gone.insert(id);
+            }
+            deleteConversations(db, user.workspaceId, gone);
+            if (!gone.empty()) {
+                moveRevision(db, user.workspaceId);
+                recordAudit(db, user.workspaceId, &user, "crm.customers_deleted",
+                            std::to_string(gone.size()) + " customers");
+            }
+            return Json{{"ok", true}, {"deleted", gone.size()}};
+        });
+    }));
+}
+
+void putLeadsBulkEdit(Call& call, ServiceContext& context)
+{
+    requireCustomers(call);
+    if (!customerRights(call.signedIn()).bulkEdit) throw HttpError(403, "Your workspace owner has not allowed you to bulk edit customers.");
+    const auto body = call.bodyObject();
+    const auto ids = selectedIds(body);
+    const auto versions = body.value("versions", Json());
+    if (!versions.is_object()) throw HttpError(400, kNoVersion);
+    for (const auto& id : ids)
+        if (!versions.contains(id) || !versions[id].is_string()) throw HttpError(400, kNoVersion);
+    const auto& user = call.signedIn();
+    const ReplayKey key{user, "PUT /leads/bulk-edit", bodyRequestId(body)};
+    send(call, context.store.with([&](SqliteDb& db) {
+        return answerOnce(db, key, [&] {
+            const auto change = bulkChange(body.value("fields", Json()), writerOf(db, user));
+            std::vector<Json> changed;
+            for (const auto& id : ids) {
+                const auto customer = visibleCustomer(db, user, id, kUnknownSelected);
+                if (customer.value("updatedAt", "") != versions[id].get<std::string>())
+                    throw HttpError(409, kStaleSelected);
+                changed.push_back(changedCustomer(customer, change));
+            }
+            // The saved customers as the user sees them: their new versions let a kept
+            // selection be edited again without reading every page once more.
+            Json saved = Json::array();
+            for (auto& customer : changed)
+                saved.push_back(answerOf(stored(db, user, customer, stampAfter(customer.value("updatedAt", ""))),
+                                         user, context.today()));
+            moveRevision(db, user.workspaceId);
+            std::string keys;
+            for (const auto& [k, v] : change.fields.items()) keys += (keys.empty() ? "" : ", ") + k;
+            recordAudit(db, user.workspaceId, &user, "crm.customers_bulk_edited",
+                        std::to_string(changed.size()) + " customers · " + keys);
+            return Json{{"ok", true}, {"updated", changed.size()}, {"leads", std::move(saved)}};
+        });
+    }));
+}
+
+void postLeads(Call& call, ServiceContext& context)
+{
+    requireCustomers(call);
+    if (!customerRights(call.signedIn()).create) throw HttpError(403, "Your workspace owner has not allowed you to add customers.");
+    const auto body = call.bodyObject();
+    const auto& user = call.signedIn();
+    const ReplayKey key{user, "POST /leads", bodyRequestId(body)};
+    send(call, context.store.with([&](SqliteDb& db) {
+        return answerOnce(db, key, [&] {
+            auto customer = customerWithFields(body, nullptr, writerOf(db, user));
+            customer["id"] = "cus-" + secureRandomHex(8);
+            customer["addedBy"] = isOwner(user) ? std::string(kAddedByOwner) : user.id;
+            customer["addedByName"] = user.name;
+            const auto saved = stored(db, user, std::move(customer), nowStamp());
+            moveRevision(db, user.workspaceId);
+            recordAudit(db, user.workspaceId, &user, "crm.customer_added", saved.value("company", ""));
+            return Json{{"ok", true}, {"id", saved["id"]}, {"lead", answerOf(saved, user, context.today())}};
+        });
+    }));
+}
+
+void putLeadsById(Call& call, ServiceContext& context)
+{
+    requireCustomers(call);
+    if (!customerRights(call.signedIn()).edit) throw HttpError(403, "Your workspace owner has not allowed you to edit customers.");
+    const auto body = call.bodyObject();
+    const auto sent = body.find("updatedAt");
+    if (sent == body.end() || !sent->is_string()) throw HttpError(400, kNoVersion);
+    const auto& user = call.signedIn();
+    const auto saved = context.store.with([&](SqliteDb& db) {
+        const auto before = visibleCustomer(db, user, call.params.at(0), kUnknownCustomer);
+        if (before.value("updatedAt", "") != sent->get<std::string>()) throw HttpError(409, kStale);
+        auto customer = customerWithFields(body, &before, writerOf(db, user));
+        auto result = stored(db, user, std::move(customer), stampAfter(before.value("updatedAt", "")));
+        moveRevision(db, user.workspaceId);
+        recordAudit(db, user.workspaceId, &user, "crm.customer_updated", result.value("company", ""));
+        return result;
+    });
+    sendJson(call.response, Json{{"ok", true}, {"lead", answerOf(saved, user, context.today())}});
+}
+
+void deleteLeadsById(Call& call, ServiceContext& context)
+{
+    requireCustomers(call);
+    if (!customerRights(call.signedIn()).remove) throw HttpError(403, "Your workspace owner has not allowed you to delete customers.");
+    const auto& user = call.signedIn();
+    context.store.with([&](SqliteDb& db) {
+        const auto customer = visibleCustomer(db, user, call.params.at(0), kUnknownCustomer);
+        deleteDocument(db, user.workspaceId, kKind, call.params.at(0));
+        deleteConversations(db, user.workspaceId, {call.params.at(0)});
+        moveRevision(db, user.workspaceId);
+        recordAudit(db, user.workspaceId, &user, "crm.customer_deleted", customer.value("company", ""));
+    });
+    sendJson(call.response, Json{{"ok", true}});
+}
+
+void postCustomerProfileCategories(Call& call, ServiceContext& context)
+{
+    if (!customerRights(call.signedIn()).categories) throw HttpError(403, "Your workspace owner has not allowed you to add categories.");
+    const auto body = call.bodyObject();
+    const auto name = checkedText(body.value("name", Json()), "category name", kMaxShortText);
+    if (name.empty() || characters(name) > kMaxCategoryName)
+        throw HttpError(400, "Give the category a name of at most " + std::to_string(kMaxCategoryName) +
+                                 " characters.");
+    const auto& user = call.signedIn();
+    const ReplayKey key{user, "POST /customer-profile/categories", bodyRequestId(body)};
+    send(call, context.store.with(
+                   [&](SqliteDb& db) { return answerOnce(db, key, [&] { return addedCategory(db, user, name); }); }));
+}
+
 } // namespace
 
 void addCustomerWriteRoutes(Router& router, ServiceContext& context)
 {
-    router.add("POST", "/leads/bulk-delete", [&context](Call& call) {
-        requireRight(call, "crm.view", kNoCustomers);
-        requireRight(call, "crm.delete", "Your workspace owner has not allowed you to delete customers.");
-        const auto body = call.bodyObject();
-        if (body.value("confirmed", Json()) != Json(true))
-            throw HttpError(400, "Confirm that the selected customers are to be deleted.");
-        const auto ids = selectedIds(body);
-        const auto& user = call.signedIn();
-        const ReplayKey key{user, "POST /leads/bulk-delete", bodyRequestId(body)};
-        send(call, context.store.with([&](SqliteDb& db) {
-            return answerOnce(db, key, [&] {
-                const auto viewer = customerViewer(user);
-                std::set<std::string> gone;
-                for (const auto& id : ids) {
-                    // One deleted meanwhile is as good as deleted; one the user may not see stays.
-                    const auto found = findDocument(db, user.workspaceId, kKind, id);
-                    if (!found || !canSee(viewer, found->body)) continue;
-                    deleteDocument(db, user.workspaceId, kKind, id);
-                    gone.insert(id);
-                }
-                deleteConversations(db, user.workspaceId, gone);
-                if (!gone.empty()) {
-                    moveRevision(db, user.workspaceId);
-                    recordAudit(db, user.workspaceId, &user, "crm.customers_deleted",
-                                std::to_string(gone.size()) + " customers");
-                }
-                return Json{{"ok", true}, {"deleted", gone.size()}};
-            });
-        }));
-    });
-
-    router.add("PUT", "/leads/bulk-edit", [&context](Call& call) {
-        requireRight(call, "crm.view", kNoCustomers);
-        requireRight(call, "crm.bulk_edit", "Your workspace owner has not allowed you to bulk edit customers.");
-        const auto body = call.bodyObject();
-        const auto ids = selectedIds(body);
-        const auto versions = body.value("versions", Json());
-        if (!versions.is_object()) throw HttpError(400, kNoVersion);
-        for (const auto& id : ids)
-            if (!versions.contains(id) || !versions[id].is_string()) throw HttpError(400, kNoVersion);
-        const auto& user = call.signedIn();
-        const ReplayKey key{user, "PUT /leads/bulk-edit", bodyRequestId(body)};
-        send(call, context.store.with([&](SqliteDb& db) {
-            return answerOnce(db, key, [&] {
-                const auto change = bulkChange(body.value("fields", Json()), writerOf(db, user));
-                std::vector<Json> changed;
-                for (const auto& id : ids) {
-                    const auto customer = visibleCustomer(db, user, id, kUnknownSelected);
-                    if (customer.value("updatedAt", "") != versions[id].get<std::string>())
-                        throw HttpError(409, kStaleSelected);
-                    changed.push_back(changedCustomer(customer, change));
-                }
-                // The saved customers as the user sees them: their new versions let a kept
-                // selection be edited again without reading every page once more.
-                Json saved = Json::array();
-                for (auto& customer : changed)
-                    saved.push_back(answerOf(stored(db, user, customer, stampAfter(customer.value("updatedAt", ""))),
-                                             user, context.today()));
-                moveRevision(db, user.workspaceId);
-                std::string keys;
-                for (const auto& [k, v] : change.fields.items()) keys += (keys.empty() ? "" : ", ") + k;
-                recordAudit(db, user.workspaceId, &user, "crm.customers_bulk_edited",
-                            std::to_string(changed.size()) + " customers · " + keys);
-                return Json{{"ok", true}, {"updated", changed.size()}, {"leads", std::move(saved)}};
-            });
-        }));
-    });
-
-    router.add("POST", "/leads", [&context](Call& call) {
-        requireRight(call, "crm.view", kNoCustomers);
-        requireRight(call, "crm.create", "Your workspace owner has not allowed you to add customers.");
-        const auto body = call.bodyObject();
-        const auto& user = call.signedIn();
-        const ReplayKey key{user, "POST /leads", bodyRequestId(body)};
-        send(call, context.store.with([&](SqliteDb& db) {
-            return answerOnce(db, key, [&] {
-                auto customer = customerWithFields(body, nullptr, writerOf(db, user));
-                customer["id"] = "cus-" + secureRandomHex(8);
-                customer["addedBy"] = isOwner(user) ? std::string(kAddedByOwner) : user.id;
-                customer["addedByName"] = user.name;
-                const auto saved = stored(db, user, std::move(customer), nowStamp());
-                moveRevision(db, user.workspaceId);
-                recordAudit(db, user.workspaceId, &user, "crm.customer_added", saved.value("company", ""));
-                return Json{{"ok", true}, {"id", saved["id"]}, {"lead", answerOf(saved, user, context.today())}};
-            });
-        }));
-    });
-
-    router.add("PUT", "/leads/:id", [&context](Call& call) {
-        requireRight(call, "crm.view", kNoCustomers);
-        requireRight(call, "crm.edit", "Your workspace owner has not allowed you to edit customers.");
-        const auto body = call.bodyObject();
-        const auto sent = body.find("updatedAt");
-        if (sent == body.end() || !sent->is_string()) throw HttpError(400, kNoVersion);
-        const auto& user = call.signedIn();
-        const auto saved = context.store.with([&](SqliteDb& db) {
-            const auto before = visibleCustomer(db, user, call.params.at(0), kUnknownCustomer);
-            if (before.value("updatedAt", "") != sent->get<std::string>()) throw HttpError(409, kStale);
-            auto customer = customerWithFields(body, &before, writerOf(db, user));
-            auto result = stored(db, user, std::move(customer), stampAfter(before.value("updatedAt", "")));
-            moveRevision(db, user.workspaceId);
-            recordAudit(db, user.workspaceId, &user, "crm.customer_updated", result.value("company", ""));
-            return result;
-        });
-        sendJson(call.response, Json{{"ok", true}, {"lead", answerOf(saved, user, context.today())}});
-    });
-
-    router.add("DELETE", "/leads/:id", [&context](Call& call) {
-        requireRight(call, "crm.view", kNoCustomers);
-        requireRight(call, "crm.delete", "Your workspace owner has not allowed you to delete customers.");
-        const auto& user = call.signedIn();
-        context.store.with([&](SqliteDb& db) {
-            const auto customer = visibleCustomer(db, user, call.params.at(0), kUnknownCustomer);
-            deleteDocument(db, user.workspaceId, kKind, call.params.at(0));
-            deleteConversations(db, user.workspaceId, {call.params.at(0)});
-            moveRevision(db, user.workspaceId);
-            recordAudit(db, user.workspaceId, &user, "crm.customer_deleted", customer.value("company", ""));
-        });
-        sendJson(call.response, Json{{"ok", true}});
-    });
-
-    router.add("POST", "/customer-profile/categories", [&context](Call& call) {
-        requireRight(call, "crm.categories", "Your workspace owner has not allowed you to add categories.");
-        const auto body = call.bodyObject();
-        const auto name = checkedText(body.value("name", Json()), "category name", kMaxShortText);
-        if (name.empty() || characters(name) > kMaxCategoryName)
-            throw HttpError(400, "Give the category a name of at most " + std::to_string(kMaxCategoryName) +
-                                     " characters.");
-        const auto& user = call.signedIn();
-        const ReplayKey key{user, "POST /customer-profile/categories", bodyRequestId(body)};
-        send(call, context.store.with(
-                       [&](SqliteDb& db) { return answerOnce(db, key, [&] { return addedCategory(db, user, name); }); }));
-    });
+    router.add("POST", "/leads/bulk-delete", [&context](Call& call) { postLeadsBulkDelete(call, context); });
+    router.add("PUT", "/leads/bulk-edit", [&context](Call& call) { putLeadsBulkEdit(call, context); });
+    router.add("POST", "/leads", [&context](Call& call) { postLeads(call, context); });
+    router.add("PUT", "/leads/:id", [&context](Call& call) { putLeadsById(call, context); });
+    router.add("DELETE", "/leads/:id", [&context](Call& call) { deleteLeadsById(call, context); });
+    router.add("POST", "/customer-profile/categories", [&context](Call& call) { postCustomerProfileCategories(call, context); });
 }

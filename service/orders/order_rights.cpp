@@ -20,7 +20,5 @@ OrderRights orderRights(const UserRow& user)
 
 OrderRights requireOrders(const Call& call)
 {
-    const auto rights = orderRights(call.signedIn());
-    if (!rights.view) throw HttpError(403, kNoOrders);
-    return rights;
+    return requireView(orderRights(call.signedIn()), kNoOrders);
 }

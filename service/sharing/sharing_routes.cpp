@@ -4,6 +4,7 @@
 #include "common/field_text.h"
 #include "common/request_values.h"
 #include "common/text_util.h"
+#include "customers/customer_rights.h"
 #include "customers/customer_visibility.h"
 #include "http/replays.h"
 #include "http/router.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr auto kNoSharing = "Catalogue sharing is not enabled for your account.";
-constexpr auto kNoCustomers = "Customers are not enabled for your account.";
 constexpr auto kUnknownCustomer = "This customer no longer exists.";
 constexpr auto kUnknownShare = "This share no longer exists.";
 constexpr auto kNotYours = "This share was approved by another teammate.";
@@ -33,7 +33,7 @@ void requireSharing(const Call& call)
 {
     const auto& user = call.signedIn();
     if (!holds(user, "catalogue.share") && !holds(user, "catalogue.approve")) refuse(kNoSharing, 403);
-    requireRight(call, "crm.view", kNoCustomers);
+    requireCustomers(call);
 }
 
 std::string text(const Json& record, const char* key)
@@ -382,7 +382,7 @@ void addSharingRoutes(Router& router, ServiceContext& context)
 {
     router.add("GET", "/customer-profile/options", [&context](Call& call) {
         const auto& user = call.signedIn();
-        if (!holds(user, "crm.view") && !holds(user, "catalogue.share") && !holds(user, "catalogue.approve"))
+        if (!customerRights(user).view && !holds(user, "catalogue.share") && !holds(user, "catalogue.approve"))
             refuse(kNoCustomers, 403);
         const auto records = context.store.records().state(user.workspaceId, {kArticleKind, kAudienceKind, "customer"});
         std::set<std::string> groups, cities;

@@ -1,4 +1,3 @@
-#include "access/rights.h"
 #include "common/request_values.h"
 #include "customers/customer_visibility.h"
 #include "http/router.h"
@@ -6,6 +5,7 @@
 #include "http/service_context.h"
 #include "sharing/share_records.h"
 #include "sharing/whatsapp_deliveries.h"
+#include "sharing/whatsapp_rights.h"
 #include "storage/audit.h"
 #include "storage/documents.h"
 #include "storage/store.h"
@@ -106,13 +106,13 @@ std::string bodyText(const Json& body, const char* key, const std::string& messa
 void addSenderRoutes(Router& router, ServiceContext& context)
 {
     router.add("GET", "/whatsapp/status", [&context](Call& call) {
-        requireRight(call, "whatsapp.view", kNoView);
+        if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
         const auto& workspace = call.signedIn().workspaceId;
         sendJson(call.response, context.store.read([&](SqliteDb& db) { return statusAnswer(db, workspace); }));
     });
 
     router.add("GET", "/whatsapp/sender-preview", [&context](Call& call) {
-        requireRight(call, "whatsapp.view", kNoView);
+        if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
         const auto& workspace = call.signedIn().workspaceId;
         const auto sender =
             context.store.read([&](SqliteDb& db) { return documentBody(db, workspace, kSenderKind, kConfiguredSender); });
@@ -122,7 +122,7 @@ void addSenderRoutes(Router& router, ServiceContext& context)
     });
 
     router.add("POST", "/whatsapp/activate", [&context](Call& call) {
-        requireOwner(call, kOwnerOnly);
+        if (!whatsAppRights(call.signedIn()).manageSender) refuse(kOwnerOnly, 403);
         const auto body = call.bodyObject();
         if (body.value("confirmed", Json()) != true) refuse("Confirm the configured sender before activating it.");
         const auto binding = bodyText(body, "bindingId", "Check the configured sender before activating it.");
@@ -147,7 +147,7 @@ void addSenderRoutes(Router& router, ServiceContext& context)
     });
 
     router.add("POST", "/whatsapp/pause", [&context](Call& call) {
-        requireOwner(call, kOwnerOnly);
+        if (!whatsAppRights(call.signedIn()).manageSender) refuse(kOwnerOnly, 403);
         (void)call.bodyObject();
         const auto& user = call.signedIn();
         const auto answer = context.store.with([&](SqliteDb& db) {
@@ -169,7 +169,7 @@ void addSenderRoutes(Router& router, ServiceContext& context)
 void addDeliveryRoutes(Router& router, ServiceContext& context, const std::shared_ptr<DeliveryClock>& clock)
 {
     router.add("POST", "/whatsapp/send-catalogue", [&context, clock](Call& call) {
-        requireRight(call, "whatsapp.send", kNoSend);
+        if (!whatsAppRights(call.signedIn()).send) refuse(kNoSend, 403);
         const auto body = call.bodyObject();
         const auto shareId = bodyText(body, "shareId", "Approve the share before sending it.");
         const auto connectionId = bodyText(body, "connectionId", "Choose the WhatsApp sender to send from.");
@@ -212,7 +212,7 @@ void addDeliveryRoutes(Router& router, ServiceContext& context, const std::share
     });
 
     router.add("GET", "/whatsapp/deliveries", [&context, clock](Call& call) {
-        requireRight(call, "whatsapp.view", kNoView);
+        if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
         const auto& user = call.signedIn();
         const auto viewer = shareViewer(user);
         const auto customers = customerViewer(user);
@@ -234,18 +234,18 @@ void addDeliveryRoutes(Router& router, ServiceContext& context, const std::share
     });
 
     router.add("GET", "/whatsapp/deliveries/:id", [&context, clock](Call& call) {
-        requireRight(call, "whatsapp.view", kNoView);
+        if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
         const auto delivery = context.store.read([&](SqliteDb& db) { return deliveryOf(db, call); });
         sendJson(call.response, deliveryView(delivery, *clock, shareViewer(call.signedIn())));
     });
 
     router.add("POST", "/whatsapp/deliveries/:id/stop", [&context, clock](Call& call) {
-        requireRight(call, "whatsapp.view", kNoView);
+        if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
         (void)call.bodyObject();
         const auto& user = call.signedIn();
         const auto delivery = context.store.with([&](SqliteDb& db) {
             auto delivery = deliveryOf(db, call);
-            if (!isOwner(user) && delivery.value("sentById", std::string()) != user.id)
+            if (!whatsAppRights(user).allDeliveries && delivery.value("sentById", std::string()) != user.id)
                 refuse("Only the workspace owner or the sender can stop this delivery.", 403);
             if (delivery.value("stopped", false)) return delivery;
             const auto now = nowStamp();
@@ -259,7 +259,7 @@ void addDeliveryRoutes(Router& router, ServiceContext& context, const std::share
     });
 
     router.add("GET", "/whatsapp/replies", [&context](Call& call) {
-        requireRight(call, "whatsapp.view", kNoView);
+        if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
         const auto replies = context.store.records().collection(call.signedIn().workspaceId, kReplyKind);
         Json list = Json::array();
         for (const auto* reply : newestFirst(*replies, "receivedAt", kRecentReplies))
