@@ -53,7 +53,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(Space::m, Space::xxs, kChipEndPad, Space::xxs);
         row->setSpacing(Space::xxs);
-        m_text = new CatalogueElidedText(label, nabruFont(TextSize::small, 600), tone(Palette::text), kChipTextWidth, this);
+        m_text = new ElidedText(label, nabruFont(TextSize::small, 600), tone(Palette::text), kChipTextWidth, this);
         row->addWidget(m_text, 1);
         m_remove = iconButton(markIcon(Mark::Close, tone(Palette::primary)), QStringLiteral("Remove ") + label, this);
         m_remove->setObjectName(QStringLiteral("catalogue-filter-chip-remove"));
@@ -76,7 +76,7 @@ protected:
     }
 
 private:
-    CatalogueElidedText* m_text;
+    ElidedText* m_text;
     QToolButton* m_remove;
 };
 
