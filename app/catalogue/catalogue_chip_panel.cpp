@@ -52,7 +52,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(Space::m, Space::xxs, kChipEndPad, Space::xxs);
         row->setSpacing(Space::xxs);
-        m_text = new CatalogueElidedText(label, nabruFont(TextSize::small, Weight::semibold), tone(Palette::text), kChipTextWidth, this);
+        m_text = new ElidedText(label, nabruFont(TextSize::small, Weight::semibold), tone(Palette::text), kChipTextWidth, this);
         row->addWidget(m_text, 1);
         m_remove = iconButton(markIcon(Mark::Close, tone(Palette::primary)), QStringLiteral("Remove ") + label, this);
         m_remove->setObjectName(QStringLiteral("catalogue-filter-chip-remove"));
@@ -75,7 +75,7 @@ protected:
     }
 
 private:
-    CatalogueElidedText* m_text;
+    ElidedText* m_text;
     QToolButton* m_remove;
 };
 

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -146,4 +147,44 @@ QString wrapAtSpacesOnly(const QString& text)
     }
     kept += QStringView(text).mid(from);
     return kept;
+}
+
+ElidedText::ElidedText(const QString& text, const QFont& font, const QColor& color, int maxWidth, QWidget* parent)
+    : QWidget(parent), m_text(text), m_color(color)
+{
+    setFont(font);
+    setMaximumWidth(maxWidth);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QString ElidedText::shownText() const
+{
+    return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+}
+
+void ElidedText::setLeastWidth(int width)
+{
+    m_leastWidth = width;
+    updateGeometry();
+}
+
+QSize ElidedText::sizeHint() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    return QSize(std::min(metrics.horizontalAdvance(m_text) + 1, maximumWidth()), metrics.height() + 2);
+}
+
+QSize ElidedText::minimumSizeHint() const
+{
+    const int ellipsis = fontMetrics().horizontalAdvance(QStringLiteral("…")) + 1;
+    return QSize(std::max(ellipsis, std::min(m_leastWidth, sizeHint().width())), fontMetrics().height() + 2);
+}
+
+void ElidedText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(isEnabled() ? m_color : tone(Palette::disabledText));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
