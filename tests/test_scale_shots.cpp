@@ -280,7 +280,7 @@ private slots:
         auto outcome = track(openOrderForm(m_shell.get(), api(), request));
         OrderComposerHost* host = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((host = m_shell->findChild<OrderComposerHost*>()) && host->composer()
-                                     && !host->composer()->state().busy && host->composer()->state().lines.size() == 2,
+                                     && !host->composer()->state().busy() && host->composer()->state().form().lines.size() == 2,
                                  kPatienceMs);
         stillShot(*host, QStringLiteral("composer"));
         host->finish(false);
