@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/rights.h"
 #include "orders/order_adding.h"
 #include "orders/order_customer_choice.h"
 #include "orders/order_line.h"
@@ -188,6 +189,10 @@ public:
     [[nodiscard]] bool canApprove() const;
     [[nodiscard]] bool canOverrideStock() const;
     [[nodiscard]] bool canOverrideRate() const;
+    // Asked without the owner rule: "To Quotation", "New customer", the customer defaults tick.
+    [[nodiscard]] bool canCreateQuotation() const;
+    [[nodiscard]] bool canCreateCustomer() const;
+    [[nodiscard]] bool canEditCustomer() const;
     [[nodiscard]] bool canCreate() const;
     [[nodiscard]] bool canWhatsApp() const;
     [[nodiscard]] bool canExport() const;
@@ -263,7 +268,7 @@ signals:
 private:
     void readFormFields(const Json& record);
     [[nodiscard]] bool gone() const { return disposed; }
-    [[nodiscard]] bool allowed(const char* key, bool fallback) const;
+    [[nodiscard]] Rights rights() const;
     void announce(const QString& text);
     void setBusy(bool on);
     // The service took a change: order management and the shell follow.
