@@ -77,14 +77,14 @@ private slots:
         QCOMPARE(rights.ownerOr(right, unloaded), ownerOr);
     }
 
-    // A client that is gone grants nothing; the owner flag still names the owner.
-    void withoutAClientNoRightHolds()
+    // Without a client there is no record: the answer for an unloaded record decides.
+    void withoutAClientTheUnloadedAnswerDecides()
     {
-        for (const Unloaded unloaded : {Unloaded::granted, Unloaded::refused, Unloaded::owner}) {
-            QVERIFY(!Rights(nullptr, true).holds(Right::crmView, unloaded));
-            QVERIFY(Rights(nullptr, true).ownerOr(Right::crmView, unloaded));
-            QVERIFY(!Rights(nullptr).ownerOr(Right::crmView, unloaded));
-        }
+        QVERIFY(Rights(nullptr).holds(Right::crmView, Unloaded::granted));
+        QVERIFY(!Rights(nullptr, true).holds(Right::crmView, Unloaded::refused));
+        QVERIFY(Rights(nullptr, true).holds(Right::crmView, Unloaded::owner));
+        QVERIFY(!Rights(nullptr).holds(Right::crmView, Unloaded::owner));
+        QVERIFY(Rights(nullptr, true).ownerOr(Right::crmView, Unloaded::refused));
     }
 
     // Every right names a key of its own.

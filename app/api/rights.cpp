@@ -69,7 +69,6 @@ bool Rights::owner() const
 
 bool Rights::holds(Right right, Unloaded unloaded) const
 {
-    if (!m_api) return false;
     const bool fallback = unloaded == Unloaded::granted || (unloaded == Unloaded::owner && m_ownerFlag);
-    return m_api->can(QString::fromLatin1(rightKey(right)), fallback);
+    return m_api ? m_api->can(QString::fromLatin1(rightKey(right)), fallback) : fallback;
 }

@@ -76,7 +76,7 @@ enum class Unloaded : std::uint8_t { granted, refused, owner };
 //   `Unloaded::owner` answers the owner flag.
 // - Where the owner is asked first ("the owner, or the right": order forms and sharing),
 //   `ownerOr` holds for the owner whatever the record says.
-// - Without a client (it is gone) no right holds; `ownerOr` still holds for the owner.
+// - Without a client there is no record either: the `Unloaded` answer decides.
 // The owner is the owner flag given here, or the record's role "owner".
 class Rights
 {
