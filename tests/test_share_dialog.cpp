@@ -408,7 +408,7 @@ private slots:
         QVERIFY(value > 0);
         segment->setFocus();
         QTest::keyClick(segment, Qt::Key_Space);
-        QCOMPARE(state().mode, QStringLiteral("manual"));
+        QCOMPARE(state().mode, ShareMode::manual);
         // Drawn anew, in the same place, with the focus on the new drawing of the same control.
         auto* again = shown<KitSegments>(card(), QStringLiteral("share-mode"))->segment(QStringLiteral("manual"));
         QVERIFY(again != segment);
@@ -461,7 +461,7 @@ private slots:
         QVERIFY(shown(card(), QStringLiteral("share-sender")));
         QVERIFY(!shown(card(), QStringLiteral("share-manual-note")));
         click(shown<KitSegments>(card(), QStringLiteral("share-mode"))->segment(QStringLiteral("manual")));
-        QCOMPARE(state().mode, QStringLiteral("manual"));
+        QCOMPARE(state().mode, ShareMode::manual);
         QVERIFY(!state().approved);
         QVERIFY(shown(card(), QStringLiteral("share-manual-note")));
         QVERIFY(!shown(card(), QStringLiteral("share-sender")));

@@ -4,6 +4,7 @@
 
 #include "api/api_exception.h"
 #include "api/http_exchange.h"
+#include "api/rights.h"
 #include "api/values.h"
 
 #include <QNetworkAccessManager>
@@ -119,7 +120,7 @@ void SalesApi::clearPhotos()
 
 QCoro::Task<QByteArray> SalesApi::cachedDownload(QString photoKey, QString version, QString path)
 {
-    if (!can(QStringLiteral("catalogue.photos"))) throw ApiException(QString::fromLatin1(kHidden), 403);
+    if (!Rights(this).holds(Right::cataloguePhotos)) throw ApiException(QString::fromLatin1(kHidden), 403);
     const QString key = m_address + QLatin1Char(':') + m_sessionCookie.value_or(QString::fromLatin1(kNoSession))
                         + QLatin1Char(':') + photoKey + QLatin1Char(':') + version;
 

@@ -166,9 +166,9 @@ void WorkspaceState::publish()
     emit changed();
 }
 
-bool WorkspaceState::can(const QString& key, bool fallback) const
+Rights WorkspaceState::rights() const
 {
-    return m_api.can(key, fallback);
+    return Rights(&m_api, owner());
 }
 
 void WorkspaceState::go(SectionId section, std::optional<QString> subSection)
@@ -329,12 +329,12 @@ bool WorkspaceState::pruneToAccess()
 {
     Json& data = *m_data;
     bool pruned = false;
-    if (!can(QStringLiteral("crm.view"))) {
+    if (!can(Right::crmView)) {
         pruned |= emptied(data, "leads");
         pruned |= emptied(data, "activities");
     }
-    if (!can(QStringLiteral("catalogue.view"))) pruned |= emptied(data, "products");
-    if (!can(QStringLiteral("quotations.view"))) pruned |= emptied(data, "quotes");
+    if (!can(Right::catalogueView)) pruned |= emptied(data, "products");
+    if (!can(Right::quotationsView)) pruned |= emptied(data, "quotes");
     if (m_hooks.sectionAllowed)
         for (auto& [section, kept] : m_keptStates)
             if (!m_hooks.sectionAllowed(*this, section)) kept = Json::object();

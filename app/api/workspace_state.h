@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/rights.h"
 #include "api/section_id.h"
 
 #include <QObject>
@@ -55,7 +56,9 @@ public:
     [[nodiscard]] bool alive() const { return !m_ended; }
 
     // Operations handed to the sections.
-    [[nodiscard]] bool can(const QString& key, bool fallback = true) const;
+    // The rights of the signed-in user; `Unloaded::owner` answers `owner()` (rights.h).
+    [[nodiscard]] Rights rights() const;
+    [[nodiscard]] bool can(Right right, Unloaded unloaded = Unloaded::granted) const { return rights().holds(right, unloaded); }
     QCoro::Task<void> refresh();
     void go(SectionId section, std::optional<QString> subSection = std::nullopt);
     QCoro::Task<void> reopen();
@@ -182,5 +185,5 @@ private:
 template <typename Rights>
 [[nodiscard]] bool approver(const Rights& rights)
 {
-    return rights.owner() || rights.can(QStringLiteral("orders.approve"), false);
+    return rights.owner() || rights.can(Right::ordersApprove, Unloaded::refused);
 }

@@ -9,14 +9,14 @@ void registerAssistantSections(SectionRegistry& registry)
                   .place = 1000,
                   .label = QStringLiteral("Assistant"),
                   .icon = QStringLiteral("sparkles"),
-                  .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("ai.chat")); },
+                  .allowed = [](const WorkspaceState& state) { return state.can(Right::aiChat); },
                   .tourSteps = std::vector<TourStep>{
-                      {false, {"assistant-mode", "Know which assistant is active",
+                      {TipFor::all, {"assistant-mode", "Know which assistant is active",
                                "This label shows the current mode. Template mode works now; your supplied model can "
                                "be connected later."}},
-                      {false, {"assistant-suggestions", "Start with a useful question",
+                      {TipFor::all, {"assistant-suggestions", "Start with a useful question",
                                "Choose a suggestion to review follow-ups, your pipeline or a customer."}},
-                      {false, {"assistant-question", "Ask in your own words",
+                      {TipFor::all, {"assistant-question", "Ask in your own words",
                                "Type a question and choose Ask Nabru. Review the response and its customer "
                                "references before using it."}},
                   }});

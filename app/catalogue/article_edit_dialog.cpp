@@ -1,6 +1,7 @@
 #include "catalogue/article_edit_dialog.h"
 
 #include "api/api_exception.h"
+#include "api/rights.h"
 #include "api/sales_api.h"
 #include "customisation/custom_fields_editor.h"
 #include "kit/kit.h"
@@ -82,10 +83,10 @@ CatalogueEditDialog::CatalogueEditDialog(SalesApi& api, Json article, bool isOwn
     : DialogFrame(QStringLiteral("Edit · ") + qs(jsonText(article.value("name", Json()))), QString(), new QWidget, nullptr,
                   window),
       m_api(&api), m_article(article), m_working(std::move(article)),
-      m_canEdit(api.can(QStringLiteral("catalogue.edit"), isOwner)),
-      m_canPolicy(api.can(QStringLiteral("catalogue.availability_policy"), isOwner)),
-      m_canNote(api.can(QStringLiteral("catalogue.notes"), isOwner)),
-      m_canRates(api.can(QStringLiteral("catalogue.rates")))
+      m_canEdit(Rights(&api, isOwner).holds(Right::catalogueEdit, Unloaded::owner)),
+      m_canPolicy(Rights(&api, isOwner).holds(Right::catalogueAvailabilityPolicy, Unloaded::owner)),
+      m_canNote(Rights(&api, isOwner).holds(Right::catalogueNotes, Unloaded::owner)),
+      m_canRates(Rights(&api).holds(Right::catalogueRates))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setBarrierDismissible(false);

@@ -76,22 +76,22 @@ QString audienceLabel(const Json& record, const Json& audiences)
 
 bool canSeeRates(const CatalogueBrowserState& state)
 {
-    return state.api().can(QStringLiteral("catalogue.rates"));
+    return state.can(Right::catalogueRates, Unloaded::granted);
 }
 
 bool canSeeStock(const CatalogueBrowserState& state)
 {
-    return state.api().can(QStringLiteral("catalogue.stock"));
+    return state.can(Right::catalogueStock, Unloaded::granted);
 }
 
 bool canSeeNotes(const CatalogueBrowserState& state)
 {
-    return state.can(QStringLiteral("catalogue.notes.view")) || state.can(QStringLiteral("catalogue.notes"));
+    return state.can(Right::catalogueNotesView) || state.can(Right::catalogueNotes);
 }
 
 bool canSeeBookingPolicy(const CatalogueBrowserState& state)
 {
-    return state.api().can(QStringLiteral("orders.stock_show_policy")) || state.can(QStringLiteral("catalogue.availability_policy"));
+    return state.can(Right::ordersStockShowPolicy, Unloaded::granted) || state.can(Right::catalogueAvailabilityPolicy);
 }
 
 QString visibleNote(const CatalogueBrowserState& state, const Json& record)

@@ -1,6 +1,7 @@
 #include "catalogue/bulk_edit_model.h"
 
 #include "api/api_exception.h"
+#include "api/rights.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "catalogue/catalogue_filter_values.h"
@@ -94,11 +95,13 @@ const std::vector<BulkChoice>& bulkArchiveStates()
 
 BulkEditRights bulkEditRights(const SalesApi& api)
 {
-    return {.tallyWrite = api.can(QStringLiteral("tally.write"), false),
-            .classify = api.can(QStringLiteral("catalogue.classify"), false),
-            .availabilityPolicy = api.can(QStringLiteral("catalogue.availability_policy"), api.isOwner()),
-            .archive = api.can(QStringLiteral("catalogue.archive"), false),
-            .rates = api.can(QStringLiteral("catalogue.rates"))};
+    const Rights rights(&api);
+    return {.tallyWrite = rights.holds(Right::tallyWrite, Unloaded::refused),
+            .classify = rights.holds(Right::catalogueClassify, Unloaded::refused),
+            // The owner flag read from the access record: refused until it is loaded.
+            .availabilityPolicy = rights.holds(Right::catalogueAvailabilityPolicy, Unloaded::refused),
+            .archive = rights.holds(Right::catalogueArchive, Unloaded::refused),
+            .rates = rights.holds(Right::catalogueRates)};
 }
 
 QString bulkEditTitle(int count)

@@ -114,9 +114,9 @@ CatalogueFilters restoredFilters(const Json& stored, const CataloguePermission& 
         filters.audience = AudienceFilter::of(audience);
 
     const auto photos = filterChoice<PhotoFilter>(textAt(entry, "photos"));
-    if (photos && can(QStringLiteral("catalogue.photos"))) filters.photos = *photos;
+    if (photos && can(Right::cataloguePhotos)) filters.photos = *photos;
     const auto stock = filterChoice<StockFilter>(textAt(entry, "stock"));
-    if (stock && can(QStringLiteral("catalogue.stock"))) filters.stock = *stock;
+    if (stock && can(Right::catalogueStock)) filters.stock = *stock;
     if (const auto policy = filterChoice<PolicyFilter>(textAt(entry, "availabilityPolicy"))) filters.availabilityPolicy = *policy;
     if (filterChoice<ArrivalFilter>(textAt(entry, "arrivals")) == ArrivalFilter::Latest) filters.arrivals = ArrivalFilter::Latest;
     filters.arrivalLimit = clampArrivalLimit(entry.contains("arrivalLimit") ? entry["arrivalLimit"] : Json());
@@ -124,8 +124,8 @@ CatalogueFilters restoredFilters(const Json& stored, const CataloguePermission& 
     const QString sort = textAt(entry, "sort");
     const bool needsRates = sort == QLatin1String("price") || sort == QLatin1String("tax");
     const bool needsStock = sort == QLatin1String("stock");
-    if (catalogueSortKeys().contains(sort) && (!needsRates || can(QStringLiteral("catalogue.rates")))
-        && (!needsStock || can(QStringLiteral("catalogue.stock"))))
+    if (catalogueSortKeys().contains(sort) && (!needsRates || can(Right::catalogueRates))
+        && (!needsStock || can(Right::catalogueStock)))
         filters.sort = sort;
     if (textAt(entry, "direction") == QLatin1String("desc")) filters.direction = QStringLiteral("desc");
 

@@ -7,7 +7,7 @@ namespace {
 
 bool employeeActivityGate(const WorkspaceState& state)
 {
-    return state.owner() || state.can(QStringLiteral("workspace.audit"), false);
+    return state.owner() || state.can(Right::workspaceAudit, Unloaded::refused);
 }
 
 }  // namespace

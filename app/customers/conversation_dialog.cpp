@@ -65,6 +65,11 @@ ConversationDialogState::ConversationDialogState(SalesApi& api, Json lead, QObje
     m_startLanguage = language;
 }
 
+bool ConversationDialogState::can(Right right) const
+{
+    return Rights(m_api.data()).holds(right);
+}
+
 bool ConversationDialogState::changed() const
 {
     return !note.trimmed().isEmpty() || followUp != m_startFollowUp || language != m_startLanguage
@@ -160,7 +165,7 @@ QWidget* ConversationDialog::buildBody(const std::vector<Json>& history)
     if (!type.isEmpty() && type != QLatin1String("unspecified")) tags->addWidget(tag(type, {}, m_tags));
     column->addWidget(m_tags);
 
-    if (m_api.can(QStringLiteral("crm.edit"), true)) {
+    if (m_state->can(Right::crmEdit)) {
         m_edit = textButton(QStringLiteral("Edit customer details"), body);
         m_edit->setObjectName(QStringLiteral("conversation-edit"));
         m_edit->setIcon(penMark(tone(Palette::primary)));
@@ -273,8 +278,8 @@ void ConversationDialog::refresh()
     const ConversationDialogState& s = *m_state;
     const bool busy = s.busy();
     m_log->setText(busy ? QStringLiteral("Working…") : QStringLiteral("Log conversation"));
-    m_log->setEnabled(!busy && m_api.can(QStringLiteral("crm.followup"), true));
-    m_draft->setEnabled(!busy && m_api.can(QStringLiteral("ai.use"), true));
+    m_log->setEnabled(!busy && s.can(Right::crmFollowup));
+    m_draft->setEnabled(!busy && s.can(Right::aiUse));
     m_suggestionPanel->setVisible(s.suggestion().has_value());
     m_suggestionText->setText(s.suggestion().value_or(QString()));
     m_suggestionLabel->setText(s.suggestionLabel());

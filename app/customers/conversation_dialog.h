@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/rights.h"
 #include "kit/kit_guarded_dialog.h"
 
 #include <QObject>
@@ -38,6 +39,7 @@ public:
     [[nodiscard]] const QString& suggestionLabel() const { return m_label; }
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] const std::optional<QString>& failure() const { return m_failure; }
+    [[nodiscard]] bool can(Right right) const;
     // Whether anything was entered that a dismissal would lose.
     [[nodiscard]] bool changed() const;
     // Kept from the first attempt to log until one succeeds, so a retry after a lost answer is

@@ -464,10 +464,9 @@ void CustomerDirectoryViewState::retry()
     load();
 }
 
-bool CustomerDirectoryViewState::can(const char* key) const
+bool CustomerDirectoryViewState::can(Right right) const
 {
-    const bool fallback = m_parameters.isOwner;
-    return m_api ? m_api->can(QString::fromLatin1(key), fallback) : fallback;
+    return Rights(m_api.data(), m_parameters.isOwner).holds(right, Unloaded::owner);
 }
 
 bool CustomerDirectoryViewState::canTick() const
@@ -477,12 +476,12 @@ bool CustomerDirectoryViewState::canTick() const
 
 bool CustomerDirectoryViewState::canBulkEdit() const
 {
-    return can("crm.bulk_edit");
+    return can(Right::crmBulkEdit);
 }
 
 bool CustomerDirectoryViewState::canDelete() const
 {
-    return can("crm.delete");
+    return can(Right::crmDelete);
 }
 
 void CustomerDirectoryViewState::setSelected(const QString& id, const Json& record, bool ticked)

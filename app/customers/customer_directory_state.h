@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/rights.h"
 #include "customers/profile_value_chooser.h"
 
 #include <QHash>
@@ -176,7 +177,7 @@ signals:
 
 private:
     QCoro::Task<void> loadRuntime();
-    [[nodiscard]] bool can(const char* key) const;
+    [[nodiscard]] bool can(Right right) const;
     void takeAnswer(const Json& answer);
     void showLocalCustomers();
     void writeKeptState();

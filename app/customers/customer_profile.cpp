@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 #include "api/record_reader.h"
+#include "api/rights.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "kit/kit_popup_place.h"
@@ -284,7 +285,12 @@ CustomerProfileFieldsState::CustomerProfileFieldsState(SalesApi& api, CustomerPr
 
 bool CustomerProfileFieldsState::createOffered() const
 {
-    return m_api && m_api->can(QStringLiteral("crm.categories"), false);
+    return Rights(m_api.data()).holds(Right::crmCategories, Unloaded::refused);
+}
+
+bool CustomerProfileFieldsState::manageOffered() const
+{
+    return Rights(m_api.data()).holds(Right::catalogueClassify, Unloaded::refused);
 }
 
 QCoro::Task<void> CustomerProfileFieldsState::load()
@@ -468,8 +474,7 @@ void CustomerProfileFields::rebuild()
 {
     m_categories->setLabel(categoriesText());
     m_brands->setLabel(brandsText());
-    const bool classify = m_api && m_api->can(QStringLiteral("catalogue.classify"), false);
-    m_manage->setVisible(classify && static_cast<bool>(profileCategoryManager()));
+    m_manage->setVisible(m_state->manageOffered() && static_cast<bool>(profileCategoryManager()));
     const auto& failure = m_state->failure();
     m_reload->setText(QStringLiteral("Reload category and brand choices: ") + failure.value_or(QString()));
     m_reload->setVisible(failure.has_value());

@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 #include "api/record_reader.h"
+#include "api/rights.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "customers/customer_bulk_edit_state.h"
@@ -142,7 +143,7 @@ QString LeadEditorState::title() const
 
 bool LeadEditorState::canViewContact() const
 {
-    return m_api && m_api->can(QStringLiteral("crm.contact_person"), true);
+    return Rights(m_api.data()).holds(Right::crmContactPerson, Unloaded::granted);
 }
 
 bool LeadEditorState::contactRequired() const
@@ -153,7 +154,7 @@ bool LeadEditorState::contactRequired() const
 
 bool LeadEditorState::deleteOffered() const
 {
-    return m_edit && m_api && m_api->can(QStringLiteral("crm.delete"), false);
+    return m_edit && Rights(m_api.data()).holds(Right::crmDelete, Unloaded::refused);
 }
 
 bool LeadEditorState::lostReasonShown() const

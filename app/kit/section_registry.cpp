@@ -36,9 +36,9 @@ bool SectionContext::owner() const
     return m_workspace && m_workspace->owner();
 }
 
-bool SectionContext::can(const QString& key, bool fallback) const
+bool SectionContext::can(Right right, Unloaded unloaded) const
 {
-    return m_workspace && m_workspace->can(key, fallback);
+    return m_workspace && m_workspace->can(right, unloaded);
 }
 
 bool SectionContext::alive() const

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/rights.h"
 #include "api/section_id.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,7 +38,7 @@ public:
     [[nodiscard]] quint64 snapshotVersion() const;
     [[nodiscard]] Json user() const;
     [[nodiscard]] bool owner() const;
-    [[nodiscard]] bool can(const QString& key, bool fallback = true) const;
+    [[nodiscard]] bool can(Right right, Unloaded unloaded = Unloaded::granted) const;
     // The workspace is still open: what finishes after it closed shows nothing.
     [[nodiscard]] bool alive() const;
     [[nodiscard]] QCoro::Task<void> refresh() const;
@@ -109,10 +111,13 @@ struct GuideStep
     const char* text;
 };
 
-// A tip as a section lists it: shown to everyone, or to the workspace owner only.
+// Whom a tip of the tour is shown to: everyone, or the workspace owner only.
+enum class TipFor : std::uint8_t { all, owner };
+
+// A tip as a section lists it.
 struct TourStep
 {
-    bool ownerOnly;
+    TipFor shownTo;
     GuideStep step;
 };
 

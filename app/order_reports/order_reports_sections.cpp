@@ -13,7 +13,7 @@ std::vector<SectionMenuEntry> orderMenu(const WorkspaceState& state)
     entries.push_back({QStringLiteral("approvals"),
                        approves ? QStringLiteral("Approvals") : QStringLiteral("My submissions"), "checklist",
                        approves ? state.pendingOrderApprovals() : 0});
-    if (state.owner() || state.can(QStringLiteral("orders.report"), true))
+    if (state.owner() || state.can(Right::ordersReport, Unloaded::granted))
         entries.push_back({QStringLiteral("report"), QStringLiteral("Order report"), "analytics", 0});
     if (state.owner()) entries.push_back({QStringLiteral("settings"), QStringLiteral("Slip & format"), "sliders", 0});
     return entries;
@@ -27,14 +27,14 @@ void registerOrderReportsSections(SectionRegistry& registry)
                   .place = 600,
                   .label = QStringLiteral("Order forms"),
                   .icon = QStringLiteral("clipboard"),
-                  .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("orders.view")); },
+                  .allowed = [](const WorkspaceState& state) { return state.can(Right::ordersView); },
                   .badge = [](const WorkspaceState& state) {
                       return SectionBadge{.count = approver(state) ? state.pendingOrderApprovals() : 0, .amber = true};
                   },
-                  .menuShown = [](const WorkspaceState& state) { return state.can(QStringLiteral("orders.view"), false); },
+                  .menuShown = [](const WorkspaceState& state) { return state.can(Right::ordersView, Unloaded::refused); },
                   .menu = orderMenu,
                   .tourSteps = std::vector<TourStep>{
-                      {false, {"order-module-tabs", "Book, approve and report orders",
-                               "Switch between Orders & Composer, Owner Approvals, Order Report and slip settings."}},
+                      {TipFor::all, {"order-module-tabs", "Book, approve and report orders",
+                                     "Switch between Orders & Composer, Owner Approvals, Order Report and slip settings."}},
                   }});
 }

@@ -188,7 +188,7 @@ bool OrderComposerState::editLine(const QString& lineId, LineField field, const 
 
 bool OrderComposerState::canManageBarcodes() const
 {
-    return allowed("catalogue.edit", false);
+    return rights().ownerOr(Right::catalogueEdit, Unloaded::refused);
 }
 
 QCoro::Task<void> OrderComposerState::editLineBarcodes(QString lineId)

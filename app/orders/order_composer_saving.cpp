@@ -150,7 +150,7 @@ QCoro::Task<bool> OrderComposerState::save(QString status, OrderSaveOptions opti
     qint64 d = 0;
     try {
         d = readOrderDiscount(m_form.discountCtrl);
-        const bool unlimited = allowed("quotations.discount_unlimited", false);
+        const bool unlimited = rights().ownerOr(Right::quotationsDiscountUnlimited, Unloaded::refused);
         if (d < 0 || d > kWholeBps || (d > kUnapprovedBps && !unlimited))
             throw FormatError(unlimited ? "Discount must be between 0 and 100%."
                                         : "Owner approval is needed for a discount above 10%.");

@@ -279,8 +279,7 @@ void OrderComposer::drawHeaderActions()
     m_headerActions->addWidget(mode);
     // The slip export and the WhatsApp share belong to order management and come with it.
     if (!s.form().savedOrder) return;
-    const SalesApi* api = s.setup().api;
-    if (api && api->can(QStringLiteral("quotations.create"), false)) {
+    if (s.canCreateQuotation()) {
         auto* quote = named(outlinedButton(QStringLiteral("To Quotation")), QStringLiteral("composer-to-quotation"),
                             shellIcon(QStringLiteral("document"), tone(Palette::primary)));
         quote->setEnabled(!s.busy());
@@ -526,7 +525,6 @@ void OrderComposer::drawCustomerRow()
     auto* row = static_cast<WrapRow*>(m_customerRow->layout());
     clearLayout(row);
     const bool editable = s.editable();
-    const SalesApi* api = s.setup().api;
 
     auto* choose = named(outlinedButton(customerButtonText(s.form().customer)), QStringLiteral("composer-customer"),
                          primaryMark(ComposerMark::Person));
@@ -534,7 +532,7 @@ void OrderComposer::drawCustomerRow()
     connect(choose, &QPushButton::clicked, this, [this] { runOnState(m_wiring.chooseCustomer); });
     row->addWidget(choose);
 
-    if (editable && api && api->can(QStringLiteral("crm.create"), false) && m_wiring.quickAddCustomer
+    if (editable && s.canCreateCustomer() && m_wiring.quickAddCustomer
         && s.quickAddOffered()) {
         auto* add = named(outlinedButton(QStringLiteral("New customer")), QStringLiteral("composer-new-customer"),
                           primaryMark(ComposerMark::PersonAdd));
@@ -627,10 +625,9 @@ void OrderComposer::drawDetails()
     }
     if (m_salesman) syncField(m_salesman, s.form().salesmanCtrl, editable && s.isOwner());
 
-    const SalesApi* api = s.setup().api;
     // Part of the details: folded with them.
-    m_defaultsRow->setVisible(m_details->isVisibleTo(m_details->parentWidget()) && s.form().customer && api
-                              && api->can(QStringLiteral("crm.edit"), false));
+    m_defaultsRow->setVisible(m_details->isVisibleTo(m_details->parentWidget()) && s.form().customer
+                              && s.canEditCustomer());
     m_saveDefaults->setChecked(s.form().saveCustomerDefaults);
     m_saveDefaults->setEnabled(editable);
 }

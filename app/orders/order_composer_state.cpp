@@ -339,26 +339,26 @@ void OrderComposerState::dispose()
     m_form.lineCtrls.clear();
 }
 
-bool OrderComposerState::allowed(const char* key, bool fallback) const
+Rights OrderComposerState::rights() const
 {
-    return isOwner() || (m_setup.api && m_setup.api->can(QString::fromLatin1(key), fallback));
+    return Rights(m_setup.api.data(), m_setup.isOwner);
 }
 
-bool OrderComposerState::isOwner() const
-{
-    return m_setup.isOwner || (m_setup.api && m_setup.api->isOwner());
-}
+bool OrderComposerState::isOwner() const { return rights().owner(); }
 
-bool OrderComposerState::canApprove() const { return allowed("orders.approve", false); }
-bool OrderComposerState::canOverrideStock() const { return allowed("orders.override_stock_block", false); }
-bool OrderComposerState::canOverrideRate() const { return allowed("orders.override_rate", false); }
-bool OrderComposerState::canCreate() const { return allowed("orders.create", false); }
-bool OrderComposerState::canWhatsApp() const { return allowed("orders.share_whatsapp", false); }
-bool OrderComposerState::canExport() const { return allowed("orders.export", false); }
-bool OrderComposerState::showRates() const { return allowed("catalogue.rates", false); }
-bool OrderComposerState::showTally() const { return allowed("orders.stock_show_tally", true); }
-bool OrderComposerState::showReserved() const { return allowed("orders.stock_show_reserved", true); }
-bool OrderComposerState::showPolicy() const { return allowed("orders.stock_show_policy", true); }
+bool OrderComposerState::canApprove() const { return rights().ownerOr(Right::ordersApprove, Unloaded::refused); }
+bool OrderComposerState::canOverrideStock() const { return rights().ownerOr(Right::ordersOverrideStockBlock, Unloaded::refused); }
+bool OrderComposerState::canCreateQuotation() const { return rights().holds(Right::quotationsCreate, Unloaded::refused); }
+bool OrderComposerState::canCreateCustomer() const { return rights().holds(Right::crmCreate, Unloaded::refused); }
+bool OrderComposerState::canEditCustomer() const { return rights().holds(Right::crmEdit, Unloaded::refused); }
+bool OrderComposerState::canOverrideRate() const { return rights().ownerOr(Right::ordersOverrideRate, Unloaded::refused); }
+bool OrderComposerState::canCreate() const { return rights().ownerOr(Right::ordersCreate, Unloaded::refused); }
+bool OrderComposerState::canWhatsApp() const { return rights().ownerOr(Right::ordersShareWhatsapp, Unloaded::refused); }
+bool OrderComposerState::canExport() const { return rights().ownerOr(Right::ordersExport, Unloaded::refused); }
+bool OrderComposerState::showRates() const { return rights().ownerOr(Right::catalogueRates, Unloaded::refused); }
+bool OrderComposerState::showTally() const { return rights().ownerOr(Right::ordersStockShowTally, Unloaded::granted); }
+bool OrderComposerState::showReserved() const { return rights().ownerOr(Right::ordersStockShowReserved, Unloaded::granted); }
+bool OrderComposerState::showPolicy() const { return rights().ownerOr(Right::ordersStockShowPolicy, Unloaded::granted); }
 
 bool OrderComposerState::editable() const
 {

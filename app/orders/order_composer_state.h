@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/rights.h"
 #include "orders/order_adding.h"
 #include "orders/order_article_search.h"
 #include "orders/order_composer_form.h"
@@ -176,6 +177,10 @@ public:
     [[nodiscard]] bool canApprove() const;
     [[nodiscard]] bool canOverrideStock() const;
     [[nodiscard]] bool canOverrideRate() const;
+    // Asked without the owner rule: "To Quotation", "New customer", the customer defaults tick.
+    [[nodiscard]] bool canCreateQuotation() const;
+    [[nodiscard]] bool canCreateCustomer() const;
+    [[nodiscard]] bool canEditCustomer() const;
     [[nodiscard]] bool canCreate() const;
     [[nodiscard]] bool canWhatsApp() const;
     [[nodiscard]] bool canExport() const;
@@ -239,7 +244,7 @@ private:
     void afterEdit(Follow follow);
     void readFormFields(const Json& record);
     [[nodiscard]] bool gone() const { return m_disposed; }
-    [[nodiscard]] bool allowed(const char* key, bool fallback) const;
+    [[nodiscard]] Rights rights() const;
     void announce(const QString& text);
     void setBusy(bool on);
     // The service took a change: order management and the shell follow.

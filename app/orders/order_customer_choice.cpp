@@ -26,7 +26,7 @@ QCoro::Task<void> showHistoryDrawer(QWidget* screen, CustomerHistoryDrawerState&
 bool OrderComposerState::quickAddOffered() const
 {
     const bool editor = customerHooks.newCustomer || sectionDialogs().leadEditor;
-    return editor && editable() && allowed("crm.create", true);
+    return editor && editable() && rights().ownerOr(Right::crmCreate, Unloaded::granted);
 }
 
 QCoro::Task<void> OrderComposerState::chooseCustomer()

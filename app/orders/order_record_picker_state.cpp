@@ -238,31 +238,29 @@ QString RecordPickerState::addLabel() const
 
 bool RecordPickerState::isOwner() const
 {
-    return m_args.api && m_args.api->isOwner();
+    return rights().owner();
 }
 
-bool RecordPickerState::allowed(const char* key, bool fallback) const
+Rights RecordPickerState::rights() const
 {
-    if (!m_args.api) return fallback;
-    return m_args.api->can(QString::fromLatin1(key), fallback);
+    return Rights(m_args.api.data());
 }
 
 bool RecordPickerState::showStock() const
 {
-    if (isOwner()) return true;
-    return mode() == RecordPickerMode::OrderArticles ? allowed("orders.stock_show_tally", true)
-                                                     : allowed("catalogue.stock", true);
+    const Right stock = mode() == RecordPickerMode::OrderArticles ? Right::ordersStockShowTally : Right::catalogueStock;
+    return rights().ownerOr(stock, Unloaded::granted);
 }
 
 bool RecordPickerState::showRates() const
 {
-    return isOwner() || allowed("catalogue.rates", false);
+    return rights().ownerOr(Right::catalogueRates, Unloaded::refused);
 }
 
 bool RecordPickerState::showReserved() const
 {
     if (mode() != RecordPickerMode::OrderArticles) return false;
-    return isOwner() || allowed("orders.stock_show_reserved", true);
+    return rights().ownerOr(Right::ordersStockShowReserved, Unloaded::granted);
 }
 
 std::optional<double> RecordPickerState::stockQtyOf(const Json& article)

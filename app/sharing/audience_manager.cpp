@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 #include "api/record_reader.h"
+#include "api/rights.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "kit/kit_buttons.h"
@@ -63,7 +64,7 @@ AudienceManagerState::AudienceManagerState(SalesApi& api, AudienceDeleted onDele
 bool AudienceManagerState::mayDelete() const
 {
     // Without an access record the service alone decides.
-    return m_api && (m_api->isOwner() || m_api->can(QStringLiteral("catalogue.classify"), true));
+    return Rights(m_api.data()).ownerOr(Right::catalogueClassify, Unloaded::granted);
 }
 
 QString AudienceManagerState::labelOf(const QString& id) const

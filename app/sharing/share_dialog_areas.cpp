@@ -306,7 +306,7 @@ QWidget* sharePreparedArea(ShareScreen screen, QWidget* parent)
     const Json approval = state.approval && state.approval->is_object() ? *state.approval : Json::object();
     const Json customer = approval.contains("customer") && approval["customer"].is_object() ? approval["customer"] : Json::object();
     const QString folder = state.preparedFolder.value_or(QString());
-    const bool manual = state.mode == QLatin1String("manual");
+    const bool manual = state.mode == ShareMode::manual;
     auto* area = new QWidget(parent);
     area->setObjectName(QStringLiteral("share-prepared"));
     QVBoxLayout* down = column(area);

@@ -238,7 +238,6 @@ PaletteOpeners paletteOpeners(WorkspaceState& state, QWidget* shell)
 std::vector<CommandEntry> shellCommands(WorkspaceState& state, const PaletteOpeners& openers)
 {
     const QPointer<WorkspaceState> guard(&state);
-    const bool owner = state.owner();
     std::vector<CommandEntry> commands;
     // The palette lists the sections by their number, not in navigation order.
     std::vector<const Section*> sections;
@@ -263,17 +262,17 @@ std::vector<CommandEntry> shellCommands(WorkspaceState& state, const PaletteOpen
             if (guard) guard->go(kOrderFormsSection, QString::fromLatin1(key));
         };
     };
-    offer(state.can(QStringLiteral("sale_book.create"), owner), "New Sale Book voucher",
+    offer(state.can(Right::saleBookCreate, Unloaded::owner), "New Sale Book voucher",
           "Quick action · Sale book dispatch & Tally posting", "receipt-long", openers.saleBookForm);
-    offer(state.can(QStringLiteral("crm.create")), "New opportunity / customer", "Quick action · CRM", "person-add",
+    offer(state.can(Right::crmCreate), "New opportunity / customer", "Quick action · CRM", "person-add",
           openers.newLead);
-    offer(state.can(QStringLiteral("orders.create"), false), "Create order form", "Quick action · Order forms",
+    offer(state.can(Right::ordersCreate, Unloaded::refused), "Create order form", "Quick action · Order forms",
           "page-add", openers.orderForm);
-    offer(state.can(QStringLiteral("orders.report")), "Order report",
+    offer(state.can(Right::ordersReport), "Order report",
           "Sub-menu · Summary, item detail & production demand", "analytics", goOrders("report"));
-    offer(state.can(QStringLiteral("orders.approve"), owner), "Order approvals",
+    offer(state.can(Right::ordersApprove, Unloaded::owner), "Order approvals",
           "Review & confirm staff-booked orders", "checklist", goOrders("approvals"));
-    offer(state.can(QStringLiteral("quotations.create")), "Create wholesale quotation", "Quick action · Quotations",
+    offer(state.can(Right::quotationsCreate), "Create wholesale quotation", "Quick action · Quotations",
           "note-add", openers.createQuote);
     return commands;
 }
@@ -299,9 +298,9 @@ void openPalette(WorkspaceState& state, QWidget* shell)
     // The palette lists no more than this; a large catalogue is not copied whole.
     sources.articles = state.products(kPaletteRecordLimit);
     // Stock is shown only to those who may see it, as everywhere else in the catalogue.
-    sources.showStock = state.can(QStringLiteral("catalogue.stock"), state.owner());
+    sources.showStock = state.can(Right::catalogueStock, Unloaded::owner);
     sources.onCustomer = openers.openCustomer;
-    if (state.can(QStringLiteral("crm.view"))) {
+    if (state.can(Right::crmView)) {
         const QPointer<SalesApi> api(&state.api());
         sources.findCustomers = [api](QString query) { return findCustomersThrough(api, std::move(query)); };
     }

@@ -447,7 +447,7 @@ QWidget* SettingsPage::content(const QString& key)
 
 QWidget* SettingsPage::connections()
 {
-    const auto can = [this](const QString& key, bool fallback) { return m_context.can(key, fallback); };
+    const PermissionTest can = m_state->permissions();
     const bool tally = tallyPanelShown(m_state->owner(), can);
     const bool whatsApp = whatsAppShown(can);
     if (!tally && !whatsApp) return nullptr;
