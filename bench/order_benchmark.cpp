@@ -99,7 +99,7 @@ void scans(SalesApi& api, const QString& origin)
         QElapsedTimer scan;
         scan.start();
         const auto outcome = settle(state.lookupAndAddBarcode(code), kWaitMs);
-        if (!outcome.done || state.lines.size() != 1) throw std::runtime_error("a scanned code gave no line");
+        if (!outcome.done || state.form().lines.size() != 1) throw std::runtime_error("a scanned code gave no line");
         total.push_back(msSince(scan));
     }
     row("scan: the stand-in's answer", spread(answered), "GET /order-forms/lookup?barcode=, 20,000 articles");
@@ -114,18 +114,18 @@ void edits(SalesApi& api)
     composer->resize(window.size());
     window.show();
     OrderComposerState& state = composer->state();
-    spin([&] { return !state.busy; }, "the composer to start");
+    spin([&] { return !state.busy(); }, "the composer to start");
 
     std::vector<OrderLineDraft> lines;
     for (const Json& article : articlesFrom(api, 0, kFormLines))
         lines.push_back(OrderLineDraft::fromProduct(article, QStringLiteral("pack"), QStringLiteral("catalogue")));
     state.mergeLinesIntoOrder(lines);
-    spin([&] { return int(state.lines.size()) == kFormLines; }, "300 lines on the form");
+    spin([&] { return int(state.form().lines.size()) == kFormLines; }, "300 lines on the form");
     (void)composer->grab();
 
     std::vector<double> samples;
     for (int i = 0; i < kEdits; ++i) {
-        const QString lineId = state.lines.at(std::size_t(i * 13 % kFormLines)).lineId;
+        const QString lineId = state.form().lines.at(std::size_t(i * 13 % kFormLines)).lineId;
         QElapsedTimer timer;
         timer.start();
         state.editLine(lineId, OrderComposerState::LineField::Boxes, QString::number(2 + i));

@@ -172,7 +172,7 @@ void measureReviewTicks(SalesApi& api, const Json& share, const SharePhotoBytes&
         approvals.push_back(changeMs([&] { box->click(); }));
     }
     for (int n = 0; n < kRebuilds; ++n)
-        rebuilds.push_back(changeMs([&] { state.setMode(n % 2 ? QStringLiteral("api") : QStringLiteral("manual")); }));
+        rebuilds.push_back(changeMs([&] { state.setMode(n % 2 ? ShareMode::api : ShareMode::manual); }));
     dialog.done(0);
 
     const std::string tiles = std::to_string(keys.size()) + " photo tiles";

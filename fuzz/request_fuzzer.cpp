@@ -20,12 +20,12 @@
 // (an exception no route expected): this program stops on it, and libFuzzer keeps the input.
 // `request_fuzzer <file>...` replays inputs; with NABRU_FUZZ_VERBOSE set it prints each answer's status.
 
-#include "accounts.h"
-#include "http_service.h"
-#include "secure_random.h"
-#include "seed.h"
-#include "serve_options.h"
-#include "store.h"
+#include "access/accounts.h"
+#include "access/secure_random.h"
+#include "cli/serve_options.h"
+#include "demo/seed.h"
+#include "http/http_service.h"
+#include "storage/store.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -10,6 +10,7 @@
 #include "catalogue/catalogue_marks.h"
 #include "kit/kit_wrap_row.h"
 #include "kit/kit_forms.h"
+#include "kit/kit_text.h"
 #include "kit/theme.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
@@ -634,12 +635,12 @@ private slots:
         shot(*holder, "catalogue-chips-full");
 
         for (QWidget* chip : chipsOf(*panel)) {
-            auto* text = chip->findChild<CatalogueElidedText*>();
+            auto* text = chip->findChild<ElidedText*>();
             QVERIFY(text->width() <= 190);
             QVERIFY(chip->geometry().right() < panel->chipArea()->viewport()->width());
             QCOMPARE(chip->toolTip(), text->text());
         }
-        auto* longText = chipsOf(*panel)[1]->findChild<CatalogueElidedText*>();
+        auto* longText = chipsOf(*panel)[1]->findChild<ElidedText*>();
         QVERIFY(longText->shownText().endsWith(QChar(0x2026)));
 
         removeOf(*panel, "Colour: Shade 3")->click();

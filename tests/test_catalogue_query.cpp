@@ -16,8 +16,8 @@ CatalogueFilters with(const std::function<void(CatalogueFilters&)>& change)
     return filters;
 }
 
-const CataloguePermission kAll = [](const QString&) { return true; };
-const CataloguePermission kNone = [](const QString&) { return false; };
+const CataloguePermission kAll = [](Right) { return true; };
+const CataloguePermission kNone = [](Right) { return false; };
 
 }  // namespace
 

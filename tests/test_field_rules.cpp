@@ -1,6 +1,6 @@
 // The service's field rules on their own: what each kind of field accepts as people write it,
 // and the nonsense each refuses.
-#include "field_rules.h"
+#include "common/field_rules.h"
 
 #include <QtTest>
 

@@ -159,7 +159,7 @@ class TestKeyboardOrder : public QObject
         if (!QTest::qWaitFor([&] { return (host = shown<OrderComposerHost>(window)) != nullptr; }, kPatienceMs))
             return nullptr;
         const OrderComposerState& state = host->composer()->state();
-        return QTest::qWaitFor([&] { return !state.numberCtrl.isEmpty() && !state.busy; }, kPatienceMs) ? host : nullptr;
+        return QTest::qWaitFor([&] { return !state.form().numberCtrl.isEmpty() && !state.busy(); }, kPatienceMs) ? host : nullptr;
     }
 
 private slots:
@@ -182,7 +182,7 @@ private slots:
         const QPointer<OrderComposerHost> host = openComposer(window);
         QVERIFY(host);
         OrderComposer* composer = host->composer();
-        const QString number = composer->state().numberCtrl;
+        const QString number = composer->state().form().numberCtrl;
         // A new form starts on its customer.
         QTRY_COMPARE(focusName(), QStringLiteral("composer-customer"));
 
@@ -198,13 +198,13 @@ private slots:
         const Json customer = chooser->state().records().front();
         press(Qt::Key_Down);
         press(Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(composer->state().customer, kPatienceMs);
-        QCOMPARE(textAt(*composer->state().customer, "id"), textAt(customer, "id"));
+        QTRY_VERIFY_WITH_TIMEOUT(composer->state().form().customer, kPatienceMs);
+        QCOMPARE(textAt(*composer->state().form().customer, "id"), textAt(customer, "id"));
 
         // Two articles by their codes: Enter takes the one match, Enter in the picker one of its first size.
         for (const QString& code : {QStringLiteral("1007"), QStringLiteral("2379")}) {
             QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("composer-search"), kPatienceMs);
-            const std::size_t before = composer->state().lines.size();
+            const std::size_t before = composer->state().form().lines.size();
             type(code);
             press(Qt::Key_Return);
             OrderVariantPickerDialog* picker = nullptr;
@@ -215,18 +215,18 @@ private slots:
                 saveShot(*picker, QStringLiteral("keyboard-order-picker"));
             }
             press(Qt::Key_Return);
-            QTRY_COMPARE_WITH_TIMEOUT(composer->state().lines.size(), before + 1, kPatienceMs);
+            QTRY_COMPARE_WITH_TIMEOUT(composer->state().form().lines.size(), before + 1, kPatienceMs);
         }
-        QCOMPARE(composer->state().lines.size(), std::size_t(2));
+        QCOMPARE(composer->state().form().lines.size(), std::size_t(2));
         QTRY_COMPARE_WITH_TIMEOUT(focusName(), QStringLiteral("composer-search"), kPatienceMs);
 
         // One more box on the first line, then on to "Save draft".
         QVERIFY(tabTo(QStringLiteral("lineStepperPlus")));
-        const int boxes = composer->state().lines.front().boxes;
+        const int boxes = composer->state().form().lines.front().boxes;
         press(Qt::Key_Return);
-        QTRY_COMPARE(composer->state().lines.front().boxes, boxes + 1);
+        QTRY_COMPARE(composer->state().form().lines.front().boxes, boxes + 1);
         // The stock of the changed line is checked meanwhile: the buttons wait for it.
-        QTRY_VERIFY_WITH_TIMEOUT(!composer->state().busy, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!composer->state().busy(), kPatienceMs);
         QVERIFY(tabTo(QStringLiteral("composer-save-draft")));
         QTRY_VERIFY_WITH_TIMEOUT(stillForShot(window), kPatienceMs);
         saveShot(window, QStringLiteral("keyboard-order-composer"));

@@ -268,10 +268,10 @@ private slots:
         signIn(R"(["orders.create"])");
         auto state = made();
         QVERIFY(!state->canOverrideStock());
-        state->lines = linesOf(onForm);
+        state->formForTests().lines = linesOf(onForm);
         QSignalSpy notices(state.get(), &OrderComposerState::notice);
         state->mergeLinesIntoOrder(linesOf(given));
-        QCOMPARE(shapes(state->lines), after);
+        QCOMPARE(shapes(state->form().lines), after);
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().first().toString(), said);
         QVERIFY(state->draftSavePending());
@@ -287,14 +287,14 @@ private slots:
         m_routes->answer(kArticles, 200, itemsAnswer(items));
         signIn(R"(["orders.create"])");
         auto state = made();
-        state->lines = distinctLines(297);
+        state->formForTests().lines = distinctLines(297);
         QSignalSpy notices(state.get(), &OrderComposerState::notice);
         QVERIFY(settle(state->seedArticles({"s-short", "s-0", "s-1", "s-2", "s-3"})).ok());
-        QCOMPARE(int(state->lines.size()), 300);
-        QCOMPARE(state->lines[297].productId, QStringLiteral("s-short"));
-        QCOMPARE(state->lines.back().productId, QStringLiteral("s-1"));
-        QVERIFY(!state->busy);
-        QCOMPARE(state->articleCache.size(), std::size_t(5));
+        QCOMPARE(int(state->form().lines.size()), 300);
+        QCOMPARE(state->form().lines[297].productId, QStringLiteral("s-short"));
+        QCOMPARE(state->form().lines.back().productId, QStringLiteral("s-1"));
+        QVERIFY(!state->busy());
+        QCOMPARE(state->form().articleCache.size(), std::size_t(5));
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().first().toString(),
                  QStringLiteral("2 lines left out: an order form holds at most 300 lines."));
@@ -312,9 +312,9 @@ private slots:
         setup.articleIds = QStringList{"p-1", "p-2"};
         OrderComposerState state(std::move(setup));
         QVERIFY(settle(state.start()).ok());
-        QTRY_COMPARE_WITH_TIMEOUT(int(state.lines.size()), 2, kPatienceMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!state.busy, kPatienceMs);
-        QCOMPARE(state.lines[0].productId, QStringLiteral("p-1"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(state.form().lines.size()), 2, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.busy(), kPatienceMs);
+        QCOMPARE(state.form().lines[0].productId, QStringLiteral("p-1"));
         const QString sent = m_routes->sentTo(kArticles).front().body;
         QVERIFY2(sent.contains(QLatin1String(R"("ids":["p-1","p-2"])")), qPrintable(sent));
     }
@@ -324,9 +324,9 @@ private slots:
         m_routes->answer(kArticles, 503, R"({"error":"The catalogue is being rebuilt."})");
         auto state = made();
         QVERIFY(settle(state->seedArticles({"a-1"})).ok());
-        QCOMPARE(state->error, std::optional<QString>("The catalogue is being rebuilt."));
-        QVERIFY(!state->busy);
-        QVERIFY(state->lines.empty());
+        QCOMPARE(state->error(), std::optional<QString>("The catalogue is being rebuilt."));
+        QVERIFY(!state->busy());
+        QVERIFY(state->form().lines.empty());
     }
 
     // "Choose more articles": several articles come straight in, one article with variants opens
@@ -356,26 +356,26 @@ private slots:
         m_routes->answer(kArticles, 200,
                          itemsAnswer({orderArticle("k-1", "{'sizes':'S,M'}"), orderArticle("k-2", "{'sizes':'S,M'}")}));
         QVERIFY(settle(state->chooseMoreArticles()).ok());
-        QCOMPARE(int(state->lines.size()), 2);
+        QCOMPARE(int(state->form().lines.size()), 2);
         QVERIFY(picker.calls->empty());
-        QVERIFY(!state->busy);
+        QVERIFY(!state->busy());
 
         *chosen = {orderArticle("k-1")};
         m_routes->answer(kArticles, 200, itemsAnswer({orderArticle("k-1", "{'sizes':'S,M'}")}));
         QVERIFY(settle(state->chooseMoreArticles()).ok());
         QCOMPARE(picker.calls->size(), std::size_t(1));
-        QCOMPARE(int(state->lines.size()), 3);
-        QCOMPARE(state->lines.back().size, QStringLiteral("M"));
-        QVERIFY(!state->scanBusy);
+        QCOMPARE(int(state->form().lines.size()), 3);
+        QCOMPARE(state->form().lines.back().size, QStringLiteral("M"));
+        QVERIFY(!state->search().scanBusy);
 
         // The same article twice without variants merges into its line.
         *chosen = {orderArticle("k-2")};
         m_routes->answer(kArticles, 200, itemsAnswer({orderArticle("k-2")}));
         QVERIFY(settle(state->chooseMoreArticles()).ok());
-        QCOMPARE(int(state->lines.size()), 3);
-        QCOMPARE(state->lines[1].quantity, 2.0);
+        QCOMPARE(int(state->form().lines.size()), 3);
+        QCOMPARE(state->form().lines[1].quantity, 2.0);
 
-        state->lines = distinctLines(300);
+        state->formForTests().lines = distinctLines(300);
         QVERIFY(!state->canChooseMoreArticles());
         const int before = *picks;
         QVERIFY(settle(state->chooseMoreArticles()).ok());
@@ -401,17 +401,17 @@ private slots:
         QFETCH(qint64, existing);
         signIn(rates ? R"(["catalogue.rates"])" : R"([])");
         auto state = made();
-        state->entryMode = QStringLiteral("pack");
-        state->rateSource = QStringLiteral("party");
+        state->formForTests().entryMode = QStringLiteral("pack");
+        state->formForTests().rateSource = QStringLiteral("party");
         OrderLineDraft hidden = lineOf(jsonLiteral("{'size':'S'}"));
         hidden.rateHidden = true;
         hidden.ratePaise = kHiddenRatePaise;
         OrderLineDraft shown = lineOf(jsonLiteral("{'size':'L','rate':45000}"));
-        if (hiddenFirst) state->lines.push_back(hidden);
-        state->lines.push_back(shown);
-        state->lines.push_back(lineOf(jsonLiteral("{'article':'b-1','size':'M'}")));
+        if (hiddenFirst) state->formForTests().lines.push_back(hidden);
+        state->formForTests().lines.push_back(shown);
+        state->formForTests().lines.push_back(lineOf(jsonLiteral("{'article':'b-1','size':'M'}")));
         double onForm = 0;
-        for (const OrderLineDraft& line : state->lines)
+        for (const OrderLineDraft& line : state->form().lines)
             if (line.productId == QLatin1String("a-1")) onForm += line.effectiveQuantity();
         ScriptedPicker picker;
         OrderAddingDialogs dialogs;
@@ -429,10 +429,10 @@ private slots:
         QCOMPARE(args.quantityOnForm, onForm);
         // The barcode editor's saved article reaches the cache.
         args.onArticleUpdated(orderArticle("a-1", "{'barcode':'NEW-1'}"));
-        QCOMPARE(textAt(state->articleCache["a-1"], "barcode"), QStringLiteral("NEW-1"));
+        QCOMPARE(textAt(state->form().articleCache.at("a-1"), "barcode"), QStringLiteral("NEW-1"));
 
         // An accepted order's own reservation is inside the free stock the picker is told of.
-        state->savedOrder = jsonLiteral("{'status':'Accepted','lines':[{'productId':'a-1','quantity':1}]}");
+        state->formForTests().savedOrder = jsonLiteral("{'status':'Accepted','lines':[{'productId':'a-1','quantity':1}]}");
         QVERIFY(settle(state->openVariantPickerForArticle(orderArticle("a-1"))).ok());
         QCOMPARE(picker.calls->size(), std::size_t(2));
         QCOMPARE(picker.calls->back().quantityOnForm, std::max(0.0, onForm - 1));
@@ -450,14 +450,14 @@ private slots:
         state->setAddingDialogs(dialogs);
         QSignalSpy notices(state.get(), &OrderComposerState::notice);
         QVERIFY(settle(state->openVariantPickerForArticle(orderArticle("a-1"))).ok());
-        QVERIFY(!state->scanBusy);
+        QVERIFY(!state->search().scanBusy);
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().first().toString(), QStringLiteral("The picker could not open."));
 
-        state->scanBusy = true;
+        state->searchForTests().scanBusy = true;
         QVERIFY(settle(state->openVariantPickerForArticle(orderArticle("a-1"))).ok());
         QCOMPARE(notices.count(), 1);
-        QVERIFY(state->scanBusy);
+        QVERIFY(state->search().scanBusy);
     }
 
     // The name search: pages of 50, the newest request alone applies, and a failure says so
@@ -473,15 +473,15 @@ private slots:
         first["hasMore"] = true;
         m_routes->answer(kLookup, 200, QByteArray::fromStdString(first.dump()));
         QVERIFY(settle(state->searchByItemName(QStringLiteral(" kurta "))).ok());
-        QCOMPARE(int(state->searchResults.size()), 50);
-        QCOMPARE(state->searchTotal, qint64(120));
-        QVERIFY(state->searchHasMore && state->searchDone && !state->searching);
+        QCOMPARE(int(state->search().searchResults.size()), 50);
+        QCOMPARE(state->search().searchTotal, qint64(120));
+        QVERIFY(state->search().searchHasMore && state->search().searchDone && !state->search().searching);
         const QString target = QString::fromUtf8(m_routes->sentTo(kLookup).back().target);
         QVERIFY2(target.endsWith(QLatin1String("lookup?q=kurta&limit=50&offset=0")), qPrintable(target));
 
         QVERIFY(settle(state->searchByItemName(QStringLiteral("kurta"), true)).ok());
         QVERIFY(QString::fromUtf8(m_routes->sentTo(kLookup).back().target).endsWith(QLatin1String("&offset=50")));
-        QCOMPARE(int(state->searchResults.size()), 100);
+        QCOMPARE(int(state->search().searchResults.size()), 100);
 
         // An answer that comes after the field was cleared changes nothing, not even the flags.
         auto held = ScriptedAnswer::json(200, QByteArray::fromStdString(first.dump()));
@@ -489,15 +489,15 @@ private slots:
         (*m_routes)[kLookup] = held;
         auto late = track(state->searchByItemName(QStringLiteral("shirt")));
         QVERIFY(spinUntil([&] { return m_routes->countOf(kLookup) == 3; }, kPatienceMs));
-        QVERIFY(state->searching);
+        QVERIFY(state->search().searching);
         state->clearSearch();
-        state->searching = true;  // a newer request's flag that the late answer must not clear
+        state->searchForTests().searching = true;  // a newer request's flag that the late answer must not clear
         m_routes->server().release(int(m_routes->server().requests().size()) - 1);
         QVERIFY(spinUntil([&] { return late->done; }, kPatienceMs));
-        QVERIFY(state->searchResults.empty());
-        QVERIFY(state->searching);
-        QVERIFY(!state->searchDone);
-        state->searching = false;
+        QVERIFY(state->search().searchResults.empty());
+        QVERIFY(state->search().searching);
+        QVERIFY(!state->search().searchDone);
+        state->searchForTests().searching = false;
 
         // A failure keeps what is shown and tells the user.
         m_routes->answer(kLookup, 200, QByteArray::fromStdString(first.dump()));
@@ -505,8 +505,8 @@ private slots:
         QSignalSpy notices(state.get(), &OrderComposerState::notice);
         m_routes->answer(kLookup, 500, R"({"error":"The search is not available."})");
         QVERIFY(settle(state->searchByItemName(QStringLiteral("kurta"), true)).ok());
-        QCOMPARE(int(state->searchResults.size()), 50);
-        QVERIFY(!state->searchLoadingMore);
+        QCOMPARE(int(state->search().searchResults.size()), 50);
+        QVERIFY(!state->search().searchLoadingMore);
         QCOMPARE(notices.count(), 1);
         QVERIFY(notices.first().first().toString().endsWith(QLatin1String("The search is not available.")));
     }
@@ -518,20 +518,20 @@ private slots:
         state->searchFieldChanged(QStringLiteral("ku"));
         QVERIFY(state->searchTimerActive());
         QCOMPARE(m_routes->countOf(kLookup), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(state->searchDone, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(state->search().searchDone, kPatienceMs);
         QCOMPARE(m_routes->countOf(kLookup), 1);
         // An emptied field resets at once; a merge resets and clears the field.
         state->searchFieldChanged(QString());
         QVERIFY(!state->searchTimerActive());
-        QVERIFY(state->searchResults.empty() && !state->searchDone);
+        QVERIFY(state->search().searchResults.empty() && !state->search().searchDone);
         state->searchFieldChanged(QStringLiteral("kurta"));
         state->searchFieldSubmitted();
         QVERIFY(!state->searchTimerActive());
-        QTRY_VERIFY_WITH_TIMEOUT(state->searchDone, kPatienceMs);
-        const qint64 generation = state->searchGeneration;
+        QTRY_VERIFY_WITH_TIMEOUT(state->search().searchDone, kPatienceMs);
+        const qint64 generation = state->search().searchGeneration;
         state->mergeLinesIntoOrder({lineOf(jsonLiteral("{}"))});
-        QVERIFY(state->searchGeneration > generation);
-        QVERIFY(state->searchCtrl.isEmpty() && state->searchResults.empty());
+        QVERIFY(state->search().searchGeneration > generation);
+        QVERIFY(state->search().searchCtrl.isEmpty() && state->search().searchResults.empty());
         QVERIFY(state->draftSavePending());
     }
 
@@ -589,13 +589,13 @@ private slots:
         auto state = made();
         m_routes->answer(kLookup, status, body);
         QSignalSpy notices(state.get(), &OrderComposerState::notice);
-        state->scanCtrl = QStringLiteral(" KU-404 ");
-        QVERIFY(settle(state->lookupAndAddBarcode(state->scanCtrl)).ok());
+        state->searchForTests().scanCtrl = QStringLiteral(" KU-404 ");
+        QVERIFY(settle(state->lookupAndAddBarcode(state->search().scanCtrl)).ok());
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().first().toString(), said);
-        QCOMPARE(state->scanCtrl, QStringLiteral(" KU-404 "));
-        QVERIFY(!state->scanBusy && !state->searching);
-        QVERIFY(settle(state->lookupAndAddBarcode(state->scanCtrl)).ok());
+        QCOMPARE(state->search().scanCtrl, QStringLiteral(" KU-404 "));
+        QVERIFY(!state->search().scanBusy && !state->search().searching);
+        QVERIFY(settle(state->lookupAndAddBarcode(state->search().scanCtrl)).ok());
         QCOMPARE(m_routes->countOf(kLookup), 2);
     }
 
@@ -614,17 +614,17 @@ private slots:
             co_return (*answer)(std::move(args.existingLines));
         };
         state->setAddingDialogs(dialogs);
-        state->articleCache["m-1"] = orderArticle("m-1");
+        state->formForTests().articleCache["m-1"] = orderArticle("m-1");
         const auto matrixLine = [](const char* size) {
             Json fields = jsonLiteral("{'article':'m-1'}");
             fields["size"] = size;
             return lineOf(fields);
         };
-        state->lines = distinctLines(297);
-        state->lines.insert(state->lines.begin() + 1, matrixLine("XS"));
-        state->lines.push_back(matrixLine("XL"));
-        state->expandedLineId = state->lines[1].lineId;
-        const QString keptId = state->lines[1].lineId;
+        state->formForTests().lines = distinctLines(297);
+        state->formForTests().lines.insert(state->form().lines.begin() + 1, matrixLine("XS"));
+        state->formForTests().lines.push_back(matrixLine("XL"));
+        state->formForTests().expandedLineId = state->form().lines[1].lineId;
+        const QString keptId = state->form().lines[1].lineId;
         QSignalSpy notices(state.get(), &OrderComposerState::notice);
         *answer = [&](std::vector<OrderLineDraft> existing) {
             existing.erase(existing.begin() + 1);  // XL unticked
@@ -634,29 +634,29 @@ private slots:
         QVERIFY(settle(state->editArticleMatrix(QStringLiteral("m-1"))).ok());
         // The dialog is told the room the other articles' 297 lines leave.
         QCOMPARE(*rooms, std::vector<int>{3});
-        QCOMPARE(int(state->lines.size()), 300);
-        QCOMPARE(state->lines[1].lineId, keptId);
-        QCOMPARE(state->lines[2].size, QStringLiteral("S"));
-        QCOMPARE(state->lines[3].size, QStringLiteral("M"));
-        QCOMPARE(state->lines[4].productId, QStringLiteral("a-1"));
-        QVERIFY(!state->expandedLineId);
+        QCOMPARE(int(state->form().lines.size()), 300);
+        QCOMPARE(state->form().lines[1].lineId, keptId);
+        QCOMPARE(state->form().lines[2].size, QStringLiteral("S"));
+        QCOMPARE(state->form().lines[3].size, QStringLiteral("M"));
+        QCOMPARE(state->form().lines[4].productId, QStringLiteral("a-1"));
+        QVERIFY(!state->form().expandedLineId);
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().first().toString(), leftOutPiece(2) + QLatin1Char('.'));
 
         // An answer beyond a stock-only article's free stock is taken as it is: the form may
         // hold it.
-        state->articleCache["m-1"] = orderArticle("m-1", "{'availabilityPolicy':'stock_only','netAvailableQty':3}");
+        state->formForTests().articleCache["m-1"] = orderArticle("m-1", "{'availabilityPolicy':'stock_only','netAvailableQty':3}");
         *answer = [&](std::vector<OrderLineDraft> existing) {
             existing.push_back(matrixLine("XXXL"));
             existing.front().quantity = 5;
             return existing;
         };
-        state->lines.pop_back();
+        state->formForTests().lines.pop_back();
         const int said = int(notices.count());
         QVERIFY(settle(state->editArticleMatrix(QStringLiteral("m-1"))).ok());
-        QCOMPARE(int(state->lines.size()), 300);
-        QCOMPARE(state->lines[1].quantity, 5.0);
-        QCOMPARE(state->lines[4].size, QStringLiteral("XXXL"));
+        QCOMPARE(int(state->form().lines.size()), 300);
+        QCOMPARE(state->form().lines[1].quantity, 5.0);
+        QCOMPARE(state->form().lines[4].size, QStringLiteral("XXXL"));
         QCOMPARE(int(notices.count()), said);
 
         // An article neither cached nor to be had from the service.
@@ -681,7 +681,7 @@ private slots:
         auto loaded = std::make_unique<OrderComposerState>(std::move(setup));
         QSignalSpy loadNotices(loaded.get(), &OrderComposerState::notice);
         QVERIFY(settle(loaded->start()).ok());
-        QCOMPARE(int(loaded->lines.size()), 300);
+        QCOMPARE(int(loaded->form().lines.size()), 300);
         QCOMPARE(loadNotices.count(), 1);
         QCOMPARE(loadNotices.first().first().toString(), leftOutPiece(2) + QLatin1Char('.'));
         // The form no longer matches the saved order: Back will ask.
@@ -694,10 +694,10 @@ private slots:
         auto resumed = std::make_unique<OrderComposerState>(std::move(fresh));
         QVERIFY(settle(OrderDraftStore::save(resumed->draftScope(), draft)).ok());
         QVERIFY(settle(resumed->start()).ok());
-        QVERIFY(resumed->pendingDraft);
+        QVERIFY(resumed->drafts().pendingDraft());
         QSignalSpy resumeNotices(resumed.get(), &OrderComposerState::notice);
         resumed->resumeLocalDraft();
-        QCOMPARE(int(resumed->lines.size()), 300);
+        QCOMPARE(int(resumed->form().lines.size()), 300);
         QVERIFY(resumeNotices.count() >= 1);
         QCOMPARE(resumeNotices.first().first().toString(), leftOutPiece(2) + QLatin1Char('.'));
         QVERIFY(settle(OrderDraftStore::clear(resumed->draftScope())).ok());
@@ -708,23 +708,23 @@ private slots:
     void applyingARateToAllVariants()
     {
         auto state = made();  // no access record: the owner's rights come from the caller flag
-        state->lines = linesOf(jsonLiteral("[{'size':'S','rate':12000},{'size':'M','rate':12000},"
+        state->formForTests().lines = linesOf(jsonLiteral("[{'size':'S','rate':12000},{'size':'M','rate':12000},"
                                            "{'size':'L','rate':15000},{'article':'a-2','rate':9000}]"));
-        state->lines[2].rateHidden = true;
-        state->lines[0].ratePaise = 12000;
+        state->formForTests().lines[2].rateHidden = true;
+        state->formForTests().lines[0].ratePaise = 12000;
         QSignalSpy notices(state.get(), &OrderComposerState::notice);
-        state->applyRateToAllProductLines(state->lines[0]);
+        state->applyRateToAllProductLines(state->form().lines[0]);
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.first().first().toString(), QStringLiteral("Applied rate to 3 Cotton kurta line(s)."));
-        QVERIFY(!state->lines[1].rateOverridden);
-        QCOMPARE(state->lines[1].rateSource, QStringLiteral("catalogue"));
-        QCOMPARE(state->lines[2].ratePaise, qint64(12000));
-        QVERIFY(!state->lines[2].rateHidden);
-        QVERIFY(state->lines[2].rateOverridden);
-        QCOMPARE(state->lines[3].ratePaise, qint64(9000));
+        QVERIFY(!state->form().lines[1].rateOverridden);
+        QCOMPARE(state->form().lines[1].rateSource, QStringLiteral("catalogue"));
+        QCOMPARE(state->form().lines[2].ratePaise, qint64(12000));
+        QVERIFY(!state->form().lines[2].rateHidden);
+        QVERIFY(state->form().lines[2].rateOverridden);
+        QCOMPARE(state->form().lines[3].ratePaise, qint64(9000));
         // A hidden rate is nothing to hand on.
-        state->lines[1].rateHidden = true;
-        state->applyRateToAllProductLines(state->lines[1]);
+        state->formForTests().lines[1].rateHidden = true;
+        state->applyRateToAllProductLines(state->form().lines[1]);
         QCOMPARE(notices.count(), 1);
     }
 

@@ -73,9 +73,9 @@ private slots:
         OrderComposerSetup setup;
         setup.api = &api;
         OrderComposerState state(std::move(setup));
-        state.id = requestId();
-        state.mutationId = requestId();
-        state.entryMode = QStringLiteral("pack");
+        state.formForTests().id = requestId();
+        state.formForTests().mutationId = requestId();
+        state.formForTests().entryMode = QStringLiteral("pack");
         // The salesperson presses the picker's scanned-variant button.
         auto opened = std::make_shared<QStringList>();
         OrderAddingDialogs dialogs;
@@ -94,53 +94,53 @@ private slots:
             const int before = int(opened->size());
             state.scanFieldChanged(code);  // a scanner types the whole code at once
             QVERIFY(state.scanTimerActive());
-            QVERIFY(spinUntil([&] { return int(opened->size()) > before && !state.scanBusy; }));
-            QVERIFY(state.scanCtrl.isEmpty());
-            QCOMPARE(state.lastScanLength, qint64(0));
+            QVERIFY(spinUntil([&] { return int(opened->size()) > before && !state.search().scanBusy; }));
+            QVERIFY(state.search().scanCtrl.isEmpty());
+            QCOMPARE(state.search().lastScanLength, qint64(0));
         };
 
         scan(boxCode);
         QCOMPARE(opened->back(), boxCode);
-        QCOMPARE(int(state.lines.size()), 1);
-        QCOMPARE(state.lines[0].size, size);
-        QCOMPARE(state.lines[0].color, colour);
-        QCOMPARE(state.lines[0].entryMode, QStringLiteral("pack"));
-        QCOMPARE(state.lines[0].boxes, qint64(1));
-        QCOMPARE(state.lines[0].barcode, boxCode);
+        QCOMPARE(int(state.form().lines.size()), 1);
+        QCOMPARE(state.form().lines[0].size, size);
+        QCOMPARE(state.form().lines[0].color, colour);
+        QCOMPARE(state.form().lines[0].entryMode, QStringLiteral("pack"));
+        QCOMPARE(state.form().lines[0].boxes, qint64(1));
+        QCOMPARE(state.form().lines[0].barcode, boxCode);
         QCOMPARE(notices.last().first().toString(), QStringLiteral("1 new line added"));
 
         scan(boxCode);
-        QCOMPARE(int(state.lines.size()), 1);
-        QCOMPARE(state.lines[0].boxes, qint64(2));
-        QCOMPARE(state.lines[0].quantity, 2 * perBox);
+        QCOMPARE(int(state.form().lines.size()), 1);
+        QCOMPARE(state.form().lines[0].boxes, qint64(2));
+        QCOMPARE(state.form().lines[0].quantity, 2 * perBox);
         QCOMPARE(notices.last().first().toString(), QStringLiteral("1 existing line updated"));
 
         // A single piece is not a box: it stands as a piece line, and the next piece joins it.
         scan(pieceCode);
         scan(pieceCode);
-        QCOMPARE(int(state.lines.size()), 2);
-        QCOMPARE(state.lines[0].boxes, qint64(2));
-        QCOMPARE(state.lines[1].entryMode, QStringLiteral("unit"));
-        QCOMPARE(state.lines[1].quantity, 2.0);
-        QCOMPARE(state.lines[1].barcode, pieceCode);
+        QCOMPARE(int(state.form().lines.size()), 2);
+        QCOMPARE(state.form().lines[0].boxes, qint64(2));
+        QCOMPARE(state.form().lines[1].entryMode, QStringLiteral("unit"));
+        QCOMPARE(state.form().lines[1].quantity, 2.0);
+        QCOMPARE(state.form().lines[1].barcode, pieceCode);
         QVERIFY(state.draftSavePending());
 
         // Entered by hand and looked up with Enter: no match keeps the text and says so.
-        state.scanCtrl = QStringLiteral("NO-SUCH-CODE-4711");
-        QVERIFY(settle(state.lookupAndAddBarcode(state.scanCtrl)).ok());
+        state.searchForTests().scanCtrl = QStringLiteral("NO-SUCH-CODE-4711");
+        QVERIFY(settle(state.lookupAndAddBarcode(state.search().scanCtrl)).ok());
         QCOMPARE(notices.last().first().toString(), QStringLiteral("No article matched barcode \"NO-SUCH-CODE-4711\"."));
-        QCOMPARE(state.scanCtrl, QStringLiteral("NO-SUCH-CODE-4711"));
-        QVERIFY(!state.scanBusy && !state.searching);
+        QCOMPARE(state.search().scanCtrl, QStringLiteral("NO-SUCH-CODE-4711"));
+        QVERIFY(!state.search().scanBusy && !state.search().searching);
 
         // The service reads the merged form with the same quantities and sums.
         const auto customers = records(answerOf(api, QStringLiteral("/customer-directory")), "items");
         QVERIFY(!customers.empty());
-        state.customer = customers.front();
+        state.formForTests().customer = customers.front();
         OrderSaveOptions stay;
         stay.closeOnSave = false;
         const auto saved = settle(state.save(QStringLiteral("Draft"), stay));
-        QVERIFY2(saved.ok() && *saved.value, qPrintable(state.error.value_or(QString())));
-        const Json& order = *state.savedOrder;
+        QVERIFY2(saved.ok() && *saved.value, qPrintable(state.error().value_or(QString())));
+        const Json& order = *state.form().savedOrder;
         QCOMPARE(order["lines"].size(), std::size_t(2));
         QCOMPARE(order["lines"][0].value("boxes", std::int64_t(0)), std::int64_t(2));
         QCOMPARE(order["lines"][1].value("quantity", 0.0), 2.0);
@@ -185,8 +185,8 @@ private slots:
             setup.api = &mate;
             OrderComposerState state(std::move(setup));
             QVERIFY(!state.canOverrideStock());
-            state.id = requestId();
-            state.mutationId = requestId();
+            state.formForTests().id = requestId();
+            state.formForTests().mutationId = requestId();
             OrderAddingDialogs dialogs;
             dialogs.variantPicker = [](QWidget*, OrderVariantPickerArgs args)
                 -> QCoro::Task<std::optional<std::vector<OrderLineDraft>>> {
@@ -199,33 +199,33 @@ private slots:
             ProductLineOptions all;
             all.quantity = free;
             all.size = QStringLiteral("Assorted");
-            state.mergeLinesIntoOrder({OrderLineDraft::fromProduct(*scarce, QStringLiteral("unit"), state.rateSource, all)});
-            QCOMPARE(int(state.lines.size()), 1);
+            state.mergeLinesIntoOrder({OrderLineDraft::fromProduct(*scarce, QStringLiteral("unit"), state.form().rateSource, all)});
+            QCOMPARE(int(state.form().lines.size()), 1);
 
             QVERIFY(settle(state.lookupAndAddBarcode(textAt(*scarce, "barcode"))).ok());
-            QCOMPARE(int(state.lines.size()), 2);
-            QCOMPARE(state.lines.front().quantity, free);
+            QCOMPARE(int(state.form().lines.size()), 2);
+            QCOMPARE(state.form().lines.front().quantity, free);
             QCOMPARE(notices.last().first().toString(), QStringLiteral("1 new line added"));
-            for (const OrderLineDraft& line : state.lines) QVERIFY(state.beyondFreeStock(line));
+            for (const OrderLineDraft& line : state.form().lines) QVERIFY(state.beyondFreeStock(line));
 
             const auto customers = records(answerOf(mate, QStringLiteral("/customer-directory")), "items");
             QVERIFY(!customers.empty());
-            state.customer = customers.front();
+            state.formForTests().customer = customers.front();
             OrderSaveOptions stay;
             stay.closeOnSave = false;
             auto saved = settle(state.save(QStringLiteral("Pending approval"), stay));
             QVERIFY(saved.ok() && !*saved.value);
-            QVERIFY2(state.error && state.error->contains(QStringLiteral("stock only"), Qt::CaseInsensitive),
-                     qPrintable(state.error.value_or(QString())));
-            QCOMPARE(int(state.lines.size()), 2);
-            QCOMPARE(state.version, qint64(0));
+            QVERIFY2(state.error() && state.error()->contains(QStringLiteral("stock only"), Qt::CaseInsensitive),
+                     qPrintable(state.error().value_or(QString())));
+            QCOMPARE(int(state.form().lines.size()), 2);
+            QCOMPARE(state.form().version, qint64(0));
 
             // The scanned line goes: within the free stock the service takes the form.
-            state.removeLine(state.lines.back().lineId);
-            QVERIFY(!state.beyondFreeStock(state.lines.front()));
+            state.removeLine(state.form().lines.back().lineId);
+            QVERIFY(!state.beyondFreeStock(state.form().lines.front()));
             saved = settle(state.save(QStringLiteral("Pending approval"), stay));
-            QVERIFY2(saved.ok() && *saved.value, qPrintable(state.error.value_or(QString())));
-            QCOMPARE(textAt(*state.savedOrder, "status"), QStringLiteral("Pending approval"));
+            QVERIFY2(saved.ok() && *saved.value, qPrintable(state.error().value_or(QString())));
+            QCOMPARE(textAt(*state.form().savedOrder, "status"), QStringLiteral("Pending approval"));
         }
         mate.close();
     }
@@ -237,14 +237,14 @@ private slots:
         setup.api = &m_demo->api();
         OrderComposerState state(std::move(setup));
         QVERIFY(settle(state.searchByItemName(QStringLiteral("a"))).ok());
-        QVERIFY(state.searchDone);
-        QCOMPARE(int(state.searchResults.size()), std::min<int>(50, int(state.searchTotal)));
-        QVERIFY2(state.searchHasMore, "the demo has fewer than 51 articles matching \"a\"");
+        QVERIFY(state.search().searchDone);
+        QCOMPARE(int(state.search().searchResults.size()), std::min<int>(50, int(state.search().searchTotal)));
+        QVERIFY2(state.search().searchHasMore, "the demo has fewer than 51 articles matching \"a\"");
         QVERIFY(settle(state.searchByItemName(QStringLiteral("a"), true)).ok());
-        QCOMPARE(int(state.searchResults.size()), std::min<int>(100, int(state.searchTotal)));
+        QCOMPARE(int(state.search().searchResults.size()), std::min<int>(100, int(state.search().searchTotal)));
         QSet<QString> ids;
-        for (const Json& item : state.searchResults) ids.insert(textAt(item, "id"));
-        QCOMPARE(int(ids.size()), int(state.searchResults.size()));
+        for (const Json& item : state.search().searchResults) ids.insert(textAt(item, "id"));
+        QCOMPARE(int(ids.size()), int(state.search().searchResults.size()));
     }
 
 private:

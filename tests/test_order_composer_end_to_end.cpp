@@ -176,7 +176,7 @@ private slots:
         int savedCount = 0;
         auto screen = openComposer(*m_mate, m_mateUser, std::nullopt, &savedCount);
         OrderComposerState& state = screen->state();
-        QTRY_VERIFY_WITH_TIMEOUT(!state.numberCtrl.isEmpty() && !state.busy, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.form().numberCtrl.isEmpty() && !state.busy(), kPatienceMs);
         auto* area = screen->findChild<OrderItemArea*>();
         QVERIFY(area);
 
@@ -187,7 +187,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!customers->state().records().empty(), kPatienceMs);
         const Json customer = customers->state().records().front();
         tap(customers->findChild<QWidget*>(QStringLiteral("record-picker-row-") + idOf(customer)));
-        QTRY_VERIFY_WITH_TIMEOUT(state.customer && idOf(*state.customer) == idOf(customer), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(state.form().customer && idOf(*state.form().customer) == idOf(customer), kPatienceMs);
 
         // 1. Scan: the barcode, typed at scanner speed and sent, opens the picker on its article.
         QTest::keyClicks(area->scanEdit(), text(*scanned, "barcode"));
@@ -197,13 +197,13 @@ private slots:
                                  kPatienceMs);
         QVERIFY(showsNoRate(screen.get()));
         addEverySizeOnce(picker);
-        QTRY_VERIFY_WITH_TIMEOUT(!state.lines.empty() && !state.scanBusy, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.form().lines.empty() && !state.search().scanBusy, kPatienceMs);
         QVERIFY(area->scanEdit()->text().isEmpty());
-        for (const OrderLineDraft& line : state.lines) {
+        for (const OrderLineDraft& line : state.form().lines) {
             QCOMPARE(line.productId, ids[0]);
             QVERIFY(line.rateHidden);
         }
-        const std::size_t afterScan = state.lines.size();
+        const std::size_t afterScan = state.form().lines.size();
 
         // 2. Name search: the results list the article; its row opens the picker; every size once.
         QTest::keyClicks(area->searchEdit(), text(*searched, "sku"));
@@ -217,8 +217,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((picker = openDialog<OrderVariantPickerDialog>(QStringLiteral("variant-picker"))),
                                  kPatienceMs);
         addEverySizeOnce(picker);
-        QTRY_VERIFY_WITH_TIMEOUT(state.lines.size() > afterScan && !state.scanBusy, kPatienceMs);
-        const std::size_t afterSearch = state.lines.size();
+        QTRY_VERIFY_WITH_TIMEOUT(state.form().lines.size() > afterScan && !state.search().scanBusy, kPatienceMs);
+        const std::size_t afterSearch = state.form().lines.size();
         // A merge empties the search and its results.
         QTRY_VERIFY(area->searchEdit()->text().isEmpty() && !visibleChild<QWidget>(area, "composer-results"));
 
@@ -231,11 +231,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((picker = openDialog<OrderVariantPickerDialog>(QStringLiteral("variant-picker"))),
                                  kPatienceMs);
         addEverySizeOnce(picker);
-        QTRY_VERIFY_WITH_TIMEOUT(state.lines.size() > afterSearch && !state.scanBusy, kPatienceMs);
-        const std::size_t beforeMatrix = state.lines.size();
+        QTRY_VERIFY_WITH_TIMEOUT(state.form().lines.size() > afterSearch && !state.search().scanBusy, kPatienceMs);
+        const std::size_t beforeMatrix = state.form().lines.size();
         QTRY_COMPARE(area->cards().size(), beforeMatrix);
         OrderLineCard* card = area->cards().back();
-        QCOMPARE(card->lineId(), state.lines.back().lineId);
+        QCOMPARE(card->lineId(), state.form().lines.back().lineId);
         tap(card->findChild<QWidget*>(QStringLiteral("lineSummary")));
         QPushButton* matrixButton = nullptr;
         QTRY_VERIFY((matrixButton = visibleChild<QPushButton>(card, QStringLiteral("lineMatrixButton"))));
@@ -258,12 +258,12 @@ private slots:
         saveShot(*matrix, QStringLiteral("order_composer_matrix_teammate"));
         matrix->applyButton()->click();
         // The lines already there stay; the two pairs join them.
-        QTRY_COMPARE_WITH_TIMEOUT(state.lines.size(), beforeMatrix + 2, kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(state.form().lines.size(), beforeMatrix + 2, kPatienceMs);
         QVERIFY(showsNoRate(screen.get()));
 
         // What the teammate booked, per article.
         std::map<QString, double> asked;
-        for (const OrderLineDraft& line : state.lines) asked[line.productId] += line.effectiveQuantity();
+        for (const OrderLineDraft& line : state.form().lines) asked[line.productId] += line.effectiveQuantity();
         QCOMPARE(int(asked.size()), 3);
         const OrderTotals mateSums = state.totals();
         QCOMPARE(mateSums.totalPaise, 0);
@@ -281,24 +281,24 @@ private slots:
         QVERIFY(saveDraft);
         saveDraft->click();
         QTRY_COMPARE_WITH_TIMEOUT(savedCount, 1, kPatienceMs);
-        QVERIFY2(!state.error, qPrintable(state.error.value_or(QString())));
-        QVERIFY(state.savedOrder);
-        const QString orderId = text(*state.savedOrder, "id");
-        QCOMPARE(text(*state.savedOrder, "status"), QStringLiteral("Draft"));
+        QVERIFY2(!state.error(), qPrintable(state.error().value_or(QString())));
+        QVERIFY(state.form().savedOrder);
+        const QString orderId = text(*state.form().savedOrder, "id");
+        QCOMPARE(text(*state.form().savedOrder, "status"), QStringLiteral("Draft"));
         screen.reset();
 
         // The teammate opens the draft again and submits it for approval.
         Json draft = answerOf(*m_mate, QStringLiteral("/order-forms/") + orderId);
         QVERIFY(!holdsRate(draft));
         screen = openComposer(*m_mate, m_mateUser, draft, &savedCount);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->state().lines.size() == beforeMatrix + 2 && !screen->state().busy,
+        QTRY_VERIFY_WITH_TIMEOUT(screen->state().form().lines.size() == beforeMatrix + 2 && !screen->state().busy(),
                                  kPatienceMs);
         QPushButton* submit = awaitEnabled<QPushButton>(screen.get(), QStringLiteral("composer-submit"));
         QVERIFY(submit);
         QCOMPARE(submit->text(), QStringLiteral("Submit for Owner approval"));
         submit->click();
         QTRY_COMPARE_WITH_TIMEOUT(savedCount, 2, kPatienceMs);
-        QVERIFY2(!screen->state().error, qPrintable(screen->state().error.value_or(QString())));
+        QVERIFY2(!screen->state().error(), qPrintable(screen->state().error().value_or(QString())));
         screen.reset();
         const Json pendingForMate = answerOf(*m_mate, QStringLiteral("/order-forms/") + orderId);
         QCOMPARE(text(pendingForMate, "status"), QStringLiteral("Pending approval"));
@@ -309,7 +309,7 @@ private slots:
         QCOMPARE(text(pending, "status"), QStringLiteral("Pending approval"));
         screen = openComposer(m_demo->api(), m_ownerUser, pending, &savedCount);
         OrderComposerState& owner = screen->state();
-        QTRY_VERIFY_WITH_TIMEOUT(owner.lines.size() == pending["lines"].size() && !owner.busy, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(owner.form().lines.size() == pending["lines"].size() && !owner.busy(), kPatienceMs);
         const OrderTotals sums = owner.totals();
         QVERIFY(!sums.refusal);
         QVERIFY(sums.totalPaise > 0);
@@ -323,7 +323,7 @@ private slots:
         std::map<QString, qint64> rates{{ids[0], qint64(*realAt(*scanned, "pricePaise"))},
                                         {ids[1], qint64(*realAt(*searched, "pricePaise"))},
                                         {ids[2], qint64(*realAt(*gridded, "pricePaise"))}};
-        for (const OrderLineDraft& line : owner.lines) QCOMPARE(line.ratePaise, rates[line.productId]);
+        for (const OrderLineDraft& line : owner.form().lines) QCOMPARE(line.ratePaise, rates[line.productId]);
         QTRY_VERIFY([&] {
             auto* total = visibleChild<QLabel>(screen.get(), QStringLiteral("composer-total"));
             return total && total->text() == QStringLiteral("Total: ") + money(sums.totalPaise);
@@ -335,10 +335,10 @@ private slots:
         QPushButton* accept = awaitEnabled<QPushButton>(screen.get(), QStringLiteral("composer-accept"));
         QVERIFY(accept);
         accept->click();
-        QTRY_VERIFY_WITH_TIMEOUT(owner.savedOrder && text(*owner.savedOrder, "status") == QStringLiteral("Accepted")
-                                     && !owner.busy,
+        QTRY_VERIFY_WITH_TIMEOUT(owner.form().savedOrder && text(*owner.form().savedOrder, "status") == QStringLiteral("Accepted")
+                                     && !owner.busy(),
                                  kPatienceMs);
-        QVERIFY2(!owner.error, qPrintable(owner.error.value_or(QString())));
+        QVERIFY2(!owner.error(), qPrintable(owner.error().value_or(QString())));
         screen.reset();
         const std::map<QString, double> reservedAfter = reservedOf(ids);
         for (const QString& id : ids)
@@ -349,7 +349,7 @@ private slots:
         QCOMPARE(text(accepted, "status"), QStringLiteral("Accepted"));
         QVERIFY(!holdsRate(accepted));
         screen = openComposer(*m_mate, m_mateUser, accepted, &savedCount);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->state().lines.size() == accepted["lines"].size() && !screen->state().busy,
+        QTRY_VERIFY_WITH_TIMEOUT(screen->state().form().lines.size() == accepted["lines"].size() && !screen->state().busy(),
                                  kPatienceMs);
         QVERIFY(!screen->findChild<OrderItemArea*>()->scanEdit()->isVisible());
         QVERIFY(showsNoRate(screen.get()));

@@ -9,13 +9,13 @@
 #include "kit/kit_segments.h"
 #include "kit/kit_text.h"
 #include "kit/theme.h"
+#include "order_reports/order_reports_sections.h"
 #include "orders/order_composer_screen.h"
 #include "orders/order_composer_screen_texts.h"
 #include "orders/order_draft_store.h"
 #include "orders/order_form_entry.h"
 #include "orders/order_forms_panel.h"
 #include "orders/order_forms_panel_state.h"
-#include "orders/orders_sections.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "shell/command_palette.h"
 #include "shell/sections.h"
@@ -48,6 +48,7 @@
 #include <QVBoxLayout>
 #include <QSet>
 #include <QtTest>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -109,7 +110,7 @@ QWidget* linesStandIn(OrderComposer& screen, QWidget* parent)
             delete item->widget();
             delete item;
         }
-        for (const OrderLineDraft& line : owner->state().lines)
+        for (const OrderLineDraft& line : owner->state().form().lines)
             column->addWidget(caption(line.sku + QStringLiteral(" · ") + line.name + QStringLiteral(" — ")
                                       + QString::number(line.effectiveQuantity())));
     };
@@ -236,8 +237,8 @@ private slots:
             SalesApi& api = owner ? m_demo->api() : *m_mate;
             auto shownForm = showComposer(api, 1400, std::nullopt, owner ? m_me : m_mateUser);
             OrderComposer* screen = shownForm.composer.get();
-            QTRY_VERIFY(!shownForm.state().numberCtrl.isEmpty());
-            QTRY_COMPARE(shown<QLabel>(screen, "composer-title")->text(), shownForm.state().numberCtrl);
+            QTRY_VERIFY(!shownForm.state().form().numberCtrl.isEmpty());
+            QTRY_COMPARE(shown<QLabel>(screen, "composer-title")->text(), shownForm.state().form().numberCtrl);
             QCOMPARE(shown<QLabel>(screen, "composer-status")->text(), QStringLiteral("New Draft"));
             QVERIFY(!shown<QLabel>(screen, "composer-version"));
             for (const char* absent : {"composer-to-quotation", "composer-new-order", "composer-history",
@@ -262,7 +263,7 @@ private slots:
             InputField* number = shown<InputField>(screen, "composer-number");
             number->setText(QStringLiteral("SO-7001"));
             QCOMPARE(shown<QLabel>(screen, "composer-title")->text(), QStringLiteral("SO-7001"));
-            QCOMPARE(shownForm.state().numberCtrl, QStringLiteral("SO-7001"));
+            QCOMPARE(shownForm.state().form().numberCtrl, QStringLiteral("SO-7001"));
             number->setText(QStringLiteral("  "));
             QCOMPARE(shown<QLabel>(screen, "composer-title")->text(), QStringLiteral("New Order Form"));
 
@@ -277,9 +278,9 @@ private slots:
             emit shownForm.state().changed();
             QVERIFY(label(shown<QPushButton>(screen, "composer-customer")).startsWith(
                 QString::fromStdString(stringAt(m_customer, "company"))));
-            QTRY_VERIFY(shownForm.state().customerContext.has_value());
+            QTRY_VERIFY(shownForm.state().form().customerContext.has_value());
             QTRY_COMPARE(label(shown<QPushButton>(screen, "composer-history")),
-                         historyButtonText(shownForm.state().customerContext));
+                         historyButtonText(shownForm.state().form().customerContext));
             QVERIFY(label(shown<QPushButton>(screen, "composer-history")).startsWith(
                 QStringLiteral("Past orders & brands (")));
             // The customer defaults tick needs "crm.edit".
@@ -293,7 +294,7 @@ private slots:
     {
         auto shownForm = showComposer(m_demo->api(), 900, std::nullopt, m_me);
         OrderComposer* screen = shownForm.composer.get();
-        QTRY_VERIFY(!shownForm.state().numberCtrl.isEmpty());
+        QTRY_VERIFY(!shownForm.state().form().numberCtrl.isEmpty());
         Json customer = m_customer;
         customer["company"] = "राम लाल एंड संस";
         customer["city"] = "Chennai";
@@ -319,7 +320,7 @@ private slots:
         QVERIFY(pending.is_object());
         auto shownForm = showComposer(m_demo->api(), 1400, pending, m_me);
         OrderComposer* screen = shownForm.composer.get();
-        QTRY_VERIFY(!shownForm.state().lines.empty());
+        QTRY_VERIFY(!shownForm.state().form().lines.empty());
         QCOMPARE(shown<QLabel>(screen, "composer-status")->text(), QStringLiteral("Pending approval"));
         QCOMPARE(shown<QLabel>(screen, "composer-version")->text(), QStringLiteral("v%1").arg(pending.value("version", 0)));
         QTRY_COMPARE(buttonTexts(screen, "composer-buttons"),
@@ -374,7 +375,7 @@ private slots:
         QVERIFY(accepted.is_object());
         auto shownForm = showComposer(*m_mate, 1400, accepted, m_mateUser);
         OrderComposer* screen = shownForm.composer.get();
-        QTRY_VERIFY(!shownForm.state().lines.empty());
+        QTRY_VERIFY(!shownForm.state().form().lines.empty());
         QCOMPARE(shown<QLabel>(screen, "composer-status")->text(), QStringLiteral("Accepted"));
         QCOMPARE(shown<QLabel>(screen, "composer-version")->text(), QStringLiteral("v%1").arg(accepted.value("version", 0)));
         QVERIFY(!shownForm.state().editable());
@@ -398,7 +399,7 @@ private slots:
         for (const int width : {759, 760}) {
             auto shownForm = showComposer(m_demo->api(), width, std::nullopt, m_me);
             OrderComposer* screen = shownForm.composer.get();
-            QTRY_VERIFY(!shownForm.state().numberCtrl.isEmpty());
+            QTRY_VERIFY(!shownForm.state().form().numberCtrl.isEmpty());
             QCOMPARE(screen->narrow(), width < 760);
             QPushButton* toggle = shown<QPushButton>(screen, "composer-details-toggle");
             QCOMPARE(bool(toggle), width < 760);
@@ -436,15 +437,15 @@ private slots:
         QCOMPARE(terms->value(), std::optional<QString>(QStringLiteral("Net 7")));
 
         const auto creditShown = [&] { return bool(shown<InputField>(screen, "composer-credit-days")); };
-        state.paymentTerms = QStringLiteral("Cash");
-        state.creditDaysCtrl.clear();
+        state.formForTests().paymentTerms = QStringLiteral("Cash");
+        state.formForTests().creditDaysCtrl.clear();
         emit state.changed();
         QVERIFY(!creditShown());
-        state.paymentTerms = QStringLiteral("Credit");
+        state.formForTests().paymentTerms = QStringLiteral("Credit");
         emit state.changed();
         QVERIFY(creditShown());
-        state.paymentTerms = QStringLiteral("Cash");
-        state.creditDaysCtrl = QStringLiteral("7");
+        state.formForTests().paymentTerms = QStringLiteral("Cash");
+        state.formForTests().creditDaysCtrl = QStringLiteral("7");
         emit state.changed();
         QVERIFY(creditShown());
         QCOMPARE(shown<InputField>(screen, "composer-credit-days")->text(), QStringLiteral("7"));
@@ -455,25 +456,25 @@ private slots:
         auto shownForm = showComposer(m_demo->api(), 1400, std::nullopt, m_me);
         OrderComposer* screen = shownForm.composer.get();
         OrderComposerState& state = shownForm.state();
-        QTRY_VERIFY(!state.numberCtrl.isEmpty());
-        const QString today = state.orderDate;
+        QTRY_VERIFY(!state.form().numberCtrl.isEmpty());
+        const QString today = state.form().orderDate;
         QVERIFY(!today.isEmpty());
         // Clearing the order date keeps it: an order always has one.
         shown<DateField>(screen, "composer-order-date")->clearButton()->click();
-        QCOMPARE(state.orderDate, today);
+        QCOMPARE(state.form().orderDate, today);
         QCOMPARE(shown<DateField>(screen, "composer-order-date")->value(), std::optional<QString>(today));
-        state.deliveryDate = QStringLiteral("2027-01-15");
+        state.formForTests().deliveryDate = QStringLiteral("2027-01-15");
         emit state.changed();
         DateField* delivery = shown<DateField>(screen, "composer-delivery-date");
         QCOMPARE(delivery->value(), std::optional<QString>(QStringLiteral("2027-01-15")));
         delivery->clearButton()->click();
-        QVERIFY(!state.deliveryDate);
+        QVERIFY(!state.form().deliveryDate);
         QCOMPARE(shown<DateField>(screen, "composer-delivery-date")->valueLabel()->text(), QStringLiteral("Not scheduled"));
 
         // The entry mode applies to lines added from now on and is kept in the draft.
-        const QString other = state.entryMode == QLatin1String("pack") ? QStringLiteral("unit") : QStringLiteral("pack");
+        const QString other = state.form().entryMode == QLatin1String("pack") ? QStringLiteral("unit") : QStringLiteral("pack");
         shown<KitSegments>(screen, "composer-entry-mode")->segment(other)->click();
-        QCOMPARE(state.entryMode, other);
+        QCOMPARE(state.form().entryMode, other);
         QCOMPARE(shown<KitSegments>(screen, "composer-entry-mode")->current(), other);
         QVERIFY(state.draftSavePending());
     }
@@ -495,7 +496,7 @@ private slots:
         };
         // Leaves no local draft behind for the tests after this one.
         const auto closeComposer = [&](OrderComposer* screen) {
-            QTRY_VERIFY_WITH_TIMEOUT(!screen->state().busy, kPatienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!screen->state().busy(), kPatienceMs);
             screen->state().discardLocalDraft();
             QVERIFY(pressBack(screen));
             if (QTest::qWaitFor([&] { return screen->findChild<DialogFrame*>("composer-back-question") || !composer(); },
@@ -515,7 +516,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_Return);
         OrderComposer* opened = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((opened = composer()), kPatienceMs);
-        QVERIFY(opened->state().lines.empty());
+        QVERIFY(opened->state().form().lines.empty());
         closeComposer(opened);
 
         shell->state().go(SectionId{4});
@@ -538,8 +539,8 @@ private slots:
             return false;
         }(), kPatienceMs);
         fresh->click();
-        QTRY_VERIFY_WITH_TIMEOUT((opened = composer()) && !opened->state().lines.empty(), kPatienceMs);
-        QCOMPARE(opened->state().lines.front().productId, qs(stringAt(ticked, "id")));
+        QTRY_VERIFY_WITH_TIMEOUT((opened = composer()) && !opened->state().form().lines.empty(), kPatienceMs);
+        QCOMPARE(opened->state().form().lines.front().productId, qs(stringAt(ticked, "id")));
         closeComposer(opened);
         shell->state().end();
     }
@@ -628,7 +629,7 @@ private slots:
         QTest::mouseClick(rows.at(at - listed.begin()), Qt::LeftButton);
 
         OrderComposer* composer = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((composer = window.findChild<OrderComposer*>()) && !composer->state().busy
+        QTRY_VERIFY_WITH_TIMEOUT((composer = window.findChild<OrderComposer*>()) && !composer->state().busy()
                                      && shown<QPushButton>(composer, "composer-accept"),
                                  kPatienceMs);
         const QPointer<OrderComposer> open(composer);
@@ -652,34 +653,34 @@ private slots:
         OrderComposerState state(setup);
         ProductLineOptions one;
         one.quantity = 6;
-        state.lines.push_back(OrderLineDraft::fromProduct(m_article, QStringLiteral("unit"), state.rateSource, one));
+        state.formForTests().lines.push_back(OrderLineDraft::fromProduct(m_article, QStringLiteral("unit"), state.form().rateSource, one));
         QCOMPARE(composerSummaryText(state), QStringLiteral("1 line · 6 total qty"));
-        state.lines.clear();
+        state.formForTests().lines.clear();
         for (const qint64 boxes : {3, 1}) {
             ProductLineOptions packed;
             packed.boxes = boxes;
             packed.piecesPerBoxOverride = 6;
-            state.lines.push_back(OrderLineDraft::fromProduct(m_article, QStringLiteral("pack"), state.rateSource, packed));
+            state.formForTests().lines.push_back(OrderLineDraft::fromProduct(m_article, QStringLiteral("pack"), state.form().rateSource, packed));
         }
         QCOMPARE(composerSummaryText(state), QStringLiteral("2 lines · 4 boxes · 24 total qty"));
-        state.lines.pop_back();
+        state.formForTests().lines.pop_back();
         QCOMPARE(composerSummaryText(state), QStringLiteral("1 line · 3 boxes · 18 total qty"));
-        state.lines.front().boxes = 1;
-        state.lines.front().quantity = 6;
+        state.formForTests().lines.front().boxes = 1;
+        state.formForTests().lines.front().quantity = 6;
         QCOMPARE(composerSummaryText(state), QStringLiteral("1 line · 1 box · 6 total qty"));
         QVERIFY(composerTotalText(state)->startsWith(QStringLiteral("Total: ₹")));
-        state.lines.clear();
+        state.formForTests().lines.clear();
         QCOMPARE(composerSummaryText(state), QStringLiteral("0 lines · 0 total qty"));
 
         // A stock-only line asking more than is free offers the override to the owner only.
         ProductLineOptions twelve;
         twelve.quantity = 12;
-        OrderLineDraft shortLine = OrderLineDraft::fromProduct(m_article, QStringLiteral("unit"), state.rateSource, twelve);
+        OrderLineDraft shortLine = OrderLineDraft::fromProduct(m_article, QStringLiteral("unit"), state.form().rateSource, twelve);
         shortLine.availabilityPolicy = QStringLiteral("stock_only");
         shortLine.netAvailableQty = 10;
-        state.lines.push_back(shortLine);
+        state.formForTests().lines.push_back(shortLine);
         QVERIFY(stockOverrideShown(state));
-        state.lines.back().netAvailableQty.reset();
+        state.formForTests().lines.back().netAvailableQty.reset();
         QVERIFY(!stockOverrideShown(state));
     }
 
@@ -722,23 +723,23 @@ private slots:
             ProductLineOptions options;
             options.quantity = quantities[i];
             options.size = sizes[i];
-            OrderLineDraft line = OrderLineDraft::fromProduct(m_article, QStringLiteral("unit"), state.rateSource, options);
+            OrderLineDraft line = OrderLineDraft::fromProduct(m_article, QStringLiteral("unit"), state.form().rateSource, options);
             line.availabilityPolicy = QStringLiteral("stock_only");
             if (!std::isnan(free)) line.netAvailableQty = free;
-            state.lines.push_back(line);
+            state.formForTests().lines.push_back(line);
         }
         if (held > 0) {
             Json saved{{"status", "Accepted"}, {"stockReserved", true}};
             saved["lines"] = Json::array({Json{{"productId", m_article["id"]}, {"quantity", held}}});
-            state.savedOrder = saved;
+            state.formForTests().savedOrder = saved;
         }
         QCOMPARE(state.canOverrideStock(), mayOverride);
         QCOMPARE(stockOverrideShown(state), offered);
         // Each card of the article says the same.
         if (mayOverride)
-            for (const OrderLineDraft& line : state.lines) QCOMPARE(state.beyondFreeStock(line), offered);
+            for (const OrderLineDraft& line : state.form().lines) QCOMPARE(state.beyondFreeStock(line), offered);
         // A tick that is not offered is not sent.
-        state.overrideStockBlock = true;
+        state.formForTests().overrideStockBlock = true;
         QCOMPARE(state.overrideSent(), offered);
     }
 
@@ -787,7 +788,7 @@ private slots:
         OrderComposer screen(setup, testWiring());
         screen.resize(1400, 1000);
         screen.show();
-        QTRY_VERIFY(!screen.state().lines.empty());
+        QTRY_VERIFY(!screen.state().form().lines.empty());
         QVERIFY(pressBack(&screen));
         QCOMPARE(closed, 1);
         shown<InputField>(&screen, "composer-reference")->setText(QStringLiteral("PO-99"));
@@ -833,7 +834,7 @@ private slots:
         }
         // The user is passed on: the draft is kept in this user's scope.
         QCOMPARE(host->composer()->state().draftScope(), OrderDraftStore::scopeFor(m_me));
-        QTRY_VERIFY(!host->composer()->state().numberCtrl.isEmpty());
+        QTRY_VERIFY(!host->composer()->state().form().numberCtrl.isEmpty());
         QVERIFY(pressBack(host->composer()));
         QTRY_VERIFY(outcome->done);
         QCOMPARE(outcome->value, std::optional<bool>(false));
@@ -869,7 +870,7 @@ private slots:
         QTRY_VERIFY(window.findChild<OrderComposerHost*>());
         auto* host = window.findChild<OrderComposerHost*>();
         OrderComposer* composer = host->composer();
-        QTRY_VERIFY(!composer->state().numberCtrl.isEmpty() && !composer->state().busy);
+        QTRY_VERIFY(!composer->state().form().numberCtrl.isEmpty() && !composer->state().busy());
         QTRY_VERIFY(host->isAncestorOf(QApplication::focusWidget()));
         QSet<QWidget*> reached;
         for (int press = 0; press < 60; ++press) {
@@ -881,6 +882,13 @@ private slots:
             reached.insert(focused);
         }
         QVERIFY(reached.size() > 5);
+        // Space on a control of the composer, not one that opens a menu or a chooser: the entry
+        // mode already chosen.
+        auto* mode = host->findChild<QWidget*>(QStringLiteral("composer-entry-mode"));
+        QVERIFY(mode);
+        for (int press = 0; press < 60 && !mode->isAncestorOf(QApplication::focusWidget()); ++press)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(mode->isAncestorOf(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(pressedBehind, 0);
 
@@ -910,7 +918,7 @@ private slots:
         auto* host = window.findChild<OrderComposerHost*>();
         QVERIFY(host->asDialog());
         OrderComposer* composer = host->composer();
-        QTRY_VERIFY(!composer->state().numberCtrl.isEmpty() && !composer->state().staff.empty() && !composer->state().busy);
+        QTRY_VERIFY(!composer->state().form().numberCtrl.isEmpty() && !composer->state().form().staff.empty() && !composer->state().busy());
         QWidget* closing = shown<QWidget>(composer, "composer-closing-panel");
         QVERIFY(closing);
         // The agent's and transport's list marks are the drop-downs' own chevrons, not smaller.
@@ -943,7 +951,7 @@ private slots:
         for (int i = 0; i < 12; ++i) {
             ProductLineOptions loose;
             loose.quantity = i + 1;
-            state.lines.push_back(OrderLineDraft::fromProduct(m_article, QStringLiteral("unit"), state.rateSource, loose));
+            state.formForTests().lines.push_back(OrderLineDraft::fromProduct(m_article, QStringLiteral("unit"), state.form().rateSource, loose));
         }
         emit state.changed();
         QTRY_VERIFY_WITH_TIMEOUT(bar->maximum() > 1000, kPatienceMs);
@@ -951,7 +959,7 @@ private slots:
                                   qPrintable(QStringLiteral("%1 blank").arg(blankBelow())), kPatienceMs);
         QTRY_VERIFY(stillForShot(window));
         saveShot(window, QStringLiteral("order_composer_dialog_lines_end_%1").arg(width));
-        state.lines.clear();
+        state.formForTests().lines.clear();
         emit state.changed();
         state.discardLocalDraft();
         QVERIFY(pressBack(composer));
@@ -986,7 +994,7 @@ private slots:
         QTRY_VERIFY(window.findChild<OrderComposerHost*>());
         OrderComposer* composer = window.findChild<OrderComposerHost*>()->composer();
         QCOMPARE(composer->state().setup().articleIds, ids);
-        QVERIFY(!composer->state().customer);
+        QVERIFY(!composer->state().form().customer);
         QVERIFY(!composer->state().setup().existing);
         QVERIFY(pressBack(composer));
         QTRY_VERIFY(fresh->done);
@@ -1044,9 +1052,9 @@ private slots:
         QCOMPARE(textAt(*composer->state().setup().existing, "id"), textAt(tapped, "id"));
         QVERIFY(presentAt(*composer->state().setup().existing, "lines"));
         QCOMPARE(composer->state().setup().articleIds, ids);
-        QTRY_VERIFY(!composer->state().lines.empty());
+        QTRY_VERIFY(!composer->state().form().lines.empty());
         // The seeded articles are still loading while the composer is busy.
-        QTRY_VERIFY(!composer->state().busy && shown<QPushButton>(composer, "composer-save-draft") &&
+        QTRY_VERIFY(!composer->state().busy() && shown<QPushButton>(composer, "composer-save-draft") &&
                     shown<QPushButton>(composer, "composer-save-draft")->isEnabled());
         shown<QPushButton>(composer, "composer-save-draft")->click();
         QTRY_VERIFY(saved->done);
@@ -1162,7 +1170,7 @@ private slots:
         QCOMPARE(orderFormRowAmount(Json{{"totalPaise", 123456}}).value_or(QString()), money(qint64(123456)));
     }
 
-    void pictures()
+    void composerShot()
     {
         struct Case
         {
@@ -1187,30 +1195,30 @@ private slots:
                                               shot.existing.is_object() ? std::optional<Json>(shot.existing) : std::nullopt,
                                               shot.me);
                 OrderComposerState& state = shownForm.state();
-                QTRY_VERIFY(!state.numberCtrl.isEmpty());
+                QTRY_VERIFY(!state.form().numberCtrl.isEmpty());
                 // The local draft of an earlier case is not what this picture shows.
-                if (state.pendingDraft) state.discardLocalDraft();
+                if (state.drafts().pendingDraft()) state.discardLocalDraft();
                 if (shot.withLines) {
                     state.applyCustomer(m_customer);
                     for (const qint64 boxes : {3, 1}) {
                         ProductLineOptions packed;
                         packed.boxes = boxes;
-                        state.lines.push_back(
-                            OrderLineDraft::fromProduct(m_article, QStringLiteral("pack"), state.rateSource, packed));
+                        state.formForTests().lines.push_back(
+                            OrderLineDraft::fromProduct(m_article, QStringLiteral("pack"), state.form().rateSource, packed));
                     }
                     ProductLineOptions loose;
                     loose.quantity = 7;
-                    state.lines.push_back(OrderLineDraft::fromProduct(m_article, QStringLiteral("unit"), state.rateSource, loose));
-                    state.paymentTerms = QStringLiteral("Credit");
-                    state.creditDaysCtrl = QStringLiteral("30");
+                    state.formForTests().lines.push_back(OrderLineDraft::fromProduct(m_article, QStringLiteral("unit"), state.form().rateSource, loose));
+                    state.formForTests().paymentTerms = QStringLiteral("Credit");
+                    state.formForTests().creditDaysCtrl = QStringLiteral("30");
                     emit state.changed();
-                    QTRY_VERIFY(state.customerContext.has_value());
+                    QTRY_VERIFY(state.form().customerContext.has_value());
                 }
-                if (shot.existing.is_object()) QTRY_VERIFY(!state.lines.empty() && !state.busy);
+                if (shot.existing.is_object()) QTRY_VERIFY(!state.form().lines.empty() && !state.busy());
                 // The defaults and the customer's history have come in.
-                QTRY_VERIFY(!state.staff.empty());
-                if (state.customer) QTRY_VERIFY(state.customerContext.has_value());
-                QTRY_VERIFY(!state.busy);
+                QTRY_VERIFY(!state.form().staff.empty());
+                if (state.form().customer) QTRY_VERIFY(state.form().customerContext.has_value());
+                QTRY_VERIFY(!state.busy());
                 QTRY_VERIFY(stillForShot(*shownForm.composer));
                 saveShot(*shownForm.composer, QStringLiteral("order_composer_%1_%2").arg(shot.name).arg(width));
                 state.discardLocalDraft();
@@ -1230,11 +1238,11 @@ private:
         ProductLineOptions two;
         two.quantity = 2;
         Json article = m_article;
-        state.lines.push_back(OrderLineDraft::fromProduct(article, QStringLiteral("unit"), state.rateSource, two));
+        state.formForTests().lines.push_back(OrderLineDraft::fromProduct(article, QStringLiteral("unit"), state.form().rateSource, two));
         OrderSaveOptions stay;
         stay.closeOnSave = false;
         const auto outcome = settle(state.save(status, stay));
-        if (outcome.ok() && !*outcome.value) qWarning() << "not saved:" << state.error.value_or(QString());
+        if (outcome.ok() && !*outcome.value) qWarning() << "not saved:" << state.error().value_or(QString());
         return outcome.ok() && *outcome.value;
     }
 
@@ -1252,22 +1260,22 @@ private:
         const auto articles = itemsOf(answerOf(*m_mate, QStringLiteral("/order-forms/articles"), QStringLiteral("POST"),
                                                Json{{"ids", Json::array({m_article["id"]})}}));
         if (articles.empty()) return Json();
-        state.lines.push_back(OrderLineDraft::fromProduct(articles.front(), QStringLiteral("unit"), state.rateSource, four));
+        state.formForTests().lines.push_back(OrderLineDraft::fromProduct(articles.front(), QStringLiteral("unit"), state.form().rateSource, four));
         OrderSaveOptions stay;
         stay.closeOnSave = false;
         const auto saved = settle(state.save(QStringLiteral("Pending approval"), stay));
         if (!saved.ok() || !*saved.value) {
-            qWarning() << "not submitted:" << state.error.value_or(QString());
+            qWarning() << "not submitted:" << state.error().value_or(QString());
             return Json();
         }
-        const Json decided = answerOf(m_demo->api(), QStringLiteral("/order-forms/") + state.id + QStringLiteral("/decision"),
+        const Json decided = answerOf(m_demo->api(), QStringLiteral("/order-forms/") + state.form().id + QStringLiteral("/decision"),
                                       QStringLiteral("POST"),
-                                      Json{{"decision", "accept"}, {"overrideStockBlock", false}, {"expectedVersion", state.version}});
+                                      Json{{"decision", "accept"}, {"overrideStockBlock", false}, {"expectedVersion", state.form().version}});
         if (stringAt(decided, "status") != "Accepted") {
             qWarning() << "not accepted:" << QString::fromStdString(decided.dump());
             return Json();
         }
-        m_accepted = answerOf(*m_mate, QStringLiteral("/order-forms/") + state.id);
+        m_accepted = answerOf(*m_mate, QStringLiteral("/order-forms/") + state.form().id);
         return m_accepted;
     }
 

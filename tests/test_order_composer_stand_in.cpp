@@ -63,8 +63,8 @@ QString saveStaying(OrderComposerState& state, const QString& status)
     stay.closeOnSave = false;
     const auto outcome = settle(state.save(status, stay));
     if (!outcome.ok()) return QStringLiteral("the save did not end");
-    if (!*outcome.value) return state.error.value_or(QStringLiteral("refused without a text"));
-    return state.savedOrder ? QString() : QStringLiteral("no saved order");
+    if (!*outcome.value) return state.error().value_or(QStringLiteral("refused without a text"));
+    return state.form().savedOrder ? QString() : QStringLiteral("no saved order");
 }
 
 // Any key anywhere in a record that carries money or a rate.
@@ -97,11 +97,11 @@ void compareTotals(const OrderComposerState& state, const Json& order)
     QCOMPARE(order.value("totalPaise", std::int64_t(-1)), sums.totalPaise);
     QCOMPARE(order.value("totalBoxes", std::int64_t(-1)), sums.boxes);
     QCOMPARE(order.value("totalPieces", -1.0), sums.quantity);
-    QCOMPARE(order["lines"].size(), state.lines.size());
+    QCOMPARE(order["lines"].size(), state.form().lines.size());
     const qint64 d = state.discountBps();
-    for (std::size_t i = 0; i < state.lines.size(); ++i) {
+    for (std::size_t i = 0; i < state.form().lines.size(); ++i) {
         const Json& saved = order["lines"][i];
-        const OrderLineDraft& line = state.lines[i];
+        const OrderLineDraft& line = state.form().lines[i];
         QCOMPARE(saved.value("grossPaise", std::int64_t(-1)), line.grossPaise());
         QCOMPARE(saved.value("discountPaise", std::int64_t(-1)), line.discountPaise(d));
         QCOMPARE(saved.value("taxPaise", std::int64_t(-1)), line.taxPaise(d));
@@ -136,69 +136,69 @@ private slots:
         SalesApi& api = m_demo->api();
         auto state = composerFor(api);
         QVERIFY(settle(state->start()).ok());
-        QVERIFY(spinUntil([&] { return !state->numberCtrl.isEmpty(); }));
-        const QString suggested = state->numberCtrl;
+        QVERIFY(spinUntil([&] { return !state->form().numberCtrl.isEmpty(); }));
+        const QString suggested = state->form().numberCtrl;
         state->applyCustomer(m_customer);
         ProductLineOptions loose;
         loose.quantity = 7;
-        state->lines.push_back(OrderLineDraft::fromProduct(m_articles[0], QStringLiteral("unit"), state->rateSource, loose));
+        state->formForTests().lines.push_back(OrderLineDraft::fromProduct(m_articles[0], QStringLiteral("unit"), state->form().rateSource, loose));
         ProductLineOptions packed;
         packed.boxes = 3;
-        state->lines.push_back(OrderLineDraft::fromProduct(m_articles[1], QStringLiteral("pack"), state->rateSource, packed));
+        state->formForTests().lines.push_back(OrderLineDraft::fromProduct(m_articles[1], QStringLiteral("pack"), state->form().rateSource, packed));
         // The same articles billed per box and per dozen.
         ProductLineOptions dozens;
         dozens.quantity = 17;
         dozens.size = QStringLiteral("XL");
-        state->lines.push_back(OrderLineDraft::fromProduct(m_articles[0], QStringLiteral("unit"), state->rateSource, dozens));
-        state->lines.back().rateBasis = QStringLiteral("dozen");
+        state->formForTests().lines.push_back(OrderLineDraft::fromProduct(m_articles[0], QStringLiteral("unit"), state->form().rateSource, dozens));
+        state->formForTests().lines.back().rateBasis = QStringLiteral("dozen");
         ProductLineOptions boxes;
         boxes.boxes = 2;
         boxes.size = QStringLiteral("XL");
-        state->lines.push_back(OrderLineDraft::fromProduct(m_articles[1], QStringLiteral("pack"), state->rateSource, boxes));
-        state->lines.back().rateBasis = QStringLiteral("box");
-        QCOMPARE(state->lines.back().unit, QStringLiteral("piece"));
-        QVERIFY(state->lines[2].grossPaise() != 17 * state->lines[2].ratePaise);
+        state->formForTests().lines.push_back(OrderLineDraft::fromProduct(m_articles[1], QStringLiteral("pack"), state->form().rateSource, boxes));
+        state->formForTests().lines.back().rateBasis = QStringLiteral("box");
+        QCOMPARE(state->form().lines.back().unit, QStringLiteral("piece"));
+        QVERIFY(state->form().lines[2].grossPaise() != 17 * state->form().lines[2].ratePaise);
         // A discount whose per-line rounding differs from rounding the summed gross.
-        state->discountCtrl = QStringLiteral("3.33");
+        state->formForTests().discountCtrl = QStringLiteral("3.33");
 
         QCOMPARE(saveStaying(*state, QStringLiteral("Draft")), QString());
-        const Json firstAnswer = *state->savedOrder;
-        QCOMPARE(state->version, qint64(1));
-        QVERIFY(state->stamp && !state->stamp->isEmpty());
-        QCOMPARE(state->numberCtrl, suggested);
+        const Json firstAnswer = *state->form().savedOrder;
+        QCOMPARE(state->form().version, qint64(1));
+        QVERIFY(state->form().stamp && !state->form().stamp->isEmpty());
+        QCOMPARE(state->form().numberCtrl, suggested);
         QCOMPARE(stringAt(firstAnswer, "status"), std::string("Draft"));
         QCOMPARE(stringAt(firstAnswer, "leadId"), stringAt(m_customer, "id"));
         compareTotals(*state, firstAnswer);
         if (QTest::currentTestFailed()) return;
         // What the service stored, read back on its own, holds the same sums.
-        const Json stored = answerOf(api, QStringLiteral("/order-forms/") + state->id);
+        const Json stored = answerOf(api, QStringLiteral("/order-forms/") + state->form().id);
         compareTotals(*state, stored);
         if (QTest::currentTestFailed()) return;
         QCOMPARE(stored.value("discountBps", std::int64_t(-1)), 333);
 
-        const QString firstStamp = *state->stamp;
-        const QString firstMutation = state->mutationId;
-        state->lines[0].quantity = 11;
-        state->notesCtrl = QStringLiteral("Pack the navy ones first.");
+        const QString firstStamp = *state->form().stamp;
+        const QString firstMutation = state->form().mutationId;
+        state->formForTests().lines[0].quantity = 11;
+        state->formForTests().notesCtrl = QStringLiteral("Pack the navy ones first.");
         QCOMPARE(saveStaying(*state, QStringLiteral("Draft")), QString());
-        QCOMPARE(state->version, qint64(2));
-        QVERIFY(state->stamp && *state->stamp != firstStamp);
-        QVERIFY(state->mutationId != firstMutation);
-        QCOMPARE(stringAt(*state->savedOrder, "notes"), std::string("Pack the navy ones first."));
-        compareTotals(*state, *state->savedOrder);
+        QCOMPARE(state->form().version, qint64(2));
+        QVERIFY(state->form().stamp && *state->form().stamp != firstStamp);
+        QVERIFY(state->form().mutationId != firstMutation);
+        QCOMPARE(stringAt(*state->form().savedOrder, "notes"), std::string("Pack the navy ones first."));
+        compareTotals(*state, *state->form().savedOrder);
         if (QTest::currentTestFailed()) return;
 
         // A second composer still on the first version: the service's own refusal is shown.
         auto stale = composerFor(api, firstAnswer);
         QVERIFY(settle(stale->start()).ok());
-        QCOMPARE(stale->version, qint64(1));
-        stale->referenceCtrl = QStringLiteral("PO-881");
+        QCOMPARE(stale->form().version, qint64(1));
+        stale->formForTests().referenceCtrl = QStringLiteral("PO-881");
         QCOMPARE(saveStaying(*stale, QStringLiteral("Draft")),
                  QStringLiteral("This order form was changed by someone else. Reload it before saving again."));
-        QCOMPARE(stale->version, qint64(1));
+        QCOMPARE(stale->form().version, qint64(1));
         QVERIFY(stale->differsFromSaved());
         // The refused save changed nothing.
-        const Json after = answerOf(api, QStringLiteral("/order-forms/") + state->id);
+        const Json after = answerOf(api, QStringLiteral("/order-forms/") + state->form().id);
         QCOMPARE(after.value("version", std::int64_t(-1)), 2);
         QCOMPARE(stringAt(after, "reference"), std::string());
     }
@@ -218,10 +218,10 @@ private slots:
             QVERIFY2(full.contains("stamp") && full.contains("version"), qPrintable(orderId));
             auto state = composerFor(api, full);
             QVERIFY(settle(state->start()).ok());
-            QVERIFY2(!state->error, qPrintable(state->error.value_or(QString())));
-            QCOMPARE(state->lines.size(), full["lines"].size());
-            QCOMPARE(state->version, full.value("version", std::int64_t(-1)));
-            QCOMPARE(state->stamp.value_or(QString()).toStdString(), stringAt(full, "stamp"));
+            QVERIFY2(!state->error(), qPrintable(state->error().value_or(QString())));
+            QCOMPARE(state->form().lines.size(), full["lines"].size());
+            QCOMPARE(state->form().version, full.value("version", std::int64_t(-1)));
+            QCOMPARE(state->form().stamp.value_or(QString()).toStdString(), stringAt(full, "stamp"));
             QCOMPARE(state->differsFromSaved(), false);
             compareTotals(*state, full);
             if (QTest::currentTestFailed()) return;
@@ -244,51 +244,51 @@ private slots:
         auto state = composerFor(api, summary);
         QVERIFY(settle(state->start()).ok());
         // A summary has no lines: the full record loads, then the articles' figures.
-        QVERIFY(spinUntil([&] { return !state->busy && state->lines.size() == full["lines"].size(); }));
+        QVERIFY(spinUntil([&] { return !state->busy() && state->form().lines.size() == full["lines"].size(); }));
         QVERIFY(spinUntil([&] {
-            return std::all_of(state->lines.begin(), state->lines.end(),
+            return std::all_of(state->form().lines.begin(), state->form().lines.end(),
                                [](const OrderLineDraft& l) { return l.reservedQty.has_value(); });
         }));
-        QVERIFY(!state->error);
-        QCOMPARE(state->version, full.value("version", std::int64_t(-1)));
-        QCOMPARE(state->stamp.value_or(QString()).toStdString(), stringAt(full, "stamp"));
-        QCOMPARE(state->numberCtrl.toStdString(), stringAt(full, "number"));
-        QVERIFY(state->customer);
-        QCOMPARE(stringAt(*state->customer, "id"), stringAt(full, "leadId"));
+        QVERIFY(!state->error());
+        QCOMPARE(state->form().version, full.value("version", std::int64_t(-1)));
+        QCOMPARE(state->form().stamp.value_or(QString()).toStdString(), stringAt(full, "stamp"));
+        QCOMPARE(state->form().numberCtrl.toStdString(), stringAt(full, "number"));
+        QVERIFY(state->form().customer);
+        QCOMPARE(stringAt(*state->form().customer, "id"), stringAt(full, "leadId"));
         QCOMPARE(state->discountBps(), full.value("discountBps", std::int64_t(-1)));
         QVERIFY(state->editable());
         QVERIFY(state->canApprove());
-        for (std::size_t i = 0; i < state->lines.size(); ++i) {
-            QCOMPARE(state->lines[i].productId.toStdString(), stringAt(full["lines"][i], "productId"));
-            QCOMPARE(state->lines[i].effectiveQuantity(), full["lines"][i].value("quantity", -1.0));
-            QVERIFY(!state->lines[i].rateHidden);
+        for (std::size_t i = 0; i < state->form().lines.size(); ++i) {
+            QCOMPARE(state->form().lines[i].productId.toStdString(), stringAt(full["lines"][i], "productId"));
+            QCOMPARE(state->form().lines[i].effectiveQuantity(), full["lines"][i].value("quantity", -1.0));
+            QVERIFY(!state->form().lines[i].rateHidden);
         }
         compareTotals(*state, full);
         if (QTest::currentTestFailed()) return;
 
         std::map<QString, double> heldBefore, asked;
-        for (const OrderLineDraft& line : state->lines) {
+        for (const OrderLineDraft& line : state->form().lines) {
             heldBefore[line.productId] = *line.reservedQty;
             asked[line.productId] += line.effectiveQuantity();
         }
         // The owner may pass a stock-only block; demo pending orders may ask past it.
-        state->overrideStockBlock = true;
+        state->formForTests().overrideStockBlock = true;
         QVERIFY(settle(state->decision(QStringLiteral("accept"))).ok());
-        QVERIFY2(!state->error, qPrintable(state->error.value_or(QString())));
-        QVERIFY(state->savedOrder);
-        QCOMPARE(stringAt(*state->savedOrder, "status"), std::string("Accepted"));
-        QCOMPARE(state->savedOrder->value("stockReserved", false), true);
-        QCOMPARE(state->version, full.value("version", std::int64_t(0)) + 1);
-        QVERIFY(state->stamp.value_or(QString()).toStdString() != stringAt(full, "stamp"));
+        QVERIFY2(!state->error(), qPrintable(state->error().value_or(QString())));
+        QVERIFY(state->form().savedOrder);
+        QCOMPARE(stringAt(*state->form().savedOrder, "status"), std::string("Accepted"));
+        QCOMPARE(state->form().savedOrder->value("stockReserved", false), true);
+        QCOMPARE(state->form().version, full.value("version", std::int64_t(0)) + 1);
+        QVERIFY(state->form().stamp.value_or(QString()).toStdString() != stringAt(full, "stamp"));
         // The fresh article figures hold this order's quantities as reserved.
         QVERIFY(spinUntil([&] {
-            return std::all_of(state->lines.begin(), state->lines.end(), [&](const OrderLineDraft& l) {
+            return std::all_of(state->form().lines.begin(), state->form().lines.end(), [&](const OrderLineDraft& l) {
                 return l.reservedQty && qAbs(*l.reservedQty - heldBefore[l.productId] - asked[l.productId]) < 1e-6;
             });
         }));
         // Decided already: a second decision gets the service's text.
         QVERIFY(settle(state->decision(QStringLiteral("accept"))).ok());
-        QCOMPARE(state->error.value_or(QString()),
+        QCOMPARE(state->error().value_or(QString()),
                  QStringLiteral("This order form is not waiting for approval; it is Accepted."));
     }
 
@@ -318,16 +318,16 @@ private slots:
             ProductLineOptions loose;
             loose.quantity = 4;
             for (const Json& article : articles)
-                state->lines.push_back(OrderLineDraft::fromProduct(article, QStringLiteral("unit"), state->rateSource, loose));
-            for (const OrderLineDraft& line : state->lines) QVERIFY(line.rateHidden);
+                state->formForTests().lines.push_back(OrderLineDraft::fromProduct(article, QStringLiteral("unit"), state->form().rateSource, loose));
+            for (const OrderLineDraft& line : state->form().lines) QVERIFY(line.rateHidden);
             QCOMPARE(saveStaying(*state, QStringLiteral("Pending approval")), QString());
-            QCOMPARE(stringAt(*state->savedOrder, "status"), std::string("Pending approval"));
-            QCOMPARE(state->savedOrder->value("ratesHidden", false), true);
-            QVERIFY2(moneyKeys(*state->savedOrder).isEmpty(), qPrintable(moneyKeys(*state->savedOrder).join(',')));
-            for (const OrderLineDraft& line : state->lines) QVERIFY(line.rateHidden);
+            QCOMPARE(stringAt(*state->form().savedOrder, "status"), std::string("Pending approval"));
+            QCOMPARE(state->form().savedOrder->value("ratesHidden", false), true);
+            QVERIFY2(moneyKeys(*state->form().savedOrder).isEmpty(), qPrintable(moneyKeys(*state->form().savedOrder).join(',')));
+            for (const OrderLineDraft& line : state->form().lines) QVERIFY(line.rateHidden);
 
             // Read back, listed, in the customer's history: still no rate.
-            const QString orderId = state->id;
+            const QString orderId = state->form().id;
             const Json read = answerOf(mate, QStringLiteral("/order-forms/") + orderId);
             QVERIFY(read.contains("lines"));
             QVERIFY2(moneyKeys(read).isEmpty(), qPrintable(moneyKeys(read).join(',')));
@@ -340,20 +340,20 @@ private slots:
             QVERIFY2(moneyKeys(history).isEmpty(), qPrintable(moneyKeys(history).join(',')));
 
             // A save again keeps the hidden rates hidden; the service keeps its own rate.
-            state->lines[0].quantity = 6;
+            state->formForTests().lines[0].quantity = 6;
             QCOMPARE(saveStaying(*state, QStringLiteral("Pending approval")), QString());
-            QVERIFY2(moneyKeys(*state->savedOrder).isEmpty(), qPrintable(moneyKeys(*state->savedOrder).join(',')));
+            QVERIFY2(moneyKeys(*state->form().savedOrder).isEmpty(), qPrintable(moneyKeys(*state->form().savedOrder).join(',')));
 
             // Opened again by the teammate: the lines stay without a rate and save as they are.
             auto reopened = composerFor(mate, answerOf(mate, QStringLiteral("/order-forms/") + orderId));
             QVERIFY(settle(reopened->start()).ok());
-            QCOMPARE(reopened->lines.size(), std::size_t(2));
-            for (const OrderLineDraft& line : reopened->lines) QVERIFY(line.rateHidden);
-            QCOMPARE(reopened->version, qint64(2));
-            reopened->notesCtrl = QStringLiteral("Call before dispatch.");
+            QCOMPARE(reopened->form().lines.size(), std::size_t(2));
+            for (const OrderLineDraft& line : reopened->form().lines) QVERIFY(line.rateHidden);
+            QCOMPARE(reopened->form().version, qint64(2));
+            reopened->formForTests().notesCtrl = QStringLiteral("Call before dispatch.");
             QCOMPARE(saveStaying(*reopened, QStringLiteral("Pending approval")), QString());
-            QCOMPARE(reopened->version, qint64(3));
-            QVERIFY2(moneyKeys(*reopened->savedOrder).isEmpty(), qPrintable(moneyKeys(*reopened->savedOrder).join(',')));
+            QCOMPARE(reopened->form().version, qint64(3));
+            QVERIFY2(moneyKeys(*reopened->form().savedOrder).isEmpty(), qPrintable(moneyKeys(*reopened->form().savedOrder).join(',')));
 
             // The owner sees the catalogue rates the service kept.
             const Json seen = answerOf(owner, QStringLiteral("/order-forms/") + orderId);

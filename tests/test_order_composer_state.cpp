@@ -110,18 +110,18 @@ private slots:
         next.held = true;
         (*m_routes)[kNext] = next;
         auto state = made({.initialCustomer = customerRecord()});
-        state->numberCtrl = typed;
+        state->formForTests().numberCtrl = typed;
         QVERIFY(spinUntil([&] { return m_routes->countOf(kNext) == 1; }, kPatienceMs));
         const int held = indexOfFirst(kNext);
         m_routes->server().release(held);
-        QVERIFY(spinUntil([&] { return state->entryMode == "pack"; }, kPatienceMs));
-        QCOMPARE(state->numberCtrl, typed.isEmpty() ? QStringLiteral("SO-0101") : typed);
+        QVERIFY(spinUntil([&] { return state->form().entryMode == "pack"; }, kPatienceMs));
+        QCOMPARE(state->form().numberCtrl, typed.isEmpty() ? QStringLiteral("SO-0101") : typed);
         // The customer's own defaults filled the header.
-        QCOMPARE(state->agentCtrl, QStringLiteral("Mehta"));
-        QCOMPARE(state->creditDaysCtrl, QStringLiteral("30"));
-        QCOMPARE(state->orderByCtrl, QStringLiteral("Ravi"));
+        QCOMPARE(state->form().agentCtrl, QStringLiteral("Mehta"));
+        QCOMPARE(state->form().creditDaysCtrl, QStringLiteral("30"));
+        QCOMPARE(state->form().orderByCtrl, QStringLiteral("Ravi"));
 
-        state->lines.push_back(pieceLine(50000));
+        state->formForTests().lines.push_back(pieceLine(50000));
         m_routes->answer(kCreate, 200, R"({"id":"o-9","version":1,"stamp":"s1","number":"SO-0101","status":"Draft"})");
         const auto saved = settle(state->save("Draft"));
         QVERIFY(saved.ok() && *saved.value);
@@ -129,23 +129,23 @@ private slots:
         QCOMPARE(QString::fromUtf8(m_routes->sentTo(kCreate).front().method), QStringLiteral("POST"));
         QCOMPARE(body["form"].value("number", Json()), sent);
         QVERIFY(body.contains("id"));
-        QCOMPARE(state->id, QStringLiteral("o-9"));
-        QCOMPARE(state->version, qint64(1));
-        QCOMPARE(state->autoNumber, std::optional<QString>());
+        QCOMPARE(state->form().id, QStringLiteral("o-9"));
+        QCOMPARE(state->form().version, qint64(1));
+        QCOMPARE(state->form().autoNumber, std::optional<QString>());
     }
 
     void theFormIsSentInTheServiceShape()
     {
         auto state = made({.me = jsonLiteral("{'id':'u-5','name':'Asha'}"), .initialCustomer = customerRecord()});
-        QVERIFY(spinUntil([&] { return state->autoNumber.has_value(); }, kPatienceMs));
-        state->lines.push_back(pieceLine(50000, 3));
-        state->customFields = jsonLiteral("{'season':'Diwali'}");
-        state->discountCtrl = QStringLiteral("5.5");
-        state->deliveryDate = QStringLiteral("2025-03-01");
+        QVERIFY(spinUntil([&] { return state->form().autoNumber.has_value(); }, kPatienceMs));
+        state->formForTests().lines.push_back(pieceLine(50000, 3));
+        state->formForTests().customFields = jsonLiteral("{'season':'Diwali'}");
+        state->formForTests().discountCtrl = QStringLiteral("5.5");
+        state->formForTests().deliveryDate = QStringLiteral("2025-03-01");
         m_routes->answer(kCreate, 200, R"({"id":"o-9","version":1,"status":"Pending approval","number":"SO-0101"})");
         QSignalSpy notices(state.get(), &OrderComposerState::notice);
-        const QString firstId = state->id;
-        const QString firstMutation = state->mutationId;
+        const QString firstId = state->form().id;
+        const QString firstMutation = state->form().mutationId;
         QVERIFY(settle(state->save("Pending approval")).ok());
         const Json body = bodyOf(m_routes->sentTo(kCreate).front());
         QStringList keys;
@@ -171,8 +171,8 @@ private slots:
         QCOMPARE(form["lines"][0]["productId"], Json("a-1"));
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Submitted for Owner confirmation (stock not locked yet)."));
-        QVERIFY(state->mutationId != firstMutation);
-        QVERIFY(!state->busy);
+        QVERIFY(state->form().mutationId != firstMutation);
+        QVERIFY(!state->busy());
     }
 
     void creditDaysAreAWholeNumberFromOne_data()
@@ -192,7 +192,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(Json, sent);
         auto state = readyToSave();
-        state->creditDaysCtrl = typed;
+        state->formForTests().creditDaysCtrl = typed;
         m_routes->answer(kCreate, 200, R"({"id":"o-9","version":1})");
         QVERIFY(settle(state->save("Draft")).ok());
         QCOMPARE(bodyOf(m_routes->sentTo(kCreate).front())["form"]["creditDays"], sent);
@@ -226,25 +226,65 @@ private slots:
         QFETCH(QString, refusal);
         signIn(unlimited ? R"({"quotations.discount_unlimited":true})" : R"({})");
         auto state = readyToSave();
-        state->discountCtrl = typed;
+        state->formForTests().discountCtrl = typed;
         m_routes->answer(kCreate, 200, R"({"id":"o-9","version":1})");
         const auto saved = settle(state->save("Draft"));
         QVERIFY(saved.ok());
         QCOMPARE(*saved.value, refusal.isEmpty());
-        QCOMPARE(state->error.value_or(QString()), refusal);
+        QCOMPARE(state->error().value_or(QString()), refusal);
         QCOMPARE(m_routes->countOf(kCreate), refusal.isEmpty() ? 1 : 0);
         if (refusal == QStringLiteral("Enter a positive amount with at most two decimals."))
             QCOMPARE(state->discountBps(), qint64(0));
+    }
+
+    // A user's edit of a field schedules the draft save and redraws when the form shows the text
+    // elsewhere (title, totals, credit days, choices); a form that is not editable takes none.
+    void anEditSchedulesTheDraftAndRedrawsWhatShowsIt_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("redraws");
+        using Text = OrderComposerState::Text;
+        QTest::newRow("notes") << int(Text::Notes) << QStringLiteral("Pack in twos") << false;
+        QTest::newRow("reference") << int(Text::Reference) << QStringLiteral("PO 9") << false;
+        QTest::newRow("number") << int(Text::Number) << QStringLiteral("SO-A1") << true;
+        QTest::newRow("discount") << int(Text::Discount) << QStringLiteral("5") << true;
+        QTest::newRow("credit days") << int(Text::CreditDays) << QStringLiteral("15") << true;
+        QTest::newRow("entry mode") << int(Text::EntryMode) << QStringLiteral("unit") << true;
+        QTest::newRow("payment terms") << int(Text::PaymentTerms) << QStringLiteral("Cash") << true;
+    }
+
+    void anEditSchedulesTheDraftAndRedrawsWhatShowsIt()
+    {
+        QFETCH(int, field);
+        QFETCH(QString, value);
+        QFETCH(bool, redraws);
+        const auto text = OrderComposerState::Text(field);
+        auto state = made({});
+        QTRY_COMPARE_WITH_TIMEOUT(state->form().numberCtrl, QStringLiteral("SO-0101"), kPatienceMs);
+        QSignalSpy changed(state.get(), &OrderComposerState::changed);
+        state->edit(text, value);
+        QCOMPARE(state->form().text(text), value);
+        QVERIFY(state->draftSavePending());
+        QCOMPARE(changed.count(), redraws ? 1 : 0);
+
+        auto accepted = made({.existing = savedOrderRecord("Accepted")});
+        QVERIFY(!accepted->editable());
+        const QString before = accepted->form().text(text);
+        QSignalSpy untouched(accepted.get(), &OrderComposerState::changed);
+        accepted->edit(text, value + QStringLiteral("1"));
+        QCOMPARE(accepted->form().text(text), before);
+        QCOMPARE(untouched.count(), 0);
     }
 
     void aFormWithoutCustomerOrLinesIsNotSent()
     {
         auto state = made({});
         QVERIFY(!*settle(state->save("Draft")).value);
-        QCOMPARE(state->error, std::optional<QString>("Choose a customer."));
+        QCOMPARE(state->error(), std::optional<QString>("Choose a customer."));
         state->applyCustomer(customerRecord());
         QVERIFY(!*settle(state->save("Draft")).value);
-        QCOMPARE(state->error, std::optional<QString>("Add at least one catalogue article."));
+        QCOMPARE(state->error(), std::optional<QString>("Add at least one catalogue article."));
         QCOMPARE(m_routes->countOf(kCreate), 0);
     }
 
@@ -255,19 +295,19 @@ private slots:
         // The owner: the saved discount of 12.5 % needs no approval.
         auto state = made({.isOwner = true, .existing = savedOrderRecord("Draft")});
         QVERIFY(spinUntil([&] { return m_routes->countOf(kArticles) == 1; }, kPatienceMs));
-        QCOMPARE(state->version, qint64(3));
-        QCOMPARE(state->discountCtrl, QStringLiteral("12.5"));
-        QCOMPARE(state->entryMode, QStringLiteral("pack"));
-        QCOMPARE(state->salesmanId, std::optional<QString>("u-5"));
-        QCOMPARE(state->customFields, jsonLiteral("{'season':'Diwali'}"));
-        QCOMPARE(state->lines.size(), size_t(1));
-        QCOMPARE(state->numberCtrl, QStringLiteral("SO-0007"));
-        state->notesCtrl = QStringLiteral("Pack in twos");
+        QCOMPARE(state->form().version, qint64(3));
+        QCOMPARE(state->form().discountCtrl, QStringLiteral("12.5"));
+        QCOMPARE(state->form().entryMode, QStringLiteral("pack"));
+        QCOMPARE(state->form().salesmanId, std::optional<QString>("u-5"));
+        QCOMPARE(state->form().customFields, jsonLiteral("{'season':'Diwali'}"));
+        QCOMPARE(state->form().lines.size(), size_t(1));
+        QCOMPARE(state->form().numberCtrl, QStringLiteral("SO-0007"));
+        state->formForTests().notesCtrl = QStringLiteral("Pack in twos");
 
         m_routes->answer("/order-forms/o-1", 409, R"({"error":"Someone else changed this order. Reload it."})");
         QVERIFY(!*settle(state->save("Draft")).value);
-        QCOMPARE(state->error, std::optional<QString>("Someone else changed this order. Reload it."));
-        QCOMPARE(state->notesCtrl, QStringLiteral("Pack in twos"));
+        QCOMPARE(state->error(), std::optional<QString>("Someone else changed this order. Reload it."));
+        QCOMPARE(state->form().notesCtrl, QStringLiteral("Pack in twos"));
         m_routes->answer("/order-forms/o-1", 200, R"({"id":"o-1","number":"SO-0007","status":"Draft"})");
         QVERIFY(*settle(state->save("Draft")).value);
         const auto sent = m_routes->sentTo("/order-forms/o-1");
@@ -281,10 +321,10 @@ private slots:
         QCOMPARE(second["expectedStamp"], Json("st-3"));
         QCOMPARE(second["form"]["number"], Json("SO-0007"));
         // No version in the answer: one more than before.
-        QCOMPARE(state->version, qint64(4));
-        QCOMPARE(state->stamp, std::optional<QString>());
-        QVERIFY(qs(second["mutationId"].get<std::string>()) != state->mutationId);
-        QVERIFY(!state->error);
+        QCOMPARE(state->form().version, qint64(4));
+        QCOMPARE(state->form().stamp, std::optional<QString>());
+        QVERIFY(qs(second["mutationId"].get<std::string>()) != state->form().mutationId);
+        QVERIFY(!state->error());
     }
 
     void anOrderWithoutItsLinesIsLoadedWhole()
@@ -296,12 +336,12 @@ private slots:
         (*m_routes)["/order-forms/o-1"] = answer;
         auto state = made({.existing = summary});
         QVERIFY(spinUntil([&] { return m_routes->countOf("/order-forms/o-1") == 1; }, kPatienceMs));
-        QVERIFY(state->busy);
-        QVERIFY(state->lines.empty());
+        QVERIFY(state->busy());
+        QVERIFY(state->form().lines.empty());
         m_routes->server().release(indexOfFirst("/order-forms/o-1"));
-        QVERIFY(spinUntil([&] { return !state->busy; }, kPatienceMs));
-        QCOMPARE(state->lines.size(), size_t(1));
-        QVERIFY(!state->error);
+        QVERIFY(spinUntil([&] { return !state->busy(); }, kPatienceMs));
+        QCOMPARE(state->form().lines.size(), size_t(1));
+        QVERIFY(!state->error());
     }
 
     void aFailedLoadShowsItsText()
@@ -310,9 +350,9 @@ private slots:
         summary.erase("lines");
         m_routes->answer("/order-forms/o-1", 404, R"({"error":"Order form not found."})");
         auto state = made({.existing = summary});
-        QVERIFY(spinUntil([&] { return state->error.has_value(); }, kPatienceMs));
-        QCOMPARE(*state->error, QStringLiteral("Order form not found."));
-        QVERIFY(!state->busy);
+        QVERIFY(spinUntil([&] { return state->error().has_value(); }, kPatienceMs));
+        QCOMPARE(*state->error(), QStringLiteral("Order form not found."));
+        QVERIFY(!state->busy());
     }
 
     void theArticleRefreshTakesTheStockAsItStands()
@@ -322,8 +362,8 @@ private slots:
         Json order = savedOrderRecord("Draft");
         order["lines"][0]["reservedQty"] = 9;
         auto state = made({.existing = order});
-        QVERIFY(spinUntil([&] { return state->articleCache.count("a-1") == 1; }, kPatienceMs));
-        const OrderLineDraft& line = state->lines.front();
+        QVERIFY(spinUntil([&] { return state->form().articleCache.count("a-1") == 1; }, kPatienceMs));
+        const OrderLineDraft& line = state->form().lines.front();
         QCOMPARE(line.availabilityPolicy, QStringLiteral("stock_only"));
         QCOMPARE(line.tallyStock, std::optional<double>(40));
         QCOMPARE(line.netAvailableQty, std::optional<double>(12.5));
@@ -393,15 +433,15 @@ private slots:
         QVERIFY(!asked->validator("ab") && asked->validator("abc"));
         QCOMPARE(m_routes->countOf("/order-forms/o-1/decision"), sent ? 1 : 0);
         if (!sent) {
-            QCOMPARE(state->version, qint64(2));
+            QCOMPARE(state->form().version, qint64(2));
             QCOMPARE(saved, 0);
             return;
         }
         const Json body = bodyOf(m_routes->sentTo("/order-forms/o-1/decision").front());
         QCOMPARE(body, jsonLiteral("{'decision':'reject','reason':'Verify party credit','overrideStockBlock':false,"
                                    "'expectedVersion':2}"));
-        QCOMPARE(state->version, qint64(3));
-        QCOMPARE(textAt(*state->savedOrder, "status"), QStringLiteral("Rejected"));
+        QCOMPARE(state->form().version, qint64(3));
+        QCOMPARE(textAt(*state->form().savedOrder, "status"), QStringLiteral("Rejected"));
         QCOMPARE(saved, 1);
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Order rejected."));
@@ -442,9 +482,9 @@ private slots:
         m_routes->answer("/order-forms/o-1/decision", 409, R"({"error":"Not enough stock for Silk saree."})");
         QVERIFY(settle(state->decision("accept")).ok());
         QVERIFY(!asked);
-        QCOMPARE(state->error, std::optional<QString>("Not enough stock for Silk saree."));
-        QVERIFY(!state->busy);
-        QCOMPARE(state->version, qint64(2));
+        QCOMPARE(state->error(), std::optional<QString>("Not enough stock for Silk saree."));
+        QVERIFY(!state->busy());
+        QCOMPARE(state->form().version, qint64(2));
     }
 
     void theQuotationShowsItsOutcomeAsANotice_data()
@@ -468,8 +508,8 @@ private slots:
         QVERIFY(settle(state->convertToQuotation()).ok());
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.at(0).at(0).toString(), notice);
-        QVERIFY(!state->error);
-        QVERIFY(!state->busy);
+        QVERIFY(!state->error());
+        QVERIFY(!state->busy());
         const Json body = bodyOf(m_routes->sentTo("/order-forms/o-1/to-quotation").front());
         QCOMPARE(body["requestId"].get<std::string>().size(), size_t(36));
     }
@@ -479,8 +519,8 @@ private slots:
     void totalsAddTheLinesRoundedAmounts()
     {
         auto state = made({});
-        state->lines = {pieceLine(101), pieceLine(101)};
-        state->discountCtrl = QStringLiteral("50");
+        state->formForTests().lines = {pieceLine(101), pieceLine(101)};
+        state->formForTests().discountCtrl = QStringLiteral("50");
         OrderTotals sums = state->totals();
         QCOMPARE(sums.grossPaise, qint64(202));
         QCOMPARE(sums.discountPaise, qint64(102));
@@ -489,14 +529,14 @@ private slots:
         QVERIFY(!sums.refusal);
 
         Json hidden = jsonLiteral("{'id':'a-2','name':'Hidden rate','unit':'piece'}");
-        state->lines.push_back(OrderLineDraft::fromProduct(hidden, "pack", "catalogue", {.boxes = 3}));
-        state->lines.back().entryMode = QStringLiteral("pack");
+        state->formForTests().lines.push_back(OrderLineDraft::fromProduct(hidden, "pack", "catalogue", {.boxes = 3}));
+        state->formForTests().lines.back().entryMode = QStringLiteral("pack");
         sums = state->totals();
         QCOMPARE(sums.grossPaise, qint64(202));
         QCOMPARE(sums.boxes, qint64(3));
 
-        state->discountCtrl = QStringLiteral("0");
-        state->lines = {pieceLine(std::numeric_limits<qint64>::max() / 2), pieceLine(std::numeric_limits<qint64>::max() / 2),
+        state->formForTests().discountCtrl = QStringLiteral("0");
+        state->formForTests().lines = {pieceLine(std::numeric_limits<qint64>::max() / 2), pieceLine(std::numeric_limits<qint64>::max() / 2),
                         pieceLine(2)};
         sums = state->totals();
         QCOMPARE(sums.refusal, std::optional<QString>("This amount is too large to work out."));
@@ -521,6 +561,26 @@ private slots:
         QCOMPARE(discountText(bps), text);
     }
 
+    // The rate field shows the line's rate as it is typed, its sign included.
+    void theRateFieldShowsTheRateWithItsSign_data()
+    {
+        QTest::addColumn<qint64>("paise");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("rupees and paise") << qint64(12550) << "125.50";
+        QTest::newRow("paise alone") << qint64(7) << "0.07";
+        QTest::newRow("owed") << qint64(-1250) << "-12.50";
+        QTest::newRow("half a rupee owed") << qint64(-50) << "-0.50";
+    }
+
+    void theRateFieldShowsTheRateWithItsSign()
+    {
+        QFETCH(qint64, paise);
+        QFETCH(QString, text);
+        OrderLineDraft line;
+        line.ratePaise = paise;
+        QCOMPARE(LineEditorCtrls::from(line).rateCtrl, text);
+    }
+
     // A late answer for the customer chosen before is dropped.
     void theContextIsTheCurrentCustomers()
     {
@@ -529,16 +589,16 @@ private slots:
         (*m_routes)["/order-forms/customer-context/c-1"] = late;
         m_routes->answer("/order-forms/customer-context/c-2", 200, R"({"recentOrders":[{"id":"new"}]})");
         auto state = made({});
-        state->customer = customerRecord("c-1");
+        state->formForTests().customer = customerRecord("c-1");
         const auto lateFetch = track(state->fetchCustomerContext("c-1"));
         QVERIFY(spinUntil([&] { return m_routes->countOf("/order-forms/customer-context/c-1") == 1; }, kPatienceMs));
         state->applyCustomer(customerRecord("c-2"));
-        QVERIFY(spinUntil([&] { return state->customerContext.has_value(); }, kPatienceMs));
+        QVERIFY(spinUntil([&] { return state->form().customerContext.has_value(); }, kPatienceMs));
         m_routes->server().release(
             indexOfFirst("/order-forms/customer-context/c-1"));
         QVERIFY(spinUntil([&] { return lateFetch->done; }, kPatienceMs));
-        QCOMPARE(records(*state->customerContext, "recentOrders")[0]["id"], Json("new"));
-        QCOMPARE(textAt(*state->customer, "id"), QStringLiteral("c-2"));
+        QCOMPARE(records(*state->form().customerContext, "recentOrders")[0]["id"], Json("new"));
+        QCOMPARE(textAt(*state->form().customer, "id"), QStringLiteral("c-2"));
     }
 
     // Back must ask once a saved order's form differs from what was saved.
@@ -546,11 +606,11 @@ private slots:
     {
         auto state = made({.isOwner = true, .existing = savedOrderRecord("Draft")});
         QVERIFY(!state->differsFromSaved());
-        state->discountCtrl = QStringLiteral("12.50");
+        state->formForTests().discountCtrl = QStringLiteral("12.50");
         QVERIFY(state->differsFromSaved());
-        state->discountCtrl = QStringLiteral("12.5");
+        state->formForTests().discountCtrl = QStringLiteral("12.5");
         QVERIFY(!state->differsFromSaved());
-        state->lines.front().quantity = 5;
+        state->formForTests().lines.front().quantity = 5;
         QVERIFY(state->differsFromSaved());
         m_routes->answer("/order-forms/o-1", 200, R"({"id":"o-1","version":4,"number":"SO-0007"})");
         QVERIFY(*settle(state->save("Draft", {.closeOnSave = false})).value);
@@ -570,7 +630,7 @@ private slots:
         QSignalSpy changes(&state, &OrderComposerState::changed);
         m_routes->server().release(indexOfFirst(kNext));
         QVERIFY(spinUntil([&] { return meta->done; }, kPatienceMs));
-        QCOMPARE(state.numberCtrl, QString());
+        QCOMPARE(state.form().numberCtrl, QString());
         QCOMPARE(changes.count(), 0);
     }
 
@@ -595,8 +655,8 @@ private:
     std::unique_ptr<OrderComposerState> readyToSave()
     {
         auto state = made({.initialCustomer = customerRecord()});
-        spinUntil([&] { return state->autoNumber.has_value(); }, kPatienceMs);
-        state->lines.push_back(pieceLine(50000));
+        spinUntil([&] { return state->form().autoNumber.has_value(); }, kPatienceMs);
+        state->formForTests().lines.push_back(pieceLine(50000));
         return state;
     }
 

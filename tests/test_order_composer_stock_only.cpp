@@ -107,14 +107,14 @@ private slots:
         int saved = 0;
         auto screen = open(1400, std::nullopt, &saved);
         OrderComposerState& state = screen->state();
-        QTRY_VERIFY_WITH_TIMEOUT(!state.busy && !state.numberCtrl.isEmpty(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.busy() && !state.form().numberCtrl.isEmpty(), kPatienceMs);
         state.applyCustomer(m_customer);
         std::vector<OrderLineDraft> sizes;
         for (const char* size : {"M", "L"}) {
             ProductLineOptions options;
             options.quantity = each;
             options.size = QString::fromLatin1(size);
-            sizes.push_back(OrderLineDraft::fromProduct(m_scarce, QStringLiteral("unit"), state.rateSource, options));
+            sizes.push_back(OrderLineDraft::fromProduct(m_scarce, QStringLiteral("unit"), state.form().rateSource, options));
         }
         state.mergeLinesIntoOrder(sizes);
         auto* area = screen->findChild<OrderItemArea*>();
@@ -140,19 +140,19 @@ private slots:
 
         // Unticked: the service's own refusal, and the form keeps everything.
         pressWhenEnabled(screen.get(), "composer-submit");
-        QTRY_VERIFY_WITH_TIMEOUT(!state.busy && state.error, kPatienceMs);
-        QVERIFY2(state.error->contains(QStringLiteral("stock only"), Qt::CaseInsensitive), qPrintable(*state.error));
+        QTRY_VERIFY_WITH_TIMEOUT(!state.busy() && state.error(), kPatienceMs);
+        QVERIFY2(state.error()->contains(QStringLiteral("stock only"), Qt::CaseInsensitive), qPrintable(*state.error()));
         QCOMPARE(saved, 0);
-        QCOMPARE(int(state.lines.size()), 2);
+        QCOMPARE(int(state.form().lines.size()), 2);
 
         tick = visibleChild<QCheckBox>(screen.get(), QStringLiteral("composer-stock-override"));
         QVERIFY(tick);
         tick->click();
-        QVERIFY(state.overrideStockBlock);
+        QVERIFY(state.form().overrideStockBlock);
         pressWhenEnabled(screen.get(), "composer-submit");
         QTRY_COMPARE_WITH_TIMEOUT(saved, 1, kPatienceMs);
-        QVERIFY2(!state.error, qPrintable(state.error.value_or(QString())));
-        QCOMPARE(textAt(*state.savedOrder, "status"), QStringLiteral("Accepted"));
+        QVERIFY2(!state.error(), qPrintable(state.error().value_or(QString())));
+        QCOMPARE(textAt(*state.form().savedOrder, "status"), QStringLiteral("Accepted"));
     }
 
     // The owner ticks the override on a pending order, then takes the stock-only line off the
@@ -166,23 +166,23 @@ private slots:
         {
             auto screen = open(1400, answerOf(m_demo->api(), QStringLiteral("/order-forms/") + pendingId));
             OrderComposerState& state = screen->state();
-            QTRY_VERIFY_WITH_TIMEOUT(!state.busy && state.lines.size() == 2 && state.lines.back().netAvailableQty,
+            QTRY_VERIFY_WITH_TIMEOUT(!state.busy() && state.form().lines.size() == 2 && state.form().lines.back().netAvailableQty,
                                      kPatienceMs);
             QCheckBox* tick = nullptr;
             QTRY_VERIFY((tick = visibleChild<QCheckBox>(screen.get(), QStringLiteral("composer-stock-override"))));
             tick->click();
-            QVERIFY(state.overrideStockBlock);
+            QVERIFY(state.form().overrideStockBlock);
 
             auto* area = screen->findChild<OrderItemArea*>();
             QTRY_COMPARE(area->cards().size(), std::size_t(2));
             OrderLineCard* shortCard = area->cards().back();
-            QCOMPARE(shortCard->lineId(), state.lines.back().lineId);
+            QCOMPARE(shortCard->lineId(), state.form().lines.back().lineId);
             shortCard->findChild<QToolButton*>(QStringLiteral("removeLine"))->click();
             QTRY_VERIFY(!visibleChild<QCheckBox>(screen.get(), QStringLiteral("composer-stock-override")));
 
             pressWhenEnabled(screen.get(), "composer-accept");
-            QTRY_VERIFY_WITH_TIMEOUT(!state.busy && state.error, kPatienceMs);
-            QVERIFY2(state.error->contains(QStringLiteral("stock only"), Qt::CaseInsensitive), qPrintable(*state.error));
+            QTRY_VERIFY_WITH_TIMEOUT(!state.busy() && state.error(), kPatienceMs);
+            QVERIFY2(state.error()->contains(QStringLiteral("stock only"), Qt::CaseInsensitive), qPrintable(*state.error()));
             QCOMPARE(stringAt(answerOf(m_demo->api(), QStringLiteral("/order-forms/") + pendingId), "status"),
                      std::string("Pending approval"));
         }
@@ -191,14 +191,14 @@ private slots:
         auto screen = open(1400, answerOf(m_demo->api(), QStringLiteral("/order-forms/") + pendingId), &saved);
         OrderComposerState& state = screen->state();
         QSignalSpy notices(&state, &OrderComposerState::notice);
-        QTRY_VERIFY_WITH_TIMEOUT(!state.busy && state.lines.size() == 2 && state.lines.back().netAvailableQty,
+        QTRY_VERIFY_WITH_TIMEOUT(!state.busy() && state.form().lines.size() == 2 && state.form().lines.back().netAvailableQty,
                                  kPatienceMs);
         QCheckBox* tick = nullptr;
         QTRY_VERIFY((tick = visibleChild<QCheckBox>(screen.get(), QStringLiteral("composer-stock-override"))));
         tick->click();
         pressWhenEnabled(screen.get(), "composer-accept");
         QTRY_COMPARE_WITH_TIMEOUT(saved, 1, kPatienceMs);
-        QVERIFY2(!state.error, qPrintable(state.error.value_or(QString())));
+        QVERIFY2(!state.error(), qPrintable(state.error().value_or(QString())));
         QCOMPARE(notices.last().first().toString(), QStringLiteral("Order accepted!"));
         QCOMPARE(stringAt(answerOf(m_demo->api(), QStringLiteral("/order-forms/") + pendingId), "status"),
                  std::string("Accepted"));

@@ -245,7 +245,7 @@ private slots:
     void theDrawerKeepsTheFirstThreeOrdersAndReadsBadListsAsEmpty()
     {
         auto composer = composerOver(&m_demo->api());
-        composer->customer = jsonLiteral("{'id':'c-1','company':'Lakshmi Sarees'}");
+        composer->formForTests().customer = jsonLiteral("{'id':'c-1','company':'Lakshmi Sarees'}");
         const Json five = jsonLiteral("{'recentOrders':[{'id':'1','number':'A'},{'id':'2','number':'B'},{'id':'3','number':'C'},"
                                       "{'id':'4','number':'D'},{'id':'5','number':'E'}],'frequentItems':{'not':'a list'},"
                                       "'preferredBrandArticles':[{'id':'p','sku':'S','name':'N'}]}");
@@ -284,7 +284,7 @@ private slots:
         if (!status.isEmpty()) existing = Json{{"id", "o-1"}, {"status", status.toStdString()}, {"lines", Json::array()}};
         SalesApi signedOut(m_demo->service().origin());
         auto composer = composerOver(&signedOut, existing, owner);
-        composer->customer = m_customer;
+        composer->formForTests().customer = m_customer;
         auto received = std::make_shared<Received>();
         scriptAdding(*composer, received);
         CustomerHistoryDrawerState drawer(*composer, CustomerHistory::from(m_context));
@@ -303,7 +303,7 @@ private slots:
             QVERIFY(settle(drawer.copyItems(first)).ok());
             QVERIFY(settle(drawer.pick(drawer.frequentRows().front().record)).ok());
             QVERIFY(drawer.isOpen());
-            QVERIFY(composer->lines.empty());
+            QVERIFY(composer->form().lines.empty());
             QVERIFY(received->pickerArticles.empty());
         }
         delete dialog;
@@ -313,9 +313,9 @@ private slots:
     void choosingACustomerAppliesTheFirstChosenRecord()
     {
         auto composer = composerOver(&m_demo->api());
-        composer->orderByCtrl = QStringLiteral("Typed by hand");
-        composer->transportCtrl = QStringLiteral("Kept");
-        composer->lines.push_back(OrderLineDraft::fromSavedJson(jsonLiteral("{'productId':'a-1','quantity':2}")));
+        composer->formForTests().orderByCtrl = QStringLiteral("Typed by hand");
+        composer->formForTests().transportCtrl = QStringLiteral("Kept");
+        composer->formForTests().lines.push_back(OrderLineDraft::fromSavedJson(jsonLiteral("{'productId':'a-1','quantity':2}")));
         std::vector<std::optional<std::vector<Json>>> answers;
         answers.push_back(std::nullopt);
         answers.push_back(std::vector<Json>{});
@@ -330,24 +330,24 @@ private slots:
         // Closed without a choice, or with none: the form stays as it was.
         for (int i = 0; i < 2; ++i) {
             QVERIFY(settle(composer->chooseCustomer()).ok());
-            QVERIFY(!composer->customer);
+            QVERIFY(!composer->form().customer);
             QVERIFY(!composer->draftSavePending());
         }
         QSignalSpy changed(composer.get(), &OrderComposerState::changed);
         QVERIFY(settle(composer->chooseCustomer()).ok());
         QCOMPARE(asked, 3);
-        QVERIFY(composer->customer);
-        QCOMPARE(textAt(*composer->customer, "id"), textAt(m_customer, "id"));
+        QVERIFY(composer->form().customer);
+        QCOMPARE(textAt(*composer->form().customer, "id"), textAt(m_customer, "id"));
         QVERIFY(changed.count() >= 1);
         QVERIFY(composer->draftSavePending());
         // The customer's own values fill the header; what it leaves empty keeps what was typed.
-        QCOMPARE(composer->orderByCtrl, QStringLiteral("Typed by hand"));
+        QCOMPARE(composer->form().orderByCtrl, QStringLiteral("Typed by hand"));
         if (!textAt(m_customer, "preferredTransport").isEmpty())
-            QCOMPARE(composer->transportCtrl, textAt(m_customer, "preferredTransport"));
-        QCOMPARE(composer->lines.size(), std::size_t(1));
+            QCOMPARE(composer->form().transportCtrl, textAt(m_customer, "preferredTransport"));
+        QCOMPARE(composer->form().lines.size(), std::size_t(1));
         // Its context follows.
-        QTRY_VERIFY_WITH_TIMEOUT(composer->customerContext.has_value(), kPatienceMs);
-        QVERIFY(!records(*composer->customerContext, "recentOrders").empty());
+        QTRY_VERIFY_WITH_TIMEOUT(composer->form().customerContext.has_value(), kPatienceMs);
+        QVERIFY(!records(*composer->form().customerContext, "recentOrders").empty());
     }
 
     void theCustomerIsChosenOnlyOnAnEditableIdleForm()
@@ -364,10 +364,10 @@ private slots:
         idle->customerHooks.pickCustomer = pick;
         QVERIFY(settle(accepted->chooseCustomer()).ok());
         QCOMPARE(asked, 0);
-        idle->busy = true;
+        idle->setBusyForTests(true);
         QVERIFY(settle(idle->chooseCustomer()).ok());
         QCOMPARE(asked, 0);
-        idle->busy = false;
+        idle->setBusyForTests(false);
         QVERIFY(settle(idle->chooseCustomer()).ok());
         QCOMPARE(asked, 1);
         signedOut.close();
@@ -386,7 +386,7 @@ private slots:
         composer->dispose();
         QTRY_VERIFY_WITH_TIMEOUT(choosing->done, kPatienceMs);
         QVERIFY(answer);
-        QVERIFY(!composer->customer);
+        QVERIFY(!composer->form().customer);
     }
 
     void quickAddOpensThePickerOnlyAfterASave()
@@ -412,13 +412,13 @@ private slots:
         QVERIFY(settle(composer->quickAddCustomer()).ok());
         QCOMPARE(edited, 1);
         QCOMPARE(picked, 0);
-        QVERIFY(!composer->customer);
+        QVERIFY(!composer->form().customer);
 
         saves = true;
         QVERIFY(settle(composer->quickAddCustomer()).ok());
         QCOMPARE(edited, 2);
         QCOMPARE(picked, 1);
-        QVERIFY(composer->customer);
+        QVERIFY(composer->form().customer);
 
         // A form that cannot be saved offers no new customer.
         SalesApi signedOut(m_demo->service().origin());
@@ -459,10 +459,10 @@ private slots:
         QVERIFY(settle(composer->openCustomerHistoryDrawer()).ok());
         QCOMPARE(shown->count, 0);
 
-        composer->customer = m_customer;
+        composer->formForTests().customer = m_customer;
         auto opening = track(composer->openCustomerHistoryDrawer());
         QTRY_COMPARE_WITH_TIMEOUT(shown->count, 1, kPatienceMs);
-        QVERIFY(composer->customerContext);
+        QVERIFY(composer->form().customerContext);
         QVERIFY(shown->last);
         QCOMPARE(shown->last->recentRows().size(),
                  std::min<std::size_t>(records(m_context, "recentOrders").size(), kRecentOrdersShown));
@@ -480,10 +480,10 @@ private slots:
         auto shown = std::make_shared<ShownDrawers>();
         auto composer = composerOver(&unreachable);
         scriptDrawer(*composer, shown);
-        composer->customer = m_customer;
+        composer->formForTests().customer = m_customer;
         auto opening = track(composer->openCustomerHistoryDrawer());
         QTRY_COMPARE_WITH_TIMEOUT(shown->count, 1, kPatienceMs);
-        QVERIFY(!composer->customerContext);
+        QVERIFY(!composer->form().customerContext);
         QVERIFY(shown->last->empty());
         shown->last->close();
         QTRY_VERIFY_WITH_TIMEOUT(opening->done, kPatienceMs);
@@ -493,7 +493,7 @@ private slots:
     void copyItemsMergesThePreviousOrdersLines()
     {
         auto composer = composerOver(&m_demo->api());
-        composer->customer = m_customer;
+        composer->formForTests().customer = m_customer;
         auto received = std::make_shared<Received>();
         scriptAdding(*composer, received);
         CustomerHistoryDrawerState drawer(*composer, CustomerHistory::from(m_context));
@@ -508,7 +508,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(copying->done, kPatienceMs);
         QCOMPARE(closed.count(), 1);
         QVERIFY(!drawer.isOpen());
-        const auto& lines = composer->lines;
+        const auto& lines = composer->form().lines;
         QCOMPARE(lines.size(), saved.size());
         for (std::size_t i = 0; i < lines.size(); ++i) {
             QCOMPARE(lines[i].productId, textAt(saved[i], "productId"));
@@ -521,7 +521,7 @@ private slots:
     void aFailedCopyStaysOnTheDrawerAndCopiesNothing()
     {
         auto composer = composerOver(&m_demo->api());
-        composer->customer = m_customer;
+        composer->formForTests().customer = m_customer;
         auto received = std::make_shared<Received>();
         scriptAdding(*composer, received);
         CustomerHistoryDrawerState drawer(*composer, CustomerHistory::from(m_context));
@@ -533,7 +533,7 @@ private slots:
         QVERIFY(settle(drawer.copyItems(gone)).ok());
         QVERIFY(drawer.isOpen());
         QVERIFY(dialog->isVisible());
-        QVERIFY(composer->lines.empty());
+        QVERIFY(composer->form().lines.empty());
         QVERIFY(drawer.failure());
         auto* failure = dialog->findChild<QLabel*>(QStringLiteral("history-failure"));
         QVERIFY(failure && failure->isVisible());
@@ -545,7 +545,7 @@ private slots:
         QVERIFY(copy);
         QSignalSpy finished(dialog, &QDialog::finished);
         copy->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!composer->lines.empty(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!composer->form().lines.empty(), kPatienceMs);
         QVERIFY(!drawer.failure());
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kPatienceMs);
     }
@@ -553,7 +553,7 @@ private slots:
     void closingTheDrawerWhileACopyIsOnItsWayCopiesNothing()
     {
         auto composer = composerOver(&m_demo->api());
-        composer->customer = m_customer;
+        composer->formForTests().customer = m_customer;
         auto received = std::make_shared<Received>();
         scriptAdding(*composer, received);
         auto drawer = std::make_unique<CustomerHistoryDrawerState>(*composer, CustomerHistory::from(m_context));
@@ -570,14 +570,14 @@ private slots:
         // The answer comes after the drawer closed: nothing is copied.
         QTRY_VERIFY_WITH_TIMEOUT(copying->done, kPatienceMs);
         QVERIFY(copying->ok());
-        QVERIFY(composer->lines.empty());
+        QVERIFY(composer->form().lines.empty());
         QVERIFY(!drawer->failure());
     }
 
     void pickRefreshesTheArticleAndOpensTheVariantPicker()
     {
         auto composer = composerOver(&m_demo->api());
-        composer->customer = m_customer;
+        composer->formForTests().customer = m_customer;
         auto received = std::make_shared<Received>();
         scriptAdding(*composer, received);
         const auto frequent = records(m_context, "frequentItems");
@@ -592,7 +592,7 @@ private slots:
         QCOMPARE(textAt(article, "id"), textAt(frequent.front(), "productId"));
         // The current record, with its order stock fields, not the history entry.
         QVERIFY(presentAt(article, "availabilityPolicy"));
-        QVERIFY(composer->articleCache.count(textAt(article, "id")));
+        QVERIFY(composer->form().articleCache.count(textAt(article, "id")));
 
         // An article that neither loads nor was cached: nothing more happens.
         CustomerHistoryDrawerState again(*composer, CustomerHistory::from(m_context));
@@ -605,7 +605,7 @@ private slots:
     void addOpensTheVariantPickerWithTheArrivalAsItCame()
     {
         auto composer = composerOver(&m_demo->api());
-        composer->customer = m_customer;
+        composer->formForTests().customer = m_customer;
         auto received = std::make_shared<Received>();
         scriptAdding(*composer, received);
         const Json arrival = jsonLiteral("{'id':'new-1','sku':'NA-1','name':'Festive lehenga','tallyBalance':4}");
@@ -627,7 +627,7 @@ private slots:
     void theDrawerShowsItsRowsAndColours()
     {
         auto composer = composerOver(&m_demo->api());
-        composer->customer = m_customer;
+        composer->formForTests().customer = m_customer;
         auto received = std::make_shared<Received>();
         scriptAdding(*composer, received);
         Json context = m_context;
@@ -667,7 +667,7 @@ private slots:
     void theDrawerWithoutHistoryShowsItsCaption()
     {
         auto composer = composerOver(&m_demo->api());
-        composer->customer = m_customer;
+        composer->formForTests().customer = m_customer;
         CustomerHistoryDrawerState drawer(*composer, CustomerHistory::from(Json::object()));
         auto* dialog = new OrderHistoryDrawer(drawer, m_window.get());
         dialog->show();
@@ -685,7 +685,7 @@ private slots:
         QVERIFY(settle(teammate.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok());
         auto composer = composerOver(&teammate, Json{{"id", "o"}, {"status", "Accepted"}, {"lines", Json::array()}}, false);
         QVERIFY(!composer->showRates());
-        composer->customer = m_customer;
+        composer->formForTests().customer = m_customer;
         CustomerHistoryDrawerState drawer(*composer, CustomerHistory::from(m_context));
         auto* dialog = new OrderHistoryDrawer(drawer, m_window.get());
         dialog->show();

@@ -143,13 +143,13 @@ private slots:
     void aChangedNewFormIsWritten()
     {
         auto state = made({.me = kMe});
-        QVERIFY(spinUntil([&] { return state->autoNumber.has_value(); }, kPatienceMs));
+        QVERIFY(spinUntil([&] { return state->form().autoNumber.has_value(); }, kPatienceMs));
         state->applyCustomer(customerRecord());
-        state->lines.push_back(line());
-        state->referenceCtrl = QStringLiteral("PO 77");
-        state->discountCtrl = QStringLiteral("2.5");
-        state->customFields = jsonLiteral("{'season':'Diwali'}");
-        state->overrideStockBlock = true;
+        state->formForTests().lines.push_back(line());
+        state->formForTests().referenceCtrl = QStringLiteral("PO 77");
+        state->formForTests().discountCtrl = QStringLiteral("2.5");
+        state->formForTests().customFields = jsonLiteral("{'season':'Diwali'}");
+        state->formForTests().overrideStockBlock = true;
         state->scheduleDraftSave();
         QVERIFY(state->draftSavePending());
         const auto draft = written(OrderDraftStore::desktopFile("ws-1_42"));
@@ -183,10 +183,10 @@ private slots:
             qputenv("NABRU_DATA_HOME", childRoot);
             forgetProjectRoot();
             auto state = made({.me = kMe});
-            QVERIFY(spinUntil([&] { return state->autoNumber.has_value(); }, kPatienceMs));
+            QVERIFY(spinUntil([&] { return state->form().autoNumber.has_value(); }, kPatienceMs));
             state->applyCustomer(customerRecord());
-            state->lines.push_back(line());
-            state->notesCtrl = QStringLiteral("typed before the power cut");
+            state->formForTests().lines.push_back(line());
+            state->formForTests().notesCtrl = QStringLiteral("typed before the power cut");
             state->scheduleDraftSave();
             // Written on a worker once the pause is over: killed as soon as it is on disk.
             const QString file = OrderDraftStore::desktopFile("ws-1_42");
@@ -203,11 +203,11 @@ private slots:
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
         auto state = made({.me = kMe});
-        QVERIFY(spinUntil([&] { return state->pendingDraft.has_value(); }, kPatienceMs));
-        QCOMPARE(textAt(*state->pendingDraft, "company"), QStringLiteral("Lakshmi Sarees"));
+        QVERIFY(spinUntil([&] { return state->drafts().pendingDraft().has_value(); }, kPatienceMs));
+        QCOMPARE(textAt(*state->drafts().pendingDraft(), "company"), QStringLiteral("Lakshmi Sarees"));
         state->resumeLocalDraft();
-        QCOMPARE(state->lines.size(), size_t(1));
-        QCOMPARE(state->notesCtrl, QStringLiteral("typed before the power cut"));
+        QCOMPARE(state->form().lines.size(), size_t(1));
+        QCOMPARE(state->form().notesCtrl, QStringLiteral("typed before the power cut"));
     }
 
     void anEmptyFormLeavesTheOlderFile()
@@ -224,9 +224,9 @@ private slots:
     void closingWritesTheLastChange()
     {
         auto state = made({.me = kMe});
-        QVERIFY(spinUntil([&] { return state->autoNumber.has_value(); }, kPatienceMs));
-        state->lines.push_back(line());
-        state->notesCtrl = QStringLiteral("typed just before closing");
+        QVERIFY(spinUntil([&] { return state->form().autoNumber.has_value(); }, kPatienceMs));
+        state->formForTests().lines.push_back(line());
+        state->formForTests().notesCtrl = QStringLiteral("typed just before closing");
         state->scheduleDraftSave();
         state->dispose();
         QVERIFY(settle(OrderDraftStore::load("ws-1_42")).value->has_value());
@@ -246,8 +246,8 @@ private slots:
         const QString path = OrderDraftStore::desktopFile("ws-1_42");
         writeText(path, jsonBody(found));
         auto state = made({.me = kMe});
-        QVERIFY(spinUntil([&] { return state->pendingDraft.has_value() && state->autoNumber.has_value(); }, kPatienceMs));
-        state->lines.push_back(line("a-2"));
+        QVERIFY(spinUntil([&] { return state->drafts().pendingDraft().has_value() && state->form().autoNumber.has_value(); }, kPatienceMs));
+        state->formForTests().lines.push_back(line("a-2"));
         state->scheduleDraftSave();
         QVERIFY(spinUntil([&] { return !state->draftSavePending(); }, kPatienceMs));
         QVERIFY(settle(OrderDraftStore::load("ws-1_42")).ok());
@@ -255,19 +255,19 @@ private slots:
 
         QSignalSpy notices(state.get(), &OrderComposerState::notice);
         state->resumeLocalDraft();
-        QVERIFY(!state->pendingDraft);
+        QVERIFY(!state->drafts().pendingDraft());
         QCOMPARE(notices.count(), 1);
         QCOMPARE(notices.at(0).at(0).toString(), QStringLiteral("Local draft restored."));
-        QCOMPARE(state->lines.size(), size_t(1));
-        QCOMPARE(state->lines.front().quantity, 4.0);
-        QCOMPARE(state->numberCtrl, QStringLiteral("SO-0101"));  // not a custom number
-        QCOMPARE(state->entryMode, QStringLiteral("unit"));       // missing
-        QCOMPARE(state->orderDate, QStringLiteral("2025-01-02"));
-        QCOMPARE(state->discountCtrl, QStringLiteral("3"));
-        QCOMPARE(state->salesmanId, std::optional<QString>("42"));
-        QCOMPARE(state->customFields, jsonLiteral("{'season':'Holi'}"));
-        QVERIFY(state->overrideStockBlock);
-        QCOMPARE(textAt(*state->customer, "company"), QStringLiteral("Lakshmi Sarees"));
+        QCOMPARE(state->form().lines.size(), size_t(1));
+        QCOMPARE(state->form().lines.front().quantity, 4.0);
+        QCOMPARE(state->form().numberCtrl, QStringLiteral("SO-0101"));  // not a custom number
+        QCOMPARE(state->form().entryMode, QStringLiteral("unit"));       // missing
+        QCOMPARE(state->form().orderDate, QStringLiteral("2025-01-02"));
+        QCOMPARE(state->form().discountCtrl, QStringLiteral("3"));
+        QCOMPARE(state->form().salesmanId, std::optional<QString>("42"));
+        QCOMPARE(state->form().customFields, jsonLiteral("{'season':'Holi'}"));
+        QVERIFY(state->form().overrideStockBlock);
+        QCOMPARE(textAt(*state->form().customer, "company"), QStringLiteral("Lakshmi Sarees"));
         // What was typed while the draft was on offer is written once it is taken up.
         QVERIFY(state->draftSavePending());
         QVERIFY(spinUntil([&] { return !state->draftSavePending(); }, kPatienceMs));
@@ -280,10 +280,10 @@ private slots:
         writeText(OrderDraftStore::desktopFile("ws-1_42"),
                   R"({"company":"Om","lines":[{"productId":"a-1","quantity":"four"}]})");
         auto state = made({.me = kMe});
-        QVERIFY(spinUntil([&] { return state->autoNumber.has_value(); }, kPatienceMs));
-        QVERIFY(!state->pendingDraft);
-        QVERIFY(state->lines.empty());
-        QVERIFY(!state->customer);
+        QVERIFY(spinUntil([&] { return state->form().autoNumber.has_value(); }, kPatienceMs));
+        QVERIFY(!state->drafts().pendingDraft());
+        QVERIFY(state->form().lines.empty());
+        QVERIFY(!state->form().customer);
     }
 
     // Discard deletes the file as it stands; what was typed meanwhile is written afterwards.
@@ -291,12 +291,12 @@ private slots:
     {
         writeText(OrderDraftStore::desktopFile("ws-1_42"), R"({"company":"Om","lines":[]})");
         auto state = made({.me = kMe});
-        QVERIFY(spinUntil([&] { return state->pendingDraft.has_value(); }, kPatienceMs));
-        state->lines.push_back(line());
+        QVERIFY(spinUntil([&] { return state->drafts().pendingDraft().has_value(); }, kPatienceMs));
+        state->formForTests().lines.push_back(line());
         state->scheduleDraftSave();
         QVERIFY(spinUntil([&] { return !state->draftSavePending(); }, kPatienceMs));
         QVERIFY(settle(state->discardLocalDraft()).ok());
-        QVERIFY(!state->pendingDraft);
+        QVERIFY(!state->drafts().pendingDraft());
         const auto draft = written(OrderDraftStore::desktopFile("ws-1_42"));
         QVERIFY(draft);
         QCOMPARE((*draft)["company"], Json(""));
@@ -315,8 +315,8 @@ private slots:
     {
         QFETCH(bool, otherWroteLater);
         auto state = made({.me = kMe, .initialCustomer = customerRecord()});
-        QVERIFY(spinUntil([&] { return state->autoNumber.has_value(); }, kPatienceMs));
-        state->lines.push_back(line());
+        QVERIFY(spinUntil([&] { return state->form().autoNumber.has_value(); }, kPatienceMs));
+        state->formForTests().lines.push_back(line());
         state->scheduleDraftSave();
         QVERIFY(written(OrderDraftStore::desktopFile("ws-1_42")));
         if (otherWroteLater) QVERIFY(settle(OrderDraftStore::save("ws-1_42", jsonLiteral("{'draftId':'other'}"))).ok());
@@ -325,7 +325,7 @@ private slots:
         const auto left = settle(OrderDraftStore::load("ws-1_42"));
         QCOMPARE(left.value->has_value(), otherWroteLater);
         // A saved form writes no more drafts.
-        state->notesCtrl = QStringLiteral("after saving");
+        state->formForTests().notesCtrl = QStringLiteral("after saving");
         state->scheduleDraftSave();
         QVERIFY(!state->draftSavePending());
     }
@@ -334,8 +334,8 @@ private slots:
     {
         writeText(OrderDraftStore::desktopFile("ws-1_42"), R"({"company":"Om","lines":[],"draftId":"d-found"})");
         auto state = made({.me = kMe, .initialCustomer = customerRecord()});
-        QVERIFY(spinUntil([&] { return state->pendingDraft.has_value() && state->autoNumber.has_value(); }, kPatienceMs));
-        state->lines.push_back(line());
+        QVERIFY(spinUntil([&] { return state->drafts().pendingDraft().has_value() && state->form().autoNumber.has_value(); }, kPatienceMs));
+        state->formForTests().lines.push_back(line());
         m_routes->answer("/order-forms", 200, R"({"id":"o-1","version":1})");
         QVERIFY(*settle(state->save("Draft")).value);
         QVERIFY(settle(OrderDraftStore::load("ws-1_42")).value->has_value());
@@ -357,22 +357,22 @@ private slots:
         if (existing) setup.existing = jsonLiteral("{'id':'o-1','version':2,'status':'Draft','number':'SO-1','lines':[]}");
         auto state = made(std::move(setup));
         m_routes->answer(existing ? "/order-forms/o-1" : "/order-forms", 200, R"({"id":"o-1","version":3})");
-        state->customer = customerRecord();
-        state->lines.push_back(line());
+        state->formForTests().customer = customerRecord();
+        state->formForTests().lines.push_back(line());
         QVERIFY(*settle(state->save("Draft", {.closeOnSave = false})).value);
-        const QString oldId = state->id;
+        const QString oldId = state->form().id;
         state->startFreshOrder();
-        QVERIFY(state->lines.empty() && !state->customer && !state->savedOrder);
-        QCOMPARE(state->version, qint64(0));
-        QVERIFY(state->id != oldId);
-        QCOMPARE(state->discountCtrl, QStringLiteral("0"));
-        QCOMPARE(state->salesmanCtrl, QStringLiteral("Asha"));
-        state->lines.push_back(line());
+        QVERIFY(state->form().lines.empty() && !state->form().customer && !state->form().savedOrder);
+        QCOMPARE(state->form().version, qint64(0));
+        QVERIFY(state->form().id != oldId);
+        QCOMPARE(state->form().discountCtrl, QStringLiteral("0"));
+        QCOMPARE(state->form().salesmanCtrl, QStringLiteral("Asha"));
+        state->formForTests().lines.push_back(line());
         state->scheduleDraftSave();
         QCOMPARE(state->draftSavePending(), !existing);
         if (!existing) QVERIFY(written(OrderDraftStore::desktopFile("ws-1_42")));
         else QVERIFY(!settle(OrderDraftStore::load("ws-1_42")).value->has_value());
-        if (!existing) QVERIFY(spinUntil([&] { return state->numberCtrl == "SO-0101"; }, kPatienceMs));
+        if (!existing) QVERIFY(spinUntil([&] { return state->form().numberCtrl == "SO-0101"; }, kPatienceMs));
     }
 
 private:

@@ -118,30 +118,30 @@ private slots:
         OrderComposerSetup setup;
         OrderComposerState state(setup);
         QVERIFY(!resultsPanelShown(state));
-        state.searchCtrl = QStringLiteral("  kurti ");
-        state.searchDone = true;
-        state.searching = true;
+        state.searchForTests().searchCtrl = QStringLiteral("  kurti ");
+        state.searchForTests().searchDone = true;
+        state.searchForTests().searching = true;
         // While a first page is awaited with nothing held, the panel waits too.
         QVERIFY(!resultsPanelShown(state));
-        state.searching = false;
+        state.searchForTests().searching = false;
         QVERIFY(resultsPanelShown(state));
         QCOMPARE(noMatchText(state), QStringLiteral("No articles matched \"kurti\". Try another code, name, or barcode."));
 
-        state.searchResults.assign(50, jsonLiteral("{'id':'a'}"));
-        state.searchTotal = 120;
-        state.searchHasMore = true;
+        state.searchForTests().searchResults.assign(50, jsonLiteral("{'id':'a'}"));
+        state.searchForTests().searchTotal = 120;
+        state.searchForTests().searchHasMore = true;
         QCOMPARE(resultsCountText(state), QStringLiteral("Showing 50 of 120 matches for \"kurti\""));
         QCOMPARE(loadMoreText(state).value_or(QString()), QStringLiteral("Load more (70 remaining)"));
-        state.searchTotal = 1;
-        state.searchResults.resize(1);
+        state.searchForTests().searchTotal = 1;
+        state.searchForTests().searchResults.resize(1);
         QCOMPARE(resultsCountText(state), QStringLiteral("Showing 1 of 1 match for \"kurti\""));
         // A total under the rows held never counts below nothing.
-        state.searchResults.resize(3);
+        state.searchForTests().searchResults.resize(3);
         QCOMPARE(loadMoreText(state).value_or(QString()), QStringLiteral("Load more (0 remaining)"));
-        state.searchHasMore = false;
+        state.searchForTests().searchHasMore = false;
         QVERIFY(!loadMoreText(state));
         // Rows held keep the panel even once the field is emptied.
-        state.searchCtrl.clear();
+        state.searchForTests().searchCtrl.clear();
         QVERIFY(resultsPanelShown(state));
     }
 };

@@ -70,8 +70,8 @@ private slots:
         QVERIFY(!visibleChild<QPushButton>(area, QStringLiteral("composer-clear-items")));
         state.mergeLinesIntoOrder(severalKinds());
         QTRY_VERIFY(!visibleChild<QWidget>(area, QStringLiteral("composer-items-empty")));
-        QCOMPARE(area->cards().size(), state.lines.size());
-        const std::size_t held = state.lines.size();
+        QCOMPARE(area->cards().size(), state.form().lines.size());
+        const std::size_t held = state.form().lines.size();
 
         for (const char* answer : {"composer-clear-keep", "dismiss", "composer-clear-confirm"}) {
             QPushButton* clear = nullptr;
@@ -83,11 +83,11 @@ private slots:
             if (QString::fromLatin1(answer) == "dismiss") question->closeButton()->click();
             else question->findChild<QPushButton*>(QString::fromLatin1(answer))->click();
             QTRY_VERIFY(!watched || !watched->isVisible());
-            if (QString::fromLatin1(answer) != "composer-clear-confirm") QCOMPARE(state.lines.size(), held);
+            if (QString::fromLatin1(answer) != "composer-clear-confirm") QCOMPARE(state.form().lines.size(), held);
         }
         // Cleared at once: the empty state shows and a draft save is on its way.
-        QVERIFY(state.lines.empty());
-        QVERIFY(state.lineCtrls.empty());
+        QVERIFY(state.form().lines.empty());
+        QVERIFY(state.form().lineCtrls.empty());
         QVERIFY(state.draftSavePending());
         QTRY_VERIFY(visibleChild<QWidget>(area, QStringLiteral("composer-items-empty")));
         QTRY_VERIFY(area->cards().empty());
@@ -103,10 +103,10 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
         waitSettled(*screen);
         state.mergeLinesIntoOrder(severalKinds());
-        state.expandedLineId = state.lines[1].lineId;
+        state.formForTests().expandedLineId = state.form().lines[1].lineId;
         emit state.changed();
         auto* area = screen->findChild<OrderItemArea*>();
-        QTRY_COMPARE(area->cards().size(), state.lines.size());
+        QTRY_COMPARE(area->cards().size(), state.form().lines.size());
         QTRY_VERIFY(visibleChild<QWidget>(area, QStringLiteral("lineEditor")));
         area->searchEdit()->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), area->searchEdit());
@@ -120,8 +120,8 @@ private slots:
         const QString order = seen.join(u' ');
         const qsizetype below = seen.indexOf(QStringLiteral("composer-stock-override"));
         QVERIFY2(below > 0, qPrintable(order));
-        QCOMPARE(seen.mid(0, below).count(QStringLiteral("removeLine")), qsizetype(state.lines.size()));
-        QCOMPARE(seen.mid(0, below).count(QStringLiteral("lineStepperPlus")), qsizetype(state.lines.size()));
+        QCOMPARE(seen.mid(0, below).count(QStringLiteral("removeLine")), qsizetype(state.form().lines.size()));
+        QCOMPARE(seen.mid(0, below).count(QStringLiteral("lineStepperPlus")), qsizetype(state.form().lines.size()));
         // The open line's fields follow its own delete button, before the next card's stepper.
         QWidget* editor = area->cards()[1]->findChild<QWidget*>(QStringLiteral("lineEditor"));
         const qsizetype secondRemove = seen.indexOf(QStringLiteral("removeLine"), seen.indexOf(QStringLiteral("removeLine")) + 1);
@@ -161,7 +161,7 @@ private slots:
         QTest::keyClicks(search, textAt(one, "sku"));
         QTest::keyClick(search, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!opened.isEmpty(), kPatienceMs);
-        QCOMPARE(state.searchResults.size(), std::size_t(1));
+        QCOMPARE(state.search().searchResults.size(), std::size_t(1));
         QCOMPARE(opened, QStringList{textAt(one, "id")});
         // Entered again on the match shown.
         QTest::keyClick(search, Qt::Key_Return);
@@ -171,9 +171,9 @@ private slots:
         QTest::keyClick(search, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(search, QStringLiteral("a"));
         QTest::keyClick(search, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!state.searching && state.searchDone && state.searchResults.size() > 2, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.search().searching && state.search().searchDone && state.search().searchResults.size() > 2, kPatienceMs);
         QCOMPARE(opened.size(), 2);
-        const QString second = textAt(state.searchResults[1], "id");
+        const QString second = textAt(state.search().searchResults[1], "id");
         QWidget* row = nullptr;
         QTRY_VERIFY((row = visibleChild<QWidget>(area, QStringLiteral("composer-result-") + second)));
         QTest::keyClick(search, Qt::Key_Down);
@@ -189,19 +189,19 @@ private slots:
         auto screen = open(1400);
         OrderComposerState& state = screen->state();
         auto* area = screen->findChild<OrderItemArea*>();
-        QTRY_VERIFY(!state.busy && !state.numberCtrl.isEmpty());
+        QTRY_VERIFY(!state.busy() && !state.form().numberCtrl.isEmpty());
         QPushButton* chooseMore = visibleChild<QPushButton>(area, QStringLiteral("composer-choose-more"));
         QVERIFY(chooseMore && chooseMore->isEnabled());
 
         // 300 lines: no more articles to choose, but the fields still take codes.
         std::vector<OrderLineDraft> full;
         for (int i = 0; i < kMaxOrderLines; ++i) {
-            OrderLineDraft line = OrderLineDraft::fromProduct(m_articles.front(), state.entryMode, state.rateSource);
+            OrderLineDraft line = OrderLineDraft::fromProduct(m_articles.front(), state.form().entryMode, state.form().rateSource);
             line.size = QStringLiteral("S%1").arg(i);
             full.push_back(line);
         }
         state.mergeLinesIntoOrder(full);
-        QCOMPARE(int(state.lines.size()), kMaxOrderLines);
+        QCOMPARE(int(state.form().lines.size()), kMaxOrderLines);
         QTRY_VERIFY(!chooseMore->isEnabled());
         QVERIFY(area->scanEdit()->isEnabled() && area->searchEdit()->isEnabled());
 
@@ -214,23 +214,23 @@ private slots:
             co_return std::nullopt;
         };
         state.setAddingDialogs(dialogs);
-        state.searchCtrl = textAt(m_articles[1], "sku");
-        state.searchResults = {m_articles[1]};
-        state.searchTotal = 1;
-        state.searchDone = true;
-        state.scanBusy = true;
+        state.searchForTests().searchCtrl = textAt(m_articles[1], "sku");
+        state.searchForTests().searchResults = {m_articles[1]};
+        state.searchForTests().searchTotal = 1;
+        state.searchForTests().searchDone = true;
+        state.searchForTests().scanBusy = true;
         emit state.changed();
         QWidget* row = nullptr;
         QTRY_VERIFY((row = visibleChild<QWidget>(area, QStringLiteral("composer-result-") + idOf(m_articles[1]))));
         QVERIFY(!visibleChild<QToolButton>(area, QStringLiteral("composer-scan-lookup"))->isEnabled());
         QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
         QCOMPARE(opened, 0);
-        state.scanBusy = false;
+        state.searchForTests().scanBusy = false;
         emit state.changed();
         QTRY_VERIFY(visibleChild<QToolButton>(area, QStringLiteral("composer-scan-lookup"))->isEnabled());
         QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
         QTRY_COMPARE(opened, 1);
-        QTRY_VERIFY(!state.scanBusy);
+        QTRY_VERIFY(!state.search().scanBusy);
         QVERIFY(settle(state.discardLocalDraft()).ok());
     }
 
@@ -240,10 +240,10 @@ private slots:
         auto screen = open(1400);
         OrderComposerState& state = screen->state();
         auto* area = screen->findChild<OrderItemArea*>();
-        QTRY_VERIFY(!state.busy && !state.numberCtrl.isEmpty());
+        QTRY_VERIFY(!state.busy() && !state.form().numberCtrl.isEmpty());
         state.applyCustomer(m_customer);
         state.mergeLinesIntoOrder(severalKinds());
-        QTRY_COMPARE(area->cards().size(), state.lines.size());
+        QTRY_COMPARE(area->cards().size(), state.form().lines.size());
         const auto amounts = [&] {
             QStringList shown;
             for (OrderLineCard* card : area->cards())
@@ -252,7 +252,7 @@ private slots:
         };
         const auto expected = [&](qint64 bps) {
             QStringList wanted;
-            for (const OrderLineDraft& line : state.lines) wanted << money(line.totalPaise(bps));
+            for (const OrderLineDraft& line : state.form().lines) wanted << money(line.totalPaise(bps));
             return wanted;
         };
         QCOMPARE(amounts(), expected(0));
@@ -305,7 +305,7 @@ private slots:
                 }
                 // The results of a name search, with more to load.
                 QTest::keyClicks(area->searchEdit(), QStringLiteral("Kurti"));
-                QTRY_VERIFY_WITH_TIMEOUT(state.searchDone && !state.searching && !state.searchResults.empty(), kPatienceMs);
+                QTRY_VERIFY_WITH_TIMEOUT(state.search().searchDone && !state.search().searching && !state.search().searchResults.empty(), kPatienceMs);
                 waitSettled(*screen);
                 QWidget* results = visibleChild<QWidget>(area, QStringLiteral("composer-results"));
                 QVERIFY(results);
@@ -319,7 +319,7 @@ private slots:
             }
             for (const auto& [name, order] : {std::pair{"pending_approver", pending}, std::pair{"rejected", rejected}}) {
                 auto screen = open(width, order);
-                QTRY_VERIFY_WITH_TIMEOUT(screen->state().lines.size() == order["lines"].size(), kPatienceMs);
+                QTRY_VERIFY_WITH_TIMEOUT(screen->state().form().lines.size() == order["lines"].size(), kPatienceMs);
                 waitSettled(*screen);
                 saveShot(*screen, QStringLiteral("order_composer_real_%1").arg(QString::fromLatin1(name)) + suffix);
             }
@@ -343,10 +343,10 @@ private:
     void waitSettled(OrderComposer& screen)
     {
         OrderComposerState& state = screen.state();
-        QTRY_VERIFY_WITH_TIMEOUT(!state.busy && !state.staff.empty() && !state.searching, kPatienceMs);
-        if (state.customer) QTRY_VERIFY_WITH_TIMEOUT(state.customerContext.has_value(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.busy() && !state.form().staff.empty() && !state.search().searching, kPatienceMs);
+        if (state.form().customer) QTRY_VERIFY_WITH_TIMEOUT(state.form().customerContext.has_value(), kPatienceMs);
         // The pictures leave out the drafts that earlier forms of this test left behind.
-        if (state.pendingDraft) QVERIFY(settle(state.discardLocalDraft()).ok());
+        if (state.drafts().pendingDraft()) QVERIFY(settle(state.discardLocalDraft()).ok());
         QTRY_VERIFY(stillForShot(screen));
     }
 

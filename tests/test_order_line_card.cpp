@@ -159,7 +159,7 @@ private slots:
         QVERIFY(!named<InputField>(card, "lineQuantity"));
         named<Dropdown>(card, "lineEntryMode")->setFocus(Qt::TabFocusReason);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-        QCOMPARE(m_state->lines.front().entryMode, QStringLiteral("unit"));
+        QCOMPARE(m_state->form().lines.front().entryMode, QStringLiteral("unit"));
         QVERIFY(QApplication::focusWidget());
         Dropdown* mode = nullptr;
         for (auto* choice : card.findChildren<Dropdown*>("lineEntryMode"))
@@ -171,7 +171,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), quantity->lineEdit());
         QTest::keyClick(quantity->lineEdit(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(quantity->lineEdit(), "9");
-        QCOMPARE(m_state->lines.front().quantity, 9.0);
+        QCOMPARE(m_state->form().lines.front().quantity, 9.0);
         // The editor that was replaced goes once the event loop turns.
         QTRY_COMPARE(card.findChildren<QWidget*>("lineEditor").size(), 1);
     }
@@ -210,7 +210,7 @@ private slots:
         line.rateOverridden = false;
         OrderLineCard& card = show({line}, true);
         typeInto(card, field.toLatin1().constData(), typed);
-        const Json fields = lineJson(m_state->lines.front());
+        const Json fields = lineJson(m_state->form().lines.front());
         for (const auto& [key, value] : after.items())
             QVERIFY2(fields[key] == value, qPrintable(QString::fromStdString(key + ": " + fields[key].dump())));
         QCOMPARE(named<InputField>(card, field.toLatin1().constData())->text(), typed);
@@ -227,10 +227,10 @@ private slots:
         QCOMPARE(named<InputField>(card, "lineRateField")->text(), QString());
         QCOMPARE(labelText(card, "lineRate"), QStringLiteral("Rate not set"));
         QCOMPARE(labelText(card, "lineTotal"), money(qint64(0)));
-        QVERIFY(!m_state->lines.front().toApiJson().contains("ratePaise"));
+        QVERIFY(!m_state->form().lines.front().toApiJson().contains("ratePaise"));
 
         typeInto(card, "lineRateField", QStringLiteral("150"));
-        const OrderLineDraft& typed = m_state->lines.front();
+        const OrderLineDraft& typed = m_state->form().lines.front();
         QVERIFY(!typed.rateHidden);
         QCOMPARE(typed.toApiJson().value("ratePaise", std::int64_t(0)), std::int64_t(15000));
         QCOMPARE(typed.rateSource, QStringLiteral("custom"));
@@ -251,8 +251,8 @@ private slots:
         QVERIFY(!shown(card, "lineApplyRateButton"));
         QVERIFY2(!allTexts(card).contains(QStringLiteral("₹")), qPrintable(allTexts(card)));
         QVERIFY(!m_state->editLine(line.lineId, OrderComposerState::LineField::Rate, QStringLiteral("150")));
-        QVERIFY(!m_state->lines.front().toApiJson().contains("ratePaise"));
-        QVERIFY(m_state->ctrlsFor(m_state->lines.front()).rateCtrl.isEmpty());
+        QVERIFY(!m_state->form().lines.front().toApiJson().contains("ratePaise"));
+        QVERIFY(m_state->ctrlsFor(m_state->form().lines.front()).rateCtrl.isEmpty());
     }
 
     void aRateLockedByTheOwner()
@@ -344,9 +344,9 @@ private slots:
         for (OrderLineCard* card : cards) QCOMPARE(labelText(*card, "lineOverFreeTag"), QString());
         QSignalSpy notices(m_state.get(), &OrderComposerState::notice);
         QTest::mouseClick(named<QToolButton>(*cards[0], "lineStepperPlus"), Qt::LeftButton);
-        QCOMPARE(m_state->lines.front().quantity, 2.0);
-        QVERIFY(m_state->editLine(m_state->lines[1].lineId, OrderComposerState::LineField::Quantity, QStringLiteral("3")));
-        QCOMPARE(m_state->lines[1].quantity, 3.0);
+        QCOMPARE(m_state->form().lines.front().quantity, 2.0);
+        QVERIFY(m_state->editLine(m_state->form().lines[1].lineId, OrderComposerState::LineField::Quantity, QStringLiteral("3")));
+        QCOMPARE(m_state->form().lines[1].quantity, 3.0);
         QCOMPARE(notices.count(), 0);
         for (OrderLineCard* card : cards) {
             QVERIFY(card->model().alarm);
@@ -364,7 +364,7 @@ private slots:
         auto cards = m_host->findChildren<OrderLineCard*>();
         QCOMPARE(cards.size(), 3);
         QTest::mouseClick(named<QWidget>(*cards[1], "lineSummary"), Qt::LeftButton);
-        QCOMPARE(m_state->expandedLineId, std::optional<QString>(three[1].lineId));
+        QCOMPARE(m_state->form().expandedLineId, std::optional<QString>(three[1].lineId));
         QVERIFY(shown(*cards[1], "lineEditor"));
         QTest::mouseClick(named<QWidget>(*cards[0], "lineSummary"), Qt::LeftButton);
         QVERIFY(!shown(*cards[1], "lineEditor"));
@@ -372,11 +372,11 @@ private slots:
         QVERIFY(!m_state->draftSavePending());
 
         QTest::mouseClick(named<QToolButton>(*cards[2], "removeLine"), Qt::LeftButton);
-        QCOMPARE(int(m_state->lines.size()), 2);
-        QCOMPARE(m_state->expandedLineId, std::optional<QString>(three[0].lineId));
+        QCOMPARE(int(m_state->form().lines.size()), 2);
+        QCOMPARE(m_state->form().expandedLineId, std::optional<QString>(three[0].lineId));
         QVERIFY(m_state->draftSavePending());
         QTest::mouseClick(named<QToolButton>(*cards[0], "removeLine"), Qt::LeftButton);
-        QVERIFY(!m_state->expandedLineId);
+        QVERIFY(!m_state->form().expandedLineId);
         // The remaining card is still its line's.
         QCOMPARE(cards[1]->model().lineId, three[1].lineId);
         QVERIFY(cards[1]->isVisibleTo(m_host.get()));
@@ -448,14 +448,14 @@ private slots:
             co_return saved;
         };
         OrderLineCard& card = show({line}, true, 1400, std::nullopt, dialogs);
-        m_state->articleCache["a-1"] = jsonLiteral("{'id':'a-1','name':'Cotton kurta','pricePaise':12000}");
+        m_state->formForTests().articleCache["a-1"] = jsonLiteral("{'id':'a-1','name':'Cotton kurta','pricePaise':12000}");
         auto* button = named<QPushButton>(card, "lineBarcodesButton");
         QVERIFY(button);
         QCOMPARE(button->text(), QStringLiteral("Barcodes"));
         QTest::mouseClick(button, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_state->lines.front().barcode, QStringLiteral("8901234"), kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_state->form().lines.front().barcode, QStringLiteral("8901234"), kPatienceMs);
         QCOMPARE(*opened, 1);
-        QCOMPARE(textAt(m_state->articleCache["a-1"], "name"), QStringLiteral("Cotton kurta"));
+        QCOMPARE(textAt(m_state->form().articleCache.at("a-1"), "name"), QStringLiteral("Cotton kurta"));
         QTRY_COMPARE_WITH_TIMEOUT(named<QPushButton>(card, "lineBarcodesButton")->text(), QStringLiteral("Barcodes (2)"),
                                   kPatienceMs);
         QVERIFY(!m_state->draftSavePending());
@@ -524,12 +524,12 @@ private slots:
         noted.lineNote = QStringLiteral("Deliver with the first lot, pack in pairs");
         looks.push_back(noted);
         show(looks, false, width);
-        m_state->expandedLineId = looks[1].lineId;  // one card open, as a user would see it
+        m_state->formForTests().expandedLineId = looks[1].lineId;  // one card open, as a user would see it
         emit m_state->changed();
         QVERIFY(spinUntil([&] { return stillForShot(*m_host); }, kPatienceMs));
         saveShot(*m_host, QStringLiteral("order_line_cards_%1").arg(width));
 
-        m_state->expandedLineId = looks[3].lineId;
+        m_state->formForTests().expandedLineId = looks[3].lineId;
         emit m_state->changed();
         QVERIFY(spinUntil([&] { return stillForShot(*m_host); }, kPatienceMs));
         saveShot(*m_host, QStringLiteral("order_line_cards_hidden_rate_open_%1").arg(width));
@@ -557,10 +557,10 @@ private:
         setup.isOwner = m_owner;
         setup.existing = std::move(existing);
         m_state = std::make_unique<OrderComposerState>(std::move(setup));
-        if (m_state->setup().existing) m_state->savedOrder = m_state->setup().existing;
+        if (m_state->setup().existing) m_state->formForTests().savedOrder = m_state->setup().existing;
         m_state->setAddingDialogs(std::move(dialogs));
-        m_state->lines = std::move(lines);
-        if (open && !m_state->lines.empty()) m_state->expandedLineId = m_state->lines.front().lineId;
+        m_state->formForTests().lines = std::move(lines);
+        if (open && !m_state->form().lines.empty()) m_state->formForTests().expandedLineId = m_state->form().lines.front().lineId;
 
         m_host = std::make_unique<QWidget>();
         m_host->setObjectName(QStringLiteral("cardHost"));
@@ -572,7 +572,7 @@ private:
         stack->setContentsMargins(Space::xxl, Space::xxl, Space::xxl, Space::xxl);
         stack->setSpacing(Space::sm);
         OrderLineCard* first = nullptr;
-        for (const OrderLineDraft& line : m_state->lines) {
+        for (const OrderLineDraft& line : m_state->form().lines) {
             auto* card = new OrderLineCard(*m_state, line.lineId, column);
             stack->addWidget(card);
             if (!first) first = card;
@@ -587,7 +587,7 @@ private:
         page.setColor(QPalette::Window, tone(Palette::page));
         m_host->setPalette(page);
         m_host->setAutoFillBackground(true);
-        const int height = m_state->lines.size() > 20 ? 900 : 120 + int(m_state->lines.size()) * 150;
+        const int height = m_state->form().lines.size() > 20 ? 900 : 120 + int(m_state->form().lines.size()) * 150;
         m_host->resize(width, height);
         m_host->show();
         deliverPosted();

@@ -286,7 +286,7 @@ private slots:
                 page.setAutoFillBackground(true);
                 page.resize(360, 420);
                 surface->setGeometry(20, 20, 300, 360);
-                if (radius > 0) surface->setMask(TextilePainter::clipShape(QRectF(-0.5, -0.5, 301, 361), radius + 0.5).toFillPolygon().toPolygon());
+                if (radius > 0) surface->setMask(TextileSurface::maskFor(QSize(300, 360), radius));
                 page.show();
             };
             QWidget page;
@@ -298,11 +298,11 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(&before));
 
             // Once its picture is drawn (on a worker), what it shows is what painting it straight
-            // onto the page showed. Square corners match exactly; round ones may differ by one step
-            // where the curve is smoothed.
+            // onto the page showed. Square corners match exactly; round ones may differ by two steps
+            // where the curve's smooth edge, drawn once onto a clear picture, blends with the page.
             const auto matches = [radius](const QImage& shown, const QImage& direct) {
                 const auto [pixels, most] = difference(shown, direct);
-                return shown.size() == direct.size() && most <= (radius > 0 ? 1 : 0) && pixels < 100;
+                return shown.size() == direct.size() && most <= (radius > 0 ? 2 : 0) && pixels < 100;
             };
             QTRY_VERIFY_WITH_TIMEOUT(matches(picture(page), picture(before)), 30000);
             saveShot(picture(page), QStringLiteral("paint-caches-textile-%1").arg(int(radius)));

@@ -288,7 +288,7 @@ private slots:
         auto* state = new CatalogueBrowserState(*m_api, m_map, true, m_window.get());
         state->selectArticle(jsonLiteral("{'id':'itm-1','photos':[{'id':'primary','version':'1'}]}"), true);
         state->selectArticle(jsonLiteral("{'id':'itm-2','photoVersion':'4'}"), true);
-        state->selectArticle(article(), true, false);
+        state->selectArticle(article(), true, PhotoPicker::skip);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QVERIFY(!m_window->findChild<MultiPhotoPickerSheet*>());

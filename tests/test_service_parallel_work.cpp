@@ -1,7 +1,7 @@
 // The service's work shared among threads gives what the same work done in order gives: every
 // item once, results in the order handed in, a sort as stable as a serial one, and a failure
 // of any thread thrown to the caller.
-#include "../service/parallel_for.h"
+#include "../service/common/parallel_for.h"
 
 #include <QtTest>
 

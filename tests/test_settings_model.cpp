@@ -22,7 +22,7 @@ QStringList keysOf(const std::vector<SettingsCategory>& list)
     return keys;
 }
 
-const PermissionTest kNoAccessMap = [](const QString&, bool fallback) { return fallback; };
+const PermissionTest kNoAccessMap = [](Right, bool fallback) { return fallback; };
 
 }  // namespace
 

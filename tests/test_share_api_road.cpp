@@ -90,7 +90,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown(card, QStringLiteral("share-review")) && !dialog->state().busy, kPatienceMs);
         QVERIFY2(!dialog->state().error, qPrintable(dialog->state().error.value_or(QString())));
         // The demo's sender is connected, so the messaging service is offered and chosen.
-        QCOMPARE(dialog->state().mode, QStringLiteral("api"));
+        QCOMPARE(dialog->state().mode, ShareMode::api);
         QTRY_VERIFY(showsText(card, QStringLiteral("Send from: +91 98250 44120")));
 
         if (QWidget* all = shown(card, QStringLiteral("share-confirm-all"))) click(all);

@@ -4,7 +4,7 @@
 #include "test_share_dialog_support.h"
 
 #include "kit/kit_segments.h"
-#include "kit/rate_format_picker.h"
+#include "sharing/rate_format_picker.h"
 #include "support/shots.h"
 
 #include <QCheckBox>
@@ -408,7 +408,7 @@ private slots:
         QVERIFY(value > 0);
         segment->setFocus();
         QTest::keyClick(segment, Qt::Key_Space);
-        QCOMPARE(state().mode, QStringLiteral("manual"));
+        QCOMPARE(state().mode, ShareMode::manual);
         // Drawn anew, in the same place, with the focus on the new drawing of the same control.
         auto* again = shown<KitSegments>(card(), QStringLiteral("share-mode"))->segment(QStringLiteral("manual"));
         QVERIFY(again != segment);
@@ -461,7 +461,7 @@ private slots:
         QVERIFY(shown(card(), QStringLiteral("share-sender")));
         QVERIFY(!shown(card(), QStringLiteral("share-manual-note")));
         click(shown<KitSegments>(card(), QStringLiteral("share-mode"))->segment(QStringLiteral("manual")));
-        QCOMPARE(state().mode, QStringLiteral("manual"));
+        QCOMPARE(state().mode, ShareMode::manual);
         QVERIFY(!state().approved);
         QVERIFY(shown(card(), QStringLiteral("share-manual-note")));
         QVERIFY(!shown(card(), QStringLiteral("share-sender")));

@@ -60,7 +60,7 @@ class ShareDialogAreasTest : public ShareDialogFixture
         openWindow(window);
         openShare();
         chosen({customerRow("c-1", "Shree Textiles")});
-        state().mode = QString::fromLatin1(mode);
+        state().mode = *shareModeOf(QString::fromLatin1(mode));
         state().approval = record;
         state().preparedFolder = folder;
         state().chatPhone = QStringLiteral("+91 9876543210");

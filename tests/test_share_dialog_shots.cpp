@@ -134,14 +134,14 @@ private slots:
         });
         QTest::newRow("prepared-manual") << "prepared-manual" << Stage([rows](CatalogueShareDialogState& s, const QString& folder) {
             pastChoice(s, rows());
-            s.mode = QStringLiteral("manual");
+            s.mode = ShareMode::manual;
             s.approval = preparedApproval();
             s.preparedFolder = folder;
             s.chatPhone = QStringLiteral("+91 9876543210");
         });
         QTest::newRow("prepared-files") << "prepared-files" << Stage([rows](CatalogueShareDialogState& s, const QString& folder) {
             pastChoice(s, rows());
-            s.mode = QStringLiteral("files");
+            s.mode = ShareMode::files;
             s.approval = preparedApproval();
             s.preparedFolder = folder;
             s.error = QStringLiteral("The preparation record could not be saved. Please retry.");
@@ -155,7 +155,7 @@ private slots:
         });
         QTest::newRow("finished-files") << "finished-files" << Stage([](CatalogueShareDialogState& s, const QString&) {
             pastChoice(s, {customerRow("c-1", "Shree Textiles")});
-            s.mode = QStringLiteral("files");
+            s.mode = ShareMode::files;
             s.batches.current.clear();
             s.batches.done = {QStringLiteral("a-1"), QStringLiteral("a-2"), QStringLiteral("a-3")};
             s.batches.attempted = s.batches.done;

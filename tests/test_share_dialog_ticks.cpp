@@ -172,7 +172,7 @@ private slots:
         // One change that both takes the tick back and switches the mode: drawn anew, and the
         // taken-over articles show the tick as the state holds it.
         state().confirmedPhotos.remove(key);
-        state().mode = QStringLiteral("manual");
+        state().mode = ShareMode::manual;
         redraw();
         QVERIFY(m_dialog->stageArea()->widget() != content);
         QVERIFY(shown(card(), QStringLiteral("share-manual-note")));
@@ -216,7 +216,7 @@ private slots:
         // The whole review drawn again, for comparison: the mode switched back and forth.
         std::vector<double> rebuilds;
         for (int n = 0; n < 4; ++n)
-            rebuilds.push_back(timedChange([&] { state().setMode(n % 2 ? QStringLiteral("api") : QStringLiteral("manual")); }));
+            rebuilds.push_back(timedChange([&] { state().setMode(n % 2 ? ShareMode::api : ShareMode::manual); }));
         qInfo("%d articles, %d tiles: photo tick median %.1f ms (max %.1f), approval tick median %.1f ms, "
               "whole review drawn again median %.1f ms",
               kArticles, kArticles * kPhotosEach, median(ticks), *std::max_element(ticks.begin(), ticks.end()),

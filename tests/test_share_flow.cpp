@@ -34,7 +34,7 @@ private slots:
         QFETCH(QString, mode);
         startService(permissions.isEmpty() ? nullptr : permissions.constData());
         CatalogueShareDialogState& state = makeState({QStringLiteral("A")});
-        QCOMPARE(state.mode, mode);
+        QCOMPARE(shareModeKey(state.mode), mode);
         QCOMPARE(state.stage(), ShareStage::ChoosingCustomers);
     }
 
@@ -297,7 +297,7 @@ private slots:
         startService();
         m_share->photoSize = QSize(1200, 800);
         CatalogueShareDialogState& state = makeState({QStringLiteral("A")});
-        state.setMode(mode);
+        state.setMode(*shareModeOf(mode));
         QVERIFY(reviewFor(state, {chosenEntry("c1", "primary", "9876543210")}));
         const QImage image = QImage::fromData(state.photoBytes.value(QStringLiteral("A")));
         QVERIFY(!image.isNull());
@@ -394,7 +394,7 @@ private slots:
         m_share->connected = connected;
         CatalogueShareDialogState& state = makeState({QStringLiteral("A")});
         QVERIFY(reviewFor(state, {chosenEntry("c1", "primary", "9876543210")}));
-        state.setMode(mode);
+        state.setMode(*shareModeOf(mode));
         state.setApproved(true);
         QCOMPARE(state.controls().primaryEnabled, enabled);
     }
@@ -406,7 +406,7 @@ private slots:
         QVERIFY(reviewFor(state, {chosenEntry("c1", "primary", "9876543210")}));
         state.setApproved(true);
         QVERIFY(state.controls().primaryEnabled);
-        state.setMode(QStringLiteral("manual"));
+        state.setMode(ShareMode::manual);
         QVERIFY(!state.approved);
         QVERIFY(!state.controls().primaryEnabled);
         QCOMPARE(state.controls().primaryText, QStringLiteral("Approve and prepare WhatsApp sharing"));
@@ -439,7 +439,7 @@ private slots:
         QFETCH(QString, primary);
         startService();
         CatalogueShareDialogState& state = makeState({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C")});
-        state.setMode(mode);
+        state.setMode(*shareModeOf(mode));
         std::vector<Json> entries{chosenEntry("c1", "primary", "9876543210")};
         if (customers == 2) entries.push_back(chosenEntry("c2", "primary", "+44 20 7946 0000"));
         QVERIFY(reviewFor(state, entries));

@@ -10,7 +10,7 @@ class TestShareFlowHandover : public ShareFlowFixture
 {
     Q_OBJECT
 
-    static bool prepareFor(CatalogueShareDialogState& state, const QString& mode, const std::vector<Json>& entries)
+    static bool prepareFor(CatalogueShareDialogState& state, ShareMode mode, const std::vector<Json>& entries)
     {
         state.setMode(mode);
         return approveAndRun(state, entries, ShareStage::Prepared);
@@ -30,7 +30,7 @@ private slots:
     {
         startService();
         CatalogueShareDialogState& state = makeState({kA, kB});
-        QVERIFY(prepareFor(state, QStringLiteral("manual"), {chosenEntry("c1", "primary", " 9876543210 ")}));
+        QVERIFY(prepareFor(state, ShareMode::manual, {chosenEntry("c1", "primary", " 9876543210 ")}));
 
         QCOMPARE(m_share->bodiesTo(QStringLiteral("/catalogue/sharing/approve")).value(0)["purpose"], Json("manual"));
         QCOMPARE(m_share->bodiesTo(QStringLiteral("/catalogue/sharing/share-1/prepared")), (QList<Json>{jsonLiteral("{'purpose':'manual'}")}));
@@ -96,7 +96,7 @@ private slots:
         QFETCH(QString, linked);
         startService();
         CatalogueShareDialogState& state = makeState({kA});
-        QVERIFY(prepareFor(state, QStringLiteral("manual"),
+        QVERIFY(prepareFor(state, ShareMode::manual,
                            {chosenEntry("c1", us(choice).c_str(), us(primary).c_str(), us(secondary).c_str())}));
         QCOMPARE(state.chatPhone, chat);
         state.handedOverIds.clear();
@@ -116,7 +116,7 @@ private slots:
     {
         startService();
         CatalogueShareDialogState& state = makeState({kA});
-        QVERIFY(prepareFor(state, QStringLiteral("manual"), {chosenEntry("c1", "primary", "9876543210")}));
+        QVERIFY(prepareFor(state, ShareMode::manual, {chosenEntry("c1", "primary", "9876543210")}));
         m_notices.clear();
         state.handedOverIds.clear();
         QCOMPARE(state.controls().primaryText, QStringLiteral("Copy cards and open WhatsApp"));
@@ -135,7 +135,7 @@ private slots:
         m_share->articles[kB] = ScriptedArticle{};
         CatalogueShareDialogState& state = makeState({kA, kB});
         state.textOnlyCards = false;
-        QVERIFY(prepareFor(state, QStringLiteral("manual"), {chosenEntry("c1", "primary", "9876543210")}));
+        QVERIFY(prepareFor(state, ShareMode::manual, {chosenEntry("c1", "primary", "9876543210")}));
         QVERIFY(state.cardItems().empty());
         QVERIFY(m_handoff->handedOver.isEmpty());
         QCOMPARE(m_handoff->chats.size(), 1);
@@ -152,7 +152,7 @@ private slots:
         m_share->articles[kB] = ScriptedArticle{};
         CatalogueShareDialogState& state = makeState({kA, kB});
         state.textOnlyCards = false;
-        QVERIFY(prepareFor(state, QStringLiteral("manual"), {chosenEntry("c1", "primary", "9876543210")}));
+        QVERIFY(prepareFor(state, ShareMode::manual, {chosenEntry("c1", "primary", "9876543210")}));
         QCOMPARE(state.handedOverIds, QStringList{kA});
         QCOMPARE(m_handoff->handedOver.value(0), QStringList{*state.preparedFolder + "/01-card.png"});
 
@@ -213,7 +213,7 @@ private slots:
         if (fault == QLatin1String("missing")) m_handoff->dropHost();
         if (fault == QLatin1String("refused")) m_handoff->hostRefusal = message;
         if (fault == QLatin1String("chat")) m_handoff->desktopRefuses = true;
-        QVERIFY(prepareFor(state, QStringLiteral("manual"), {chosenEntry("c1", "primary", "9876543210")}));
+        QVERIFY(prepareFor(state, ShareMode::manual, {chosenEntry("c1", "primary", "9876543210")}));
         QCOMPARE(state.error.value_or(QString()), message);
         QVERIFY(state.handedOverIds.isEmpty());
         QVERIFY(state.preparedFolder);
@@ -238,7 +238,7 @@ private slots:
         startService();
         m_share->confirmedStatus = 409;
         CatalogueShareDialogState& state = makeState({kA});
-        QVERIFY(prepareFor(state, QStringLiteral("manual"), {chosenEntry("c1", "primary", "9876543210")}));
+        QVERIFY(prepareFor(state, ShareMode::manual, {chosenEntry("c1", "primary", "9876543210")}));
         const QString folder = *state.preparedFolder;
         QVERIFY(pressPrimary(state));
         QCOMPARE(state.error.value_or(QString()), QStringLiteral("This share was already confirmed."));
@@ -263,7 +263,7 @@ private slots:
             throw ApiException(QStringLiteral("The sharing folder could not be written."));
             co_return QString();
         };
-        state.setMode(QStringLiteral("files"));
+        state.setMode(ShareMode::files);
         QVERIFY(reviewFor(state, {chosenEntry("c1", "primary", "9876543210")}));
         state.setApproved(true);
         QVERIFY(pressPrimary(state));
@@ -286,7 +286,7 @@ private slots:
         startService();
         m_share->articles[kA].photos = jsonLiteral("[{'photoId':'p1','version':'1'},{'photoId':'p2','version':'1'}]");
         CatalogueShareDialogState& state = makeState({kA, kB});
-        QVERIFY(prepareFor(state, QStringLiteral("files"), {chosenEntry("c1", "primary", "9876543210"), chosenEntry("c2", "primary", "+44 20 7946 0000")}));
+        QVERIFY(prepareFor(state, ShareMode::files, {chosenEntry("c1", "primary", "9876543210"), chosenEntry("c2", "primary", "+44 20 7946 0000")}));
         QCOMPARE(m_handoff->exportedWithCards, QList<bool>{false});
         QVERIFY(m_handoff->handedOver.isEmpty() && m_handoff->chats.isEmpty());
         QVERIFY(!state.manualQueue);
@@ -326,7 +326,7 @@ private slots:
         CatalogueShareDialogState& state = makeState({kA, kB});
         state.batches.batchSize = 1;
         state.batches.advance();
-        QVERIFY(prepareFor(state, QStringLiteral("manual"), {chosenEntry("c1", "primary", "9876543210"), chosenEntry("c2", "primary", "+44 20 7946 0000")}));
+        QVERIFY(prepareFor(state, ShareMode::manual, {chosenEntry("c1", "primary", "9876543210"), chosenEntry("c2", "primary", "+44 20 7946 0000")}));
         QCOMPARE(state.batches.current, QStringList{kA});
 
         // Confirming c1 goes on to c2 of the same review: approved, prepared and handed over.
@@ -363,7 +363,7 @@ private slots:
         startService();
         m_share->photosFor[QStringLiteral("c2/primary")].insert(kA, jsonLiteral("[{'photoId':'p1','version':'1'},{'photoId':'p3','version':'1'}]"));
         CatalogueShareDialogState& state = makeState({kA});
-        state.setMode(QStringLiteral("manual"));
+        state.setMode(ShareMode::manual);
         QVERIFY(reviewFor(state, {chosenEntry("c1", "primary", "9876543210"), chosenEntry("c2", "primary", "+44 20 7946 0000")}));
         state.confirmAllPhotos();
         state.setApproved(true);
@@ -382,7 +382,7 @@ private slots:
         CatalogueShareDialogState& state = makeState({kA, kB});
         state.batches.batchSize = 1;
         state.batches.advance();
-        QVERIFY(prepareFor(state, QStringLiteral("manual"), {chosenEntry("c1", "primary", "9876543210")}));
+        QVERIFY(prepareFor(state, ShareMode::manual, {chosenEntry("c1", "primary", "9876543210")}));
         QVERIFY(state.manualQueue);
         QVERIFY(pressPrimary(state));
         QTRY_VERIFY_WITH_TIMEOUT(state.stage() == ShareStage::Reviewing && !state.busy, kPatienceMs);

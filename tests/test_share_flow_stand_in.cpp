@@ -102,7 +102,7 @@ private slots:
     {
         ScriptedHandoff host;
         auto state = makeState();
-        state->setMode(QStringLiteral("manual"));
+        state->setMode(ShareMode::manual);
         QVERIFY(chooseCustomer(*state, QStringLiteral("secondary")));
         QCOMPARE(text(state->recipients->rows.front()["id"]), QStringLiteral("cus-0008-secondary"));
 
@@ -156,7 +156,7 @@ private slots:
     {
         CatalogueShareDialogState::setPollIntervalForTests(60 * 60 * 1000);
         auto state = makeState();
-        QCOMPARE(state->mode, QStringLiteral("api"));
+        QCOMPARE(state->mode, ShareMode::api);
         QVERIFY(chooseCustomer(*state, QStringLiteral("both")));
         QCOMPARE(state->recipients->rows.size(), std::size_t(2));
 

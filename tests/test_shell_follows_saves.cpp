@@ -12,9 +12,9 @@
 #include "customers/customers_sections.h"
 #include "kit/kit_forms.h"
 #include "kit/motion_transition.h"
+#include "order_reports/order_reports_sections.h"
 #include "orders/order_composer_state.h"
 #include "orders/order_line.h"
-#include "orders/orders_sections.h"
 #include "shell/sections.h"
 #include "sale_books/sale_books_sections.h"
 #include "shell/workspace.h"
@@ -256,14 +256,14 @@ private slots:
         composer.applyCustomer(customers.front());
         ProductLineOptions two;
         two.quantity = 2;
-        composer.lines.push_back(
-            OrderLineDraft::fromProduct(articles.front(), QStringLiteral("unit"), composer.rateSource, two));
+        composer.formForTests().lines.push_back(
+            OrderLineDraft::fromProduct(articles.front(), QStringLiteral("unit"), composer.form().rateSource, two));
         OrderSaveOptions stay;
         stay.closeOnSave = false;
         const auto saved = settle(composer.save(QStringLiteral("Draft"), stay));
-        QVERIFY2(saved.ok() && *saved.value, qPrintable(composer.error.value_or(QString())));
+        QVERIFY2(saved.ok() && *saved.value, qPrintable(composer.error().value_or(QString())));
         QVERIFY(settle(composer.convertToQuotation()).ok());
-        QVERIFY2(!composer.error, qPrintable(composer.error.value_or(QString())));
+        QVERIFY2(!composer.error(), qPrintable(composer.error().value_or(QString())));
 
         QTRY_VERIFY_WITH_TIMEOUT(onTop<QWidget>(QStringLiteral("quote-entry")), kPatienceMs);
         QVERIFY(!onTop<QWidget>(QStringLiteral("quote-empty")));

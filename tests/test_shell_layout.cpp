@@ -81,10 +81,12 @@ QStringList labelsOf(QWidget& panel, const QList<int>& entries)
 // A section no folder of the program registers.
 constexpr SectionId kSamplesSection{40};
 
-// Registered here, as a subsystem's folder would: gated on a right of its own.
+// Registered here, as a subsystem's folder would: gated on a right no section of the program asks.
 void registerSamples()
 {
-    const auto gate = [](const WorkspaceState& state) { return state.can(QStringLiteral("samples.view"), false); };
+    const auto gate = [](const WorkspaceState& state) {
+        return state.can(Right::quotationsDiscountUnlimited, Unloaded::refused);
+    };
     sectionRegistry().add({.id = kSamplesSection,
                            .place = 150,
                            .label = QStringLiteral("Fabric samples"),
@@ -127,8 +129,8 @@ void registerSwatches()
                                                          QStringLiteral("swatch-order"))};
                            },
                            .tourSteps = std::vector<TourStep>{
-                               {false, {"swatch-order", "Order swatches", "Post a card to a buyer."}},
-                               {true, {"swatch-costs", "Swatch costs", "What the cards cost you."}},
+                               {TipFor::all, {"swatch-order", "Order swatches", "Post a card to a buyer."}},
+                               {TipFor::owner, {"swatch-costs", "Swatch costs", "What the cards cost you."}},
                            }});
 }
 
@@ -298,7 +300,7 @@ private slots:
         shell.reset();
 
         // With it the entry stands where its place puts it and opens the page from its factory.
-        useAccess("{'permissions':{'samples.view':true}}");
+        useAccess("{'permissions':{'quotations.discount_unlimited':true}}");
         shell = makeShell(snapshot("sales"), 1400);
         rail = shell->findChild<QWidget*>(QStringLiteral("navigation-rail"));
         QCOMPARE(shownEntries(*rail).mid(0, 3), (QList<int>{0, 40, 1}));
@@ -399,7 +401,7 @@ private slots:
         // A sub-menu entry opens Order forms on that sub-section; the count follows the snapshot.
         rail->findChild<QAbstractButton*>(QStringLiteral("order-menu-report"))->click();
         QCOMPARE(shell->state().section(), SectionId{5});
-        QCOMPARE(shell->state().orderSection(), QStringLiteral("report"));
+        QCOMPARE(shell->state().subSection(SectionId{5}), QStringLiteral("report"));
         shell->state().setPendingOrderApprovals(Json(0));
         QTRY_COMPARE_WITH_TIMEOUT(badgeOf(QStringLiteral("nav-section-5")), QString(), 30000);
     }

@@ -1,9 +1,9 @@
 // The stand-in's hashing and secure random: published answers, and stored
 // password forms and session digests written by earlier builds, so a data root
 // made before still signs in.
-#include "password_hash.h"
-#include "secure_random.h"
-#include "sha256.h"
+#include "access/password_hash.h"
+#include "access/secure_random.h"
+#include "access/sha256.h"
 #include "support/blocking_http.h"
 #include "support/stand_in.h"
 #include "support/stand_in_database.h"

@@ -10,6 +10,7 @@
 #include "support/stand_in_database.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtTest>
@@ -155,8 +156,11 @@ std::set<QString> registeredRoutes(QString& problem)
     const QDir sources(QStringLiteral(NABRU_TEST_SOURCE_ROOT "/service"));
     static const QRegularExpression registration(QStringLiteral("router\\.add\\(\\s*\"([A-Z]+)\",\\s*\"([^\"]+)\""));
     std::set<QString> routes;
-    for (const auto& name : sources.entryList({QStringLiteral("*.cpp")}, QDir::Files)) {
-        QFile file(sources.filePath(name));
+    // Each family's routes sit in its own folder.
+    for (QDirIterator it(sources.path(), {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const auto path = it.next();
+        const auto name = sources.relativeFilePath(path);
+        QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             problem += name + QStringLiteral(" unreadable; ");
             continue;

@@ -4,10 +4,11 @@
 
 #include "api/api_exception.h"
 #include "api/http_exchange.h"
+#include "api/rights.h"
+#include "api/values.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QUrl>
 
 #include <algorithm>
 #include <optional>
@@ -39,12 +40,12 @@ constexpr auto kTooLarge = "Photo is too large.";
 std::optional<QString> segment(const QString& id)
 {
     if (id == QLatin1String(".") || id == QLatin1String("..")) return std::nullopt;
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+    return pathSegment(id);
 }
 
 QString versionQuery(const QString& version)
 {
-    return QStringLiteral("?version=") + QString::fromLatin1(QUrl::toPercentEncoding(version));
+    return QStringLiteral("?version=") + pathSegment(version);
 }
 
 bool primary(const QString& photoId)
@@ -119,7 +120,7 @@ void SalesApi::clearPhotos()
 
 QCoro::Task<QByteArray> SalesApi::cachedDownload(QString photoKey, QString version, QString path)
 {
-    if (!can(QStringLiteral("catalogue.photos"))) throw ApiException(QString::fromLatin1(kHidden), 403);
+    if (!Rights(this).holds(Right::cataloguePhotos)) throw ApiException(QString::fromLatin1(kHidden), 403);
     const QString key = m_address + QLatin1Char(':') + m_sessionCookie.value_or(QString::fromLatin1(kNoSession))
                         + QLatin1Char(':') + photoKey + QLatin1Char(':') + version;
 

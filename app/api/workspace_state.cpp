@@ -166,24 +166,39 @@ void WorkspaceState::publish()
     emit changed();
 }
 
-bool WorkspaceState::can(const QString& key, bool fallback) const
+Rights WorkspaceState::rights() const
 {
-    return m_api.can(key, fallback);
+    return Rights(&m_api, owner());
 }
 
-void WorkspaceState::go(SectionId section, std::optional<QString> orderSection)
+void WorkspaceState::go(SectionId section, std::optional<QString> subSection)
 {
     if (m_hooks.sectionKnown && !m_hooks.sectionKnown(section)) return;
     m_section = section;
-    if (orderSection) m_orderSection = *orderSection;
+    const bool moved = subSection && chooseSubSection(section, *subSection);
     emit changed();
+    if (moved) emit subSectionChanged(section);
 }
 
-void WorkspaceState::setOrderSection(const QString& key)
+QString WorkspaceState::subSection(SectionId section) const
 {
-    if (m_orderSection == key) return;
-    m_orderSection = key;
+    const auto kept = m_subSections.find(section);
+    return kept == m_subSections.end() ? QString() : kept->second;
+}
+
+void WorkspaceState::setSubSection(SectionId section, const QString& key)
+{
+    if (!chooseSubSection(section, key)) return;
     emit changed();
+    emit subSectionChanged(section);
+}
+
+bool WorkspaceState::chooseSubSection(SectionId section, const QString& key)
+{
+    QString& kept = m_subSections[section];
+    if (kept == key) return false;
+    kept = key;
+    return true;
 }
 
 void WorkspaceState::setDrawerOpen(bool open)
@@ -314,12 +329,12 @@ bool WorkspaceState::pruneToAccess()
 {
     Json& data = *m_data;
     bool pruned = false;
-    if (!can(QStringLiteral("crm.view"))) {
+    if (!can(Right::crmView)) {
         pruned |= emptied(data, "leads");
         pruned |= emptied(data, "activities");
     }
-    if (!can(QStringLiteral("catalogue.view"))) pruned |= emptied(data, "products");
-    if (!can(QStringLiteral("quotations.view"))) pruned |= emptied(data, "quotes");
+    if (!can(Right::catalogueView)) pruned |= emptied(data, "products");
+    if (!can(Right::quotationsView)) pruned |= emptied(data, "quotes");
     if (m_hooks.sectionAllowed)
         for (auto& [section, kept] : m_keptStates)
             if (!m_hooks.sectionAllowed(*this, section)) kept = Json::object();

@@ -1,6 +1,7 @@
 #include "catalogue/article_edit_dialog.h"
 
 #include "api/api_exception.h"
+#include "api/rights.h"
 #include "api/sales_api.h"
 #include "customisation/custom_fields_editor.h"
 #include "kit/kit.h"
@@ -37,7 +38,7 @@ DialogOutcomeLines::DialogOutcomeLines(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Space::s);
-    m_message->setFont(nabruFont(kBodySize, 600));
+    m_message->setFont(nabruFont(kBodySize, Weight::semibold));
     m_message->setWordWrap(true);
     m_message->setObjectName(QStringLiteral("outcome-message"));
     m_error->setWordWrap(true);
@@ -82,10 +83,10 @@ CatalogueEditDialog::CatalogueEditDialog(SalesApi& api, Json article, bool isOwn
     : DialogFrame(QStringLiteral("Edit · ") + qs(jsonText(article.value("name", Json()))), QString(), new QWidget, nullptr,
                   window),
       m_api(&api), m_article(article), m_working(std::move(article)),
-      m_canEdit(api.can(QStringLiteral("catalogue.edit"), isOwner)),
-      m_canPolicy(api.can(QStringLiteral("catalogue.availability_policy"), isOwner)),
-      m_canNote(api.can(QStringLiteral("catalogue.notes"), isOwner)),
-      m_canRates(api.can(QStringLiteral("catalogue.rates")))
+      m_canEdit(Rights(&api, isOwner).holds(Right::catalogueEdit, Unloaded::owner)),
+      m_canPolicy(Rights(&api, isOwner).holds(Right::catalogueAvailabilityPolicy, Unloaded::owner)),
+      m_canNote(Rights(&api, isOwner).holds(Right::catalogueNotes, Unloaded::owner)),
+      m_canRates(Rights(&api).holds(Right::catalogueRates))
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setBarrierDismissible(false);
@@ -207,7 +208,7 @@ QWidget* CatalogueEditDialog::barcodeBox()
     layout->setContentsMargins(0, 0, 0, 0);
     auto* texts = new QVBoxLayout;
     m_barcodeHeading = bodyText(QString());
-    m_barcodeHeading->setFont(nabruFont(kBodySize, 700));
+    m_barcodeHeading->setFont(nabruFont(kBodySize, Weight::bold));
     m_barcodeCaption = caption(QString());
     texts->addWidget(m_barcodeHeading);
     texts->addWidget(m_barcodeCaption);

@@ -1,6 +1,7 @@
 #include "catalogue/article_photo_tile.h"
 
 #include "api/record_reader.h"
+#include "api/rights.h"
 #include "api/sales_api.h"
 #include "photos_barcodes/item_photos.h"
 #include "kit/kit_nav_icons.h"
@@ -48,7 +49,7 @@ void CataloguePhotoState::reload()
     const auto lead = leadPhoto(m_article);
     m_leadPhotoId = lead ? std::optional(lead->id) : std::nullopt;
     m_leadVersion = lead ? std::optional(lead->version) : std::nullopt;
-    m_hidden = m_api && !m_api->can(QStringLiteral("catalogue.photos"));
+    m_hidden = m_api && !Rights(m_api.data()).holds(Right::cataloguePhotos);
     m_request = m_api && lead && !m_hidden;
     if (!m_request) {
         m_result.clear();

@@ -76,22 +76,22 @@ QString audienceLabel(const Json& record, const Json& audiences)
 
 bool canSeeRates(const CatalogueBrowserState& state)
 {
-    return state.api().can(QStringLiteral("catalogue.rates"));
+    return state.can(Right::catalogueRates, Unloaded::granted);
 }
 
 bool canSeeStock(const CatalogueBrowserState& state)
 {
-    return state.api().can(QStringLiteral("catalogue.stock"));
+    return state.can(Right::catalogueStock, Unloaded::granted);
 }
 
 bool canSeeNotes(const CatalogueBrowserState& state)
 {
-    return state.can(QStringLiteral("catalogue.notes.view")) || state.can(QStringLiteral("catalogue.notes"));
+    return state.can(Right::catalogueNotesView) || state.can(Right::catalogueNotes);
 }
 
 bool canSeeBookingPolicy(const CatalogueBrowserState& state)
 {
-    return state.api().can(QStringLiteral("orders.stock_show_policy")) || state.can(QStringLiteral("catalogue.availability_policy"));
+    return state.can(Right::ordersStockShowPolicy, Unloaded::granted) || state.can(Right::catalogueAvailabilityPolicy);
 }
 
 QString visibleNote(const CatalogueBrowserState& state, const Json& record)
@@ -110,7 +110,7 @@ QWidget* articleInfo(const CatalogueBrowserState& state, const Json& record, QWi
         auto* label = bodyText(text, column);
         // Record text never reads as markup.
         label->setTextFormat(Qt::PlainText);
-        if (weight != 400) {
+        if (weight != Weight::regular) {
             QFont font = label->font();
             font.setWeight(QFont::Weight(weight));
             label->setFont(font);
@@ -120,15 +120,15 @@ QWidget* articleInfo(const CatalogueBrowserState& state, const Json& record, QWi
     };
     const QString name = articleTextAt(record, "name");
     const QString sku = articleTextAt(record, "sku");
-    line(name, 600)->setObjectName(QStringLiteral("articleName"));
+    line(name, Weight::semibold)->setObjectName(QStringLiteral("articleName"));
     // An article without a code has no code line to show.
-    if (!sku.trimmed().isEmpty() && sku != name) line(QStringLiteral("Code: ") + sku, 400)->setObjectName(QStringLiteral("articleCode"));
-    line(shownOrDash(record, "category"), 400)->setObjectName(QStringLiteral("articleGroup"));
+    if (!sku.trimmed().isEmpty() && sku != name) line(QStringLiteral("Code: ") + sku, Weight::regular)->setObjectName(QStringLiteral("articleCode"));
+    line(shownOrDash(record, "category"), Weight::regular)->setObjectName(QStringLiteral("articleGroup"));
     auto* audience = caption(audienceLabel(record, state.audiences()), column);
     audience->setTextFormat(Qt::PlainText);
     audience->setObjectName(QStringLiteral("articleAudience"));
     layout->addWidget(audience);
     const QString note = visibleNote(state, record);
-    if (!note.isEmpty()) line(QStringLiteral("Note: ") + note, 600)->setObjectName(QStringLiteral("articleNote"));
+    if (!note.isEmpty()) line(QStringLiteral("Note: ") + note, Weight::semibold)->setObjectName(QStringLiteral("articleNote"));
     return column;
 }

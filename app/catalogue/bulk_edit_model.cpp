@@ -1,6 +1,7 @@
 #include "catalogue/bulk_edit_model.h"
 
 #include "api/api_exception.h"
+#include "api/rights.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "catalogue/catalogue_filter_values.h"
@@ -48,13 +49,7 @@ std::optional<Json> commonValue(const std::vector<Json>& articles, const char* k
 
 QString twoDecimals(const Json& value)
 {
-    if (value.is_number_integer()) {
-        const qint64 hundredths = value.get<qint64>();
-        const qint64 whole = hundredths / 100;
-        const qint64 rest = std::abs(hundredths % 100);
-        const QString sign = hundredths < 0 && whole == 0 ? QStringLiteral("-") : QString();
-        return sign + QString::number(whole) + QLatin1Char('.') + QString::number(rest).rightJustified(2, QLatin1Char('0'));
-    }
+    if (value.is_number_integer()) return hundredthsText(value.get<qint64>());
     return QString::number(value.get<double>() / 100.0, 'f', 2);
 }
 
@@ -100,11 +95,13 @@ const std::vector<BulkChoice>& bulkArchiveStates()
 
 BulkEditRights bulkEditRights(const SalesApi& api)
 {
-    return {.tallyWrite = api.can(QStringLiteral("tally.write"), false),
-            .classify = api.can(QStringLiteral("catalogue.classify"), false),
-            .availabilityPolicy = api.can(QStringLiteral("catalogue.availability_policy"), api.isOwner()),
-            .archive = api.can(QStringLiteral("catalogue.archive"), false),
-            .rates = api.can(QStringLiteral("catalogue.rates"))};
+    const Rights rights(&api);
+    return {.tallyWrite = rights.holds(Right::tallyWrite, Unloaded::refused),
+            .classify = rights.holds(Right::catalogueClassify, Unloaded::refused),
+            // The owner flag read from the access record: refused until it is loaded.
+            .availabilityPolicy = rights.holds(Right::catalogueAvailabilityPolicy, Unloaded::refused),
+            .archive = rights.holds(Right::catalogueArchive, Unloaded::refused),
+            .rates = rights.holds(Right::catalogueRates)};
 }
 
 QString bulkEditTitle(int count)

@@ -57,9 +57,9 @@ CatalogueBrowserState::~CatalogueBrowserState()
     close();
 }
 
-bool CatalogueBrowserState::can(const QString& key) const
+bool CatalogueBrowserState::can(Right right, Unloaded unloaded) const
 {
-    return m_api.can(key, m_isOwner);
+    return Rights(&m_api, m_isOwner).holds(right, unloaded);
 }
 
 void CatalogueBrowserState::open()
@@ -233,7 +233,7 @@ QString CatalogueBrowserState::filterKey() const
 
 void CatalogueBrowserState::restoreFilters()
 {
-    m_filters = restoredFilters(m_api.filters().get(filterKey()), [this](const QString& key) { return can(key); });
+    m_filters = restoredFilters(m_api.filters().get(filterKey()), [this](Right right) { return can(right); });
 }
 
 void CatalogueBrowserState::persistFilters()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/rights.h"
 #include "catalogue/catalogue_query.h"
 
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -39,6 +41,9 @@ struct CatalogueSelection
     void cache(const Json& record);
     void clear();
 };
+
+// Whether ticking an article with several photos asks which of them to share.
+enum class PhotoPicker : std::uint8_t { open, skip };
 
 // `reset` goes back to the first page; `preserveSelection` false empties the selection.
 struct CatalogueLoadOptions
@@ -84,7 +89,8 @@ public:
     [[nodiscard]] bool canGoPrevious() const;
     [[nodiscard]] bool canGoNext() const;
 
-    [[nodiscard]] bool can(const QString& key) const;
+    // A right with the owner flag as its answer before the access record is loaded, unless named.
+    [[nodiscard]] bool can(Right right, Unloaded unloaded = Unloaded::owner) const;
     [[nodiscard]] SalesApi& api() const { return m_api; }
     [[nodiscard]] bool isOwner() const { return m_isOwner; }
 
@@ -118,8 +124,8 @@ public:
     [[nodiscard]] bool canShare() const;
     [[nodiscard]] bool canSelect() const;
     // Ticking and the selection bar's operations (catalogue_selection.cpp).
-    // Ticking one article with several photos opens the photo picker; a bulk tick passes false.
-    void selectArticle(const Json& record, bool ticked, bool pickPhotos = true);
+    // Ticking one article with several photos opens the photo picker; a bulk tick skips it.
+    void selectArticle(const Json& record, bool ticked, PhotoPicker picker = PhotoPicker::open);
     // Asks which photos of a ticked article to share, over the page that shows this state (its
     // parent widget), and keeps the answer as the article's choice. Without a page nothing opens.
     QCoro::Task<void> pickItemPhotos(Json record);

@@ -1,6 +1,7 @@
 #include "catalogue/catalogue_detail_state.h"
 
 #include "api/api_exception.h"
+#include "api/rights.h"
 #include "api/sales_api.h"
 #include "api/record_reader.h"
 #include "api/values.h"
@@ -28,17 +29,19 @@ qsizetype countOf(const Json& list) { return list.is_array() ? qsizetype(list.si
 
 DetailOffers detailOffers(const SalesApi& api, bool isOwner)
 {
-    const auto can = [&api, isOwner](const char* key) { return api.can(QString::fromLatin1(key), isOwner); };
+    // Before the access record is loaded the owner flag answers, except where a right names its own.
+    const Rights rights(&api, isOwner);
+    const auto can = [&rights](Right right) { return rights.holds(right, Unloaded::owner); };
     DetailOffers offers;
-    offers.photos = can("catalogue.photos");
-    offers.stock = api.can(QStringLiteral("catalogue.stock"), true);
-    offers.rates = api.can(QStringLiteral("catalogue.rates"), true);
-    offers.notes = can("catalogue.notes.view") || can("catalogue.notes");
-    offers.archive = api.can(QStringLiteral("catalogue.archive"), false);
-    offers.edit = can("catalogue.edit") || can("catalogue.notes");
-    offers.adjust = can("tally.adjust");
-    offers.stopUpdate = can("tally.write") || can("tally.adjust");
-    offers.classify = can("catalogue.classify");
+    offers.photos = can(Right::cataloguePhotos);
+    offers.stock = rights.holds(Right::catalogueStock, Unloaded::granted);
+    offers.rates = rights.holds(Right::catalogueRates, Unloaded::granted);
+    offers.notes = can(Right::catalogueNotesView) || can(Right::catalogueNotes);
+    offers.archive = rights.holds(Right::catalogueArchive, Unloaded::refused);
+    offers.edit = can(Right::catalogueEdit) || can(Right::catalogueNotes);
+    offers.adjust = can(Right::tallyAdjust);
+    offers.stopUpdate = can(Right::tallyWrite) || can(Right::tallyAdjust);
+    offers.classify = can(Right::catalogueClassify);
     return offers;
 }
 

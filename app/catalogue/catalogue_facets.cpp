@@ -104,8 +104,8 @@ Json catalogueToolbarSortColumns(const CatalogueBrowserState& state)
                                {"setOf", "Set of"},
                                {"description", "Description"}});
     // The same tests as restoring a saved sort, so a sort offered here survives the next visit.
-    if (state.can(QStringLiteral("catalogue.stock"))) columns["stock"] = "Quantity";
-    if (state.can(QStringLiteral("catalogue.rates"))) columns["price"] = "Rate";
+    if (state.can(Right::catalogueStock)) columns["stock"] = "Quantity";
+    if (state.can(Right::catalogueRates)) columns["price"] = "Rate";
     return columns;
 }
 

@@ -52,7 +52,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(label);
         setAccessibleDescription(value);
-        m_value = new CatalogueElidedText(value, nabruFont(kBodySize), tone(Palette::text), QWIDGETSIZE_MAX, this);
+        m_value = new ElidedText(value, nabruFont(kBodySize), tone(Palette::text), QWIDGETSIZE_MAX, this);
         setContent(m_value);
         auto* mark = new QLabel(this);
         mark->setPixmap(catalogueIcon(CatalogueMark::Magnifier, tone(Palette::muted)).pixmap(kFieldMark, kFieldMark));
@@ -85,7 +85,7 @@ protected:
 
 private:
     std::function<void()> m_choose;
-    CatalogueElidedText* m_value;
+    ElidedText* m_value;
 };
 
 // A text button whose label is followed by its mark (the kit's buttons draw the mark first).
@@ -99,7 +99,7 @@ public:
         row->setContentsMargins(Space::m, Space::s, Space::sm, Space::s);
         row->setSpacing(Space::xs);
         auto* text = new QLabel(label, this);
-        styleLabel(text, tone(Palette::primary), nabruFont(TextSize::label, 600), 1.3);
+        styleLabel(text, tone(Palette::primary), nabruFont(TextSize::label, Weight::semibold), 1.3);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(text);
         auto* arrow = new QLabel(this);
@@ -144,40 +144,6 @@ QCoro::Task<void> pickGroups(StateGuard state, QPointer<QWidget> page)
 }
 
 }  // namespace
-
-CatalogueElidedText::CatalogueElidedText(const QString& text, const QFont& font, const QColor& color, int maxWidth,
-                                         QWidget* parent)
-    : QWidget(parent), m_text(text), m_color(color)
-{
-    setFont(font);
-    setMaximumWidth(maxWidth);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-QString CatalogueElidedText::shownText() const
-{
-    return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
-}
-
-QSize CatalogueElidedText::sizeHint() const
-{
-    const QFontMetrics metrics = fontMetrics();
-    return QSize(std::min(metrics.horizontalAdvance(m_text) + 1, maximumWidth()), metrics.height() + 2);
-}
-
-QSize CatalogueElidedText::minimumSizeHint() const
-{
-    return QSize(fontMetrics().horizontalAdvance(QStringLiteral("…")) + 1, fontMetrics().height() + 2);
-}
-
-void CatalogueElidedText::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setFont(font());
-    painter.setPen(isEnabled() ? m_color : tone(Palette::disabledText));
-    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
-}
 
 QWidget* catalogueSelect(CatalogueBrowserState& state, QWidget* page, FilterSelect kind, const QString& currentKey,
                          const Json& choices, std::function<void(const QString& key)> store, QWidget* parent)

@@ -47,29 +47,6 @@ QCoro::Task<std::optional<QStringList>> chooseGroup(QWidget* page, QStringList c
 // "Create audience": the trimmed name, or nothing when cancelled.
 QCoro::Task<std::optional<QString>> askAudienceName(QWidget* page);
 
-// A one-line text cut with an ellipsis to the width it is given, never wider than `maxWidth`.
-class CatalogueElidedText : public QWidget
-{
-    Q_OBJECT
-
-public:
-    CatalogueElidedText(const QString& text, const QFont& font, const QColor& color, int maxWidth = QWIDGETSIZE_MAX,
-        QWidget* parent = nullptr);
-
-    [[nodiscard]] QString text() const { return m_text; }
-    // The text as painted at the current width.
-    [[nodiscard]] QString shownText() const;
-    [[nodiscard]] QSize sizeHint() const override;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString m_text;
-    QColor m_color;
-};
-
 // The applied-filter chips with "Clear filters": a 235 wide card beside the catalogue, or a
 // collapsible row above it (`compact`). Expanded state and scroll position survive `setChips`, and
 // a compact panel made anew in the same holder takes them over.

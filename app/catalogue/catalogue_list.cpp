@@ -199,7 +199,7 @@ void CatalogueDetailedList::tickAllRows()
         const bool ticked = m_state.selection().ids.contains(idOf(record));
         // A photo picker per article would stack dialogs: ticking in bulk opens none.
         if (all) m_state.selectArticle(record, false);
-        else if (!ticked) m_state.selectArticle(record, true, false);
+        else if (!ticked) m_state.selectArticle(record, true, PhotoPicker::skip);
     }
     refreshTicks();
 }

@@ -74,11 +74,11 @@ QWidget* emptyText(const QString& text, const QString& identity, QWidget* parent
 }
 
 // The answers of every permission a row reads, so a changed access map redraws it.
-QString permissionsOf(const CatalogueBrowserState& state, std::initializer_list<const char*> keys)
+QString permissionsOf(const CatalogueBrowserState& state, std::initializer_list<Right> rights)
 {
     QString text;
-    for (const char* key : keys) text += state.api().can(QString::fromLatin1(key)) ? u'1' : u'0';
-    for (const char* key : keys) text += state.can(QString::fromLatin1(key)) ? u'1' : u'0';
+    for (const Right right : rights) text += state.can(right, Unloaded::granted) ? u'1' : u'0';
+    for (const Right right : rights) text += state.can(right) ? u'1' : u'0';
     return text;
 }
 
@@ -94,8 +94,8 @@ QString filtersSignature(const CatalogueFilters& f)
 // "Booking policy" is offered to those who may see the policy or set it.
 bool bookingPolicyOffered(const CatalogueBrowserState& state)
 {
-    return state.api().can(QStringLiteral("orders.stock_show_policy"))
-           || state.can(QStringLiteral("catalogue.availability_policy"));
+    return state.can(Right::ordersStockShowPolicy, Unloaded::granted)
+           || state.can(Right::catalogueAvailabilityPolicy);
 }
 
 // What a labelled choice stores before it loads the first page.
@@ -229,7 +229,7 @@ CataloguePage::CataloguePage(CatalogueBrowser& browser, QWidget* parent)
     m_errorText->setObjectName(QStringLiteral("catalogue-error"));
     m_errorText->setWordWrap(true);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    styleLabel(m_errorText, tone(kFailure), nabruFont(TextSize::label, 600), 1.45);
+    styleLabel(m_errorText, tone(kFailure), nabruFont(TextSize::label, Weight::semibold), 1.45);
     failureRow->addWidget(m_errorText);
     auto* retry = outlinedButton(QStringLiteral("Retry catalogue"), failure);
     retry->setObjectName(QStringLiteral("catalogue-retry"));
@@ -440,7 +440,7 @@ void CataloguePage::drawToolbar()
 
 void CataloguePage::drawQuickChips()
 {
-    const auto can = [this](const QString& key) { return m_state.api().can(key); };
+    const auto can = [this](Right right) { return m_state.can(right, Unloaded::granted); };
     for (const QuickFilterChip& chip : quickFilterChips()) {
         QPushButton* button = m_quick[chip.id];
         button->setVisible(quickFilterShown(chip, can));
@@ -461,9 +461,9 @@ void CataloguePage::drawFilterRow()
                                           m_state.sizes().join(u'\x1f'),
                                           QString::number(m_state.audiencePickerRevision()),
                                           m_state.canClassify() ? "1" : "0",
-                                          permissionsOf(m_state, {"catalogue.stock", "catalogue.photos",
-                                                                  "orders.stock_show_policy",
-                                                                  "catalogue.availability_policy"})}
+                                          permissionsOf(m_state, {Right::catalogueStock, Right::cataloguePhotos,
+                                                                  Right::ordersStockShowPolicy,
+                                                                  Right::catalogueAvailabilityPolicy})}
                                   .join(u'\x1d');
     rebuild(m_filterRow, signature, [this, &f](QWidget* holder) -> QWidget* {
         auto* row = new QWidget(holder);
@@ -487,11 +487,11 @@ void CataloguePage::drawFilterRow()
         wrap->addWidget(stockGroupField(state, page, row));
         wrap->addWidget(catalogueFacetPicker(state, page, FacetKind::Colour, row));
         wrap->addWidget(catalogueFacetPicker(state, page, FacetKind::Size, row));
-        if (state.api().can(QStringLiteral("catalogue.stock")))
+        if (state.can(Right::catalogueStock, Unloaded::granted))
             wrap->addWidget(catalogueSelect(state, page, FilterSelect::Stock, choiceKey(f.stock),
                                             catalogueStockChoices(state),
                                             storing(state, &CatalogueFilters::stock), row));
-        if (state.api().can(QStringLiteral("catalogue.photos")))
+        if (state.can(Right::cataloguePhotos, Unloaded::granted))
             wrap->addWidget(catalogueSelect(state, page, FilterSelect::Photos, choiceKey(f.photos),
                                             cataloguePhotoChoices(state),
                                             storing(state, &CatalogueFilters::photos), row));
@@ -515,7 +515,7 @@ void CataloguePage::drawSelectionBar()
         QStringList{selection.ids.join(u'\x1f'), selection.selectedOnly ? "1" : "0", busy(m_state) ? "1" : "0",
                     m_state.archiveMode() ? "1" : "0", itemIds.join(u'\x1f'), m_state.classifyAudience(),
                     qs(m_state.audiences().dump()), m_state.canShare() ? "1" : "0", m_state.canClassify() ? "1" : "0",
-                    permissionsOf(m_state, {"catalogue.bulk_edit", "catalogue.archive", "orders.create"})}
+                    permissionsOf(m_state, {Right::catalogueBulkEdit, Right::catalogueArchive, Right::ordersCreate})}
             .join(u'\x1d');
     rebuild(m_selectionHolder, signature,
             [this](QWidget* holder) { return catalogueSelectionBar(m_state, &m_browser, holder); });

@@ -1,38 +1,20 @@
 #include "catalogue/catalogue_query.h"
 
 #include "api/record_reader.h"
+#include "api/values.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-void appendEncoded(QByteArray& out, const QByteArray& utf8)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char raw : utf8) {
-        const auto c = static_cast<unsigned char>(raw);
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-                           || c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out += char(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-}
-
 void appendPair(QByteArray& out, const std::string& key, const std::string& value)
 {
     if (!out.isEmpty()) out += '&';
-    appendEncoded(out, QByteArray::fromStdString(key));
+    out += queryComponent(qs(key)).toLatin1();
     if (value.empty()) return;
     out += '=';
-    appendEncoded(out, QByteArray::fromStdString(value));
+    out += queryComponent(qs(value)).toLatin1();
 }
 
 // One value alone, two or more as a list under the plural key.
@@ -132,9 +114,9 @@ CatalogueFilters restoredFilters(const Json& stored, const CataloguePermission& 
         filters.audience = AudienceFilter::of(audience);
 
     const auto photos = filterChoice<PhotoFilter>(textAt(entry, "photos"));
-    if (photos && can(QStringLiteral("catalogue.photos"))) filters.photos = *photos;
+    if (photos && can(Right::cataloguePhotos)) filters.photos = *photos;
     const auto stock = filterChoice<StockFilter>(textAt(entry, "stock"));
-    if (stock && can(QStringLiteral("catalogue.stock"))) filters.stock = *stock;
+    if (stock && can(Right::catalogueStock)) filters.stock = *stock;
     if (const auto policy = filterChoice<PolicyFilter>(textAt(entry, "availabilityPolicy"))) filters.availabilityPolicy = *policy;
     if (filterChoice<ArrivalFilter>(textAt(entry, "arrivals")) == ArrivalFilter::Latest) filters.arrivals = ArrivalFilter::Latest;
     filters.arrivalLimit = clampArrivalLimit(entry.contains("arrivalLimit") ? entry["arrivalLimit"] : Json());
@@ -142,8 +124,8 @@ CatalogueFilters restoredFilters(const Json& stored, const CataloguePermission& 
     const QString sort = textAt(entry, "sort");
     const bool needsRates = sort == QLatin1String("price") || sort == QLatin1String("tax");
     const bool needsStock = sort == QLatin1String("stock");
-    if (catalogueSortKeys().contains(sort) && (!needsRates || can(QStringLiteral("catalogue.rates")))
-        && (!needsStock || can(QStringLiteral("catalogue.stock"))))
+    if (catalogueSortKeys().contains(sort) && (!needsRates || can(Right::catalogueRates))
+        && (!needsStock || can(Right::catalogueStock)))
         filters.sort = sort;
     if (textAt(entry, "direction") == QLatin1String("desc")) filters.direction = QStringLiteral("desc");
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/rights.h"
 #include "catalogue/catalogue_filter_values.h"
 
 #include <QByteArray>
@@ -33,7 +34,7 @@ struct CatalogueFilters
 };
 
 // Answers a permission key with the page's owner flag as fallback.
-using CataloguePermission = std::function<bool(const QString& key)>;
+using CataloguePermission = std::function<bool(Right right)>;
 
 [[nodiscard]] const QStringList& catalogueSortKeys();
 // The six built-in audiences, key to label, in their order.

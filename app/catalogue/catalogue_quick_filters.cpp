@@ -15,10 +15,10 @@ const std::vector<QuickFilterChip>& quickFilterChips()
 {
     static const std::vector<QuickFilterChip> chips = {
         {"quick-all", "All", {}, std::monostate{}},
-        {"quick-in-stock", "In stock", "catalogue.stock", StockFilter::Available},
-        {"quick-out-of-stock", "Out of stock", "catalogue.stock", StockFilter::OutOfStock},
-        {"quick-with-photos", "With photos", "catalogue.photos", PhotoFilter::With},
-        {"quick-missing-photos", "Missing photos", "catalogue.photos", PhotoFilter::Without},
+        {"quick-in-stock", "In stock", Right::catalogueStock, StockFilter::Available},
+        {"quick-out-of-stock", "Out of stock", Right::catalogueStock, StockFilter::OutOfStock},
+        {"quick-with-photos", "With photos", Right::cataloguePhotos, PhotoFilter::With},
+        {"quick-missing-photos", "Missing photos", Right::cataloguePhotos, PhotoFilter::Without},
         {"quick-new-arrivals", "New arrivals", {}, ArrivalFilter::Latest},
     };
     return chips;
@@ -26,7 +26,7 @@ const std::vector<QuickFilterChip>& quickFilterChips()
 
 bool quickFilterShown(const QuickFilterChip& chip, const CataloguePermission& can)
 {
-    return chip.permission.isEmpty() || can(chip.permission);
+    return !chip.permission || can(*chip.permission);
 }
 
 bool quickFilterChosen(const QuickFilterChip& chip, const CatalogueFilters& filters)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 #include <variant>
 #include <vector>
 
@@ -13,13 +15,13 @@ struct QuickFilterChip
 {
     QString id;          // identity of the chip's button
     QString label;
-    QString permission;  // empty: always shown
+    std::optional<Right> permission;  // none: always shown
     // The one choice the chip toggles (none for "All", which resets three).
     std::variant<std::monostate, StockFilter, PhotoFilter, ArrivalFilter> choice;
 };
 
 [[nodiscard]] const std::vector<QuickFilterChip>& quickFilterChips();
-// `can` answers a permission key with the default fallback (true without an access map).
+// `can` answers a right with the default fallback (true without an access map).
 [[nodiscard]] bool quickFilterShown(const QuickFilterChip& chip, const CataloguePermission& can);
 [[nodiscard]] bool quickFilterChosen(const QuickFilterChip& chip, const CatalogueFilters& filters);
 // The filters after a tap; the arrival count stays whatever the tap.

@@ -25,7 +25,7 @@ constexpr QMargins kPageMargin(4, 14, 4, 24);
 
 std::vector<QWidget*> catalogueHeaderActions(const SectionContext& context, QWidget* parent)
 {
-    if (!productEditorOffered() || !context.can(QStringLiteral("catalogue.create"), context.owner())) return {};
+    if (!productEditorOffered() || !context.can(Right::catalogueCreate, Unloaded::owner)) return {};
     auto* add = headerButton(filledButton(QStringLiteral("Add article"), parent), QStringLiteral("plus"),
                              tone(Palette::onDark), QStringLiteral("add-article"));
     const QPointer<QWidget> host(add);
@@ -41,18 +41,18 @@ void registerCatalogueSection(SectionRegistry& registry)
                   .place = 500,
                   .label = QStringLiteral("Catalogue"),
                   .icon = QStringLiteral("hanger"),
-                  .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("catalogue.view")); },
+                  .allowed = [](const WorkspaceState& state) { return state.can(Right::catalogueView); },
                   .page = [](const SectionContext& context, QWidget* parent) { return catalogueSection(context, parent); },
                   .keepsState = true,
                   .tagline = QStringLiteral("Your articles, assortments and wholesale prices, together."),
                   .headerActions = catalogueHeaderActions,
                   .tourSteps = std::vector<TourStep>{
-                      {true, {"add-article", "Build your wholesale catalogue",
-                              "Add an article with fabric, sizes, colours, selling unit, minimum quantity, price and "
-                              "tax."}},
-                      {false, {"search", "Find the right article",
-                               "Search your catalogue by article name, code, fabric or sizes. These saved articles are "
-                               "used when preparing quotations."}},
+                      {TipFor::owner, {"add-article", "Build your wholesale catalogue",
+                                       "Add an article with fabric, sizes, colours, selling unit, minimum quantity, price and "
+                                       "tax."}},
+                      {TipFor::all, {"search", "Find the right article",
+                                     "Search your catalogue by article name, code, fabric or sizes. These saved articles are "
+                                     "used when preparing quotations."}},
                   }});
 }
 

@@ -32,22 +32,21 @@ QString requestIdFor(std::optional<QString>& id, QString& key, const QString& re
 
 bool CatalogueBrowserState::canClassify() const
 {
-    return m_api.can(QStringLiteral("catalogue.classify"), m_isOwner);
+    return can(Right::catalogueClassify);
 }
 
 bool CatalogueBrowserState::canShare() const
 {
-    return m_api.can(QStringLiteral("catalogue.approve"), m_isOwner) ||
-           m_api.can(QStringLiteral("catalogue.share"), m_isOwner);
+    return can(Right::catalogueApprove) || can(Right::catalogueShare);
 }
 
 bool CatalogueBrowserState::canSelect() const
 {
-    return canClassify() || canShare() || m_api.can(QStringLiteral("catalogue.bulk_edit"), false) ||
-           m_api.can(QStringLiteral("catalogue.archive"), false) || m_api.can(QStringLiteral("orders.create"), false);
+    return canClassify() || canShare() || can(Right::catalogueBulkEdit, Unloaded::refused) ||
+           can(Right::catalogueArchive, Unloaded::refused) || can(Right::ordersCreate, Unloaded::refused);
 }
 
-void CatalogueBrowserState::selectArticle(const Json& record, bool ticked, bool pickPhotos)
+void CatalogueBrowserState::selectArticle(const Json& record, bool ticked, PhotoPicker picker)
 {
     const QString id = idOf(record);
     if (id.isEmpty()) return;
@@ -60,7 +59,7 @@ void CatalogueBrowserState::selectArticle(const Json& record, bool ticked, bool 
     }
     m_selection.selectedPage = 0;
     emit changed();
-    if (ticked && pickPhotos && itemPhotosList(record).size() >= 2) pickItemPhotos(record);
+    if (ticked && picker == PhotoPicker::open && itemPhotosList(record).size() >= 2) pickItemPhotos(record);
 }
 
 QCoro::Task<void> CatalogueBrowserState::pickItemPhotos(Json record)

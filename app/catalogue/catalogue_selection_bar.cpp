@@ -169,7 +169,7 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
         row->addWidget(share);
     }
 
-    if (state.api().can(QStringLiteral("catalogue.bulk_edit"), false)) {
+    if (state.can(Right::catalogueBulkEdit, Unloaded::refused)) {
         auto* edit = actionButton(countText("Bulk edit (%1)", n), QStringLiteral("catalogue-bulk-edit"), bar,
                                   CatalogueMark::NoteEdit);
         row->keepRoomFor(edit, widestText("Bulk edit (%1)"));
@@ -178,7 +178,7 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
         row->addWidget(edit);
     }
 
-    if (state.api().can(QStringLiteral("catalogue.archive"), false)) {
+    if (state.can(Right::catalogueArchive, Unloaded::refused)) {
         const bool restore = state.archiveMode();
         const char* archiveText = restore ? "Restore (%1)" : "Archive (%1)";
         auto* archive = actionButton(countText(archiveText, n), QStringLiteral("catalogue-archive-selected"), bar,
@@ -192,7 +192,7 @@ QWidget* catalogueSelectionBar(CatalogueBrowserState& state, QWidget* page, QWid
         row->addWidget(archive);
     }
 
-    if (state.api().can(QStringLiteral("orders.create"), false) && state.orderFormOpener()) {
+    if (state.can(Right::ordersCreate, Unloaded::refused) && state.orderFormOpener()) {
         auto* order = actionButton(QStringLiteral("Create / add to order form"), QStringLiteral("catalogue-order-form"), bar,
                                    CatalogueMark::DocumentPlus);
         order->setEnabled(canAct);

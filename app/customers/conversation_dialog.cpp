@@ -24,7 +24,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -64,6 +63,11 @@ ConversationDialogState::ConversationDialogState(SalesApi& api, Json lead, QObje
     if (language.isEmpty()) language = customerLanguages().front();
     m_startFollowUp = followUp;
     m_startLanguage = language;
+}
+
+bool ConversationDialogState::can(Right right) const
+{
+    return Rights(m_api.data()).holds(right);
 }
 
 bool ConversationDialogState::changed() const
@@ -119,7 +123,7 @@ QCoro::Task<bool> ConversationDialogState::run(bool log)
 }
 
 ConversationDialog::ConversationDialog(SalesApi& api, Json lead, std::vector<Json> history, QWidget* window)
-    : DialogFrame(textAt(lead, "company"), subtitleOf(lead), nullptr, nullptr, window), m_api(api),
+    : GuardedDialog(textAt(lead, "company"), subtitleOf(lead), nullptr, nullptr, window), m_api(api),
       m_state(new ConversationDialogState(api, std::move(lead), this))
 {
     setObjectName(QStringLiteral("conversation-dialog"));
@@ -161,7 +165,7 @@ QWidget* ConversationDialog::buildBody(const std::vector<Json>& history)
     if (!type.isEmpty() && type != QLatin1String("unspecified")) tags->addWidget(tag(type, {}, m_tags));
     column->addWidget(m_tags);
 
-    if (m_api.can(QStringLiteral("crm.edit"), true)) {
+    if (m_state->can(Right::crmEdit)) {
         m_edit = textButton(QStringLiteral("Edit customer details"), body);
         m_edit->setObjectName(QStringLiteral("conversation-edit"));
         m_edit->setIcon(penMark(tone(Palette::primary)));
@@ -247,7 +251,7 @@ QWidget* ConversationDialog::buildBody(const std::vector<Json>& history)
     m_failure = bodyText(QString(), body);
     m_failure->setObjectName(QStringLiteral("conversation-failure"));
     m_failure->setWordWrap(true);
-    styleLabel(m_failure, tone(Palette::danger), nabruFont(kBodySize, 600), 1.45);
+    styleLabel(m_failure, tone(Palette::danger), nabruFont(kBodySize, Weight::semibold), 1.45);
     column->addWidget(m_failure);
 
     if (!history.empty()) {
@@ -274,8 +278,8 @@ void ConversationDialog::refresh()
     const ConversationDialogState& s = *m_state;
     const bool busy = s.busy();
     m_log->setText(busy ? QStringLiteral("Working…") : QStringLiteral("Log conversation"));
-    m_log->setEnabled(!busy && m_api.can(QStringLiteral("crm.followup"), true));
-    m_draft->setEnabled(!busy && m_api.can(QStringLiteral("ai.use"), true));
+    m_log->setEnabled(!busy && s.can(Right::crmFollowup));
+    m_draft->setEnabled(!busy && s.can(Right::aiUse));
     m_suggestionPanel->setVisible(s.suggestion().has_value());
     m_suggestionText->setText(s.suggestion().value_or(QString()));
     m_suggestionLabel->setText(s.suggestionLabel());
@@ -290,7 +294,7 @@ void ConversationDialog::refresh()
         });
     }
     // An outside click would lose a typed note or the answer of a request under way.
-    setBarrierDismissible(!busy && !s.changed());
+    guardDismissal();
 }
 
 QCoro::Task<void> ConversationDialog::run(bool log)
@@ -319,20 +323,15 @@ void ConversationDialog::copyDraft()
     toast(this, QStringLiteral("Draft copied."));
 }
 
-void ConversationDialog::reject()
+bool ConversationDialog::writing() const
 {
     // Closing mid-request would hide whether the conversation was logged.
-    if (m_state->busy()) return;
-    DialogFrame::reject();
+    return m_state->busy();
 }
 
-void ConversationDialog::keyPressEvent(QKeyEvent* event)
+bool ConversationDialog::holdsEntries() const
 {
-    if (event->key() == Qt::Key_Escape && (m_state->busy() || m_state->changed())) {
-        event->accept();
-        return;
-    }
-    DialogFrame::keyPressEvent(event);
+    return m_state->changed();
 }
 
 QCoro::Task<bool> openConversationDialog(QWidget* parent, SalesApi& api, Json lead, std::vector<Json> history)

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "api/json.h"
-#include "kit/kit_dialog.h"
+#include "api/rights.h"
+#include "kit/kit_guarded_dialog.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,6 +39,7 @@ public:
     [[nodiscard]] const QString& suggestionLabel() const { return m_label; }
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] const std::optional<QString>& failure() const { return m_failure; }
+    [[nodiscard]] bool can(Right right) const;
     // Whether anything was entered that a dismissal would lose.
     [[nodiscard]] bool changed() const;
     // Kept from the first attempt to log until one succeeds, so a retry after a lost answer is
@@ -65,7 +67,7 @@ private:
 // Records a conversation with one customer and the next follow-up date, and asks the assistant
 // for a message to send. Accepted after a logged conversation or a saved edit of the customer; an
 // outside click or Escape closes it only while nothing was entered and nothing is being sent.
-class ConversationDialog : public DialogFrame
+class ConversationDialog : public GuardedDialog
 {
     Q_OBJECT
 
@@ -92,10 +94,10 @@ public:
     QCoro::Task<void> run(bool log);
     QCoro::Task<void> editCustomer();
     void copyDraft();
-    void reject() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    [[nodiscard]] bool writing() const override;
+    [[nodiscard]] bool holdsEntries() const override;
 
 private:
     QWidget* buildBody(const std::vector<Json>& history);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/rights.h"
 #include "customers/profile_value_chooser.h"
 
 #include <QHash>
@@ -139,9 +140,8 @@ public:
     QCoro::Task<void> bulkDelete();
     QCoro::Task<void> bulkEdit();
 
-    // The directory request of the current state, and the encoding of its parts.
+    // The directory request of the current state.
     [[nodiscard]] QString requestPath() const;
-    [[nodiscard]] static QString queryComponent(const QString& text);
     // What the next load saves under the filter key.
     [[nodiscard]] Json savedFilters() const;
     [[nodiscard]] QString defaultSort() const;
@@ -177,7 +177,7 @@ signals:
 
 private:
     QCoro::Task<void> loadRuntime();
-    [[nodiscard]] bool can(const char* key) const;
+    [[nodiscard]] bool can(Right right) const;
     void takeAnswer(const Json& answer);
     void showLocalCustomers();
     void writeKeptState();

@@ -2,6 +2,7 @@
 
 #include "api/api_exception.h"
 #include "api/record_reader.h"
+#include "api/rights.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "kit/kit_popup_place.h"
@@ -31,7 +32,6 @@
 namespace {
 
 constexpr int kPickerLines = 3;
-constexpr int kMarkSize = 18;
 constexpr qreal kDisabledOpacity = 0.5;
 constexpr int kVisibleCities = 8;
 
@@ -64,8 +64,8 @@ QIcon gearIcon(const QColor& color)
 QLabel* trailingMark(const QIcon& icon, QWidget* parent)
 {
     auto* mark = new QLabel(parent);
-    mark->setPixmap(icon.pixmap(kMarkSize, kMarkSize));
-    mark->setFixedSize(kMarkSize, kMarkSize);
+    mark->setPixmap(icon.pixmap(Size::mark, Size::mark));
+    mark->setFixedSize(Size::mark, Size::mark);
     return mark;
 }
 
@@ -227,7 +227,7 @@ ProfilePickerButton::ProfilePickerButton(const QIcon& icon, int maxLines, QWidge
     row->setSpacing(Space::sm);
     auto* mark = trailingMark(icon, this);
     row->addWidget(mark, 0, Qt::AlignTop);
-    m_text = new ClampedText(maxLines, tone(Palette::primary), nabruFont(TextSize::label, 700), this);
+    m_text = new ClampedText(maxLines, tone(Palette::primary), nabruFont(TextSize::label, Weight::bold), this);
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
     mark->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_text, 1);
@@ -285,7 +285,12 @@ CustomerProfileFieldsState::CustomerProfileFieldsState(SalesApi& api, CustomerPr
 
 bool CustomerProfileFieldsState::createOffered() const
 {
-    return m_api && m_api->can(QStringLiteral("crm.categories"), false);
+    return Rights(m_api.data()).holds(Right::crmCategories, Unloaded::refused);
+}
+
+bool CustomerProfileFieldsState::manageOffered() const
+{
+    return Rights(m_api.data()).holds(Right::catalogueClassify, Unloaded::refused);
 }
 
 QCoro::Task<void> CustomerProfileFieldsState::load()
@@ -469,8 +474,7 @@ void CustomerProfileFields::rebuild()
 {
     m_categories->setLabel(categoriesText());
     m_brands->setLabel(brandsText());
-    const bool classify = m_api && m_api->can(QStringLiteral("catalogue.classify"), false);
-    m_manage->setVisible(classify && static_cast<bool>(profileCategoryManager()));
+    m_manage->setVisible(m_state->manageOffered() && static_cast<bool>(profileCategoryManager()));
     const auto& failure = m_state->failure();
     m_reload->setText(QStringLiteral("Reload category and brand choices: ") + failure.value_or(QString()));
     m_reload->setVisible(failure.has_value());

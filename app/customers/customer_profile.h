@@ -127,6 +127,8 @@ public:
     [[nodiscard]] const ProfileOptions& options() const { return m_options; }
     [[nodiscard]] const std::optional<QString>& failure() const { return m_failure; }
     [[nodiscard]] bool createOffered() const;
+    // The category manager classifies stock groups workspace-wide.
+    [[nodiscard]] bool manageOffered() const;
     [[nodiscard]] const ProfileCategoryCreator& creator() const { return m_creator; }
 
     QCoro::Task<void> load();

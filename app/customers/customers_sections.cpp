@@ -23,7 +23,7 @@ constexpr QMargins kPageMargin(Space::xxs, Space::ml, Space::xxs, Space::xxl);
 
 bool seesCustomers(const WorkspaceState& state)
 {
-    return state.can(QStringLiteral("crm.view"));
+    return state.can(Right::crmView);
 }
 
 // The directory as the Customers (all customers, kept across switches) or Follow-ups section
@@ -100,11 +100,11 @@ void registerCustomersSections(SectionRegistry& registry)
                   .tagline = QStringLiteral("See each relationship move from first enquiry to a confirmed win."),
                   .headerActions = opportunityHeaderActions,
                   .tourSteps = std::vector<TourStep>{
-                      {false, {"pipeline-stage", "Follow your sales stages",
-                               "Each column is a stage, from New enquiry to Won or Lost. Scroll sideways to see the "
-                               "rest. Open a customer card to update its stage."}},
-                      {false, {"new-lead", "Grow your pipeline",
-                               "Add an opportunity here. Its selected stage decides which column it appears in."}},
+                      {TipFor::all, {"pipeline-stage", "Follow your sales stages",
+                                     "Each column is a stage, from New enquiry to Won or Lost. Scroll sideways to see the "
+                                     "rest. Open a customer card to update its stage."}},
+                      {TipFor::all, {"new-lead", "Grow your pipeline",
+                                     "Add an opportunity here. Its selected stage decides which column it appears in."}},
                   }});
     registry.add({.id = kCustomersSection,
                   .place = 300,
@@ -116,13 +116,13 @@ void registerCustomersSections(SectionRegistry& registry)
                   },
                   .keepsState = true,
                   .tourSteps = std::vector<TourStep>{
-                      {false, {"search", "Find a customer quickly",
-                               "Search by company, contact, city or product requirements."}},
-                      {false, {"filters", "Focus on a sales stage",
-                               "Use these filters to narrow the customer list. Choose All to see every stage again."}},
-                      {false, {"new-lead", "Keep buyer details together",
-                               "Add a customer here. In the list below, open a name for conversation history or use "
-                               "the edit button to update the opportunity."}},
+                      {TipFor::all, {"search", "Find a customer quickly",
+                                     "Search by company, contact, city or product requirements."}},
+                      {TipFor::all, {"filters", "Focus on a sales stage",
+                                     "Use these filters to narrow the customer list. Choose All to see every stage again."}},
+                      {TipFor::all, {"new-lead", "Keep buyer details together",
+                                     "Add a customer here. In the list below, open a name for conversation history or use "
+                                     "the edit button to update the opportunity."}},
                   }});
     registry.add({.id = kFollowUpsSection,
                   .place = 400,
@@ -136,11 +136,11 @@ void registerCustomersSections(SectionRegistry& registry)
                       return SectionBadge{.count = static_cast<int>(state.due().size())};
                   },
                   .tourSteps = std::vector<TourStep>{
-                      {false, {"filters", "Choose which follow-ups to see",
-                               "Due shows contacts whose dates have arrived. Upcoming shows later dates; Unscheduled "
-                               "shows opportunities needing a next date."}},
-                      {false, {"search", "Find the next conversation",
-                               "Search for a buyer, then open their row to log notes, choose a follow-up date or "
-                               "prepare a message draft."}},
+                      {TipFor::all, {"filters", "Choose which follow-ups to see",
+                                     "Due shows contacts whose dates have arrived. Upcoming shows later dates; Unscheduled "
+                                     "shows opportunities needing a next date."}},
+                      {TipFor::all, {"search", "Find the next conversation",
+                                     "Search for a buyer, then open their row to log notes, choose a follow-up date or "
+                                     "prepare a message draft."}},
                   }});
 }

@@ -5,7 +5,7 @@
 
 void registerCustomisationSections(SectionRegistry& registry)
 {
-    const auto gate = [](const WorkspaceState& state) { return state.can(QStringLiteral("quarn.view"), state.owner()); };
+    const auto gate = [](const WorkspaceState& state) { return state.can(Right::quarnView, Unloaded::owner); };
     registry.add({.id = kQuarnSection,
                   .place = 1300,
                   .label = QStringLiteral("Nabru Quarn"),

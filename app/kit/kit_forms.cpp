@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -24,9 +25,10 @@ namespace {
 constexpr auto kRequiredMessage = "Please complete this field";
 constexpr qreal kErrorSize = TextSize::small;
 constexpr int kErrorIndent = 16;
-constexpr int kMarkSize = 18;
 // A drop-down list's own margins and its items' padding, around the longest choice.
 constexpr int kListChrome = 40;
+// Between a field and its open list.
+constexpr int kListGap = Space::xxs;
 // QLineEdit keeps two pixels before its text.
 constexpr int kLineEditInset = Space::hair;
 
@@ -44,7 +46,9 @@ public:
 
     [[nodiscard]] QString elided() const { return fontMetrics().elidedText(m_shown(), Qt::ElideRight, width()); }
 
-    // The list opens under the whole field and as wide as its longest choice, so no choice is cut.
+    // The list opens under the whole field (above it where only that side has room) and as wide as
+    // its longest choice, so no choice is cut. Where neither side holds every row, it moves over
+    // the field rather than shrink to the few rows one side has room for.
     void showPopup() override
     {
         QWidget* field = parentWidget() ? parentWidget() : this;
@@ -54,12 +58,39 @@ public:
         const int width = std::max(field->width(), widest + chrome);
         view()->setMinimumWidth(width);
         QComboBox::showPopup();
-        if (QWidget* list = view()->window(); list && list != window()) {
-            const QPoint left = field->mapToGlobal(QPoint(0, 0));
-            const QRect screen = list->screen() ? list->screen()->availableGeometry() : QRect();
-            int x = left.x();
-            if (screen.isValid()) x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - list->width()));
-            list->move(x, list->y());
+        QWidget* list = view()->window();
+        if (!list || list == window()) return;
+        const QRect box(field->mapToGlobal(QPoint(0, 0)), field->size());
+        const QRect screen = list->screen() ? list->screen()->availableGeometry() : QRect();
+        if (!screen.isValid()) {
+            list->move(box.left(), box.bottom() + 1 + kListGap);
+            return;
+        }
+        int rowsHeight = 0;
+        for (int row = 0; row < std::min(count(), maxVisibleItems()); ++row) rowsHeight += view()->sizeHintForRow(row);
+        // The toolkit leaves the list's own spacers out of its height, which hides the last row.
+        const QMargins frame = list->contentsMargins() + view()->contentsMargins();
+        int edges = frame.top() + frame.bottom();
+        if (QLayout* column = list->layout())
+            for (int item = 0; item < column->count(); ++item)
+                if (QSpacerItem* spacer = column->itemAt(item)->spacerItem()) edges += spacer->sizeHint().height();
+        const int x = std::clamp(box.left(), screen.left(), std::max(screen.left(), screen.right() + 1 - list->width()));
+        const auto fit = [&](int wanted) {
+            const int height = std::min(screen.height(), wanted);
+            const int below = box.bottom() + 1 + kListGap;
+            const int above = box.top() - kListGap - height;
+            int top = below;
+            if (below + height > screen.bottom() + 1)
+                top = above >= screen.top() ? above : std::clamp(below, screen.top(), screen.bottom() + 1 - height);
+            list->setGeometry(x, top, list->width(), height);
+            if (QLayout* column = list->layout()) column->activate();
+        };
+        fit(rowsHeight + edges);
+        // The scroll marks the toolkit showed on the shorter list keep it short: they go once the
+        // rows fit, and the room they took comes back.
+        if (const int shortfall = rowsHeight - view()->viewport()->height(); shortfall > 0) {
+            fit(rowsHeight + edges + shortfall);
+            fit(rowsHeight + edges);
         }
     }
 
@@ -246,7 +277,7 @@ Dropdown::Dropdown(const QString& label, std::optional<QString> value, QStringLi
     makeBareEditor(m_combo);
     m_frame->setContent(m_combo);
     auto* chevron = new QLabel(m_frame);
-    chevron->setPixmap(markIcon(Mark::ChevronDown, tone(Palette::muted)).pixmap(kMarkSize, kMarkSize));
+    chevron->setPixmap(markIcon(Mark::ChevronDown, tone(Palette::muted)).pixmap(Size::mark, Size::mark));
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_frame->setTrailing(chevron);
     setFocusProxy(m_combo);
@@ -307,8 +338,8 @@ QToolButton* fieldListButton(const QString& tooltip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setIcon(markIcon(Mark::ChevronDown, tone(Palette::muted)));
-    button->setIconSize(QSize(kMarkSize, kMarkSize));
-    button->setFixedSize(kMarkSize, kMarkSize);
+    button->setIconSize(QSize(Size::mark, Size::mark));
+    button->setFixedSize(Size::mark, Size::mark);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; background: transparent; }"));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);

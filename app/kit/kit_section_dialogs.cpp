@@ -7,7 +7,6 @@
 #include "kit/kit_toast.h"
 
 #include <QPointer>
-#include <QUrl>
 #include <QWidget>
 
 namespace {
@@ -37,7 +36,7 @@ QString recordPath(const QString& prefix, const Json& record, const QString& suf
 {
     const auto id = record.is_object() ? record.find("id") : record.end();
     const QString text = record.is_object() && id != record.end() ? qs(jsonText(*id)) : QString();
-    return prefix + QString::fromLatin1(QUrl::toPercentEncoding(text)) + suffix;
+    return prefix + pathSegment(text) + suffix;
 }
 
 QCoro::Task<void> conversation(SectionContext context, QWidget* host, Json customer)
@@ -67,7 +66,7 @@ QCoro::Task<void> editLead(SectionContext context, QWidget* host, std::optional<
     const ShellWatch watch(context, host);
     const auto open = sectionDialogs().leadEditor;
     const bool creating = !customer || enquiryDraft;
-    if (!open || !context.can(creating ? QStringLiteral("crm.create") : QStringLiteral("crm.edit"))) co_return;
+    if (!open || !context.can(creating ? Right::crmCreate : Right::crmEdit)) co_return;
     if (!watch.shown()) co_return;
     const bool saved = co_await open(watch.window, context.api(), std::move(customer), enquiryDraft);
     if (!saved) co_return;
@@ -119,21 +118,21 @@ bool productEditorOffered()
 
 bool canCaptureEnquiry(const SectionContext& context)
 {
-    return context.can(QStringLiteral("crm.create")) && context.can(QStringLiteral("ai.use"));
+    return context.can(Right::crmCreate) && context.can(Right::aiUse);
 }
 
 bool canCreateLead(const SectionContext& context)
 {
-    return context.can(QStringLiteral("crm.create"));
+    return context.can(Right::crmCreate);
 }
 
 bool customerOpenOffered(const SectionContext& context)
 {
-    return context.can(QStringLiteral("crm.edit")) ? leadEditorOffered() : conversationOffered();
+    return context.can(Right::crmEdit) ? leadEditorOffered() : conversationOffered();
 }
 
 QCoro::Task<void> openCustomer(SectionContext context, QWidget* host, Json customer)
 {
-    if (context.can(QStringLiteral("crm.edit"))) co_await editLead(context, host, std::move(customer));
+    if (context.can(Right::crmEdit)) co_await editLead(context, host, std::move(customer));
     else co_await conversation(context, host, std::move(customer));
 }

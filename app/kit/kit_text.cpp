@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,7 +39,7 @@ void styleLabel(QLabel* label, const QColor& color, const QFont& font, qreal lin
 Tag::Tag(const QString& text, const QColor& color, const QColor& background, QWidget* parent)
     : QLabel(text, parent)
 {
-    setFont(nabruFont(kTagSize, 600));
+    setFont(nabruFont(kTagSize, Weight::semibold));
     setContentsMargins(kTagPadX, kTagPadY, kTagPadX, kTagPadY);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setColors(color, background);
@@ -70,14 +71,14 @@ QLabel* titleText(const QString& text, TitleOptions options, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    styleLabel(label, tone(Palette::text), nabruFont(options.size, 700, kTitleSpacing), kTitleLine);
+    styleLabel(label, tone(Palette::text), nabruFont(options.size, Weight::bold, kTitleSpacing), kTitleLine);
     return label;
 }
 
 QLabel* sectionLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text.toUpper(), parent);
-    styleLabel(label, tone(Palette::muted), nabruFont(kSectionSize, 700, kSectionSpacing), 1.0);
+    styleLabel(label, tone(Palette::muted), nabruFont(kSectionSize, Weight::bold, kSectionSpacing), 1.0);
     return label;
 }
 
@@ -146,4 +147,44 @@ QString wrapAtSpacesOnly(const QString& text)
     }
     kept += QStringView(text).mid(from);
     return kept;
+}
+
+ElidedText::ElidedText(const QString& text, const QFont& font, const QColor& color, int maxWidth, QWidget* parent)
+    : QWidget(parent), m_text(text), m_color(color)
+{
+    setFont(font);
+    setMaximumWidth(maxWidth);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QString ElidedText::shownText() const
+{
+    return fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+}
+
+void ElidedText::setLeastWidth(int width)
+{
+    m_leastWidth = width;
+    updateGeometry();
+}
+
+QSize ElidedText::sizeHint() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    return QSize(std::min(metrics.horizontalAdvance(m_text) + 1, maximumWidth()), metrics.height() + 2);
+}
+
+QSize ElidedText::minimumSizeHint() const
+{
+    const int ellipsis = fontMetrics().horizontalAdvance(QStringLiteral("…")) + 1;
+    return QSize(std::max(ellipsis, std::min(m_leastWidth, sizeHint().width())), fontMetrics().height() + 2);
+}
+
+void ElidedText::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(isEnabled() ? m_color : tone(Palette::disabledText));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }

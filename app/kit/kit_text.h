@@ -57,6 +57,32 @@ struct TagOptions
 [[nodiscard]] QColor stageColor(const QString& stage);
 [[nodiscard]] Tag* stageTag(const QString& stage, QWidget* parent = nullptr);
 
+// A one-line text cut with an ellipsis to the width it is given, never wider than `maxWidth`. It
+// asks for its whole text's width and gives way down to `leastWidth` (an ellipsis when unset).
+class ElidedText : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ElidedText(const QString& text, const QFont& font, const QColor& color, int maxWidth = QWIDGETSIZE_MAX,
+               QWidget* parent = nullptr);
+
+    [[nodiscard]] QString text() const { return m_text; }
+    // The text as painted at the current width.
+    [[nodiscard]] QString shownText() const;
+    void setLeastWidth(int width);
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    QColor m_color;
+    int m_leastWidth = 0;
+};
+
 // Gives a label the colour and font of a text style, with its height padded to the line height
 // (a multiple of the size) where the font's own line is shorter.
 void styleLabel(QLabel* label, const QColor& color, const QFont& font, qreal lineHeight);

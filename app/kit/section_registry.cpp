@@ -36,9 +36,9 @@ bool SectionContext::owner() const
     return m_workspace && m_workspace->owner();
 }
 
-bool SectionContext::can(const QString& key, bool fallback) const
+bool SectionContext::can(Right right, Unloaded unloaded) const
 {
-    return m_workspace && m_workspace->can(key, fallback);
+    return m_workspace && m_workspace->can(right, unloaded);
 }
 
 bool SectionContext::alive() const
@@ -104,6 +104,27 @@ void SectionContext::onFloatingControlChanged(QObject* receiver, std::function<v
                      });
 }
 
+QString SectionContext::subSection() const
+{
+    const Section* registered = sectionRegistry().find(m_section);
+    return m_workspace && registered ? chosenSubSection(*registered, *m_workspace) : QString();
+}
+
+void SectionContext::setSubSection(const QString& key) const
+{
+    if (alive()) m_workspace->setSubSection(m_section, key);
+}
+
+void SectionContext::onSubSectionChanged(QObject* receiver, std::function<void(const QString&)> follow) const
+{
+    if (!m_workspace) return;
+    const SectionContext context = *this;
+    QObject::connect(m_workspace.data(), &WorkspaceState::subSectionChanged, receiver,
+                     [context, follow = std::move(follow)](SectionId section) {
+                         if (section == context.section() && context.alive()) follow(context.subSection());
+                     });
+}
+
 void SectionRegistry::add(Section section)
 {
     if (find(section.id))
@@ -139,4 +160,11 @@ bool sectionListed(const Section& section, const WorkspaceState& state)
 bool sectionAllowed(const Section& section, const WorkspaceState& state)
 {
     return !section.allowed || section.allowed(state);
+}
+
+QString chosenSubSection(const Section& section, const WorkspaceState& state)
+{
+    if (QString chosen = state.subSection(section.id); !chosen.isEmpty() || !section.menu) return chosen;
+    const std::vector<SectionMenuEntry> entries = section.menu(state);
+    return entries.empty() ? QString() : entries.front().key;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/rights.h"
 #include "api/section_id.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -36,7 +38,7 @@ public:
     [[nodiscard]] quint64 snapshotVersion() const;
     [[nodiscard]] Json user() const;
     [[nodiscard]] bool owner() const;
-    [[nodiscard]] bool can(const QString& key, bool fallback = true) const;
+    [[nodiscard]] bool can(Right right, Unloaded unloaded = Unloaded::granted) const;
     // The workspace is still open: what finishes after it closed shows nothing.
     [[nodiscard]] bool alive() const;
     [[nodiscard]] QCoro::Task<void> refresh() const;
@@ -57,6 +59,13 @@ public:
     void setFloatingControl(QWidget* control) const;
     // Runs `follow` with the new control whenever the page hands over another, while `receiver` lives.
     void onFloatingControlChanged(QObject* receiver, std::function<void(QWidget*)> follow) const;
+
+    // The entry of the section's sub-menu the page shows (`chosenSubSection`); a page that moves
+    // to another one itself tells the navigation so, and hears of every choice made elsewhere
+    // (the sub-menu, the palette, another page's `go`) while `receiver` lives.
+    [[nodiscard]] QString subSection() const;
+    void setSubSection(const QString& key) const;
+    void onSubSectionChanged(QObject* receiver, std::function<void(const QString& key)> follow) const;
 
 private:
     [[nodiscard]] bool keepsState() const;
@@ -102,10 +111,13 @@ struct GuideStep
     const char* text;
 };
 
-// A tip as a section lists it: shown to everyone, or to the workspace owner only.
+// Whom a tip of the tour is shown to: everyone, or the workspace owner only.
+enum class TipFor : std::uint8_t { all, owner };
+
+// A tip as a section lists it.
 struct TourStep
 {
-    bool ownerOnly;
+    TipFor shownTo;
     GuideStep step;
 };
 
@@ -165,6 +177,10 @@ private:
 };
 
 [[nodiscard]] SectionRegistry& sectionRegistry();
+
+// The sub-menu entry last chosen in the section while the workspace is open, the menu's first
+// until one is; empty for a section without a sub-menu.
+[[nodiscard]] QString chosenSubSection(const Section& section, const WorkspaceState& state);
 
 // Whether the section is listed, and whether its page may be shown, for this user.
 [[nodiscard]] bool sectionListed(const Section& section, const WorkspaceState& state);

@@ -129,14 +129,22 @@ void TextileSurface::resizeEvent(QResizeEvent* event)
     updateMask();
 }
 
+QRegion TextileSurface::maskFor(const QSize& size, qreal radius)
+{
+    // A mask counts whole logical pixels, one and a half or two screen pixels each on a dense
+    // screen: it stands two of them outside the curve so that it never cuts the smooth edge the
+    // surface paints inside it. Children's ink stops there too.
+    constexpr qreal outside = 2;
+    const QPainterPath shape = TextilePainter::clipShape(
+        QRectF(QPointF(0, 0), QSizeF(size)).adjusted(-outside, -outside, outside, outside), radius + outside);
+    return QRegion(shape.toFillPolygon().toPolygon());
+}
+
 void TextileSurface::updateMask()
 {
     if (m_radius <= 0) {
         clearMask();
         return;
     }
-    // The mask keeps every pixel the curve touches; the surface itself is painted smooth inside it,
-    // and children's ink stops at the same edge.
-    const QPainterPath shape = TextilePainter::clipShape(QRectF(rect()).adjusted(-0.5, -0.5, 0.5, 0.5), m_radius + 0.5);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    setMask(maskFor(size(), m_radius));
 }

@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <QPixmap>
+#include <QRegion>
 #include <QWidget>
 
 class QPainter;
@@ -32,6 +33,8 @@ public:
 
     [[nodiscard]] qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
+    // The mask of a box of that size with corners of the radius.
+    [[nodiscard]] static QRegion maskFor(const QSize& size, qreal radius);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -11,7 +11,6 @@
 #include <QSet>
 #include <algorithm>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 
@@ -21,11 +20,6 @@ constexpr int kShortestScan = 4;
 constexpr int kScanBurstGrowth = 2;
 constexpr int kScanBurstGapMs = 90;
 constexpr auto kArticlesPath = "/order-forms/articles";
-
-QString encoded(const QString& text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
 
 Json idsBody(const QStringList& ids)
 {
@@ -47,19 +41,19 @@ bool hasVariants(const Json& item)
 
 bool OrderComposerState::canChooseMoreArticles() const
 {
-    return !busy && lines.size() < std::size_t(kMaxOrderLines);
+    return !m_busy && m_form.lines.size() < std::size_t(kMaxOrderLines);
 }
 
 StockOnlyRule OrderComposerState::stockOnlyRule() const
 {
     StockOnlyRule rule;
-    if (!savedOrder) return rule;
+    if (!m_form.savedOrder) return rule;
     // An accepted order's own quantities are already out of the free stock the service reports.
-    const Json* reserved = presentAt(*savedOrder, "stockReserved");
+    const Json* reserved = presentAt(*m_form.savedOrder, "stockReserved");
     const bool holds = reserved && reserved->is_boolean() ? reserved->get<bool>()
-                                                          : textAt(*savedOrder, "status") == "Accepted";
+                                                          : textAt(*m_form.savedOrder, "status") == "Accepted";
     if (!holds) return rule;
-    for (const Json& saved : records(*savedOrder, "lines")) {
+    for (const Json& saved : records(*m_form.savedOrder, "lines")) {
         try {
             rule.heldByOrder[textAt(saved, "productId")] += realAt(saved, "quantity").value_or(0);
         } catch (const FormatError&) {
@@ -74,7 +68,7 @@ bool OrderComposerState::beyondFreeStock(const OrderLineDraft& line) const
     if (line.availabilityPolicy != QLatin1String("stock_only") || !line.netAvailableQty) return false;
     // The article's lines together, as the service sums them.
     double onForm = 0;
-    for (const OrderLineDraft& other : lines)
+    for (const OrderLineDraft& other : m_form.lines)
         if (other.productId == line.productId) onForm += other.effectiveQuantity();
     return overFreeStock(stockOnlyRule(), line, onForm);
 }
@@ -83,8 +77,8 @@ bool OrderComposerState::stockOverrideOffered() const
 {
     if (!canOverrideStock()) return false;
     const StockOnlyRule rule = stockOnlyRule();
-    const std::map<QString, double> onForm = quantitiesByArticle(lines);
-    for (const OrderLineDraft& line : lines)
+    const std::map<QString, double> onForm = quantitiesByArticle(m_form.lines);
+    for (const OrderLineDraft& line : m_form.lines)
         if (line.availabilityPolicy == QLatin1String("stock_only") && line.netAvailableQty
             && overFreeStock(rule, line, onForm.at(line.productId)))
             return true;
@@ -93,7 +87,7 @@ bool OrderComposerState::stockOverrideOffered() const
 
 bool OrderComposerState::overrideSent() const
 {
-    return overrideStockBlock && stockOverrideOffered();
+    return m_form.overrideStockBlock && stockOverrideOffered();
 }
 
 void OrderComposerState::capLines(std::vector<OrderLineDraft>& read)
@@ -116,8 +110,8 @@ QCoro::Task<std::optional<std::vector<Json>>> OrderComposerState::loadArticlesBu
         co_return records(answer, "items");
     } catch (const std::exception& failure) {
         if (self && !gone()) {
-            error = failureText(failure);
-            busy = false;
+            m_error = failureText(failure);
+            m_busy = false;
             emit changed();
         }
     }
@@ -127,13 +121,14 @@ QCoro::Task<std::optional<std::vector<Json>>> OrderComposerState::loadArticlesBu
 QCoro::Task<std::optional<Json>> OrderComposerState::cachedArticle(QString articleId)
 {
     const QPointer<OrderComposerState> self(this);
-    if (!articleCache.count(articleId)) {
+    if (!m_form.articleCache.count(articleId)) {
         const QStringList wanted(articleId);
         co_await refreshArticleMeta(wanted);
         if (!self || gone()) co_return std::nullopt;
     }
     std::optional<Json> found;
-    if (const auto cached = articleCache.find(articleId); cached != articleCache.end()) found.emplace(cached->second);
+    if (const auto cached = m_form.articleCache.find(articleId); cached != m_form.articleCache.end())
+        found.emplace(cached->second);
     else announce(articleUnavailableText());
     co_return found;
 }
@@ -147,22 +142,22 @@ QCoro::Task<void> OrderComposerState::seedArticles(QStringList articleIds)
     int flagged = 0;
     int leftOut = 0;
     for (const Json& item : *items) {
-        articleCache[idOf(item)] = item;
-        OrderLineDraft line = OrderLineDraft::fromProduct(item, entryMode, rateSource);
-        if (lines.size() >= std::size_t(kMaxOrderLines)) {
+        m_form.articleCache[idOf(item)] = item;
+        OrderLineDraft line = OrderLineDraft::fromProduct(item, m_form.entryMode, m_form.rateSource);
+        if (m_form.lines.size() >= std::size_t(kMaxOrderLines)) {
             ++leftOut;
             continue;
         }
         if (line.isZeroStockFlagged()) ++flagged;
-        lines.push_back(std::move(line));
+        m_form.lines.push_back(std::move(line));
     }
-    busy = false;
+    m_busy = false;
     emit changed();
 
     QStringList said;
     if (showTally() && flagged > 0)
         said << QStringLiteral("Flagged: ") + counted(flagged, "selected item", "selected items")
-                    + (flagged == 1 ? QStringLiteral(" has") : QStringLiteral(" have")) + QStringLiteral(" 0 stock.");
+                    + QLatin1Char(' ') + countWord(flagged, QStringLiteral("has"), QStringLiteral("have")) + QStringLiteral(" 0 stock.");
     if (leftOut > 0) said << leftOutPiece(leftOut) + QLatin1Char('.');
     if (!said.isEmpty()) announce(said.join(QLatin1Char(' ')));
 }
@@ -187,42 +182,33 @@ QCoro::Task<void> OrderComposerState::chooseMoreArticles()
     if (items.size() == 1 && hasVariants(items.front())) {
         co_await openVariantPickerForArticle(items.front());
         if (!self || gone()) co_return;
-        busy = false;
+        m_busy = false;
         emit changed();
         co_return;
     }
     std::vector<OrderLineDraft> made;
     made.reserve(items.size());
     for (const Json& item : items) {
-        articleCache[idOf(item)] = item;
-        made.push_back(OrderLineDraft::fromProduct(item, entryMode, rateSource));
+        m_form.articleCache[idOf(item)] = item;
+        made.push_back(OrderLineDraft::fromProduct(item, m_form.entryMode, m_form.rateSource));
     }
-    busy = false;
+    m_busy = false;
     mergeLinesIntoOrder(made);
 }
 
 void OrderComposerState::mergeLinesIntoOrder(const std::vector<OrderLineDraft>& newLines)
 {
-    const MergeOutcome outcome = mergeNewLines(lines, newLines, showTally());
-    if (!lineCtrls.empty() && !outcome.updatedLineIds.empty()) {
+    const MergeOutcome outcome = mergeNewLines(m_form.lines, newLines, showTally());
+    if (!m_form.lineCtrls.empty() && !outcome.updatedLineIds.empty()) {
         const QSet<QString> updated(outcome.updatedLineIds.begin(), outcome.updatedLineIds.end());
-        for (const OrderLineDraft& line : lines)
+        for (const OrderLineDraft& line : m_form.lines)
             if (updated.contains(line.lineId)) syncLineCtrls(line);
     }
-    resetSearchResults();
-    searchCtrl.clear();
+    m_search.resetResults();
+    m_search.searchCtrl.clear();
     scheduleDraftSave();
     emit changed();
     if (const QString text = mergeNotice(outcome); !text.isEmpty()) announce(text);
-}
-
-void OrderComposerState::resetSearchResults()
-{
-    ++searchGeneration;
-    searchResults.clear();
-    searchTotal = 0;
-    searchHasMore = false;
-    searchDone = false;
 }
 
 QCoro::Task<void> OrderComposerState::searchByItemName(QString text, bool loadMore)
@@ -231,18 +217,18 @@ QCoro::Task<void> OrderComposerState::searchByItemName(QString text, bool loadMo
     const QPointer<SalesApi> api = m_setup.api;
     const QString query = text.trimmed();
     if (query.isEmpty()) {
-        resetSearchResults();
-        searching = false;
-        searchLoadingMore = false;
+        m_search.resetResults();
+        m_search.searching = false;
+        m_search.searchLoadingMore = false;
         emit changed();
         co_return;
     }
-    const qint64 generation = ++searchGeneration;
-    const qsizetype offset = loadMore ? qsizetype(searchResults.size()) : 0;
-    (loadMore ? searchLoadingMore : searching) = true;
+    const qint64 generation = ++m_search.searchGeneration;
+    const qsizetype offset = loadMore ? qsizetype(m_search.searchResults.size()) : 0;
+    (loadMore ? m_search.searchLoadingMore : m_search.searching) = true;
     emit changed();
 
-    const QString path = QStringLiteral("/order-forms/lookup?q=") + encoded(query) + QStringLiteral("&limit=")
+    const QString path = QStringLiteral("/order-forms/lookup?q=") + pathSegment(query) + QStringLiteral("&limit=")
                          + QString::number(kSearchPage) + QStringLiteral("&offset=") + QString::number(offset);
     std::vector<Json> items;
     std::optional<qint64> total;
@@ -259,16 +245,16 @@ QCoro::Task<void> OrderComposerState::searchByItemName(QString text, bool loadMo
         failed = failureText(failure);
     }
     // An overtaken search changes nothing at all.
-    if (!self || gone() || searchGeneration != generation) co_return;
+    if (!self || gone() || m_search.searchGeneration != generation) co_return;
     if (!failed) {
-        if (loadMore) searchResults.insert(searchResults.end(), items.begin(), items.end());
-        else searchResults = std::move(items);
-        searchTotal = total.value_or(qint64(searchResults.size()));
-        searchHasMore = more;
-        searchDone = true;
+        if (loadMore) m_search.searchResults.insert(m_search.searchResults.end(), items.begin(), items.end());
+        else m_search.searchResults = std::move(items);
+        m_search.searchTotal = total.value_or(qint64(m_search.searchResults.size()));
+        m_search.searchHasMore = more;
+        m_search.searchDone = true;
     }
-    searching = false;
-    searchLoadingMore = false;
+    m_search.searching = false;
+    m_search.searchLoadingMore = false;
     emit changed();
     // The results shown stay; the user learns why nothing new came.
     if (failed) announce(QStringLiteral("The article search failed: ") + *failed);
@@ -279,20 +265,20 @@ QCoro::Task<void> OrderComposerState::lookupAndAddBarcode(QString text)
     const QPointer<OrderComposerState> self(this);
     const QPointer<SalesApi> api = m_setup.api;
     const QString code = text.trimmed();
-    if (code.isEmpty() || scanBusy) co_return;
-    scanBusy = true;
+    if (code.isEmpty() || m_search.scanBusy) co_return;
+    m_search.scanBusy = true;
     m_scanTimer->stop();
     emit fieldFocusReleased();
-    searching = true;
+    m_search.searching = true;
     emit changed();
     try {
         if (!api) throw ApiException(QStringLiteral("The workspace is closed."));
-        const QString path = QStringLiteral("/order-forms/lookup?barcode=") + encoded(code) + QStringLiteral("&limit=")
+        const QString path = QStringLiteral("/order-forms/lookup?barcode=") + pathSegment(code) + QStringLiteral("&limit=")
                              + QString::number(kScanLimit);
         const Json answer = co_await api->call(path);
         if (!self) co_return;
         if (gone()) {
-            scanBusy = false;
+            m_search.scanBusy = false;
             co_return;
         }
         const std::vector<Json> items = records(answer, "items");
@@ -300,10 +286,10 @@ QCoro::Task<void> OrderComposerState::lookupAndAddBarcode(QString text)
             announce(QStringLiteral("No article matched barcode \"") + code + QStringLiteral("\"."));
         } else {
             const Json item = items.front();
-            articleCache[idOf(item)] = item;
-            scanCtrl.clear();
-            lastScanLength = 0;
-            searching = false;
+            m_form.articleCache[idOf(item)] = item;
+            m_search.scanCtrl.clear();
+            m_search.lastScanLength = 0;
+            m_search.searching = false;
             emit changed();
             co_await presentVariantPicker(item, code);
             if (!self) co_return;
@@ -312,9 +298,9 @@ QCoro::Task<void> OrderComposerState::lookupAndAddBarcode(QString text)
         if (!self) co_return;
         if (!gone()) announce(failureText(failure));
     }
-    scanBusy = false;
+    m_search.scanBusy = false;
     if (gone()) co_return;
-    searching = false;
+    m_search.searching = false;
     emit changed();
 }
 
@@ -331,14 +317,14 @@ QCoro::Task<void> OrderComposerState::presentVariantPicker(Json article, std::op
     OrderVariantPickerArgs args;
     args.api = m_setup.api;
     args.article = article;
-    args.entryMode = entryMode;
+    args.entryMode = m_form.entryMode;
     args.onArticleUpdated = [self](const Json& updated) {
-        if (self && !self->gone()) self->articleCache[idOf(updated)] = updated;
+        if (self && !self->gone()) self->m_form.articleCache[idOf(updated)] = updated;
     };
-    args.rateSource = rateSource;
+    args.rateSource = m_form.rateSource;
     args.scannedBarcode = scannedCode;
     const QString articleId = idOf(article);
-    for (const OrderLineDraft& line : lines) {
+    for (const OrderLineDraft& line : m_form.lines) {
         if (line.productId != articleId) continue;
         args.quantityOnForm += line.effectiveQuantity();
         if (showRates() && !line.rateHidden && !args.existingRatePaise) args.existingRatePaise = line.ratePaise;
@@ -355,9 +341,9 @@ QCoro::Task<void> OrderComposerState::presentVariantPicker(Json article, std::op
 QCoro::Task<void> OrderComposerState::openVariantPickerForArticle(Json article)
 {
     const QPointer<OrderComposerState> self(this);
-    if (scanBusy) co_return;
-    scanBusy = true;
-    articleCache[idOf(article)] = article;
+    if (m_search.scanBusy) co_return;
+    m_search.scanBusy = true;
+    m_form.articleCache[idOf(article)] = article;
     emit changed();
     try {
         co_await presentVariantPicker(article, std::nullopt);
@@ -366,7 +352,7 @@ QCoro::Task<void> OrderComposerState::openVariantPickerForArticle(Json article)
         if (!gone()) announce(failureText(failure));
     }
     if (!self) co_return;
-    scanBusy = false;
+    m_search.scanBusy = false;
     if (!gone()) emit changed();
 }
 
@@ -380,10 +366,10 @@ QCoro::Task<void> OrderComposerState::editArticleMatrix(QString articleId)
     const Json record = *cached;
     OrderVariantMatrixArgs args;
     args.article = record;
-    args.entryMode = entryMode;
-    args.rateSource = rateSource;
+    args.entryMode = m_form.entryMode;
+    args.rateSource = m_form.rateSource;
     int othersNow = 0;
-    for (const OrderLineDraft& line : lines) {
+    for (const OrderLineDraft& line : m_form.lines) {
         if (line.productId == articleId) args.existingLines.push_back(line);
         else ++othersNow;
     }
@@ -393,14 +379,14 @@ QCoro::Task<void> OrderComposerState::editArticleMatrix(QString articleId)
 
     // The form may have changed while the dialog was open: work on the lines as they are now.
     QSet<QString> before;
-    std::size_t position = lines.size();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].productId != articleId) continue;
+    std::size_t position = m_form.lines.size();
+    for (std::size_t i = 0; i < m_form.lines.size(); ++i) {
+        if (m_form.lines[i].productId != articleId) continue;
         if (before.isEmpty()) position = i;
-        before.insert(lines[i].lineId);
+        before.insert(m_form.lines[i].lineId);
     }
     // Lines already on the form are kept before new ones when the cap leaves no room for all.
-    const int others = int(lines.size()) - int(before.size());
+    const int others = int(m_form.lines.size()) - int(before.size());
     int room = kMaxOrderLines - others;
     for (const OrderLineDraft& line : *answer)
         if (before.contains(line.lineId)) --room;
@@ -419,12 +405,12 @@ QCoro::Task<void> OrderComposerState::editArticleMatrix(QString articleId)
 
     std::vector<OrderLineDraft> rebuilt;
     rebuilt.reserve(others + kept.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < m_form.lines.size(); ++i) {
         if (i == position) rebuilt.insert(rebuilt.end(), kept.begin(), kept.end());
-        if (lines[i].productId != articleId) rebuilt.push_back(std::move(lines[i]));
+        if (m_form.lines[i].productId != articleId) rebuilt.push_back(std::move(m_form.lines[i]));
     }
-    if (position >= lines.size()) rebuilt.insert(rebuilt.end(), kept.begin(), kept.end());
-    lines = std::move(rebuilt);
+    if (position >= m_form.lines.size()) rebuilt.insert(rebuilt.end(), kept.begin(), kept.end());
+    m_form.lines = std::move(rebuilt);
     resetLineControllers();
     scheduleDraftSave();
     emit changed();
@@ -441,7 +427,7 @@ void OrderComposerState::applyRateToAllProductLines(const OrderLineDraft& given)
     const qint64 rate = given.ratePaise;
     const QString basis = given.rateBasis;
     int count = 0;
-    for (OrderLineDraft& line : lines) {
+    for (OrderLineDraft& line : m_form.lines) {
         if (line.productId != articleId) continue;
         adoptRate(line, rate);
         line.rateBasis = basis;
@@ -456,7 +442,7 @@ void OrderComposerState::applyRateToAllProductLines(const OrderLineDraft& given)
 
 void OrderComposerState::searchFieldChanged(const QString& text)
 {
-    searchCtrl = text;
+    m_search.searchCtrl = text;
     m_searchTimer->stop();
     if (!text.trimmed().isEmpty()) m_searchTimer->start();
     else searchByItemName(QString());
@@ -466,31 +452,31 @@ void OrderComposerState::searchFieldChanged(const QString& text)
 void OrderComposerState::searchFieldSubmitted()
 {
     m_searchTimer->stop();
-    searchByItemName(searchCtrl);
+    searchByItemName(m_search.searchCtrl);
 }
 
 void OrderComposerState::clearSearch()
 {
     m_searchTimer->stop();
-    searchCtrl.clear();
-    resetSearchResults();
-    searching = false;
-    searchLoadingMore = false;
+    m_search.searchCtrl.clear();
+    m_search.resetResults();
+    m_search.searching = false;
+    m_search.searchLoadingMore = false;
     emit changed();
 }
 
 void OrderComposerState::scanFieldChanged(const QString& text)
 {
-    scanCtrl = text;
+    m_search.scanCtrl = text;
     const qint64 now = m_scanClock();
     // No gap is known before the first change.
-    const bool quick = lastScanKeyAt.has_value() && now - lastScanKeyAt.value() < kScanBurstGapMs;
-    const qint64 growth = text.size() - lastScanLength;
-    lastScanKeyAt = now;
-    lastScanLength = text.size();
+    const bool quick = m_search.lastScanKeyAt.has_value() && now - m_search.lastScanKeyAt.value() < kScanBurstGapMs;
+    const qint64 growth = text.size() - m_search.lastScanLength;
+    m_search.lastScanKeyAt = now;
+    m_search.lastScanLength = text.size();
     m_scanTimer->stop();
     const bool burst = growth >= kScanBurstGrowth || quick;
-    if (text.trimmed().size() >= kShortestScan && !scanBusy && burst) {
+    if (text.trimmed().size() >= kShortestScan && !m_search.scanBusy && burst) {
         m_scanTimerText = text;
         m_scanTimer->start();
     }

@@ -48,22 +48,22 @@ QString OrderComposerState::draftScope() const
 
 bool OrderComposerState::draftSavePending() const
 {
-    return m_draftTimer->isActive();
+    return m_drafts.due();
 }
 
 void OrderComposerState::scheduleDraftSave()
 {
-    if (disposed || m_setup.existing || savedOrder) return;
-    m_draftTimer->start();
+    if (m_disposed || m_setup.existing || m_form.savedOrder) return;
+    m_drafts.schedule();
 }
 
 void OrderComposerState::writeDraftNow()
 {
-    if (disposed || m_setup.existing || savedOrder) return;
-    if (lines.empty() && !customer) return;
+    if (m_disposed || m_setup.existing || m_form.savedOrder) return;
+    if (m_form.lines.empty() && !m_form.customer) return;
     // A draft found at start stays as it was until the user resumes or discards it.
-    if (pendingDraft) {
-        m_draftHeldBack = true;
+    if (m_drafts.pendingDraft()) {
+        m_drafts.holdBack();
         return;
     }
     OrderDraftStore::save(draftScope(), draftMap());
@@ -73,37 +73,37 @@ Json OrderComposerState::draftMap() const
 {
     Json d = Json::object();
     d["savedAt"] = us(draftStamp());
-    d["leadId"] = customer ? customer->value("id", Json()) : Json();
-    for (const char* key : {"company", "contact", "phone", "city"}) d[key] = customerText(customer, key);
-    d["number"] = us(numberCtrl);
-    const QString number = numberCtrl.trimmed();
-    d["customNumber"] = !number.isEmpty() && (!autoNumber || number != *autoNumber);
-    d["orderDate"] = us(orderDate);
-    d["deliveryDate"] = deliveryDate ? Json(us(*deliveryDate)) : Json();
-    d["reference"] = us(referenceCtrl);
-    d["salesmanName"] = us(salesmanCtrl);
-    d["orderBy"] = us(orderByCtrl);
-    d["agentName"] = us(agentCtrl);
-    d["transportName"] = us(transportCtrl);
-    d["paymentTerms"] = us(paymentTerms);
-    d["creditDays"] = us(creditDaysCtrl);
-    d["gstin"] = us(gstinCtrl);
-    d["address"] = us(addressCtrl);
-    d["discount"] = us(discountCtrl);
-    d["notes"] = us(notesCtrl);
-    d["terms"] = us(termsCtrl);
-    d["entryMode"] = us(entryMode);
-    d["rateSource"] = us(rateSource);
-    d["pdfLayout"] = us(pdfLayout);
+    d["leadId"] = m_form.customer ? m_form.customer->value("id", Json()) : Json();
+    for (const char* key : {"company", "contact", "phone", "city"}) d[key] = customerText(m_form.customer, key);
+    d["number"] = us(m_form.numberCtrl);
+    const QString number = m_form.numberCtrl.trimmed();
+    d["customNumber"] = !number.isEmpty() && (!m_form.autoNumber || number != *m_form.autoNumber);
+    d["orderDate"] = us(m_form.orderDate);
+    d["deliveryDate"] = m_form.deliveryDate ? Json(us(*m_form.deliveryDate)) : Json();
+    d["reference"] = us(m_form.referenceCtrl);
+    d["salesmanName"] = us(m_form.salesmanCtrl);
+    d["orderBy"] = us(m_form.orderByCtrl);
+    d["agentName"] = us(m_form.agentCtrl);
+    d["transportName"] = us(m_form.transportCtrl);
+    d["paymentTerms"] = us(m_form.paymentTerms);
+    d["creditDays"] = us(m_form.creditDaysCtrl);
+    d["gstin"] = us(m_form.gstinCtrl);
+    d["address"] = us(m_form.addressCtrl);
+    d["discount"] = us(m_form.discountCtrl);
+    d["notes"] = us(m_form.notesCtrl);
+    d["terms"] = us(m_form.termsCtrl);
+    d["entryMode"] = us(m_form.entryMode);
+    d["rateSource"] = us(m_form.rateSource);
+    d["pdfLayout"] = us(m_form.pdfLayout);
     Json saved = Json::array();
-    for (const OrderLineDraft& line : lines) saved.push_back(line.toLocalDraftJson());
+    for (const OrderLineDraft& line : m_form.lines) saved.push_back(line.toLocalDraftJson());
     d["lines"] = saved;
     // What the form needs beyond the table above, so a resumed form saves as the lost one would.
-    d["salesmanId"] = salesmanId ? Json(us(*salesmanId)) : Json();
-    d["customFields"] = customFields.is_object() ? customFields : Json::object();
-    d["overrideStockBlock"] = overrideStockBlock;
-    d["saveCustomerDefaults"] = saveCustomerDefaults;
-    d["draftId"] = us(m_draftId);
+    d["salesmanId"] = m_form.salesmanId ? Json(us(*m_form.salesmanId)) : Json();
+    d["customFields"] = m_form.customFields.is_object() ? m_form.customFields : Json::object();
+    d["overrideStockBlock"] = m_form.overrideStockBlock;
+    d["saveCustomerDefaults"] = m_form.saveCustomerDefaults;
+    d["draftId"] = us(m_drafts.draftId());
     return d;
 }
 
@@ -120,90 +120,80 @@ QCoro::Task<void> OrderComposerState::checkLocalDraft()
         co_return;
     }
     if (read.empty() && textAt(*found, "company").isEmpty()) co_return;
-    pendingDraft = found;
-    m_pendingLines = std::move(read);
+    m_drafts.offer(*found, std::move(read));
     emit changed();
 }
 
 void OrderComposerState::resumeLocalDraft()
 {
-    if (!pendingDraft) return;
-    const Json d = *pendingDraft;
-    std::vector<OrderLineDraft> restored = std::move(m_pendingLines);
-    m_pendingLines.clear();
-    pendingDraft.reset();
+    if (!m_drafts.pendingDraft()) return;
+    const Json d = *m_drafts.pendingDraft();
+    std::vector<OrderLineDraft> restored = m_drafts.takePendingLines();
 
     if (presentAt(d, "leadId")) {
         Json made = Json::object();
         made["id"] = d["leadId"];
         for (const char* key : {"company", "contact", "phone", "city"}) made[key] = us(textAt(d, key));
-        customer = made;
-        customerContext.reset();
+        m_form.customer = made;
+        m_form.customerContext.reset();
     }
-    if (flagAt(d, "customNumber").value_or(false) && !textAt(d, "number").isEmpty()) numberCtrl = textAt(d, "number");
-    orderDate = presentAt(d, "orderDate") ? textAt(d, "orderDate") : orderDate;
-    deliveryDate = presentAt(d, "deliveryDate") ? std::optional<QString>(textAt(d, "deliveryDate")) : std::nullopt;
+    if (flagAt(d, "customNumber").value_or(false) && !textAt(d, "number").isEmpty()) m_form.numberCtrl = textAt(d, "number");
+    m_form.orderDate = presentAt(d, "orderDate") ? textAt(d, "orderDate") : m_form.orderDate;
+    m_form.deliveryDate = presentAt(d, "deliveryDate") ? std::optional<QString>(textAt(d, "deliveryDate")) : std::nullopt;
     readFormFields(d);
-    discountCtrl = presentAt(d, "discount") ? textAt(d, "discount") : QStringLiteral("0");
-    if (presentAt(d, "salesmanId")) salesmanId = textAt(d, "salesmanId");
-    if (const Json* fields = presentAt(d, "customFields")) customFields = *fields;
-    if (const auto flag = flagAt(d, "overrideStockBlock")) overrideStockBlock = *flag;
-    if (const auto flag = flagAt(d, "saveCustomerDefaults")) saveCustomerDefaults = *flag;
+    m_form.discountCtrl = presentAt(d, "discount") ? textAt(d, "discount") : QStringLiteral("0");
+    if (presentAt(d, "salesmanId")) m_form.salesmanId = textAt(d, "salesmanId");
+    if (const Json* fields = presentAt(d, "customFields")) m_form.customFields = *fields;
+    if (const auto flag = flagAt(d, "overrideStockBlock")) m_form.overrideStockBlock = *flag;
+    if (const auto flag = flagAt(d, "saveCustomerDefaults")) m_form.saveCustomerDefaults = *flag;
     resetLineControllers();
     capLines(restored);
-    lines = std::move(restored);
+    m_form.lines = std::move(restored);
     // From now on this composer answers for the draft it took up.
-    m_draftId = textAt(d, "draftId");
+    m_drafts.setDraftId(textAt(d, "draftId"));
     emit changed();
 
-    if (customer && presentAt(*customer, "id")) fetchCustomerContext(textAt(*customer, "id"));
+    if (m_form.customer && presentAt(*m_form.customer, "id")) fetchCustomerContext(textAt(*m_form.customer, "id"));
     announce(QStringLiteral("Local draft restored."));
-    if (m_draftHeldBack) {
-        m_draftHeldBack = false;
-        scheduleDraftSave();
-    }
+    if (m_drafts.takeHeldBack()) scheduleDraftSave();
 }
 
 QCoro::Task<void> OrderComposerState::discardLocalDraft()
 {
     const QPointer<OrderComposerState> self(this);
-    pendingDraft.reset();
-    m_pendingLines.clear();
+    m_drafts.dropOffer();
     emit changed();
     co_await OrderDraftStore::clear(draftScope());
     if (!self || gone()) co_return;
     // What was typed while the draft was on offer is written now.
-    if (m_draftHeldBack) {
-        m_draftHeldBack = false;
-        scheduleDraftSave();
-    }
+    if (m_drafts.takeHeldBack()) scheduleDraftSave();
 }
 
 void OrderComposerState::startFreshOrder()
 {
-    m_draftTimer->stop();
+    m_drafts.stop();
     resetLineControllers();
-    id = requestId();
-    mutationId = requestId();
-    m_draftId = requestId();
-    version = 0;
-    stamp.reset();
-    savedOrder.reset();
-    customer.reset();
-    customerContext.reset();
-    autoNumber.reset();
-    error.reset();
+    m_form.id = requestId();
+    m_form.mutationId = requestId();
+    m_drafts.setDraftId(requestId());
+    m_form.version = 0;
+    m_form.stamp.reset();
+    m_form.savedOrder.reset();
+    m_form.customer.reset();
+    m_form.customerContext.reset();
+    m_form.autoNumber.reset();
+    m_error.reset();
     m_savedSnapshot.reset();
-    lines.clear();
-    for (QString* field : {&numberCtrl, &referenceCtrl, &orderByCtrl, &agentCtrl, &transportCtrl, &creditDaysCtrl,
-                           &gstinCtrl, &addressCtrl, &notesCtrl})
-        field->clear();
-    discountCtrl = QStringLiteral("0");
-    paymentTerms.clear();
-    orderDate = dateOnly(QDate::currentDate());
-    deliveryDate.reset();
-    overrideStockBlock = false;
-    customFields = Json::object();
+    m_form.lines.clear();
+    for (const Text field : {Text::Number, Text::Reference, Text::OrderBy, Text::Agent, Text::Transport,
+                             Text::CreditDays, Text::Gstin, Text::Address, Text::Notes})
+        m_form.text(field).clear();
+    m_form.discountCtrl = QStringLiteral("0");
+    m_form.paymentTerms.clear();
+    m_form.orderDate = dateOnly(QDate::currentDate());
+    m_form.deliveryDate.reset();
+    m_form.overrideStockBlock = false;
+    m_form.customFields = Json::object();
     emit changed();
     bootstrapMeta();
 }

@@ -23,21 +23,21 @@ std::optional<double> positiveNumber(const QString& typed)
 
 int OrderComposerState::lineIndex(const QString& lineId) const
 {
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].lineId == lineId) return int(i);
+    for (std::size_t i = 0; i < m_form.lines.size(); ++i)
+        if (m_form.lines[i].lineId == lineId) return int(i);
     return -1;
 }
 
 void OrderComposerState::toggleLineExpanded(const QString& lineId)
 {
-    if (expandedLineId == lineId) expandedLineId.reset();
-    else expandedLineId = lineId;
+    if (m_form.expandedLineId == lineId) m_form.expandedLineId.reset();
+    else m_form.expandedLineId = lineId;
     emit changed();
 }
 
 bool OrderComposerState::commitLineEdit(std::size_t index, OrderLineDraft edited)
 {
-    lines[index] = std::move(edited);
+    m_form.lines[index] = std::move(edited);
     scheduleDraftSave();
     emit changed();
     return true;
@@ -49,8 +49,8 @@ void OrderComposerState::adoptRate(OrderLineDraft& line, qint64 ratePaise) const
         // The placeholder is no catalogue rate: take the real one when the article is known, else
         // none, so the typed rate counts as the user's own.
         line.catalogRatePaise = 0;
-        const auto cached = articleCache.find(line.productId);
-        if (cached != articleCache.end()) {
+        const auto cached = m_form.articleCache.find(line.productId);
+        if (cached != m_form.articleCache.end()) {
             try {
                 line.catalogRatePaise = wholeAt(cached->second, "pricePaise").value_or(0);
             } catch (const FormatError&) {
@@ -68,7 +68,7 @@ bool OrderComposerState::stepLine(const QString& lineId, int step)
 {
     const int at = lineIndex(lineId);
     if (at < 0 || !editable()) return false;
-    OrderLineDraft next = lines[at];
+    OrderLineDraft next = m_form.lines[at];
     if (next.entryMode == QLatin1String("pack")) {
         if (step > 0) ++next.boxes;
         else if (next.boxes > 1) --next.boxes;
@@ -81,7 +81,7 @@ bool OrderComposerState::stepLine(const QString& lineId, int step)
         return false;
     }
     if (!commitLineEdit(at, std::move(next))) return false;
-    syncLineCtrls(lines[at]);
+    syncLineCtrls(m_form.lines[at]);
     return true;
 }
 
@@ -89,19 +89,19 @@ void OrderComposerState::removeLine(const QString& lineId)
 {
     const int at = lineIndex(lineId);
     if (at < 0 || !editable()) return;
-    if (expandedLineId == lineId) expandedLineId.reset();
-    lines.erase(lines.begin() + at);
-    lineCtrls.erase(lineId);
+    if (m_form.expandedLineId == lineId) m_form.expandedLineId.reset();
+    m_form.lines.erase(m_form.lines.begin() + at);
+    m_form.lineCtrls.erase(lineId);
     scheduleDraftSave();
     emit changed();
 }
 
 void OrderComposerState::clearItems()
 {
-    if (disposed || !editable()) return;
-    expandedLineId.reset();
-    lineCtrls.clear();
-    lines.clear();
+    if (m_disposed || !editable()) return;
+    m_form.expandedLineId.reset();
+    m_form.lineCtrls.clear();
+    m_form.lines.clear();
     scheduleDraftSave();
     emit changed();
 }
@@ -110,8 +110,8 @@ bool OrderComposerState::editLine(const QString& lineId, LineField field, const 
 {
     const int at = lineIndex(lineId);
     if (at < 0 || !editable()) return false;
-    LineEditorCtrls& ctrls = ctrlsFor(lines[at]);
-    OrderLineDraft next = lines[at];
+    LineEditorCtrls& ctrls = ctrlsFor(m_form.lines[at]);
+    OrderLineDraft next = m_form.lines[at];
     const QString trimmed = text.trimmed();
     const bool rates = showRates() && canOverrideRate();
     switch (field) {
@@ -131,7 +131,7 @@ bool OrderComposerState::editLine(const QString& lineId, LineField field, const 
         next.entryMode = text == QLatin1String("pack") ? QStringLiteral("pack") : QStringLiteral("unit");
         if (next.entryMode == QLatin1String("pack")) next.quantity = roundQty3(double(next.boxes) * next.piecesPerBox);
         if (!commitLineEdit(at, std::move(next))) return false;
-        ctrlsFor(lines[at]).syncFrom(lines[at]);
+        ctrlsFor(m_form.lines[at]).syncFrom(m_form.lines[at]);
         return true;
     case LineField::Boxes: {
         ctrls.boxesCtrl = text;
@@ -141,7 +141,7 @@ bool OrderComposerState::editLine(const QString& lineId, LineField field, const 
         next.boxes = boxes;
         next.quantity = roundQty3(double(boxes) * next.piecesPerBox);
         if (!commitLineEdit(at, std::move(next))) return false;
-        ctrlsFor(lines[at]).quantityCtrl = formatQty(lines[at].quantity);
+        ctrlsFor(m_form.lines[at]).quantityCtrl = formatQty(m_form.lines[at].quantity);
         return true;
     }
     case LineField::PiecesPerBox: {
@@ -151,7 +151,7 @@ bool OrderComposerState::editLine(const QString& lineId, LineField field, const 
         next.piecesPerBox = *perBox;
         next.quantity = roundQty3(double(next.boxes) * *perBox);
         if (!commitLineEdit(at, std::move(next))) return false;
-        ctrlsFor(lines[at]).quantityCtrl = formatQty(lines[at].quantity);
+        ctrlsFor(m_form.lines[at]).quantityCtrl = formatQty(m_form.lines[at].quantity);
         return true;
     }
     case LineField::Quantity: {
@@ -188,7 +188,7 @@ bool OrderComposerState::editLine(const QString& lineId, LineField field, const 
 
 bool OrderComposerState::canManageBarcodes() const
 {
-    return allowed("catalogue.edit", false);
+    return rights().ownerOr(Right::catalogueEdit, Unloaded::refused);
 }
 
 QCoro::Task<void> OrderComposerState::editLineBarcodes(QString lineId)
@@ -196,7 +196,7 @@ QCoro::Task<void> OrderComposerState::editLineBarcodes(QString lineId)
     const QPointer<OrderComposerState> self(this);
     const int at = lineIndex(lineId);
     if (at < 0) co_return;
-    const QString articleId = lines[at].productId;
+    const QString articleId = m_form.lines[at].productId;
     const std::optional<Json> cached = co_await cachedArticle(articleId);
     if (!self || gone() || !cached) co_return;
     const OrderAddingDialogs::BarcodeEditor editor = m_dialogs.barcodeEditor;
@@ -204,11 +204,11 @@ QCoro::Task<void> OrderComposerState::editLineBarcodes(QString lineId)
     const Json record = *cached;
     const std::optional<Json> saved = co_await editor(m_screen, m_setup.api, record);
     if (!self || gone() || !saved || !saved->is_object()) co_return;
-    Json merged = articleCache.count(articleId) ? articleCache[articleId] : record;
+    Json merged = m_form.articleCache.count(articleId) ? m_form.articleCache[articleId] : record;
     for (const auto& [key, value] : saved->items()) merged[key] = value;
-    articleCache[articleId] = merged;
+    m_form.articleCache[articleId] = merged;
     const QString code = textAt(*saved, "barcode").trimmed();
-    if (const int now = lineIndex(lineId); now >= 0 && !code.isEmpty() && lines[now].barcode.isEmpty())
-        lines[now].barcode = code;
+    if (const int now = lineIndex(lineId); now >= 0 && !code.isEmpty() && m_form.lines[now].barcode.isEmpty())
+        m_form.lines[now].barcode = code;
     emit changed();
 }

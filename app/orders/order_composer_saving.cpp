@@ -45,7 +45,7 @@ QString discountText(qint64 bps)
 qint64 OrderComposerState::discountBps() const
 {
     try {
-        return readOrderDiscount(discountCtrl);
+        return readOrderDiscount(m_form.discountCtrl);
     } catch (const FormatError&) {
         return 0;
     }
@@ -57,7 +57,7 @@ OrderTotals OrderComposerState::totals() const
     OrderTotals sums;
     double quantity = 0;
     try {
-        for (const OrderLineDraft& line : lines) {
+        for (const OrderLineDraft& line : m_form.lines) {
             if (line.entryMode == "pack") sums.boxes = addPaise(sums.boxes, line.boxes);
             quantity += roundQty3(line.entryMode == "pack" ? double(line.boxes) * line.piecesPerBox : line.quantity);
             sums.discountPaise = addPaise(sums.discountPaise, line.discountPaise(d));
@@ -77,37 +77,38 @@ OrderTotals OrderComposerState::totals() const
 Json OrderComposerState::saveForm(const QString& status, qint64 discount) const
 {
     Json form = Json::object();
-    form["leadId"] = customer ? customer->value("id", Json()) : Json();
-    const QString number = numberCtrl.trimmed();
-    if (!number.isEmpty() && (version >= 1 || !autoNumber || number != *autoNumber)) form["number"] = us(number);
-    form["orderDate"] = us(orderDate);
-    form["deliveryDate"] = optionalJson(deliveryDate);
-    form["dispatchDate"] = optionalJson(deliveryDate);
-    form["reference"] = trimmedJson(referenceCtrl);
-    if (salesmanId && !salesmanId->isEmpty()) form["salesmanId"] = us(*salesmanId);
-    if (!salesmanCtrl.trimmed().isEmpty()) form["salesmanName"] = trimmedJson(salesmanCtrl);
-    if (!orderByCtrl.trimmed().isEmpty()) form["orderBy"] = trimmedJson(orderByCtrl);
-    form["agentName"] = trimmedJson(agentCtrl);
-    form["transportName"] = trimmedJson(transportCtrl);
-    form["paymentTerms"] = us(paymentTerms);
+    form["leadId"] = m_form.customer ? m_form.customer->value("id", Json()) : Json();
+    const QString number = m_form.numberCtrl.trimmed();
+    if (!number.isEmpty() && (m_form.version >= 1 || !m_form.autoNumber || number != *m_form.autoNumber))
+        form["number"] = us(number);
+    form["orderDate"] = us(m_form.orderDate);
+    form["deliveryDate"] = optionalJson(m_form.deliveryDate);
+    form["dispatchDate"] = optionalJson(m_form.deliveryDate);
+    form["reference"] = trimmedJson(m_form.referenceCtrl);
+    if (m_form.salesmanId && !m_form.salesmanId->isEmpty()) form["salesmanId"] = us(*m_form.salesmanId);
+    if (!m_form.salesmanCtrl.trimmed().isEmpty()) form["salesmanName"] = trimmedJson(m_form.salesmanCtrl);
+    if (!m_form.orderByCtrl.trimmed().isEmpty()) form["orderBy"] = trimmedJson(m_form.orderByCtrl);
+    form["agentName"] = trimmedJson(m_form.agentCtrl);
+    form["transportName"] = trimmedJson(m_form.transportCtrl);
+    form["paymentTerms"] = us(m_form.paymentTerms);
     bool whole = false;
-    const qint64 creditDays = creditDaysCtrl.trimmed().toLongLong(&whole);
+    const qint64 creditDays = m_form.creditDaysCtrl.trimmed().toLongLong(&whole);
     form["creditDays"] = whole && creditDays >= 1 ? Json(creditDays) : Json();
-    form["gstin"] = trimmedJson(gstinCtrl);
-    form["address"] = trimmedJson(addressCtrl);
-    form["notes"] = trimmedJson(notesCtrl);
-    form["terms"] = trimmedJson(termsCtrl);
+    form["gstin"] = trimmedJson(m_form.gstinCtrl);
+    form["address"] = trimmedJson(m_form.addressCtrl);
+    form["notes"] = trimmedJson(m_form.notesCtrl);
+    form["terms"] = trimmedJson(m_form.termsCtrl);
     form["discountBps"] = discount;
-    form["entryMode"] = us(entryMode);
-    form["rateSource"] = us(rateSource);
-    form["pdfLayout"] = us(pdfLayout);
+    form["entryMode"] = us(m_form.entryMode);
+    form["rateSource"] = us(m_form.rateSource);
+    form["pdfLayout"] = us(m_form.pdfLayout);
     form["overrideStockBlock"] = overrideSent();
-    form["saveCustomerDefaults"] = saveCustomerDefaults;
+    form["saveCustomerDefaults"] = m_form.saveCustomerDefaults;
     form["status"] = us(status);
     Json sent = Json::array();
-    for (const OrderLineDraft& line : lines) sent.push_back(line.toApiJson());
+    for (const OrderLineDraft& line : m_form.lines) sent.push_back(line.toApiJson());
     form["lines"] = sent;
-    if (customFields.is_object() && !customFields.empty()) form["customFields"] = customFields;
+    if (m_form.customFields.is_object() && !m_form.customFields.empty()) form["customFields"] = m_form.customFields;
     return form;
 }
 
@@ -115,15 +116,15 @@ Json OrderComposerState::formSnapshot() const
 {
     Json snapshot = saveForm(QString(), 0);
     // As typed: a discount or number edit counts even where the request would read it the same.
-    snapshot["discount"] = us(discountCtrl.trimmed());
-    snapshot["number"] = us(numberCtrl.trimmed());
-    snapshot["creditDays"] = us(creditDaysCtrl.trimmed());
+    snapshot["discount"] = us(m_form.discountCtrl.trimmed());
+    snapshot["number"] = us(m_form.numberCtrl.trimmed());
+    snapshot["creditDays"] = us(m_form.creditDaysCtrl.trimmed());
     return snapshot;
 }
 
 bool OrderComposerState::differsFromSaved() const
 {
-    return savedOrder && m_savedSnapshot && formSnapshot() != *m_savedSnapshot;
+    return m_form.savedOrder && m_savedSnapshot && formSnapshot() != *m_savedSnapshot;
 }
 
 void OrderComposerState::workspaceChanged(SalesApi* api)
@@ -136,54 +137,54 @@ QCoro::Task<bool> OrderComposerState::save(QString status, OrderSaveOptions opti
 {
     const QPointer<OrderComposerState> self(this);
     const QPointer<SalesApi> api = m_setup.api;
-    if (!customer) {
-        error = QStringLiteral("Choose a customer.");
+    if (!m_form.customer) {
+        m_error = QStringLiteral("Choose a customer.");
         emit changed();
         co_return false;
     }
-    if (lines.empty()) {
-        error = QStringLiteral("Add at least one catalogue article.");
+    if (m_form.lines.empty()) {
+        m_error = QStringLiteral("Add at least one catalogue article.");
         emit changed();
         co_return false;
     }
     qint64 d = 0;
     try {
-        d = readOrderDiscount(discountCtrl);
-        const bool unlimited = allowed("quotations.discount_unlimited", false);
+        d = readOrderDiscount(m_form.discountCtrl);
+        const bool unlimited = rights().ownerOr(Right::quotationsDiscountUnlimited, Unloaded::refused);
         if (d < 0 || d > kWholeBps || (d > kUnapprovedBps && !unlimited))
             throw FormatError(unlimited ? "Discount must be between 0 and 100%."
                                         : "Owner approval is needed for a discount above 10%.");
     } catch (const FormatError& refused) {
-        error = failureText(refused);
+        m_error = failureText(refused);
         emit changed();
         co_return false;
     }
 
     setBusy(true);
     Json body = Json::object();
-    if (version == 0) body["id"] = us(id);
-    body["mutationId"] = us(mutationId);
-    body["expectedVersion"] = version;
-    if (version > 0 && stamp) body["expectedStamp"] = us(*stamp);
+    if (m_form.version == 0) body["id"] = us(m_form.id);
+    body["mutationId"] = us(m_form.mutationId);
+    body["expectedVersion"] = m_form.version;
+    if (m_form.version > 0 && m_form.stamp) body["expectedStamp"] = us(*m_form.stamp);
     body["form"] = saveForm(status, d);
-    const QString path = version == 0 ? QStringLiteral("/order-forms") : QStringLiteral("/order-forms/") + id;
-    const QString method = version == 0 ? QStringLiteral("POST") : QStringLiteral("PUT");
+    const QString path = m_form.version == 0 ? QStringLiteral("/order-forms") : QStringLiteral("/order-forms/") + m_form.id;
+    const QString method = m_form.version == 0 ? QStringLiteral("POST") : QStringLiteral("PUT");
     // Taken now: the draft goes after a save that reached the service, even once the form closed.
     const QString scope = draftScope();
-    const QString draft = m_draftId;
+    const QString draft = m_drafts.draftId();
     bool saved = false;
     try {
         if (!api) throw ApiException(QStringLiteral("The workspace is closed."));
         const Json answer = co_await api->call(path, method, body);
         OrderDraftStore::clearOwn(scope, draft);
         if (!self || gone()) co_return true;
-        savedOrder = answer;
-        if (presentAt(answer, "id")) id = textAt(answer, "id");
-        version = wholeAt(answer, "version").value_or(version + 1);
-        stamp = presentAt(answer, "stamp") ? std::optional<QString>(textAt(answer, "stamp")) : std::nullopt;
-        mutationId = requestId();
-        autoNumber.reset();
-        if (presentAt(answer, "number")) numberCtrl = textAt(answer, "number");
+        m_form.savedOrder = answer;
+        if (presentAt(answer, "id")) m_form.id = textAt(answer, "id");
+        m_form.version = wholeAt(answer, "version").value_or(m_form.version + 1);
+        m_form.stamp = presentAt(answer, "stamp") ? std::optional<QString>(textAt(answer, "stamp")) : std::nullopt;
+        m_form.mutationId = requestId();
+        m_form.autoNumber.reset();
+        if (presentAt(answer, "number")) m_form.numberCtrl = textAt(answer, "number");
         m_savedSnapshot = formSnapshot();
         emit changed();
         workspaceChanged(api);
@@ -200,9 +201,9 @@ QCoro::Task<bool> OrderComposerState::save(QString status, OrderSaveOptions opti
         if (!self || gone()) co_return true;
     } catch (const std::exception& failure) {
         if (!self || gone()) co_return false;
-        error = failureText(failure);
+        m_error = failureText(failure);
     }
-    busy = false;
+    m_busy = false;
     emit changed();
     co_return saved;
 }
@@ -231,13 +232,14 @@ QCoro::Task<void> OrderComposerState::decision(QString word)
     if (rejecting) body["reason"] = us(reason->trimmed());
     // Only a tick the screen offers, and shows ticked, overrides the block.
     body["overrideStockBlock"] = overrideSent();
-    body["expectedVersion"] = version;
+    body["expectedVersion"] = m_form.version;
     const QString scope = draftScope();
-    const QString draft = m_draftId;
+    const QString draft = m_drafts.draftId();
     try {
         if (!api) throw ApiException(QStringLiteral("The workspace is closed."));
         const Json answer =
-            co_await api->call(QStringLiteral("/order-forms/") + id + QStringLiteral("/decision"), QStringLiteral("POST"), body);
+            co_await api->call(QStringLiteral("/order-forms/") + m_form.id + QStringLiteral("/decision"),
+                               QStringLiteral("POST"), body);
         OrderDraftStore::clearOwn(scope, draft);
         if (!self || gone()) co_return;
         hydrateFromOrder(answer);
@@ -247,24 +249,24 @@ QCoro::Task<void> OrderComposerState::decision(QString word)
         announce(rejecting ? QStringLiteral("Order rejected.") : QStringLiteral("Order accepted!"));
     } catch (const std::exception& failure) {
         if (!self || gone()) co_return;
-        error = failureText(failure);
+        m_error = failureText(failure);
     }
-    busy = false;
+    m_busy = false;
     emit changed();
 }
 
 QCoro::Task<void> OrderComposerState::convertToQuotation()
 {
-    if (!savedOrder) co_return;
+    if (!m_form.savedOrder) co_return;
     const QPointer<OrderComposerState> self(this);
     const QPointer<SalesApi> api = m_setup.api;
-    busy = true;
+    m_busy = true;
     emit changed();
     Json body = Json::object();
     body["requestId"] = us(requestId());
     try {
         if (!api) throw ApiException(QStringLiteral("The workspace is closed."));
-        const Json answer = co_await api->call(QStringLiteral("/order-forms/") + id + QStringLiteral("/to-quotation"),
+        const Json answer = co_await api->call(QStringLiteral("/order-forms/") + m_form.id + QStringLiteral("/to-quotation"),
                                                QStringLiteral("POST"), body);
         if (!self || gone()) co_return;
         workspaceChanged(api);
@@ -274,6 +276,6 @@ QCoro::Task<void> OrderComposerState::convertToQuotation()
         if (!self || gone()) co_return;
         announce(failureText(failure));
     }
-    busy = false;
+    m_busy = false;
     emit changed();
 }

@@ -46,9 +46,10 @@
 
 namespace {
 
+using Text = OrderComposerState::Text;
+
 constexpr int kFieldWidth = 220;
 constexpr int kWideNotesWidth = 360;
-constexpr int kMarkSize = 18;
 
 QIcon primaryMark(ComposerMark mark)
 {
@@ -81,8 +82,8 @@ void dangerText(QWidget* control)
 QLabel* markLabel(const QIcon& icon, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(icon.pixmap(kMarkSize, kMarkSize));
-    label->setFixedSize(kMarkSize, kMarkSize);
+    label->setPixmap(icon.pixmap(Size::mark, Size::mark));
+    label->setFixedSize(Size::mark, Size::mark);
     return label;
 }
 
@@ -201,7 +202,7 @@ void OrderComposer::runOnState(const std::function<QCoro::Task<void>(OrderCompos
 
 void OrderComposer::save(const QString& status, OrderSaveOptions options)
 {
-    if (m_state->busy) return;
+    if (m_state->busy()) return;
     m_state->save(status, options);
 }
 
@@ -209,11 +210,11 @@ QCoro::Task<void> OrderComposer::chooseCustomer()
 {
     if (!m_wiring.chooseCustomer) co_return;
     const QPointer<OrderComposer> self(this);
-    const QString before = m_state->customer ? textAt(*m_state->customer, "id") : QString();
+    const QString before = m_state->form().customer ? textAt(*m_state->form().customer, "id") : QString();
     co_await m_wiring.chooseCustomer(*m_state);
-    if (!self || m_state->disposed) co_return;
+    if (!self || m_state->disposed()) co_return;
     // The button that opened the chooser was drawn anew meanwhile: the keys would be nowhere.
-    const bool chosen = m_state->customer && textAt(*m_state->customer, "id") != before;
+    const bool chosen = m_state->form().customer && textAt(*m_state->form().customer, "id") != before;
     QWidget* next = chosen && m_itemArea ? m_itemArea->findChild<QLineEdit*>(QStringLiteral("composer-search")) : nullptr;
     if (!next || !next->isEnabled()) next = m_customerRow->findChild<QPushButton*>(QStringLiteral("composer-customer"));
     if (next && next->isVisible()) next->setFocus(Qt::TabFocusReason);
@@ -222,7 +223,7 @@ QCoro::Task<void> OrderComposer::chooseCustomer()
 QCoro::Task<void> OrderComposer::goBack()
 {
     const QPointer<OrderComposer> self(this);
-    if (m_state->busy) co_return;
+    if (m_state->busy()) co_return;
     if (m_state->differsFromSaved()) {
         auto* text = bodyText(QStringLiteral("Your changes to this order form are not saved. Leave and lose them?"));
         text->setWordWrap(true);
@@ -278,15 +279,15 @@ QWidget* OrderComposer::makeHeader()
 void OrderComposer::drawHeaderActions()
 {
     OrderComposerState& s = *m_state;
-    m_back->setEnabled(!s.busy);
+    m_back->setEnabled(!s.busy());
     m_title->setText(composerTitle(s));
 
     clearLayout(m_statusRow);
     auto* status = tag(composerStatusText(s));
     status->setObjectName(QStringLiteral("composer-status"));
     m_statusRow->addWidget(status);
-    if (s.version > 0) {
-        auto* version = caption(QStringLiteral("v%1").arg(s.version));
+    if (s.form().version > 0) {
+        auto* version = caption(QStringLiteral("v%1").arg(s.form().version));
         version->setObjectName(QStringLiteral("composer-version"));
         m_statusRow->addWidget(version);
     }
@@ -295,35 +296,31 @@ void OrderComposer::drawHeaderActions()
     clearLayout(m_headerActions);
     auto* mode = new KitSegments({{QStringLiteral("pack"), QStringLiteral("Boxes × Pcs"), {}},
                                   {QStringLiteral("unit"), QStringLiteral("Direct Units"), {}}},
-                                 s.entryMode);
+                                 s.form().entryMode);
     mode->setObjectName(QStringLiteral("composer-entry-mode"));
     mode->setEnabled(s.editable());
     const QPointer<OrderComposerState> state(m_state.get());
     connect(mode, &KitSegments::chosen, this, [state](const QString& value) {
-        if (!state || !state->editable()) return;
-        state->entryMode = value;
-        state->scheduleDraftSave();
-        emit state->changed();
+        if (state) state->edit(Text::EntryMode, value);
     });
     m_headerActions->addWidget(mode);
     // The slip export and the WhatsApp share belong to order management and come with it.
-    if (!s.savedOrder) return;
-    const SalesApi* api = s.setup().api;
-    if (api && api->can(QStringLiteral("quotations.create"), false)) {
+    if (!s.form().savedOrder) return;
+    if (s.canCreateQuotation()) {
         auto* quote = named(outlinedButton(QStringLiteral("To Quotation")), QStringLiteral("composer-to-quotation"),
                             shellIcon(QStringLiteral("document"), tone(Palette::primary)));
-        quote->setEnabled(!s.busy);
+        quote->setEnabled(!s.busy());
         connect(quote, &QPushButton::clicked, this, [state] {
-            if (state && !state->busy) state->convertToQuotation();
+            if (state && !state->busy()) state->convertToQuotation();
         });
         m_headerActions->addWidget(quote);
     }
     if (s.canCreate()) {
         auto* fresh = named(outlinedButton(QStringLiteral("New order")), QStringLiteral("composer-new-order"),
                             sectionMark(QStringLiteral("plus"), tone(Palette::primary)));
-        fresh->setEnabled(!s.busy);
+        fresh->setEnabled(!s.busy());
         connect(fresh, &QPushButton::clicked, this, [state] {
-            if (state && !state->busy) state->startFreshOrder();
+            if (state && !state->busy()) state->startFreshOrder();
         });
         m_headerActions->addWidget(fresh);
     }
@@ -385,10 +382,10 @@ void OrderComposer::drawBanners()
     OrderComposerState& s = *m_state;
     clearLayout(m_banners);
     const QPointer<OrderComposerState> state(m_state.get());
-    if (s.pendingDraft) {
+    if (s.drafts().pendingDraft()) {
         const QColor ink = tone(Palette::warning);
         auto* box = composerBanner(QStringLiteral("composer-draft-banner"), catalogueIcon(CatalogueMark::Restore, ink),
-                           localDraftBannerText(*s.pendingDraft), ink, tone(Palette::paleAmber), m_body);
+                           localDraftBannerText(*s.drafts().pendingDraft()), ink, tone(Palette::paleAmber), m_body);
         auto* actions = new QHBoxLayout;
         actions->addStretch(1);
         auto* discard = named(textButton(QStringLiteral("Discard")), QStringLiteral("composer-draft-discard"));
@@ -404,7 +401,7 @@ void OrderComposer::drawBanners()
         static_cast<QVBoxLayout*>(box->layout())->addLayout(actions);
         m_banners->addWidget(box);
     }
-    if (const auto rejected = rejectionBannerText(s.savedOrder)) {
+    if (const auto rejected = rejectionBannerText(s.form().savedOrder)) {
         const QColor ink = tone(Palette::danger);
         m_banners->addWidget(composerBanner(QStringLiteral("composer-rejection-banner"), composerIcon(ComposerMark::Error, ink),
                                     *rejected, ink, tone(Palette::paleRed), m_body));
@@ -413,19 +410,15 @@ void OrderComposer::drawBanners()
 
 // Customer and details -------------------------------------------------------------------------
 
-InputField* OrderComposer::textField(const QString& label, QString OrderComposerState::*field, const QString& name,
-                                     bool redraws, int lines)
+InputField* OrderComposer::textField(const QString& label, OrderComposerState::Text field, const QString& name,
+                                     FieldHeight height)
 {
-    auto* input = new InputField(label, {.lines = lines});
+    auto* input = new InputField(label, {.lines = height == FieldHeight::TwoLines ? 2 : 1});
     input->setObjectName(name);
     const QPointer<OrderComposerState> state(m_state.get());
-    connect(input, &InputField::textChanged, this, [this, state, field, redraws](const QString& text) {
-        if (m_redrawing || !state || !state->editable()) return;
-        if ((*state).*field == text) return;
-        (*state).*field = text;
-        state->scheduleDraftSave();
-        // The whole form follows: the line cards show their amounts after the discount too.
-        if (redraws) emit state->changed();
+    connect(input, &InputField::textChanged, this, [this, state, field](const QString& text) {
+        // A redraw setting the text is no edit.
+        if (!m_redrawing && state) state->edit(field, text);
     });
     return input;
 }
@@ -460,29 +453,25 @@ QWidget* OrderComposer::makeCustomerPanel()
         widget->setFixedWidth(kFieldWidth);
         fields->addWidget(widget);
     };
-    m_number = textField(QStringLiteral("Order No."), &OrderComposerState::numberCtrl, QStringLiteral("composer-number"), true);
+    m_number = textField(QStringLiteral("Order No."), Text::Number, QStringLiteral("composer-number"));
     add(m_number);
     const QPointer<OrderComposerState> state(m_state.get());
-    m_orderDate = new DateField(QStringLiteral("Order Date"), m_state->orderDate, [state](const std::optional<QString>& picked) {
-        if (!state || !state->editable()) return;
-        // Clearing keeps the previous date: an order always has one.
-        if (picked) state->orderDate = *picked;
-        state->scheduleDraftSave();
-        emit state->changed();
-    }, {.clearable = true, .firstDate = QStringLiteral("2020-01-01")});
+    m_orderDate = new DateField(
+        QStringLiteral("Order Date"), m_state->form().orderDate,
+        [state](const std::optional<QString>& picked) {
+            if (state) state->editOrderDate(picked);
+        },
+        {.clearable = true, .firstDate = QStringLiteral("2020-01-01")});
     m_orderDate->setObjectName(QStringLiteral("composer-order-date"));
     add(m_orderDate);
-    m_deliveryDate = new DateField(QStringLiteral("Requested delivery date"), m_state->deliveryDate,
+    m_deliveryDate = new DateField(QStringLiteral("Requested delivery date"), m_state->form().deliveryDate,
                                    [state](const std::optional<QString>& picked) {
-                                       if (!state || !state->editable()) return;
-                                       state->deliveryDate = picked;
-                                       state->scheduleDraftSave();
-                                       emit state->changed();
+                                       if (state) state->editDeliveryDate(picked);
                                    },
                                    {.clearable = true, .firstDate = QStringLiteral("2000-01-01")});
     m_deliveryDate->setObjectName(QStringLiteral("composer-delivery-date"));
     add(m_deliveryDate);
-    m_reference = textField(QStringLiteral("Customer reference / PO"), &OrderComposerState::referenceCtrl,
+    m_reference = textField(QStringLiteral("Customer reference / PO"), Text::Reference,
                             QStringLiteral("composer-reference"));
     add(m_reference);
     m_salesmanHolder = new QWidget;
@@ -490,44 +479,41 @@ QWidget* OrderComposer::makeCustomerPanel()
     auto* holder = new QVBoxLayout(m_salesmanHolder);
     holder->setContentsMargins(0, 0, 0, 0);
     add(m_salesmanHolder);
-    m_orderBy = textField(QStringLiteral("Order By (Party Rep)"), &OrderComposerState::orderByCtrl,
+    m_orderBy = textField(QStringLiteral("Order By (Party Rep)"), Text::OrderBy,
                           QStringLiteral("composer-order-by"));
     add(m_orderBy);
-    m_agent = textField(QStringLiteral("Agent"), &OrderComposerState::agentCtrl, QStringLiteral("composer-agent"));
+    m_agent = textField(QStringLiteral("Agent"), Text::Agent, QStringLiteral("composer-agent"));
     add(m_agent);
-    m_transport = textField(QStringLiteral("Transport"), &OrderComposerState::transportCtrl,
+    m_transport = textField(QStringLiteral("Transport"), Text::Transport,
                             QStringLiteral("composer-transport"));
     add(m_transport);
     m_paymentTerms = dropdown(QStringLiteral("Payment terms"), std::nullopt, {}, [state](const QString& label) {
-        if (!state || !state->editable()) return;
-        state->paymentTerms = label == QLatin1String("Optional") ? QString() : label;
-        state->scheduleDraftSave();
-        emit state->changed();
+        if (state) state->edit(Text::PaymentTerms, label == QLatin1String("Optional") ? QString() : label);
     });
     m_paymentTerms->setObjectName(QStringLiteral("composer-payment-terms"));
     add(m_paymentTerms);
-    m_creditDays = textField(QStringLiteral("Credit days"), &OrderComposerState::creditDaysCtrl,
-                             QStringLiteral("composer-credit-days"), true);
+    m_creditDays = textField(QStringLiteral("Credit days"), Text::CreditDays,
+                             QStringLiteral("composer-credit-days"));
     m_creditDays->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
     add(m_creditDays);
-    m_gstin = textField(QStringLiteral("Party GST No."), &OrderComposerState::gstinCtrl, QStringLiteral("composer-gstin"));
+    m_gstin = textField(QStringLiteral("Party GST No."), Text::Gstin, QStringLiteral("composer-gstin"));
     add(m_gstin);
-    m_address = textField(QStringLiteral("Delivery address / instructions"), &OrderComposerState::addressCtrl,
+    m_address = textField(QStringLiteral("Delivery address / instructions"), Text::Address,
                           QStringLiteral("composer-address"));
     add(m_address);
     // An address reads better on two columns' width.
     m_address->setFixedWidth(2 * kFieldWidth + Space::l);
 
     // The agent and transport fields open the workspace's lists from a mark at their end.
-    for (auto [field, list] : {std::pair{m_agent, &OrderComposerState::agents},
-                               std::pair{m_transport, &OrderComposerState::transports}}) {
+    for (auto [field, list] : {std::pair{m_agent, &OrderComposerForm::agents},
+                               std::pair{m_transport, &OrderComposerForm::transports}}) {
         auto* open = fieldListButton(field->label(), field);
         open->setObjectName(field->objectName() + QStringLiteral("-list"));
         field->frame()->setTrailing(open);
         connect(open, &QToolButton::clicked, this, [this, state, field = field, list = list, open] {
             if (!state || !state->editable()) return;
             QMenu menu(open);
-            for (const QString& name : (*state).*list) menu.addAction(name);
+            for (const QString& name : state->form().*list) menu.addAction(name);
             const QAction* picked = menu.exec(open->mapToGlobal(QPoint(0, open->height())));
             if (!picked || !state) return;
             field->setText(picked->text());
@@ -549,7 +535,7 @@ QWidget* OrderComposer::makeCustomerPanel()
     m_saveDefaults = new QCheckBox(m_defaultsRow);
     m_saveDefaults->setObjectName(QStringLiteral("composer-save-defaults"));
     connect(m_saveDefaults, &QCheckBox::toggled, this, [this, state](bool on) {
-        if (!m_redrawing && state) state->saveCustomerDefaults = on;
+        if (!m_redrawing && state) state->setSaveCustomerDefaults(on);
     });
     defaults->addWidget(m_saveDefaults);
     auto* note = caption(QStringLiteral("Save transport / agent / GST / payment terms as defaults for this customer"),
@@ -574,41 +560,38 @@ void OrderComposer::drawCustomerRow()
     const bool ringed = had && FocusRing::shown() && FocusRing::shown()->target() == had;
     clearLayout(row);
     const bool editable = s.editable();
-    const SalesApi* api = s.setup().api;
 
-    auto* choose = named(outlinedButton(customerButtonText(s.customer)), QStringLiteral("composer-customer"),
+    auto* choose = named(outlinedButton(customerButtonText(s.form().customer)), QStringLiteral("composer-customer"),
                          primaryMark(ComposerMark::Person));
-    choose->setEnabled(editable && !s.busy && m_wiring.chooseCustomer);
+    choose->setEnabled(editable && !s.busy() && m_wiring.chooseCustomer);
     connect(choose, &QPushButton::clicked, this, [this] { chooseCustomer(); });
     row->addWidget(choose);
     m_chooseCustomer = choose;
 
-    if (editable && api && api->can(QStringLiteral("crm.create"), false) && m_wiring.quickAddCustomer
+    if (editable && s.canCreateCustomer() && m_wiring.quickAddCustomer
         && s.quickAddOffered()) {
         auto* add = named(outlinedButton(QStringLiteral("New customer")), QStringLiteral("composer-new-customer"),
                           primaryMark(ComposerMark::PersonAdd));
-        add->setEnabled(!s.busy);
+        add->setEnabled(!s.busy());
         connect(add, &QPushButton::clicked, this, [this] { runOnState(m_wiring.quickAddCustomer); });
         row->addWidget(add);
     }
-    if (s.customer) {
-        auto* history = tonalButton(historyButtonText(s.customerContext), QStringLiteral("composer-history"),
+    if (s.form().customer) {
+        auto* history = tonalButton(historyButtonText(s.form().customerContext), QStringLiteral("composer-history"),
                                     shellIcon(QStringLiteral("history"), tone(Palette::primary)));
         history->setEnabled(bool(m_wiring.openCustomerHistoryDrawer));
         connect(history, &QPushButton::clicked, this, [this] { runOnState(m_wiring.openCustomerHistoryDrawer); });
         row->addWidget(history);
     }
     if (narrow()) {
-        auto* toggle = named(textButton(s.showDetails ? QStringLiteral("Hide details")
+        auto* toggle = named(textButton(s.showDetails() ? QStringLiteral("Hide details")
                                                       : QStringLiteral("Transport, Terms & Slip Info")),
                              QStringLiteral("composer-details-toggle"),
-                             s.showDetails ? primaryMark(ComposerMark::Collapse)
+                             s.showDetails() ? primaryMark(ComposerMark::Collapse)
                                            : shellIcon(QStringLiteral("sliders"), tone(Palette::primary)));
         const QPointer<OrderComposerState> state(m_state.get());
         connect(toggle, &QPushButton::clicked, this, [state] {
-            if (!state) return;
-            state->showDetails = !state->showDetails;
-            emit state->changed();
+            if (state) state->toggleDetails();
         });
         row->addWidget(toggle);
     }
@@ -632,53 +615,48 @@ void OrderComposer::drawDetails()
 {
     OrderComposerState& s = *m_state;
     const bool editable = s.editable();
-    m_details->setVisible(!narrow() || s.showDetails);
+    m_details->setVisible(!narrow() || s.showDetails());
 
-    syncField(m_number, s.numberCtrl, editable);
-    m_orderDate->setValue(s.orderDate);
+    syncField(m_number, s.form().numberCtrl, editable);
+    m_orderDate->setValue(s.form().orderDate);
     m_orderDate->setEnabled(editable);
-    m_deliveryDate->setValue(s.deliveryDate);
+    m_deliveryDate->setValue(s.form().deliveryDate);
     m_deliveryDate->setEnabled(editable);
-    syncField(m_reference, s.referenceCtrl, editable);
-    syncField(m_orderBy, s.orderByCtrl, editable);
-    syncField(m_agent, s.agentCtrl, editable);
-    syncField(m_transport, s.transportCtrl, editable);
-    syncField(m_gstin, s.gstinCtrl, editable);
-    syncField(m_address, s.addressCtrl, editable);
-    syncField(m_creditDays, s.creditDaysCtrl, editable);
+    syncField(m_reference, s.form().referenceCtrl, editable);
+    syncField(m_orderBy, s.form().orderByCtrl, editable);
+    syncField(m_agent, s.form().agentCtrl, editable);
+    syncField(m_transport, s.form().transportCtrl, editable);
+    syncField(m_gstin, s.form().gstinCtrl, editable);
+    syncField(m_address, s.form().addressCtrl, editable);
+    syncField(m_creditDays, s.form().creditDaysCtrl, editable);
     m_creditDays->setVisible(creditDaysShown(s));
     for (InputField* field : {m_agent, m_transport})
         if (auto* open = field->findChild<QToolButton*>(field->objectName() + QStringLiteral("-list")))
-            open->setVisible(!(field == m_agent ? s.agents : s.transports).isEmpty());
+            open->setVisible(!(field == m_agent ? s.form().agents : s.form().transports).isEmpty());
 
-    const QStringList terms = paymentTermsChoices(s.paymentTerms);
+    const QStringList terms = paymentTermsChoices(s.form().paymentTerms);
     QStringList labels;
     for (const QString& value : terms) labels << paymentTermsLabel(value);
     if (m_paymentTerms->options() != labels) m_paymentTerms->setOptions(labels);
-    m_paymentTerms->setValue(paymentTermsLabel(s.paymentTerms));
+    m_paymentTerms->setValue(paymentTermsLabel(s.form().paymentTerms));
     m_paymentTerms->setEnabled(editable);
 
     // The salesman: a choice of the staff for the owner, else the name as a field.
-    const bool choice = s.isOwner() && !s.staff.empty();
+    const bool choice = s.isOwner() && !s.form().staff.empty();
     QStringList names;
     std::optional<QString> chosen;
-    for (const Json& member : s.staff) {
+    for (const Json& member : s.form().staff) {
         names << textAt(member, "name");
-        if (s.salesmanId && textAt(member, "id") == *s.salesmanId) chosen = names.back();
+        if (s.form().salesmanId && textAt(member, "id") == *s.form().salesmanId) chosen = names.back();
     }
     if (choice && !m_salesmanChoice) {
         clearLayout(m_salesmanHolder->layout());
         m_salesman = nullptr;
         const QPointer<OrderComposerState> state(m_state.get());
         m_salesmanChoice = dropdown(QStringLiteral("Salesman / Prepared By"), chosen, names, [this, state](const QString&) {
-            if (!state || !state->editable() || !m_salesmanChoice) return;
+            if (!state || !m_salesmanChoice) return;
             const int index = m_salesmanChoice->comboBox()->currentIndex();
-            if (index < 0 || index >= int(state->staff.size())) return;
-            const Json& member = state->staff[std::size_t(index)];
-            state->salesmanId = textAt(member, "id");
-            state->salesmanCtrl = textAt(member, "name");
-            state->scheduleDraftSave();
-            emit state->changed();
+            if (index >= 0) state->chooseSalesman(std::size_t(index));
         });
         m_salesmanChoice->setObjectName(QStringLiteral("composer-salesman-choice"));
         m_salesmanHolder->layout()->addWidget(m_salesmanChoice);
@@ -686,7 +664,7 @@ void OrderComposer::drawDetails()
         clearLayout(m_salesmanHolder->layout());
         m_salesmanChoice = nullptr;
         // Read when saving; only the owner types another name.
-        m_salesman = textField(QStringLiteral("Salesman / Prepared By"), &OrderComposerState::salesmanCtrl,
+        m_salesman = textField(QStringLiteral("Salesman / Prepared By"), Text::Salesman,
                                QStringLiteral("composer-salesman-name"));
         m_salesmanHolder->layout()->addWidget(m_salesman);
     }
@@ -695,13 +673,12 @@ void OrderComposer::drawDetails()
         m_salesmanChoice->setValue(chosen);
         m_salesmanChoice->setEnabled(editable);
     }
-    if (m_salesman) syncField(m_salesman, s.salesmanCtrl, editable && s.isOwner());
+    if (m_salesman) syncField(m_salesman, s.form().salesmanCtrl, editable && s.isOwner());
 
-    const SalesApi* api = s.setup().api;
     // Part of the details: folded with them.
-    m_defaultsRow->setVisible(m_details->isVisibleTo(m_details->parentWidget()) && s.customer && api
-                              && api->can(QStringLiteral("crm.edit"), false));
-    m_saveDefaults->setChecked(s.saveCustomerDefaults);
+    m_defaultsRow->setVisible(m_details->isVisibleTo(m_details->parentWidget()) && s.form().customer
+                              && s.canEditCustomer());
+    m_saveDefaults->setChecked(s.form().saveCustomerDefaults);
     m_saveDefaults->setEnabled(editable);
 }
 
@@ -715,8 +692,8 @@ QWidget* OrderComposer::makeClosingPanel()
     column->setSpacing(Space::ml);
     auto* rowHolder = new QWidget(content);
     auto* row = new WrapRow(Space::l, Space::lg, rowHolder);
-    m_discount = textField(QStringLiteral("Discount %"), &OrderComposerState::discountCtrl,
-                           QStringLiteral("composer-discount"), true);
+    m_discount = textField(QStringLiteral("Discount %"), Text::Discount,
+                           QStringLiteral("composer-discount"));
     m_discount->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_discount->setFixedWidth(kFieldWidth);
     row->addWidget(m_discount);
@@ -724,32 +701,29 @@ QWidget* OrderComposer::makeClosingPanel()
     m_layout = dropdown(QStringLiteral("Default print slip layout"), std::nullopt,
                         {QStringLiteral("Order Book Size-Grid"), QStringLiteral("Detailed Variant List")},
                         [state](const QString& label) {
-                            if (!state || !state->editable()) return;
-                            state->pdfLayout = label == QLatin1String("Detailed Variant List") ? QStringLiteral("detailed")
-                                                                                               : QStringLiteral("size_grid");
-                            state->scheduleDraftSave();
-                            emit state->changed();
+                            if (!state) return;
+                            state->edit(Text::PdfLayout, label == QLatin1String("Detailed Variant List")
+                                                             ? QStringLiteral("detailed")
+                                                             : QStringLiteral("size_grid"));
                         });
     m_layout->setObjectName(QStringLiteral("composer-slip-layout"));
     m_layout->setFixedWidth(kFieldWidth);
     m_layout->setFixedHeight(m_discount->sizeHint().height());
     row->addWidget(m_layout);
-    m_notes = textField(QStringLiteral("Order notes / packing remarks"), &OrderComposerState::notesCtrl,
-                        QStringLiteral("composer-notes"), false, 2);
+    m_notes = textField(QStringLiteral("Order notes / packing remarks"), Text::Notes,
+                        QStringLiteral("composer-notes"), FieldHeight::TwoLines);
     row->addWidget(m_notes);
-    m_terms = textField(QStringLiteral("Commercial terms"), &OrderComposerState::termsCtrl, QStringLiteral("composer-terms"),
-                        false, 2);
+    m_terms = textField(QStringLiteral("Commercial terms"), Text::Terms, QStringLiteral("composer-terms"),
+                        FieldHeight::TwoLines);
     row->addWidget(m_terms);
     column->addWidget(rowHolder);
 
     if (SalesApi* api = m_state->setup().api) {
         QuarnCustomFieldsEditor::Options custom;
         custom.target = QStringLiteral("order_form");
-        custom.values = m_state->customFields;
+        custom.values = m_state->form().customFields;
         custom.onChanged = [this, state](const Json& values) {
-            if (!state || !state->editable() || state->busy) return;
-            state->customFields = values;
-            if (m_customFields) m_customFields->setValues(values);
+            if (state && state->editCustomFields(values) && m_customFields) m_customFields->setValues(values);
         };
         m_customFields = new QuarnCustomFieldsEditor(*api, std::move(custom), content);
         m_customFields->setObjectName(QStringLiteral("composer-custom-fields"));
@@ -760,7 +734,7 @@ QWidget* OrderComposer::makeClosingPanel()
     m_stockOverride->setObjectName(QStringLiteral("composer-stock-override"));
     dangerText(m_stockOverride);
     connect(m_stockOverride, &QCheckBox::toggled, this, [this, state](bool on) {
-        if (!m_redrawing && state) state->overrideStockBlock = on;
+        if (!m_redrawing && state) state->setOverrideStockBlock(on);
     });
     column->addWidget(m_stockOverride);
 
@@ -773,22 +747,22 @@ void OrderComposer::drawClosing()
 {
     OrderComposerState& s = *m_state;
     const bool editable = s.editable();
-    syncField(m_discount, s.discountCtrl, editable);
-    m_layout->setValue(s.pdfLayout == QLatin1String("detailed") ? QStringLiteral("Detailed Variant List")
+    syncField(m_discount, s.form().discountCtrl, editable);
+    m_layout->setValue(s.form().pdfLayout == QLatin1String("detailed") ? QStringLiteral("Detailed Variant List")
                                                                 : QStringLiteral("Order Book Size-Grid"));
     m_layout->setEnabled(editable);
-    syncField(m_notes, s.notesCtrl, editable);
-    syncField(m_terms, s.termsCtrl, editable);
+    syncField(m_notes, s.form().notesCtrl, editable);
+    syncField(m_terms, s.form().termsCtrl, editable);
     // Narrow windows give the two text boxes the whole width.
     const int boxWidth = narrow() ? std::max(kFieldWidth, m_body->width() - 4 * Space::l) : kWideNotesWidth;
     m_notes->setFixedWidth(boxWidth);
     m_terms->setFixedWidth(boxWidth);
     if (m_customFields) {
-        m_customFields->setValues(s.customFields);
-        m_customFields->setInputsEnabled(editable && !s.busy);
+        m_customFields->setValues(s.form().customFields);
+        m_customFields->setInputsEnabled(editable && !s.busy());
     }
     m_stockOverride->setVisible(stockOverrideShown(s));
-    m_stockOverride->setChecked(s.overrideStockBlock);
+    m_stockOverride->setChecked(s.form().overrideStockBlock);
     m_stockOverride->setEnabled(editable);
 }
 
@@ -810,14 +784,14 @@ void OrderComposer::drawActions()
     const int margin = narrow() ? Space::sm : Space::l;
     m_actionColumn->setContentsMargins(margin, margin, margin, margin);
 
-    if (s.error) {
+    if (s.error()) {
         auto* line = new QWidget;
         line->setObjectName(QStringLiteral("composer-error"));
         auto* row = new QHBoxLayout(line);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(Space::s);
         row->addWidget(markLabel(composerIcon(ComposerMark::Error, tone(Palette::danger)), line));
-        auto* text = bodyText(*s.error, line);
+        auto* text = bodyText(*s.error(), line);
         text->setObjectName(QStringLiteral("composer-error-text"));
         text->setWordWrap(true);
         setTextColor(text, tone(Palette::danger));
@@ -838,7 +812,7 @@ void OrderComposer::drawActions()
     if (const auto total = composerTotalText(s)) {
         auto* amount = new QLabel(*total);
         amount->setObjectName(QStringLiteral("composer-total"));
-        styleLabel(amount, tone(Palette::primary), nabruFont(TextSize::subheading, 800), 1.3);
+        styleLabel(amount, tone(Palette::primary), nabruFont(TextSize::subheading, Weight::heavy), 1.3);
         summary->addWidget(amount);
     }
     row->addLayout(summary);
@@ -849,16 +823,16 @@ void OrderComposer::drawActions()
     auto* wrap = new WrapRow(Space::sm, Space::s, buttons);
     const bool editable = s.editable();
     const auto add = [&](QPushButton* button, std::function<void()> run) {
-        button->setEnabled(!s.busy);
+        button->setEnabled(!s.busy());
         connect(button, &QPushButton::clicked, this, [this, run = std::move(run)] {
-            if (!m_state->busy) run();
+            if (!m_state->busy()) run();
         });
         wrap->addWidget(button);
     };
     if (editable)
         add(named(outlinedButton(QStringLiteral("Save draft")), QStringLiteral("composer-save-draft")),
             [this] { save(QStringLiteral("Draft"), {}); });
-    const bool pending = s.savedOrder && textAt(*s.savedOrder, "status") == QLatin1String("Pending approval");
+    const bool pending = s.form().savedOrder && textAt(*s.form().savedOrder, "status") == QLatin1String("Pending approval");
     if (pending && s.canApprove()) {
         auto* reject = named(outlinedButton(QStringLiteral("Reject")), QStringLiteral("composer-reject"));
         setButtonDanger(reject);
@@ -884,7 +858,7 @@ void OrderComposer::drawActions()
 
 void OrderComposer::redraw()
 {
-    if (m_redrawing || m_state->disposed) return;
+    if (m_redrawing || m_state->disposed()) return;
     m_redrawing = true;
     m_progress->setVisible(composerWorking(*m_state));
     drawHeaderActions();

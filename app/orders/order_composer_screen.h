@@ -102,8 +102,9 @@ private:
     void drawActions();
     // The controls drawn anew stand in the Tab order where they stand on the screen.
     void placeDrawnStops();
-    InputField* textField(const QString& label, QString OrderComposerState::*field, const QString& name,
-                          bool redraws = false, int lines = 1);
+    enum class FieldHeight { OneLine, TwoLines };
+    InputField* textField(const QString& label, OrderComposerState::Text field, const QString& name,
+                          FieldHeight height = FieldHeight::OneLine);
     void syncField(InputField* field, const QString& text, bool enabled);
     void runOnState(const std::function<QCoro::Task<void>(OrderComposerState&)>& operation);
     void save(const QString& status, OrderSaveOptions options);

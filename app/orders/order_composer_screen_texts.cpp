@@ -19,13 +19,13 @@ qsizetype countAt(const Json& map, const char* key)
 
 QString composerTitle(const OrderComposerState& state)
 {
-    const QString number = state.numberCtrl.trimmed();
+    const QString number = state.form().numberCtrl.trimmed();
     return number.isEmpty() ? QStringLiteral("New Order Form") : number;
 }
 
 QString composerStatusText(const OrderComposerState& state)
 {
-    return state.savedOrder ? textAt(*state.savedOrder, "status") : QStringLiteral("New Draft");
+    return state.form().savedOrder ? textAt(*state.form().savedOrder, "status") : QStringLiteral("New Draft");
 }
 
 QString localDraftBannerText(const Json& draft)
@@ -87,7 +87,7 @@ QString paymentTermsLabel(const QString& value)
 
 bool creditDaysShown(const OrderComposerState& state)
 {
-    return state.paymentTerms == QLatin1String("Credit") || !state.creditDaysCtrl.trimmed().isEmpty();
+    return state.form().paymentTerms == QLatin1String("Credit") || !state.form().creditDaysCtrl.trimmed().isEmpty();
 }
 
 bool stockOverrideShown(const OrderComposerState& state)
@@ -98,7 +98,7 @@ bool stockOverrideShown(const OrderComposerState& state)
 QString composerSummaryText(const OrderComposerState& state)
 {
     const OrderTotals sums = state.totals();
-    const auto count = qsizetype(state.lines.size());
+    const auto count = qsizetype(state.form().lines.size());
     QString text = counted(count, QStringLiteral("line")) + QStringLiteral(" · ");
     if (sums.boxes >= 1) text += counted(sums.boxes, QStringLiteral("box"), QStringLiteral("boxes")) + QStringLiteral(" · ");
     return text + formatQty(sums.quantity) + QStringLiteral(" total qty");

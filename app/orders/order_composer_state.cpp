@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kDraftDelayMs = 500;
 constexpr int kSearchPauseMs = 220;
 constexpr int kScanPauseMs = 240;
 
@@ -56,23 +55,18 @@ void LineEditorCtrls::syncFrom(const OrderLineDraft& line)
     put(piecesPerBoxCtrl, formatQty(line.piecesPerBox));
     put(quantityCtrl, formatQty(line.effectiveQuantity()));
     // A hidden rate's placeholder is no rate: the field stays empty for one to be typed.
-    put(rateCtrl, line.rateHidden ? QString()
-                                  : QString::number(line.ratePaise / 100) + QLatin1Char('.')
-                                        + QStringLiteral("%1").arg(std::abs(line.ratePaise % 100), 2, 10, QLatin1Char('0')));
+    put(rateCtrl, line.rateHidden ? QString() : hundredthsText(line.ratePaise));
     put(noteCtrl, line.lineNote);
 }
 
 OrderComposerState::OrderComposerState(OrderComposerSetup setup, QObject* parent)
-    : QObject(parent), m_setup(std::move(setup)), m_draftTimer(new QTimer(this)), m_searchTimer(new QTimer(this)),
-      m_scanTimer(new QTimer(this))
+    : QObject(parent), m_setup(std::move(setup)), m_drafts([this] { writeDraftNow(); }),
+      m_searchTimer(new QTimer(this)), m_scanTimer(new QTimer(this))
 {
-    orderDate = today();
-    m_draftTimer->setSingleShot(true);
-    m_draftTimer->setInterval(kDraftDelayMs);
-    connect(m_draftTimer, &QTimer::timeout, this, [this] { writeDraftNow(); });
+    m_form.orderDate = today();
     m_searchTimer->setSingleShot(true);
     m_searchTimer->setInterval(kSearchPauseMs);
-    connect(m_searchTimer, &QTimer::timeout, this, [this] { searchByItemName(searchCtrl); });
+    connect(m_searchTimer, &QTimer::timeout, this, [this] { searchByItemName(m_search.searchCtrl); });
     m_scanTimer->setSingleShot(true);
     m_scanTimer->setInterval(kScanPauseMs);
     connect(m_scanTimer, &QTimer::timeout, this, [this] { lookupAndAddBarcode(m_scanTimerText); });
@@ -81,7 +75,7 @@ OrderComposerState::OrderComposerState(OrderComposerSetup setup, QObject* parent
         return clock->elapsed();
     };
     m_reasonPrompt = [this](SafeTextPrompt prompt) { return showSafeTextPromptDialog(m_screen, std::move(prompt)); };
-    m_draftId = requestId();
+    m_drafts.setDraftId(requestId());
 }
 
 OrderComposerState::~OrderComposerState()
@@ -97,19 +91,19 @@ void OrderComposerState::announce(const QString& text)
 
 void OrderComposerState::setBusy(bool on)
 {
-    busy = on;
-    if (on) error.reset();
+    m_busy = on;
+    if (on) m_error.reset();
     emit changed();
 }
 
 QCoro::Task<void> OrderComposerState::start()
 {
     const QPointer<OrderComposerState> self(this);
-    id = requestId();
-    mutationId = requestId();
+    m_form.id = requestId();
+    m_form.mutationId = requestId();
     if (m_setup.me) {
-        if (presentAt(*m_setup.me, "id")) salesmanId = textAt(*m_setup.me, "id");
-        salesmanCtrl = textAt(*m_setup.me, "name");
+        if (presentAt(*m_setup.me, "id")) m_form.salesmanId = textAt(*m_setup.me, "id");
+        m_form.salesmanCtrl = textAt(*m_setup.me, "name");
     }
     if (!m_setup.existing) {
         if (m_setup.initialCustomer) applyCustomer(*m_setup.initialCustomer);
@@ -119,7 +113,7 @@ QCoro::Task<void> OrderComposerState::start()
         try {
             hydrateFromOrder(*m_setup.existing, false);
         } catch (const std::exception& failure) {
-            error = failureText(failure);
+            m_error = failureText(failure);
         }
     }
     bootstrapMeta();
@@ -153,21 +147,22 @@ QCoro::Task<void> OrderComposerState::bootstrapMeta()
     const Json* settingsValue = presentAt(answer, "settings");
     const Json settings = settingsValue && settingsValue->is_object() ? *settingsValue : Json::object();
     const QString nextNumber = textAt(answer, "nextNumber").trimmed();
-    if (!m_setup.existing && !savedOrder && !nextNumber.isEmpty()) {
-        const QString typed = numberCtrl.trimmed();
-        if (typed.isEmpty() || (autoNumber && typed == *autoNumber)) {
-            numberCtrl = nextNumber;
-            autoNumber = nextNumber;
+    if (!m_setup.existing && !m_form.savedOrder && !nextNumber.isEmpty()) {
+        const QString typed = m_form.numberCtrl.trimmed();
+        if (typed.isEmpty() || (m_form.autoNumber && typed == *m_form.autoNumber)) {
+            m_form.numberCtrl = nextNumber;
+            m_form.autoNumber = nextNumber;
         }
-        if (const QString mode = textAt(settings, "defaultEntryMode"); mode == "pack" || mode == "unit") entryMode = mode;
-        if (const QString source = textAt(settings, "defaultRateSource"); !source.isEmpty()) rateSource = source;
-        if (const QString layout = textAt(settings, "defaultPdfLayout"); !layout.isEmpty()) pdfLayout = layout;
-        if (const QString terms = textAt(settings, "defaultTerms"); termsCtrl.trimmed().isEmpty() && !terms.isEmpty())
-            termsCtrl = terms;
+        if (const QString mode = textAt(settings, "defaultEntryMode"); mode == "pack" || mode == "unit")
+            m_form.entryMode = mode;
+        if (const QString source = textAt(settings, "defaultRateSource"); !source.isEmpty()) m_form.rateSource = source;
+        if (const QString layout = textAt(settings, "defaultPdfLayout"); !layout.isEmpty()) m_form.pdfLayout = layout;
+        if (const QString terms = textAt(settings, "defaultTerms"); m_form.termsCtrl.trimmed().isEmpty() && !terms.isEmpty())
+            m_form.termsCtrl = terms;
     }
-    staff = std::move(staffRecords);
-    transports = textList(answer, "transports");
-    agents = textList(answer, "agents");
+    m_form.staff = std::move(staffRecords);
+    m_form.transports = textList(answer, "transports");
+    m_form.agents = textList(answer, "agents");
     emit changed();
 }
 
@@ -178,36 +173,37 @@ void OrderComposerState::hydrateFromOrder(const Json& o, bool notify)
     QStringList productIds;
     for (const Json& saved : records(o, "lines")) {
         const QString productId = textAt(saved, "productId");
-        const auto cached = articleCache.find(productId);
-        hydrated.push_back(OrderLineDraft::fromSavedJson(saved, cached == articleCache.end() ? Json() : cached->second));
+        const auto cached = m_form.articleCache.find(productId);
+        hydrated.push_back(
+            OrderLineDraft::fromSavedJson(saved, cached == m_form.articleCache.end() ? Json() : cached->second));
         if (!productIds.contains(productId)) productIds << productId;
     }
     const qint64 discount = wholeAt(o, "discountBps").value_or(0);
     const std::optional<qint64> savedVersion = wholeAt(o, "version");
 
     resetLineControllers();
-    savedOrder = o;
-    if (presentAt(o, "id")) id = textAt(o, "id");
-    version = savedVersion.value_or(0);
-    stamp = optionalTextAt(o, "stamp");
-    numberCtrl = textAt(o, "number");
-    orderDate = presentAt(o, "orderDate") ? textAt(o, "orderDate") : today();
-    deliveryDate = optionalTextAt(o, "deliveryDate");
-    salesmanId = optionalTextAt(o, "salesmanId");
+    m_form.savedOrder = o;
+    if (presentAt(o, "id")) m_form.id = textAt(o, "id");
+    m_form.version = savedVersion.value_or(0);
+    m_form.stamp = optionalTextAt(o, "stamp");
+    m_form.numberCtrl = textAt(o, "number");
+    m_form.orderDate = presentAt(o, "orderDate") ? textAt(o, "orderDate") : today();
+    m_form.deliveryDate = optionalTextAt(o, "deliveryDate");
+    m_form.salesmanId = optionalTextAt(o, "salesmanId");
     readFormFields(o);
-    discountCtrl = discountText(discount);
+    m_form.discountCtrl = discountText(discount);
     const Json* fields = presentAt(o, "customFields");
-    customFields = fields && fields->is_object() ? *fields : Json::object();
+    m_form.customFields = fields && fields->is_object() ? *fields : Json::object();
     if (presentAt(o, "leadId")) {
         Json made = Json::object();
         made["id"] = o["leadId"];
         for (const char* key : {"company", "contact", "phone", "city", "gstin"}) made[key] = us(textAt(o, key));
-        customer = made;
+        m_form.customer = made;
         fetchCustomerContext(textAt(o, "leadId"));
     }
-    lines = std::move(hydrated);
+    m_form.lines = std::move(hydrated);
     m_savedSnapshot = formSnapshot();
-    capLines(lines);
+    capLines(m_form.lines);
     if (!productIds.isEmpty()) refreshArticleMeta(productIds);
     if (notify && !gone()) emit changed();
 }
@@ -224,9 +220,9 @@ QCoro::Task<void> OrderComposerState::loadExistingFull(QString orderId)
         hydrateFromOrder(answer);
     } catch (const std::exception& failure) {
         if (!self || gone()) co_return;
-        error = failureText(failure);
+        m_error = failureText(failure);
     }
-    busy = false;
+    m_busy = false;
     emit changed();
 }
 
@@ -260,8 +256,8 @@ QCoro::Task<void> OrderComposerState::refreshArticleMeta(QStringList articleIds)
     }
     if (!self || gone()) co_return;
     for (const Fresh& article : fresh) {
-        articleCache[article.id] = article.record;
-        for (OrderLineDraft& line : lines) {
+        m_form.articleCache[article.id] = article.record;
+        for (OrderLineDraft& line : m_form.lines) {
             if (line.productId != article.id) continue;
             if (article.policy) line.availabilityPolicy = *article.policy;
             line.tallyStock = article.tally;
@@ -275,20 +271,21 @@ QCoro::Task<void> OrderComposerState::refreshArticleMeta(QStringList articleIds)
 
 void OrderComposerState::applyCustomer(const Json& c)
 {
-    const QString before = customer ? textAt(*customer, "id") : QString();
-    customer = c;
+    const QString before = m_form.customer ? textAt(*m_form.customer, "id") : QString();
+    m_form.customer = c;
     // Another customer's history must not stand for this one's while it loads.
-    if (textAt(c, "id") != before || !presentAt(c, "id")) customerContext.reset();
+    if (textAt(c, "id") != before || !presentAt(c, "id")) m_form.customerContext.reset();
     const auto replace = [&c](const char* key, QString& field) {
         if (const QString value = textAt(c, key); !value.isEmpty()) field = value;
     };
-    replace("agentName", agentCtrl);
-    replace("preferredTransport", transportCtrl);
-    replace("paymentTerms", paymentTerms);
-    replace("gstin", gstinCtrl);
-    replace("deliveryAddress", addressCtrl);
-    if (presentAt(c, "creditDays")) creditDaysCtrl = textAt(c, "creditDays");
-    if (const QString contact = textAt(c, "contact"); !contact.isEmpty() && orderByCtrl.isEmpty()) orderByCtrl = contact;
+    replace("agentName", m_form.agentCtrl);
+    replace("preferredTransport", m_form.transportCtrl);
+    replace("paymentTerms", m_form.paymentTerms);
+    replace("gstin", m_form.gstinCtrl);
+    replace("deliveryAddress", m_form.addressCtrl);
+    if (presentAt(c, "creditDays")) m_form.creditDaysCtrl = textAt(c, "creditDays");
+    if (const QString contact = textAt(c, "contact"); !contact.isEmpty() && m_form.orderByCtrl.isEmpty())
+        m_form.orderByCtrl = contact;
     if (presentAt(c, "id")) fetchCustomerContext(textAt(c, "id"));
 }
 
@@ -306,90 +303,160 @@ QCoro::Task<void> OrderComposerState::fetchCustomerContext(QString customerId)
     }
     if (!self || gone()) co_return;
     // Only the answer for the customer on the form, asked last, counts.
-    const bool current = customer && presentAt(*customer, "id") && textAt(*customer, "id") == customerId;
+    const bool current =
+        m_form.customer && presentAt(*m_form.customer, "id") && textAt(*m_form.customer, "id") == customerId;
     if (!current || m_contextFor != customerId) co_return;
-    customerContext = answer;
+    m_form.customerContext = answer;
     emit changed();
 }
 
 LineEditorCtrls& OrderComposerState::ctrlsFor(const OrderLineDraft& line)
 {
-    auto it = lineCtrls.find(line.lineId);
-    if (it == lineCtrls.end()) it = lineCtrls.emplace(line.lineId, LineEditorCtrls::from(line)).first;
+    auto it = m_form.lineCtrls.find(line.lineId);
+    if (it == m_form.lineCtrls.end()) it = m_form.lineCtrls.emplace(line.lineId, LineEditorCtrls::from(line)).first;
     return it->second;
 }
 
 void OrderComposerState::syncLineCtrls(const OrderLineDraft& line)
 {
-    if (const auto it = lineCtrls.find(line.lineId); it != lineCtrls.end()) it->second.syncFrom(line);
+    if (const auto it = m_form.lineCtrls.find(line.lineId); it != m_form.lineCtrls.end()) it->second.syncFrom(line);
 }
 
 void OrderComposerState::resetLineControllers()
 {
-    expandedLineId.reset();
-    lineCtrls.clear();
+    m_form.expandedLineId.reset();
+    m_form.lineCtrls.clear();
 }
 
 void OrderComposerState::dispose()
 {
-    if (disposed) return;
+    if (m_disposed) return;
     // The changes of the last moments before closing are written, not lost.
-    if (m_draftTimer->isActive()) {
-        m_draftTimer->stop();
-        writeDraftNow();
-    }
-    disposed = true;
+    m_drafts.flush();
+    m_disposed = true;
     m_searchTimer->stop();
     m_scanTimer->stop();
-    lineCtrls.clear();
+    m_form.lineCtrls.clear();
 }
 
-bool OrderComposerState::allowed(const char* key, bool fallback) const
+Rights OrderComposerState::rights() const
 {
-    return isOwner() || (m_setup.api && m_setup.api->can(QString::fromLatin1(key), fallback));
+    return Rights(m_setup.api.data(), m_setup.isOwner);
 }
 
-bool OrderComposerState::isOwner() const
-{
-    return m_setup.isOwner || (m_setup.api && m_setup.api->isOwner());
-}
+bool OrderComposerState::isOwner() const { return rights().owner(); }
 
-bool OrderComposerState::canApprove() const { return allowed("orders.approve", false); }
-bool OrderComposerState::canOverrideStock() const { return allowed("orders.override_stock_block", false); }
-bool OrderComposerState::canOverrideRate() const { return allowed("orders.override_rate", false); }
-bool OrderComposerState::canCreate() const { return allowed("orders.create", false); }
-bool OrderComposerState::canWhatsApp() const { return allowed("orders.share_whatsapp", false); }
-bool OrderComposerState::canExport() const { return allowed("orders.export", false); }
-bool OrderComposerState::showRates() const { return allowed("catalogue.rates", false); }
-bool OrderComposerState::showTally() const { return allowed("orders.stock_show_tally", true); }
-bool OrderComposerState::showReserved() const { return allowed("orders.stock_show_reserved", true); }
-bool OrderComposerState::showPolicy() const { return allowed("orders.stock_show_policy", true); }
+bool OrderComposerState::canApprove() const { return rights().ownerOr(Right::ordersApprove, Unloaded::refused); }
+bool OrderComposerState::canOverrideStock() const { return rights().ownerOr(Right::ordersOverrideStockBlock, Unloaded::refused); }
+bool OrderComposerState::canCreateQuotation() const { return rights().holds(Right::quotationsCreate, Unloaded::refused); }
+bool OrderComposerState::canCreateCustomer() const { return rights().holds(Right::crmCreate, Unloaded::refused); }
+bool OrderComposerState::canEditCustomer() const { return rights().holds(Right::crmEdit, Unloaded::refused); }
+bool OrderComposerState::canOverrideRate() const { return rights().ownerOr(Right::ordersOverrideRate, Unloaded::refused); }
+bool OrderComposerState::canCreate() const { return rights().ownerOr(Right::ordersCreate, Unloaded::refused); }
+bool OrderComposerState::canWhatsApp() const { return rights().ownerOr(Right::ordersShareWhatsapp, Unloaded::refused); }
+bool OrderComposerState::canExport() const { return rights().ownerOr(Right::ordersExport, Unloaded::refused); }
+bool OrderComposerState::showRates() const { return rights().ownerOr(Right::catalogueRates, Unloaded::refused); }
+bool OrderComposerState::showTally() const { return rights().ownerOr(Right::ordersStockShowTally, Unloaded::granted); }
+bool OrderComposerState::showReserved() const { return rights().ownerOr(Right::ordersStockShowReserved, Unloaded::granted); }
+bool OrderComposerState::showPolicy() const { return rights().ownerOr(Right::ordersStockShowPolicy, Unloaded::granted); }
 
 bool OrderComposerState::editable() const
 {
     const Json none;
-    const Json& order = savedOrder ? *savedOrder : m_setup.existing ? *m_setup.existing : none;
+    const Json& order = m_form.savedOrder ? *m_form.savedOrder : m_setup.existing ? *m_setup.existing : none;
     if (!presentAt(order, "status")) return true;
     const QString status = textAt(order, "status");
     if (status == "Draft" || status == "Rejected" || status == "Pending approval") return true;
     return canApprove();
 }
 
+void OrderComposerState::afterEdit(Follow follow)
+{
+    if (follow == Follow::Draft || follow == Follow::DraftAndRedraw) scheduleDraftSave();
+    if (follow == Follow::DraftAndRedraw || follow == Follow::Redraw) emit changed();
+}
+
+void OrderComposerState::edit(Text field, const QString& value)
+{
+    if (!editable()) return;
+    QString& text = m_form.text(field);
+    if (field == Text::EntryMode || field == Text::PaymentTerms || field == Text::PdfLayout) {
+        text = value;
+        afterEdit(Follow::DraftAndRedraw);
+        return;
+    }
+    if (text == value) return;
+    text = value;
+    // The title, the totals and whether credit days show follow these while they are typed.
+    const bool shownElsewhere = field == Text::Number || field == Text::CreditDays || field == Text::Discount;
+    afterEdit(shownElsewhere ? Follow::DraftAndRedraw : Follow::Draft);
+}
+
+void OrderComposerState::editOrderDate(const std::optional<QString>& picked)
+{
+    if (!editable()) return;
+    // Clearing keeps the previous date: an order always has one.
+    if (picked) m_form.orderDate = *picked;
+    afterEdit(Follow::DraftAndRedraw);
+}
+
+void OrderComposerState::editDeliveryDate(const std::optional<QString>& picked)
+{
+    if (!editable()) return;
+    m_form.deliveryDate = picked;
+    afterEdit(Follow::DraftAndRedraw);
+}
+
+void OrderComposerState::chooseSalesman(std::size_t staffIndex)
+{
+    if (!editable() || staffIndex >= m_form.staff.size()) return;
+    const Json& member = m_form.staff[staffIndex];
+    m_form.salesmanId = textAt(member, "id");
+    m_form.salesmanCtrl = textAt(member, "name");
+    afterEdit(Follow::DraftAndRedraw);
+}
+
+bool OrderComposerState::editCustomFields(const Json& values)
+{
+    if (!editable() || m_busy) return false;
+    m_form.customFields = values;
+    afterEdit(Follow::Nothing);
+    return true;
+}
+
+void OrderComposerState::setOverrideStockBlock(bool on)
+{
+    m_form.overrideStockBlock = on;
+    afterEdit(Follow::Nothing);
+}
+
+void OrderComposerState::setSaveCustomerDefaults(bool on)
+{
+    m_form.saveCustomerDefaults = on;
+    afterEdit(Follow::Nothing);
+}
+
+void OrderComposerState::toggleDetails()
+{
+    m_showDetails = !m_showDetails;
+    afterEdit(Follow::Redraw);
+}
+
 // The form's own fields, as a saved order and a local draft both keep them.
 void OrderComposerState::readFormFields(const Json& record)
 {
-    referenceCtrl = textAt(record, "reference");
-    if (presentAt(record, "salesmanName")) salesmanCtrl = textAt(record, "salesmanName");
-    orderByCtrl = textAt(record, "orderBy");
-    agentCtrl = textAt(record, "agentName");
-    transportCtrl = textAt(record, "transportName");
-    paymentTerms = textAt(record, "paymentTerms");
-    creditDaysCtrl = textAt(record, "creditDays");
-    gstinCtrl = textAt(record, "gstin");
-    addressCtrl = textAt(record, "address");
-    notesCtrl = textAt(record, "notes");
-    termsCtrl = textAt(record, "terms");
-    entryMode = stringAt(record, "entryMode") == "pack" ? QStringLiteral("pack") : QStringLiteral("unit");
-    rateSource = presentAt(record, "rateSource") ? textAt(record, "rateSource") : QStringLiteral("catalogue");
-    pdfLayout = presentAt(record, "pdfLayout") ? textAt(record, "pdfLayout") : QStringLiteral("size_grid");
+    m_form.referenceCtrl = textAt(record, "reference");
+    if (presentAt(record, "salesmanName")) m_form.salesmanCtrl = textAt(record, "salesmanName");
+    m_form.orderByCtrl = textAt(record, "orderBy");
+    m_form.agentCtrl = textAt(record, "agentName");
+    m_form.transportCtrl = textAt(record, "transportName");
+    m_form.paymentTerms = textAt(record, "paymentTerms");
+    m_form.creditDaysCtrl = textAt(record, "creditDays");
+    m_form.gstinCtrl = textAt(record, "gstin");
+    m_form.addressCtrl = textAt(record, "address");
+    m_form.notesCtrl = textAt(record, "notes");
+    m_form.termsCtrl = textAt(record, "terms");
+    m_form.entryMode = stringAt(record, "entryMode") == "pack" ? QStringLiteral("pack") : QStringLiteral("unit");
+    m_form.rateSource = presentAt(record, "rateSource") ? textAt(record, "rateSource") : QStringLiteral("catalogue");
+    m_form.pdfLayout = presentAt(record, "pdfLayout") ? textAt(record, "pdfLayout") : QStringLiteral("size_grid");
 }

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/rights.h"
 #include "orders/order_adding.h"
+#include "orders/order_article_search.h"
+#include "orders/order_composer_form.h"
 #include "orders/order_customer_choice.h"
+#include "orders/order_draft_keeper.h"
 #include "orders/order_line.h"
 #include "orders/safe_text_prompt.h"
 
@@ -36,21 +40,6 @@ struct OrderComposerSetup
     // Told after every save, decision and conversion the service took, so that what the shell
     // counts (the orders waiting for approval) follows at once.
     std::function<void()> onWorkspaceChanged;
-};
-
-// The text fields of one line card, made from the line.
-struct LineEditorCtrls
-{
-    QString sizeCtrl;
-    QString colorCtrl;
-    QString boxesCtrl;
-    QString piecesPerBoxCtrl;
-    QString quantityCtrl;
-    QString rateCtrl;
-    QString noteCtrl;
-
-    [[nodiscard]] static LineEditorCtrls from(const OrderLineDraft& line);
-    void syncFrom(const OrderLineDraft& line);
 };
 
 // Sums of the lines' own rounded amounts. When a sum leaves 64 bits the money values are 0 and
@@ -188,6 +177,10 @@ public:
     [[nodiscard]] bool canApprove() const;
     [[nodiscard]] bool canOverrideStock() const;
     [[nodiscard]] bool canOverrideRate() const;
+    // Asked without the owner rule: "To Quotation", "New customer", the customer defaults tick.
+    [[nodiscard]] bool canCreateQuotation() const;
+    [[nodiscard]] bool canCreateCustomer() const;
+    [[nodiscard]] bool canEditCustomer() const;
     [[nodiscard]] bool canCreate() const;
     [[nodiscard]] bool canWhatsApp() const;
     [[nodiscard]] bool canExport() const;
@@ -207,50 +200,35 @@ public:
     // Whether order management's share is there, so "Save & WhatsApp" can be offered.
     [[nodiscard]] bool sharesOrders() const { return static_cast<bool>(m_orderShare); }
 
-    // The form. Screens edit these in place and then call scheduleDraftSave().
-    QString id;
-    QString mutationId;
-    qint64 version = 0;
-    std::optional<QString> stamp;
-    std::optional<Json> savedOrder;
-    std::optional<Json> customer;
-    std::optional<Json> customerContext;
-    std::vector<OrderLineDraft> lines;
-    std::map<QString, Json> articleCache;
-    QString numberCtrl, referenceCtrl, salesmanCtrl, orderByCtrl, agentCtrl, transportCtrl, creditDaysCtrl,
-        gstinCtrl, addressCtrl, discountCtrl = QStringLiteral("0"), notesCtrl, termsCtrl;
-    QString scanCtrl, searchCtrl;
-    QString orderDate;
-    std::optional<QString> deliveryDate;
-    QString paymentTerms;
-    QString entryMode = QStringLiteral("unit");
-    QString rateSource = QStringLiteral("catalogue");
-    QString pdfLayout = QStringLiteral("size_grid");
-    std::optional<QString> salesmanId;
-    bool overrideStockBlock = false;
-    bool saveCustomerDefaults = true;
-    bool showDetails = false;
-    std::optional<QString> expandedLineId;
-    std::map<QString, LineEditorCtrls> lineCtrls;
-    bool disposed = false;
-    std::vector<Json> staff;
-    QStringList transports, agents;
-    std::optional<Json> pendingDraft;
-    std::optional<QString> autoNumber;
-    bool busy = false;
-    std::optional<QString> error;
-    Json customFields = Json::object();
-    // Adding articles.
-    bool scanBusy = false;
-    bool searching = false;
-    bool searchLoadingMore = false;
-    qint64 searchGeneration = 0;
-    std::vector<Json> searchResults;
-    qint64 searchTotal = 0;
-    bool searchHasMore = false;
-    bool searchDone = false;
-    std::optional<qint64> lastScanKeyAt;
-    qint64 lastScanLength = 0;
+    // The form, the article search and the local draft, to read. Screens change the form only
+    // through the edits below, which schedule the draft save and redraw.
+    [[nodiscard]] const OrderComposerForm& form() const { return m_form; }
+    [[nodiscard]] const OrderArticleSearch& search() const { return m_search; }
+    [[nodiscard]] const OrderDraftKeeper& drafts() const { return m_drafts; }
+    [[nodiscard]] bool busy() const { return m_busy; }
+    [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
+    [[nodiscard]] bool disposed() const { return m_disposed; }
+    // Narrow windows fold the order details behind a toggle.
+    [[nodiscard]] bool showDetails() const { return m_showDetails; }
+
+    // The user's edits of the form; ignored while it is not editable. A text schedules the draft
+    // save, and redraws when the form shows it elsewhere (title, totals, credit days).
+    using Text = OrderComposerForm::Text;
+    void edit(Text field, const QString& value);
+    void editOrderDate(const std::optional<QString>& picked);
+    void editDeliveryDate(const std::optional<QString>& picked);
+    void chooseSalesman(std::size_t staffIndex);
+    // Answers whether the values were taken (not while busy).
+    bool editCustomFields(const Json& values);
+    // The two ticks are read when saving; they change nothing else on the screen.
+    void setOverrideStockBlock(bool on);
+    void setSaveCustomerDefaults(bool on);
+    void toggleDetails();
+
+    // Tests set up a form and a search directly, without the edits' consequences.
+    [[nodiscard]] OrderComposerForm& formForTests() { return m_form; }
+    [[nodiscard]] OrderArticleSearch& searchForTests() { return m_search; }
+    void setBusyForTests(bool on) { m_busy = on; }
 
 signals:
     // Redraw.
@@ -261,9 +239,12 @@ signals:
     void fieldFocusReleased();
 
 private:
+    // What an edit sets off besides itself.
+    enum class Follow { Draft, DraftAndRedraw, Redraw, Nothing };
+    void afterEdit(Follow follow);
     void readFormFields(const Json& record);
-    [[nodiscard]] bool gone() const { return disposed; }
-    [[nodiscard]] bool allowed(const char* key, bool fallback) const;
+    [[nodiscard]] bool gone() const { return m_disposed; }
+    [[nodiscard]] Rights rights() const;
     void announce(const QString& text);
     void setBusy(bool on);
     // The service took a change: order management and the shell follow.
@@ -272,7 +253,6 @@ private:
     [[nodiscard]] Json formSnapshot() const;
     [[nodiscard]] Json draftMap() const;
     void writeDraftNow();
-    void resetSearchResults();
     // The order articles of the ids, with `busy` on; none after a failure, shown in `error`.
     QCoro::Task<std::optional<std::vector<Json>>> loadArticlesBusy(QStringList articleIds);
     // The article's record from the cache or, when missing, the service; none said aloud.
@@ -284,20 +264,21 @@ private:
     bool commitLineEdit(std::size_t index, OrderLineDraft edited);
 
     OrderComposerSetup m_setup;
+    OrderComposerForm m_form;
+    OrderArticleSearch m_search;
+    OrderDraftKeeper m_drafts;
+    bool m_busy = false;
+    std::optional<QString> m_error;
+    bool m_disposed = false;
+    bool m_showDetails = false;
     QPointer<QWidget> m_screen;
     ReasonPrompt m_reasonPrompt;
     OrderShare m_orderShare;
-    QTimer* m_draftTimer;
     QTimer* m_searchTimer;
     QTimer* m_scanTimer;
     QString m_scanTimerText;
     std::function<qint64()> m_scanClock;
     OrderAddingDialogs m_dialogs;
-    // The draft this composer writes or resumed; only that one is ever deleted by it.
-    QString m_draftId;
-    // Changes made while a found draft is on offer are written once it is resumed or discarded.
-    bool m_draftHeldBack = false;
-    std::vector<OrderLineDraft> m_pendingLines;
     QString m_contextFor;
     std::optional<Json> m_savedSnapshot;
 };

@@ -85,5 +85,5 @@ OrderComposerWiring orderComposerWiring()
 
 bool composerWorking(const OrderComposerState& state)
 {
-    return state.busy || state.searching;
+    return state.busy() || state.search().searching;
 }

@@ -26,7 +26,7 @@ QCoro::Task<void> showHistoryDrawer(QWidget* screen, CustomerHistoryDrawerState&
 bool OrderComposerState::quickAddOffered() const
 {
     const bool editor = customerHooks.newCustomer || sectionDialogs().leadEditor;
-    return editor && editable() && allowed("crm.create", true);
+    return editor && editable() && rights().ownerOr(Right::crmCreate, Unloaded::granted);
 }
 
 QCoro::Task<void> OrderComposerState::chooseCustomer()
@@ -35,7 +35,7 @@ QCoro::Task<void> OrderComposerState::chooseCustomer()
     const QPointer<SalesApi> api = m_setup.api;
     const auto pick = customerHooks.pickCustomer;
     // The customer button stands disabled otherwise; the quick add comes here too.
-    if (!api || !pick || gone() || !editable() || busy) co_return;
+    if (!api || !pick || gone() || !editable() || m_busy) co_return;
     const std::optional<std::vector<Json>> chosen = co_await pick(m_screen, *api);
     if (!self || gone() || !chosen || chosen->empty()) co_return;
     applyCustomer(chosen->front());
@@ -73,14 +73,14 @@ QCoro::Task<void> OrderComposerState::quickAddCustomer()
 
 QCoro::Task<void> OrderComposerState::openCustomerHistoryDrawer()
 {
-    if (!customer || gone()) co_return;
+    if (!m_form.customer || gone()) co_return;
     const QPointer<OrderComposerState> self(this);
-    if (!customerContext && presentAt(*customer, "id")) {
-        co_await fetchCustomerContext(textAt(*customer, "id"));
-        if (!self || gone() || !customer) co_return;
+    if (!m_form.customerContext && presentAt(*m_form.customer, "id")) {
+        co_await fetchCustomerContext(textAt(*m_form.customer, "id"));
+        if (!self || gone() || !m_form.customer) co_return;
     }
     const QPointer<CustomerHistoryDrawerState> drawer =
-        new CustomerHistoryDrawerState(*this, CustomerHistory::from(customerContext), this);
+        new CustomerHistoryDrawerState(*this, CustomerHistory::from(m_form.customerContext), this);
     const CustomerChoiceHooks::DrawerShow show = customerHooks.showDrawer ? customerHooks.showDrawer : showHistoryDrawer;
     co_await show(m_screen, *drawer);
     if (!drawer) co_return;

@@ -141,20 +141,20 @@ namespace {
 
 QCoro::Task<void> pickArticle(QPointer<OrderComposerState> composer, QString articleId)
 {
-    if (!composer || composer->disposed || articleId.isEmpty()) co_return;
+    if (!composer || composer->disposed() || articleId.isEmpty()) co_return;
     const QStringList ids{articleId};
     co_await composer->refreshArticleMeta(ids);
     // The article may have loaded now or been cached before; without either nothing opens.
-    if (!composer || composer->disposed) co_return;
-    const auto cached = composer->articleCache.find(articleId);
-    if (cached == composer->articleCache.end()) co_return;
+    if (!composer || composer->disposed()) co_return;
+    const auto cached = composer->form().articleCache.find(articleId);
+    if (cached == composer->form().articleCache.end()) co_return;
     const Json article = cached->second;
     co_await composer->openVariantPickerForArticle(article);
 }
 
 QCoro::Task<void> addArticle(QPointer<OrderComposerState> composer, Json article)
 {
-    if (!composer || composer->disposed) co_return;
+    if (!composer || composer->disposed()) co_return;
     co_await composer->openVariantPickerForArticle(std::move(article));
 }
 
@@ -164,7 +164,7 @@ CustomerHistoryDrawerState::CustomerHistoryDrawerState(OrderComposerState& compo
                                                        QObject* parent)
     : QObject(parent), m_composer(&composer)
 {
-    if (composer.customer) m_company = textAt(*composer.customer, "company");
+    if (composer.form().customer) m_company = textAt(*composer.form().customer, "company");
     const HistoryRights rights{composer.showRates(), composer.showTally(), composer.showReserved(), composer.showPolicy()};
     const std::size_t recent = std::min<std::size_t>(lists.recentOrders.size(), kRecentOrdersShown);
     for (std::size_t i = 0; i < recent; ++i) m_recent.push_back(recentOrderRow(lists.recentOrders[i]));
@@ -178,7 +178,7 @@ CustomerHistoryDrawerState::CustomerHistoryDrawerState(OrderComposerState& compo
 
 SalesApi* CustomerHistoryDrawerState::api() const
 {
-    return m_composer && !m_composer->disposed ? m_composer->setup().api.data() : nullptr;
+    return m_composer && !m_composer->disposed() ? m_composer->setup().api.data() : nullptr;
 }
 
 void CustomerHistoryDrawerState::close()
@@ -215,7 +215,7 @@ QCoro::Task<void> CustomerHistoryDrawerState::copyItems(Json order)
     }
     if (!self || !m_open) co_return;
     m_copying.remove(orderId);
-    if (!composer || composer->disposed) {
+    if (!composer || composer->disposed()) {
         close();
         co_return;
     }

@@ -43,7 +43,6 @@ namespace {
 constexpr int kMostResultsHeight = 340;
 constexpr int kPhotoSize = 38;
 constexpr qreal kPhotoRadius = 8;
-constexpr int kMarkSize = 18;
 constexpr int kAddMark = 22;
 constexpr int kProgressMark = 14;
 constexpr int kEmptyMark = 30;
@@ -75,7 +74,7 @@ protected:
 // The kit's search field with the given mark in front.
 FieldFrame* entryField(const QString& label, const QString& hint, const QIcon& mark, QLineEdit*& edit, QWidget* parent)
 {
-    const SearchField field = magnifierSearchField(label, mark, kMarkSize, parent);
+    const SearchField field = magnifierSearchField(label, mark, Size::mark, parent);
     edit = field.edit;
     edit->setPlaceholderText(hint);
     return field.frame;
@@ -110,7 +109,7 @@ OrderItemArea::OrderItemArea(OrderComposer& screen, QWidget* parent)
     auto* emptyTexts = new QVBoxLayout;
     emptyTexts->setSpacing(Space::xxs);
     auto* emptyTitle = bodyText(QStringLiteral("No items added yet."), emptyBody);
-    emptyTitle->setFont(nabruFont(TextSize::body, 700));
+    emptyTitle->setFont(nabruFont(TextSize::body, Weight::bold));
     emptyTitle->setObjectName(QStringLiteral("composer-items-empty-title"));
     auto* emptyCaption = caption(QStringLiteral("Scan a barcode, search an item code/name above, or browse catalogue "
                                                 "articles to add sizes and colours."),
@@ -161,7 +160,7 @@ QWidget* OrderItemArea::buildEntry()
     connect(m_scanEdit, &QLineEdit::textChanged, this, [this](const QString& text) { m_state.scanFieldChanged(text); });
     connect(m_scanEdit, &QLineEdit::returnPressed, this, [this] { m_state.lookupAndAddBarcode(m_scanEdit->text()); });
     connect(m_lookup, &QToolButton::clicked, this, [this] {
-        if (!m_state.scanBusy) m_state.lookupAndAddBarcode(m_scanEdit->text());
+        if (!m_state.search().scanBusy) m_state.lookupAndAddBarcode(m_scanEdit->text());
     });
     row->addWidget(m_scanFrame);
 
@@ -185,7 +184,7 @@ QWidget* OrderItemArea::buildEntry()
         // The one match already shown is added; otherwise the search runs now and a single match it
         // brings is added when it lands.
         m_singleWanted = true;
-        if (searchSettled() && m_state.searchResults.size() == 1) takeSingleResult();
+        if (searchSettled() && m_state.search().searchResults.size() == 1) takeSingleResult();
         else m_state.searchFieldSubmitted();
     });
     connect(m_clearSearch, &QToolButton::clicked, this, [this] {
@@ -233,7 +232,7 @@ QWidget* OrderItemArea::buildResults()
     auto* head = new QHBoxLayout(m_resultsHead);
     head->setContentsMargins(Space::ml, Space::s, Space::ml, Space::s);
     head->setSpacing(Space::s);
-    m_count = smallText(QString(), tone(Palette::text), 600, m_resultsHead);
+    m_count = smallText(QString(), tone(Palette::text), Weight::semibold, m_resultsHead);
     m_count->setObjectName(QStringLiteral("composer-results-count"));
     m_count->setWordWrap(true);
     head->addWidget(m_count, 1);
@@ -263,10 +262,11 @@ QWidget* OrderItemArea::buildResults()
     column->addWidget(m_moreDivider);
     m_loadMore = textButton(QString(), m_results);
     m_loadMore->setObjectName(QStringLiteral("composer-results-more"));
-    connect(m_loadMore, &QPushButton::clicked, this, [this] { m_state.searchByItemName(m_state.searchCtrl, true); });
+    connect(m_loadMore, &QPushButton::clicked, this,
+            [this] { m_state.searchByItemName(m_state.search().searchCtrl, true); });
     column->addWidget(m_loadMore, 0, Qt::AlignHCenter);
 
-    m_noMatch = smallText(QString(), tone(Palette::muted), 400, m_results);
+    m_noMatch = smallText(QString(), tone(Palette::muted), Weight::regular, m_results);
     m_noMatch->setObjectName(QStringLiteral("composer-results-none"));
     m_noMatch->setWordWrap(true);
     m_noMatch->setContentsMargins(Space::ml, Space::m, Space::ml, Space::m);
@@ -305,7 +305,7 @@ QWidget* OrderItemArea::resultRow(const Json& article, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Space::xxs);
     auto* title = new QLabel(resultTitle(article), row);
-    styleLabel(title, tone(Palette::text), nabruFont(TextSize::body, 700), kLineHeight);
+    styleLabel(title, tone(Palette::text), nabruFont(TextSize::body, Weight::bold), kLineHeight);
     title->setObjectName(QStringLiteral("composer-result-title"));
     title->setWordWrap(true);
     texts->addWidget(title);
@@ -318,9 +318,9 @@ QWidget* OrderItemArea::resultRow(const Json& article, QWidget* parent)
         if (piece.dangerTag)
             shown = tag(piece.text, {.color = tone(Palette::danger), .background = tone(Palette::paleRed)}, pieces);
         else if (piece.strong)
-            shown = smallText(piece.text, tone(Palette::primary), 700, pieces);
+            shown = smallText(piece.text, tone(Palette::primary), Weight::bold, pieces);
         else
-            shown = smallText(piece.text, tone(Palette::muted), 400, pieces);
+            shown = smallText(piece.text, tone(Palette::muted), Weight::regular, pieces);
         shown->setObjectName(QStringLiteral("composer-result-piece"));
         wrap->addWidget(shown);
     }
@@ -355,19 +355,19 @@ void OrderItemArea::refresh()
 
 bool OrderItemArea::searchSettled() const
 {
-    return !m_state.searching && !m_state.searchTimerActive() && m_state.searchDone;
+    return !m_state.search().searching && !m_state.searchTimerActive() && m_state.search().searchDone;
 }
 
 void OrderItemArea::takeSingleResult()
 {
     if (!m_singleWanted || !searchSettled()) return;
     m_singleWanted = false;
-    if (m_state.searchResults.size() == 1) addArticle(m_state.searchResults.front());
+    if (m_state.search().searchResults.size() == 1) addArticle(m_state.search().searchResults.front());
 }
 
 QCoro::Task<void> OrderItemArea::addArticle(Json article)
 {
-    if (m_state.scanBusy) co_return;
+    if (m_state.search().scanBusy) co_return;
     const QPointer<OrderItemArea> self(this);
     co_await m_state.openVariantPickerForArticle(std::move(article));
     // The picker let go of the search's focus and its row may be gone: the keys go back to the
@@ -383,18 +383,18 @@ void OrderItemArea::syncEntry()
     m_scanFrame->setFixedWidth(scanFieldWidth(narrow));
     m_searchFrame->setFixedWidth(searchFieldWidth(narrow));
     // The composer clears the fields itself after a lookup or a merge.
-    if (m_scanEdit->text() != m_state.scanCtrl) {
+    if (m_scanEdit->text() != m_state.search().scanCtrl) {
         const QSignalBlocker quiet(m_scanEdit);
-        m_scanEdit->setText(m_state.scanCtrl);
+        m_scanEdit->setText(m_state.search().scanCtrl);
     }
-    if (m_searchEdit->text() != m_state.searchCtrl) {
+    if (m_searchEdit->text() != m_state.search().searchCtrl) {
         const QSignalBlocker quiet(m_searchEdit);
-        m_searchEdit->setText(m_state.searchCtrl);
+        m_searchEdit->setText(m_state.search().searchCtrl);
     }
-    m_lookup->setEnabled(!m_state.scanBusy);
-    setShown(m_clearSearch, !m_state.searchCtrl.isEmpty());
+    m_lookup->setEnabled(!m_state.search().scanBusy);
+    setShown(m_clearSearch, !m_state.search().searchCtrl.isEmpty());
     m_chooseMore->setEnabled(m_state.canChooseMoreArticles() && bool(m_state.addingDialogs().recordPicker));
-    setShown(m_clearItems, !m_state.lines.empty());
+    setShown(m_clearItems, !m_state.form().lines.empty());
 }
 
 void OrderItemArea::syncResults()
@@ -402,7 +402,7 @@ void OrderItemArea::syncResults()
     const bool shown = resultsPanelShown(m_state);
     setShown(m_results, shown);
     if (!shown) return;
-    const bool any = !m_state.searchResults.empty();
+    const bool any = !m_state.search().searchResults.empty();
     setShown(m_resultsHead, any);
     setShown(m_headDivider, any);
     setShown(m_rowsArea, any);
@@ -415,29 +415,29 @@ void OrderItemArea::syncResults()
         return;
     }
     m_count->setText(resultsCountText(m_state));
-    setShown(m_searchMark, m_state.searching);
+    setShown(m_searchMark, m_state.search().searching);
     if (more) {
-        m_loadMore->setText(m_state.searchLoadingMore ? QStringLiteral("Loading…") : *more);
-        m_loadMore->setEnabled(!m_state.searchLoadingMore);
+        m_loadMore->setText(m_state.search().searchLoadingMore ? QStringLiteral("Loading…") : *more);
+        m_loadMore->setEnabled(!m_state.search().searchLoadingMore);
     }
 
-    if (!m_rowsBuilt || m_shownResults != m_state.searchResults) {
+    if (!m_rowsBuilt || m_shownResults != m_state.search().searchResults) {
         m_resultKeys->clear();
         while (QLayoutItem* item = m_rowColumn->takeAt(0)) {
             delete item->widget();
             delete item;
         }
         bool first = true;
-        for (const Json& article : m_state.searchResults) {
+        for (const Json& article : m_state.search().searchResults) {
             if (!first) m_rowColumn->addWidget(divider(m_rows));
             first = false;
             m_rowColumn->addWidget(resultRow(article, m_rows));
         }
         m_rowColumn->addStretch(1);
-        m_shownResults = m_state.searchResults;
+        m_shownResults = m_state.search().searchResults;
         m_rowsBuilt = true;
     }
-    m_rows->setEnabled(!m_state.scanBusy);
+    m_rows->setEnabled(!m_state.search().scanBusy);
     // The box stays within its height: the list scrolls inside it.
     m_rowColumn->activate();
     int rowsHeight = 0;
@@ -450,7 +450,7 @@ void OrderItemArea::syncResults()
 
 void OrderItemArea::syncBanner()
 {
-    const QString text = m_state.showTally() ? zeroStockBannerText(m_state.lines) : QString();
+    const QString text = m_state.showTally() ? zeroStockBannerText(m_state.form().lines) : QString();
     if (text == m_bannerText) return;
     m_bannerText = text;
     while (QLayoutItem* item = m_bannerSlot->takeAt(0)) {
@@ -467,8 +467,8 @@ void OrderItemArea::syncBanner()
 void OrderItemArea::syncCards()
 {
     QStringList order;
-    order.reserve(qsizetype(m_state.lines.size()));
-    for (const OrderLineDraft& line : m_state.lines) order << line.lineId;
+    order.reserve(qsizetype(m_state.form().lines.size()));
+    for (const OrderLineDraft& line : m_state.form().lines) order << line.lineId;
     setShown(m_empty, order.isEmpty());
     if (order == m_cardOrder) return;
 

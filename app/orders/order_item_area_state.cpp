@@ -101,7 +101,7 @@ QString zeroStockBannerText(const std::vector<OrderLineDraft>& lines)
     }
     if (flagged == 0) return {};
     QString text = QStringLiteral("0 Stock Flagged: ") + counted(flagged, QStringLiteral("line"))
-                   + (flagged == 1 ? QStringLiteral(" has") : QStringLiteral(" have")) + QStringLiteral(" 0 stock (")
+                   + QLatin1Char(' ') + countWord(flagged, QStringLiteral("has"), QStringLiteral("have")) + QStringLiteral(" 0 stock (")
                    + codes.mid(0, kBannerCodes).join(QStringLiteral(", "));
     if (flagged > kBannerCodes) text += QStringLiteral(", ...");
     return text + QStringLiteral(").");
@@ -109,27 +109,27 @@ QString zeroStockBannerText(const std::vector<OrderLineDraft>& lines)
 
 bool resultsPanelShown(const OrderComposerState& state)
 {
-    return !state.searchResults.empty()
-           || (state.searchDone && !state.searching && !state.searchCtrl.trimmed().isEmpty());
+    return !state.search().searchResults.empty()
+           || (state.search().searchDone && !state.search().searching && !state.search().searchCtrl.trimmed().isEmpty());
 }
 
 QString resultsCountText(const OrderComposerState& state)
 {
-    return QStringLiteral("Showing ") + QString::number(state.searchResults.size()) + QStringLiteral(" of ")
-           + counted(state.searchTotal, QStringLiteral("match"), QStringLiteral("matches")) + QStringLiteral(" for ")
-           + quoted(state.searchCtrl.trimmed());
+    return QStringLiteral("Showing ") + QString::number(state.search().searchResults.size()) + QStringLiteral(" of ")
+           + counted(state.search().searchTotal, QStringLiteral("match"), QStringLiteral("matches")) + QStringLiteral(" for ")
+           + quoted(state.search().searchCtrl.trimmed());
 }
 
 QString noMatchText(const OrderComposerState& state)
 {
-    return QStringLiteral("No articles matched ") + quoted(state.searchCtrl.trimmed())
+    return QStringLiteral("No articles matched ") + quoted(state.search().searchCtrl.trimmed())
            + QStringLiteral(". Try another code, name, or barcode.");
 }
 
 std::optional<QString> loadMoreText(const OrderComposerState& state)
 {
-    if (!state.searchHasMore) return std::nullopt;
-    const qint64 total = std::max<qint64>(state.searchTotal, 0);
-    const qint64 remaining = std::clamp<qint64>(total - qint64(state.searchResults.size()), 0, total);
+    if (!state.search().searchHasMore) return std::nullopt;
+    const qint64 total = std::max<qint64>(state.search().searchTotal, 0);
+    const qint64 remaining = std::clamp<qint64>(total - qint64(state.search().searchResults.size()), 0, total);
     return QStringLiteral("Load more (") + QString::number(remaining) + QStringLiteral(" remaining)");
 }

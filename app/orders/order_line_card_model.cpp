@@ -25,14 +25,14 @@ QStringList lineUnitChoices(const QString& current)
 
 OrderLineCardModel lineCardModel(const OrderComposerState& state, std::size_t index, int windowWidth)
 {
-    const OrderLineDraft& line = state.lines.at(index);
+    const OrderLineDraft& line = state.form().lines.at(index);
     const bool tally = state.showTally();
     const bool rates = state.showRates();
     const bool policy = state.showPolicy();
     OrderLineCardModel m;
     m.lineId = line.lineId;
     m.articleId = line.productId;
-    m.expanded = state.expandedLineId == line.lineId;
+    m.expanded = state.form().expandedLineId == line.lineId;
     m.narrow = windowWidth < kNarrowLineCardBelow;
     m.editable = state.editable();
 
@@ -92,8 +92,8 @@ OrderLineCardModel lineCardModel(const OrderComposerState& state, std::size_t in
     m.offerMatrix = m.editable && bool(dialogs.variantMatrix);
     m.offerBarcodes = m.editable && state.canManageBarcodes() && bool(dialogs.barcodeEditor);
     if (m.offerBarcodes) {
-        const auto cached = state.articleCache.find(line.productId);
-        const std::size_t count = cached == state.articleCache.end() ? 0 : variantBarcodeRows(cached->second).size();
+        const auto cached = state.form().articleCache.find(line.productId);
+        const std::size_t count = cached == state.form().articleCache.end() ? 0 : variantBarcodeRows(cached->second).size();
         m.barcodesLabel = count ? QStringLiteral("Barcodes (%1)").arg(count) : QStringLiteral("Barcodes");
     }
     m.offerApplyRate = m.editable && rates && state.canOverrideRate();

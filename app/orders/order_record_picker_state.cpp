@@ -6,8 +6,6 @@
 #include "api/values.h"
 #include "api/order_quantity.h"
 
-#include <QUrl>
-
 #include <cmath>
 #include <utility>
 
@@ -18,15 +16,10 @@ constexpr int kArticlePage = 48;
 // Beyond any real count; a wilder total from the service is held here rather than overflowing.
 constexpr double kMostTotal = 1e12;
 
-QString encoded(const QString& text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
 QString query(const QString& path, const std::vector<std::pair<QString, QString>>& items)
 {
     QStringList parts;
-    for (const auto& [key, value] : items) parts << encoded(key) + QLatin1Char('=') + encoded(value);
+    for (const auto& [key, value] : items) parts << pathSegment(key) + QLatin1Char('=') + pathSegment(value);
     return path + QLatin1Char('?') + parts.join(QLatin1Char('&'));
 }
 
@@ -245,31 +238,29 @@ QString RecordPickerState::addLabel() const
 
 bool RecordPickerState::isOwner() const
 {
-    return m_args.api && m_args.api->isOwner();
+    return rights().owner();
 }
 
-bool RecordPickerState::allowed(const char* key, bool fallback) const
+Rights RecordPickerState::rights() const
 {
-    if (!m_args.api) return fallback;
-    return m_args.api->can(QString::fromLatin1(key), fallback);
+    return Rights(m_args.api.data());
 }
 
 bool RecordPickerState::showStock() const
 {
-    if (isOwner()) return true;
-    return mode() == RecordPickerMode::OrderArticles ? allowed("orders.stock_show_tally", true)
-                                                     : allowed("catalogue.stock", true);
+    const Right stock = mode() == RecordPickerMode::OrderArticles ? Right::ordersStockShowTally : Right::catalogueStock;
+    return rights().ownerOr(stock, Unloaded::granted);
 }
 
 bool RecordPickerState::showRates() const
 {
-    return isOwner() || allowed("catalogue.rates", false);
+    return rights().ownerOr(Right::catalogueRates, Unloaded::refused);
 }
 
 bool RecordPickerState::showReserved() const
 {
     if (mode() != RecordPickerMode::OrderArticles) return false;
-    return isOwner() || allowed("orders.stock_show_reserved", true);
+    return rights().ownerOr(Right::ordersStockShowReserved, Unloaded::granted);
 }
 
 std::optional<double> RecordPickerState::stockQtyOf(const Json& article)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/rights.h"
 
 #include <QHash>
 #include <QObject>
@@ -121,7 +122,7 @@ signals:
     void changed();
 
 private:
-    [[nodiscard]] bool allowed(const char* key, bool fallback) const;
+    [[nodiscard]] Rights rights() const;
 
     RecordPickerArgs m_args;
     QString m_searchText;

@@ -373,15 +373,21 @@ void OrderVariantPickerDialogState::toggleEverySize()
     selectedSizes = everySizeTicked() ? QStringList() : allSizes;
 }
 
-bool OrderVariantPickerDialogState::allowed(const char* key, bool fallback) const
+bool OrderVariantPickerDialogState::allowed(Right right, Unloaded unloaded) const
 {
-    return m_args.api && (m_args.api->isOwner() || m_args.api->can(QString::fromLatin1(key), fallback));
+    return Rights(m_args.api.data()).ownerOr(right, unloaded);
 }
 
-bool OrderVariantPickerDialogState::showPhotos() const { return allowed("catalogue.photos", false); }
-bool OrderVariantPickerDialogState::showRates() const { return allowed("catalogue.rates", false); }
-bool OrderVariantPickerDialogState::canManageBarcodes() const { return allowed("catalogue.edit", false); }
-bool OrderVariantPickerDialogState::canOverrideStock() const { return allowed("orders.override_stock_block", false); }
-bool OrderVariantPickerDialogState::showPolicy() const { return allowed("orders.stock_show_policy", true); }
-bool OrderVariantPickerDialogState::showReserved() const { return allowed("orders.stock_show_reserved", true); }
-bool OrderVariantPickerDialogState::showTally() const { return allowed("orders.stock_show_tally", true); }
+bool OrderVariantPickerDialogState::showPhotos() const { return allowed(Right::cataloguePhotos, Unloaded::refused); }
+bool OrderVariantPickerDialogState::showRates() const { return allowed(Right::catalogueRates, Unloaded::refused); }
+bool OrderVariantPickerDialogState::canManageBarcodes() const { return allowed(Right::catalogueEdit, Unloaded::refused); }
+bool OrderVariantPickerDialogState::canOverrideStock() const
+{
+    return allowed(Right::ordersOverrideStockBlock, Unloaded::refused);
+}
+bool OrderVariantPickerDialogState::showPolicy() const { return allowed(Right::ordersStockShowPolicy, Unloaded::granted); }
+bool OrderVariantPickerDialogState::showReserved() const
+{
+    return allowed(Right::ordersStockShowReserved, Unloaded::granted);
+}
+bool OrderVariantPickerDialogState::showTally() const { return allowed(Right::ordersStockShowTally, Unloaded::granted); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/rights.h"
 #include "orders/order_line.h"
 
 #include <QHash>
@@ -146,7 +147,7 @@ public:
     [[nodiscard]] const OrderVariantPickerArgs& args() const { return m_args; }
 
 private:
-    [[nodiscard]] bool allowed(const char* key, bool fallback) const;
+    [[nodiscard]] bool allowed(Right right, Unloaded unloaded) const;
     [[nodiscard]] QStringList pendingSizes() const;
     [[nodiscard]] OrderLineDraft lineFor(const QString& size, const QString& color, qint64 count) const;
 

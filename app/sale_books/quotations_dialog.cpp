@@ -90,7 +90,7 @@ QWidget* amountRow(const QString& label, qint64 paise, AmountRowOptions options,
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, kRowSpace, 0, kRowSpace);
-    const int weight = options.bold ? 600 : 400;
+    const int weight = options.bold ? Weight::semibold : 400;
     auto* name = new QLabel(label, row);
     styleLabel(name, tone(Palette::text), nabruFont(TextSize::body, weight), 1.3);
     auto* amount = new QLabel(money(paise), row);
@@ -106,7 +106,7 @@ QuoteDialog::QuoteDialog(const SectionContext& context, Json quote, QWidget* win
       m_context(context), m_quote(std::move(quote)), m_export(findChild<QPushButton*>(QStringLiteral("export-pdf")))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    m_export->setEnabled(context.can(QStringLiteral("quotations.export")));
+    m_export->setEnabled(context.can(Right::quotationsExport));
     connect(m_export, &QPushButton::clicked, this, [this] { exportPdf(); });
 }
 
@@ -128,7 +128,7 @@ QCoro::Task<void> QuoteDialog::exportPdf()
         toast(this, QStringLiteral("PDF export failed: ") + failureText(error));
     }
     m_busy = false;
-    m_export->setEnabled(m_context.can(QStringLiteral("quotations.export")));
+    m_export->setEnabled(m_context.can(Right::quotationsExport));
 }
 
 QCoro::Task<void> showQuote(SectionContext context, QWidget* host, Json quote)
@@ -146,7 +146,7 @@ bool quoteCreationOffered()
 
 bool canCreateQuote(const SectionContext& context)
 {
-    return context.can(QStringLiteral("quotations.create"));
+    return context.can(Right::quotationsCreate);
 }
 
 QCoro::Task<void> createQuote(SectionContext context, QWidget* host)

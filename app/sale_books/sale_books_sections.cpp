@@ -29,7 +29,7 @@ std::vector<QWidget*> quotationHeaderActions(const SectionContext& context, QWid
 void registerSaleBooksSections(SectionRegistry& registry)
 {
     const auto saleBookGate = [](const WorkspaceState& state) {
-        return state.can(QStringLiteral("sale_book.view"), state.owner());
+        return state.can(Right::saleBookView, Unloaded::owner);
     };
     // Sale book shows the workspace-wide tips, whose anchors it does not place.
     registry.add({.id = kSaleBookSection,
@@ -42,7 +42,7 @@ void registerSaleBooksSections(SectionRegistry& registry)
                   .place = 800,
                   .label = QStringLiteral("Quotations"),
                   .icon = QStringLiteral("document"),
-                  .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("quotations.view")); },
+                  .allowed = [](const WorkspaceState& state) { return state.can(Right::quotationsView); },
                   .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
                       return new QuotationsPage(context, parent);
                   },
@@ -52,11 +52,11 @@ void registerSaleBooksSections(SectionRegistry& registry)
                   // The sales tools below stand apart from the order and sales books.
                   .gapAfter = Space::xl2,
                   .tourSteps = std::vector<TourStep>{
-                      {false, {"new-quote", "Prepare a wholesale quotation",
-                               "Create a quotation with selected catalogue articles, commercial terms and customer "
-                               "pricing."}},
-                      {false, {"quote-list", "Revisit and share your offers",
-                               "Saved quotations appear here. Open one to inspect its details and export a "
-                               "Nabru-branded PDF."}},
+                      {TipFor::all, {"new-quote", "Prepare a wholesale quotation",
+                                     "Create a quotation with selected catalogue articles, commercial terms and customer "
+                                     "pricing."}},
+                      {TipFor::all, {"quote-list", "Revisit and share your offers",
+                                     "Saved quotations appear here. Open one to inspect its details and export a "
+                                     "Nabru-branded PDF."}},
                   }});
 }

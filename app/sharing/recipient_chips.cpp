@@ -8,6 +8,7 @@
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_setting_icons.h"
 #include "kit/kit_tap.h"
+#include "kit/kit_text.h"
 #include "kit/theme.h"
 #include "sharing/share_progress.h"
 
@@ -22,8 +23,7 @@ namespace {
 
 constexpr int kRowHeight = 58;
 constexpr int kChipGap = 7;
-constexpr int kMarkSize = 18;
-constexpr int kLabelWidth = 160;
+constexpr int kLeastLabelWidth = 160;
 constexpr int kRemoveSize = 22;
 constexpr int kRemoveMark = 14;
 // The remove control's own box pads the chip's end.
@@ -82,14 +82,13 @@ public:
         mark->setObjectName(complete ? QStringLiteral("recipient-chip-done") : QStringLiteral("recipient-chip-person"));
         const QIcon icon = complete ? filledCheck(tone(Palette::primary))
                                     : settingsIcon(QStringLiteral("person"), tone(Palette::primary));
-        mark->setPixmap(icon.pixmap(kMarkSize, kMarkSize));
+        mark->setPixmap(icon.pixmap(Size::mark, Size::mark));
         row->addWidget(mark);
 
-        auto* label = new QLabel(this);
+        // The whole text where the row has room; cut short only as far as crowded chips need.
+        auto* label = new ElidedText(text, nabruFont(TextSize::small, Weight::semibold), tone(Palette::text), QWIDGETSIZE_MAX, this);
         label->setObjectName(QStringLiteral("recipient-chip-label"));
-        label->setFont(nabruFont(TextSize::small, 600));
-        setTextColor(label, tone(Palette::text));
-        label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, kLabelWidth));
+        label->setLeastWidth(kLeastLabelWidth);
         row->addWidget(label);
 
         if (onRemove) {

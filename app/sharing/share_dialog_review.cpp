@@ -7,8 +7,8 @@
 #include "kit/kit_segments.h"
 #include "kit/kit_text.h"
 #include "kit/kit_wrap_row.h"
-#include "kit/rate_format_picker.h"
 #include "kit/theme.h"
+#include "sharing/rate_format_picker.h"
 #include "sharing/share_dialog_parts.h"
 #include "sharing/share_dialog_state.h"
 
@@ -37,15 +37,15 @@ constexpr int kWidestPhoto = 900;
 struct DetailChoice
 {
     const char* key;
-    const char* right;  // the permission that offers it, or none
+    Right right;  // the permission that offers it
 };
 
-constexpr DetailChoice kGated[] = {{"price", "catalogue.rates"}, {"stock", "catalogue.stock"}};
+constexpr DetailChoice kGated[] = {{"price", Right::catalogueRates}, {"stock", Right::catalogueStock}};
 
 bool offered(const CatalogueShareDialogState& state, const QString& key)
 {
     for (const DetailChoice& gated : kGated)
-        if (key == QLatin1String(gated.key)) return state.can(QString::fromLatin1(gated.right));
+        if (key == QLatin1String(gated.key)) return state.can(gated.right);
     return true;
 }
 
@@ -240,29 +240,30 @@ KitSegments* modeChoice(CatalogueShareDialogState& state, QWidget* parent)
 {
     struct Mode
     {
-        const char* value;
+        ShareMode value;
         const char* text;
         QIcon icon;
-        const char* right;
+        Right right;
     };
     const QColor green = tone(Palette::primary);
     const Mode modes[] = {
-        {"api", "WhatsApp API", sectionMark(QStringLiteral("speech"), green), "whatsapp.send"},
-        {"manual", "WhatsApp Desktop", sectionMark(QStringLiteral("arrow-out"), green), "catalogue.share_manual"},
-        {"files", "Export files", shareMarkIcon(ShareMark::Folder, green), "catalogue.share_export"},
+        {ShareMode::api, "WhatsApp API", sectionMark(QStringLiteral("speech"), green), Right::whatsappSend},
+        {ShareMode::manual, "WhatsApp Desktop", sectionMark(QStringLiteral("arrow-out"), green), Right::catalogueShareManual},
+        {ShareMode::files, "Export files", shareMarkIcon(ShareMark::Folder, green), Right::catalogueShareExport},
     };
     std::vector<KitSegment> segments;
     for (const Mode& mode : modes)
-        segments.push_back({QString::fromLatin1(mode.value), QString::fromLatin1(mode.text), mode.icon});
-    auto* choice = new KitSegments(std::move(segments), state.mode, parent);
+        segments.push_back({shareModeKey(mode.value), QString::fromLatin1(mode.text), mode.icon});
+    auto* choice = new KitSegments(std::move(segments), shareModeKey(state.mode), parent);
     choice->setObjectName(QStringLiteral("share-mode"));
     for (const Mode& mode : modes)
-        if (QPushButton* segment = choice->segment(QString::fromLatin1(mode.value))) {
-            segment->setEnabled(QLatin1String(mode.value) == QLatin1String("api") ? state.maySendDirectly()
-                                                                                  : state.can(QString::fromLatin1(mode.right)));
+        if (QPushButton* segment = choice->segment(shareModeKey(mode.value))) {
+            segment->setEnabled(mode.value == ShareMode::api ? state.maySendDirectly() : state.can(mode.right));
         }
     choice->setEnabled(!state.busy);
-    QObject::connect(choice, &KitSegments::chosen, parent, [&state](const QString& value) { state.setMode(value); });
+    QObject::connect(choice, &KitSegments::chosen, parent, [&state](const QString& value) {
+        if (const auto mode = shareModeOf(value)) state.setMode(*mode);
+    });
     return choice;
 }
 
@@ -335,7 +336,7 @@ QWidget* shareDetailsArea(ShareScreen screen, QWidget* parent)
     addGap(down, Space::m);
 
     const bool idle = !state.busy;
-    if (state.can(QStringLiteral("catalogue.photos"))) {
+    if (state.can(Right::cataloguePhotos)) {
         down->addWidget(switchRow(QStringLiteral("share-include-photos"), QStringLiteral("Include item photos"),
                                   state.includePhotos, idle, [&state](bool on) {
                                       state.includePhotos = on;
@@ -361,7 +362,7 @@ QWidget* shareDetailsArea(ShareScreen screen, QWidget* parent)
     }
     down->addWidget(chipHolder);
 
-    if (state.fields.contains(QStringLiteral("price")) && state.can(QStringLiteral("catalogue.rates"))) {
+    if (state.fields.contains(QStringLiteral("price")) && state.can(Right::catalogueRates)) {
         addGap(down, Space::m);
         down->addWidget(tickRow(QStringLiteral("share-rate-label"), QStringLiteral("Show “Rate:” label"),
                                 QStringLiteral("Turn off to show only the rate or encoded code on its line."),
@@ -409,7 +410,7 @@ QWidget* shareReviewArea(ShareScreen screen, QWidget* parent)
 
     if (preview.is_object() && preview.contains("warnings") && preview["warnings"].is_array())
         for (const Json& warning : preview["warnings"]) {
-            QLabel* label = line(text(warning), tone(Palette::warning), TextSize::body, area, 600);
+            QLabel* label = line(text(warning), tone(Palette::warning), TextSize::body, area, Weight::semibold);
             label->setObjectName(QStringLiteral("share-warning"));
             down->addWidget(label);
         }
@@ -427,7 +428,7 @@ QWidget* shareReviewArea(ShareScreen screen, QWidget* parent)
     down->addWidget(modeChoice(state, area), 0, Qt::AlignLeft);
     addGap(down, Space::m);
     if (state.direct()) addSendingNotes(state, down, area);
-    if (state.mode == QLatin1String("manual")) {
+    if (state.mode == ShareMode::manual) {
         QLabel* note = caption(QStringLiteral("Prepare one numbered card per article, with its selected details below the "
                                               "photo. Items without photos can be text-only cards for one batch, or actual "
                                               "text sent individually. You confirm the recipient and Send in WhatsApp; this "

@@ -131,14 +131,14 @@ private:
 };
 
 // The rights the drawing asks for.
-constexpr const char* kShownRights[] = {"catalogue.photos",       "catalogue.rates",        "catalogue.stock",
-                                        "whatsapp.send",          "whatsapp.view",          "catalogue.share_manual",
-                                        "catalogue.share_export", "catalogue.share_multiple"};
+constexpr Right kShownRights[] = {Right::cataloguePhotos,       Right::catalogueRates,       Right::catalogueStock,
+                                  Right::whatsappSend,          Right::whatsappView,         Right::catalogueShareManual,
+                                  Right::catalogueShareExport,  Right::catalogueShareMultiple};
 
 QString stateLook(const CatalogueShareDialogState& s)
 {
     Look look;
-    for (const char* right : kShownRights) look << s.can(QString::fromLatin1(right)) << s.can(QString::fromLatin1(right), false);
+    for (const Right right : kShownRights) look << s.can(right) << s.can(right, Unloaded::refused);
     const CatalogueBatches& b = s.batches;
     look << b.ids << b.done << b.attempted << b.statuses << b.labels << b.batchSize << b.current;
     look << s.handedOverIds << s.chatPhone << int(s.chosenCustomers.size());
@@ -155,7 +155,7 @@ QString stateLook(const CatalogueShareDialogState& s)
     }
     look << s.previews << s.approvals << s.deliveries << s.choosingCustomers << s.apiSending << s.activeRecipient
          << s.preview << s.approval << s.whatsappStatus << s.delivery << s.openDeliveries << s.deliveryByItem
-         << s.deliveryRows << s.fields << s.photoBytes << s.includePhotos << s.busy << s.textOnlyCards << s.mode
+         << s.deliveryRows << s.fields << s.photoBytes << s.includePhotos << s.busy << s.textOnlyCards << shareModeKey(s.mode)
          << s.manualQueue << s.copyCards << s.priceFormat << s.rateLabelChoice << s.error << s.preparedFolder
          << s.selectedPhotos << s.refreshing << s.pollTicks << s.polling();
     return look.text();
@@ -341,7 +341,7 @@ void CatalogueShareDialog::drawTop()
         any = true;
     }
     if (s.error) {
-        QLabel* error = line(*s.error, tone(Palette::danger), TextSize::body, content, 600);
+        QLabel* error = line(*s.error, tone(Palette::danger), TextSize::body, content, Weight::semibold);
         error->setObjectName(QStringLiteral("share-error"));
         down->addWidget(error);
         any = true;
@@ -365,7 +365,7 @@ void CatalogueShareDialog::drawStage()
         if (m_picker) return;
         // Made afresh each time the choice begins, and kept while it lasts: it holds the search.
         m_picker = new CatalogueRecipientPicker(m_state->api(), m_state->chosenCustomers, [this] { redraw(); },
-                                                m_state->can(QStringLiteral("catalogue.share_multiple"), false),
+                                                m_state->can(Right::catalogueShareMultiple, Unloaded::refused),
                                                 m_middle->parentWidget());
         m_picker->setObjectName(QStringLiteral("share-picker"));
         // The picker lines up with the stages' scrolling bodies.

@@ -35,6 +35,23 @@ QString photosElsewhereText(int count, const std::vector<Json>& rows)
 }
 }  // namespace
 
+QString shareModeKey(ShareMode mode)
+{
+    switch (mode) {
+    case ShareMode::manual: return QStringLiteral("manual");
+    case ShareMode::files: return QStringLiteral("files");
+    case ShareMode::api: break;
+    }
+    return QStringLiteral("api");
+}
+
+std::optional<ShareMode> shareModeOf(const QString& key)
+{
+    for (const ShareMode mode : {ShareMode::api, ShareMode::manual, ShareMode::files})
+        if (shareModeKey(mode) == key) return mode;
+    return std::nullopt;
+}
+
 const std::vector<std::pair<QString, QString>>& shareDetailFields()
 {
     static const std::vector<std::pair<QString, QString>> fields{
@@ -63,11 +80,9 @@ CatalogueShareDialogState::CatalogueShareDialogState(CatalogueShareSetup setup, 
 
 CatalogueShareDialogState::~CatalogueShareDialogState() { dispose(); }
 
-bool CatalogueShareDialogState::can(const QString& key, bool fallback) const
+bool CatalogueShareDialogState::can(Right right, Unloaded unloaded) const
 {
-    const SalesApi* client = m_setup.api.data();
-    if (!client) return fallback;
-    return client->isOwner() || client->can(key, fallback);
+    return Rights(m_setup.api.data()).ownerOr(right, unloaded);
 }
 
 void CatalogueShareDialogState::open()
@@ -81,9 +96,9 @@ void CatalogueShareDialogState::open()
     activeRecipient = m_setup.initialCustomer;
     if (m_setup.initialCustomer) choose(rowIdOf(*m_setup.initialCustomer), *m_setup.initialCustomer);
     if (m_setup.initialFields) fields = QSet<QString>(m_setup.initialFields->cbegin(), m_setup.initialFields->cend());
-    includePhotos = m_setup.includePhotos.value_or(can(QStringLiteral("catalogue.photos")));
+    includePhotos = m_setup.includePhotos.value_or(can(Right::cataloguePhotos));
     if (!maySendDirectly())
-        mode = can(QStringLiteral("catalogue.share_manual")) ? QStringLiteral("manual") : QStringLiteral("files");
+        mode = can(Right::catalogueShareManual) ? ShareMode::manual : ShareMode::files;
     emit changed();
 }
 
@@ -99,14 +114,17 @@ ShareStage CatalogueShareDialogState::stage() const
 
 bool CatalogueShareDialogState::maySendDirectly() const
 {
-    return can(QStringLiteral("whatsapp.send")) && can(QStringLiteral("whatsapp.view"));
+    return can(Right::whatsappSend) && can(Right::whatsappView);
 }
 
-QString CatalogueShareDialogState::modeRight() const
+Right CatalogueShareDialogState::modeRight() const
 {
-    if (mode == QLatin1String("manual")) return QStringLiteral("catalogue.share_manual");
-    if (mode == QLatin1String("files")) return QStringLiteral("catalogue.share_export");
-    return QStringLiteral("whatsapp.send");
+    switch (mode) {
+    case ShareMode::manual: return Right::catalogueShareManual;
+    case ShareMode::files: return Right::catalogueShareExport;
+    case ShareMode::api: break;
+    }
+    return Right::whatsappSend;
 }
 
 // Whether the reviewed share may be approved now: the tick, every photo, the rights and, for
@@ -114,7 +132,7 @@ QString CatalogueShareDialogState::modeRight() const
 bool CatalogueShareDialogState::reviewReady() const
 {
     if (!approved || !allPhotosConfirmed()) return false;
-    if (!can(QStringLiteral("catalogue.approve")) || !can(modeRight())) return false;
+    if (!can(Right::catalogueApprove) || !can(modeRight())) return false;
     if (direct()) {
         if (!maySendDirectly()) return false;
         if (!whatsappStatus || !whatsappStatus->is_object()) return false;
@@ -145,7 +163,7 @@ ShareControls CatalogueShareDialogState::controls() const
         const int rows = recipients ? int(recipients->rows.size()) : 0;
         if (rows > 1)
             c.approvalText = QStringLiteral("I approve these photos and details for all %1 selected customers and have permission to share them.").arg(rows);
-        else if (mode == QLatin1String("manual"))
+        else if (mode == ShareMode::manual)
             c.approvalText = QStringLiteral("I approve these photos and details for all %1 for this customer and have permission to share them.")
                                 .arg(counted(batches.ids.size(), QStringLiteral("selected item")));
         else
@@ -175,13 +193,14 @@ ShareControls CatalogueShareDialogState::controls() const
         c.primaryEnabled = true;
         break;
     case ShareStage::Prepared:
-        if (mode == QLatin1String("files"))
+        if (mode == ShareMode::files)
             c.primaryText = QStringLiteral("I shared this package · continue");
         else if (handedOverIds.isEmpty())
             c.primaryText = QStringLiteral("Copy cards and open WhatsApp");
         else
-            c.primaryText = handedOverIds.size() == 1 ? QStringLiteral("I sent this 1 item · continue")
-                                                  : QStringLiteral("I sent these %1 items · continue").arg(handedOverIds.size());
+            c.primaryText = QStringLiteral("I sent %1 %2 · continue")
+                                .arg(countWord(handedOverIds.size(), QStringLiteral("this"), QStringLiteral("these")),
+                                     counted(handedOverIds.size(), QStringLiteral("item")));
         c.primaryEnabled = true;
         break;
     case ShareStage::ChoosingDetails:
@@ -189,9 +208,9 @@ ShareControls CatalogueShareDialogState::controls() const
         c.primaryEnabled = includePhotos || !sharedFields().isEmpty();
         break;
     case ShareStage::Reviewing:
-        if (mode == QLatin1String("manual"))
+        if (mode == ShareMode::manual)
             c.primaryText = QStringLiteral("Approve and prepare WhatsApp sharing");
-        else if (mode == QLatin1String("files"))
+        else if (mode == ShareMode::files)
             c.primaryText = QStringLiteral("Approve and prepare files");
         else if (recipients && recipients->rows.size() > 1)
             c.primaryText = QStringLiteral("Approve and send to ") + counted(previews.size(), QStringLiteral("customer"));
@@ -217,22 +236,22 @@ void CatalogueShareDialogState::runPrimary()
         chooseCustomers();
         break;
     case ShareStage::Sending:
-        nextBatch(/*api=*/true, /*manual=*/false);
+        nextBatch(BatchEnd::sent);
         break;
     case ShareStage::Finished:
         emit finished();
         break;
     case ShareStage::Prepared:
-        if (mode == QLatin1String("files")) {
+        if (mode == ShareMode::files) {
             // The user says the whole package went out: every item of the approval.
             handedOverIds.clear();
             if (approval)
                 for (const Json& item : itemsOf(*approval)) handedOverIds << textAt(item, "id");
-            nextBatch(/*api=*/false, /*manual=*/true);
+            nextBatch(BatchEnd::handedOver);
         } else if (handedOverIds.isEmpty()) {
             sharePreparedCards(/*copy=*/true);
         } else {
-            nextBatch(/*api=*/false, /*manual=*/true);
+            nextBatch(BatchEnd::handedOver);
         }
         break;
     case ShareStage::ChoosingDetails:
@@ -272,7 +291,7 @@ void CatalogueShareDialogState::setApproved(bool on)
     emit changed();
 }
 
-void CatalogueShareDialogState::setMode(const QString& value)
+void CatalogueShareDialogState::setMode(ShareMode value)
 {
     mode = value;
     approved = false;
@@ -376,7 +395,7 @@ QString CatalogueShareDialogState::finishedText() const
                             std::all_of(batches.done.cbegin(), batches.done.cend(), [this](const QString& id) {
                                 return batches.statuses.value(id) == QLatin1String("confirmed_in_whatsapp");
                             });
-    if (!handedOver || mode == QLatin1String("api"))
+    if (!handedOver || mode == ShareMode::api)
         return QStringLiteral("All selected items have been confirmed or accepted. API acceptance is not a delivery receipt.");
 
     QSet<QString> customers;
@@ -388,7 +407,7 @@ QString CatalogueShareDialogState::finishedText() const
         }
     const QString who = customers.size() == 1 && !company.isEmpty() ? company : counted(customers.size(), QStringLiteral("customer"));
     const QString items = counted(batches.done.size(), QStringLiteral("item"));
-    if (mode == QLatin1String("files"))
+    if (mode == ShareMode::files)
         return QStringLiteral("Files prepared for %1, and you confirmed sharing them with %2. Nothing was sent from here, "
                               "so delivery is not tracked.")
             .arg(items, who);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/rights.h"
 #include "sharing/card_handoff.h"
 #include "sharing/catalogue_cards.h"
 #include "sharing/share_package.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +41,15 @@ struct CatalogueShareSetup
 };
 
 enum class ShareStage { ChoosingCustomers, Sending, Finished, Prepared, ChoosingDetails, Reviewing };
+
+// How a share goes out: through the messaging service, handed over in WhatsApp Desktop, or as files.
+enum class ShareMode : std::uint8_t { api, manual, files };
+// The mode's key, as the mode choice names its segments.
+[[nodiscard]] QString shareModeKey(ShareMode mode);
+[[nodiscard]] std::optional<ShareMode> shareModeOf(const QString& key);
+
+// How the current batch ended: the messaging service took it, or the user confirmed handing it over.
+enum class BatchEnd : std::uint8_t { sent, handedOver };
 
 // The bottom control area as the state decides it; the screen draws it.
 struct ShareControls
@@ -89,7 +100,7 @@ public:
 
     [[nodiscard]] const CatalogueShareSetup& setup() const { return m_setup; }
     [[nodiscard]] SalesApi* api() const { return m_setup.api.data(); }
-    [[nodiscard]] bool can(const QString& key, bool fallback = true) const;
+    [[nodiscard]] bool can(Right right, Unloaded unloaded = Unloaded::granted) const;
     [[nodiscard]] bool closed() const { return m_disposed; }
 
     // Flow.
@@ -101,14 +112,14 @@ public:
     void confirmAllPhotos();  // the photos of the preview on screen
     void setPhotoConfirmed(const QString& key, bool on);
     void setApproved(bool on);
-    void setMode(const QString& mode);  // also clears the approval tick
+    void setMode(ShareMode mode);  // also clears the approval tick
     void chooseCustomers();
     void edit();
     void viewCustomer(const Json& row);
     void retryUnfinishedItems();  // "Review unfinished items again"
     [[nodiscard]] std::vector<std::pair<QString, QString>> customerPhoneChoices() const;
     [[nodiscard]] bool showRateLabel() const;
-    [[nodiscard]] bool direct() const { return mode == QLatin1String("api"); }
+    [[nodiscard]] bool direct() const { return mode == ShareMode::api; }
     // Sending through the messaging service needs its status as well as the right to send: the
     // service answers the status only to those who may view the connection.
     [[nodiscard]] bool maySendDirectly() const;
@@ -145,7 +156,7 @@ public:
     // Manual and file hand-over.
     QCoro::Task<void> prepare();
     QCoro::Task<void> sharePreparedCards(bool copy = false);
-    QCoro::Task<void> nextBatch(bool api = false, bool manual = false);
+    QCoro::Task<void> nextBatch(BatchEnd end);
     QCoro::Task<void> continueManualQueue();
     QCoro::Task<void> copyPhoto(Json item, int photoIndex = 0);
     QCoro::Task<void> manualChat(Json item, bool web = false);
@@ -182,7 +193,7 @@ public:
     bool busy = false;
     bool approved = false;
     bool textOnlyCards = true;
-    QString mode = QStringLiteral("api");
+    ShareMode mode = ShareMode::api;
     bool manualQueue = false;
     bool copyCards = false;
     QString priceFormat;
@@ -214,7 +225,7 @@ signals:
 private:
     void startPoll();
     [[nodiscard]] bool reviewReady() const;
-    [[nodiscard]] QString modeRight() const;
+    [[nodiscard]] Right modeRight() const;
     QCoro::Task<void> handOver(bool copy);
     // The end of an operation that set busy: its failure's text, if any, stands in error.
     void endOperation(const std::optional<QString>& failure);

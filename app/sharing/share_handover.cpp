@@ -4,11 +4,11 @@
 #include "api/api_exception.h"
 #include "api/desktop_links.h"
 #include "api/sales_api.h"
+#include "api/values.h"
 #include "sharing/share_dialog_state.h"
 #include "sharing/share_flow_helpers.h"
 
 #include <QPointer>
-#include <QUrl>
 
 using namespace share_flow;
 
@@ -28,7 +28,7 @@ const QString kPhotoCopied = QStringLiteral(
 
 QString sharePath(const Json& share, const char* tail)
 {
-    return QStringLiteral("/catalogue/sharing/") + QString::fromUtf8(QUrl::toPercentEncoding(textAt(share, "id")))
+    return QStringLiteral("/catalogue/sharing/") + pathSegment(textAt(share, "id"))
            + QLatin1String(tail);
 }
 
@@ -66,7 +66,7 @@ QCoro::Task<void> CatalogueShareDialogState::prepare()
     error.reset();
     emit changed();
 
-    const bool manual = mode == QLatin1String("manual");
+    const bool manual = mode == ShareMode::manual;
     const QString purpose = manual ? QStringLiteral("manual") : QStringLiteral("pdf");
     std::optional<QString> failure;
     try {
@@ -185,13 +185,14 @@ QCoro::Task<void> CatalogueShareDialogState::handOver(bool copy)
     }
 }
 
-QCoro::Task<void> CatalogueShareDialogState::nextBatch(bool api, bool manual)
+QCoro::Task<void> CatalogueShareDialogState::nextBatch(BatchEnd end)
 {
+    const bool handedOver = end == BatchEnd::handedOver;
     if (busy) co_return;
     const QPointer<CatalogueShareDialogState> self(this);
     const QString activeId = activeRecipient ? rowIdOf(*activeRecipient) : QString();
 
-    if (manual) {
+    if (handedOver) {
         if (!approval) co_return;
         busy = true;
         error.reset();
@@ -223,7 +224,7 @@ QCoro::Task<void> CatalogueShareDialogState::nextBatch(bool api, bool manual)
     }
 
     std::optional<Json> next;
-    if (manual && recipients) next = recipients->next(batches.current, activeId);
+    if (handedOver && recipients) next = recipients->next(batches.current, activeId);
     approval.reset();
     delivery.reset();
     preparedFolder.reset();
@@ -235,7 +236,7 @@ QCoro::Task<void> CatalogueShareDialogState::nextBatch(bool api, bool manual)
         preview = previews.contains(nextId) ? std::optional<Json>(previews.value(nextId)) : std::nullopt;
         if (!preview) approved = false;
     } else {
-        if (api) batches.finishApiBatch();
+        if (end == BatchEnd::sent) batches.finishApiBatch();
         batches.advance();
         previews.clear();
         approvals.clear();
@@ -253,7 +254,7 @@ QCoro::Task<void> CatalogueShareDialogState::nextBatch(bool api, bool manual)
     }
     emit changed();
 
-    if (manual && mode == QLatin1String("manual") && manualQueue && !batches.current.isEmpty())
+    if (handedOver && mode == ShareMode::manual && manualQueue && !batches.current.isEmpty())
         co_await continueManualQueue();
 }
 

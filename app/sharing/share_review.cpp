@@ -67,8 +67,8 @@ QStringList CatalogueShareDialogState::sharedFields() const
     for (const auto& [key, label] : shareDetailFields()) {
         if (!fields.contains(key)) continue;
         // Rates and stock never leave for someone who may not see them.
-        if (key == QLatin1String("price") && !can(QStringLiteral("catalogue.rates"))) continue;
-        if (key == QLatin1String("stock") && !can(QStringLiteral("catalogue.stock"))) continue;
+        if (key == QLatin1String("price") && !can(Right::catalogueRates)) continue;
+        if (key == QLatin1String("stock") && !can(Right::catalogueStock)) continue;
         keys << key;
     }
     return keys;

@@ -6,8 +6,8 @@
 #include "kit/kit_clear_scroll.h"
 #include "kit/kit_text.h"
 #include "kit/kit_section_dialogs.h"
+#include "order_reports/order_reports_sections.h"
 #include "orders/order_form_entry.h"
-#include "orders/orders_sections.h"
 #include "sale_books/quotations_dialog.h"
 #include "sale_books/sale_books_sections.h"
 #include "shell/sections.h"
@@ -144,7 +144,7 @@ protected:
         const int textLeft = iconBox.right() + 14;
         const int markRoom = m_highlighted ? 40 : 14;
         const int textWidth = std::max(0, width() - textLeft - markRoom);
-        const QFont titleFont = nabruFont(kTitleSize, 700);
+        const QFont titleFont = nabruFont(kTitleSize, Weight::bold);
         const QFont subtitleFont = nabruFont(kSubtitleSize);
         const QFontMetrics titleMetrics(titleFont);
         const QFontMetrics subtitleMetrics(subtitleFont);
@@ -238,7 +238,6 @@ PaletteOpeners paletteOpeners(WorkspaceState& state, QWidget* shell)
 std::vector<CommandEntry> shellCommands(WorkspaceState& state, const PaletteOpeners& openers)
 {
     const QPointer<WorkspaceState> guard(&state);
-    const bool owner = state.owner();
     std::vector<CommandEntry> commands;
     // The palette lists the sections by their number, not in navigation order.
     std::vector<const Section*> sections;
@@ -263,17 +262,17 @@ std::vector<CommandEntry> shellCommands(WorkspaceState& state, const PaletteOpen
             if (guard) guard->go(kOrderFormsSection, QString::fromLatin1(key));
         };
     };
-    offer(state.can(QStringLiteral("sale_book.create"), owner), "New Sale Book voucher",
+    offer(state.can(Right::saleBookCreate, Unloaded::owner), "New Sale Book voucher",
           "Quick action · Sale book dispatch & Tally posting", "receipt-long", openers.saleBookForm);
-    offer(state.can(QStringLiteral("crm.create")), "New opportunity / customer", "Quick action · CRM", "person-add",
+    offer(state.can(Right::crmCreate), "New opportunity / customer", "Quick action · CRM", "person-add",
           openers.newLead);
-    offer(state.can(QStringLiteral("orders.create"), false), "Create order form", "Quick action · Order forms",
+    offer(state.can(Right::ordersCreate, Unloaded::refused), "Create order form", "Quick action · Order forms",
           "page-add", openers.orderForm);
-    offer(state.can(QStringLiteral("orders.report")), "Order report",
+    offer(state.can(Right::ordersReport), "Order report",
           "Sub-menu · Summary, item detail & production demand", "analytics", goOrders("report"));
-    offer(state.can(QStringLiteral("orders.approve"), owner), "Order approvals",
+    offer(state.can(Right::ordersApprove, Unloaded::owner), "Order approvals",
           "Review & confirm staff-booked orders", "checklist", goOrders("approvals"));
-    offer(state.can(QStringLiteral("quotations.create")), "Create wholesale quotation", "Quick action · Quotations",
+    offer(state.can(Right::quotationsCreate), "Create wholesale quotation", "Quick action · Quotations",
           "note-add", openers.createQuote);
     return commands;
 }
@@ -299,9 +298,9 @@ void openPalette(WorkspaceState& state, QWidget* shell)
     // The palette lists no more than this; a large catalogue is not copied whole.
     sources.articles = state.products(kPaletteRecordLimit);
     // Stock is shown only to those who may see it, as everywhere else in the catalogue.
-    sources.showStock = state.can(QStringLiteral("catalogue.stock"), state.owner());
+    sources.showStock = state.can(Right::catalogueStock, Unloaded::owner);
     sources.onCustomer = openers.openCustomer;
-    if (state.can(QStringLiteral("crm.view"))) {
+    if (state.can(Right::crmView)) {
         const QPointer<SalesApi> api(&state.api());
         sources.findCustomers = [api](QString query) { return findCustomersThrough(api, std::move(query)); };
     }
@@ -353,7 +352,7 @@ CommandPalette::CommandPalette(QWidget* window, std::vector<CommandEntry> entrie
     m_field->setObjectName(QStringLiteral("palette-query"));
     m_field->setFrame(false);
     m_field->setPlaceholderText(QStringLiteral("Jump to page, action, article SKU, or customer…"));
-    m_field->setFont(nabruFont(TextSize::lead, 500));
+    m_field->setFont(nabruFont(TextSize::lead, Weight::medium));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 6px 0; }"));
     m_field->installEventFilter(this);
     top->addWidget(m_field, 1);

@@ -3,13 +3,16 @@
 #include "api/snapshot_reader.h"
 #include "api/values.h"
 #include "api/workspace_state.h"
+#include "assistant/assistant_sections.h"
 #include "catalogue/catalogue_section.h"
+#include "crm_tools/crm_tools_sections.h"
 #include "customers/customer_profile.h"
 #include "customers/customer_dialogs_registration.h"
 #include "customers/customer_tools_registration.h"
 #include "customers/customers_sections.h"
 #include "customisation/customisation_sections.h"
-#include "orders/orders_sections.h"
+#include "order_reports/order_reports_sections.h"
+#include "orders/order_dialogs_registration.h"
 #include "sale_books/sale_books_sections.h"
 #include "sharing/audience_manager.h"
 #include "shell/insights_page.h"
@@ -19,11 +22,6 @@
 #include "kit/kit_text.h"
 
 namespace {
-
-bool employeeActivityGate(const WorkspaceState& state)
-{
-    return state.owner() || state.can(QStringLiteral("workspace.audit"), false);
-}
 
 QWidget* salesDayLine(const SectionContext& context, QWidget* parent)
 {
@@ -38,63 +36,47 @@ void registerShellSections(SectionRegistry& registry)
                   .place = 100,
                   .label = QStringLiteral("Overview"),
                   .icon = QStringLiteral("grid"),
-                  .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("crm.view")); },
+                  .allowed = [](const WorkspaceState& state) { return state.can(Right::crmView); },
                   .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
                       return new OverviewPage(context, parent);
                   },
                   .frame = SectionFrame::underHeaderWithHint,
                   .tagline = QStringLiteral("Here’s where your attention can make a difference today."),
                   .title = QStringLiteral("A little focus. A lot of possibility."),
-                  .titleSize = 30,
+                  .titleSize = TextSize::statistic,
                   .headerLead = salesDayLine,
                   .headerActions = opportunityHeaderActions,
                   .tourSteps = std::vector<TourStep>{
-                      {false, {"stats", "Your sales day at a glance",
-                               "These cards summarise your open pipeline, due follow-ups, quotation drafts and "
-                               "recorded wins."}},
-                      {false, {"capture", "Capture an enquiry",
-                               "Paste a buyer\u2019s enquiry to prepare customer details for your review."}},
-                      {false, {"new-lead", "Add an opportunity",
-                               "Record a customer, their requirements, potential value and next follow-up."}},
-                      {false, {"priorities", "Start with these conversations",
-                               "This list brings due follow-ups to your attention. Open a customer to see the "
-                               "conversation and record the next step."}},
+                      {TipFor::all, {"stats", "Your sales day at a glance",
+                                     "These cards summarise your open pipeline, due follow-ups, quotation drafts and "
+                                     "recorded wins."}},
+                      {TipFor::all, {"capture", "Capture an enquiry",
+                                     "Paste a buyer\u2019s enquiry to prepare customer details for your review."}},
+                      {TipFor::all, {"new-lead", "Add an opportunity",
+                                     "Record a customer, their requirements, potential value and next follow-up."}},
+                      {TipFor::all, {"priorities", "Start with these conversations",
+                                     "This list brings due follow-ups to your attention. Open a customer to see the "
+                                     "conversation and record the next step."}},
                   }});
     registry.add({.id = kInsightsSection,
                   .place = 900,
                   .label = QStringLiteral("Sales insights"),
                   .icon = QStringLiteral("insights"),
-                  .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("analytics.view")); },
+                  .allowed = [](const WorkspaceState& state) { return state.can(Right::analyticsView); },
                   .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
                       return new InsightsPage(context, parent);
                   },
                   .frame = SectionFrame::underHeaderWithHint,
                   .tagline = QStringLiteral("A clear view of the opportunities you have recorded."),
                   .tourSteps = std::vector<TourStep>{
-                      {false, {"stats", "Understand your recorded sales",
-                               "Review pipeline value, follow-ups, drafts and wins. Recorded wins are opportunity "
-                               "values, separate from invoiced revenue."}},
-                      {false, {"pipeline-summary", "See where opportunities stand",
-                               "Compare values and counts across sales stages."}},
-                      {false, {"win-rate", "Review outcomes",
-                               "Win rate uses only won and lost opportunities. The neighbouring panel shows the loss "
-                               "reasons your team recorded."}},
-                  }});
-    // Assistant and Employee activity stand here until their folders take them over.
-    registry.add({.id = kAssistantSection,
-                  .place = 1000,
-                  .label = QStringLiteral("Assistant"),
-                  .icon = QStringLiteral("sparkles"),
-                  .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("ai.chat")); },
-                  .tourSteps = std::vector<TourStep>{
-                      {false, {"assistant-mode", "Know which assistant is active",
-                               "This label shows the current mode. Template mode works now; your supplied model can "
-                               "be connected later."}},
-                      {false, {"assistant-suggestions", "Start with a useful question",
-                               "Choose a suggestion to review follow-ups, your pipeline or a customer."}},
-                      {false, {"assistant-question", "Ask in your own words",
-                               "Type a question and choose Ask Nabru. Review the response and its customer "
-                               "references before using it."}},
+                      {TipFor::all, {"stats", "Understand your recorded sales",
+                                     "Review pipeline value, follow-ups, drafts and wins. Recorded wins are opportunity "
+                                     "values, separate from invoiced revenue."}},
+                      {TipFor::all, {"pipeline-summary", "See where opportunities stand",
+                                     "Compare values and counts across sales stages."}},
+                      {TipFor::all, {"win-rate", "Review outcomes",
+                                     "Win rate uses only won and lost opportunities. The neighbouring panel shows the loss "
+                                     "reasons your team recorded."}},
                   }});
     // Settings places the workspace-wide tips; every section that lists none of its own shows them.
     registry.add({.id = kSettingsSection,
@@ -102,13 +84,6 @@ void registerShellSections(SectionRegistry& registry)
                   .label = QStringLiteral("Settings"),
                   .icon = QStringLiteral("sliders"),
                   .page = [](const SectionContext& context, QWidget* parent) { return makeSettingsPage(context, parent); }});
-    registry.add({.id = kEmployeeActivitySection,
-                  .place = 1200,
-                  .label = QStringLiteral("Employee activity"),
-                  .icon = QStringLiteral("history"),
-                  .listed = employeeActivityGate,
-                  .allowed = employeeActivityGate,
-                  .tourSteps = std::vector<TourStep>{}});
 }
 
 }  // namespace
@@ -124,9 +99,12 @@ const SectionRegistry& workspaceSections()
         registerLeadDialogs();
         registerCustomerToolDialogs();
         registerCatalogueSection(registry);
-        registerOrdersSections(registry);
+        registerOrderDialogs();
+        registerOrderReportsSections(registry);
         registerSaleBooksSections(registry);
         registerCustomisationSections(registry);
+        registerCrmToolsSections(registry);
+        registerAssistantSections(registry);
         // The customer profile block manages its categories with the catalogue's audience manager.
         profileCategoryManager() = manageAudiences;
         return true;
@@ -167,18 +145,18 @@ bool pageAllowed(const WorkspaceState& state, SectionId id)
 const std::vector<TourStep>& workspaceTourSteps()
 {
     static const std::vector<TourStep> steps{
-        {false, {"workspace-info", "Your business and role",
-                 "This identifies the workspace you are using and whether you are an owner or sales teammate."}},
-        {true, {"model-settings", "Shape your Nabru assistant",
-                "Open Nabru AI for assistant readiness and sales preferences. Model downloads remain a deliberate "
-                "owner action."}},
-        {true, {"team-settings", "Manage your sales team",
-                "Open People & access to add teammates and choose the buttons each person may use."}},
-        {true, {"export-settings", "Export your business records",
-                "Open Data & activity for business exports and the workspace audit history."}},
-        {false, {"restart-guide", "Explore at your own pace",
-                 "Restart the guide here whenever you need it. Each section introduces itself only when you open "
-                 "it."}},
+        {TipFor::all, {"workspace-info", "Your business and role",
+                       "This identifies the workspace you are using and whether you are an owner or sales teammate."}},
+        {TipFor::owner, {"model-settings", "Shape your Nabru assistant",
+                         "Open Nabru AI for assistant readiness and sales preferences. Model downloads remain a deliberate "
+                         "owner action."}},
+        {TipFor::owner, {"team-settings", "Manage your sales team",
+                         "Open People & access to add teammates and choose the buttons each person may use."}},
+        {TipFor::owner, {"export-settings", "Export your business records",
+                         "Open Data & activity for business exports and the workspace audit history."}},
+        {TipFor::all, {"restart-guide", "Explore at your own pace",
+                       "Restart the guide here whenever you need it. Each section introduces itself only when you open "
+                       "it."}},
     };
     return steps;
 }

@@ -9,7 +9,7 @@ std::vector<GuideStep> guideSteps(SectionId section, bool owner)
         registered && registered->tourSteps ? *registered->tourSteps : workspaceTourSteps();
     std::vector<GuideStep> steps;
     for (const TourStep& entry : listed)
-        if (owner || !entry.ownerOnly) steps.push_back(entry.step);
+        if (owner || entry.shownTo == TipFor::all) steps.push_back(entry.step);
     return steps;
 }
 

@@ -21,7 +21,7 @@ bool visible(const QString& key, bool owner, const PermissionTest& can)
 {
     if (key == QLatin1String("account") || key == QLatin1String("app")) return true;
     if (key == QLatin1String("connections")) return tallyPanelShown(owner, can) || whatsAppShown(can);
-    if (key == QLatin1String("ai")) return can(QStringLiteral("ai.manage"), owner);
+    if (key == QLatin1String("ai")) return can(Right::aiManage, owner);
     return owner;
 }
 
@@ -84,12 +84,12 @@ bool overviewShown(const QString& selected, const QString& query, const std::vec
 
 bool tallyPanelShown(bool owner, const PermissionTest& can)
 {
-    return can(QStringLiteral("tally.manage"), owner);
+    return can(Right::tallyManage, owner);
 }
 
 bool whatsAppShown(const PermissionTest& can)
 {
-    return can(QStringLiteral("whatsapp.view"), true);
+    return can(Right::whatsappView, true);
 }
 
 int overviewColumns(int columnWidth)

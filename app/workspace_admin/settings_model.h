@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "api/rights.h"
 #include "kit/theme.h"
 
 #include <QString>
@@ -30,8 +31,8 @@ inline constexpr auto kOverviewIcon = "grid";
 // Every category in list order, visible or not.
 [[nodiscard]] const std::vector<SettingsCategory>& settingsCategories();
 
-// The permission test of the page: a dotted key and the answer when the access map has none.
-using PermissionTest = std::function<bool(const QString& key, bool fallback)>;
+// The permission test of the page: a right and the answer when the access map has none.
+using PermissionTest = std::function<bool(Right right, bool fallback)>;
 
 [[nodiscard]] std::vector<SettingsCategory> visibleCategories(bool owner, const PermissionTest& can);
 // The search text trimmed and in lower case.

@@ -25,10 +25,16 @@ bool SettingsPageState::owner() const
     return m_context.owner();
 }
 
+PermissionTest SettingsPageState::permissions() const
+{
+    return [context = m_context](Right right, bool fallback) {
+        return context.can(right, fallback ? Unloaded::granted : Unloaded::refused);
+    };
+}
+
 std::vector<SettingsCategory> SettingsPageState::categories() const
 {
-    const auto can = [this](const QString& key, bool fallback) { return m_context.can(key, fallback); };
-    return visibleCategories(owner(), can);
+    return visibleCategories(owner(), permissions());
 }
 
 bool SettingsPageState::showsOverview() const

@@ -32,6 +32,8 @@ public:
 
     [[nodiscard]] const SectionContext& context() const { return m_context; }
     [[nodiscard]] bool owner() const;
+    // The page's permission test over the section's rights.
+    [[nodiscard]] PermissionTest permissions() const;
     [[nodiscard]] std::vector<SettingsCategory> categories() const;
     [[nodiscard]] QString query() const { return settingsQuery(m_search); }
     [[nodiscard]] bool showsOverview() const;

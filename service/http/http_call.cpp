@@ -1,0 +1,97 @@
+#include "http/http_call.h"
+
+#include "http/request_limits.h"
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+} // namespace
+
+Json Call::bodyObject() const
+{
+    // Checked before parsing: a deep or wide document costs the parser before it could be refused.
+    if (const auto problem = jsonShapeProblem(request.body); !problem.empty()) throw HttpError(400, problem);
+    auto body = Json::parse(request.body, nullptr, false);
+    if (body.is_discarded()) throw HttpError(400, "The request body is not valid JSON.");
+    if (!body.is_object()) throw HttpError(400, "The request body must be a JSON object.");
+    return body;
+}
+
+std::string Call::query(const char* name) const
+{
+    return request.has_param(name) ? request.get_param_value(name) : std::string();
+}
+
+int pageParameter(const Call& call)
+{
+    const auto text = call.query("page");
+    if (text.empty()) return 0;
+    if (text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw HttpError(400, "The page must be a whole number from 0.");
+    return std::stoi(text);
+}
+
+void sendJson(httplib::Response& response, const Json& answer, int status)
+{
+    response.status = status;
+    response.set_content(answer.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+}
+
+void sendError(httplib::Response& response, int status, const std::string& message)
+{
+    sendJson(response, Json{{"error", message}}, status);
+}
+
+std::string sessionToken(const httplib::Request& request)
+{
+    const auto header = request.get_header_value("Cookie");
+    std::string_view rest = header;
+    while (!rest.empty()) {
+        const auto end = rest.find(';');
+        const auto pair = trim(rest.substr(0, end));
+        const auto equals = pair.find('=');
+        if (equals != std::string_view::npos && trim(pair.substr(0, equals)) == kSessionCookie)
+            return std::string(trim(pair.substr(equals + 1)));
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return {};
+}
+
+std::string sessionCookieHeader(const std::string& token)
+{
+    return std::string(kSessionCookie) + "=" + token + "; HttpOnly; Path=/; SameSite=Strict";
+}
+
+std::string decodeSegment(std::string_view segment)
+{
+    std::string out;
+    out.reserve(segment.size());
+    for (std::size_t i = 0; i < segment.size(); ++i) {
+        if (segment[i] == '%' && i + 2 < segment.size()) {
+            const int hi = hexValue(segment[i + 1]);
+            const int lo = hexValue(segment[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(char(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(segment[i]);
+    }
+    return out;
+}

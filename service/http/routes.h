@@ -1,0 +1,24 @@
+#pragma once
+
+class Router;
+struct ServiceContext;
+
+// One function a folder: each family registers its endpoints, in the route table at the end of
+// its files. The router answers a request with the first route, in the order registered, whose
+// method and pattern fit it (router.cpp): inside a family a literal path ("/order-forms/lookup")
+// comes before a pattern that fits it too ("/order-forms/:id"). No pattern of one family fits a
+// path of another, so the order of the families does not matter.
+void addAuthRoutes(Router& router, ServiceContext& context);      // access/: signing in, the user, the team
+void addWorkspaceRoutes(Router& router, ServiceContext& context); // workspace/: bootstrap, preferences, audit, export
+void addCustomerRoutes(Router& router, ServiceContext& context);  // customers/: the directory, writes, the assistant
+void addCatalogueRoutes(Router& router, ServiceContext& context); // catalogue/: browsing, photos, writes, vocabulary
+void addQuoteRoutes(Router& router, ServiceContext& context);     // quotes/
+void addOrderRoutes(Router& router, ServiceContext& context);     // orders/: the order forms and their lookups
+void addSharingRoutes(Router& router, ServiceContext& context);   // sharing/: catalogue shares and WhatsApp
+
+// Parts of a family, registered by the family's function above.
+void addTeamRoutes(Router& router, ServiceContext& context);
+void addPreferenceRoutes(Router& router, ServiceContext& context);
+void addAdminRoutes(Router& router, ServiceContext& context);
+void addPhotoRoutes(Router& router, ServiceContext& context);
+void addWhatsAppRoutes(Router& router, ServiceContext& context);

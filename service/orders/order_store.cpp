@@ -1,0 +1,313 @@
+#include "orders/order_store.h"
+
+#include "access/rights.h"
+#include "catalogue/article_view.h"
+#include "catalogue/catalogue_article_fields.h"
+#include "catalogue/catalogue_store.h"
+#include "common/amounts.h"
+#include "customers/customer_visibility.h"
+#include "http/http_call.h"
+#include "orders/order_money.h"
+#include "storage/audit.h"
+#include "storage/store.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr auto kNoOrder = "This order form no longer exists.";
+
+std::string quantityText(std::int64_t thousandths)
+{
+    char text[40];
+    if (thousandths % 1000 == 0) std::snprintf(text, sizeof text, "%lld", static_cast<long long>(thousandths / 1000));
+    else std::snprintf(text, sizeof text, "%.3f", double(thousandths) / 1000.0);
+    std::string out = text;
+    if (out.find('.') != std::string::npos) out.erase(out.find_last_not_of('0') + 1);
+    return out;
+}
+
+bool editableByTeammate(const std::string& status)
+{
+    return status == kStatusDraft || status == kStatusPending || status == kStatusRejected;
+}
+
+// A stored rate or tax outside the bounds (from before they were held) prices nothing.
+std::int64_t articleAmount(const Json& article, const char* key, std::int64_t max, const char* what)
+{
+    const auto value = wholeNumberIn(article.value(key, Json(0)), 0, max);
+    if (!value)
+        throw HttpError(400, std::string("The ") + what + " of " + article.value("name", std::string("an article")) +
+                                 " is out of range. Correct it in the catalogue first.");
+    return *value;
+}
+
+// The rate the order already held for an article, when it held one.
+std::optional<std::int64_t> previousRate(const std::optional<Json>& existing, const std::string& productId)
+{
+    if (!existing) return std::nullopt;
+    for (const auto& line : existing->value("lines", Json::array()))
+        if (line.is_object() && lineArticleId(line) == productId && line.contains("ratePaise"))
+            return wholeNumberIn(line["ratePaise"], 0, kMaxRatePaise);
+    return std::nullopt;
+}
+
+bool heldBefore(const std::optional<Json>& existing, const std::string& productId)
+{
+    if (!existing) return false;
+    for (const auto& line : existing->value("lines", Json::array()))
+        if (line.is_object() && lineArticleId(line) == productId) return true;
+    return false;
+}
+
+void checkNumberFree(SqliteDb& db, const UserRow& user, const std::string& number, const std::string& id)
+{
+    if (orderBookOf(db, user.workspaceId)->numberUsed(number, id))
+        throw HttpError(409, "Order number " + number + " is already used by another order form.");
+}
+
+std::string nextNumber(SqliteDb& db, const UserRow& user)
+{
+    const auto prefix = orderSettings(db, user.workspaceId).value("numberPrefix", "SO");
+    return orderBookOf(db, user.workspaceId)->nextNumber(prefix);
+}
+
+bool reservesStock(const Json& order)
+{
+    const auto reserved = order.find("stockReserved");
+    return reserved != order.end() && reserved->is_boolean() && reserved->get<bool>();
+}
+
+void markReservation(Json& order, const UserRow& user, const std::string& now)
+{
+    const bool accepted = order.value("status", "") == kStatusAccepted;
+    order["stockReserved"] = accepted;
+    if (accepted && order.value("acceptedAt", "").empty()) {
+        order["acceptedAt"] = now;
+        order["acceptedBy"] = user.name;
+    }
+    if (!accepted) {
+        order["acceptedAt"] = "";
+        order["acceptedBy"] = "";
+    }
+}
+
+} // namespace
+
+bool seesEveryOrder(const UserRow& user) { return orderRights(user).approve; }
+
+bool seesOrder(const UserRow& user, const Json& order)
+{
+    if (seesEveryOrder(user)) return true;
+    return order.value("createdById", "") == user.id || order.value("salesmanId", "") == user.id;
+}
+
+std::vector<Json> visibleOrders(SqliteDb& db, const UserRow& user)
+{
+    std::vector<Json> out;
+    const auto book = orderBookOf(db, user.workspaceId);
+    for (const auto place : book->newestFirst())
+        if (const auto& order = book->at(place).document->body; seesOrder(user, order)) out.push_back(order);
+    return out;
+}
+
+std::vector<Json> customerOrders(SqliteDb& db, const UserRow& user, std::string_view customerId)
+{
+    std::vector<Json> out;
+    const auto book = orderBookOf(db, user.workspaceId);
+    for (const auto place : book->customerPlaces(customerId))
+        if (const auto& order = book->at(place).document->body; seesOrder(user, order)) out.push_back(order);
+    return out;
+}
+
+Json visibleOrder(SqliteDb& db, const UserRow& user, const std::string& id)
+{
+    const auto found = findDocument(db, user.workspaceId, kOrderKind, id);
+    if (!found || !seesOrder(user, found->body)) throw HttpError(404, kNoOrder);
+    return found->body;
+}
+
+double ReservedStock::of(std::string_view articleId) const
+{
+    auto thousandths = m_book->heldThousandths(articleId);
+    for (const auto& [id, own] : m_except)
+        if (id == articleId) thousandths -= own;
+    return double(thousandths) / 1000.0;
+}
+
+ReservedStock reservedStock(SqliteDb& db, std::string_view workspaceId, std::string_view except)
+{
+    auto book = orderBookOf(db, workspaceId);
+    std::vector<std::pair<std::string, std::int64_t>> own;
+    if (!except.empty())
+        if (const auto order = book->orders()->find(except); order && reservesStock(order->body))
+            own = orderedThousandths(order->body);
+    return ReservedStock(std::move(book), std::move(own));
+}
+
+Json orderArticle(const Json& article, const UserRow& user, double reserved)
+{
+    auto out = articleForUser(article, user);
+    const auto packing = wholeNumberIn(article.value("packingQuantity", Json(1)), 1, kMaxQuantity);
+    out["defaultPiecesPerBox"] = packing.value_or(1);
+    if (!catalogueRights(user).stock) return out;
+    const auto figures = stockFigures(article, reserved);
+    if (figures.tally) out["tallyBalance"] = *figures.tally;
+    out["reservedQty"] = figures.reserved;
+    if (figures.net) out["netAvailableQty"] = *figures.net;
+    return out;
+}
+
+void checkStockOnly(SqliteDb& db, const UserRow& user, const Json& order, bool overrideAsked,
+                    const ReservedStock& reserved)
+{
+    for (const auto& [id, wanted] : orderedThousandths(order)) {
+        const auto article = findDocument(db, user.workspaceId, "article", id);
+        if (!article || storedText(article->body, "availabilityPolicy") != "stock_only") continue;
+        const auto figures = stockFigures(article->body, reserved.of(id));
+        if (!figures.net) continue;
+        const auto free = thousandthsOf(*figures.net).value_or(0);
+        if (wanted <= free) continue;
+        if (overrideAsked) {
+            if (orderRights(user).overrideStockBlock) continue;
+            throw HttpError(403, "Your workspace owner has not allowed you to override the stock only block.");
+        }
+        throw HttpError(409, storedText(article->body, "name", id) + " is stock only: " +
+                                 quantityText(std::max<std::int64_t>(free, 0)) + " free, this order form asks for " +
+                                 quantityText(wanted) + ". Reduce the quantity or override the block.");
+    }
+}
+
+Json orderSettings(SqliteDb& db, std::string_view workspaceId)
+{
+    Json settings{{"defaultEntryMode", "pack"},
+                  {"defaultPdfLayout", "size_grid"},
+                  {"defaultRateSource", "catalogue"},
+                  {"numberPrefix", "SO"},
+                  {"defaultTerms", "Goods once sold will not be taken back."},
+                  {"jurisdictionNote", ""}};
+    if (const auto stored = findDocument(db, workspaceId, kOrderSettingsKind, "settings");
+        stored && stored->body.is_object())
+        for (const auto& [key, value] : stored->body.items())
+            if (settings.contains(key) && value.is_string()) settings[key] = value;
+    return settings;
+}
+
+Json saveOrderForm(SqliteDb& db, const UserRow& user, const OrderSaveRequest& request,
+                   const std::optional<Json>& existing, const std::string& today)
+{
+    const auto& form = request.form;
+    const std::string id = existing ? existing->value("id", "") : request.id;
+    if (!existing && findDocument(db, user.workspaceId, kOrderKind, id))
+        throw HttpError(409, "This order form was saved already. Open it again to make changes.");
+    const auto version = existing ? existing->value("version", std::int64_t(1)) : 0;
+    const auto stamp = existing ? existing->value("updatedAt", "") : std::string();
+    if (request.expectedVersion != version || (request.expectedStamp && *request.expectedStamp != stamp))
+        throw HttpError(409, kOrderChanged);
+
+    const auto rights = orderRights(user);
+    const bool approver = rights.approve;
+    const auto before = existing ? existing->value("status", "") : std::string();
+    if (existing && !editableByTeammate(before) && !approver)
+        throw HttpError(403, "Only the owner or an approver can change an order form that is " + before + ".");
+    if (form.status == kStatusAccepted && !approver)
+        throw HttpError(403, "Only the owner or an approver can accept an order form.");
+    if (form.discountBps > kStaffOrderDiscountBps && !rights.unlimitedDiscount)
+        throw HttpError(403, "Owner approval is needed for a discount above 10%.");
+
+    // A customer the user may not see is answered as a missing one; an order keeps its own, which
+    // the order's people see by the order's rule.
+    const bool kept = existing && existing->value("leadId", "") == form.leadId;
+    const auto customer = kept ? findDocument(db, user.workspaceId, "customer", form.leadId)
+                               : visibleCustomer(db, user.workspaceId, form.leadId, customerViewer(user));
+    if (!customer) throw HttpError(400, "The chosen customer no longer exists.");
+
+    const bool rates = rights.rates;
+    const bool overrides = rights.overrideRate;
+    const auto reserved = reservedStock(db, user.workspaceId, id);
+    std::vector<Json> articles;
+    articles.reserve(form.lines.size());
+    for (const auto& line : form.lines) {
+        const auto article = findDocument(db, user.workspaceId, "article", line.productId);
+        // A record spoiled behind the service is priced from what of it can be read.
+        if (!article || !isArticleRecord(article->body)
+            || (storedFlag(article->body, "archived") && !heldBefore(existing, line.productId)))
+            throw HttpError(400, "An article of this order form is no longer in the catalogue.");
+        articles.push_back(readableArticle(article->body));
+    }
+    std::vector<LinePricing> pricing;
+    for (std::size_t i = 0; i < form.lines.size(); ++i) {
+        const auto& line = form.lines[i];
+        const auto& article = articles[i];
+        LinePricing price;
+        price.article = &article;
+        price.catalogueRatePaise = articleAmount(article, "pricePaise", kMaxRatePaise, "rate");
+        price.taxBps = articleAmount(article, "taxBps", kMaxBasisPoints, "tax");
+        const auto previous = previousRate(existing, line.productId);
+        if (!line.ratePaise) {
+            price.ratePaise = previous.value_or(price.catalogueRatePaise);
+        } else {
+            // Sending back the rate it already had is no change; anything else is an override.
+            const bool unchanged = rates && (*line.ratePaise == price.catalogueRatePaise || line.ratePaise == previous);
+            if (!unchanged && !overrides) throw HttpError(403, "Your workspace owner has not allowed you to change rates.");
+            price.ratePaise = *line.ratePaise;
+        }
+        price.stock = stockFigures(article, reserved.of(line.productId));
+        pricing.push_back(price);
+    }
+
+    auto order = pricedOrder(form, customer->body, pricing);
+    if (form.status != kStatusDraft) checkStockOnly(db, user, order, form.overrideStockBlock, reserved);
+
+    std::string number = form.number;
+    if (number.empty()) number = existing ? existing->value("number", "") : std::string();
+    if (number.empty()) number = nextNumber(db, user);
+    checkNumberFree(db, user, number, id);
+
+    const auto now = stampAfter(stamp);
+    Json record{{"id", id}, {"number", number}, {"status", form.status}, {"version", version + 1}};
+    for (auto& [key, value] : order.items()) record[key] = std::move(value);
+    if (record["orderDate"].get<std::string>().empty()) record["orderDate"] = today;
+    record["createdAt"] = existing ? existing->value("createdAt", now) : now;
+    record["createdById"] = existing ? existing->value("createdById", user.id) : user.id;
+    record["createdBy"] = existing ? existing->value("createdBy", user.name) : user.name;
+    record["updatedAt"] = now;
+    record["stamp"] = now;
+    record["updatedBy"] = user.name;
+    record["rejectionReason"] = "";
+    record["acceptedAt"] = existing ? existing->value("acceptedAt", "") : "";
+    record["acceptedBy"] = existing ? existing->value("acceptedBy", "") : "";
+    markReservation(record, user, now);
+
+    putDocument(db, user.workspaceId, kOrderKind, id, record, now);
+    moveRevision(db, user.workspaceId);
+    recordAudit(db, user.workspaceId, &user, existing ? "order.updated" : "order.created", number);
+    return record;
+}
+
+Json decideOrderForm(SqliteDb& db, const UserRow& user, const std::string& id, const OrderDecision& decision)
+{
+    auto order = visibleOrder(db, user, id);
+    if (decision.expectedVersion != order.value("version", std::int64_t(1))) throw HttpError(409, kOrderChanged);
+    const auto status = order.value("status", "");
+    if (status != kStatusPending)
+        throw HttpError(409, "This order form is not waiting for approval; it is " + status + ".");
+    if (decision.accept)
+        checkStockOnly(db, user, order, decision.overrideStockBlock, reservedStock(db, user.workspaceId, id));
+    const auto now = stampAfter(order.value("updatedAt", ""));
+    order["status"] = decision.accept ? kStatusAccepted : kStatusRejected;
+    order["rejectionReason"] = decision.accept ? "" : decision.reason;
+    order["decidedBy"] = user.name;
+    order["decidedAt"] = now;
+    order["overrideStockBlock"] = decision.accept && decision.overrideStockBlock;
+    order["version"] = order.value("version", std::int64_t(1)) + 1;
+    order["updatedAt"] = now;
+    order["stamp"] = now;
+    markReservation(order, user, now);
+    putDocument(db, user.workspaceId, kOrderKind, id, order, now);
+    moveRevision(db, user.workspaceId);
+    recordAudit(db, user.workspaceId, &user, decision.accept ? "order.accepted" : "order.rejected",
+                order.value("number", ""));
+    return order;
+}
