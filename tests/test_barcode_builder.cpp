@@ -472,7 +472,7 @@ private slots:
         QCOMPARE(editor.mode, QStringLiteral("piece"));
     }
 
-    void pictures_data()
+    void builderShot_data()
     {
         QTest::addColumn<int>("width");
         QTest::newRow("1400") << 1400;
@@ -480,7 +480,7 @@ private slots:
     }
 
     // The section on the white of the editor's dialog; the editor's own fields are left out.
-    void pictures()
+    void builderShot()
     {
         QFETCH(int, width);
         m_routes->answer(kAutoGenerate, 503, R"({"error":"Barcode numbering is busy. Try again."})");

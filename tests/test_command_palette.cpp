@@ -182,7 +182,7 @@ private slots:
         QCOMPARE(state->section(), SectionId{7});
         commands.at(14).onSelect();  // "Order approvals"
         QCOMPARE(state->section(), SectionId{5});
-        QCOMPARE(state->orderSection(), QStringLiteral("approvals"));
+        QCOMPARE(state->subSection(SectionId{5}), QStringLiteral("approvals"));
     }
 
     void recordEntries_data()

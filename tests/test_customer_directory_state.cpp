@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -494,41 +495,43 @@ private slots:
         QCOMPARE(idsOf(state->items()), expected);
     }
 
-    void aShrinkingReloadGoesToTheLastPage()
+    // A page kept from before that the workspace no longer reaches: the reload goes to the last page
+    // there is, which for an emptied directory is the first.
+    void aKeptPageBeyondTheEndGoesToTheLastPage_data()
     {
-        // Kept on page 5; the workspace now holds 130 customers.
-        m_answer = [](const ReceivedRequest& request, int) {
-            const bool last = sentQuery(request).endsWith(QLatin1String("page=1"));
-            return ScriptedAnswer::json(200, last ? page(100, 30, 130) : page(0, 0, 130));
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<int>("landed");
+        QTest::addColumn<QString>("counter");
+        QTest::newRow("shrunk to 130") << 5 << qint64(130) << 1 << "130 customers · Page 2 of 2";
+        QTest::newRow("emptied") << 3 << qint64(0) << 0 << "0 customers · Page 1 of 1";
+    }
+
+    void aKeptPageBeyondTheEndGoesToTheLastPage()
+    {
+        QFETCH(int, kept);
+        QFETCH(qint64, total);
+        QFETCH(int, landed);
+        QFETCH(QString, counter);
+        m_answer = [total](const ReceivedRequest& request, int) {
+            const int at = sentQuery(request).section(QStringLiteral("page="), 1).toInt();
+            const qint64 shown = std::clamp<qint64>(total - qint64(at) * 100, 0, 100);
+            return ScriptedAnswer::json(200, page(at * 100, int(shown), total));
         };
-        Json kept = jsonLiteral("{'loaded':true,'page':5}");
+        Json keptState = Json{{"loaded", true}, {"page", kept}};
         CustomerDirectoryParameters parameters;
-        parameters.keptState = [&kept] { return &kept; };
+        parameters.keptState = [&keptState] { return &keptState; };
         auto state = make(parameters);
         QSignalSpy moved(state.get(), &CustomerDirectoryViewState::pageMoved);
         openAndSettle(*state);
         QCOMPARE(directoryRequests().size(), 2);
-        QVERIFY(sentQuery(directoryRequests()[0]).endsWith(QLatin1String("page=5")));
-        QVERIFY(sentQuery(directoryRequests()[1]).endsWith(QLatin1String("page=1")));
-        QCOMPARE(state->page(), 1);
-        QCOMPARE(state->items().size(), std::size_t(30));
-        QCOMPARE(directoryCounterText(*state), QStringLiteral("130 customers · Page 2 of 2"));
+        QVERIFY(sentQuery(directoryRequests()[0]).endsWith(QStringLiteral("page=%1").arg(kept)));
+        QVERIFY(sentQuery(directoryRequests()[1]).endsWith(QStringLiteral("page=%1").arg(landed)));
+        QCOMPARE(state->page(), landed);
+        QCOMPARE(state->items().size(), std::size_t(total - qint64(landed) * 100));
+        QCOMPARE(directoryCounterText(*state), counter);
         QCOMPARE(moved.count(), 1);
-        QVERIFY(!state->canGoNext());
-        QVERIFY(state->canGoPrevious());
-    }
-
-    void anEmptiedDirectoryGoesToTheFirstPage()
-    {
-        m_answer = [](const ReceivedRequest&, int) { return ScriptedAnswer::json(200, page(0, 0, 0)); };
-        Json kept = jsonLiteral("{'loaded':true,'page':3}");
-        CustomerDirectoryParameters parameters;
-        parameters.keptState = [&kept] { return &kept; };
-        auto state = make(parameters);
-        openAndSettle(*state);
-        QCOMPARE(state->page(), 0);
-        QCOMPARE(directoryCounterText(*state), QStringLiteral("0 customers · Page 1 of 1"));
-        QVERIFY(!state->canGoPrevious());
+        QCOMPARE(state->canGoPrevious(), landed > 0);
         QVERIFY(!state->canGoNext());
     }
 

@@ -2,7 +2,7 @@
 #include "api/file_pickers.h"
 #include "kit/kit_field_frame.h"
 #include "kit/kit_forms.h"
-#include "kit/rate_format_picker.h"
+#include "sharing/rate_format_picker.h"
 #include "test_kit_support.h"
 
 #include <QApplication>

@@ -507,14 +507,14 @@ private slots:
     }
 
     // The editor new and with a stored customer, extra phones and the defaults open, wide and narrow.
-    void pictures_data()
+    void editorShot_data()
     {
         QTest::addColumn<int>("width");
         QTest::newRow("wide") << 1400;
         QTest::newRow("narrow") << 800;
     }
 
-    void pictures()
+    void editorShot()
     {
         QFETCH(int, width);
         openDialogWindow({width, 1000}, kOwner);

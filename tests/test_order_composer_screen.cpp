@@ -9,13 +9,13 @@
 #include "kit/kit_segments.h"
 #include "kit/kit_text.h"
 #include "kit/theme.h"
+#include "order_reports/order_reports_sections.h"
 #include "orders/order_composer_screen.h"
 #include "orders/order_composer_screen_texts.h"
 #include "orders/order_draft_store.h"
 #include "orders/order_form_entry.h"
 #include "orders/order_forms_panel.h"
 #include "orders/order_forms_panel_state.h"
-#include "orders/orders_sections.h"
 #include "catalogue/catalogue_browser_state.h"
 #include "shell/command_palette.h"
 #include "shell/sections.h"
@@ -1162,7 +1162,7 @@ private slots:
         QCOMPARE(orderFormRowAmount(Json{{"totalPaise", 123456}}).value_or(QString()), money(qint64(123456)));
     }
 
-    void pictures()
+    void composerShot()
     {
         struct Case
         {

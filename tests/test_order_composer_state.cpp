@@ -521,6 +521,26 @@ private slots:
         QCOMPARE(discountText(bps), text);
     }
 
+    // The rate field shows the line's rate as it is typed, its sign included.
+    void theRateFieldShowsTheRateWithItsSign_data()
+    {
+        QTest::addColumn<qint64>("paise");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("rupees and paise") << qint64(12550) << "125.50";
+        QTest::newRow("paise alone") << qint64(7) << "0.07";
+        QTest::newRow("owed") << qint64(-1250) << "-12.50";
+        QTest::newRow("half a rupee owed") << qint64(-50) << "-0.50";
+    }
+
+    void theRateFieldShowsTheRateWithItsSign()
+    {
+        QFETCH(qint64, paise);
+        QFETCH(QString, text);
+        OrderLineDraft line;
+        line.ratePaise = paise;
+        QCOMPARE(LineEditorCtrls::from(line).rateCtrl, text);
+    }
+
     // A late answer for the customer chosen before is dropped.
     void theContextIsTheCurrentCustomers()
     {

@@ -148,7 +148,7 @@ private slots:
         QCOMPARE(GuideAnchor::idOf(page.findChild<QWidget*>("stats")->findChildren<Panel*>().front()), QStringLiteral("stats"));
         button(&page, "Review approvals")->click();
         QCOMPARE(ws.state().section(), SectionId{5});
-        QCOMPARE(ws.state().orderSection(), QStringLiteral("approvals"));
+        QCOMPARE(ws.state().subSection(SectionId{5}), QStringLiteral("approvals"));
 
         // A teammate who may not approve sees no notice.
         Json data = snapshot();

@@ -4,7 +4,7 @@
 #include "test_share_dialog_support.h"
 
 #include "kit/kit_segments.h"
-#include "kit/rate_format_picker.h"
+#include "sharing/rate_format_picker.h"
 #include "support/shots.h"
 
 #include <QCheckBox>

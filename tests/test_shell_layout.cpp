@@ -399,7 +399,7 @@ private slots:
         // A sub-menu entry opens Order forms on that sub-section; the count follows the snapshot.
         rail->findChild<QAbstractButton*>(QStringLiteral("order-menu-report"))->click();
         QCOMPARE(shell->state().section(), SectionId{5});
-        QCOMPARE(shell->state().orderSection(), QStringLiteral("report"));
+        QCOMPARE(shell->state().subSection(SectionId{5}), QStringLiteral("report"));
         shell->state().setPendingOrderApprovals(Json(0));
         QTRY_COMPARE_WITH_TIMEOUT(badgeOf(QStringLiteral("nav-section-5")), QString(), 30000);
     }

@@ -1,6 +1,6 @@
-// Screens take their colours, text sizes, gaps and component sizes from the theme: a colour, a
-// font size or a layout size written as a number in a screen's source drifts from the palette and
-// the scales the next time either changes.
+// Screens take their colours, text sizes, font weights, gaps and component sizes from the theme: a
+// colour, a font size, a weight or a layout size written as a number in a screen's source drifts
+// from the palette and the scales the next time either changes.
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -40,11 +40,24 @@ struct Hit
     QString line;
 };
 
-// Lines of screen sources (everything under app/ but the theme itself and the service layer,
-// which draws nothing) that match the pattern.
-QList<Hit> scan(const QRegularExpression& pattern)
+// The trimmed lines of a source, comments left out as empty lines so numbers stay true.
+QStringList codeLines(const QString& path)
 {
-    QList<Hit> hits;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QStringList lines;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        lines << (line.startsWith(QLatin1String("//")) ? QString() : line);
+    }
+    return lines;
+}
+
+// The screen sources (everything under app/ but the theme itself and the service layer, which
+// draws nothing), relative to app/, with their lines.
+QList<std::pair<QString, QStringList>> screenSources()
+{
+    QList<std::pair<QString, QStringList>> sources;
     const QDir root(appRoot());
     QDirIterator it(root.path(), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                     QDirIterator::Subdirectories);
@@ -53,15 +66,55 @@ QList<Hit> scan(const QRegularExpression& pattern)
         const QString relative = root.relativeFilePath(path);
         if (relative.startsWith(QLatin1String("api/")) || relative.startsWith(QLatin1String("kit/theme"))) continue;
         if (allowed(relative)) continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) continue;
-        int number = 0;
-        while (!file.atEnd()) {
-            ++number;
-            const QString line = QString::fromUtf8(file.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("//"))) continue;
-            if (pattern.match(line).hasMatch())
-                hits.append({QStringLiteral("%1:%2").arg(relative).arg(number), line});
+        sources.append({relative, codeLines(path)});
+    }
+    return sources;
+}
+
+// Lines of screen sources that match the pattern.
+QList<Hit> scan(const QRegularExpression& pattern)
+{
+    QList<Hit> hits;
+    for (const auto& [relative, lines] : screenSources())
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (pattern.match(lines[i]).hasMatch())
+                hits.append({QStringLiteral("%1:%2").arg(relative).arg(i + 1), lines[i]});
+    return hits;
+}
+
+// The values of the theme's text-size scale, read from its header.
+QList<double> textSizeScale()
+{
+    QList<double> sizes;
+    bool inside = false;
+    static const QRegularExpression entry(QStringLiteral(R"(^inline constexpr qreal \w+ = ([0-9.]+);)"));
+    for (const QString& line : codeLines(appRoot() + QStringLiteral("/kit/theme.h"))) {
+        if (line.startsWith(QLatin1String("namespace TextSize"))) inside = true;
+        else if (inside && line.startsWith(QLatin1Char('}'))) break;
+        else if (const auto match = entry.match(line); inside && match.hasMatch()) sizes << match.captured(1).toDouble();
+    }
+    return sizes;
+}
+
+// A file's own number constants that stand where a text size goes (the font pattern would catch
+// the number written there instead) and repeat a value of the scale under another name.
+QList<Hit> textSizeCopies(const QString& relative, const QStringList& lines, const QList<double>& scale,
+                          const QRegularExpression& fontPattern)
+{
+    static const QRegularExpression constant(
+        QStringLiteral(R"(^(?:static )?(?:inline )?constexpr (?:qreal|double|float|int|auto) (k\w+) = ([0-9]+(?:\.[0-9]+)?);)"));
+    QList<Hit> hits;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto match = constant.match(lines[i]);
+        if (!match.hasMatch() || !scale.contains(match.captured(2).toDouble())) continue;
+        const QRegularExpression use(QStringLiteral("\\b%1\\b").arg(match.captured(1)));
+        for (qsizetype j = 0; j < lines.size(); ++j) {
+            // A loading mark's options have a size too: the mark's, not a text's.
+            if (j == i || !use.match(lines[j]).hasMatch() || lines[j].contains(QLatin1String("NabruLoading("))) continue;
+            if (QString(lines[j]).replace(use, match.captured(2)).contains(fontPattern)) {
+                hits.append({QStringLiteral("%1:%2").arg(relative).arg(i + 1), lines[i]});
+                break;
+            }
         }
     }
     return hits;
@@ -109,6 +162,21 @@ private slots:
         QTest::newRow("font constant") << "font" << "nabruFont(kCaptionSize)" << false;
         QTest::newRow("title literal") << "font" << "titleText(text, {.size = 22}, this)" << true;
         QTest::newRow("title scale") << "font" << "titleText(text, {.size = TextSize::dialogTitle}, this)" << false;
+        QTest::newRow("title in its place") << "font" << "titleText(text, {22}, this)" << true;
+        QTest::newRow("named title size") << "font" << ".titleSize = 30," << true;
+        QTest::newRow("named title on the scale") << "font" << ".titleSize = TextSize::statistic," << false;
+        QTest::newRow("page size") << "font" << ".pageSize = 48," << false;
+        QTest::newRow("raw weight") << "weight" << "label->setFont(nabruFont(TextSize::label, 600));" << true;
+        QTest::newRow("weight of a figure") << "weight" << "tabularStyle(tone(Palette::text), TextSize::figure, 700)" << true;
+        QTest::newRow("weight by a helper") << "weight" << "smallText(text, tone(Palette::muted), 400, parent)" << true;
+        QTest::newRow("weight chosen") << "weight" << "nabruFont(kBodySize, current ? 700 : 600)" << true;
+        QTest::newRow("weight on the next line") << "weight" << "600);" << true;
+        QTest::newRow("weight constant") << "weight" << "constexpr int kChipWeight = 600;" << true;
+        QTest::newRow("weight default") << "weight" << "QLabel* wrapped(const QString& text, QRgb color, int weight = 400)" << true;
+        QTest::newRow("weight on the scale") << "weight" << "nabruFont(TextSize::label, Weight::semibold)" << false;
+        QTest::newRow("a box of hundreds") << "weight" << "constexpr QRectF kWordMark(6, 30, 100, 100);" << false;
+        QTest::newRow("a place in a menu") << "weight" << ".place = 600," << false;
+        QTest::newRow("hundredths") << "weight" << "arg(magnitude % 100, 2, 10, QLatin1Char('0'))" << false;
         QTest::newRow("fixed size") << "size" << "mark->setFixedSize(43, 43);" << true;
         QTest::newRow("second of two") << "size" << "dot->setFixedSize(Size::dot, 8);" << true;
         QTest::newRow("lowest height") << "size" << "setMinimumHeight(38);" << true;
@@ -134,9 +202,10 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, line);
         QFETCH(bool, caught);
-        const QRegularExpression& pattern = kind == QLatin1String("colour") ? colourPattern()
-                                            : kind == QLatin1String("font") ? fontPattern()
-                                                                            : sizePattern();
+        const QRegularExpression& pattern = kind == QLatin1String("colour")   ? colourPattern()
+                                            : kind == QLatin1String("font")   ? fontPattern()
+                                            : kind == QLatin1String("weight") ? weightPattern()
+                                                                              : sizePattern();
         QCOMPARE(pattern.match(line).hasMatch(), caught);
     }
 
@@ -158,6 +227,46 @@ private slots:
         QVERIFY2(hits.isEmpty(), report(hits).constData());
     }
 
+    void screensNameTheirWeights()
+    {
+        const QList<Hit> hits = scan(weightPattern());
+        QVERIFY2(hits.isEmpty(), report(hits).constData());
+    }
+
+    void textSizeConstantsCatchWhatTheyShould_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("caught");
+        QTest::newRow("a copy of the scale") << QStringList{"constexpr qreal kEmptyTitle = 20;", "",
+                                                            "titleText(title, {.size = kEmptyTitle}, inner);"}
+                                             << true;
+        QTest::newRow("a copy in a font") << QStringList{"constexpr auto kCardTitle = 15;", "nabruFont(kCardTitle, Weight::bold)"}
+                                          << true;
+        QTest::newRow("a size of its own") << QStringList{"constexpr auto kTitleSize = 13.5;", "nabruFont(kTitleSize)"} << false;
+        QTest::newRow("the scale by name") << QStringList{"constexpr qreal kNameSize = TextSize::body;", "nabruFont(kNameSize)"}
+                                           << false;
+        QTest::newRow("a loading mark") << QStringList{"constexpr int kSpinnerSize = 18;", "new NabruLoading({.size = kSpinnerSize}, this)"}
+                                        << false;
+        QTest::newRow("no text size") << QStringList{"constexpr int kColumns = 20;", "grid->addWidget(w, 0, kColumns);"} << false;
+    }
+
+    void textSizeConstantsCatchWhatTheyShould()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(bool, caught);
+        const QList<double> scale = textSizeScale();
+        QVERIFY(scale.contains(20) && scale.contains(15) && !scale.contains(13.5));
+        QCOMPARE(textSizeCopies(QStringLiteral("example.cpp"), lines, scale, fontPattern()).isEmpty(), !caught);
+    }
+
+    void textSizeConstantsAreTheScale()
+    {
+        const QList<double> scale = textSizeScale();
+        QList<Hit> hits;
+        for (const auto& [relative, lines] : screenSources()) hits << textSizeCopies(relative, lines, scale, fontPattern());
+        QVERIFY2(hits.isEmpty(), report(hits).constData());
+    }
+
 private:
     static const QRegularExpression& colourPattern()
     {
@@ -170,7 +279,16 @@ private:
     {
         static const QRegularExpression pattern(QStringLiteral(
             R"(\bnabruFont\(\s*\d|\btabularStyle\((?:[^(),]|\([^()]*\))*,\s*\d|font-size:\s*\d|\bset(?:PointSize|PointSizeF|PixelSize)\(\s*\d|)"
-            R"(\.size\s*=\s*\d)"));
+            R"(\.(?:size|\w*(?:[tT]ext|[tT]itle|[hH]eading)Size)\s*=\s*\d|\btitleText\([^;]*\{\s*\d)"));
+        return pattern;
+    }
+
+    // A CSS weight (a hundred from 100 to 900) written as an argument, or given to a weight by name;
+    // the number after another plain number is a coordinate, not a weight.
+    static const QRegularExpression& weightPattern()
+    {
+        static const QRegularExpression pattern(QStringLiteral(
+            R"((?:^|[(?:]|(?<!\d),)\s*[1-9]00\s*(?=[,):]|$)|(?i:weight)\w*\s*(?:[=!<>]=?)\s*[1-9]00\b)"));
         return pattern;
     }
 

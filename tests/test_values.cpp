@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QtTest>
 
+#include <limits>
+
 #include <optional>
 
 Q_DECLARE_METATYPE(Json)
@@ -331,6 +333,60 @@ private slots:
         QFETCH(QString, expectedUnit);
         QCOMPARE(countWord(count, word), expectedNoun);
         QCOMPARE(unitWord(count, word), expectedUnit);
+    }
+
+    void hundredthsTexts_data()
+    {
+        QTest::addColumn<qint64>("hundredths");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<QString>("bareWhole");
+        QTest::newRow("zero") << qint64(0) << "0.00" << "0";
+        QTest::newRow("paise alone") << qint64(7) << "0.07" << "0.07";
+        QTest::newRow("rupees and paise") << qint64(123456) << "1234.56" << "1234.56";
+        QTest::newRow("whole rupees") << qint64(120000) << "1200.00" << "1200";
+        QTest::newRow("half a rupee owed") << qint64(-50) << "-0.50" << "-0.50";
+        QTest::newRow("owed") << qint64(-1250) << "-12.50" << "-12.50";
+        QTest::newRow("whole owed") << qint64(-1200) << "-12.00" << "-12";
+        QTest::newRow("the most negative") << std::numeric_limits<qint64>::min() << "-92233720368547758.08"
+                                          << "-92233720368547758.08";
+    }
+
+    void hundredthsTexts()
+    {
+        QFETCH(qint64, hundredths);
+        QFETCH(QString, expected);
+        QFETCH(QString, bareWhole);
+        QCOMPARE(hundredthsText(hundredths), expected);
+        QCOMPARE(hundredthsText(hundredths, {.bareWhole = true}), bareWhole);
+    }
+
+    void urlParts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("segment");
+        QTest::addColumn<QString>("component");
+        QTest::newRow("plain") << "Kurta-01_a.b~" << "Kurta-01_a.b~" << "Kurta-01_a.b~";
+        QTest::newRow("another route") << "a/b?c#d" << "a%2Fb%3Fc%23d" << "a%2Fb%3Fc%23d";
+        QTest::newRow("blanks") << "Shah & Sons" << "Shah%20%26%20Sons" << "Shah+%26+Sons";
+        QTest::newRow("a plus and a percent") << "a+b=100%" << "a%2Bb%3D100%25" << "a%2Bb%3D100%25";
+        QTest::newRow("a written escape") << "%20" << "%2520" << "%2520";
+        QTest::newRow("marks") << "!*'()" << "%21%2A%27%28%29" << "%21%2A%27%28%29";
+        QTest::newRow("not ascii") << "₹ü" << "%E2%82%B9%C3%BC" << "%E2%82%B9%C3%BC";
+    }
+
+    void urlParts()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, segment);
+        QFETCH(QString, component);
+        QCOMPARE(pathSegment(text), segment);
+        QCOMPARE(queryComponent(text), component);
+    }
+
+    void aQueryComponentKeepsTheMarksItIsGiven()
+    {
+        QCOMPARE(queryComponent(QStringLiteral("a b!*'()"), "!*'()"), QStringLiteral("a+b!*'()"));
+        QCOMPARE(queryComponent(QStringLiteral("a*b/c"), "*"), QStringLiteral("a*b%2Fc"));
     }
 };
 

@@ -6,7 +6,7 @@
 #include "api/sales_api.h"
 #include "catalogue/catalogue_section.h"
 #include "customers/customers_sections.h"
-#include "orders/orders_sections.h"
+#include "order_reports/order_reports_sections.h"
 #include "shell/sections.h"
 #include "api/workspace_state.h"
 #include "support/await_task.h"
@@ -448,14 +448,33 @@ private slots:
     void goSwitchesSectionAndSubSection()
     {
         auto state = makeState();
+        const SectionContext orders = sectionContextFor(*state, kOrderFormsSection);
+        QObject page;
+        QStringList heard;
+        orders.onSubSectionChanged(&page, [&heard](const QString& key) { heard << key; });
         QCOMPARE(state->section(), kOverviewSection);
-        QCOMPARE(state->orderSection(), QStringLiteral("composer"));
+        // The menu's first entry until one is chosen; a section without a menu has none.
+        QCOMPARE(orders.subSection(), QStringLiteral("composer"));
+        QCOMPARE(sectionContextFor(*state, kSettingsSection).subSection(), QString());
         state->go(kOrderFormsSection, QStringLiteral("report"));
         QCOMPARE(state->section(), kOrderFormsSection);
-        QCOMPARE(state->orderSection(), QStringLiteral("report"));
+        QCOMPARE(orders.subSection(), QStringLiteral("report"));
         state->go(kSettingsSection);
         QCOMPARE(state->section(), kSettingsSection);
-        QCOMPARE(state->orderSection(), QStringLiteral("report"));
+        QCOMPARE(orders.subSection(), QStringLiteral("report"));
+
+        // The page moving on its own is remembered; only a change is heard, and only its section's.
+        orders.setSubSection(QStringLiteral("approvals"));
+        orders.setSubSection(QStringLiteral("approvals"));
+        state->go(kOrderFormsSection, QStringLiteral("approvals"));
+        state->go(kSettingsSection, QStringLiteral("report"));
+        QCOMPARE(state->subSection(kOrderFormsSection), QStringLiteral("approvals"));
+        QCOMPARE(heard, (QStringList{"report", "approvals"}));
+
+        // Once the workspace is gone the page hears nothing more.
+        state->end();
+        state->go(kOrderFormsSection, QStringLiteral("settings"));
+        QCOMPARE(heard.size(), 2);
     }
 
     void sectionGates_data()

@@ -4,10 +4,10 @@
 
 #include "api/api_exception.h"
 #include "api/http_exchange.h"
+#include "api/values.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QUrl>
 
 #include <algorithm>
 #include <optional>
@@ -39,12 +39,12 @@ constexpr auto kTooLarge = "Photo is too large.";
 std::optional<QString> segment(const QString& id)
 {
     if (id == QLatin1String(".") || id == QLatin1String("..")) return std::nullopt;
-    return QString::fromLatin1(QUrl::toPercentEncoding(id));
+    return pathSegment(id);
 }
 
 QString versionQuery(const QString& version)
 {
-    return QStringLiteral("?version=") + QString::fromLatin1(QUrl::toPercentEncoding(version));
+    return QStringLiteral("?version=") + pathSegment(version);
 }
 
 bool primary(const QString& photoId)

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <array>
 #include <cmath>
@@ -37,6 +38,22 @@ QString fullForm(bool negative, const QString& whole, const QString& decimals)
            + QLatin1Char('.') + decimals;
 }
 
+// An amount's sign, whole part and two decimals; unsigned, so the most negative amount has a
+// magnitude too.
+struct Hundredths
+{
+    bool negative;
+    quint64 whole;
+    QString decimals;
+};
+
+Hundredths splitHundredths(qint64 hundredths)
+{
+    const quint64 magnitude =
+        hundredths < 0 ? 0 - static_cast<quint64>(hundredths) : static_cast<quint64>(hundredths);
+    return {hundredths < 0, magnitude / 100, QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'))};
+}
+
 QString compactForm(double rupees)
 {
     const double magnitude = std::abs(rupees);
@@ -64,10 +81,27 @@ QString money(qint64 paise, MoneyOptions options)
 {
     if (options.compact && (paise >= 100000 || paise <= -100000))
         return compactForm(static_cast<double>(paise) / 100);
-    // Unsigned, so the most negative amount has a magnitude too.
-    const quint64 magnitude = paise < 0 ? 0 - static_cast<quint64>(paise) : static_cast<quint64>(paise);
-    const QString decimals = QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-    return fullForm(paise < 0, QString::number(magnitude / 100), decimals);
+    const Hundredths parts = splitHundredths(paise);
+    return fullForm(parts.negative, QString::number(parts.whole), parts.decimals);
+}
+
+QString hundredthsText(qint64 hundredths, HundredthsOptions options)
+{
+    const Hundredths parts = splitHundredths(hundredths);
+    const QString sign = parts.negative ? QStringLiteral("-") : QString();
+    if (options.bareWhole && parts.decimals == QLatin1String("00")) return sign + QString::number(parts.whole);
+    return sign + QString::number(parts.whole) + QLatin1Char('.') + parts.decimals;
+}
+
+QString pathSegment(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString queryComponent(const QString& text, const QByteArray& alsoKept)
+{
+    // A blank is the only mark form encoding writes otherwise.
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, alsoKept).replace("%20", "+"));
 }
 
 QString money(const Json& amount, MoneyOptions options)

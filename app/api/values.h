@@ -14,6 +14,21 @@ struct MoneyOptions
 // Amount in paise to "₹" text with Indian grouping; a null amount counts as 0.
 [[nodiscard]] QString money(const Json& amount, MoneyOptions options = {});
 [[nodiscard]] QString money(qint64 paise, MoneyOptions options = {});
+struct HundredthsOptions
+{
+    // A whole amount without its ".00": "12" rather than "12.00"; "12.50" keeps its decimals.
+    bool bareWhole = false;
+};
+
+// Hundredths (paise, basis points) as a plain decimal with two places and its sign, "-0.50",
+// "1234.00": no symbol, no grouping, the form a field is edited in and read back from.
+[[nodiscard]] QString hundredthsText(qint64 hundredths, HundredthsOptions options = {});
+// A text as one percent-encoded path segment: only letters, digits and "-._~" stay, so "a/b" or
+// "?" cannot reach another route.
+[[nodiscard]] QString pathSegment(const QString& text);
+// A text as one form-encoded query name or value: as a path segment, but a blank becomes "+";
+// `alsoKept` names marks that stay as they are.
+[[nodiscard]] QString queryComponent(const QString& text, const QByteArray& alsoKept = {});
 // yyyy-mm-dd of the date as it stands, no time zone conversion.
 [[nodiscard]] QString dateOnly(const QDate& date);
 [[nodiscard]] QString dateOnly(const QDateTime& dateTime);

@@ -171,19 +171,34 @@ bool WorkspaceState::can(const QString& key, bool fallback) const
     return m_api.can(key, fallback);
 }
 
-void WorkspaceState::go(SectionId section, std::optional<QString> orderSection)
+void WorkspaceState::go(SectionId section, std::optional<QString> subSection)
 {
     if (m_hooks.sectionKnown && !m_hooks.sectionKnown(section)) return;
     m_section = section;
-    if (orderSection) m_orderSection = *orderSection;
+    const bool moved = subSection && chooseSubSection(section, *subSection);
     emit changed();
+    if (moved) emit subSectionChanged(section);
 }
 
-void WorkspaceState::setOrderSection(const QString& key)
+QString WorkspaceState::subSection(SectionId section) const
 {
-    if (m_orderSection == key) return;
-    m_orderSection = key;
+    const auto kept = m_subSections.find(section);
+    return kept == m_subSections.end() ? QString() : kept->second;
+}
+
+void WorkspaceState::setSubSection(SectionId section, const QString& key)
+{
+    if (!chooseSubSection(section, key)) return;
     emit changed();
+    emit subSectionChanged(section);
+}
+
+bool WorkspaceState::chooseSubSection(SectionId section, const QString& key)
+{
+    QString& kept = m_subSections[section];
+    if (kept == key) return false;
+    kept = key;
+    return true;
 }
 
 void WorkspaceState::setDrawerOpen(bool open)

@@ -57,7 +57,7 @@ public:
     // Operations handed to the sections.
     [[nodiscard]] bool can(const QString& key, bool fallback = true) const;
     QCoro::Task<void> refresh();
-    void go(SectionId section, std::optional<QString> orderSection = std::nullopt);
+    void go(SectionId section, std::optional<QString> subSection = std::nullopt);
     QCoro::Task<void> reopen();
     QCoro::Task<void> signOut();
 
@@ -97,8 +97,9 @@ public:
 
     // Shell state.
     [[nodiscard]] SectionId section() const { return m_section; }
-    [[nodiscard]] const QString& orderSection() const { return m_orderSection; }
-    void setOrderSection(const QString& key);
+    // The sub-menu entry last chosen in a section while this workspace is open; empty until one is.
+    [[nodiscard]] QString subSection(SectionId section) const;
+    void setSubSection(SectionId section, const QString& key);
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] bool drawerOpen() const { return m_drawerOpen; }
     void setDrawerOpen(bool open);
@@ -135,10 +136,14 @@ signals:
     void notice(const QString& text);
     // The section's floating control was handed over (or taken back).
     void floatingControlChanged(SectionId section);
+    // Another entry of the section's sub-menu was chosen.
+    void subSectionChanged(SectionId section);
 
 private:
     // Whether it emptied a list that held something.
     bool pruneToAccess();
+    // Whether the key is new for the section.
+    bool chooseSubSection(SectionId section, const QString& key);
     void adopt(Json next);
     void publish();
 
@@ -165,7 +170,7 @@ private:
     bool m_checkingAccess = false;
     // The first section, Overview, until the user goes elsewhere.
     SectionId m_section{};
-    QString m_orderSection = QStringLiteral("composer");
+    std::map<SectionId, QString> m_subSections;
     bool m_busy = false;
     bool m_drawerOpen = false;
     bool m_wide = true;

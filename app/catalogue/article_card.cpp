@@ -25,7 +25,6 @@ namespace {
 constexpr int kMargin = Space::ml;
 constexpr qreal kNameSize = TextSize::body;
 constexpr qreal kRateSize = 14.5;
-constexpr int kBold = 700;
 constexpr QRgb kNoteFill = Palette::noteFill;
 constexpr qreal kNoteRadius = 8;
 constexpr int kNotePadding = Space::s;
@@ -98,7 +97,7 @@ ArticleCard::ArticleCard(CatalogueBrowserState& state, const Json& record, QWidg
     lines->setSpacing(0);
     column->addWidget(info);
 
-    m_name = new ClampedText(1, tone(Palette::text), nabruFont(kNameSize, kBold));
+    m_name = new ClampedText(1, tone(Palette::text), nabruFont(kNameSize, Weight::bold));
     m_name->setObjectName(QStringLiteral("articleName"));
     lines->addWidget(m_name);
     m_caption = caption(QString());
@@ -107,14 +106,14 @@ ArticleCard::ArticleCard(CatalogueBrowserState& state, const Json& record, QWidg
     m_caption->setTextFormat(Qt::PlainText);
     lines->addWidget(slotFor(m_caption, 2));
 
-    m_rate = figureText(QString(), tabularStyle(tone(Palette::primary), kRateSize, kBold));
+    m_rate = figureText(QString(), tabularStyle(tone(Palette::primary), kRateSize, Weight::bold));
     m_rate->setObjectName(QStringLiteral("articleRate"));
     lines->addWidget(m_rateSlot = slotFor(m_rate, 6));
 
     auto* noteBox = new NoteBox;
     auto* notePadding = new QVBoxLayout(noteBox);
     notePadding->setContentsMargins(kNotePadding, kNotePadding, kNotePadding, kNotePadding);
-    m_note = new ClampedText(kNoteLines, tone(Palette::text), nabruFont(kNoteSize, kBold));
+    m_note = new ClampedText(kNoteLines, tone(Palette::text), nabruFont(kNoteSize, Weight::bold));
     m_note->setObjectName(QStringLiteral("articleNote"));
     notePadding->addWidget(m_note);
     lines->addWidget(m_noteSlot = slotFor(noteBox, 8, 8));

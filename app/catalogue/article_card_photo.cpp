@@ -23,7 +23,7 @@ constexpr int kChipPadX = 8;
 constexpr int kChipHeight = 24;
 constexpr int kChipGap = 5;
 constexpr qreal kChipTextSize = TextSize::micro;
-constexpr int kChipWeight = 600;
+constexpr int kChipWeight = Weight::semibold;
 constexpr int kSquareHint = 260;
 
 QPainterPath cardOutline(const QRectF& area)

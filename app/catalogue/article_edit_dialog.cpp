@@ -37,7 +37,7 @@ DialogOutcomeLines::DialogOutcomeLines(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Space::s);
-    m_message->setFont(nabruFont(kBodySize, 600));
+    m_message->setFont(nabruFont(kBodySize, Weight::semibold));
     m_message->setWordWrap(true);
     m_message->setObjectName(QStringLiteral("outcome-message"));
     m_error->setWordWrap(true);
@@ -207,7 +207,7 @@ QWidget* CatalogueEditDialog::barcodeBox()
     layout->setContentsMargins(0, 0, 0, 0);
     auto* texts = new QVBoxLayout;
     m_barcodeHeading = bodyText(QString());
-    m_barcodeHeading->setFont(nabruFont(kBodySize, 700));
+    m_barcodeHeading->setFont(nabruFont(kBodySize, Weight::bold));
     m_barcodeCaption = caption(QString());
     texts->addWidget(m_barcodeHeading);
     texts->addWidget(m_barcodeCaption);

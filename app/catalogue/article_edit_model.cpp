@@ -5,7 +5,6 @@
 #include "api/values.h"
 
 #include <QRegularExpression>
-#include <QUrl>
 
 namespace {
 
@@ -82,7 +81,7 @@ const std::vector<ArticleEditField>& articleEditFields()
 QString articleItemPath(const Json& article, const char* action)
 {
     const QString id = qs(jsonText(valueAt(article, "id")));
-    return QStringLiteral("/catalogue/items/") + QString::fromLatin1(QUrl::toPercentEncoding(id)) + QLatin1Char('/') +
+    return QStringLiteral("/catalogue/items/") + pathSegment(id) + QLatin1Char('/') +
            QString::fromLatin1(action);
 }
 
@@ -105,11 +104,7 @@ QString articleFieldText(const Json& article, const char* key)
     if (qstrcmp(key, kRateKey) == 0) {
         // An article without a rate shows an empty field, so saving other changes sends no rate.
         if (!stored.is_number()) return {};
-        const qint64 paise = stored.get<qint64>();
-        const QString sign = paise < 0 ? QStringLiteral("-") : QString();
-        const qint64 magnitude = paise < 0 ? -paise : paise;
-        return sign + QString::number(magnitude / 100) + QLatin1Char('.') +
-               QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+        return hundredthsText(stored.get<qint64>());
     }
     return articleValueText(stored);
 }

@@ -110,7 +110,7 @@ QWidget* articleInfo(const CatalogueBrowserState& state, const Json& record, QWi
         auto* label = bodyText(text, column);
         // Record text never reads as markup.
         label->setTextFormat(Qt::PlainText);
-        if (weight != 400) {
+        if (weight != Weight::regular) {
             QFont font = label->font();
             font.setWeight(QFont::Weight(weight));
             label->setFont(font);
@@ -120,15 +120,15 @@ QWidget* articleInfo(const CatalogueBrowserState& state, const Json& record, QWi
     };
     const QString name = articleTextAt(record, "name");
     const QString sku = articleTextAt(record, "sku");
-    line(name, 600)->setObjectName(QStringLiteral("articleName"));
+    line(name, Weight::semibold)->setObjectName(QStringLiteral("articleName"));
     // An article without a code has no code line to show.
-    if (!sku.trimmed().isEmpty() && sku != name) line(QStringLiteral("Code: ") + sku, 400)->setObjectName(QStringLiteral("articleCode"));
-    line(shownOrDash(record, "category"), 400)->setObjectName(QStringLiteral("articleGroup"));
+    if (!sku.trimmed().isEmpty() && sku != name) line(QStringLiteral("Code: ") + sku, Weight::regular)->setObjectName(QStringLiteral("articleCode"));
+    line(shownOrDash(record, "category"), Weight::regular)->setObjectName(QStringLiteral("articleGroup"));
     auto* audience = caption(audienceLabel(record, state.audiences()), column);
     audience->setTextFormat(Qt::PlainText);
     audience->setObjectName(QStringLiteral("articleAudience"));
     layout->addWidget(audience);
     const QString note = visibleNote(state, record);
-    if (!note.isEmpty()) line(QStringLiteral("Note: ") + note, 600)->setObjectName(QStringLiteral("articleNote"));
+    if (!note.isEmpty()) line(QStringLiteral("Note: ") + note, Weight::semibold)->setObjectName(QStringLiteral("articleNote"));
     return column;
 }

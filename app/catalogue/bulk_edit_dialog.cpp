@@ -109,7 +109,7 @@ QWidget* CatalogueBulkEditDialog::buildBody()
     m_error = bodyText(QString(), body);
     m_error->setObjectName(QStringLiteral("bulk-edit-error"));
     m_error->setWordWrap(true);
-    styleLabel(m_error, tone(Palette::danger), nabruFont(kBodySize, 600), 1.45);
+    styleLabel(m_error, tone(Palette::danger), nabruFont(kBodySize, Weight::semibold), 1.45);
     column->addWidget(m_error);
 
     if (m_state.tallyTickOffered()) {
@@ -236,7 +236,7 @@ QWidget* CatalogueBulkEditDialog::categoryRow(QWidget* body)
     for (int i = 0; i < names.size(); ++i) {
         auto* chip = chipButton(names[i], m_chips);
         chip->setCheckable(false);
-        chip->setFont(nabruFont(kChipSize, 600));
+        chip->setFont(nabruFont(kChipSize, Weight::semibold));
         const QString name = names[i];
         connect(chip, &QPushButton::clicked, field, [field, name] { field->setText(name); });
         grid->addWidget(chip, i / kChipColumns, i % kChipColumns);

@@ -48,13 +48,7 @@ std::optional<Json> commonValue(const std::vector<Json>& articles, const char* k
 
 QString twoDecimals(const Json& value)
 {
-    if (value.is_number_integer()) {
-        const qint64 hundredths = value.get<qint64>();
-        const qint64 whole = hundredths / 100;
-        const qint64 rest = std::abs(hundredths % 100);
-        const QString sign = hundredths < 0 && whole == 0 ? QStringLiteral("-") : QString();
-        return sign + QString::number(whole) + QLatin1Char('.') + QString::number(rest).rightJustified(2, QLatin1Char('0'));
-    }
+    if (value.is_number_integer()) return hundredthsText(value.get<qint64>());
     return QString::number(value.get<double>() / 100.0, 'f', 2);
 }
 

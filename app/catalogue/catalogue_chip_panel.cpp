@@ -34,7 +34,6 @@ constexpr int kRemoveSize = 22;
 constexpr int kRemoveMark = 14;
 // The remove control's own box pads the chip's end: less room is left after it than before the label.
 constexpr int kChipEndPad = 5;
-constexpr int kHeaderMark = 18;
 // The compact row's memory, kept on its holder: a panel of the other form may replace this one
 // while the page lives.
 constexpr auto kExpandedMemory = "catalogueChipsExpanded";
@@ -53,7 +52,7 @@ public:
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(Space::m, Space::xxs, kChipEndPad, Space::xxs);
         row->setSpacing(Space::xxs);
-        m_text = new CatalogueElidedText(label, nabruFont(TextSize::small, 600), tone(Palette::text), kChipTextWidth, this);
+        m_text = new CatalogueElidedText(label, nabruFont(TextSize::small, Weight::semibold), tone(Palette::text), kChipTextWidth, this);
         row->addWidget(m_text, 1);
         m_remove = iconButton(markIcon(Mark::Close, tone(Palette::primary)), QStringLiteral("Remove ") + label, this);
         m_remove->setObjectName(QStringLiteral("catalogue-filter-chip-remove"));
@@ -170,7 +169,7 @@ CatalogueAppliedFilters::CatalogueAppliedFilters(std::vector<AppliedFilter> chip
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("catalogue-applied-filters-title"));
-    styleLabel(m_title, tone(Palette::text), nabruFont(TextSize::body, 700), 1.3);
+    styleLabel(m_title, tone(Palette::text), nabruFont(TextSize::body, Weight::bold), 1.3);
 
     m_area = new ChipArea(compact ? kCompactAreaHeight : kFullAreaHeight, this);
     m_area->setObjectName(QStringLiteral("catalogue-applied-filters-chips"));
@@ -214,7 +213,7 @@ CatalogueAppliedFilters::CatalogueAppliedFilters(std::vector<AppliedFilter> chip
         row->setContentsMargins(Space::hair, Space::hair, Space::hair, Space::hair);
         row->setSpacing(Space::sm);
         auto* mark = new QLabel(m_header);
-        mark->setPixmap(catalogueIcon(CatalogueMark::Filter, tone(Palette::primary)).pixmap(kHeaderMark, kHeaderMark));
+        mark->setPixmap(catalogueIcon(CatalogueMark::Filter, tone(Palette::primary)).pixmap(Size::mark, Size::mark));
         row->addWidget(mark);
         row->addWidget(m_title, 1);
         m_chevron = new QLabel(m_header);
@@ -273,7 +272,7 @@ void CatalogueAppliedFilters::setExpanded(bool expanded)
     m_expanded = expanded;
     remember();
     m_chevron->setPixmap(markIcon(expanded ? Mark::ChevronDown : Mark::ChevronRight, tone(Palette::muted))
-                             .pixmap(kHeaderMark, kHeaderMark));
+                             .pixmap(Size::mark, Size::mark));
     m_header->setAccessibleName(title() + (expanded ? QStringLiteral(", open") : QStringLiteral(", closed")));
     // Shown again, the area lays out anew: keep the remembered position through that.
     m_restoring = true;

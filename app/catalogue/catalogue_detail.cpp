@@ -157,7 +157,7 @@ QWidget* CatalogueDetail::buildBody()
     if (m_offers.notes) {
         if (const auto note = detailNoteLine(item)) {
             m_noteLine = line(*note, "note-line");
-            m_noteLine->setFont(nabruFont(kBodySize, 600));
+            m_noteLine->setFont(nabruFont(kBodySize, Weight::semibold));
             m_noteBox = new NoteBox(m_noteLine);
             layout->addWidget(m_noteBox);
         }

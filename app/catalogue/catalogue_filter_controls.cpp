@@ -99,7 +99,7 @@ public:
         row->setContentsMargins(Space::m, Space::s, Space::sm, Space::s);
         row->setSpacing(Space::xs);
         auto* text = new QLabel(label, this);
-        styleLabel(text, tone(Palette::primary), nabruFont(TextSize::label, 600), 1.3);
+        styleLabel(text, tone(Palette::primary), nabruFont(TextSize::label, Weight::semibold), 1.3);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(text);
         auto* arrow = new QLabel(this);

@@ -87,7 +87,7 @@ CatalogueChoiceDialog::CatalogueChoiceDialog(CatalogueChoiceTexts texts, const Q
     auto* rowsLayout = column(rows, kRowGap);
     m_all = tickRow(m_texts.allLabel, rows);
     m_all->setObjectName(QStringLiteral("catalogue-choice-all"));
-    m_all->setFont(nabruFont(kBodySize, 600));
+    m_all->setFont(nabruFont(kBodySize, Weight::semibold));
     connect(m_all, &QCheckBox::clicked, this, [this] {
         m_working.clear();
         refresh();

@@ -39,9 +39,9 @@ constexpr int kHintWidth = 1200;
 constexpr qreal kFrameRadius = Radius::hoverCard;
 constexpr int kCardPadding = Space::l;
 constexpr int kCardGap = Space::s;
-constexpr int kLineWeight = 600;
+constexpr int kLineWeight = Weight::semibold;
 constexpr qreal kHeadingSize = TextSize::label;
-constexpr int kHeadingWeight = 600;
+constexpr int kHeadingWeight = Weight::semibold;
 
 // Width shares of the columns between the tick and open columns.
 constexpr std::array<qreal, 6> kShares{2.8, 2, 2, 1.6, 1.5, 1.8};

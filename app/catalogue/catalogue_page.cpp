@@ -228,7 +228,7 @@ CataloguePage::CataloguePage(CatalogueBrowser& browser, QWidget* parent)
     m_errorText->setObjectName(QStringLiteral("catalogue-error"));
     m_errorText->setWordWrap(true);
     m_errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    styleLabel(m_errorText, tone(kFailure), nabruFont(TextSize::label, 600), 1.45);
+    styleLabel(m_errorText, tone(kFailure), nabruFont(TextSize::label, Weight::semibold), 1.45);
     failureRow->addWidget(m_errorText);
     auto* retry = outlinedButton(QStringLiteral("Retry catalogue"), failure);
     retry->setObjectName(QStringLiteral("catalogue-retry"));

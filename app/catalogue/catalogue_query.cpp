@@ -1,38 +1,20 @@
 #include "catalogue/catalogue_query.h"
 
 #include "api/record_reader.h"
+#include "api/values.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-void appendEncoded(QByteArray& out, const QByteArray& utf8)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (const char raw : utf8) {
-        const auto c = static_cast<unsigned char>(raw);
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
-                           || c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out += char(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 0xF];
-        }
-    }
-}
-
 void appendPair(QByteArray& out, const std::string& key, const std::string& value)
 {
     if (!out.isEmpty()) out += '&';
-    appendEncoded(out, QByteArray::fromStdString(key));
+    out += queryComponent(qs(key)).toLatin1();
     if (value.empty()) return;
     out += '=';
-    appendEncoded(out, QByteArray::fromStdString(value));
+    out += queryComponent(qs(value)).toLatin1();
 }
 
 // One value alone, two or more as a list under the plural key.

@@ -28,7 +28,7 @@ QLabel* line(const QString& text, bool bold = false)
 {
     QLabel* label = bodyText(text);
     label->setWordWrap(true);
-    if (bold) label->setFont(nabruFont(kBodySize, 700));
+    if (bold) label->setFont(nabruFont(kBodySize, Weight::bold));
     return label;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr qreal kLineSize = TextSize::label;
 constexpr qreal kExplanationSize = TextSize::small;
-constexpr int kShortageWeight = 600;
+constexpr int kShortageWeight = Weight::semibold;
 constexpr int kExplanationGap = Space::xs;
 constexpr auto kNotReservation = "A stock snapshot is not a reservation or delivery confirmation.";
 constexpr auto kNegativeStock = "Negative stock: none available; this quantity remains to be fulfilled.";
@@ -69,7 +69,7 @@ void StockStatus::setStock(const Json& stock)
 {
     const auto description = describeStock(stock);
     m_line->setText(description.line);
-    m_line->setFont(nabruFont(kLineSize, description.shortage ? kShortageWeight : 400));
+    m_line->setFont(nabruFont(kLineSize, description.shortage ? kShortageWeight : Weight::regular));
     setTextColor(m_line, tone(description.shortage ? Palette::shortage : Palette::text));
     m_explanation->setText(description.explanation);
     setToolTip(description.explanation);

@@ -24,7 +24,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -119,7 +118,7 @@ QCoro::Task<bool> ConversationDialogState::run(bool log)
 }
 
 ConversationDialog::ConversationDialog(SalesApi& api, Json lead, std::vector<Json> history, QWidget* window)
-    : DialogFrame(textAt(lead, "company"), subtitleOf(lead), nullptr, nullptr, window), m_api(api),
+    : GuardedDialog(textAt(lead, "company"), subtitleOf(lead), nullptr, nullptr, window), m_api(api),
       m_state(new ConversationDialogState(api, std::move(lead), this))
 {
     setObjectName(QStringLiteral("conversation-dialog"));
@@ -247,7 +246,7 @@ QWidget* ConversationDialog::buildBody(const std::vector<Json>& history)
     m_failure = bodyText(QString(), body);
     m_failure->setObjectName(QStringLiteral("conversation-failure"));
     m_failure->setWordWrap(true);
-    styleLabel(m_failure, tone(Palette::danger), nabruFont(kBodySize, 600), 1.45);
+    styleLabel(m_failure, tone(Palette::danger), nabruFont(kBodySize, Weight::semibold), 1.45);
     column->addWidget(m_failure);
 
     if (!history.empty()) {
@@ -290,7 +289,7 @@ void ConversationDialog::refresh()
         });
     }
     // An outside click would lose a typed note or the answer of a request under way.
-    setBarrierDismissible(!busy && !s.changed());
+    guardDismissal();
 }
 
 QCoro::Task<void> ConversationDialog::run(bool log)
@@ -319,20 +318,15 @@ void ConversationDialog::copyDraft()
     toast(this, QStringLiteral("Draft copied."));
 }
 
-void ConversationDialog::reject()
+bool ConversationDialog::writing() const
 {
     // Closing mid-request would hide whether the conversation was logged.
-    if (m_state->busy()) return;
-    DialogFrame::reject();
+    return m_state->busy();
 }
 
-void ConversationDialog::keyPressEvent(QKeyEvent* event)
+bool ConversationDialog::holdsEntries() const
 {
-    if (event->key() == Qt::Key_Escape && (m_state->busy() || m_state->changed())) {
-        event->accept();
-        return;
-    }
-    DialogFrame::keyPressEvent(event);
+    return m_state->changed();
 }
 
 QCoro::Task<bool> openConversationDialog(QWidget* parent, SalesApi& api, Json lead, std::vector<Json> history)

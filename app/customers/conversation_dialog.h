@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/json.h"
-#include "kit/kit_dialog.h"
+#include "kit/kit_guarded_dialog.h"
 
 #include <QObject>
 #include <QPointer>
@@ -65,7 +65,7 @@ private:
 // Records a conversation with one customer and the next follow-up date, and asks the assistant
 // for a message to send. Accepted after a logged conversation or a saved edit of the customer; an
 // outside click or Escape closes it only while nothing was entered and nothing is being sent.
-class ConversationDialog : public DialogFrame
+class ConversationDialog : public GuardedDialog
 {
     Q_OBJECT
 
@@ -92,10 +92,10 @@ public:
     QCoro::Task<void> run(bool log);
     QCoro::Task<void> editCustomer();
     void copyDraft();
-    void reject() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    [[nodiscard]] bool writing() const override;
+    [[nodiscard]] bool holdsEntries() const override;
 
 private:
     QWidget* buildBody(const std::vector<Json>& history);

@@ -4,7 +4,7 @@
 #include "api/sales_api.h"
 #include "api/record_reader.h"
 #include "api/values.h"
-#include "customers/overview_model.h"
+#include "customers/sales_stages.h"
 
 
 namespace {
@@ -53,7 +53,7 @@ const QStringList& salesStages()
 {
     static const QStringList stages = [] {
         QStringList out;
-        for (const char* stage : kStages) out << QString::fromLatin1(stage);
+        for (const char* stage : kSalesStages) out << QString::fromLatin1(stage);
         return out;
     }();
     return stages;

@@ -13,7 +13,6 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -81,7 +80,7 @@ QIcon tagMark(const QColor& color)
 }  // namespace
 
 CustomerBulkEditDialog::CustomerBulkEditDialog(SalesApi& api, std::vector<Json> customers, bool owner, QWidget* window)
-    : DialogFrame(customerBulkEditTitle(int(customers.size())), QString(), nullptr, nullptr, window), m_api(api),
+    : GuardedDialog(customerBulkEditTitle(int(customers.size())), QString(), nullptr, nullptr, window), m_api(api),
       m_state(new CustomerBulkEditDialogState(api, std::move(customers), owner, this))
 {
     setObjectName(QStringLiteral("customer-bulk-edit"));
@@ -123,7 +122,7 @@ QWidget* CustomerBulkEditDialog::buildBody()
     m_error = bodyText(QString(), body);
     m_error->setObjectName(QStringLiteral("customer-bulk-error"));
     m_error->setWordWrap(true);
-    styleLabel(m_error, tone(Palette::danger), nabruFont(kBodySize, 600), 1.45);
+    styleLabel(m_error, tone(Palette::danger), nabruFont(kBodySize, Weight::semibold), 1.45);
     m_rows->addWidget(m_error);
 
     CustomerBulkEditDialogState& s = *m_state;
@@ -365,19 +364,13 @@ QCoro::Task<void> CustomerBulkEditDialog::chooseStaff()
     refresh();
 }
 
-void CustomerBulkEditDialog::reject()
+bool CustomerBulkEditDialog::writing() const
 {
     // Closing mid-apply would hide whether the change was made.
-    if (m_state->busy()) return;
-    DialogFrame::reject();
+    return m_state->busy();
 }
 
-void CustomerBulkEditDialog::keyPressEvent(QKeyEvent* event)
+bool CustomerBulkEditDialog::holdsEntries() const
 {
-    // Escape is a dismissal: it keeps entered values; "Cancel" and the close button still discard them.
-    if (event->key() == Qt::Key_Escape && (m_state->busy() || m_state->changed())) {
-        event->accept();
-        return;
-    }
-    DialogFrame::keyPressEvent(event);
+    return m_state->changed();
 }

@@ -3,7 +3,7 @@
 #include "api/json.h"
 #include "customers/customer_bulk_edit_state.h"
 #include "customers/customer_profile.h"
-#include "kit/kit_dialog.h"
+#include "kit/kit_guarded_dialog.h"
 
 #include <QHash>
 #include <QCoro/QCoroTask>
@@ -24,7 +24,7 @@ class SalesApi;
 // Changes the ticked fields of the selected customers in one request. Accepted after a
 // successful apply, rejected by "Cancel"; neither an outside click nor Escape closes it while it
 // applies or holds entered values.
-class CustomerBulkEditDialog : public DialogFrame
+class CustomerBulkEditDialog : public GuardedDialog
 {
     Q_OBJECT
 
@@ -65,10 +65,10 @@ public:
     QCoro::Task<void> chooseCategories();
     QCoro::Task<void> chooseBrands();
     QCoro::Task<void> chooseStaff();
-    void reject() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    [[nodiscard]] bool writing() const override;
+    [[nodiscard]] bool holdsEntries() const override;
 
 private:
     struct Row

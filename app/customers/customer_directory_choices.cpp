@@ -2,7 +2,7 @@
 
 #include "api/record_reader.h"
 #include "api/values.h"
-#include "customers/overview_model.h"
+#include "customers/sales_stages.h"
 #include "customisation/row_rules.h"
 
 namespace {
@@ -67,7 +67,7 @@ QStringList directoryChips(const CustomerDirectoryViewState& state)
         return {QStringLiteral("All"), QStringLiteral("Due"), QStringLiteral("Upcoming"), QStringLiteral("Unscheduled")};
     QStringList chips{QStringLiteral("All")};
     const std::optional<QStringList> occurring = facetList(state, "stages");
-    for (const char* stage : kStages) {
+    for (const char* stage : kSalesStages) {
         const QString name = QString::fromLatin1(stage);
         if (!occurring || occurring->contains(name) || state.filters().stage == name) chips << name;
     }

@@ -7,7 +7,7 @@
 #include "api/values.h"
 #include "customers/customer_directory_choices.h"
 #include "customers/customer_sort.h"
-#include "customers/overview_model.h"
+#include "customers/sales_stages.h"
 
 #include <QDate>
 
@@ -27,7 +27,7 @@ constexpr auto kClosed = "The workspace is closed.";
 
 bool isStage(const QString& value)
 {
-    return std::any_of(kStages.begin(), kStages.end(), [&](const char* stage) { return value == QLatin1String(stage); });
+    return std::any_of(kSalesStages.begin(), kSalesStages.end(), [&](const char* stage) { return value == QLatin1String(stage); });
 }
 
 bool isWindow(const QString& value)
@@ -325,20 +325,6 @@ bool CustomerDirectoryViewState::hasActiveFilters() const
            || !m_filters.tallyGroup.isEmpty() || m_filters.businessType != kAllKey || m_filters.source != kAllKey;
 }
 
-QString CustomerDirectoryViewState::queryComponent(const QString& text)
-{
-    QString encoded;
-    for (const char c : text.toUtf8()) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
-                           || byte == '-' || byte == '.' || byte == '_' || byte == '~';
-        if (plain) encoded += QLatin1Char(char(byte));
-        else if (byte == ' ') encoded += QLatin1Char('+');
-        else encoded += QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-    }
-    return encoded;
-}
-
 QString CustomerDirectoryViewState::requestPath() const
 {
     std::vector<std::pair<const char*, QString>> pairs;
@@ -592,7 +578,7 @@ QCoro::Task<void> CustomerDirectoryViewState::bulkDelete()
     }
     clearSelection();
     if (m_dialogs.toast)
-        m_dialogs.toast(count == 1 ? QStringLiteral("Deleted 1 customer.") : QStringLiteral("Deleted %1 customers.").arg(count));
+        m_dialogs.toast(QStringLiteral("Deleted %1.").arg(counted(count, QStringLiteral("customer"))));
     co_await announceChange();
     if (!self || m_closed) co_return;
     co_await load(true);
@@ -622,7 +608,7 @@ QCoro::Task<void> CustomerDirectoryViewState::bulkEdit()
 
 QCoro::Task<std::vector<Json>> findDirectoryCustomers(SalesApi& api, QString search)
 {
-    const QString path = QStringLiteral("/customer-directory?q=") + CustomerDirectoryViewState::queryComponent(search.trimmed())
+    const QString path = QStringLiteral("/customer-directory?q=") + queryComponent(search.trimmed())
                          + QStringLiteral("&page=0");
     const Json answer = co_await api.call(path);
     co_return records(answer, "items");

@@ -139,9 +139,8 @@ public:
     QCoro::Task<void> bulkDelete();
     QCoro::Task<void> bulkEdit();
 
-    // The directory request of the current state, and the encoding of its parts.
+    // The directory request of the current state.
     [[nodiscard]] QString requestPath() const;
-    [[nodiscard]] static QString queryComponent(const QString& text);
     // What the next load saves under the filter key.
     [[nodiscard]] Json savedFilters() const;
     [[nodiscard]] QString defaultSort() const;

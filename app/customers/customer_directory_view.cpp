@@ -209,7 +209,7 @@ public:
         auto* lines = column(texts, Space::hair);
         auto* titleLine = new QWidget(texts);
         auto* titleRow = line(titleLine, Space::s);
-        auto* company = new ClampedText(1, tone(Palette::text), nabruFont(TextSize::body, 600), titleLine);
+        auto* company = new ClampedText(1, tone(Palette::text), nabruFont(TextSize::body, Weight::semibold), titleLine);
         company->setObjectName(QStringLiteral("customer-company"));
         company->setText(textAt(record, "company"));
         company->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -477,7 +477,7 @@ QWidget* CustomerDirectoryView::buildError()
     m_errorText = plainText(new QLabel(m_errorRow));
     m_errorText->setObjectName(QStringLiteral("directory-error-text"));
     m_errorText->setWordWrap(true);
-    styleLabel(m_errorText, tone(Palette::danger), nabruFont(TextSize::label, 600), 1.45);
+    styleLabel(m_errorText, tone(Palette::danger), nabruFont(TextSize::label, Weight::semibold), 1.45);
     QPushButton* retry = outlinedButton(QStringLiteral("Retry"), m_errorRow);
     retry->setObjectName(QStringLiteral("directory-retry"));
     connect(retry, &QPushButton::clicked, this, [this] { m_state->retry(); });

@@ -31,7 +31,6 @@
 namespace {
 
 constexpr int kPickerLines = 3;
-constexpr int kMarkSize = 18;
 constexpr qreal kDisabledOpacity = 0.5;
 constexpr int kVisibleCities = 8;
 
@@ -64,8 +63,8 @@ QIcon gearIcon(const QColor& color)
 QLabel* trailingMark(const QIcon& icon, QWidget* parent)
 {
     auto* mark = new QLabel(parent);
-    mark->setPixmap(icon.pixmap(kMarkSize, kMarkSize));
-    mark->setFixedSize(kMarkSize, kMarkSize);
+    mark->setPixmap(icon.pixmap(Size::mark, Size::mark));
+    mark->setFixedSize(Size::mark, Size::mark);
     return mark;
 }
 
@@ -227,7 +226,7 @@ ProfilePickerButton::ProfilePickerButton(const QIcon& icon, int maxLines, QWidge
     row->setSpacing(Space::sm);
     auto* mark = trailingMark(icon, this);
     row->addWidget(mark, 0, Qt::AlignTop);
-    m_text = new ClampedText(maxLines, tone(Palette::primary), nabruFont(TextSize::label, 700), this);
+    m_text = new ClampedText(maxLines, tone(Palette::primary), nabruFont(TextSize::label, Weight::bold), this);
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
     mark->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_text, 1);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kMarkSize = 18;
 
 // A text cut into its runs once, so that a sort compares runs instead of cutting again. The runs
 // are spans of the one lowered text.
@@ -240,7 +239,7 @@ CustomerSortPicker::CustomerSortPicker(const QString& value, std::function<void(
     // The sort mark stands in the field, in front of the chosen label.
     if (auto* row = qobject_cast<QHBoxLayout*>(m_dropdown->frame()->layout())) {
         auto* mark = new QLabel(m_dropdown->frame());
-        mark->setPixmap(sortIcon(tone(Palette::muted)).pixmap(kMarkSize, kMarkSize));
+        mark->setPixmap(sortIcon(tone(Palette::muted)).pixmap(Size::mark, Size::mark));
         mark->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->insertWidget(0, mark, 0, Qt::AlignVCenter);
         row->insertSpacing(1, Space::s);

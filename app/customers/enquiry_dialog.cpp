@@ -77,7 +77,7 @@ EnquiryDialog::EnquiryDialog(SalesApi& api, QWidget* window)
     column->addWidget(note);
     m_failure = plainText(wrapped(bodyText(QString(), body())));
     m_failure->setObjectName(QStringLiteral("enquiry-failure"));
-    styleLabel(m_failure, tone(Palette::danger), nabruFont(kBodySize, 600), 1.45);
+    styleLabel(m_failure, tone(Palette::danger), nabruFont(kBodySize, Weight::semibold), 1.45);
     column->addWidget(m_failure);
 
     auto* actions = new DialogActions;

@@ -19,7 +19,6 @@
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -50,7 +49,7 @@ QHBoxLayout* fieldRow()
 }  // namespace
 
 LeadEditor::LeadEditor(SalesApi& api, std::optional<Json> lead, bool isDraft, QWidget* window)
-    : DialogFrame(leadEditorTitle(lead, isDraft), QStringLiteral("Every good relationship starts with a little context."), nullptr, nullptr,
+    : GuardedDialog(leadEditorTitle(lead, isDraft), QStringLiteral("Every good relationship starts with a little context."), nullptr, nullptr,
                   window),
       m_api(api), m_state(new LeadEditorState(api, std::move(lead), isDraft, this))
 {
@@ -199,7 +198,7 @@ QWidget* LeadEditor::buildBody()
     m_failure = bodyText(QString(), body);
     m_failure->setObjectName(QStringLiteral("lead-editor-failure"));
     m_failure->setWordWrap(true);
-    styleLabel(m_failure, tone(Palette::danger), nabruFont(kBodySize, 600), 1.45);
+    styleLabel(m_failure, tone(Palette::danger), nabruFont(kBodySize, Weight::semibold), 1.45);
     column->addWidget(m_failure);
     return body;
 }
@@ -383,21 +382,15 @@ QCoro::Task<void> LeadEditor::chooseStaff()
     refresh();
 }
 
-void LeadEditor::reject()
+bool LeadEditor::writing() const
 {
     // Closing mid-save would hide whether the customer was written.
-    if (m_state->busy()) return;
-    DialogFrame::reject();
+    return m_state->busy();
 }
 
-void LeadEditor::keyPressEvent(QKeyEvent* event)
+bool LeadEditor::holdsEntries() const
 {
-    // Escape is a dismissal: it keeps typed values; the close button still discards them.
-    if (event->key() == Qt::Key_Escape && (m_state->busy() || m_state->changed())) {
-        event->accept();
-        return;
-    }
-    DialogFrame::keyPressEvent(event);
+    return m_state->changed();
 }
 
 QCoro::Task<bool> openLeadEditor(QWidget* parent, SalesApi& api, std::optional<Json> lead, bool isDraft)

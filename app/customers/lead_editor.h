@@ -2,7 +2,7 @@
 
 #include "api/json.h"
 #include "customers/lead_editor_state.h"
-#include "kit/kit_dialog.h"
+#include "kit/kit_guarded_dialog.h"
 
 #include <QHash>
 #include <QCoro/QCoroTask>
@@ -24,7 +24,7 @@ class WrapRow;
 // The customer editor: creates, reviews an enquiry draft, edits or deletes one customer. Accepted
 // after a successful save or delete; an outside click never closes it, and neither Escape nor the
 // close button does while it saves.
-class LeadEditor : public DialogFrame
+class LeadEditor : public GuardedDialog
 {
     Q_OBJECT
 
@@ -58,10 +58,10 @@ public:
     QCoro::Task<void> save();
     QCoro::Task<void> deleteCustomer();
     QCoro::Task<void> chooseStaff();
-    void reject() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    [[nodiscard]] bool writing() const override;
+    [[nodiscard]] bool holdsEntries() const override;
 
 private:
     QWidget* buildBody();

@@ -5,7 +5,7 @@
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "customers/customer_bulk_edit_state.h"
-#include "customers/overview_model.h"
+#include "customers/sales_stages.h"
 #include "kit/kit_section_dialogs.h"
 
 #include <QRegularExpression>
@@ -66,10 +66,7 @@ const QStringList& leadSources()
 
 QString creditLimitText(qint64 paise)
 {
-    const QString sign = paise < 0 ? QStringLiteral("-") : QString();
-    const qint64 magnitude = paise < 0 ? -paise : paise;
-    if (magnitude % 100 == 0) return sign + QString::number(magnitude / 100);
-    return sign + QStringLiteral("%1.%2").arg(magnitude / 100).arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return hundredthsText(paise, {.bareWhole = true});
 }
 
 bool leadEditMode(const std::optional<Json>& lead, bool isDraft)
@@ -119,7 +116,7 @@ LeadEditorState::LeadEditorState(SalesApi& api, std::optional<Json> lead, bool i
     m_storedCreditLimit = text.value(QStringLiteral("creditLimit")).trimmed();
 
     stage = textAt(record, "stage");
-    if (stage.isEmpty()) stage = QString::fromLatin1(kStages.front());
+    if (stage.isEmpty()) stage = QString::fromLatin1(kSalesStages.front());
     // An unknown stored source stays as it is; it is offered as one more choice.
     source = textAt(record, "source");
     if (source.isEmpty()) source = leadSources().front();

@@ -3,6 +3,7 @@
 #include "api/record_reader.h"
 #include "api/snapshot_reader.h"
 #include "api/values.h"
+#include "customers/sales_stages.h"
 
 #include <cmath>
 
@@ -124,7 +125,7 @@ std::vector<StageBlock> stageBlocks(const Json& snapshot)
     const auto summed = summaryFigure(snapshot, "total");
     const double total = summed ? *summed : static_cast<double>(snapshotLeadCount(snapshot));
     std::vector<StageBlock> blocks;
-    for (const char* stage : kStages) {
+    for (const char* stage : kSalesStages) {
         const Json& entry = stageSummary(snapshot, stage);
         auto summedValue = numberAt(entry, "value", NumberText::Read);
         auto summedCount = numberAt(entry, "count", NumberText::Read);

@@ -11,9 +11,6 @@
 // Figures of the Overview and Sales insights, worked out from the snapshot on every redraw.
 // Summary figures fall back, one by one, to counts and sums over the snapshot's leads.
 
-inline constexpr std::array<const char*, 6> kStages{"New enquiry", "Qualified", "Quotation sent",
-                                                    "Negotiation", "Won",       "Lost"};
-
 // A summary value as a number: numbers as they are, text trimmed and parsed as a whole or
 // decimal number; nothing when missing or not a number.
 [[nodiscard]] std::optional<double> summaryNumber(const Json& value);

@@ -3,6 +3,7 @@
 #include "api/snapshot_reader.h"
 #include "api/values.h"
 #include "customers/overview_model.h"
+#include "customers/sales_stages.h"
 
 #include <cmath>
 
@@ -47,7 +48,7 @@ PipelineCard pipelineCard(const Json& customer)
 std::vector<PipelineColumn> pipelineColumns(const Json& snapshot)
 {
     std::vector<PipelineColumn> columns;
-    for (const char* name : kStages) {
+    for (const char* name : kSalesStages) {
         PipelineColumn column;
         column.stage = QString::fromUtf8(name);
         column.anchor = columns.empty() ? QStringLiteral("pipeline-stage") : QStringLiteral("stage-") + column.stage;

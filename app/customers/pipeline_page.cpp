@@ -75,7 +75,7 @@ void PipelinePage::rebuild()
         auto* headRow = new QHBoxLayout(head);
         headRow->setContentsMargins(0, 0, 0, 0);
         auto* name = new QLabel(stage.stage, head);
-        styleLabel(name, tone(Palette::text), nabruFont(TextSize::small, 600), 1.4);
+        styleLabel(name, tone(Palette::text), nabruFont(TextSize::small, Weight::semibold), 1.4);
         headRow->addWidget(name, 1);
         auto* count = tag(QString::number(stage.cards.size()), {}, head);
         count->setObjectName(QStringLiteral("stage-count"));
@@ -122,7 +122,7 @@ QWidget* PipelinePage::card(const PipelineCard& entry, QWidget* parent)
         panel->content()->addWidget(interest);
     }
     panel->content()->addSpacing(Space::s);
-    panel->content()->addWidget(figureText(entry.value, tabularStyle(tone(Palette::text), TextSize::figure, 600), panel));
+    panel->content()->addWidget(figureText(entry.value, tabularStyle(tone(Palette::text), TextSize::figure, Weight::semibold), panel));
     panel->content()->addSpacing(Space::xxs);
     auto* next = caption(entry.nextContact, panel);
     next->setObjectName(QStringLiteral("card-next"));

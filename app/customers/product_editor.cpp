@@ -329,7 +329,7 @@ QWidget* ProductEditor::buildBody()
 
     m_failure = plainText(wrapped(bodyText(QString(), content)));
     m_failure->setObjectName(QStringLiteral("product-failure"));
-    styleLabel(m_failure, tone(Palette::danger), nabruFont(kBodySize, 600), 1.45);
+    styleLabel(m_failure, tone(Palette::danger), nabruFont(kBodySize, Weight::semibold), 1.45);
     layout->addWidget(m_failure);
     return content;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/json.h"
-#include "customers/guarded_dialog.h"
+#include "kit/kit_guarded_dialog.h"
 
 #include <QHash>
 #include <QObject>

@@ -29,8 +29,6 @@ namespace {
 // The chooser's content: search, notices and list.
 constexpr int kContentWidth = 460;
 constexpr int kContentHeight = 400;
-constexpr int kSearchMark = 18;
-constexpr int kCreateMark = 18;
 constexpr int kRowGap = Space::xxs;
 constexpr int kRowPadding = Space::xs;
 constexpr int kPartGap = Space::m;
@@ -87,7 +85,7 @@ bool offersProfileValue(const ProfileValues& values, const QString& filter)
 
 SearchField profileSearchField(const QString& label, QWidget* parent)
 {
-    return magnifierSearchField(label, shellIcon(QStringLiteral("search"), tone(Palette::muted)), kSearchMark, parent);
+    return magnifierSearchField(label, shellIcon(QStringLiteral("search"), tone(Palette::muted)), Size::mark, parent);
 }
 
 ProfileValueChooser::ProfileValueChooser(const QString& title, std::shared_ptr<ProfileValues> values,
@@ -116,14 +114,14 @@ ProfileValueChooser::ProfileValueChooser(const QString& title, std::shared_ptr<P
     m_failure = new QLabel(content);
     m_failure->setObjectName(QStringLiteral("profile-value-failure"));
     m_failure->setWordWrap(true);
-    styleLabel(m_failure, tone(Palette::danger), nabruFont(TextSize::label, 600), 1.45);
+    styleLabel(m_failure, tone(Palette::danger), nabruFont(TextSize::label, Weight::semibold), 1.45);
     m_failure->hide();
     layout->addWidget(m_failure);
 
     m_create = textButton(QString(), content);
     m_create->setObjectName(QStringLiteral("profile-value-create"));
     m_create->setIcon(plusIcon(tone(Palette::primary)));
-    m_create->setIconSize(QSize(kCreateMark, kCreateMark));
+    m_create->setIconSize(QSize(Size::mark, Size::mark));
     m_create->hide();
     connect(m_create, &QPushButton::clicked, this, [this] { createTyped(); });
     layout->addWidget(m_create, 0, Qt::AlignLeft);

@@ -186,7 +186,7 @@ void QuarnCustomFieldsEditor::rebuild()
         return;
     }
     auto* heading = new QLabel(QStringLiteral("Quarn custom fields"));
-    heading->setFont(nabruFont(TextSize::body, 700));
+    heading->setFont(nabruFont(TextSize::body, Weight::bold));
     setTextColor(heading, tone(Palette::primary));
     heading->setObjectName(QStringLiteral("custom-fields-heading"));
     m_layout->addWidget(heading);

@@ -122,7 +122,7 @@ void QuarnMacroBar::rebuild()
         auto* chip = chipButton(macro.label, holder);
         chip->setCheckable(false);
         chip->setObjectName(QStringLiteral("quarn-macro"));
-        chip->setFont(nabruFont(TextSize::small, 600));
+        chip->setFont(nabruFont(TextSize::small, Weight::semibold));
         chip->setIcon(paintedIcon(paintBolt, tone(Palette::primary)));
         const QString text = macro.text;
         connect(chip, &QPushButton::clicked, this, [this, text] {

@@ -81,7 +81,7 @@ QImage drawnWordmark(int height, qreal ratio)
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     paintMark(painter, QRectF(kWordMark.topLeft() * unit, kWordMark.size() * unit));
-    QFont font = nabruFont(TextSize::body, 700);
+    QFont font = nabruFont(TextSize::body, Weight::bold);
     // Sized by its capitals, as the design measures it.
     font.setPixelSize(kMeasuredSize);
     const qreal measured = QFontMetricsF(font).capHeight();

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kMarkSize = 18;
 constexpr int kPickerWidth = 420;
 const QDate kDefaultFirst(2020, 1, 1);
 const QDate kLast(2100, 1, 1);
@@ -61,10 +60,10 @@ DateField::DateField(const QString& label, std::optional<QString> value, Handler
     m_frame->setFloating(true);
 
     m_clear = iconButton(markIcon(Mark::Close, tone(Palette::muted)), QStringLiteral("Clear date"), m_frame);
-    m_clear->setIconSize(QSize(kMarkSize, kMarkSize));
+    m_clear->setIconSize(QSize(Size::mark, Size::mark));
     connect(m_clear, &QToolButton::clicked, this, [this] { choose(std::nullopt); });
     m_calendar = new QLabel(m_frame);
-    m_calendar->setPixmap(markIcon(Mark::Calendar, tone(Palette::muted)).pixmap(kMarkSize, kMarkSize));
+    m_calendar->setPixmap(markIcon(Mark::Calendar, tone(Palette::muted)).pixmap(Size::mark, Size::mark));
     m_calendar->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_clear->hide();
     m_calendar->hide();
@@ -143,7 +142,7 @@ DialogFrame* DateField::openPicker()
     for (const auto& [name, mark] : {std::pair{"qt_calendar_prevmonth", Mark::ChevronLeft}, std::pair{"qt_calendar_nextmonth", Mark::ChevronRight}})
         if (auto* button = calendar->findChild<QToolButton*>(QString::fromLatin1(name))) {
             button->setIcon(markIcon(mark, tone(Palette::primary)));
-            button->setIconSize(QSize(kMarkSize, kMarkSize));
+            button->setIconSize(QSize(Size::mark, Size::mark));
         }
 
     auto* actions = new DialogActions;

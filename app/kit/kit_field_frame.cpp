@@ -135,7 +135,7 @@ void FieldFrame::paintEvent(QPaintEvent*)
     const QColor stateColor = m_error ? tone(Palette::danger) : (m_focused ? tone(Palette::primary) : tone(Palette::muted));
     const QColor line = m_error ? tone(Palette::danger) : (m_focused ? tone(Palette::primary) : tone(Palette::border));
     const qreal width = m_focused ? kFocusWidth : kIdleWidth;
-    const QFont floatingFont = nabruFont(kFloatingSize, 500);
+    const QFont floatingFont = nabruFont(kFloatingSize, Weight::medium);
     const QFontMetricsF floatingMetrics(floatingFont);
     const qreal labelWidth = m_label.isEmpty() ? 0 : floatingMetrics.horizontalAdvance(m_label);
 

@@ -24,7 +24,6 @@ namespace {
 constexpr auto kRequiredMessage = "Please complete this field";
 constexpr qreal kErrorSize = TextSize::small;
 constexpr int kErrorIndent = 16;
-constexpr int kMarkSize = 18;
 // A drop-down list's own margins and its items' padding, around the longest choice.
 constexpr int kListChrome = 40;
 // QLineEdit keeps two pixels before its text.
@@ -246,7 +245,7 @@ Dropdown::Dropdown(const QString& label, std::optional<QString> value, QStringLi
     makeBareEditor(m_combo);
     m_frame->setContent(m_combo);
     auto* chevron = new QLabel(m_frame);
-    chevron->setPixmap(markIcon(Mark::ChevronDown, tone(Palette::muted)).pixmap(kMarkSize, kMarkSize));
+    chevron->setPixmap(markIcon(Mark::ChevronDown, tone(Palette::muted)).pixmap(Size::mark, Size::mark));
     chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_frame->setTrailing(chevron);
     setFocusProxy(m_combo);
@@ -307,8 +306,8 @@ QToolButton* fieldListButton(const QString& tooltip, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setIcon(markIcon(Mark::ChevronDown, tone(Palette::muted)));
-    button->setIconSize(QSize(kMarkSize, kMarkSize));
-    button->setFixedSize(kMarkSize, kMarkSize);
+    button->setIconSize(QSize(Size::mark, Size::mark));
+    button->setFixedSize(Size::mark, Size::mark);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; background: transparent; }"));
     button->setToolTip(tooltip);
     button->setAccessibleName(tooltip);

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kEmptyMargin = Space::xxl2;
 constexpr int kInboxSize = 36;
-constexpr qreal kEmptyTitle = 20;
+constexpr qreal kEmptyTitle = TextSize::heading;
 constexpr int kBeaconDisc = 15;
 constexpr int kBeaconDot = 9;
 

@@ -7,7 +7,6 @@
 #include "kit/kit_toast.h"
 
 #include <QPointer>
-#include <QUrl>
 #include <QWidget>
 
 namespace {
@@ -37,7 +36,7 @@ QString recordPath(const QString& prefix, const Json& record, const QString& suf
 {
     const auto id = record.is_object() ? record.find("id") : record.end();
     const QString text = record.is_object() && id != record.end() ? qs(jsonText(*id)) : QString();
-    return prefix + QString::fromLatin1(QUrl::toPercentEncoding(text)) + suffix;
+    return prefix + pathSegment(text) + suffix;
 }
 
 QCoro::Task<void> conversation(SectionContext context, QWidget* host, Json customer)

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr qreal kPanelTitle = 22;
+constexpr qreal kPanelTitle = TextSize::dialogTitle;
 
 }  // namespace
 

@@ -38,7 +38,7 @@ void styleLabel(QLabel* label, const QColor& color, const QFont& font, qreal lin
 Tag::Tag(const QString& text, const QColor& color, const QColor& background, QWidget* parent)
     : QLabel(text, parent)
 {
-    setFont(nabruFont(kTagSize, 600));
+    setFont(nabruFont(kTagSize, Weight::semibold));
     setContentsMargins(kTagPadX, kTagPadY, kTagPadX, kTagPadY);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setColors(color, background);
@@ -70,14 +70,14 @@ QLabel* titleText(const QString& text, TitleOptions options, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    styleLabel(label, tone(Palette::text), nabruFont(options.size, 700, kTitleSpacing), kTitleLine);
+    styleLabel(label, tone(Palette::text), nabruFont(options.size, Weight::bold, kTitleSpacing), kTitleLine);
     return label;
 }
 
 QLabel* sectionLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text.toUpper(), parent);
-    styleLabel(label, tone(Palette::muted), nabruFont(kSectionSize, 700, kSectionSpacing), 1.0);
+    styleLabel(label, tone(Palette::muted), nabruFont(kSectionSize, Weight::bold, kSectionSpacing), 1.0);
     return label;
 }
 

@@ -30,7 +30,7 @@ public:
     explicit Bubble(QWidget* parent) : QLabel(parent)
     {
         setWordWrap(true);
-        setFont(nabruFont(kBodySize, 500));
+        setFont(nabruFont(kBodySize, Weight::medium));
         setContentsMargins(kPadX, kPadY, kPadX, kPadY);
         setTextColor(this, tone(Palette::surface));
         setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -306,7 +306,7 @@ NabruProgress::NabruProgress(ProgressOptions options, QWidget* parent)
     row->addWidget(m_mark, 0, Qt::AlignVCenter);
     row->addWidget(m_text, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    m_text->setFont(nabruFont(kProgressTextSize, 600));
+    m_text->setFont(nabruFont(kProgressTextSize, Weight::semibold));
     setTextColor(m_text, tone(Palette::primary));
     setValue(options.value);
 }

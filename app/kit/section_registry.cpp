@@ -104,6 +104,27 @@ void SectionContext::onFloatingControlChanged(QObject* receiver, std::function<v
                      });
 }
 
+QString SectionContext::subSection() const
+{
+    const Section* registered = sectionRegistry().find(m_section);
+    return m_workspace && registered ? chosenSubSection(*registered, *m_workspace) : QString();
+}
+
+void SectionContext::setSubSection(const QString& key) const
+{
+    if (alive()) m_workspace->setSubSection(m_section, key);
+}
+
+void SectionContext::onSubSectionChanged(QObject* receiver, std::function<void(const QString&)> follow) const
+{
+    if (!m_workspace) return;
+    const SectionContext context = *this;
+    QObject::connect(m_workspace.data(), &WorkspaceState::subSectionChanged, receiver,
+                     [context, follow = std::move(follow)](SectionId section) {
+                         if (section == context.section() && context.alive()) follow(context.subSection());
+                     });
+}
+
 void SectionRegistry::add(Section section)
 {
     if (find(section.id))
@@ -139,4 +160,11 @@ bool sectionListed(const Section& section, const WorkspaceState& state)
 bool sectionAllowed(const Section& section, const WorkspaceState& state)
 {
     return !section.allowed || section.allowed(state);
+}
+
+QString chosenSubSection(const Section& section, const WorkspaceState& state)
+{
+    if (QString chosen = state.subSection(section.id); !chosen.isEmpty() || !section.menu) return chosen;
+    const std::vector<SectionMenuEntry> entries = section.menu(state);
+    return entries.empty() ? QString() : entries.front().key;
 }

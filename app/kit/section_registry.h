@@ -58,6 +58,13 @@ public:
     // Runs `follow` with the new control whenever the page hands over another, while `receiver` lives.
     void onFloatingControlChanged(QObject* receiver, std::function<void(QWidget*)> follow) const;
 
+    // The entry of the section's sub-menu the page shows (`chosenSubSection`); a page that moves
+    // to another one itself tells the navigation so, and hears of every choice made elsewhere
+    // (the sub-menu, the palette, another page's `go`) while `receiver` lives.
+    [[nodiscard]] QString subSection() const;
+    void setSubSection(const QString& key) const;
+    void onSubSectionChanged(QObject* receiver, std::function<void(const QString& key)> follow) const;
+
 private:
     [[nodiscard]] bool keepsState() const;
 
@@ -165,6 +172,10 @@ private:
 };
 
 [[nodiscard]] SectionRegistry& sectionRegistry();
+
+// The sub-menu entry last chosen in the section while the workspace is open, the menu's first
+// until one is; empty for a section without a sub-menu.
+[[nodiscard]] QString chosenSubSection(const Section& section, const WorkspaceState& state);
 
 // Whether the section is listed, and whether its page may be shown, for this user.
 [[nodiscard]] bool sectionListed(const Section& section, const WorkspaceState& state);

@@ -146,6 +146,7 @@ inline constexpr int x8l = 64;
 namespace Size {
 inline constexpr int line = 1;  // a divider or joining line; also the gap of lines set tight
 inline constexpr int dot = 8;  // a status dot
+inline constexpr int mark = 18;  // a small drawn mark: an icon inside a field or button, beside a line or in a chip
 inline constexpr int badgePad = 7;  // a count badge's side padding
 inline constexpr int badgeMin = 22;  // a count badge's narrowest
 inline constexpr int navEntry = 38;  // a navigation entry's height
@@ -187,6 +188,15 @@ inline constexpr qreal display = 42;
 inline constexpr qreal wordmark = 112;  // the brand name on the start page
 }  // namespace TextSize
 
+// Font weights, as the CSS weights nabruFont takes.
+namespace Weight {
+inline constexpr int regular = 400;
+inline constexpr int medium = 500;
+inline constexpr int semibold = 600;
+inline constexpr int bold = 700;
+inline constexpr int heavy = 800;
+}  // namespace Weight
+
 inline constexpr auto kFontFamily = "Manrope";
 // Bundled for the Hindi that Manrope lacks, so it never depends on the machine's fonts.
 inline constexpr auto kDevanagariFamily = "Noto Sans Devanagari";
@@ -198,7 +208,7 @@ inline constexpr qreal kBodySize = TextSize::body;
 [[nodiscard]] QStringList nabruFontFamilies(const QString& base = QString::fromLatin1(kFontFamily));
 // Manrope with the Devanagari fallback at a size in logical pixels (fractions allowed), a CSS
 // weight and letter spacing.
-[[nodiscard]] QFont nabruFont(qreal size, int weight = 400, qreal letterSpacing = 0);
+[[nodiscard]] QFont nabruFont(qreal size, int weight = Weight::regular, qreal letterSpacing = 0);
 // Loads the bundled Manrope and Devanagari files from the program folder once; true when Manrope
 // is available (bundled or installed).
 bool loadNabruFonts();

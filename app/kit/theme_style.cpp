@@ -36,13 +36,13 @@ struct ButtonMetrics
 ButtonMetrics metricsOf(ButtonKind kind)
 {
     switch (kind) {
-    case ButtonKind::Filled: return {22, 16, 44, 48, 13, 700};
-    case ButtonKind::Outlined: return {18, 15, 44, 46, 13, 700};
-    case ButtonKind::Text: return {14, 13, 0, 0, 13, 600};
-    case ButtonKind::Chip: return {12, 8, 0, 32, 12, 600};
-    case ButtonKind::Segment: return {16, 10, 0, 40, 13, 600};
+    case ButtonKind::Filled: return {22, 16, 44, 48, 13, Weight::bold};
+    case ButtonKind::Outlined: return {18, 15, 44, 46, 13, Weight::bold};
+    case ButtonKind::Text: return {14, 13, 0, 0, 13, Weight::semibold};
+    case ButtonKind::Chip: return {12, 8, 0, 32, 12, Weight::semibold};
+    case ButtonKind::Segment: return {16, 10, 0, 40, 13, Weight::semibold};
     }
-    return {18, 15, 44, 46, 13, 700};
+    return {18, 15, 44, 46, 13, Weight::bold};
 }
 
 // Keeps a button's hover progress moving towards the pointer's state, and the filled button's shadow.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/theme.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -12,7 +14,7 @@ struct TextStyle
 {
     QColor color;
     qreal size = 14;
-    int weight = 400;
+    int weight = Weight::regular;
     qreal letterSpacing = 0;
     qreal lineHeight = 1.0;
     // Tabular figures: every digit equally wide, so columns of figures line up.
@@ -24,7 +26,7 @@ struct TextStyle
 };
 
 // Manrope with the "tnum" feature, letter spacing -0.2 and line height 1.25.
-[[nodiscard]] TextStyle tabularStyle(const QColor& color, qreal size, int weight = 600);
+[[nodiscard]] TextStyle tabularStyle(const QColor& color, qreal size, int weight = Weight::semibold);
 
 // Qt 6.4 has no switch for OpenType features, so tabular figures come from the font's own
 // "tnum" substitutions applied to the glyphs before drawing.

@@ -11,7 +11,6 @@
 #include <QSet>
 #include <algorithm>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 
@@ -21,11 +20,6 @@ constexpr int kShortestScan = 4;
 constexpr int kScanBurstGrowth = 2;
 constexpr int kScanBurstGapMs = 90;
 constexpr auto kArticlesPath = "/order-forms/articles";
-
-QString encoded(const QString& text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
 
 Json idsBody(const QStringList& ids)
 {
@@ -162,7 +156,7 @@ QCoro::Task<void> OrderComposerState::seedArticles(QStringList articleIds)
     QStringList said;
     if (showTally() && flagged > 0)
         said << QStringLiteral("Flagged: ") + counted(flagged, "selected item", "selected items")
-                    + (flagged == 1 ? QStringLiteral(" has") : QStringLiteral(" have")) + QStringLiteral(" 0 stock.");
+                    + QLatin1Char(' ') + countWord(flagged, QStringLiteral("has"), QStringLiteral("have")) + QStringLiteral(" 0 stock.");
     if (leftOut > 0) said << leftOutPiece(leftOut) + QLatin1Char('.');
     if (!said.isEmpty()) announce(said.join(QLatin1Char(' ')));
 }
@@ -242,7 +236,7 @@ QCoro::Task<void> OrderComposerState::searchByItemName(QString text, bool loadMo
     (loadMore ? searchLoadingMore : searching) = true;
     emit changed();
 
-    const QString path = QStringLiteral("/order-forms/lookup?q=") + encoded(query) + QStringLiteral("&limit=")
+    const QString path = QStringLiteral("/order-forms/lookup?q=") + pathSegment(query) + QStringLiteral("&limit=")
                          + QString::number(kSearchPage) + QStringLiteral("&offset=") + QString::number(offset);
     std::vector<Json> items;
     std::optional<qint64> total;
@@ -287,7 +281,7 @@ QCoro::Task<void> OrderComposerState::lookupAndAddBarcode(QString text)
     emit changed();
     try {
         if (!api) throw ApiException(QStringLiteral("The workspace is closed."));
-        const QString path = QStringLiteral("/order-forms/lookup?barcode=") + encoded(code) + QStringLiteral("&limit=")
+        const QString path = QStringLiteral("/order-forms/lookup?barcode=") + pathSegment(code) + QStringLiteral("&limit=")
                              + QString::number(kScanLimit);
         const Json answer = co_await api->call(path);
         if (!self) co_return;

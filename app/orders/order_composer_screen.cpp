@@ -45,7 +45,6 @@ namespace {
 
 constexpr int kFieldWidth = 220;
 constexpr int kWideNotesWidth = 360;
-constexpr int kMarkSize = 18;
 
 QIcon primaryMark(ComposerMark mark)
 {
@@ -78,8 +77,8 @@ void dangerText(QWidget* control)
 QLabel* markLabel(const QIcon& icon, QWidget* parent)
 {
     auto* label = new QLabel(parent);
-    label->setPixmap(icon.pixmap(kMarkSize, kMarkSize));
-    label->setFixedSize(kMarkSize, kMarkSize);
+    label->setPixmap(icon.pixmap(Size::mark, Size::mark));
+    label->setFixedSize(Size::mark, Size::mark);
     return label;
 }
 
@@ -788,7 +787,7 @@ void OrderComposer::drawActions()
     if (const auto total = composerTotalText(s)) {
         auto* amount = new QLabel(*total);
         amount->setObjectName(QStringLiteral("composer-total"));
-        styleLabel(amount, tone(Palette::primary), nabruFont(TextSize::subheading, 800), 1.3);
+        styleLabel(amount, tone(Palette::primary), nabruFont(TextSize::subheading, Weight::heavy), 1.3);
         summary->addWidget(amount);
     }
     row->addLayout(summary);

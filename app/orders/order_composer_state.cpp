@@ -56,9 +56,7 @@ void LineEditorCtrls::syncFrom(const OrderLineDraft& line)
     put(piecesPerBoxCtrl, formatQty(line.piecesPerBox));
     put(quantityCtrl, formatQty(line.effectiveQuantity()));
     // A hidden rate's placeholder is no rate: the field stays empty for one to be typed.
-    put(rateCtrl, line.rateHidden ? QString()
-                                  : QString::number(line.ratePaise / 100) + QLatin1Char('.')
-                                        + QStringLiteral("%1").arg(std::abs(line.ratePaise % 100), 2, 10, QLatin1Char('0')));
+    put(rateCtrl, line.rateHidden ? QString() : hundredthsText(line.ratePaise));
     put(noteCtrl, line.lineNote);
 }
 

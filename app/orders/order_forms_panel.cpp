@@ -32,14 +32,14 @@ QWidget* orderRow(const Json& order, std::function<void()> open)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Space::hair);
     auto* title = bodyText(orderFormRowTitle(order), row);
-    title->setFont(nabruFont(TextSize::body, 700));
+    title->setFont(nabruFont(TextSize::body, Weight::bold));
     texts->addWidget(title);
     texts->addWidget(caption(orderFormRowSubtitle(order), row));
     line->addLayout(texts, 1);
     if (const auto amount = orderFormRowAmount(order)) {
         auto* figure = bodyText(*amount, row);
         figure->setObjectName(QStringLiteral("order-form-amount"));
-        figure->setFont(nabruFont(TextSize::body, 700));
+        figure->setFont(nabruFont(TextSize::body, Weight::bold));
         line->addWidget(figure, 0, Qt::AlignVCenter);
     }
     onTap(row, std::move(open));

@@ -5,17 +5,6 @@
 #include "api/values.h"
 #include "orders/record_values.h"
 
-#include <QUrl>
-
-namespace {
-
-QString encoded(const QString& value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
-
-}  // namespace
-
 OrderFormsPanelState::OrderFormsPanelState(SalesApi& api, QString customerId, QObject* parent)
     : QObject(parent), m_api(&api), m_customerId(std::move(customerId))
 {
@@ -40,8 +29,8 @@ void OrderFormsPanelState::close()
 
 QString OrderFormsPanelState::requestPath() const
 {
-    return QStringLiteral("/order-forms?q=") + encoded(m_search.trimmed()) + QStringLiteral("&page=")
-           + QString::number(m_page) + QStringLiteral("&customerId=") + encoded(m_customerId);
+    return QStringLiteral("/order-forms?q=") + pathSegment(m_search.trimmed()) + QStringLiteral("&page=")
+           + QString::number(m_page) + QStringLiteral("&customerId=") + pathSegment(m_customerId);
 }
 
 QCoro::Task<void> OrderFormsPanelState::load(bool reset)

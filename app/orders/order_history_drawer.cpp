@@ -67,7 +67,7 @@ OrderHistoryDrawer::OrderHistoryDrawer(CustomerHistoryDrawerState& drawer, QWidg
     m_failure = new QLabel(body());
     m_failure->setObjectName(QStringLiteral("history-failure"));
     m_failure->setWordWrap(true);
-    styleLabel(m_failure, tone(Palette::danger), nabruFont(TextSize::label, 600), kRowTitleLine);
+    styleLabel(m_failure, tone(Palette::danger), nabruFont(TextSize::label, Weight::semibold), kRowTitleLine);
     m_failure->hide();
     column->addWidget(m_failure);
 
@@ -149,7 +149,7 @@ QWidget* OrderHistoryDrawer::rowWidget(const HistoryRow& row, int kind)
     auto* title = new QLabel(row.title, holder);
     title->setObjectName(QStringLiteral("history-title"));
     title->setWordWrap(true);
-    styleLabel(title, tone(Palette::text), nabruFont(TextSize::body, 600), kRowTitleLine);
+    styleLabel(title, tone(Palette::text), nabruFont(TextSize::body, Weight::semibold), kRowTitleLine);
     texts->addWidget(title);
     auto* subtitle = caption(row.subtitle, holder);
     subtitle->setObjectName(QStringLiteral("history-subtitle"));

@@ -43,7 +43,6 @@ namespace {
 constexpr int kMostResultsHeight = 340;
 constexpr int kPhotoSize = 38;
 constexpr qreal kPhotoRadius = 8;
-constexpr int kMarkSize = 18;
 constexpr int kAddMark = 22;
 constexpr int kProgressMark = 14;
 constexpr int kEmptyMark = 30;
@@ -75,7 +74,7 @@ protected:
 // The kit's search field with the given mark in front.
 FieldFrame* entryField(const QString& label, const QString& hint, const QIcon& mark, QLineEdit*& edit, QWidget* parent)
 {
-    const SearchField field = magnifierSearchField(label, mark, kMarkSize, parent);
+    const SearchField field = magnifierSearchField(label, mark, Size::mark, parent);
     edit = field.edit;
     edit->setPlaceholderText(hint);
     return field.frame;
@@ -110,7 +109,7 @@ OrderItemArea::OrderItemArea(OrderComposer& screen, QWidget* parent)
     auto* emptyTexts = new QVBoxLayout;
     emptyTexts->setSpacing(Space::xxs);
     auto* emptyTitle = bodyText(QStringLiteral("No items added yet."), emptyBody);
-    emptyTitle->setFont(nabruFont(TextSize::body, 700));
+    emptyTitle->setFont(nabruFont(TextSize::body, Weight::bold));
     emptyTitle->setObjectName(QStringLiteral("composer-items-empty-title"));
     auto* emptyCaption = caption(QStringLiteral("Scan a barcode, search an item code/name above, or browse catalogue "
                                                 "articles to add sizes and colours."),
@@ -233,7 +232,7 @@ QWidget* OrderItemArea::buildResults()
     auto* head = new QHBoxLayout(m_resultsHead);
     head->setContentsMargins(Space::ml, Space::s, Space::ml, Space::s);
     head->setSpacing(Space::s);
-    m_count = smallText(QString(), tone(Palette::text), 600, m_resultsHead);
+    m_count = smallText(QString(), tone(Palette::text), Weight::semibold, m_resultsHead);
     m_count->setObjectName(QStringLiteral("composer-results-count"));
     m_count->setWordWrap(true);
     head->addWidget(m_count, 1);
@@ -266,7 +265,7 @@ QWidget* OrderItemArea::buildResults()
     connect(m_loadMore, &QPushButton::clicked, this, [this] { m_state.searchByItemName(m_state.searchCtrl, true); });
     column->addWidget(m_loadMore, 0, Qt::AlignHCenter);
 
-    m_noMatch = smallText(QString(), tone(Palette::muted), 400, m_results);
+    m_noMatch = smallText(QString(), tone(Palette::muted), Weight::regular, m_results);
     m_noMatch->setObjectName(QStringLiteral("composer-results-none"));
     m_noMatch->setWordWrap(true);
     m_noMatch->setContentsMargins(Space::ml, Space::m, Space::ml, Space::m);
@@ -305,7 +304,7 @@ QWidget* OrderItemArea::resultRow(const Json& article, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Space::xxs);
     auto* title = new QLabel(resultTitle(article), row);
-    styleLabel(title, tone(Palette::text), nabruFont(TextSize::body, 700), kLineHeight);
+    styleLabel(title, tone(Palette::text), nabruFont(TextSize::body, Weight::bold), kLineHeight);
     title->setObjectName(QStringLiteral("composer-result-title"));
     title->setWordWrap(true);
     texts->addWidget(title);
@@ -318,9 +317,9 @@ QWidget* OrderItemArea::resultRow(const Json& article, QWidget* parent)
         if (piece.dangerTag)
             shown = tag(piece.text, {.color = tone(Palette::danger), .background = tone(Palette::paleRed)}, pieces);
         else if (piece.strong)
-            shown = smallText(piece.text, tone(Palette::primary), 700, pieces);
+            shown = smallText(piece.text, tone(Palette::primary), Weight::bold, pieces);
         else
-            shown = smallText(piece.text, tone(Palette::muted), 400, pieces);
+            shown = smallText(piece.text, tone(Palette::muted), Weight::regular, pieces);
         shown->setObjectName(QStringLiteral("composer-result-piece"));
         wrap->addWidget(shown);
     }

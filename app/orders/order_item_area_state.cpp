@@ -101,7 +101,7 @@ QString zeroStockBannerText(const std::vector<OrderLineDraft>& lines)
     }
     if (flagged == 0) return {};
     QString text = QStringLiteral("0 Stock Flagged: ") + counted(flagged, QStringLiteral("line"))
-                   + (flagged == 1 ? QStringLiteral(" has") : QStringLiteral(" have")) + QStringLiteral(" 0 stock (")
+                   + QLatin1Char(' ') + countWord(flagged, QStringLiteral("has"), QStringLiteral("have")) + QStringLiteral(" 0 stock (")
                    + codes.mid(0, kBannerCodes).join(QStringLiteral(", "));
     if (flagged > kBannerCodes) text += QStringLiteral(", ...");
     return text + QStringLiteral(").");

@@ -66,7 +66,7 @@ class PolicyPill : public Tag
 public:
     explicit PolicyPill(QWidget* parent) : Tag(QString(), tone(Palette::primary), tone(Palette::paleGreen), parent)
     {
-        setFont(nabruFont(TextSize::tiny, 700));
+        setFont(nabruFont(TextSize::tiny, Weight::bold));
     }
 
 protected:
@@ -131,7 +131,7 @@ void OrderLineCard::build()
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Space::xxs);
-    m_title = textLabel(tone(Palette::text), nabruFont(TextSize::body, 700), m_summary);
+    m_title = textLabel(tone(Palette::text), nabruFont(TextSize::body, Weight::bold), m_summary);
     m_title->setObjectName(QStringLiteral("lineTitle"));
     m_title->setWordWrap(true);
     texts->addWidget(m_title);
@@ -146,7 +146,7 @@ void OrderLineCard::build()
     m_zeroStock->setObjectName(QStringLiteral("lineZeroStockTag"));
     m_overFree = new Tag(QString(), tone(Palette::danger), tone(Palette::paleRed), signalsBox);
     m_overFree->setObjectName(QStringLiteral("lineOverFreeTag"));
-    m_stock = textLabel(tone(Palette::muted), nabruFont(TextSize::small, 500), signalsBox);
+    m_stock = textLabel(tone(Palette::muted), nabruFont(TextSize::small, Weight::medium), signalsBox);
     m_stock->setObjectName(QStringLiteral("lineStock"));
     QFont noteFont = nabruFont(TextSize::small);
     noteFont.setItalic(true);
@@ -199,7 +199,7 @@ QWidget* OrderLineCard::makeStepper()
     connect(plus, &QToolButton::clicked, this, [this] { m_state.stepLine(m_lineId, 1); });
     auto* middle = new QVBoxLayout;
     middle->setSpacing(0);
-    m_stepTop = textLabel(tone(Palette::text), nabruFont(TextSize::label, 700), stepper);
+    m_stepTop = textLabel(tone(Palette::text), nabruFont(TextSize::label, Weight::bold), stepper);
     m_stepTop->setObjectName(QStringLiteral("lineStepperCount"));
     m_stepBottom = textLabel(tone(Palette::muted), nabruFont(TextSize::micro), stepper);
     m_stepBottom->setObjectName(QStringLiteral("lineStepperUnit"));
@@ -224,9 +224,9 @@ QWidget* OrderLineCard::makeTotal()
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_total = textLabel(tone(Palette::primary), nabruFont(TextSize::lead, 700), block);
+    m_total = textLabel(tone(Palette::primary), nabruFont(TextSize::lead, Weight::bold), block);
     m_total->setObjectName(QStringLiteral("lineTotal"));
-    m_rate = textLabel(tone(Palette::muted), nabruFont(TextSize::micro, 500), block);
+    m_rate = textLabel(tone(Palette::muted), nabruFont(TextSize::micro, Weight::medium), block);
     m_rate->setObjectName(QStringLiteral("lineRate"));
     for (QLabel* label : {m_total, m_rate}) {
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -303,14 +303,14 @@ void OrderLineCard::present(const OrderLineCardModel& model)
     setShown(m_overFree, !model.overFreeTag.isEmpty());
     setTextIfOther(m_stock, model.stockText);
     styleLabel(m_stock, tone(model.stockAlarm ? Palette::danger : Palette::muted),
-               nabruFont(TextSize::small, model.stockAlarm ? 700 : 500), kLineHeight);
+               nabruFont(TextSize::small, model.stockAlarm ? Weight::bold : Weight::medium), kLineHeight);
     setShown(m_stock, !model.stockText.isEmpty());
     setTextIfOther(m_note, model.note);
     setShown(m_note, !model.note.isEmpty());
 
     setTextIfOther(m_stepTop, model.stepperTop);
     setTextIfOther(m_stepBottom, model.stepperBottom);
-    m_stepTop->setFont(nabruFont(TextSize::label, model.packMode ? 700 : 600));
+    m_stepTop->setFont(nabruFont(TextSize::label, model.packMode ? Weight::bold : Weight::semibold));
     // A form that cannot be changed still shows how much each line holds, without the buttons.
     setShown(m_stepMinus, model.editable);
     setShown(m_stepPlus, model.editable);

@@ -40,7 +40,6 @@ constexpr int kLeastHeight = 240;
 constexpr int kMostHeight = 700;
 constexpr int kHeightReserve = Space::xxl;
 constexpr int kLeastRows = 96;
-constexpr int kSearchMark = 18;
 constexpr int kPersonMark = 22;
 constexpr int kRowPadding = Space::sm;
 constexpr int kRowGap = Space::m;
@@ -65,7 +64,7 @@ void titleSize(DialogFrame& dialog, qreal size)
     const auto labels = header->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     if (labels.isEmpty()) return;
     QLabel* title = labels.first();
-    styleLabel(title, tone(Palette::text), nabruFont(size, 700, -0.7), 1.18);
+    styleLabel(title, tone(Palette::text), nabruFont(size, Weight::bold, -0.7), 1.18);
 }
 
 Tag* stockTagWidget(const RecordStockTag& look, QWidget* parent)
@@ -107,7 +106,7 @@ RecordPicker::RecordPicker(RecordPickerArgs args, QWidget* window)
     m_error = new QLabel(body());
     m_error->setObjectName(QStringLiteral("record-picker-error"));
     m_error->setWordWrap(true);
-    styleLabel(m_error, tone(Palette::danger), nabruFont(TextSize::label, 600), 1.45);
+    styleLabel(m_error, tone(Palette::danger), nabruFont(TextSize::label, Weight::semibold), 1.45);
     layout->addWidget(m_error);
     m_empty = caption(m_state.emptyText(), body());
     m_empty->setObjectName(QStringLiteral("record-picker-empty"));
@@ -158,7 +157,7 @@ RecordPicker::~RecordPicker()
 
 QWidget* RecordPicker::buildSearch()
 {
-    const SearchField field = magnifierSearchField(m_state.searchLabel(), kSearchMark, body());
+    const SearchField field = magnifierSearchField(m_state.searchLabel(), Size::mark, body());
     m_searchFrame = field.frame;
     m_search = field.edit;
     m_searchFrame->setObjectName(QStringLiteral("record-picker-search-box"));
@@ -220,7 +219,7 @@ QWidget* RecordPicker::customerRow(const Json& record)
     line->addWidget(person, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Space::hair);
-    auto* company = new ClampedText(1, tone(Palette::text), nabruFont(kBodySize, 600), row);
+    auto* company = new ClampedText(1, tone(Palette::text), nabruFont(kBodySize, Weight::semibold), row);
     company->setText(textAt(record, "company"));
     texts->addWidget(company);
     if (const QString more = RecordPickerState::customerLine(record); !more.isEmpty()) {
@@ -251,7 +250,7 @@ QWidget* RecordPicker::articleRow(const Json& record)
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Space::xxs);
-    auto* name = new ClampedText(1, tone(Palette::text), nabruFont(kBodySize, 600), row);
+    auto* name = new ClampedText(1, tone(Palette::text), nabruFont(kBodySize, Weight::semibold), row);
     name->setText(textAt(record, "name"));
     texts->addWidget(name);
     auto* details = new QWidget(row);

@@ -6,8 +6,6 @@
 #include "api/values.h"
 #include "api/order_quantity.h"
 
-#include <QUrl>
-
 #include <cmath>
 #include <utility>
 
@@ -18,15 +16,10 @@ constexpr int kArticlePage = 48;
 // Beyond any real count; a wilder total from the service is held here rather than overflowing.
 constexpr double kMostTotal = 1e12;
 
-QString encoded(const QString& text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
 QString query(const QString& path, const std::vector<std::pair<QString, QString>>& items)
 {
     QStringList parts;
-    for (const auto& [key, value] : items) parts << encoded(key) + QLatin1Char('=') + encoded(value);
+    for (const auto& [key, value] : items) parts << pathSegment(key) + QLatin1Char('=') + pathSegment(value);
     return path + QLatin1Char('?') + parts.join(QLatin1Char('&'));
 }
 

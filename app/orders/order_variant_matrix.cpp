@@ -86,7 +86,7 @@ MatrixCell* headingCell(const QString& text, QRgb fill, QWidget* parent)
     auto* cell = new MatrixCell(fill, parent);
     auto* row = new QHBoxLayout(cell);
     row->setContentsMargins(Space::sm, 0, Space::sm, 0);
-    QLabel* label = cellText(text, 700, cell);
+    QLabel* label = cellText(text, Weight::bold, cell);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(label);
     return cell;
@@ -113,7 +113,7 @@ void dressHeader(DialogFrame& dialog, const QString& title, qreal titleSize, QPu
     if (!labels.isEmpty()) {
         labels.first()->setText(title);
         labels.first()->setObjectName(QStringLiteral("matrix-title"));
-        styleLabel(labels.first(), tone(Palette::text), nabruFont(titleSize, 700, -0.7), 1.18);
+        styleLabel(labels.first(), tone(Palette::text), nabruFont(titleSize, Weight::bold, -0.7), 1.18);
     }
     if (auto* row = qobject_cast<QHBoxLayout*>(header->layout())) {
         const int at = row->indexOf(dialog.closeButton());
@@ -162,7 +162,7 @@ OrderVariantMatrixDialog::OrderVariantMatrixDialog(OrderVariantMatrixArgs args, 
     m_room = new QLabel(body());
     m_room->setObjectName(QStringLiteral("matrix-room"));
     m_room->setWordWrap(true);
-    styleLabel(m_room, tone(Palette::danger), nabruFont(TextSize::label, 600), 1.45);
+    styleLabel(m_room, tone(Palette::danger), nabruFont(TextSize::label, Weight::semibold), 1.45);
     layout->addWidget(m_room);
 
     auto* actions = new DialogActions;
@@ -277,7 +277,7 @@ void OrderVariantMatrixDialog::rebuildGrid()
             tick->setAccessibleName(OrderVariantMatrixDialogState::sizeHeading(size) + QStringLiteral(" × ") +
                                     OrderVariantMatrixDialogState::colorHeading(color));
             row->addWidget(tick);
-            QLabel* count = cellText(QString(), 700, cell);
+            QLabel* count = cellText(QString(), Weight::bold, cell);
             count->setObjectName(QStringLiteral("matrix-count-") + key);
             row->addWidget(count, 1);
             auto* arrows = new QWidget(cell);

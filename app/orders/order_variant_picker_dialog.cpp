@@ -91,7 +91,7 @@ QLabel* iconLabel(const QIcon& icon)
     return label;
 }
 
-QLabel* wrapped(const QString& text, QRgb color, int weight = 400)
+QLabel* wrapped(const QString& text, QRgb color, int weight = Weight::regular)
 {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
@@ -224,7 +224,7 @@ QWidget* OrderVariantPickerDialog::buildHeader()
 
     auto* titles = new QWidget;
     auto* stack = column(titles, Space::s);
-    m_title = new ClampedText(kTitleLines, tone(Palette::text), nabruFont(TextSize::subheading, 700));
+    m_title = new ClampedText(kTitleLines, tone(Palette::text), nabruFont(TextSize::subheading, Weight::bold));
     m_title->setObjectName(QStringLiteral("picker-title"));
     stack->addWidget(m_title);
     m_tags = new QWidget;
@@ -299,7 +299,7 @@ QWidget* OrderVariantPickerDialog::buildBody()
     flag->setContentsMargins(0, 0, 0, 0);
     flag->setSpacing(Space::s);
     flag->addWidget(iconLabel(pickerIcon(PickerMark::Warning, tone(Palette::danger))), 0, Qt::AlignTop);
-    m_zeroFlagText = wrapped(QString(), Palette::danger, 600);
+    m_zeroFlagText = wrapped(QString(), Palette::danger, Weight::semibold);
     m_zeroFlagText->setObjectName(QStringLiteral("zero-stock-text"));
     flag->addWidget(m_zeroFlagText, 1);
     layout->addWidget(m_zeroFlag);
@@ -307,7 +307,7 @@ QWidget* OrderVariantPickerDialog::buildBody()
     m_stockBox = new ToneBox(Palette::paleRed, Palette::paleRed);
     m_stockBox->setObjectName(QStringLiteral("stock-only-box"));
     auto* box = column(m_stockBox, 0, QMargins(Space::ml, Space::m, Space::ml, Space::m));
-    m_stockBoxText = wrapped(QString(), Palette::danger, 600);
+    m_stockBoxText = wrapped(QString(), Palette::danger, Weight::semibold);
     m_stockBoxText->setObjectName(QStringLiteral("stock-only-text"));
     box->addWidget(m_stockBoxText);
     layout->addWidget(m_stockBox);
@@ -329,13 +329,13 @@ QWidget* OrderVariantPickerDialog::buildScannedRow()
     auto* stack = column(lines, Space::hair);
     auto* first = new QLabel(*view.scannedLine);
     first->setObjectName(QStringLiteral("scanned-line"));
-    first->setFont(nabruFont(TextSize::small, 700));
+    first->setFont(nabruFont(TextSize::small, Weight::bold));
     setTextColor(first, tone(Palette::primary));
     first->setWordWrap(true);
     stack->addWidget(first);
     auto* second = new QLabel(view.scannedVariant);
     second->setObjectName(QStringLiteral("scanned-variant"));
-    second->setFont(nabruFont(TextSize::body, 700));
+    second->setFont(nabruFont(TextSize::body, Weight::bold));
     setTextColor(second, tone(Palette::text));
     second->setWordWrap(true);
     stack->addWidget(second);
@@ -466,7 +466,7 @@ QWidget* OrderVariantPickerDialog::buildFooter()
     row->setSpacing(Space::sm);
     m_summary = new QLabel;
     m_summary->setObjectName(QStringLiteral("picker-summary"));
-    m_summary->setFont(nabruFont(TextSize::body, 600));
+    m_summary->setFont(nabruFont(TextSize::body, Weight::semibold));
     m_summary->setWordWrap(true);
     setTextColor(m_summary, tone(Palette::text));
     row->addWidget(m_summary, 1);

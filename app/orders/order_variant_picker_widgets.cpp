@@ -72,7 +72,7 @@ QIcon pickerIcon(PickerMark mark, const QColor& color)
 PillTag::PillTag(const QString& text, const QColor& color, const QColor& background, QWidget* parent)
     : Tag(text, color, background, parent)
 {
-    setFont(nabruFont(TextSize::micro, 700));
+    setFont(nabruFont(TextSize::micro, Weight::bold));
 }
 
 void PillTag::paintEvent(QPaintEvent* event)
@@ -89,12 +89,12 @@ QuickSizeTile::QuickSizeTile(const QString& label, std::function<void()> minus, 
 {
     setFixedWidth(kTileWidth);
     m_label->setObjectName(QStringLiteral("tile-label"));
-    m_label->setFont(nabruFont(TextSize::label, 700));
+    m_label->setFont(nabruFont(TextSize::label, Weight::bold));
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setToolTip(label);
     onTap(m_label, std::move(tap));
     m_countLabel->setObjectName(QStringLiteral("tile-count"));
-    m_countLabel->setFont(nabruFont(TextSize::lead, 700));
+    m_countLabel->setFont(nabruFont(TextSize::lead, Weight::bold));
     m_countLabel->setAlignment(Qt::AlignCenter);
     setTextColor(m_countLabel, tone(Palette::text));
     m_minus->setObjectName(QStringLiteral("tile-minus"));
@@ -170,7 +170,7 @@ PickerPhotoItem::PickerPhotoItem(SalesApi& api, const ThumbPhoto& photo, const Q
     row->addWidget(thumb);
     if (!label.trimmed().isEmpty()) {
         auto* text = new QLabel(this);
-        text->setFont(nabruFont(TextSize::small, 600));
+        text->setFont(nabruFont(TextSize::small, Weight::semibold));
         text->setText(text->fontMetrics().elidedText(label, Qt::ElideRight, kStripLabelWidth));
         text->setToolTip(label);
         setTextColor(text, tone(Palette::text));

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int kPreviewTags = 12;
-constexpr int kMarkSize = Space::lg;
 
 QStringList sizeTokens(const InputField* sizes)
 {
@@ -198,7 +197,7 @@ BarcodeMatrixBuilderSection::BarcodeMatrixBuilderSection(BarcodeBuilderInputs in
     auto* heading = new QHBoxLayout;
     heading->setSpacing(Space::s);
     auto* mark = new QLabel;
-    mark->setPixmap(codeMark(tone(Palette::muted)).pixmap(kMarkSize, kMarkSize));
+    mark->setPixmap(codeMark(tone(Palette::muted)).pixmap(Size::mark, Size::mark));
     heading->addWidget(mark);
     heading->addWidget(sectionLabel(QStringLiteral("BARCODE & VARIANT MATRIX (OPTIONAL)")));
     heading->addStretch(1);
@@ -250,7 +249,7 @@ BarcodeMatrixBuilderSection::BarcodeMatrixBuilderSection(BarcodeBuilderInputs in
     previewColumn->setSpacing(Space::s);
     m_previewHeading = bodyText(QString());
     m_previewHeading->setObjectName(QStringLiteral("barcode-preview-heading"));
-    m_previewHeading->setFont(nabruFont(TextSize::label, 700));
+    m_previewHeading->setFont(nabruFont(TextSize::label, Weight::bold));
     previewColumn->addWidget(m_previewHeading);
     m_previewTags = new QWidget;
     m_previewTags->setObjectName(QStringLiteral("barcode-preview-tags"));

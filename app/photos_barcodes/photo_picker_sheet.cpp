@@ -89,7 +89,7 @@ public:
         m_tick->setObjectName(QStringLiteral("pick-photo-tick"));
         m_tick->setFocusPolicy(Qt::TabFocus);
         row->addWidget(m_tick, 0, Qt::AlignTop);
-        m_label = new ClampedText(kLabelLines, tone(Palette::text), nabruFont(TextSize::small, 600), this);
+        m_label = new ClampedText(kLabelLines, tone(Palette::text), nabruFont(TextSize::small, Weight::semibold), this);
         m_label->setObjectName(QStringLiteral("pick-photo-label"));
         m_label->setText(label);
         row->addWidget(m_label, 1);

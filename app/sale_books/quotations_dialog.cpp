@@ -90,7 +90,7 @@ QWidget* amountRow(const QString& label, qint64 paise, AmountRowOptions options,
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, kRowSpace, 0, kRowSpace);
-    const int weight = options.bold ? 600 : 400;
+    const int weight = options.bold ? Weight::semibold : 400;
     auto* name = new QLabel(label, row);
     styleLabel(name, tone(Palette::text), nabruFont(TextSize::body, weight), 1.3);
     auto* amount = new QLabel(money(paise), row);

@@ -83,9 +83,7 @@ QuoteDialogText quoteDialogText(const Json& quote)
 
 QString pdfMoney(qint64 paise)
 {
-    const quint64 magnitude = paise < 0 ? 0 - static_cast<quint64>(paise) : static_cast<quint64>(paise);
-    return QStringLiteral("INR ") + (paise < 0 ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100)
-         + QLatin1Char('.') + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("INR ") + hundredthsText(paise);
 }
 
 QString pdfTaxRate(qint64 basisPoints)

@@ -115,12 +115,12 @@ QWidget* QuotationsPage::historicalQuotations()
         auto* text = new QVBoxLayout();
         text->setSpacing(Space::hair);
         auto* company = new QLabel(entry.company, row);
-        styleLabel(company, tone(Palette::text), nabruFont(TextSize::lead, 600), 1.4);
+        styleLabel(company, tone(Palette::text), nabruFont(TextSize::lead, Weight::semibold), 1.4);
         text->addWidget(company);
         text->addWidget(small(entry.validity, row));
         text->addWidget(small(entry.draftLine, row));
         layout->addLayout(text, 1);
-        auto* total = figureText(entry.total, tabularStyle(tone(Palette::text), TextSize::subheading, 600), row);
+        auto* total = figureText(entry.total, tabularStyle(tone(Palette::text), TextSize::subheading, Weight::semibold), row);
         total->setObjectName(QStringLiteral("quote-total"));
         layout->addWidget(total, 0, Qt::AlignRight | Qt::AlignVCenter);
         GuideAnchor::markWidget(row, entry.anchor);

@@ -20,14 +20,12 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kProgressHeight = 28;
 constexpr int kQuestionGap = Space::lg;
-constexpr int kButtonIcon = 18;
 constexpr auto kUnclassified = "unclassified";
 
 const QString kIntro = QStringLiteral("Delete custom audiences and move their articles to another audience. Built-in "
@@ -125,7 +123,7 @@ QCoro::Task<void> AudienceManagerState::remove(Json entry)
         body["updatedAt"] = updatedAt == entry.end() ? Json() : *updatedAt;
         const auto count = entry.find("count");
         body["count"] = count == entry.end() ? Json() : *count;
-        const QString path = QStringLiteral("/catalogue/audiences/") + QString::fromUtf8(QUrl::toPercentEncoding(id));
+        const QString path = QStringLiteral("/catalogue/audiences/") + pathSegment(id);
         const QString method = QStringLiteral("DELETE");
         const Json answer = co_await api->call(path, method, std::move(body));
         // The callers move off the deleted audience before the change makes open views reload.
@@ -321,7 +319,7 @@ void AudienceManager::drawRows()
         const QString name = textAt(entry, "name");
         auto* title = plainText(bodyText(name, row));
         title->setObjectName(QStringLiteral("audience-name"));
-        title->setFont(nabruFont(kBodySize, 600));
+        title->setFont(nabruFont(kBodySize, Weight::semibold));
         texts->addWidget(title);
         auto* count = plainText(caption(textAt(entry, "count") + QLatin1Char(' ')
                                             + countWord(textAt(entry, "count").toDouble(), QStringLiteral("article")),
@@ -395,7 +393,7 @@ AudienceDeleteDialog::AudienceDeleteDialog(const Json& entry, const Json& labels
     m_delete = actions->add(filledButton(QStringLiteral("Delete audience")));
     m_delete->setObjectName(QStringLiteral("audience-delete-confirm"));
     m_delete->setIcon(shellIcon(QStringLiteral("bin"), tone(Palette::onDark)));
-    m_delete->setIconSize(QSize(kButtonIcon, kButtonIcon));
+    m_delete->setIconSize(QSize(Size::mark, Size::mark));
     connect(m_delete, &QPushButton::clicked, this, &QDialog::accept);
     setActions(actions);
 }

@@ -4,6 +4,7 @@
 #include "api/clipboard_image.h"
 #include "api/desktop_links.h"
 #include "api/native_channel.h"
+#include "api/values.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,26 +103,18 @@ std::optional<QString> firstMissing(const QStringList& paths)
     return std::nullopt;
 }
 
-QByteArray queryComponent(const QString& text)
+// The messenger's links keep the marks a browser's component encoding keeps.
+QString linkComponent(const QString& text)
 {
-    QByteArray encoded;
-    for (const char byte : text.toUtf8()) {
-        const auto c = static_cast<unsigned char>(byte);
-        const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                          QByteArrayView("-_.!~*'()").contains(char(c));
-        if (kept) encoded += char(c);
-        else if (c == ' ') encoded += '+';
-        else encoded += '%' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
-    }
-    return encoded;
+    return queryComponent(text, "!*'()");
 }
 
 QString query(const std::vector<std::pair<QString, QString>>& parameters)
 {
-    QByteArrayList parts;
+    QStringList parts;
     for (const auto& [name, value] : parameters)
-        parts << (value.isEmpty() ? queryComponent(name) : queryComponent(name) + '=' + queryComponent(value));
-    return QString::fromLatin1(parts.join('&'));
+        parts << (value.isEmpty() ? linkComponent(name) : linkComponent(name) + QLatin1Char('=') + linkComponent(value));
+    return parts.join(QLatin1Char('&'));
 }
 
 // The customer number as digits only, or none when it is not 7 to 15 digits starting 1 to 9.

@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kRowHeight = 58;
 constexpr int kChipGap = 7;
-constexpr int kMarkSize = 18;
 constexpr int kLabelWidth = 160;
 constexpr int kRemoveSize = 22;
 constexpr int kRemoveMark = 14;
@@ -82,12 +81,12 @@ public:
         mark->setObjectName(complete ? QStringLiteral("recipient-chip-done") : QStringLiteral("recipient-chip-person"));
         const QIcon icon = complete ? filledCheck(tone(Palette::primary))
                                     : settingsIcon(QStringLiteral("person"), tone(Palette::primary));
-        mark->setPixmap(icon.pixmap(kMarkSize, kMarkSize));
+        mark->setPixmap(icon.pixmap(Size::mark, Size::mark));
         row->addWidget(mark);
 
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("recipient-chip-label"));
-        label->setFont(nabruFont(TextSize::small, 600));
+        label->setFont(nabruFont(TextSize::small, Weight::semibold));
         setTextColor(label, tone(Palette::text));
         label->setText(label->fontMetrics().elidedText(text, Qt::ElideRight, kLabelWidth));
         row->addWidget(label);

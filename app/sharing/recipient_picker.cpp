@@ -40,7 +40,6 @@ constexpr int kBusinessTypeWidth = 190;
 constexpr int kFilterTextWidth = 200;
 constexpr int kPartGap = Space::m;
 constexpr int kRowPadding = Space::sm;
-constexpr int kPhoneMark = 18;
 constexpr int kFilterMark = 16;
 const auto kPhoneChoices = {std::pair{"primary", "Primary number"}, std::pair{"secondary", "Secondary number"},
                             std::pair{"both", "Both numbers"}};
@@ -81,7 +80,7 @@ public:
         layout->addWidget(m_tick, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(Space::hair);
-        m_title = new ClampedText(2, tone(Palette::text), nabruFont(kBodySize, 600), this);
+        m_title = new ClampedText(2, tone(Palette::text), nabruFont(kBodySize, Weight::semibold), this);
         m_title->setObjectName(QStringLiteral("recipient-title"));
         m_subtitle = new ClampedText(2, tone(Palette::muted), nabruFont(TextSize::small), this);
         m_subtitle->setObjectName(QStringLiteral("recipient-subtitle"));
@@ -91,7 +90,7 @@ public:
         m_phone = iconButton(phoneIcon(tone(Palette::primary)), QStringLiteral("Choose primary, secondary or both numbers"),
                              this);
         m_phone->setObjectName(QStringLiteral("recipient-phone-") + id);
-        m_phone->setIconSize(QSize(kPhoneMark, kPhoneMark));
+        m_phone->setIconSize(QSize(Size::mark, Size::mark));
         m_menu = new QMenu(this);
         m_menu->setObjectName(QStringLiteral("recipient-phone-menu"));
         auto* group = new QActionGroup(m_menu);
@@ -298,7 +297,7 @@ QWidget* CatalogueRecipientPicker::buildError()
     m_errorText = new QLabel(m_errorRow);
     m_errorText->setObjectName(QStringLiteral("recipient-error-text"));
     m_errorText->setWordWrap(true);
-    styleLabel(m_errorText, tone(Palette::danger), nabruFont(TextSize::label, 600), 1.45);
+    styleLabel(m_errorText, tone(Palette::danger), nabruFont(TextSize::label, Weight::semibold), 1.45);
     QPushButton* retry = outlinedButton(QStringLiteral("Retry"), m_errorRow);
     retry->setObjectName(QStringLiteral("recipient-retry"));
     connect(retry, &QPushButton::clicked, this, [this] { m_state->retry(); });

@@ -162,20 +162,6 @@ Json CatalogueRecipientPickerState::savedFilters() const
     return saved;
 }
 
-QString CatalogueRecipientPickerState::formEncoded(const QString& text)
-{
-    QString encoded;
-    for (const char c : text.toUtf8()) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9')
-                           || byte == '*' || byte == '-' || byte == '.' || byte == '_' || byte == '~';
-        if (plain) encoded += QLatin1Char(char(byte));
-        else if (byte == ' ') encoded += QLatin1Char('+');
-        else encoded += QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-    }
-    return encoded;
-}
-
 QString CatalogueRecipientPickerState::requestPath(int page) const
 {
     const std::pair<const char*, QString> parameters[] = {
@@ -189,7 +175,7 @@ QString CatalogueRecipientPickerState::requestPath(int page) const
     };
     QStringList parts;
     for (const auto& [name, value] : parameters) {
-        const QString encoded = formEncoded(value);
+        const QString encoded = queryComponent(value, "*");
         parts << (encoded.isEmpty() ? QString::fromLatin1(name) : QString::fromLatin1(name) + QLatin1Char('=') + encoded);
     }
     return QStringLiteral("/catalogue/sharing/customers?") + parts.join(QLatin1Char('&'));

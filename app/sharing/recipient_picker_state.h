@@ -76,8 +76,6 @@ public:
 
     // The list request of a page.
     [[nodiscard]] QString requestPath(int page) const;
-    // Form encoding: a blank as "+", letters, digits and *-._~ as they are, the rest %XX.
-    [[nodiscard]] static QString formEncoded(const QString& text);
 
     // The list.
     [[nodiscard]] const std::vector<Json>& customers() const { return m_customers; }

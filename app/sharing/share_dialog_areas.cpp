@@ -43,7 +43,7 @@ QWidget* deliveryRow(const Json& item, QWidget* parent)
     QVBoxLayout* down = column(row, Space::hair);
     down->setContentsMargins(0, Space::s, 0, Space::s);
     QLabel* title = line(QStringLiteral("Item ") + textAt(item, "number") + QStringLiteral(" · ") + textAt(item, "status"),
-                         tone(Palette::text), TextSize::body, row, 600);
+                         tone(Palette::text), TextSize::body, row, Weight::semibold);
     title->setObjectName(QStringLiteral("share-delivery-item-title"));
     down->addWidget(title);
     const QString error = textAt(item, "error");
@@ -258,7 +258,7 @@ QWidget* shareSendingArea(ShareScreen screen, QWidget* parent)
     down->addWidget(queued);
     const QString active = rowId(state.activeRecipient);
     if (state.recipients && state.recipients->errors.contains(active)) {
-        QLabel* failure = line(state.recipients->errors.value(active), tone(Palette::danger), TextSize::body, area, 600);
+        QLabel* failure = line(state.recipients->errors.value(active), tone(Palette::danger), TextSize::body, area, Weight::semibold);
         failure->setObjectName(QStringLiteral("share-recipient-error"));
         down->addWidget(failure);
     }

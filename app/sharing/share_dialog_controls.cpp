@@ -33,7 +33,7 @@ QWidget* shareControlsArea(CatalogueShareDialogState& state, const ShareControls
         across->setContentsMargins(0, 0, 0, 0);
         across->setSpacing(Space::m);
         QLabel* remaining = line(QStringLiteral("Confirm each photo below (%1 remaining) before sending.").arg(controls.photosRemaining),
-                                 tone(Palette::danger), TextSize::small, confirmLine, 600);
+                                 tone(Palette::danger), TextSize::small, confirmLine, Weight::semibold);
         remaining->setObjectName(QStringLiteral("share-photos-remaining"));
         across->addWidget(remaining, 1);
         placeButton(across, textButton(QStringLiteral("Confirm all photos"), confirmLine), QStringLiteral("share-confirm-all"),
@@ -42,7 +42,7 @@ QWidget* shareControlsArea(CatalogueShareDialogState& state, const ShareControls
     }
 
     if (controls.photosElsewhere > 0) {
-        QLabel* elsewhere = line(controls.elsewhereText, tone(Palette::danger), TextSize::small, area, 600);
+        QLabel* elsewhere = line(controls.elsewhereText, tone(Palette::danger), TextSize::small, area, Weight::semibold);
         elsewhere->setObjectName(QStringLiteral("share-photos-elsewhere"));
         down->addWidget(elsewhere);
     }

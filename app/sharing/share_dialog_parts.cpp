@@ -293,7 +293,7 @@ QWidget* switchRow(const QString& name, const QString& text, bool on, bool enabl
     auto* across = new QHBoxLayout(row);
     across->setContentsMargins(0, 0, 0, 0);
     across->setSpacing(Space::m);
-    QLabel* label = line(text, tone(enabled ? Palette::text : Palette::disabledText), TextSize::body, row, 600);
+    QLabel* label = line(text, tone(enabled ? Palette::text : Palette::disabledText), TextSize::body, row, Weight::semibold);
     across->addWidget(label, 1);
     auto* toggle = new ShareSwitch(row);
     toggle->setObjectName(name);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/json.h"
+#include "kit/theme.h"
 
 #include <QAbstractButton>
 #include <QHash>
@@ -136,7 +137,7 @@ namespace shareui {
 
 void addGap(QVBoxLayout* layout, int height);
 // Wrapped text in a colour at a size.
-QLabel* line(const QString& text, const QColor& color, qreal size, QWidget* parent, int weight = 400);
+QLabel* line(const QString& text, const QColor& color, qreal size, QWidget* parent, int weight = Weight::regular);
 QLabel* selectable(const QString& text, QWidget* parent);
 // A tick box with its text beside it (wrapped, or cut after `lines` when above 0) and an optional
 // subtitle under the text; a tap on the text ticks too.

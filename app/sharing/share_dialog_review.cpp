@@ -7,8 +7,8 @@
 #include "kit/kit_segments.h"
 #include "kit/kit_text.h"
 #include "kit/kit_wrap_row.h"
-#include "kit/rate_format_picker.h"
 #include "kit/theme.h"
+#include "sharing/rate_format_picker.h"
 #include "sharing/share_dialog_parts.h"
 #include "sharing/share_dialog_state.h"
 
@@ -409,7 +409,7 @@ QWidget* shareReviewArea(ShareScreen screen, QWidget* parent)
 
     if (preview.is_object() && preview.contains("warnings") && preview["warnings"].is_array())
         for (const Json& warning : preview["warnings"]) {
-            QLabel* label = line(text(warning), tone(Palette::warning), TextSize::body, area, 600);
+            QLabel* label = line(text(warning), tone(Palette::warning), TextSize::body, area, Weight::semibold);
             label->setObjectName(QStringLiteral("share-warning"));
             down->addWidget(label);
         }

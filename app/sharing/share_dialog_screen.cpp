@@ -341,7 +341,7 @@ void CatalogueShareDialog::drawTop()
         any = true;
     }
     if (s.error) {
-        QLabel* error = line(*s.error, tone(Palette::danger), TextSize::body, content, 600);
+        QLabel* error = line(*s.error, tone(Palette::danger), TextSize::body, content, Weight::semibold);
         error->setObjectName(QStringLiteral("share-error"));
         down->addWidget(error);
         any = true;

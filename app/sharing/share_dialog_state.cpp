@@ -180,8 +180,9 @@ ShareControls CatalogueShareDialogState::controls() const
         else if (handedOverIds.isEmpty())
             c.primaryText = QStringLiteral("Copy cards and open WhatsApp");
         else
-            c.primaryText = handedOverIds.size() == 1 ? QStringLiteral("I sent this 1 item · continue")
-                                                  : QStringLiteral("I sent these %1 items · continue").arg(handedOverIds.size());
+            c.primaryText = QStringLiteral("I sent %1 %2 · continue")
+                                .arg(countWord(handedOverIds.size(), QStringLiteral("this"), QStringLiteral("these")),
+                                     counted(handedOverIds.size(), QStringLiteral("item")));
         c.primaryEnabled = true;
         break;
     case ShareStage::ChoosingDetails:

@@ -4,11 +4,11 @@
 #include "api/api_exception.h"
 #include "api/desktop_links.h"
 #include "api/sales_api.h"
+#include "api/values.h"
 #include "sharing/share_dialog_state.h"
 #include "sharing/share_flow_helpers.h"
 
 #include <QPointer>
-#include <QUrl>
 
 using namespace share_flow;
 
@@ -28,7 +28,7 @@ const QString kPhotoCopied = QStringLiteral(
 
 QString sharePath(const Json& share, const char* tail)
 {
-    return QStringLiteral("/catalogue/sharing/") + QString::fromUtf8(QUrl::toPercentEncoding(textAt(share, "id")))
+    return QStringLiteral("/catalogue/sharing/") + pathSegment(textAt(share, "id"))
            + QLatin1String(tail);
 }
 

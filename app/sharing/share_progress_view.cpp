@@ -70,7 +70,7 @@ public:
 
         const int textLeft = mark.right() + 1 + Space::m;
         const QRect text(textLeft, row.top(), row.right() - textLeft, row.height());
-        const QFont titleFont = nabruFont(TextSize::body, 600);
+        const QFont titleFont = nabruFont(TextSize::body, Weight::semibold);
         const QFont subtitleFont = nabruFont(TextSize::small);
         const QFontMetrics titleMetrics(titleFont);
         const QFontMetrics subtitleMetrics(subtitleFont);
@@ -104,7 +104,7 @@ public:
         setText(text);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFont(nabruFont(TextSize::body, 600));
+        setFont(nabruFont(TextSize::body, Weight::semibold));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 

@@ -8,7 +8,6 @@
 #include "sharing/share_flow_helpers.h"
 
 #include <QPointer>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -35,7 +34,7 @@ bool everyItemFinal(const Json& record)
 
 QString deliveryPath(const QString& id, const char* tail = "")
 {
-    return QStringLiteral("/whatsapp/deliveries/") + QString::fromUtf8(QUrl::toPercentEncoding(id)) + QLatin1String(tail);
+    return QStringLiteral("/whatsapp/deliveries/") + pathSegment(id) + QLatin1String(tail);
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,7 +26,6 @@ namespace {
 constexpr int kProgressHeight = 28;
 constexpr int kButtonsAcross = Space::m;
 constexpr int kButtonsDown = Space::s;
-constexpr int kChevron = 18;
 constexpr qreal kQuoteLine = 1.45;
 
 const QString kNoSender = QStringLiteral("Direct sending is not active");
@@ -231,7 +229,7 @@ void DeliveryTile::setExpanded(bool expanded)
     // The detail is asked for once; later expansions show what that request brought.
     if (expanded && !m_asked) {
         m_asked = true;
-        const QString id = QString::fromUtf8(QUrl::toPercentEncoding(textAt(m_delivery, "id")));
+        const QString id = pathSegment(textAt(m_delivery, "id"));
         run(QStringLiteral("/whatsapp/deliveries/") + id, QStringLiteral("GET"));
         return;
     }
@@ -246,7 +244,7 @@ QPushButton* DeliveryTile::stopButton() const
 QCoro::Task<void> DeliveryTile::stop()
 {
     if (m_running || !m_answer) co_return;
-    const QString id = QString::fromUtf8(QUrl::toPercentEncoding(textAt(m_delivery, "id")));
+    const QString id = pathSegment(textAt(m_delivery, "id"));
     co_await run(QStringLiteral("/whatsapp/deliveries/") + id + QStringLiteral("/stop"), QStringLiteral("POST"));
 }
 
@@ -279,7 +277,7 @@ QCoro::Task<void> DeliveryTile::run(QString path, QString method)
 void DeliveryTile::redraw()
 {
     const QColor mark = tone(Palette::primary);
-    m_chevron->setPixmap(markIcon(m_expanded ? Mark::ChevronDown : Mark::ChevronRight, mark).pixmap(kChevron, kChevron));
+    m_chevron->setPixmap(markIcon(m_expanded ? Mark::ChevronDown : Mark::ChevronRight, mark).pixmap(Size::mark, Size::mark));
     m_body->setVisible(m_expanded);
     empty(m_bodyColumn);
     if (!m_expanded) return;
@@ -363,7 +361,7 @@ WhatsAppSection::WhatsAppSection(SalesApi& api, bool owner, QWidget* parent)
     status->addWidget(gap(Space::xs, m_statusBlock));
     m_sender = plainText(bodyText(QString(), m_statusBlock));
     m_sender->setObjectName(QStringLiteral("whatsapp-sender"));
-    m_sender->setFont(nabruFont(kBodySize, 600));
+    m_sender->setFont(nabruFont(kBodySize, Weight::semibold));
     status->addWidget(m_sender);
     m_noteGap = gap(Space::s, m_statusBlock);
     status->addWidget(m_noteGap);

@@ -6,8 +6,8 @@
 #include "kit/kit_clear_scroll.h"
 #include "kit/kit_text.h"
 #include "kit/kit_section_dialogs.h"
+#include "order_reports/order_reports_sections.h"
 #include "orders/order_form_entry.h"
-#include "orders/orders_sections.h"
 #include "sale_books/quotations_dialog.h"
 #include "sale_books/sale_books_sections.h"
 #include "shell/sections.h"
@@ -144,7 +144,7 @@ protected:
         const int textLeft = iconBox.right() + 14;
         const int markRoom = m_highlighted ? 40 : 14;
         const int textWidth = std::max(0, width() - textLeft - markRoom);
-        const QFont titleFont = nabruFont(kTitleSize, 700);
+        const QFont titleFont = nabruFont(kTitleSize, Weight::bold);
         const QFont subtitleFont = nabruFont(kSubtitleSize);
         const QFontMetrics titleMetrics(titleFont);
         const QFontMetrics subtitleMetrics(subtitleFont);
@@ -353,7 +353,7 @@ CommandPalette::CommandPalette(QWidget* window, std::vector<CommandEntry> entrie
     m_field->setObjectName(QStringLiteral("palette-query"));
     m_field->setFrame(false);
     m_field->setPlaceholderText(QStringLiteral("Jump to page, action, article SKU, or customer…"));
-    m_field->setFont(nabruFont(TextSize::lead, 500));
+    m_field->setFont(nabruFont(TextSize::lead, Weight::medium));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 6px 0; }"));
     m_field->installEventFilter(this);
     top->addWidget(m_field, 1);

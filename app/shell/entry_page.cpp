@@ -127,7 +127,7 @@ QLabel* brandLine(const QString& text, const QFont& font, QRgb color, QWidget* p
 QLabel* brandChip(const QString& text, QWidget* parent)
 {
     auto* chip = new QLabel(text, parent);
-    chip->setFont(nabruFont(TextSize::small, 600));
+    chip->setFont(nabruFont(TextSize::small, Weight::semibold));
     chip->setContentsMargins(Space::ml, Space::s, Space::ml, Space::s);
     chip->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 16px; }")
                             .arg(tone(kBrandText).name(QColor::HexArgb), tone(Palette::onDarkWash).name(QColor::HexArgb),
@@ -204,13 +204,13 @@ QWidget* EntryPage::buildBrandPanel()
     dot->setFixedSize(Size::dot, Size::dot);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(tone(kBrandDot).name()));
     top->addWidget(dot, 0, Qt::AlignVCenter);
-    top->addWidget(brandLine(QStringLiteral("CORVELO  /  NABRU"), nabruFont(TextSize::small, 700, 3), kBrandSoft, surface), 1);
+    top->addWidget(brandLine(QStringLiteral("CORVELO  /  NABRU"), nabruFont(TextSize::small, Weight::bold, 3), kBrandSoft, surface), 1);
     column->addLayout(top);
     column->addStretch(2);
-    column->addWidget(brandLine(QStringLiteral("Nabru"), nabruFont(TextSize::wordmark, 800, -4), kBrandText, surface));
+    column->addWidget(brandLine(QStringLiteral("Nabru"), nabruFont(TextSize::wordmark, Weight::heavy, -4), kBrandText, surface));
     column->addSpacing(Space::m);
     auto* line = brandLine(QStringLiteral("Wholesale catalogue, stock & quotations — precision synced with Tally."),
-                           nabruFont(TextSize::heading, 500, -0.3), kBrandSoft, surface);
+                           nabruFont(TextSize::heading, Weight::medium, -0.3), kBrandSoft, surface);
     line->setMaximumWidth(Size::leadLineWidth);
     column->addWidget(line);
     column->addSpacing(Space::xxxl);
@@ -221,7 +221,7 @@ QWidget* EntryPage::buildBrandPanel()
     chips->addStretch();
     column->addLayout(chips);
     column->addStretch(3);
-    column->addWidget(brandLine(QStringLiteral("Nabru Desktop · v" NABRU_VERSION), nabruFont(TextSize::small, 500), kBrandFaint, surface));
+    column->addWidget(brandLine(QStringLiteral("Nabru Desktop · v" NABRU_VERSION), nabruFont(TextSize::small, Weight::medium), kBrandFaint, surface));
     return surface;
 }
 
@@ -353,7 +353,7 @@ QWidget* EntryPage::buildForm()
     m_errorLine->setObjectName(QStringLiteral("entry-error"));
     m_errorLine->setWordWrap(true);
     m_errorLine->setTextFormat(Qt::PlainText);
-    m_errorLine->setFont(nabruFont(TextSize::label, 600));
+    m_errorLine->setFont(nabruFont(TextSize::label, Weight::semibold));
     m_errorLine->setStyleSheet(QStringLiteral("color: %1;").arg(tone(Palette::danger).name()));
     layout->addSpacing(Space::ml);
     layout->addWidget(m_errorLine);

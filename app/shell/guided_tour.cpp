@@ -92,7 +92,7 @@ public:
 
         auto* header = new QHBoxLayout;
         header->setSpacing(Space::s);
-        m_header = bubbleText({}, Palette::muted, TextSize::micro, 600, 1.3, m_content);
+        m_header = bubbleText({}, Palette::muted, TextSize::micro, Weight::semibold, 1.3, m_content);
         header->addWidget(m_header, 1);
         m_skip = textButton(QStringLiteral("Skip tour"), m_content);
         m_skip->setObjectName(QStringLiteral("guide-skip"));
@@ -100,12 +100,12 @@ public:
         column->addLayout(header);
         column->addSpacing(Space::s);
 
-        m_title = bubbleText({}, Palette::text, TextSize::figureLarge, 700, 1.2, m_content);
+        m_title = bubbleText({}, Palette::text, TextSize::figureLarge, Weight::bold, 1.2, m_content);
         column->addWidget(m_title);
         column->addSpacing(Space::s);
-        m_text = bubbleText({}, Palette::text, TextSize::body, 400, 1.5, m_content);
+        m_text = bubbleText({}, Palette::text, TextSize::body, Weight::regular, 1.5, m_content);
         column->addWidget(m_text);
-        m_last = bubbleText(QString::fromUtf8(kLastStepText), Palette::muted, TextSize::micro, 400, 1.4, m_content);
+        m_last = bubbleText(QString::fromUtf8(kLastStepText), Palette::muted, TextSize::micro, Weight::regular, 1.4, m_content);
         column->addSpacing(Space::sm);
         column->addWidget(m_last);
         column->addSpacing(Space::l);

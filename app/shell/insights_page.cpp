@@ -53,7 +53,7 @@ QWidget* InsightsPage::winRatePanel()
     panel->content()->addWidget(GuideAnchor::mark(titleText(QStringLiteral("Closed-opportunity win rate"), {.size = TextSize::heading}, panel),
                                                   QStringLiteral("win-rate")));
     panel->content()->addSpacing(Space::m);
-    auto* figure = figureText(rate.figure, tabularStyle(tone(Palette::primary), TextSize::display, 700), panel);
+    auto* figure = figureText(rate.figure, tabularStyle(tone(Palette::primary), TextSize::display, Weight::bold), panel);
     figure->setObjectName(QStringLiteral("win-rate-figure"));
     panel->content()->addWidget(figure);
     panel->content()->addSpacing(Space::s);
@@ -80,7 +80,7 @@ QWidget* InsightsPage::lostDealsPanel()
         panel->content()->addSpacing(Space::m);
         auto* company = plainText(wrapped(new QLabel(deal.company, panel)));
         company->setObjectName(QStringLiteral("lost-company"));
-        styleLabel(company, tone(Palette::text), nabruFont(TextSize::body, 600), 1.4);
+        styleLabel(company, tone(Palette::text), nabruFont(TextSize::body, Weight::semibold), 1.4);
         panel->content()->addWidget(company);
         auto* reason = plainText(wrapped(caption(deal.reason, panel)));
         reason->setObjectName(QStringLiteral("lost-reason"));
@@ -113,7 +113,7 @@ QWidget* InsightsPage::conversationsPanel()
         auto* text = new QVBoxLayout();
         text->setSpacing(Space::hair);
         auto* note = wrapped(new QLabel(entry.note, row));
-        styleLabel(note, tone(Palette::text), nabruFont(TextSize::body, 600), 1.4);
+        styleLabel(note, tone(Palette::text), nabruFont(TextSize::body, Weight::semibold), 1.4);
         text->addWidget(note);
         text->addWidget(caption(entry.subtitle, row));
         layout->addLayout(text, 1);

@@ -39,7 +39,7 @@ QLabel* badge(int count, bool amber, QWidget* parent)
     auto* label = new QLabel(QString::number(count), parent);
     label->setObjectName(QStringLiteral("nav-badge"));
     label->setAlignment(Qt::AlignCenter);
-    label->setFont(nabruFont(TextSize::micro, 700));
+    label->setFont(nabruFont(TextSize::micro, Weight::bold));
     label->setMinimumWidth(Size::badgeMin);
     label->setContentsMargins(Size::badgePad, Space::hair, Size::badgePad, Space::hair);
     const QColor fill = tone(amber ? Palette::warning : Palette::paleGreen);
@@ -93,7 +93,7 @@ protected:
         const QRect iconBox(int(box.left()) + 12, (height() - iconSize) / 2, iconSize, iconSize);
         shellIcon(m_icon, m_current ? tone(Palette::primary) : ink).paint(&painter, iconBox);
         painter.setPen(ink);
-        painter.setFont(nabruFont(TextSize::label, m_current ? 600 : 500));
+        painter.setFont(nabruFont(TextSize::label, m_current ? Weight::semibold : Weight::medium));
         const QRect textBox(iconBox.right() + 12, 0, width() - iconBox.right() - 12 - 10 - m_badgeRoom, height());
         painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
                          painter.fontMetrics().elidedText(text(), Qt::ElideRight, textBox.width()));
@@ -146,13 +146,13 @@ NavigationPanel::NavigationPanel(WorkspaceState& state, bool drawer, QWidget* pa
     brand->addWidget(mark);
     auto* words = new QVBoxLayout();
     words->setSpacing(0);
-    words->addWidget(onSurface(QStringLiteral("Nabru"), TextSize::headline, 500, -1, Palette::onDark, surface));
-    words->addWidget(onSurface(QStringLiteral("RADOD ER"), TextSize::brandTag, 600, 2.2, kFaintText, surface));
+    words->addWidget(onSurface(QStringLiteral("Nabru"), TextSize::headline, Weight::medium, -1, Palette::onDark, surface));
+    words->addWidget(onSurface(QStringLiteral("RADOD ER"), TextSize::brandTag, Weight::semibold, 2.2, kFaintText, surface));
     brand->addLayout(words);
     brand->addStretch();
     column->addLayout(brand);
     column->addSpacing(Space::xxl2);
-    column->addWidget(onSurface(QStringLiteral("WORKSPACE"), TextSize::tiny, 700, 1.6, kFaintText, surface));
+    column->addWidget(onSurface(QStringLiteral("WORKSPACE"), TextSize::tiny, Weight::bold, 1.6, kFaintText, surface));
     column->addSpacing(Space::sm);
 
     // The entries scroll when they do not fit, with a bar that shows on the dark surface.
@@ -269,8 +269,9 @@ QWidget* NavigationPanel::subMenu(const Section& section)
     auto* list = new QVBoxLayout();
     list->setSpacing(Space::hair);
     row->addLayout(list, 1);
+    const QString open = chosenSubSection(section, m_state);
     for (const SectionMenuEntry& item : section.menu(m_state)) {
-        const bool current = m_state.section() == id && m_state.orderSection() == item.key;
+        const bool current = m_state.section() == id && open == item.key;
         auto* button = new NavEntry(QString::fromLatin1(item.icon), item.label, current, 0, menu);
         button->setMinimumHeight(Size::navSubEntry);
         button->setObjectName(QStringLiteral("order-menu-") + item.key);
@@ -301,9 +302,9 @@ QWidget* NavigationPanel::statusCard()
     dot->setFixedSize(Size::dot, Size::dot);
     dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(tone(kStatusDot).name()));
     top->addWidget(dot, 0, Qt::AlignVCenter);
-    top->addWidget(onSurface(QStringLiteral("Nabru AI · status in Assistant"), TextSize::small, 600, 0, Palette::onDark, card), 1);
+    top->addWidget(onSurface(QStringLiteral("Nabru AI · status in Assistant"), TextSize::small, Weight::semibold, 0, Palette::onDark, card), 1);
     column->addLayout(top);
-    auto* line = onSurface(QStringLiteral("One workspace. Every next step."), TextSize::note, 400, 0, kFaintText, card);
+    auto* line = onSurface(QStringLiteral("One workspace. Every next step."), TextSize::note, Weight::regular, 0, kFaintText, card);
     line->setWordWrap(true);
     column->addWidget(line);
     return card;
@@ -324,19 +325,19 @@ QWidget* NavigationPanel::userCard()
     auto* initial = new QLabel(name.isEmpty() ? QString() : name.left(1).toUpper(), card);
     initial->setFixedSize(Size::initial, Size::initial);
     initial->setAlignment(Qt::AlignCenter);
-    initial->setFont(nabruFont(TextSize::body, 700));
+    initial->setFont(nabruFont(TextSize::body, Weight::bold));
     initial->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;")
                                .arg(tone(Palette::paleGreen).name(), tone(Palette::primary).name()));
     row->addWidget(initial);
     auto* words = new QVBoxLayout();
     words->setSpacing(Size::line);
-    auto* nameLine = onSurface(QString(), TextSize::label, 600, 0, Palette::onDark, card);
+    auto* nameLine = onSurface(QString(), TextSize::label, Weight::semibold, 0, Palette::onDark, card);
     nameLine->setObjectName(QStringLiteral("nav-user-name"));
     nameLine->setMinimumWidth(Size::nameMin);
     nameLine->setText(nameLine->fontMetrics().elidedText(name, Qt::ElideRight, m_drawer ? 170 : 120));
     nameLine->setToolTip(name);
     words->addWidget(nameLine);
-    words->addWidget(onSurface(m_state.owner() ? QStringLiteral("Workspace owner") : QStringLiteral("Sales team"), TextSize::micro, 500,
+    words->addWidget(onSurface(m_state.owner() ? QStringLiteral("Workspace owner") : QStringLiteral("Sales team"), TextSize::micro, Weight::medium,
                                0, kFaintText, card));
     row->addLayout(words, 1);
     auto* signOut = iconButton(shellIcon(QStringLiteral("logout"), tone(Palette::onDark)), QStringLiteral("Sign out"), card);

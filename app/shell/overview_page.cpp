@@ -1,6 +1,7 @@
 #include "shell/overview_page.h"
 
 #include "api/values.h"
+#include "assistant/assistant_sections.h"
 #include "kit/guide_anchor.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_page.h"
@@ -14,7 +15,7 @@
 #include "kit/kit_tap.h"
 #include "kit/theme.h"
 #include "kit/theme_tabular.h"
-#include "orders/orders_sections.h"
+#include "order_reports/order_reports_sections.h"
 #include "shell/sections.h"
 #include "api/snapshot_reader.h"
 #include "api/workspace_state.h"
@@ -61,7 +62,7 @@ protected:
         painter.setBrush(tone(Palette::paleGreen));
         painter.drawEllipse(rect());
         painter.setPen(tone(Palette::primary));
-        painter.setFont(nabruFont(TextSize::lead, 700));
+        painter.setFont(nabruFont(TextSize::lead, Weight::bold));
         painter.drawText(rect(), Qt::AlignCenter, m_letter);
     }
 
@@ -78,12 +79,12 @@ QWidget* statTile(const StatTile& tile, int position, QWidget* parent)
 
     auto* head = new QHBoxLayout();
     auto* label = new QLabel(tile.label, panel);
-    styleLabel(label, soft, nabruFont(TextSize::label, 600), 1.4);
+    styleLabel(label, soft, nabruFont(TextSize::label, Weight::semibold), 1.4);
     head->addWidget(label, 1);
     head->addWidget(markLabel(tile.icon, highlighted ? tone(Palette::onDark) : tone(Palette::primary), kMarkSize, panel));
     panel->content()->addLayout(head);
     panel->content()->addSpacing(Space::ml);
-    auto* figure = figureText(tile.figure, tabularStyle(strong, TextSize::statistic, 700), panel);
+    auto* figure = figureText(tile.figure, tabularStyle(strong, TextSize::statistic, Weight::bold), panel);
     figure->setObjectName(QStringLiteral("stat-figure"));
     panel->content()->addWidget(figure);
     panel->content()->addSpacing(Space::s);
@@ -104,9 +105,9 @@ QWidget* stageBlock(const StageBlock& block, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Space::xs);
     auto* name = new QLabel(block.stage, box);
-    styleLabel(name, tone(Palette::muted), nabruFont(TextSize::small, 600), 1.4);
+    styleLabel(name, tone(Palette::muted), nabruFont(TextSize::small, Weight::semibold), 1.4);
     column->addWidget(name);
-    column->addWidget(figureText(block.value, tabularStyle(tone(Palette::text), TextSize::figureLarge, 700), box));
+    column->addWidget(figureText(block.value, tabularStyle(tone(Palette::text), TextSize::figureLarge, Weight::bold), box));
     column->addWidget(new StageBar(block.fill, stageColor(block.stage), box));
     column->addWidget(caption(block.caption, box));
     return box;
@@ -180,7 +181,7 @@ QWidget* leadRow(const SectionContext& context, const Json& customer, QWidget* p
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(Space::hair);
     auto* company = new QLabel(text.company, middle);
-    styleLabel(company, tone(Palette::text), nabruFont(TextSize::body, 600), 1.4);
+    styleLabel(company, tone(Palette::text), nabruFont(TextSize::body, Weight::semibold), 1.4);
     lines->addWidget(company);
     if (!text.details.isEmpty()) {
         auto* details = new QLabel(text.details, middle);
@@ -190,14 +191,14 @@ QWidget* leadRow(const SectionContext& context, const Json& customer, QWidget* p
     }
     auto* reason = wrapped(new QLabel(text.reason, middle));
     reason->setObjectName(QStringLiteral("lead-reason"));
-    styleLabel(reason, tone(text.overdue ? Palette::danger : Palette::warning), nabruFont(TextSize::micro, 600), 1.4);
+    styleLabel(reason, tone(text.overdue ? Palette::danger : Palette::warning), nabruFont(TextSize::micro, Weight::semibold), 1.4);
     lines->addWidget(reason);
     layout->addWidget(middle, 1);
 
     auto* right = new QVBoxLayout();
     right->setSpacing(Space::xs);
     auto* value = new QLabel(text.value, row);
-    styleLabel(value, tone(Palette::text), nabruFont(TextSize::body, 600), 1.4);
+    styleLabel(value, tone(Palette::text), nabruFont(TextSize::body, Weight::semibold), 1.4);
     right->addWidget(value, 0, Qt::AlignRight);
     right->addWidget(stageTag(text.stage, row), 0, Qt::AlignRight);
     layout->addLayout(right);
@@ -264,7 +265,7 @@ QWidget* OverviewPage::approvalsNotice(const QString& line)
     text->setSpacing(Space::hair);
     auto* bold = wrapped(new QLabel(line, box));
     bold->setObjectName(QStringLiteral("approvals-line"));
-    styleLabel(bold, tone(Palette::text), nabruFont(TextSize::body, 700), 1.4);
+    styleLabel(bold, tone(Palette::text), nabruFont(TextSize::body, Weight::bold), 1.4);
     text->addWidget(bold);
     text->addWidget(wrapped(caption(QStringLiteral("Stock is not subtracted until you accept each pending order."), box)));
     row->addLayout(text, 1);

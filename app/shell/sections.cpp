@@ -3,13 +3,16 @@
 #include "api/snapshot_reader.h"
 #include "api/values.h"
 #include "api/workspace_state.h"
+#include "assistant/assistant_sections.h"
 #include "catalogue/catalogue_section.h"
+#include "crm_tools/crm_tools_sections.h"
 #include "customers/customer_profile.h"
 #include "customers/customer_dialogs_registration.h"
 #include "customers/customer_tools_registration.h"
 #include "customers/customers_sections.h"
 #include "customisation/customisation_sections.h"
-#include "orders/orders_sections.h"
+#include "order_reports/order_reports_sections.h"
+#include "orders/order_dialogs_registration.h"
 #include "sale_books/sale_books_sections.h"
 #include "sharing/audience_manager.h"
 #include "shell/insights_page.h"
@@ -19,11 +22,6 @@
 #include "kit/kit_text.h"
 
 namespace {
-
-bool employeeActivityGate(const WorkspaceState& state)
-{
-    return state.owner() || state.can(QStringLiteral("workspace.audit"), false);
-}
 
 QWidget* salesDayLine(const SectionContext& context, QWidget* parent)
 {
@@ -45,7 +43,7 @@ void registerShellSections(SectionRegistry& registry)
                   .frame = SectionFrame::underHeaderWithHint,
                   .tagline = QStringLiteral("Here’s where your attention can make a difference today."),
                   .title = QStringLiteral("A little focus. A lot of possibility."),
-                  .titleSize = 30,
+                  .titleSize = TextSize::statistic,
                   .headerLead = salesDayLine,
                   .headerActions = opportunityHeaderActions,
                   .tourSteps = std::vector<TourStep>{
@@ -80,35 +78,12 @@ void registerShellSections(SectionRegistry& registry)
                                "Win rate uses only won and lost opportunities. The neighbouring panel shows the loss "
                                "reasons your team recorded."}},
                   }});
-    // Assistant and Employee activity stand here until their folders take them over.
-    registry.add({.id = kAssistantSection,
-                  .place = 1000,
-                  .label = QStringLiteral("Assistant"),
-                  .icon = QStringLiteral("sparkles"),
-                  .allowed = [](const WorkspaceState& state) { return state.can(QStringLiteral("ai.chat")); },
-                  .tourSteps = std::vector<TourStep>{
-                      {false, {"assistant-mode", "Know which assistant is active",
-                               "This label shows the current mode. Template mode works now; your supplied model can "
-                               "be connected later."}},
-                      {false, {"assistant-suggestions", "Start with a useful question",
-                               "Choose a suggestion to review follow-ups, your pipeline or a customer."}},
-                      {false, {"assistant-question", "Ask in your own words",
-                               "Type a question and choose Ask Nabru. Review the response and its customer "
-                               "references before using it."}},
-                  }});
     // Settings places the workspace-wide tips; every section that lists none of its own shows them.
     registry.add({.id = kSettingsSection,
                   .place = 1100,
                   .label = QStringLiteral("Settings"),
                   .icon = QStringLiteral("sliders"),
                   .page = [](const SectionContext& context, QWidget* parent) { return makeSettingsPage(context, parent); }});
-    registry.add({.id = kEmployeeActivitySection,
-                  .place = 1200,
-                  .label = QStringLiteral("Employee activity"),
-                  .icon = QStringLiteral("history"),
-                  .listed = employeeActivityGate,
-                  .allowed = employeeActivityGate,
-                  .tourSteps = std::vector<TourStep>{}});
 }
 
 }  // namespace
@@ -124,9 +99,12 @@ const SectionRegistry& workspaceSections()
         registerLeadDialogs();
         registerCustomerToolDialogs();
         registerCatalogueSection(registry);
-        registerOrdersSections(registry);
+        registerOrderDialogs();
+        registerOrderReportsSections(registry);
         registerSaleBooksSections(registry);
         registerCustomisationSections(registry);
+        registerCrmToolsSections(registry);
+        registerAssistantSections(registry);
         // The customer profile block manages its categories with the catalogue's audience manager.
         profileCategoryManager() = manageAudiences;
         return true;

@@ -12,9 +12,7 @@ class WorkspaceState;
 // The shell's own sections; every other folder declares its ids beside its registration.
 inline constexpr SectionId kOverviewSection{0};
 inline constexpr SectionId kInsightsSection{7};
-inline constexpr SectionId kAssistantSection{8};
 inline constexpr SectionId kSettingsSection{9};
-inline constexpr SectionId kEmployeeActivitySection{10};
 
 // Every registered section in navigation order. The first call registers the shell's sections
 // and each subsystem's, one explicit call per folder.

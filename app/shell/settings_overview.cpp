@@ -27,13 +27,11 @@ constexpr int kCardHeight = 112;
 constexpr int kCardIconBox = 44;
 constexpr int kCardIcon = 22;
 constexpr qreal kCardIconRadius = 14;
-constexpr qreal kCardTitle = 15;
-constexpr int kChevron = 18;
+constexpr qreal kCardTitle = TextSize::lead;
 constexpr int kBrandMark = 54;
-constexpr qreal kWorkspaceName = 20;
-constexpr qreal kSearchHeading = 23;
+constexpr qreal kWorkspaceName = TextSize::heading;
+constexpr qreal kSearchHeading = TextSize::title;
 constexpr qreal kWelcomeHeading = 24;
-constexpr int kButtonIcon = 18;
 
 QLabel* onHighlight(const QString& text, qreal size, int weight, qreal opacity, QWidget* parent)
 {
@@ -75,11 +73,11 @@ QWidget* profileCard(const SectionContext& context, QWidget* parent)
 
     auto* words = new QVBoxLayout();
     words->setSpacing(Space::xxs);
-    auto* name = onHighlight(qs(stringAt(user, "workspace")), kWorkspaceName, 700, 1.0, body);
+    auto* name = onHighlight(qs(stringAt(user, "workspace")), kWorkspaceName, Weight::bold, 1.0, body);
     name->setObjectName(QStringLiteral("profile-workspace"));
     words->addWidget(name);
     const QString role = context.owner() ? QStringLiteral("Workspace owner") : QStringLiteral("Team member");
-    auto* who = onHighlight(qs(stringAt(user, "name")) + QStringLiteral(" · ") + role, TextSize::label, 500, 0.78, body);
+    auto* who = onHighlight(qs(stringAt(user, "name")) + QStringLiteral(" · ") + role, TextSize::label, Weight::medium, 0.78, body);
     who->setObjectName(QStringLiteral("profile-user"));
     words->addWidget(who);
     words->addSpacing(Space::s);
@@ -118,7 +116,7 @@ QWidget* categoryCard(const SettingsCategory& category, const ChooseCategory& ch
     words->addStretch();
     row->addLayout(words, 1);
     auto* chevron = new QLabel(body);
-    chevron->setPixmap(markIcon(Mark::ChevronRight, tone(Palette::muted)).pixmap(kChevron, kChevron));
+    chevron->setPixmap(markIcon(Mark::ChevronRight, tone(Palette::muted)).pixmap(Size::mark, Size::mark));
     row->addWidget(chevron, 0, Qt::AlignVCenter);
 
     const QString key = category.key;
@@ -136,7 +134,7 @@ QWidget* restartTourButton(std::function<void()> onClick, QWidget* parent)
     auto* button = textButton(QStringLiteral("Restart guided tour"), parent);
     button->setObjectName(QStringLiteral("restart-tour"));
     button->setIcon(settingsIcon(QStringLiteral("guide"), tone(Palette::primary)));
-    button->setIconSize(QSize(kButtonIcon, kButtonIcon));
+    button->setIconSize(QSize(Size::mark, Size::mark));
     QObject::connect(button, &QPushButton::clicked, button, std::move(onClick));
     return GuideAnchor::mark(button, QStringLiteral("restart-guide"));
 }

@@ -36,7 +36,7 @@
 namespace {
 
 constexpr qreal kPageTitle = 32;
-constexpr qreal kCategoryTitle = 28;
+constexpr qreal kCategoryTitle = TextSize::pageTitle;
 constexpr int kTitleIcon = 30;
 constexpr int kWideMargin = Space::xxxl;
 constexpr int kNarrowMargin = Space::xl;
@@ -46,7 +46,6 @@ constexpr int kEntryIcon = 20;
 constexpr int kSearchIcon = 20;
 constexpr int kClearButton = 24;
 constexpr int kClearIcon = 16;
-constexpr int kButtonIcon = 18;
 constexpr auto kVersionLine = "Nabru " NABRU_VERSION " · Corvelo";
 constexpr auto kScrollPrefix = "settings-";
 
@@ -71,7 +70,7 @@ public:
         setText(title);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
-        setFont(nabruFont(kBodySize, current ? 700 : 600));
+        setFont(nabruFont(kBodySize, current ? Weight::bold : Weight::semibold));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setAccessibleName(title);
     }
@@ -210,7 +209,7 @@ SettingsPage::SettingsPage(const SectionContext& context, QWidget* parent)
     m_error = bodyText(QString(), m_errorRow);
     m_error->setObjectName(QStringLiteral("settings-error"));
     m_error->setWordWrap(true);
-    styleLabel(m_error, tone(Palette::danger), nabruFont(kBodySize, 600), 1.45);
+    styleLabel(m_error, tone(Palette::danger), nabruFont(kBodySize, Weight::semibold), 1.45);
     errorLine->addWidget(m_error, 1);
     auto* retry = textButton(QStringLiteral("Retry settings"), m_errorRow);
     retry->setObjectName(QStringLiteral("retry-settings"));
@@ -409,7 +408,7 @@ void SettingsPage::drawCategory(const std::vector<SettingsCategory>& visible)
     auto* back = textButton(overviewTitle(), page);
     back->setObjectName(QStringLiteral("settings-back"));
     back->setIcon(settingsIcon(QStringLiteral("arrow-back"), tone(Palette::primary)));
-    back->setIconSize(QSize(kButtonIcon, kButtonIcon));
+    back->setIconSize(QSize(Size::mark, Size::mark));
     connect(back, &QPushButton::clicked, this, [this] { choose(overviewKey()); });
     column->addLayout(leftAligned(back));
     column->addWidget(gap(10, page));

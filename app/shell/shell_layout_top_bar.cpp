@@ -26,7 +26,7 @@ class ElidedTitle : public QLabel
 public:
     ElidedTitle(const QString& text, QWidget* parent) : QLabel(parent), m_full(text)
     {
-        setFont(nabruFont(TextSize::lead, 700));
+        setFont(nabruFont(TextSize::lead, Weight::bold));
         setStyleSheet(QStringLiteral("color: %1;").arg(tone(Palette::text).name()));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setToolTip(text);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kIcon = 18;
 
 QWidget* auditRow(const Json& entry, QWidget* parent)
 {
@@ -25,7 +24,7 @@ QWidget* auditRow(const Json& entry, QWidget* parent)
     line->setContentsMargins(0, Space::s, 0, Space::s);
     line->setSpacing(Space::m);
     auto* icon = new QLabel(row);
-    icon->setPixmap(settingsIcon(QStringLiteral("history"), tone(Palette::secondary)).pixmap(kIcon, kIcon));
+    icon->setPixmap(settingsIcon(QStringLiteral("history"), tone(Palette::secondary)).pixmap(Size::mark, Size::mark));
     line->addWidget(icon);
     auto* action = bodyText(auditActionText(entry), row);
     action->setObjectName(QStringLiteral("audit-action"));

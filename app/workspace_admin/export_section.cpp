@@ -17,7 +17,6 @@
 namespace {
 
 constexpr qreal kPathSize = TextSize::small;
-constexpr int kButtonIcon = 18;
 
 // The data folder in the platform's own separators; empty when no data root is known.
 QString dataFolderText()
@@ -46,7 +45,7 @@ ExportSection::ExportSection(SettingsPageState& state, QWidget* parent) : QWidge
     m_export = filledButton(QStringLiteral("Export workspace"), body);
     m_export->setObjectName(QStringLiteral("export-workspace"));
     m_export->setIcon(settingsIcon(QStringLiteral("download"), tone(Palette::surface)));
-    m_export->setIconSize(QSize(kButtonIcon, kButtonIcon));
+    m_export->setIconSize(QSize(Size::mark, Size::mark));
     connect(m_export, &QPushButton::clicked, this, [this] { m_state.exportWorkspace(); });
     column->addLayout(leftAligned(m_export));
     column->addWidget(gap(10, body));

@@ -27,7 +27,6 @@ constexpr int kAvatarIcon = 22;
 constexpr int kTileGap = Space::m;
 constexpr qreal kEmailSize = TextSize::small;
 constexpr int kEmailLines = 2;
-constexpr int kButtonIcon = 18;
 
 Tag* statusTag(MemberStatus status, QWidget* parent)
 {
@@ -75,7 +74,7 @@ TeamSection::TeamSection(SettingsPageState& state, QWidget* parent) : QWidget(pa
     m_add = filledButton(QStringLiteral("Add teammate"), body);
     m_add->setObjectName(QStringLiteral("add-teammate"));
     m_add->setIcon(settingsIcon(QStringLiteral("person-add"), tone(Palette::surface)));
-    m_add->setIconSize(QSize(kButtonIcon, kButtonIcon));
+    m_add->setIconSize(QSize(Size::mark, Size::mark));
     connect(m_add, &QPushButton::clicked, this, [this] { m_state.addTeammate(); });
     column->addLayout(leftAligned(m_add));
 
@@ -134,7 +133,7 @@ StaffTile::StaffTile(const Json& member, QWidget* parent) : QWidget(parent)
     words->setSpacing(Space::hair);
     auto* name = bodyText(qs(stringAt(member, "name")), m_identity);
     name->setObjectName(QStringLiteral("member-name"));
-    name->setFont(nabruFont(kBodySize, 700));
+    name->setFont(nabruFont(kBodySize, Weight::bold));
     name->setWordWrap(true);
     words->addWidget(name);
     auto* email = new ClampedText(kEmailLines, tone(Palette::muted), nabruFont(kEmailSize), m_identity);

@@ -1,4 +1,4 @@
-#include "kit/rate_format_picker.h"
+#include "sharing/rate_format_picker.h"
 
 #include "kit/kit_forms.h"
 #include "kit/kit_text.h"

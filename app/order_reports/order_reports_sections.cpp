@@ -1,9 +1,7 @@
-#include "orders/orders_sections.h"
+#include "order_reports/order_reports_sections.h"
 
 #include "api/workspace_state.h"
-#include "kit/kit_section_dialogs.h"
 #include "kit/section_registry.h"
-#include "orders/order_form_entry.h"
 
 namespace {
 
@@ -23,14 +21,8 @@ std::vector<SectionMenuEntry> orderMenu(const WorkspaceState& state)
 
 }  // namespace
 
-void registerOrdersSections(SectionRegistry& registry)
+void registerOrderReportsSections(SectionRegistry& registry)
 {
-    // Other sections open the order form through this, without knowing the order folder.
-    sectionDialogs().orderForm = [](QWidget* parent, SectionContext context, QStringList articleIds) {
-        const auto refresh = [context] { return context.refresh(); };
-        return openOrderForm(parent, context.api(),
-                             {.articleIds = std::move(articleIds), .me = context.user(), .refreshShell = refresh});
-    };
     registry.add({.id = kOrderFormsSection,
                   .place = 600,
                   .label = QStringLiteral("Order forms"),

@@ -2,9 +2,10 @@
 
 #include "kit/kit_dialog.h"
 
-// A dialog of the customer tools that nothing dismisses while it writes (its answer would have no
-// one to go to), and that neither Escape nor an outside click dismisses while it holds entries;
-// its own close button and "Close" still discard them.
+// A dialog that nothing dismisses while it writes (its answer would have no one to go to), and
+// that Escape does not dismiss while it holds entries; its own close button and "Close" still
+// discard them. The outside click follows both through `guardDismissal`, for a dialog that wants
+// it to; one that never closes on an outside click says so once instead.
 class GuardedDialog : public DialogFrame
 {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "customers/guarded_dialog.h"
+#include "kit/kit_guarded_dialog.h"
 
 #include <QKeyEvent>
 
