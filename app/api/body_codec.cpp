@@ -131,8 +131,8 @@ namespace {
 // its pieces are parsed on several threads and put together in their order, the same value
 // one parse gives. Anything unexpected falls back to that one parse.
 constexpr qsizetype kSplitFrom = 256 * 1024;
-constexpr std::size_t kPieceBytes = 96 * 1024;
-constexpr unsigned kMaxThreads = 4;
+constexpr std::size_t kPieceBytes = 32 * 1024;
+constexpr unsigned kMaxThreads = 8;
 
 const char* skipSpace(const char* at, const char* end)
 {
