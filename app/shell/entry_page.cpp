@@ -120,7 +120,8 @@ QLabel* brandLine(const QString& text, const QFont& font, QRgb color, QWidget* p
     auto* label = new QLabel(text, parent);
     label->setFont(font);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tone(color).name(QColor::HexArgb)));
+    // A palette, not a style sheet of its own: polishing a label with a sheet costs far more.
+    setTextColor(label, tone(color));
     return label;
 }
 
