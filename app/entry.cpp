@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QMainWindow>
-#include <QTimer>
+#include <QFutureWatcher>
 
 extern "C" __attribute__((visibility("default"))) int nabru_app_start(QMainWindow* window, const NabruHostMessenger* messenger,
                                                                       int argc, const char* const* argv)
@@ -18,9 +18,16 @@ extern "C" __attribute__((visibility("default"))) int nabru_app_start(QMainWindo
     bindHostMessenger(messenger);
     // The one supported locale.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    applyTheme(*qApp);
+    // The fonts are registered on a worker while the host's window comes up; the start page, the
+    // first thing to measure text, is built once they are in: the window shows and answers at once.
+    const QFuture<bool> fonts = loadNabruFontsInBackground();
+    applyThemeWithoutFonts(*qApp);
     window->setWindowTitle(QStringLiteral("Nabru Radod ER"));
-    // The start page is built once the host's window is up: the window shows and answers at once.
-    QTimer::singleShot(0, window, [window, demo] { window->setCentralWidget(new EntryPage(demo, window)); });
+    auto* registering = new QFutureWatcher<bool>(window);
+    QObject::connect(registering, &QFutureWatcher<bool>::finished, window, [window, demo, registering] {
+        registering->deleteLater();
+        window->setCentralWidget(new EntryPage(demo, window));
+    });
+    registering->setFuture(fonts);
     return 0;
 }

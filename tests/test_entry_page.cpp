@@ -328,15 +328,20 @@ private slots:
     void aDamagedStorageFileShowsItsText_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::newRow("not JSON") << QByteArray(R"({"mode":"shared")");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("unknown mode") << QByteArray(R"({"mode":"online"})");
-        QTest::newRow("automatic not a flag") << QByteArray(R"({"mode":"shared","automatic":"yes"})");
+        QTest::addColumn<bool>("demo");
+        QTest::newRow("not JSON") << QByteArray(R"({"mode":"shared")") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("unknown mode") << QByteArray(R"({"mode":"online"})") << false;
+        QTest::newRow("automatic not a flag") << QByteArray(R"({"mode":"shared","automatic":"yes"})") << false;
+        // The demo's local service starts while the file is read; the file's failure is still told.
+        QTest::newRow("demo, not JSON") << QByteArray(R"({"mode":"shared")") << true;
+        QTest::newRow("demo, automatic not a flag") << QByteArray(R"({"mode":"local","automatic":1})") << true;
     }
 
     void aDamagedStorageFileShowsItsText()
     {
         QFETCH(QByteArray, content);
+        QFETCH(bool, demo);
         const QString path = StoragePreference().path();
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
         QFile file(path);
@@ -344,10 +349,11 @@ private slots:
         file.write(content);
         file.close();
 
-        EntryPage page(false);
+        EntryPage page(demo);
         page.resize(900, 1000);
         page.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.starting(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page.starting(), 60000);
+        QVERIFY(!page.snapshot());
         const QString invalid = QStringLiteral("Invalid workspace storage preference.");
         QCOMPARE(page.errorText(), invalid);
         auto* error = named<QLabel>(page, "entry-error");

@@ -3,6 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
 #include <stdexcept>
 
 namespace BodyCodec {
@@ -122,9 +125,185 @@ std::optional<qsizetype> strictUtf8Length(const QByteArray& bytes)
     return walkUtf8(bytes.constData(), bytes.size());
 }
 
+namespace {
+
+// A large answer (the workspace snapshot) is one object whose few members hold long arrays:
+// its pieces are parsed on several threads and put together in their order, the same value
+// one parse gives. Anything unexpected falls back to that one parse.
+constexpr qsizetype kSplitFrom = 256 * 1024;
+constexpr std::size_t kPieceBytes = 32 * 1024;
+constexpr unsigned kMaxThreads = 8;
+
+const char* skipSpace(const char* at, const char* end)
+{
+    while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t')) ++at;
+    return at;
+}
+
+// The end of the string starting at `at` (its opening quote), past the closing quote; null if cut.
+const char* stringEnd(const char* at, const char* end)
+{
+    for (++at; at < end; ++at) {
+        if (*at == '\\') ++at;
+        else if (*at == '"') return at + 1;
+    }
+    return nullptr;
+}
+
+// The end of the value starting at `at`: before the ',' ']' or '}' that closes it, or null.
+const char* valueEnd(const char* at, const char* end)
+{
+    int depth = 0;
+    for (; at < end; ++at) {
+        const char c = *at;
+        if (c == '"') {
+            at = stringEnd(at, end);
+            if (!at) return nullptr;
+            --at;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0) return at;
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            return at;
+        }
+    }
+    return depth == 0 ? at : nullptr;
+}
+
+struct Span
+{
+    const char* begin = nullptr;
+    const char* end = nullptr;
+};
+
+// The members of an array's text `[ ... ]`, or none when it is not one the scan understands.
+std::optional<std::vector<Span>> arrayElements(Span array)
+{
+    std::vector<Span> elements;
+    const char* at = skipSpace(array.begin + 1, array.end);
+    if (at < array.end && *at == ']') return elements;
+    while (at < array.end) {
+        const char* stop = valueEnd(at, array.end);
+        if (!stop || stop >= array.end) return std::nullopt;
+        elements.push_back({at, stop});
+        if (*stop == ']') return skipSpace(stop + 1, array.end) == array.end ? std::optional(elements) : std::nullopt;
+        at = skipSpace(stop + 1, array.end);
+    }
+    return std::nullopt;
+}
+
+struct Piece
+{
+    std::string text;  // an array of some elements of one member
+    std::size_t member = 0;
+    Json value;
+};
+
+std::optional<Json> parseInPieces(const char* begin, const char* end)
+{
+    const char* at = skipSpace(begin, end);
+    if (at == end || *at != '{') return std::nullopt;
+    struct Member
+    {
+        Span key;
+        Span value;
+        bool split = false;
+    };
+    std::vector<Member> members;
+    at = skipSpace(at + 1, end);
+    if (at < end && *at == '}') return std::nullopt;
+    for (;;) {
+        if (at == end || *at != '"') return std::nullopt;
+        const char* keyEnd = stringEnd(at, end);
+        if (!keyEnd) return std::nullopt;
+        Member member{{at, keyEnd}, {}};
+        at = skipSpace(keyEnd, end);
+        if (at == end || *at != ':') return std::nullopt;
+        at = skipSpace(at + 1, end);
+        const char* stop = valueEnd(at, end);
+        if (!stop || stop == end) return std::nullopt;
+        const char* last = stop;
+        while (last > at && (last[-1] == ' ' || last[-1] == '\n' || last[-1] == '\r' || last[-1] == '\t')) --last;
+        member.value = {at, last};
+        members.push_back(member);
+        if (*stop == '}') {
+            if (skipSpace(stop + 1, end) != end) return std::nullopt;
+            break;
+        }
+        if (*stop != ',') return std::nullopt;
+        at = skipSpace(stop + 1, end);
+    }
+
+    // Long arrays go in pieces of whole elements; every other member is a piece of its own.
+    std::vector<Piece> pieces;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        Member& member = members[i];
+        const auto size = std::size_t(member.value.end - member.value.begin);
+        std::optional<std::vector<Span>> elements;
+        if (size > kPieceBytes && *member.value.begin == '[') elements = arrayElements(member.value);
+        if (!elements || elements->empty()) {
+            pieces.push_back({std::string(member.value.begin, member.value.end), i, {}});
+            continue;
+        }
+        member.split = true;
+        for (std::size_t first = 0; first < elements->size();) {
+            std::size_t next = first;
+            std::size_t bytes = 0;
+            while (next < elements->size() && (next == first || bytes < kPieceBytes)) {
+                bytes += std::size_t((*elements)[next].end - (*elements)[next].begin);
+                ++next;
+            }
+            std::string text = "[";
+            text.append((*elements)[first].begin, (*elements)[next - 1].end);
+            text += ']';
+            pieces.push_back({std::move(text), i, {}});
+            first = next;
+        }
+    }
+
+    std::atomic<std::size_t> nextPiece{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        for (std::size_t i = nextPiece++; i < pieces.size() && !failed; i = nextPiece++) {
+            pieces[i].value = Json::parse(pieces[i].text, nullptr, false);
+            if (pieces[i].value.is_discarded()) failed = true;
+        }
+    };
+    const unsigned helpers = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads) - 1;
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < helpers && i + 1 < pieces.size(); ++i) threads.emplace_back(work);
+    work();
+    for (auto& thread : threads) thread.join();
+    if (failed) return std::nullopt;
+
+    Json result = Json::object();
+    std::size_t piece = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        Json key = Json::parse(members[i].key.begin, members[i].key.end, nullptr, false);
+        if (!key.is_string()) return std::nullopt;
+        Json value;
+        if (members[i].split) {
+            value = Json::array();
+            for (; piece < pieces.size() && pieces[piece].member == i; ++piece)
+                for (auto& element : pieces[piece].value) value.push_back(std::move(element));
+        } else {
+            value = std::move(pieces[piece++].value);
+        }
+        // A repeated key keeps its first place and its last value, as one parse does.
+        result[key.get_ref<const std::string&>()] = std::move(value);
+    }
+    return result;
+}
+
+}  // namespace
+
 std::optional<Json> parseJson(const QByteArray& text)
 {
     if (text.isEmpty()) return Json::object();
+    if (text.size() >= kSplitFrom)
+        if (auto pieces = parseInPieces(text.constBegin(), text.constEnd())) return pieces;
     Json parsed = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;

@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QWidget>
 
 #include <cmath>
@@ -251,9 +252,19 @@ Theme studioControls(Theme theme)
     return theme;
 }
 
+QFuture<bool> loadNabruFontsInBackground()
+{
+    return QtConcurrent::run([] { return loadNabruFonts(); });
+}
+
 void applyTheme(QApplication& app, const Theme& theme)
 {
     loadNabruFonts();
+    applyThemeWithoutFonts(app, theme);
+}
+
+void applyThemeWithoutFonts(QApplication& app, const Theme& theme)
+{
     QApplication::setStyle(new NabruTickStyle(new NabruStyle(QStyleFactory::create(QStringLiteral("Fusion")))));
     QApplication::setPalette(theme.palette);
     QApplication::setFont(theme.font);

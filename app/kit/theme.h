@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFuture>
 #include <QPalette>
 #include <QString>
 #include <QStringList>
@@ -230,3 +231,9 @@ struct Theme
 // Installs the theme on the application: fonts, the painting style, palette, style sheet and font.
 // Also starts reading the desktop's reduced-motion setting.
 void applyTheme(QApplication& app, const Theme& theme = nabruTheme());
+// The same but the fonts, for a start that registers them with loadNabruFontsInBackground: nothing
+// may measure or draw text until that has finished.
+void applyThemeWithoutFonts(QApplication& app, const Theme& theme = nabruTheme());
+// Starts loadNabruFonts on a worker: registering them waits mostly on the system's font
+// configuration, which the interface thread need not wait for while the window comes up.
+[[nodiscard]] QFuture<bool> loadNabruFontsInBackground();

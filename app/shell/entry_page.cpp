@@ -33,6 +33,9 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <exception>
+#include <optional>
+
 namespace {
 
 constexpr auto kFormWidth = 420;
@@ -117,7 +120,8 @@ QLabel* brandLine(const QString& text, const QFont& font, QRgb color, QWidget* p
     auto* label = new QLabel(text, parent);
     label->setFont(font);
     label->setWordWrap(true);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tone(color).name(QColor::HexArgb)));
+    // A palette, not a style sheet of its own: polishing a label with a sheet costs far more.
+    setTextColor(label, tone(color));
     return label;
 }
 
@@ -409,20 +413,43 @@ QCoro::Task<void> EntryPage::start()
     m_error.clear();
     render();
     try {
-        const StorageChoice choice = co_await readStorageChoice(m_demo);
+        // The demo always opens the local workspace: its service is found or started while the
+        // storage file is read, and awaited before anything else can end this start-up.
+        std::optional<QCoro::Task<void>> demoService;
+        if (m_demo) {
+            m_api->clearSession();
+            m_api->setAddress(QString::fromLatin1(kDefaultLocalAddress));
+            demoService.emplace(m_api->startLocalService());
+        }
+        std::exception_ptr failure;
+        StorageChoice choice;
+        try {
+            choice = co_await readStorageChoice(m_demo);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (demoService) {
+            try {
+                co_await std::move(*demoService);
+            } catch (...) {
+                // The storage file's failure is the one told, as without the demo.
+                if (!failure) failure = std::current_exception();
+            }
+        }
+        if (failure) std::rethrow_exception(failure);
         if (!current()) co_return;
         m_online = choice.shared;
         m_api->setAutomaticSaving(choice.automatic);
-        m_api->clearSession();
+        if (!m_demo) m_api->clearSession();
         render();
         if (m_online) {
             m_api->setAddress(SalesApi::onlineServiceAddress());
             co_await m_api->verifySharedService();
-        } else {
+        } else if (!m_demo) {
             m_api->setAddress(QString::fromLatin1(kDefaultLocalAddress));
             co_await m_api->startLocalService();
             if (!current()) co_return;
-            if (!m_demo) m_firstRun = co_await localWorkspaceUnowned(*m_api);
+            m_firstRun = co_await localWorkspaceUnowned(*m_api);
         }
         if (!current()) co_return;
         if (m_demo && !m_online) co_await signIn(true);

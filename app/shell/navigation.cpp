@@ -112,7 +112,8 @@ QLabel* onSurface(const QString& text, qreal size, int weight, qreal spacing, QR
 {
     auto* label = new QLabel(text, parent);
     label->setFont(nabruFont(size, weight, spacing));
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(tone(color).name(QColor::HexArgb)));
+    // A palette, not a style sheet of its own: polishing a label with a sheet costs far more.
+    setTextColor(label, tone(color));
     return label;
 }
 

@@ -27,7 +27,7 @@ public:
     ElidedTitle(const QString& text, QWidget* parent) : QLabel(parent), m_full(text)
     {
         setFont(nabruFont(TextSize::lead, Weight::bold));
-        setStyleSheet(QStringLiteral("color: %1;").arg(tone(Palette::text).name()));
+        setTextColor(this, tone(Palette::text));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setToolTip(text);
         setText(text);
