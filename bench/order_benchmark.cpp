@@ -5,9 +5,9 @@
 #include "api/data_paths.h"
 #include "api/sales_api.h"
 #include "kit/theme.h"
-#include "orders/order_composer_screen.h"
-#include "orders/order_composer_state.h"
-#include "orders/order_variant_matrix.h"
+#include "orders/composer/order_composer_screen.h"
+#include "orders/composer/order_composer_state.h"
+#include "orders/variant_picker/order_variant_matrix.h"
 #include "support/await_task.h"
 #include "bench_support.h"
 

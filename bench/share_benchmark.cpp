@@ -6,10 +6,10 @@
 // photo tiles, against the whole review drawn again. Prints one table.
 #include "api/sales_api.h"
 #include "api/values.h"
-#include "sharing/catalogue_cards.h"
+#include "sharing/cards/catalogue_cards.h"
 #include "kit/theme.h"
-#include "sharing/share_dialog_screen.h"
-#include "sharing/share_package.h"
+#include "sharing/share_dialog/share_dialog_screen.h"
+#include "sharing/cards/share_package.h"
 #include "support/await_task.h"
 #include "bench_support.h"
 

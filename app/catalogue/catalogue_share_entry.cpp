@@ -3,8 +3,8 @@
 #include "catalogue/catalogue_browser_state.h"
 
 #include "api/sales_api.h"
-#include "sharing/audience_manager.h"
-#include "sharing/share_dialog.h"
+#include "sharing/recipients/audience_manager.h"
+#include "sharing/share_dialog/share_dialog.h"
 
 #include <QPointer>
 

@@ -2,7 +2,7 @@
 
 #include "kit/kit_section_dialogs.h"
 #include "kit/section_registry.h"
-#include "orders/order_form_entry.h"
+#include "orders/forms/order_form_entry.h"
 
 void registerOrderDialogs()
 {

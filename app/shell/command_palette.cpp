@@ -7,7 +7,7 @@
 #include "kit/kit_text.h"
 #include "kit/kit_section_dialogs.h"
 #include "order_reports/order_reports_sections.h"
-#include "orders/order_form_entry.h"
+#include "orders/forms/order_form_entry.h"
 #include "sale_books/quotations_dialog.h"
 #include "sale_books/sale_books_sections.h"
 #include "shell/sections.h"

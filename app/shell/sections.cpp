@@ -14,7 +14,7 @@
 #include "order_reports/order_reports_sections.h"
 #include "orders/order_dialogs_registration.h"
 #include "sale_books/sale_books_sections.h"
-#include "sharing/audience_manager.h"
+#include "sharing/recipients/audience_manager.h"
 #include "shell/insights_page.h"
 #include "shell/overview_page.h"
 #include "shell/section_header.h"

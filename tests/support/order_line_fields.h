@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orders/order_line.h"
+#include "orders/composer/order_line.h"
 
 #include <QTest>
 
