@@ -14,6 +14,7 @@
 #include "api/workspace_state.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -562,14 +563,27 @@ QCoro::Task<void> GuidedTour::save()
     }
 }
 
+bool GuidedTour::holdsKeys() const
+{
+    const QWidget* focused = QApplication::focusWidget();
+    return focused && (isAncestorOf(focused) || (m_bubble && (m_bubble == focused || m_bubble->isAncestorOf(focused))));
+}
+
 void GuidedTour::redraw()
 {
     const bool visible = m_current && m_spotlight && !m_drawerOpen && !m_ended;
     if (!m_current) m_retry.stop();
     if (!visible) {
         m_placement.reset();
+        const bool heldKeys = holdsKeys();
         if (m_bubble) m_bubble->hide();
         hide();
+        // The keys leave with the tip instead of staying on its hidden buttons.
+        if (heldKeys) {
+            QWidget* next = m_focusBefore && m_focusBefore->isVisible() ? m_focusBefore.data()
+                                                                         : firstFocusWithin(parentWidget());
+            if (next) next->setFocus(Qt::OtherFocusReason);
+        }
         return;
     }
     const int index = *m_current;
@@ -585,6 +599,7 @@ void GuidedTour::redraw()
         raise();
         m_bubble->show();
         m_bubble->raise();
+        if (!holdsKeys()) m_focusBefore = QApplication::focusWidget();
         if (!m_saving) m_bubble->nextButton()->setFocus(Qt::OtherFocusReason);
     }
     update();

@@ -85,9 +85,13 @@ private:
     void watchAnchor(QWidget* anchor);
     [[nodiscard]] QWidget* currentAnchor() const;
     [[nodiscard]] bool shown() const { return !m_ended; }
+    // True while the keys are on the tip or the tour's layer.
+    [[nodiscard]] bool holdsKeys() const;
 
     std::shared_ptr<const FileGuideStore> m_store;
     QPointer<GuideBubble> m_bubble;
+    // What had the keys before the tip took them; they go back there when it closes.
+    QPointer<QWidget> m_focusBefore;
     std::unique_ptr<GuidePlacement> m_placement;
     QString m_label;
     std::vector<GuideStep> m_steps;

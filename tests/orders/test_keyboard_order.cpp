@@ -142,6 +142,11 @@ class TestKeyboardOrder : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(tour->isVisible(), kPatienceMs);
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!tour->isVisible(), kPatienceMs);
+        // The keys leave the closed tour for the page instead of staying on a hidden button.
+        reactivate();
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && QApplication::focusWidget()->isVisible()
+                                     && !tour->isAncestorOf(QApplication::focusWidget()),
+                                 kPatienceMs);
     }
 
     // The composer from the palette: Ctrl+K, a few letters of "Create order form", Enter; null when
