@@ -7,6 +7,7 @@ packages=(
   clang libclang-rt-14-dev
   qt6-base-dev qt6-websockets-dev qcoro-qt6-dev
   nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev zlib1g-dev libssl-dev
+  libzint-dev zbar-tools pngcheck
   fonts-manrope xvfb xauth poppler-utils qpdf
   dbus-daemon xclip x11-utils libxcb1-dev
 )
