@@ -167,11 +167,6 @@ Document articleOrFail(SqliteDb& db, const std::string& workspaceId, const std::
 
 std::string articleName(const Json& article) { return storedText(article, "name", storedText(article, "id")); }
 
-std::string countText(std::size_t count, const char* one)
-{
-    return std::to_string(count) + " " + one + (count == 1 ? "" : "s");
-}
-
 // ---- photos ----------------------------------------------------------------------------------
 
 // Standard base64 with padding; anything else is refused rather than guessed at.

@@ -1,5 +1,7 @@
 #include "customers/customer_view.h"
 
+#include "common/text_util.h"
+
 #include <algorithm>
 #include <array>
 #include <ctime>
@@ -42,8 +44,6 @@ int stageWeight(const std::string& stage)
     return 2;
 }
 
-std::string plural(int n, const char* word) { return std::to_string(n) + " " + word + (n == 1 ? "" : "s"); }
-
 } // namespace
 
 bool isOpenStage(const std::string& stage) { return stage != "Won" && stage != "Lost"; }
@@ -61,13 +61,13 @@ Json customerPriority(const Json& customer, const std::string& today)
         reason = "No follow-up scheduled";
     } else if (const int days = daysBetween(today, followUp); days < 0) {
         score = 70 + std::min(-days, 15) * 2;
-        reason = "Follow-up overdue by " + plural(-days, "day");
+        reason = "Follow-up overdue by " + countText(-days, "day");
     } else if (days == 0) {
         score = 60;
         reason = "Follow-up due today";
     } else {
         score = std::max(12, 45 - days * 3);
-        reason = days == 1 ? "Follow-up tomorrow" : "Follow-up in " + plural(days, "day");
+        reason = days == 1 ? "Follow-up tomorrow" : "Follow-up in " + countText(days, "day");
     }
     // Larger opportunities weigh a little more: up to 15 points at ₹3.75 lakh.
     score += stageWeight(stage) + int(std::min<std::int64_t>(15, paise(customer) / 2500000));
