@@ -34,3 +34,8 @@ std::string atMost(std::string_view before, std::size_t most, std::string_view a
 {
     return std::string(before) + " at most " + std::to_string(most) + std::string(after);
 }
+
+std::string lowToHigh(std::string_view before, std::int64_t low, std::int64_t high, std::string_view after)
+{
+    return std::string(before) + " " + std::to_string(low) + " to " + std::to_string(high) + std::string(after);
+}

@@ -24,3 +24,5 @@
 [[nodiscard]] std::string keepTo(std::string_view what, std::size_t maxCharacters);
 // "Choose at most 20000 articles at a time.": `before` the bound, then `after` it.
 [[nodiscard]] std::string atMost(std::string_view before, std::size_t most, std::string_view after);
+// "Advance the clock by 0 to 1000 steps.": `before` the two bounds, then `after` them.
+[[nodiscard]] std::string lowToHigh(std::string_view before, std::int64_t low, std::int64_t high, std::string_view after);

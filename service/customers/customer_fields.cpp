@@ -3,6 +3,7 @@
 #include "common/amounts.h"
 #include "common/field_rules.h"
 #include "common/field_text.h"
+#include "common/request_values.h"
 #include "common/text_util.h"
 #include "http/http_call.h"
 
@@ -156,20 +157,22 @@ std::int64_t checkedPaise(const Json& value, const char* message)
 
 Json checkedCustomFields(const Json& value)
 {
-    constexpr auto kMessage = "Keep custom fields to 100, their names to 200 and their values to 4000 characters.";
+    const auto message = "Keep custom fields to " + std::to_string(kMaxListEntries) + ", their names to " +
+                         std::to_string(kMaxShortText) + " and their values to " + std::to_string(kMaxLongText) +
+                         " characters.";
     if (value.is_null()) return Json::object();
     if (!value.is_object()) throw HttpError(400, "Custom fields must be a JSON object.");
-    if (value.size() > kMaxListEntries) throw HttpError(400, kMessage);
+    if (value.size() > kMaxListEntries) throw HttpError(400, message);
     const auto scalar = [&](const Json& v) {
         if (v.is_string()) return characters(v.get<std::string>()) <= kMaxLongText;
         return v.is_null() || v.is_boolean() || v.is_number();
     };
     for (const auto& [field, v] : value.items()) {
-        if (characters(field) > kMaxShortText || trimmed(field).empty()) throw HttpError(400, kMessage);
+        if (characters(field) > kMaxShortText || trimmed(field).empty()) throw HttpError(400, message);
         if (v.is_array()) {
-            if (v.size() > kMaxListEntries || !std::all_of(v.begin(), v.end(), scalar)) throw HttpError(400, kMessage);
+            if (v.size() > kMaxListEntries || !std::all_of(v.begin(), v.end(), scalar)) throw HttpError(400, message);
         } else if (!scalar(v)) {
-            throw HttpError(400, kMessage);
+            throw HttpError(400, message);
         }
     }
     return value;
@@ -258,7 +261,7 @@ Json customerWithFields(const Json& body, const Json* stored, const CustomerWrit
         const auto& days = body["creditDays"];
         const auto value = days.is_null() ? std::optional<std::int64_t>() : wholeNumberIn(days, 0, kMaxCreditDays);
         if (!days.is_null() && (!days.is_number() || !value))
-            throw HttpError(400, "Enter the credit days as a whole number from 0 to 3650.");
+            throw HttpError(400, lowToHigh("Enter the credit days as a whole number from", 0, kMaxCreditDays, "."));
         customer["creditDays"] = value ? Json(*value) : Json();
     }
     if (present("stage")) {

@@ -109,6 +109,9 @@ private slots:
         QTest::newRow("unknown category") << "categoryIds" << "[\"no-such-category\"]"
                                           << "A chosen “Deals in” category no longer exists. Choose the categories again.";
         QTest::newRow("custom fields as a list") << "customFields" << "[1]" << "Custom fields must be a JSON object.";
+        QTest::newRow("custom field name of 201") << "customFields" << QStringLiteral("{%1: 1}").arg(long201)
+                                                  << "Keep custom fields to 100, their names to 200 and their values to "
+                                                     "4000 characters.";
         QTest::newRow("sharing with a stranger") << "sharedWithUserIds" << "[\"user-nobody\"]"
                                                  << "Share customers only with teammates of this workspace.";
         QTest::newRow("accepted: Tally source") << "source" << "\"Tally\"" << "";
