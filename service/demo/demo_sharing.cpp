@@ -84,7 +84,7 @@ void seedDemoSharing(SqliteDb& db, const std::string& workspaceId, const std::st
     for (const auto& customer : customers) byId[customer.value("id", std::string())] = &customer;
 
     // Approved by the seeded teammate, who holds the staff defaults: no rates.
-    const ShareViewer staff{false, true, true, true};
+    const SharingRights staff{.multiple = true, .stock = true, .photos = true};
     std::vector<Json> sentItems(kPast.size());
     for (std::size_t d = 0; d < kPast.size(); ++d) {
         const auto& past = kPast[d];

@@ -1,6 +1,5 @@
 #include "sharing/share_records.h"
 
-#include "access/rights.h"
 #include "access/secure_random.h"
 #include "customers/customer_visibility.h"
 #include "http/http_call.h"
@@ -15,43 +14,28 @@ constexpr auto kReviewKeyName = "shareReviewKey";
 
 } // namespace
 
-Json shareAnswer(Json share, const ShareViewer& viewer)
+Json shareAnswer(Json share, const SharingRights& rights)
 {
     share.erase("selection");
     share.erase("approvedById");
     if (auto& items = share["items"]; items.is_array())
-        for (auto& item : items) item = itemAsSeenBy(std::move(item), viewer);
+        for (auto& item : items) item = itemAsSeenBy(std::move(item), rights);
     return share;
 }
 
-std::string purposeRight(const std::string& purpose)
+void requireApproval(const SharingRights& rights, const std::string& purpose)
 {
-    if (purpose == "api") return "whatsapp.send";
-    if (purpose == "manual") return "catalogue.share_manual";
-    if (purpose == "pdf") return "catalogue.share_export";
-    return {};
-}
-
-bool holdsPurpose(const UserRow& user, const std::string& purpose)
-{
-    const auto key = purposeRight(purpose);
-    return !key.empty() && holds(user, key);
-}
-
-void requireApproval(const UserRow& user, const std::string& purpose)
-{
-    if (!holds(user, "catalogue.approve"))
-        throw HttpError(403, "Approving catalogue shares is not enabled for your account.");
-    if (holdsPurpose(user, purpose)) return;
+    if (!rights.approve) throw HttpError(403, "Approving catalogue shares is not enabled for your account.");
+    if (holdsPurpose(rights, purpose)) return;
     if (purpose == "api") throw HttpError(403, "Sending on WhatsApp is not enabled for your account.");
     if (purpose == "manual") throw HttpError(403, "Sharing cards through WhatsApp Desktop is not enabled for your account.");
     throw HttpError(403, "Exporting catalogue files is not enabled for your account.");
 }
 
-bool mayHandleShare(const UserRow& user, const Json& share)
+bool mayHandleShare(const UserRow& user, const SharingRights& rights, const Json& share)
 {
     if (share.value("approvedById", std::string()) == user.id) return true;
-    return holds(user, "catalogue.approve") && holdsPurpose(user, share.value("purpose", std::string()));
+    return rights.approve && holdsPurpose(rights, share.value("purpose", std::string()));
 }
 
 bool seesShareCustomer(SqliteDb& db, const UserRow& user, const Json& share)

@@ -3,6 +3,7 @@
 #include "access/accounts.h"
 #include "common/json.h"
 #include "sharing/share_selection.h"
+#include "sharing/sharing_rights.h"
 #include "storage/sqlite_db.h"
 
 #include <string>
@@ -13,20 +14,16 @@ class Store;
 // with the normalised `selection` and `approvedById` kept beside it.
 constexpr auto kShareKind = "catalogue_share";
 
-// The share as `viewer` reads it: without what only the service needs, nor what the viewer may
-// not see of the items.
-[[nodiscard]] Json shareAnswer(Json share, const ShareViewer& viewer);
+// The share as a holder of `rights` reads it: without what only the service needs, nor what
+// they may not see of the items.
+[[nodiscard]] Json shareAnswer(Json share, const SharingRights& rights);
 
-// The right each way of sharing needs beside catalogue.approve: "api" whatsapp.send, "manual"
-// catalogue.share_manual, "pdf" catalogue.share_export; empty for an unknown purpose.
-[[nodiscard]] std::string purposeRight(const std::string& purpose);
-// Holds the purpose's right.
-[[nodiscard]] bool holdsPurpose(const UserRow& user, const std::string& purpose);
-// 403 with a clear text unless `user` may approve a share for `purpose`.
-void requireApproval(const UserRow& user, const std::string& purpose);
-// Whether `user` may carry on with `share` (prepare, confirm, send): its approver, or someone
-// who could have approved it.
-[[nodiscard]] bool mayHandleShare(const UserRow& user, const Json& share);
+// 403 with a clear text unless a holder of `rights` may approve a share for `purpose`: beside
+// catalogue.approve, the right of that way of sharing (holdsPurpose).
+void requireApproval(const SharingRights& rights, const std::string& purpose);
+// Whether `user`, holding `rights`, may carry on with `share` (prepare, confirm, send): its
+// approver, or someone who could have approved it.
+[[nodiscard]] bool mayHandleShare(const UserRow& user, const SharingRights& rights, const Json& share);
 
 // Whether `user` may see the customer `share` was approved for: as the customer itself while it
 // exists; once it is gone, the share's own rule (mayHandleShare) decides.

@@ -1,6 +1,5 @@
 #include "sharing/share_selection.h"
 
-#include "access/rights.h"
 #include "access/sha256.h"
 #include "catalogue/catalogue_store.h"
 #include "common/field_text.h"
@@ -197,13 +196,13 @@ std::string captionOf(std::int64_t number, const Json& details)
     return caption;
 }
 
-// The details `viewer` may read: the rate and the stock availability only with their rights.
-Json visibleDetails(const Json& details, const ShareViewer& viewer)
+// The details a holder of `rights` may read: the rate and the stock availability only with theirs.
+Json visibleDetails(const Json& details, const SharingRights& rights)
 {
     Json out = Json::array();
     for (const auto& detail : details) {
         const auto label = detail.is_object() ? detail.value("label", std::string()) : std::string();
-        if ((label == labelOf("price") && !viewer.rates) || (label == labelOf("stock") && !viewer.stock)) continue;
+        if ((label == labelOf("price") && !rights.rates) || (label == labelOf("stock") && !rights.stock)) continue;
         out.push_back(detail);
     }
     return out;
@@ -225,13 +224,7 @@ Json ShareSelection::toJson() const
     return out;
 }
 
-ShareViewer shareViewer(const UserRow& user)
-{
-    return ShareViewer{holds(user, "catalogue.rates"), holds(user, "catalogue.stock"), holds(user, "catalogue.photos"),
-                       holds(user, "catalogue.share_multiple")};
-}
-
-ShareSelection parseShareSelection(const Json& body, const ShareViewer& viewer)
+ShareSelection parseShareSelection(const Json& body, const SharingRights& rights)
 {
     ShareSelection selection;
     selection.customerId = idText(body.value("customerId", Json()), "Choose the customer to share with.");
@@ -253,7 +246,7 @@ ShareSelection parseShareSelection(const Json& body, const ShareViewer& viewer)
     if (std::find(selection.recipientIds.begin(), selection.recipientIds.end(), selection.customerId) ==
         selection.recipientIds.end())
         refuse("The customer is not among the recipients of this share.");
-    if (selection.recipientIds.size() > 1 && !viewer.multiple)
+    if (selection.recipientIds.size() > 1 && !rights.multiple)
         refuse("Your staff access allows one customer at a time.", 403);
 
     selection.productIds = idList(body.value("productIds", Json()), kMaxShareArticles,
@@ -296,8 +289,8 @@ ShareSelection parseShareSelection(const Json& body, const ShareViewer& viewer)
     const auto asks = [&](const char* key) {
         return std::find(selection.fields.begin(), selection.fields.end(), key) != selection.fields.end();
     };
-    if (asks("price") && !viewer.rates) refuse("Your workspace owner has not allowed you to share rates.", 403);
-    if (asks("stock") && !viewer.stock)
+    if (asks("price") && !rights.rates) refuse("Your workspace owner has not allowed you to share rates.", 403);
+    if (asks("stock") && !rights.stock)
         refuse("Your workspace owner has not allowed you to share stock availability.", 403);
 
     selection.photos = flag(body, "photos", true);
@@ -340,11 +333,11 @@ std::string shareRateText(std::int64_t pricePaise, const std::string& priceForma
            std::to_string(paise);
 }
 
-ShareItems buildShareItems(const ShareSelection& selection, const Collection& articles, const ShareViewer& viewer)
+ShareItems buildShareItems(const ShareSelection& selection, const Collection& articles, const SharingRights& rights)
 {
     ShareItems out;
-    const bool photos = selection.photos && viewer.photos;
-    if (selection.photos && !viewer.photos)
+    const bool photos = selection.photos && rights.photos;
+    if (selection.photos && !rights.photos)
         out.warnings.push_back("Photos are hidden by your workspace owner, so these cards carry text only.");
     int number = 0;
     for (const auto& id : selection.productIds) {
@@ -355,7 +348,7 @@ ShareItems buildShareItems(const ShareSelection& selection, const Collection& ar
         Json details = Json::array();
         for (const auto& key : selection.fields) {
             // Checked again here: the fields were refused without the right, this keeps it so.
-            if ((key == "price" && !viewer.rates) || (key == "stock" && !viewer.stock)) continue;
+            if ((key == "price" && !rights.rates) || (key == "stock" && !rights.stock)) continue;
             const auto value = detailValue(key, article, selection);
             if (value.empty()) continue;
             const bool showLabel = key == "name" ? false : (key == "price" ? selection.showRateLabel : true);
@@ -380,12 +373,12 @@ ShareItems buildShareItems(const ShareSelection& selection, const Collection& ar
     return out;
 }
 
-Json itemAsSeenBy(Json item, const ShareViewer& viewer)
+Json itemAsSeenBy(Json item, const SharingRights& rights)
 {
-    if (viewer.rates && viewer.stock) return item;
+    if (rights.rates && rights.stock) return item;
     const auto details = item.value("details", Json());
     // An item that does not say what its caption is made of shows nothing but its number.
-    auto visible = details.is_array() ? visibleDetails(details, viewer) : Json::array();
+    auto visible = details.is_array() ? visibleDetails(details, rights) : Json::array();
     item["caption"] = captionOf(item.value("number", std::int64_t(0)), visible);
     if (details.is_array()) item["details"] = std::move(visible);
     return item;

@@ -2,6 +2,7 @@
 
 #include "access/accounts.h"
 #include "common/json.h"
+#include "sharing/sharing_rights.h"
 #include "storage/record_memory.h"
 
 #include <cstdint>
@@ -27,19 +28,9 @@ struct ShareSelection
 
 constexpr std::size_t kMaxShareArticles = 50;
 
-// Who asks, with what they may see.
-struct ShareViewer
-{
-    bool rates = false;
-    bool stock = false;
-    bool photos = false;
-    bool multiple = false; // catalogue.share_multiple
-};
-[[nodiscard]] ShareViewer shareViewer(const UserRow& user);
-
 // The selection a request sends; HttpError 400 for what is malformed or unbounded, 403 for
-// rates, stock or several customers the viewer may not share.
-[[nodiscard]] ShareSelection parseShareSelection(const Json& body, const ShareViewer& viewer);
+// rates, stock or several customers `rights` do not let the caller share.
+[[nodiscard]] ShareSelection parseShareSelection(const Json& body, const SharingRights& rights);
 
 // The customer as a share shows it: identity and numbers.
 [[nodiscard]] Json shareCustomer(const Json& customer);
@@ -47,20 +38,20 @@ struct ShareViewer
 [[nodiscard]] std::string recipientNumber(const Json& customer, const std::string& recipientPhone);
 
 // The items of a share, numbered 1..n in the selection's order, with captions and details made
-// only of what the viewer may see, and the approved photos. `warnings` gets what the reviewer
-// should know. HttpError 404/409 when an article or a ticked photo is gone.
+// only of what `rights` let the caller see, and the approved photos. `warnings` gets what the
+// reviewer should know. HttpError 404/409 when an article or a ticked photo is gone.
 struct ShareItems
 {
     Json items = Json::array();
     std::vector<std::string> warnings;
 };
 [[nodiscard]] ShareItems buildShareItems(const ShareSelection& selection, const Collection& articles,
-                                         const ShareViewer& viewer);
+                                         const SharingRights& rights);
 
-// A share item (or an item of its delivery) as `viewer` may read it: its caption made again
-// from its `number` and `details` without the rate or the stock availability the viewer may not
-// see, which a teammate who approved or sent it may have shared.
-[[nodiscard]] Json itemAsSeenBy(Json item, const ShareViewer& viewer);
+// A share item (or an item of its delivery) as a holder of `rights` may read it: its caption
+// made again from its `number` and `details` without the rate or the stock availability they
+// may not see, which a teammate who approved or sent it may have shared.
+[[nodiscard]] Json itemAsSeenBy(Json item, const SharingRights& rights);
 
 // The rate of `pricePaise` as the selection's format shows it. "plain": "₹" with Indian
 // grouping and paise; "drovex_code": whole rupees, rounded half up, each digit written as the

@@ -1,4 +1,3 @@
-#include "access/rights.h"
 #include "access/secure_random.h"
 #include "catalogue/catalogue_store.h"
 #include "common/field_text.h"
@@ -12,6 +11,7 @@
 #include "http/service_context.h"
 #include "sharing/share_records.h"
 #include "sharing/share_selection.h"
+#include "sharing/sharing_rights.h"
 #include "storage/audit.h"
 #include "storage/documents.h"
 #include "storage/store.h"
@@ -21,20 +21,11 @@
 
 namespace {
 
-constexpr auto kNoSharing = "Catalogue sharing is not enabled for your account.";
 constexpr auto kUnknownCustomer = "This customer no longer exists.";
 constexpr auto kUnknownShare = "This share no longer exists.";
 constexpr auto kNotYours = "This share was approved by another teammate.";
 constexpr int kMaxPageSize = 50;
 constexpr std::size_t kMaxSearch = 100;
-
-// Sharing shows customers and their numbers: the caller shares or approves, and may see customers.
-void requireSharing(const Call& call)
-{
-    const auto& user = call.signedIn();
-    if (!holds(user, "catalogue.share") && !holds(user, "catalogue.approve")) refuse(kNoSharing, 403);
-    requireCustomers(call);
-}
 
 std::string text(const Json& record, const char* key)
 {
@@ -64,8 +55,7 @@ std::string digitsOf(const std::string& value)
 std::string boundedQuery(const Call& call, const char* name, std::size_t most)
 {
     auto value = trimmed(call.query(name));
-    if (characters(value) > most)
-        refuse(std::string("Keep the ") + name + " filter to " + std::to_string(most) + " characters.");
+    if (characters(value) > most) refuse(keepTo(std::string("the ") + name + " filter", most));
     return value;
 }
 
@@ -90,7 +80,7 @@ CustomerFilter customerFilter(const Call& call)
     filter.page = pageParameter(call);
     if (const auto size = call.query("pageSize"); !size.empty()) {
         if (size.size() > 4 || size.find_first_not_of("0123456789") != std::string::npos || std::stoi(size) < 1)
-            refuse("The page size must be a whole number from 1 to 50.");
+            refuse(lowToHigh("The page size must be a whole number from", 1, kMaxPageSize, "."));
         filter.pageSize = std::min(std::stoi(size), kMaxPageSize);
     }
     return filter;
@@ -193,10 +183,10 @@ struct Review
 };
 
 Review review(const std::string& key, const UserRow& user, const ShareSelection& selection, const Json& customer,
-              const Collection& articles, const ShareViewer& viewer)
+              const Collection& articles, const SharingRights& rights)
 {
     Review made{shareCustomer(customer), recipientNumber(customer, selection.recipientPhone),
-                buildShareItems(selection, articles, viewer), {}};
+                buildShareItems(selection, articles, rights), {}};
     if (selection.recipientPhone == "secondary" && made.number.empty())
         refuse("This customer has no secondary number any more. Choose the primary number.", 409);
     if (made.number.empty()) made.items.warnings.insert(made.items.warnings.begin(), "This customer has no WhatsApp number.");
@@ -218,7 +208,7 @@ std::string purposeOf(const Json& body)
     return purpose.get<std::string>();
 }
 
-Json shareOf(SqliteDb& db, const Call& call)
+Json shareOf(SqliteDb& db, const Call& call, const SharingRights& rights)
 {
     const auto& id = call.params.at(0);
     if (id.size() > 100) refuse(kUnknownShare, 404);
@@ -226,7 +216,7 @@ Json shareOf(SqliteDb& db, const Call& call)
     const auto found = findDocument(db, user.workspaceId, kShareKind, id);
     // A share for a customer the caller may not see is answered as one that does not exist.
     if (!found || !seesShareCustomer(db, user, found->body)) refuse(kUnknownShare, 404);
-    if (!mayHandleShare(user, found->body)) refuse(kNotYours, 403);
+    if (!mayHandleShare(user, rights, found->body)) refuse(kNotYours, 403);
     return found->body;
 }
 
@@ -238,177 +228,182 @@ Json storeShare(SqliteDb& db, const UserRow& user, Json share)
     return share;
 }
 
-void addPreviewRoutes(Router& router, ServiceContext& context)
-{
-    router.add("POST", "/catalogue/sharing/preview", catalogueRoute([&context](Call& call) {
-        requireSharing(call);
-        const auto& user = call.signedIn();
-        const auto viewer = shareViewer(user);
-        const auto selection = parseShareSelection(call.bodyObject(), viewer);
-        const auto records = context.store.records().state(user.workspaceId, {kArticleKind, "customer"});
-        const auto customer = visibleCustomer(*(*records)["customer"], selection.customerId, customerViewer(user));
-        if (!customer) refuse(kUnknownCustomer, 404);
-        const auto made =
-            review(reviewKey(context.store), user, selection, customer->body, *(*records)[kArticleKind], viewer);
-        sendJson(call.response, Json{{"reviewToken", reviewToken(made.parts)},
-                                     {"workspace", workspaceName(context.store, user.workspaceId)},
-                                     {"customer", made.customer},
-                                     {"recipientPhone", selection.recipientPhone},
-                                     {"recipientNumber", made.number},
-                                     {"warnings", made.items.warnings},
-                                     {"items", made.items.items}});
-    }));
+// ---- handlers ---------------------------------------------------------------------------------
 
-    router.add("POST", "/catalogue/sharing/approve", catalogueRoute([&context](Call& call) {
-        requireSharing(call);
-        const auto& user = call.signedIn();
-        const auto body = call.bodyObject();
-        if (body.value("approved", Json()) != true) refuse("Tick the approval before sending these items.");
-        const auto purpose = purposeOf(body);
-        requireApproval(user, purpose);
-        const auto viewer = shareViewer(user);
-        const auto selectionBody = body.value("selection", Json());
-        if (!selectionBody.is_object()) refuse("Send the reviewed selection with the approval.");
-        const auto selection = parseShareSelection(selectionBody, viewer);
-        const auto token = body.value("reviewToken", Json());
-        if (!token.is_string() || token.get<std::string>().size() > 200)
-            refuse("Review the photos and details before approving.");
-        const auto key = reviewKey(context.store);
-        const auto workspace = workspaceName(context.store, user.workspaceId);
-        const ReplayKey replayKey{user, "POST /catalogue/sharing/approve", bodyRequestId(body)};
-        const auto replay = context.store.with([&](SqliteDb& db) {
-            return answerOnce(db, replayKey, [&] {
-                const auto customer =
-                    visibleCustomer(db, user.workspaceId, selection.customerId, customerViewer(user));
-                if (!customer) refuse(kUnknownCustomer, 404);
-                // Made again from what is stored now: only what was reviewed may be approved.
-                const auto made =
-                    review(key, user, selection, customer->body, *workspaceArticles(db, user.workspaceId), viewer);
-                checkReviewToken(token.get<std::string>(), made.parts);
-                const auto now = nowStamp();
-                Json items = made.items.items;
-                for (auto& item : items) item["status"] = "approved";
-                Json share{{"id", "shr-" + secureRandomHex(8)},
-                           {"status", "approved"},
-                           {"workspace", workspace},
-                           {"approvedAt", now},
-                           {"approvedBy", user.name},
-                           {"approvedById", user.id},
-                           {"purpose", purpose},
-                           {"recipientPhone", selection.recipientPhone},
-                           {"recipientNumber", made.number},
-                           {"customer", made.customer},
-                           {"items", std::move(items)},
-                           {"selection", selection.toJson()}};
-                share = storeShare(db, user, std::move(share));
-                recordAudit(db, user.workspaceId, &user, "catalogue.share_approved",
-                            made.customer.value("company", std::string()) + " · " +
-                                std::to_string(share["items"].size()) + " articles · " + purpose);
-                return shareAnswer(std::move(share), viewer);
-            });
-        });
-        sendJson(call.response, replay.answer, replay.status);
-    }));
+// The customer profile's choices are read by whoever may see customers or share with them.
+void profileOptions(Call& call, ServiceContext& context)
+{
+    const auto& user = call.signedIn();
+    const auto rights = sharingRights(user);
+    if (!rights.customers && !rights.view) refuse(kNoCustomers, 403);
+    const auto records = context.store.records().state(user.workspaceId, {kArticleKind, kAudienceKind, "customer"});
+    std::set<std::string> groups, cities;
+    for (const auto& article : *(*records)[kArticleKind])
+        if (const auto group = text(article->body, "category"); !group.empty()) groups.insert(group);
+    const auto viewer = customerViewer(user);
+    for (const auto& customer : *(*records)["customer"])
+        if (canSee(viewer, customer->body))
+            if (const auto city = text(customer->body, "city"); !city.empty()) cities.insert(city);
+    Json groupList = Json::array();
+    for (const auto& name : groups) groupList.push_back(Json{{"name", name}});
+    sendJson(call.response, Json{{"categories", profileCategories(*(*records)[kAudienceKind])},
+                                 {"groups", std::move(groupList)},
+                                 {"cities", facetOf(cities)}});
 }
 
-void addHandOverRoutes(Router& router, ServiceContext& context)
+void sharingCustomers(Call& call, ServiceContext& context)
 {
-    router.add("POST", "/catalogue/sharing/:id/prepared", catalogueRoute([&context](Call& call) {
-        requireSharing(call);
-        const auto purpose = purposeOf(call.bodyObject());
-        const auto& user = call.signedIn();
-        const auto share = context.store.with([&](SqliteDb& db) {
-            auto share = shareOf(db, call);
-            if (share.value("purpose", std::string()) != purpose)
-                refuse("This share was approved for another way of sharing. Review it again.", 409);
-            if (purpose == "api") refuse("A share for WhatsApp messages is sent, not prepared.", 409);
-            if (share.value("status", std::string()) == "approved") {
-                share["status"] = "prepared";
-                share["preparedAt"] = nowStamp();
-                for (auto& item : share["items"])
-                    if (item.value("status", std::string()) == "approved") item["status"] = "prepared";
-                share = storeShare(db, user, std::move(share));
-            }
-            return share;
-        });
-        sendJson(call.response, Json{{"ok", true}, {"share", shareAnswer(share, shareViewer(user))}});
-    }));
+    requireSharing(call);
+    const auto filter = customerFilter(call);
+    const auto& user = call.signedIn();
+    const auto records = context.store.records().state(user.workspaceId, {kAudienceKind, "customer"});
+    sendJson(call.response, customersPage(*(*records)["customer"], customerViewer(user), filter,
+                                          audienceLabels(*(*records)[kAudienceKind])));
+}
 
-    router.add("POST", "/catalogue/sharing/:id/confirmed", catalogueRoute([&context](Call& call) {
-        requireSharing(call);
-        const auto body = call.bodyObject();
-        const auto ids = body.value("productIds", Json());
-        if (!ids.is_array() || ids.empty()) refuse("Choose the articles that were sent.");
-        if (ids.size() > kMaxShareArticles) refuse(atMost("A share holds", kMaxShareArticles, " articles."));
-        std::set<std::string> confirmed;
-        for (const auto& id : ids) {
-            if (!id.is_string() || id.get<std::string>().size() > 100) refuse("Choose the articles that were sent.");
-            confirmed.insert(id.get<std::string>());
-        }
-        const auto& user = call.signedIn();
-        const auto share = context.store.with([&](SqliteDb& db) {
-            auto share = shareOf(db, call);
-            const auto status = share.value("status", std::string());
-            if (status == "approved") refuse("Prepare this share before confirming it.", 409);
-            if (status != "prepared" && status != "confirmed") refuse("This share cannot be confirmed.", 409);
-            std::set<std::string> known;
-            for (const auto& item : share["items"]) known.insert(item.value("id", std::string()));
-            for (const auto& id : confirmed)
-                if (!known.count(id)) refuse("An article of this confirmation is not part of this share.");
+void previewShare(Call& call, ServiceContext& context)
+{
+    const auto rights = requireSharing(call);
+    const auto& user = call.signedIn();
+    const auto selection = parseShareSelection(call.bodyObject(), rights);
+    const auto records = context.store.records().state(user.workspaceId, {kArticleKind, "customer"});
+    const auto customer = visibleCustomer(*(*records)["customer"], selection.customerId, customerViewer(user));
+    if (!customer) refuse(kUnknownCustomer, 404);
+    const auto made =
+        review(reviewKey(context.store), user, selection, customer->body, *(*records)[kArticleKind], rights);
+    sendJson(call.response, Json{{"reviewToken", reviewToken(made.parts)},
+                                 {"workspace", workspaceName(context.store, user.workspaceId)},
+                                 {"customer", made.customer},
+                                 {"recipientPhone", selection.recipientPhone},
+                                 {"recipientNumber", made.number},
+                                 {"warnings", made.items.warnings},
+                                 {"items", made.items.items}});
+}
+
+void approveShare(Call& call, ServiceContext& context)
+{
+    const auto rights = requireSharing(call);
+    const auto& user = call.signedIn();
+    const auto body = call.bodyObject();
+    if (body.value("approved", Json()) != true) refuse("Tick the approval before sending these items.");
+    const auto purpose = purposeOf(body);
+    requireApproval(rights, purpose);
+    const auto selectionBody = body.value("selection", Json());
+    if (!selectionBody.is_object()) refuse("Send the reviewed selection with the approval.");
+    const auto selection = parseShareSelection(selectionBody, rights);
+    const auto token = body.value("reviewToken", Json());
+    if (!token.is_string() || token.get<std::string>().size() > 200)
+        refuse("Review the photos and details before approving.");
+    const auto key = reviewKey(context.store);
+    const auto workspace = workspaceName(context.store, user.workspaceId);
+    const ReplayKey replayKey{user, "POST /catalogue/sharing/approve", bodyRequestId(body)};
+    const auto replay = context.store.with([&](SqliteDb& db) {
+        return answerOnce(db, replayKey, [&] {
+            const auto customer = visibleCustomer(db, user.workspaceId, selection.customerId, customerViewer(user));
+            if (!customer) refuse(kUnknownCustomer, 404);
+            // Made again from what is stored now: only what was reviewed may be approved.
+            const auto made =
+                review(key, user, selection, customer->body, *workspaceArticles(db, user.workspaceId), rights);
+            checkReviewToken(token.get<std::string>(), made.parts);
             const auto now = nowStamp();
-            bool all = true;
-            for (auto& item : share["items"]) {
-                if (confirmed.count(item.value("id", std::string())) && item.value("status", std::string()) != "confirmed") {
-                    item["status"] = "confirmed";
-                    item["confirmedAt"] = now;
-                }
-                all = all && item.value("status", std::string()) == "confirmed";
-            }
-            share["status"] = all ? "confirmed" : "prepared";
-            share["confirmedAt"] = now;
+            Json items = made.items.items;
+            for (auto& item : items) item["status"] = "approved";
+            Json share{{"id", "shr-" + secureRandomHex(8)},
+                       {"status", "approved"},
+                       {"workspace", workspace},
+                       {"approvedAt", now},
+                       {"approvedBy", user.name},
+                       {"approvedById", user.id},
+                       {"purpose", purpose},
+                       {"recipientPhone", selection.recipientPhone},
+                       {"recipientNumber", made.number},
+                       {"customer", made.customer},
+                       {"items", std::move(items)},
+                       {"selection", selection.toJson()}};
             share = storeShare(db, user, std::move(share));
-            recordAudit(db, user.workspaceId, &user, "catalogue.share_confirmed",
-                        share["customer"].value("company", std::string()) + " · " +
-                            std::to_string(confirmed.size()) + " articles");
-            return share;
+            recordAudit(db, user.workspaceId, &user, "catalogue.share_approved",
+                        made.customer.value("company", std::string()) + " · " +
+                            std::to_string(share["items"].size()) + " articles · " + purpose);
+            return shareAnswer(std::move(share), rights);
         });
-        sendJson(call.response, Json{{"ok", true}, {"share", shareAnswer(share, shareViewer(user))}});
-    }));
+    });
+    sendJson(call.response, replay.answer, replay.status);
+}
+
+void markPrepared(Call& call, ServiceContext& context)
+{
+    const auto rights = requireSharing(call);
+    const auto purpose = purposeOf(call.bodyObject());
+    const auto& user = call.signedIn();
+    const auto share = context.store.with([&](SqliteDb& db) {
+        auto share = shareOf(db, call, rights);
+        if (share.value("purpose", std::string()) != purpose)
+            refuse("This share was approved for another way of sharing. Review it again.", 409);
+        if (purpose == "api") refuse("A share for WhatsApp messages is sent, not prepared.", 409);
+        if (share.value("status", std::string()) == "approved") {
+            share["status"] = "prepared";
+            share["preparedAt"] = nowStamp();
+            for (auto& item : share["items"])
+                if (item.value("status", std::string()) == "approved") item["status"] = "prepared";
+            share = storeShare(db, user, std::move(share));
+        }
+        return share;
+    });
+    sendJson(call.response, Json{{"ok", true}, {"share", shareAnswer(share, rights)}});
+}
+
+void confirmSent(Call& call, ServiceContext& context)
+{
+    const auto rights = requireSharing(call);
+    const auto body = call.bodyObject();
+    const auto ids = body.value("productIds", Json());
+    if (!ids.is_array() || ids.empty()) refuse("Choose the articles that were sent.");
+    if (ids.size() > kMaxShareArticles) refuse(atMost("A share holds", kMaxShareArticles, " articles."));
+    std::set<std::string> confirmed;
+    for (const auto& id : ids) {
+        if (!id.is_string() || id.get<std::string>().size() > 100) refuse("Choose the articles that were sent.");
+        confirmed.insert(id.get<std::string>());
+    }
+    const auto& user = call.signedIn();
+    const auto share = context.store.with([&](SqliteDb& db) {
+        auto share = shareOf(db, call, rights);
+        const auto status = share.value("status", std::string());
+        if (status == "approved") refuse("Prepare this share before confirming it.", 409);
+        if (status != "prepared" && status != "confirmed") refuse("This share cannot be confirmed.", 409);
+        std::set<std::string> known;
+        for (const auto& item : share["items"]) known.insert(item.value("id", std::string()));
+        for (const auto& id : confirmed)
+            if (!known.count(id)) refuse("An article of this confirmation is not part of this share.");
+        const auto now = nowStamp();
+        bool all = true;
+        for (auto& item : share["items"]) {
+            if (confirmed.count(item.value("id", std::string())) && item.value("status", std::string()) != "confirmed") {
+                item["status"] = "confirmed";
+                item["confirmedAt"] = now;
+            }
+            all = all && item.value("status", std::string()) == "confirmed";
+        }
+        share["status"] = all ? "confirmed" : "prepared";
+        share["confirmedAt"] = now;
+        share = storeShare(db, user, std::move(share));
+        recordAudit(db, user.workspaceId, &user, "catalogue.share_confirmed",
+                    share["customer"].value("company", std::string()) + " · " + std::to_string(confirmed.size()) +
+                        " articles");
+        return share;
+    });
+    sendJson(call.response, Json{{"ok", true}, {"share", shareAnswer(share, rights)}});
 }
 
 } // namespace
 
 void addSharingRoutes(Router& router, ServiceContext& context)
 {
-    router.add("GET", "/customer-profile/options", [&context](Call& call) {
-        const auto& user = call.signedIn();
-        if (!customerRights(user).view && !holds(user, "catalogue.share") && !holds(user, "catalogue.approve"))
-            refuse(kNoCustomers, 403);
-        const auto records = context.store.records().state(user.workspaceId, {kArticleKind, kAudienceKind, "customer"});
-        std::set<std::string> groups, cities;
-        for (const auto& article : *(*records)[kArticleKind])
-            if (const auto group = text(article->body, "category"); !group.empty()) groups.insert(group);
-        const auto viewer = customerViewer(user);
-        for (const auto& customer : *(*records)["customer"])
-            if (canSee(viewer, customer->body))
-                if (const auto city = text(customer->body, "city"); !city.empty()) cities.insert(city);
-        Json groupList = Json::array();
-        for (const auto& name : groups) groupList.push_back(Json{{"name", name}});
-        sendJson(call.response, Json{{"categories", profileCategories(*(*records)[kAudienceKind])},
-                                     {"groups", std::move(groupList)},
-                                     {"cities", facetOf(cities)}});
-    });
+    router.add("GET", "/customer-profile/options", [&context](Call& call) { profileOptions(call, context); });
+    router.add("GET", "/catalogue/sharing/customers", catalogueRoute([&context](Call& call) { sharingCustomers(call, context); }));
+    router.add("POST", "/catalogue/sharing/preview", catalogueRoute([&context](Call& call) { previewShare(call, context); }));
+    router.add("POST", "/catalogue/sharing/approve", catalogueRoute([&context](Call& call) { approveShare(call, context); }));
+    router.add("POST", "/catalogue/sharing/:id/prepared", catalogueRoute([&context](Call& call) { markPrepared(call, context); }));
+    router.add("POST", "/catalogue/sharing/:id/confirmed", catalogueRoute([&context](Call& call) { confirmSent(call, context); }));
 
-    router.add("GET", "/catalogue/sharing/customers", catalogueRoute([&context](Call& call) {
-        requireSharing(call);
-        const auto filter = customerFilter(call);
-        const auto& user = call.signedIn();
-        const auto records = context.store.records().state(user.workspaceId, {kAudienceKind, "customer"});
-        sendJson(call.response, customersPage(*(*records)["customer"], customerViewer(user), filter,
-                                              audienceLabels(*(*records)[kAudienceKind])));
-    }));
-
-    addPreviewRoutes(router, context);
-    addHandOverRoutes(router, context);
     addWhatsAppRoutes(router, context);
 }

@@ -157,7 +157,7 @@ Json settledItem(const Json& shareItem, const std::string& status)
                 {"status", status}};
 }
 
-Json deliveryView(const Json& delivery, const DeliveryClock& clock, const ShareViewer& viewer)
+Json deliveryView(const Json& delivery, const DeliveryClock& clock, const SharingRights& rights)
 {
     const auto steps = clock.stepsSince(delivery.value("clock", Json()));
     Json items = Json::array();
@@ -169,7 +169,7 @@ Json deliveryView(const Json& delivery, const DeliveryClock& clock, const ShareV
                              {"number", item.value("number", 0)},
                              {"status", status},
                              {"error", errorFor(status)},
-                             {"caption", itemAsSeenBy(item, viewer).value("caption", std::string())}});
+                             {"caption", itemAsSeenBy(item, rights).value("caption", std::string())}});
     }
     Json states = Json::array();
     for (const auto* status : kStatusOrder)

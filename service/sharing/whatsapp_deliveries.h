@@ -70,9 +70,10 @@ private:
 // An item that has reached `status` for good (seeded history).
 [[nodiscard]] Json settledItem(const Json& shareItem, const std::string& status);
 
-// The delivery as `viewer` reads it, its items' statuses read off the clock, with `states` the
-// distinct statuses in their order of progress, and captions without what the viewer may not see.
-[[nodiscard]] Json deliveryView(const Json& delivery, const DeliveryClock& clock, const ShareViewer& viewer);
+// The delivery as a holder of `rights` reads it, its items' statuses read off the clock, with
+// `states` the distinct statuses in their order of progress, and captions without what they may
+// not see.
+[[nodiscard]] Json deliveryView(const Json& delivery, const DeliveryClock& clock, const SharingRights& rights);
 // Stops what has not been sent: queued items become "cancelled"; items already on their way
 // carry on. Returns the stored form.
 [[nodiscard]] Json stoppedDelivery(Json delivery, const DeliveryClock& clock, const std::string& by,

@@ -5,6 +5,7 @@
 #include "http/service_context.h"
 #include "sharing/share_records.h"
 #include "sharing/whatsapp_deliveries.h"
+#include "sharing/sharing_rights.h"
 #include "sharing/whatsapp_rights.h"
 #include "storage/audit.h"
 #include "storage/documents.h"
@@ -103,200 +104,202 @@ std::string bodyText(const Json& body, const char* key, const std::string& messa
     return value.get<std::string>();
 }
 
-void addSenderRoutes(Router& router, ServiceContext& context)
-{
-    router.add("GET", "/whatsapp/status", [&context](Call& call) {
-        if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
-        const auto& workspace = call.signedIn().workspaceId;
-        sendJson(call.response, context.store.read([&](SqliteDb& db) { return statusAnswer(db, workspace); }));
-    });
+// ---- handlers ---------------------------------------------------------------------------------
 
-    router.add("GET", "/whatsapp/sender-preview", [&context](Call& call) {
-        if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
-        const auto& workspace = call.signedIn().workspaceId;
-        const auto sender =
-            context.store.read([&](SqliteDb& db) { return documentBody(db, workspace, kSenderKind, kConfiguredSender); });
+void whatsAppStatus(Call& call, ServiceContext& context)
+{
+    if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
+    const auto& workspace = call.signedIn().workspaceId;
+    sendJson(call.response, context.store.read([&](SqliteDb& db) { return statusAnswer(db, workspace); }));
+}
+
+void senderPreview(Call& call, ServiceContext& context)
+{
+    if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
+    const auto& workspace = call.signedIn().workspaceId;
+    const auto sender =
+        context.store.read([&](SqliteDb& db) { return documentBody(db, workspace, kSenderKind, kConfiguredSender); });
+    if (!sender) refuse(kNoSender, 404);
+    sendJson(call.response, Json{{"displayPhone", sender->value("displayPhone", std::string())},
+                                 {"bindingId", sender->value("bindingId", std::string())}});
+}
+
+void activateSender(Call& call, ServiceContext& context)
+{
+    if (!whatsAppRights(call.signedIn()).manageSender) refuse(kOwnerOnly, 403);
+    const auto body = call.bodyObject();
+    if (body.value("confirmed", Json()) != true) refuse("Confirm the configured sender before activating it.");
+    const auto binding = bodyText(body, "bindingId", "Check the configured sender before activating it.");
+    const auto& user = call.signedIn();
+    const auto answer = context.store.with([&](SqliteDb& db) {
+        const auto sender = documentBody(db, user.workspaceId, kSenderKind, kConfiguredSender);
         if (!sender) refuse(kNoSender, 404);
-        sendJson(call.response, Json{{"displayPhone", sender->value("displayPhone", std::string())},
-                                     {"bindingId", sender->value("bindingId", std::string())}});
+        if (sender->value("bindingId", std::string()) != binding)
+            refuse("The configured sender changed. Check the configured sender again.", 409);
+        const auto now = nowStamp();
+        const Json connection{{"id", connectionIdFor(binding)},
+                              {"bindingId", binding},
+                              {"displayPhone", sender->value("displayPhone", std::string())},
+                              {"status", "active"},
+                              {"activatedAt", now},
+                              {"activatedBy", user.name}};
+        putDocument(db, user.workspaceId, kConnectionKind, kCurrentConnection, connection, now);
+        recordAudit(db, user.workspaceId, &user, "whatsapp.activated", connection["displayPhone"].get<std::string>());
+        return statusAnswer(db, user.workspaceId);
     });
-
-    router.add("POST", "/whatsapp/activate", [&context](Call& call) {
-        if (!whatsAppRights(call.signedIn()).manageSender) refuse(kOwnerOnly, 403);
-        const auto body = call.bodyObject();
-        if (body.value("confirmed", Json()) != true) refuse("Confirm the configured sender before activating it.");
-        const auto binding = bodyText(body, "bindingId", "Check the configured sender before activating it.");
-        const auto& user = call.signedIn();
-        const auto answer = context.store.with([&](SqliteDb& db) {
-            const auto sender = documentBody(db, user.workspaceId, kSenderKind, kConfiguredSender);
-            if (!sender) refuse(kNoSender, 404);
-            if (sender->value("bindingId", std::string()) != binding)
-                refuse("The configured sender changed. Check the configured sender again.", 409);
-            const auto now = nowStamp();
-            const Json connection{{"id", connectionIdFor(binding)},
-                                  {"bindingId", binding},
-                                  {"displayPhone", sender->value("displayPhone", std::string())},
-                                  {"status", "active"},
-                                  {"activatedAt", now},
-                                  {"activatedBy", user.name}};
-            putDocument(db, user.workspaceId, kConnectionKind, kCurrentConnection, connection, now);
-            recordAudit(db, user.workspaceId, &user, "whatsapp.activated", connection["displayPhone"].get<std::string>());
-            return statusAnswer(db, user.workspaceId);
-        });
-        sendJson(call.response, answer);
-    });
-
-    router.add("POST", "/whatsapp/pause", [&context](Call& call) {
-        if (!whatsAppRights(call.signedIn()).manageSender) refuse(kOwnerOnly, 403);
-        (void)call.bodyObject();
-        const auto& user = call.signedIn();
-        const auto answer = context.store.with([&](SqliteDb& db) {
-            if (auto connection = activeConnection(db, user.workspaceId)) {
-                const auto now = nowStamp();
-                (*connection)["status"] = "paused";
-                (*connection)["pausedAt"] = now;
-                (*connection)["pausedBy"] = user.name;
-                putDocument(db, user.workspaceId, kConnectionKind, kCurrentConnection, *connection, now);
-                recordAudit(db, user.workspaceId, &user, "whatsapp.paused",
-                            connection->value("displayPhone", std::string()));
-            }
-            return statusAnswer(db, user.workspaceId);
-        });
-        sendJson(call.response, answer);
-    });
+    sendJson(call.response, answer);
 }
 
-void addDeliveryRoutes(Router& router, ServiceContext& context, const std::shared_ptr<DeliveryClock>& clock)
+void pauseSender(Call& call, ServiceContext& context)
 {
-    router.add("POST", "/whatsapp/send-catalogue", [&context, clock](Call& call) {
-        if (!whatsAppRights(call.signedIn()).send) refuse(kNoSend, 403);
-        const auto body = call.bodyObject();
-        const auto shareId = bodyText(body, "shareId", "Approve the share before sending it.");
-        const auto connectionId = bodyText(body, "connectionId", "Choose the WhatsApp sender to send from.");
-        if (body.value("permissionConfirmed", Json()) != true)
-            refuse("Confirm that the customer agreed to receive these messages.");
-        const auto& user = call.signedIn();
-        const auto delivery = context.store.with([&](SqliteDb& db) {
-            auto found = findDocument(db, user.workspaceId, kShareKind, shareId);
-            if (!found || !seesShareCustomer(db, user, found->body)) refuse("This share no longer exists.", 404);
-            auto share = std::move(found->body);
-            if (!mayHandleShare(user, share)) refuse("This share was approved by another teammate.", 403);
-            if (share.value("purpose", std::string()) != "api")
-                refuse("This share was approved for another way of sharing. Review it again.", 409);
-            // A send repeated after a lost answer gets the delivery it made; nothing goes out twice.
-            if (const auto sentAs = share.value("deliveryId", std::string()); !sentAs.empty())
-                if (auto first = findDocument(db, user.workspaceId, kDeliveryKind, sentAs)) return std::move(first->body);
-            if (share.value("status", std::string()) != "approved") refuse("This share was already handed over.", 409);
-            const auto connection = activeConnection(db, user.workspaceId);
-            if (!connection || connection->value("id", std::string()) != connectionId)
-                refuse("The WhatsApp sender changed or was paused. Refresh the WhatsApp status and try again.", 409);
-            const auto number = share.value("recipientNumber", std::string());
-            if (number.empty()) refuse("This customer has no WhatsApp number to send to.", 409);
-            const auto sender = documentBody(db, user.workspaceId, kSenderKind, kConfiguredSender);
-            const auto outcomes =
-                outcomesFor(number, share["items"].size(), sender ? *sender : Json::object(), *clock);
+    if (!whatsAppRights(call.signedIn()).manageSender) refuse(kOwnerOnly, 403);
+    (void)call.bodyObject();
+    const auto& user = call.signedIn();
+    const auto answer = context.store.with([&](SqliteDb& db) {
+        if (auto connection = activeConnection(db, user.workspaceId)) {
             const auto now = nowStamp();
-            auto made = newDelivery(share, number, outcomes, clock->stamp(), connectionId, user.id, user.name, now);
-            share["status"] = "sent";
-            share["sentAt"] = now;
-            share["deliveryId"] = made["id"];
-            share["updatedAt"] = now;
-            putDocument(db, user.workspaceId, kShareKind, shareId, share, now);
-            putDocument(db, user.workspaceId, kDeliveryKind, made["id"].get<std::string>(), made, now);
-            recordAudit(db, user.workspaceId, &user, "whatsapp.catalogue_sent",
-                        share["customer"].value("company", std::string()) + " · " +
-                            std::to_string(share["items"].size()) + " articles");
-            return made;
-        });
-        sendJson(call.response, deliveryView(delivery, *clock, shareViewer(call.signedIn())));
-    });
-
-    router.add("GET", "/whatsapp/deliveries", [&context, clock](Call& call) {
-        if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
-        const auto& user = call.signedIn();
-        const auto viewer = shareViewer(user);
-        const auto customers = customerViewer(user);
-        const auto records = context.store.records().state(user.workspaceId, {kDeliveryKind, "customer"});
-        const auto seen = [&](const Json& delivery) {
-            return seesDelivery(*(*records)["customer"], user, customers, delivery);
-        };
-        Json list = Json::array();
-        for (const auto* delivery : newestFirst(*(*records)[kDeliveryKind], "createdAt", kRecentDeliveries, seen)) {
-            auto view = deliveryView(*delivery, *clock, viewer);
-            list.push_back(Json{{"id", view["id"]},
-                                {"customer", view["customer"]},
-                                {"recipientPhone", view["recipientPhone"]},
-                                {"states", view["states"]},
-                                {"stopped", view["stopped"]},
-                                {"createdAt", view["createdAt"]}});
+            (*connection)["status"] = "paused";
+            (*connection)["pausedAt"] = now;
+            (*connection)["pausedBy"] = user.name;
+            putDocument(db, user.workspaceId, kConnectionKind, kCurrentConnection, *connection, now);
+            recordAudit(db, user.workspaceId, &user, "whatsapp.paused", connection->value("displayPhone", std::string()));
         }
-        sendJson(call.response, Json{{"deliveries", std::move(list)}});
+        return statusAnswer(db, user.workspaceId);
     });
-
-    router.add("GET", "/whatsapp/deliveries/:id", [&context, clock](Call& call) {
-        if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
-        const auto delivery = context.store.read([&](SqliteDb& db) { return deliveryOf(db, call); });
-        sendJson(call.response, deliveryView(delivery, *clock, shareViewer(call.signedIn())));
-    });
-
-    router.add("POST", "/whatsapp/deliveries/:id/stop", [&context, clock](Call& call) {
-        if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
-        (void)call.bodyObject();
-        const auto& user = call.signedIn();
-        const auto delivery = context.store.with([&](SqliteDb& db) {
-            auto delivery = deliveryOf(db, call);
-            if (!whatsAppRights(user).allDeliveries && delivery.value("sentById", std::string()) != user.id)
-                refuse("Only the workspace owner or the sender can stop this delivery.", 403);
-            if (delivery.value("stopped", false)) return delivery;
-            const auto now = nowStamp();
-            delivery = stoppedDelivery(std::move(delivery), *clock, user.name, now);
-            putDocument(db, user.workspaceId, kDeliveryKind, delivery["id"].get<std::string>(), delivery, now);
-            recordAudit(db, user.workspaceId, &user, "whatsapp.delivery_stopped",
-                        delivery["customer"].value("company", std::string()));
-            return delivery;
-        });
-        sendJson(call.response, deliveryView(delivery, *clock, shareViewer(call.signedIn())));
-    });
-
-    router.add("GET", "/whatsapp/replies", [&context](Call& call) {
-        if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
-        const auto replies = context.store.records().collection(call.signedIn().workspaceId, kReplyKind);
-        Json list = Json::array();
-        for (const auto* reply : newestFirst(*replies, "receivedAt", kRecentReplies))
-            list.push_back(Json{{"from", reply->value("from", std::string())},
-                                {"text", reply->value("text", std::string())},
-                                {"quotedCaption", reply->value("quotedCaption", Json())},
-                                {"receivedAt", reply->value("receivedAt", std::string())}});
-        sendJson(call.response, Json{{"replies", std::move(list)}});
-    });
+    sendJson(call.response, answer);
 }
 
-// Only under --delivery-clock manual, which tests start the service with: moves the clock and
-// scripts what becomes of the items sent to a number. Not there at all otherwise.
-void addSimulatorRoute(Router& router, const std::shared_ptr<DeliveryClock>& clock)
+void sendCatalogue(Call& call, ServiceContext& context, DeliveryClock& clock)
 {
-    router.add("POST", "/whatsapp/simulator", [clock](Call& call) {
-        const auto body = call.bodyObject();
-        if (const auto outcomes = body.value("outcomes", Json()); !outcomes.is_null()) {
-            if (!outcomes.is_object() || outcomes.size() > kMostScripted) refuse(atMost("Script", kMostScripted, " numbers at a time."));
-            for (const auto& [phone, what] : outcomes.items()) {
-                std::vector<std::string> list;
-                for (const auto& outcome : what.is_array() ? what : Json::array({what})) {
-                    if (!outcome.is_string() || !isOutcome(outcome.get<std::string>()) || list.size() >= 50)
-                        refuse("An outcome is read, delivered, failed, blocked or uncertain.");
-                    list.push_back(outcome.get<std::string>());
-                }
-                clock->script(networkNumber(phone), std::move(list));
-            }
-        }
-        std::int64_t steps = 0;
-        if (const auto advance = body.value("advance", Json()); !advance.is_null()) {
-            if (!advance.is_number_integer() || advance.get<std::int64_t>() < 0 || advance.get<std::int64_t>() > kMostSteps)
-                refuse("Advance the clock by 0 to 1000 steps.");
-            steps = advance.get<std::int64_t>();
-        }
-        sendJson(call.response, Json{{"steps", clock->advance(steps)}});
+    const auto& user = call.signedIn();
+    if (!whatsAppRights(user).send) refuse(kNoSend, 403);
+    const auto sharing = sharingRights(user);
+    const auto body = call.bodyObject();
+    const auto shareId = bodyText(body, "shareId", "Approve the share before sending it.");
+    const auto connectionId = bodyText(body, "connectionId", "Choose the WhatsApp sender to send from.");
+    if (body.value("permissionConfirmed", Json()) != true)
+        refuse("Confirm that the customer agreed to receive these messages.");
+    const auto delivery = context.store.with([&](SqliteDb& db) {
+        auto found = findDocument(db, user.workspaceId, kShareKind, shareId);
+        if (!found || !seesShareCustomer(db, user, found->body)) refuse("This share no longer exists.", 404);
+        auto share = std::move(found->body);
+        if (!mayHandleShare(user, sharing, share)) refuse("This share was approved by another teammate.", 403);
+        if (share.value("purpose", std::string()) != "api")
+            refuse("This share was approved for another way of sharing. Review it again.", 409);
+        // A send repeated after a lost answer gets the delivery it made; nothing goes out twice.
+        if (const auto sentAs = share.value("deliveryId", std::string()); !sentAs.empty())
+            if (auto first = findDocument(db, user.workspaceId, kDeliveryKind, sentAs)) return std::move(first->body);
+        if (share.value("status", std::string()) != "approved") refuse("This share was already handed over.", 409);
+        const auto connection = activeConnection(db, user.workspaceId);
+        if (!connection || connection->value("id", std::string()) != connectionId)
+            refuse("The WhatsApp sender changed or was paused. Refresh the WhatsApp status and try again.", 409);
+        const auto number = share.value("recipientNumber", std::string());
+        if (number.empty()) refuse("This customer has no WhatsApp number to send to.", 409);
+        const auto sender = documentBody(db, user.workspaceId, kSenderKind, kConfiguredSender);
+        const auto outcomes = outcomesFor(number, share["items"].size(), sender ? *sender : Json::object(), clock);
+        const auto now = nowStamp();
+        auto made = newDelivery(share, number, outcomes, clock.stamp(), connectionId, user.id, user.name, now);
+        share["status"] = "sent";
+        share["sentAt"] = now;
+        share["deliveryId"] = made["id"];
+        share["updatedAt"] = now;
+        putDocument(db, user.workspaceId, kShareKind, shareId, share, now);
+        putDocument(db, user.workspaceId, kDeliveryKind, made["id"].get<std::string>(), made, now);
+        recordAudit(db, user.workspaceId, &user, "whatsapp.catalogue_sent",
+                    share["customer"].value("company", std::string()) + " · " +
+                        std::to_string(share["items"].size()) + " articles");
+        return made;
     });
+    sendJson(call.response, deliveryView(delivery, clock, sharing));
+}
+
+void listDeliveries(Call& call, ServiceContext& context, DeliveryClock& clock)
+{
+    const auto& user = call.signedIn();
+    if (!whatsAppRights(user).view) refuse(kNoView, 403);
+    const auto sharing = sharingRights(user);
+    const auto customers = customerViewer(user);
+    const auto records = context.store.records().state(user.workspaceId, {kDeliveryKind, "customer"});
+    const auto seen = [&](const Json& delivery) {
+        return seesDelivery(*(*records)["customer"], user, customers, delivery);
+    };
+    Json list = Json::array();
+    for (const auto* delivery : newestFirst(*(*records)[kDeliveryKind], "createdAt", kRecentDeliveries, seen)) {
+        auto view = deliveryView(*delivery, clock, sharing);
+        list.push_back(Json{{"id", view["id"]},
+                            {"customer", view["customer"]},
+                            {"recipientPhone", view["recipientPhone"]},
+                            {"states", view["states"]},
+                            {"stopped", view["stopped"]},
+                            {"createdAt", view["createdAt"]}});
+    }
+    sendJson(call.response, Json{{"deliveries", std::move(list)}});
+}
+
+void showDelivery(Call& call, ServiceContext& context, DeliveryClock& clock)
+{
+    if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
+    const auto delivery = context.store.read([&](SqliteDb& db) { return deliveryOf(db, call); });
+    sendJson(call.response, deliveryView(delivery, clock, sharingRights(call.signedIn())));
+}
+
+void stopDelivery(Call& call, ServiceContext& context, DeliveryClock& clock)
+{
+    const auto& user = call.signedIn();
+    const auto rights = whatsAppRights(user);
+    if (!rights.view) refuse(kNoView, 403);
+    (void)call.bodyObject();
+    const auto delivery = context.store.with([&](SqliteDb& db) {
+        auto delivery = deliveryOf(db, call);
+        if (!rights.allDeliveries && delivery.value("sentById", std::string()) != user.id)
+            refuse("Only the workspace owner or the sender can stop this delivery.", 403);
+        if (delivery.value("stopped", false)) return delivery;
+        const auto now = nowStamp();
+        delivery = stoppedDelivery(std::move(delivery), clock, user.name, now);
+        putDocument(db, user.workspaceId, kDeliveryKind, delivery["id"].get<std::string>(), delivery, now);
+        recordAudit(db, user.workspaceId, &user, "whatsapp.delivery_stopped",
+                    delivery["customer"].value("company", std::string()));
+        return delivery;
+    });
+    sendJson(call.response, deliveryView(delivery, clock, sharingRights(user)));
+}
+
+void listReplies(Call& call, ServiceContext& context)
+{
+    if (!whatsAppRights(call.signedIn()).view) refuse(kNoView, 403);
+    const auto replies = context.store.records().collection(call.signedIn().workspaceId, kReplyKind);
+    Json list = Json::array();
+    for (const auto* reply : newestFirst(*replies, "receivedAt", kRecentReplies))
+        list.push_back(Json{{"from", reply->value("from", std::string())},
+                            {"text", reply->value("text", std::string())},
+                            {"quotedCaption", reply->value("quotedCaption", Json())},
+                            {"receivedAt", reply->value("receivedAt", std::string())}});
+    sendJson(call.response, Json{{"replies", std::move(list)}});
+}
+
+// Moves the clock and scripts what becomes of the items sent to a number.
+void simulate(Call& call, DeliveryClock& clock)
+{
+    const auto body = call.bodyObject();
+    if (const auto outcomes = body.value("outcomes", Json()); !outcomes.is_null()) {
+        if (!outcomes.is_object() || outcomes.size() > kMostScripted) refuse(atMost("Script", kMostScripted, " numbers at a time."));
+        for (const auto& [phone, what] : outcomes.items()) {
+            std::vector<std::string> list;
+            for (const auto& outcome : what.is_array() ? what : Json::array({what})) {
+                if (!outcome.is_string() || !isOutcome(outcome.get<std::string>()) || list.size() >= 50)
+                    refuse("An outcome is read, delivered, failed, blocked or uncertain.");
+                list.push_back(outcome.get<std::string>());
+            }
+            clock.script(networkNumber(phone), std::move(list));
+        }
+    }
+    std::int64_t steps = 0;
+    if (const auto advance = body.value("advance", Json()); !advance.is_null()) {
+        if (!advance.is_number_integer() || advance.get<std::int64_t>() < 0 || advance.get<std::int64_t>() > kMostSteps)
+            refuse(lowToHigh("Advance the clock by", 0, kMostSteps, " steps."));
+        steps = advance.get<std::int64_t>();
+    }
+    sendJson(call.response, Json{{"steps", clock.advance(steps)}});
 }
 
 } // namespace
@@ -304,7 +307,15 @@ void addSimulatorRoute(Router& router, const std::shared_ptr<DeliveryClock>& clo
 void addWhatsAppRoutes(Router& router, ServiceContext& context)
 {
     const auto clock = std::make_shared<DeliveryClock>(context.options.manualDeliveryClock);
-    addSenderRoutes(router, context);
-    addDeliveryRoutes(router, context, clock);
-    if (clock->manual()) addSimulatorRoute(router, clock);
+    router.add("GET", "/whatsapp/status", [&context](Call& call) { whatsAppStatus(call, context); });
+    router.add("GET", "/whatsapp/sender-preview", [&context](Call& call) { senderPreview(call, context); });
+    router.add("POST", "/whatsapp/activate", [&context](Call& call) { activateSender(call, context); });
+    router.add("POST", "/whatsapp/pause", [&context](Call& call) { pauseSender(call, context); });
+    router.add("POST", "/whatsapp/send-catalogue", [&context, clock](Call& call) { sendCatalogue(call, context, *clock); });
+    router.add("GET", "/whatsapp/deliveries", [&context, clock](Call& call) { listDeliveries(call, context, *clock); });
+    router.add("GET", "/whatsapp/deliveries/:id", [&context, clock](Call& call) { showDelivery(call, context, *clock); });
+    router.add("POST", "/whatsapp/deliveries/:id/stop", [&context, clock](Call& call) { stopDelivery(call, context, *clock); });
+    router.add("GET", "/whatsapp/replies", [&context](Call& call) { listReplies(call, context); });
+    // Only under --delivery-clock manual, which tests start the service with; not there at all otherwise.
+    if (clock->manual()) router.add("POST", "/whatsapp/simulator", [clock](Call& call) { simulate(call, *clock); });
 }

@@ -70,6 +70,7 @@ private:
     QString m_oneAtATime;  // one customer per share
     QString m_noCustomers; // no crm.view
     QString m_classifier;  // may classify articles
+    QString m_outsider;    // neither shares, approves nor sees customers
     QString m_staff;       // the seeded teammate with the staff defaults
     Json m_articles;       // the owner's view of the first page of articles
 
@@ -134,9 +135,11 @@ private slots:
         m_oneAtATime = add("Rohit Bansal", "rohit@kesarbagh.example", Json{{"catalogue.share_multiple", false}});
         m_noCustomers = add("Nisha Rao", "nisha@kesarbagh.example", Json{{"crm.view", false}});
         m_classifier = add("Tarun Shah", "tarun@kesarbagh.example", Json{{"catalogue.classify", true}});
+        m_outsider = add("Vikram Joshi", "vikram@kesarbagh.example",
+                         Json{{"catalogue.share", false}, {"catalogue.approve", false}, {"crm.view", false}});
         m_staff = m_team->login(QStringLiteral("farhan"), QString::fromLatin1(StandInTeam::kStaffPassword));
         for (const auto* cookie : {&m_sharer, &m_noPhotos, &m_shareOnly, &m_noHandOver, &m_oneAtATime, &m_noCustomers,
-                                   &m_classifier, &m_staff})
+                                   &m_classifier, &m_outsider, &m_staff})
             QVERIFY(!cookie->isEmpty());
         const auto page = m_team->get(QStringLiteral("/catalogue/items?paged=true"), m_team->owner());
         QCOMPARE(page.status, 200);
@@ -242,6 +245,64 @@ private slots:
         if (status == 200) QCOMPARE(answer.json["customers"].size(), std::size_t(0));
         else QVERIFY(!answer.error().empty());
         QCOMPARE(m_team->get(QStringLiteral("/catalogue/sharing/customers"), m_noCustomers).status, 403);
+    }
+
+    void refusalsSayWhatIsMissing_data()
+    {
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<QString>("path"); // POST when a body is given
+        QTest::addColumn<QString>("body"); // JSON
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error"); // empty: answered
+        const QString approval = QStringLiteral(R"({"approved": true, "purpose": "%1"})");
+        QTest::newRow("page size of 0") << "owner" << "/catalogue/sharing/customers?pageSize=0" << "" << 400
+                                        << "The page size must be a whole number from 1 to 50.";
+        QTest::newRow("search of 101") << "owner" << "/catalogue/sharing/customers?q=" + QString(101, QLatin1Char('a'))
+                                       << "" << 400 << "Keep the q filter to 100 characters.";
+        QTest::newRow("city of 201") << "owner" << "/catalogue/sharing/customers?city=" + QString(201, QLatin1Char('a'))
+                                     << "" << 400 << "Keep the city filter to 200 characters.";
+        QTest::newRow("neither shares nor approves") << "outsider" << "/catalogue/sharing/customers" << "" << 403
+                                                     << "Catalogue sharing is not enabled for your account.";
+        QTest::newRow("shares without customers") << "no customers" << "/catalogue/sharing/customers" << "" << 403
+                                                  << "Customers are not enabled for your account.";
+        QTest::newRow("profile options for an outsider") << "outsider" << "/customer-profile/options" << "" << 403
+                                                         << "Customers are not enabled for your account.";
+        QTest::newRow("profile options for a sharer without customers")
+            << "no customers" << "/customer-profile/options" << "" << 200 << "";
+        QTest::newRow("approval without the right") << "share only" << "/catalogue/sharing/approve" << approval.arg("api")
+                                                    << 403 << "Approving catalogue shares is not enabled for your account.";
+        QTest::newRow("approval for WhatsApp messages")
+            << "no hand-over" << "/catalogue/sharing/approve" << approval.arg("api") << 403
+            << "Sending on WhatsApp is not enabled for your account.";
+        QTest::newRow("approval for WhatsApp Desktop")
+            << "no hand-over" << "/catalogue/sharing/approve" << approval.arg("manual") << 403
+            << "Sharing cards through WhatsApp Desktop is not enabled for your account.";
+        QTest::newRow("approval for files") << "no hand-over" << "/catalogue/sharing/approve" << approval.arg("pdf") << 403
+                                            << "Exporting catalogue files is not enabled for your account.";
+        QTest::newRow("confirming 51 articles")
+            << "owner" << "/catalogue/sharing/shr-none/confirmed"
+            << QStringLiteral(R"({"productIds": [%1]})").arg(QStringList(51, QStringLiteral("\"itm-0001\"")).join(','))
+            << 400 << "A share holds at most 50 articles.";
+        QTest::newRow("preparing a missing share") << "owner" << "/catalogue/sharing/shr-none/prepared"
+                                                   << approval.arg("manual") << 404 << "This share no longer exists.";
+    }
+
+    void refusalsSayWhatIsMissing()
+    {
+        QFETCH(QString, caller);
+        QFETCH(QString, path);
+        QFETCH(QString, body);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        const auto cookie = caller == "owner"          ? m_team->owner()
+                            : caller == "outsider"     ? m_outsider
+                            : caller == "no customers" ? m_noCustomers
+                            : caller == "share only"   ? m_shareOnly
+                                                       : m_noHandOver;
+        const auto answer = body.isEmpty() ? m_team->get(path, cookie)
+                                           : m_team->post(path, Json::parse(body.toStdString()), cookie);
+        QCOMPARE(answer.status, status);
+        QCOMPARE(QString::fromStdString(answer.error()), error);
     }
 
     void previewNumbersTheSelectionInItsOrderUpToFifty()

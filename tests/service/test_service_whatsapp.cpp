@@ -313,6 +313,27 @@ private slots:
         QCOMPARE(bare, (std::vector<std::string>{"Item 1\n" + name(0), "Item 2\n" + name(1)}));
     }
 
+    void theSimulatorRefusesWhatIsOutOfBounds_data()
+    {
+        QTest::addColumn<QString>("body"); // JSON
+        QTest::addColumn<QString>("error");
+        QStringList numbers;
+        for (int n = 0; n < 51; ++n) numbers << QStringLiteral("\"98765%1\": \"read\"").arg(n, 5, 10, QLatin1Char('0'));
+        QTest::newRow("1001 steps") << R"({"advance": 1001})" << "Advance the clock by 0 to 1000 steps.";
+        QTest::newRow("steps back") << R"({"advance": -1})" << "Advance the clock by 0 to 1000 steps.";
+        QTest::newRow("51 numbers") << "{\"outcomes\": {" + numbers.join(',') + "}}" << "Script at most 50 numbers at a time.";
+    }
+
+    void theSimulatorRefusesWhatIsOutOfBounds()
+    {
+        QFETCH(QString, body);
+        QFETCH(QString, error);
+        const auto answer =
+            m_team->post(QStringLiteral("/whatsapp/simulator"), Json::parse(body.toStdString()), m_team->owner());
+        QCOMPARE(answer.status, 400);
+        QCOMPARE(QString::fromStdString(answer.error()), error);
+    }
+
     void readsNeedTheViewRight()
     {
         for (const char* path : {"/whatsapp/status", "/whatsapp/deliveries", "/whatsapp/replies", "/whatsapp/sender-preview"})
