@@ -85,8 +85,7 @@ void checkThrottle(SignInThrottle& throttle, const Call& call, const Credentials
     const auto wait = throttle.refusal(credentials.identity, call.request.remote_addr);
     if (!wait) return;
     call.response.set_header("Retry-After", std::to_string(*wait));
-    throw HttpError(429, "Too many failed sign-in attempts. Try again in " + std::to_string(*wait)
-                             + (*wait == 1 ? " second." : " seconds."));
+    throw HttpError(429, "Too many failed sign-in attempts. Try again in " + countText(*wait, "second") + ".");
 }
 
 [[noreturn]] void refuse(SignInThrottle& throttle, const Call& call, const Credentials& credentials)
@@ -200,51 +199,69 @@ bool claimOwnWorkspace(ServiceContext& context, SignInThrottle& throttle, Call& 
     return true;
 }
 
+// What the sign-in routes share for as long as the service runs.
+struct SignIns
+{
+    SignInThrottle throttle;
+    std::atomic<bool> claimCodeUsed = false;
+};
+
+// ---- handlers ---------------------------------------------------------------------------------
+
+void demoSignIn(Call& call, ServiceContext& context)
+{
+    if (!call.request.body.empty()) (void)call.bodyObject();
+    if (!context.options.demoOffered()) throw HttpError(404, "The demo workspace is not available on this service.");
+    ensureDemoWorkspace(context.store, context.options, context.today());
+    const auto user = context.store.with([](SqliteDb& db) { return findDemoUser(db); });
+    if (!user) throw HttpError(404, "The demo workspace is not available on this service.");
+    openSession(context, call, *user, "demo");
+}
+
+void passwordSignIn(Call& call, ServiceContext& context, SignIns& signIns)
+{
+    const auto body = call.bodyObject();
+    (void)textField(body, "name", false);
+    const auto workspace = trimmed(textField(body, "workspace", false));
+    signInWithPassword(context, signIns.throttle, call, readCredentials(body), workspace);
+}
+
+// The owner's account sign-in opens the own workspace only.
+void ownerSignIn(Call& call, ServiceContext& context, SignIns& signIns)
+{
+    const auto body = call.bodyObject();
+    const auto credentials = readCredentials(body);
+    if (claimOwnWorkspace(context, signIns.throttle, call, credentials, claimCodeOf(body), signIns.claimCodeUsed)) return;
+    signInWithPassword(context, signIns.throttle, call, credentials, {}, kOwnWorkspaceId);
+}
+
+void signOut(Call& call, ServiceContext& context)
+{
+    context.store.with([&](SqliteDb& db) {
+        deleteSession(db, call.token);
+        if (!call.signedIn().demoLogin) recordAudit(db, call.signedIn().workspaceId, &call.signedIn(), "auth.signed_out");
+    });
+    sendJson(call.response, Json{{"ok", true}});
+}
+
+void currentUser(Call& call, ServiceContext& context)
+{
+    const auto record =
+        context.store.read([&](SqliteDb& db) { return userRecord(call.signedIn(), workspaceOf(db, call.signedIn())); });
+    sendJson(call.response, record);
+}
+
 } // namespace
 
 void addAuthRoutes(Router& router, ServiceContext& context)
 {
-    const auto throttle = std::make_shared<SignInThrottle>();
-    const auto claimCodeUsed = std::make_shared<std::atomic<bool>>(false);
-
-    router.add("POST", "/auth/demo", [&context](Call& call) {
-        if (!call.request.body.empty()) (void)call.bodyObject();
-        if (!context.options.demoOffered()) throw HttpError(404, "The demo workspace is not available on this service.");
-        ensureDemoWorkspace(context.store, context.options, context.today());
-        const auto user = context.store.with([](SqliteDb& db) { return findDemoUser(db); });
-        if (!user) throw HttpError(404, "The demo workspace is not available on this service.");
-        openSession(context, call, *user, "demo");
-    }, Router::Access::open);
-
-    router.add("POST", "/auth/login", [&context, throttle](Call& call) {
-        const auto body = call.bodyObject();
-        (void)textField(body, "name", false);
-        const auto workspace = trimmed(textField(body, "workspace", false));
-        signInWithPassword(context, *throttle, call, readCredentials(body), workspace);
-    }, Router::Access::open);
-
-    // The owner's account sign-in opens the own workspace only.
-    router.add("POST", "/auth/corvelo", [&context, throttle, claimCodeUsed](Call& call) {
-        const auto body = call.bodyObject();
-        const auto credentials = readCredentials(body);
-        if (claimOwnWorkspace(context, *throttle, call, credentials, claimCodeOf(body), *claimCodeUsed)) return;
-        signInWithPassword(context, *throttle, call, credentials, {}, kOwnWorkspaceId);
-    }, Router::Access::open);
-
-    router.add("POST", "/logout", [&context](Call& call) {
-        context.store.with([&](SqliteDb& db) {
-            deleteSession(db, call.token);
-            if (!call.signedIn().demoLogin)
-                recordAudit(db, call.signedIn().workspaceId, &call.signedIn(), "auth.signed_out");
-        });
-        sendJson(call.response, Json{{"ok", true}});
-    });
-
-    router.add("GET", "/me", [&context](Call& call) {
-        const auto record = context.store.read(
-            [&](SqliteDb& db) { return userRecord(call.signedIn(), workspaceOf(db, call.signedIn())); });
-        sendJson(call.response, record);
-    });
+    const auto signIns = std::make_shared<SignIns>();
+    const auto open = Router::Access::open;
+    router.add("POST", "/auth/demo", [&context](Call& call) { demoSignIn(call, context); }, open);
+    router.add("POST", "/auth/login", [&context, signIns](Call& call) { passwordSignIn(call, context, *signIns); }, open);
+    router.add("POST", "/auth/corvelo", [&context, signIns](Call& call) { ownerSignIn(call, context, *signIns); }, open);
+    router.add("POST", "/logout", [&context](Call& call) { signOut(call, context); });
+    router.add("GET", "/me", [&context](Call& call) { currentUser(call, context); });
 
     addTeamRoutes(router, context);
 }
