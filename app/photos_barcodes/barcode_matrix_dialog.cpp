@@ -154,6 +154,8 @@ ArticleBarcodeMatrixDialog::ArticleBarcodeMatrixDialog(SalesApi& api, Json artic
     row->addWidget(m_cancel);
     m_save = filledButton(QStringLiteral("Save Barcodes"));
     m_save->setObjectName(QStringLiteral("matrix-save"));
+    if (!m_state->canSave())
+        m_save->setToolTip(QStringLiteral("Your workspace owner has not allowed you to edit articles."));
     connect(m_save, &QPushButton::clicked, this, [this] { saveBarcodes(); });
     row->addWidget(m_save);
     setActions(actions);
@@ -400,7 +402,8 @@ void ArticleBarcodeMatrixDialog::redraw()
     m_export->setText(m_state->exporting() ? QStringLiteral("Exporting...") : QStringLiteral("Export Stickers PDF"));
     m_cancel->setEnabled(!saving);
     closeButton()->setEnabled(!saving);
-    m_save->setEnabled(!saving);
+    // Only with catalogue.edit; the stickers stay open to everyone who sees the article.
+    m_save->setEnabled(!saving && m_state->canSave());
     m_save->setText(saving ? QStringLiteral("Saving...") : QStringLiteral("Save Barcodes"));
     guardDismissal();
     // Never by a tap outside, whatever the guard allows.

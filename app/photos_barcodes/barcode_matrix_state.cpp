@@ -177,6 +177,11 @@ bool ArticleBarcodeMatrixDialogState::showsPrice() const
     return Rights(m_api.data()).holds(Right::catalogueRates);
 }
 
+bool ArticleBarcodeMatrixDialogState::canSave() const
+{
+    return Rights(m_api.data()).ownerOr(Right::catalogueEdit, Unloaded::granted);
+}
+
 void ArticleBarcodeMatrixDialogState::appendRow(const Json& row)
 {
     m_rows.push_back(BarcodeRowControllers::fromRow(row, m_nextId++));

@@ -68,6 +68,9 @@ public:
     [[nodiscard]] QStringList tallyAliases() const;
     // Whether catalogue.rates lets the stickers show the price.
     [[nodiscard]] bool showsPrice() const;
+    // Whether catalogue.edit lets the user save (the owner, or while the access record is not
+    // loaded: the service decides then).
+    [[nodiscard]] bool canSave() const;
 
     void regenerateRows();
     void pickSplitMode(const QString& key);

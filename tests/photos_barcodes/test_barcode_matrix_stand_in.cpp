@@ -133,7 +133,8 @@ private slots:
         delete dialog;
     }
 
-    // A teammate without the edit right is refused by the service, whatever the screen offers.
+    // A teammate without the edit right is offered no save, and the service refuses one sent
+    // anyway; the stickers stay open to them.
     void teammateWithoutEditRightRefused()
     {
         SalesApi* farhan = m_demo->signInAs(QStringLiteral("farhan"), QStringLiteral("Farhan-staff-2026"), true);
@@ -143,7 +144,9 @@ private slots:
         dialog->open();
         dialog->baseField()->setText(QStringLiteral("TM-1"));
         dialog->state().regenerateRows();
-        dialog->saveButton()->click();
+        QVERIFY(!dialog->saveButton()->isEnabled());
+        QVERIFY(dialog->exportButton()->isEnabled());
+        dialog->state().save();
         QTRY_VERIFY_WITH_TIMEOUT(dialog->state().error().has_value(), 20000);
         QCOMPARE(dialog->errorLine()->text(), QStringLiteral("Your workspace owner has not allowed you to edit articles."));
         delete dialog;
