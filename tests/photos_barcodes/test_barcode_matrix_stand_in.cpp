@@ -152,6 +152,30 @@ private slots:
         delete dialog;
     }
 
+    // Demo articles that came over from Tally offer its code as a base and its aliases as rows.
+    void demoArticleOffersItsTallyCodes()
+    {
+        Json fromTally;
+        for (const Json& item : articles())
+            if (!item.value("tallyAliases", Json::array()).empty() && item.value("variantBarcodes", Json::array()).empty()) {
+                fromTally = item;
+                break;
+            }
+        QVERIFY(fromTally.is_object());
+        auto* dialog = new ArticleBarcodeMatrixDialog(*m_api, fromTally, m_window.get());
+        dialog->open();
+        const QString code = qs(fromTally.at("tallyBarcode").get<std::string>());
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("matrix-tally-text"))->text(), QStringLiteral("From Tally: ") + code);
+        dialog->findChild<QPushButton*>(QStringLiteral("matrix-tally-base"))->click();
+        QCOMPARE(dialog->baseField()->text(), code);
+        QVERIFY(dialog->state().rows().front().code.startsWith(code));
+        dialog->findChild<QPushButton*>(QStringLiteral("matrix-tally-alias"))->click();
+        QCOMPARE(dialog->state().rows().back().source, QStringLiteral("tally"));
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(*dialog), 10000);
+        saveShot(*dialog->card(), QStringLiteral("barcode-matrix-demo-tally"));
+        delete dialog;
+    }
+
     void registeredForTheCatalogueAndOrders()
     {
         (void)workspaceSections();
