@@ -5,12 +5,14 @@
 #include "api/workspace_state.h"
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_browser_state.h"
+#include "catalogue/article_edit_dialog.h"
 #include "kit/kit_catalogue_scroll.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_page.h"
 #include "kit/kit_section_dialogs.h"
 #include "kit/section_registry.h"
 #include "kit/theme.h"
+#include "photos_barcodes/barcode_matrix_dialog.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -37,6 +39,8 @@ std::vector<QWidget*> catalogueHeaderActions(const SectionContext& context, QWid
 
 void registerCatalogueSection(SectionRegistry& registry)
 {
+    // The barcode editor the article dialogs, the order composer and the variant picker open.
+    articleBarcodeEditor() = showArticleBarcodeMatrixDialog;
     registry.add({.id = kCatalogueSection,
                   .place = 500,
                   .label = QStringLiteral("Catalogue"),

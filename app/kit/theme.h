@@ -86,6 +86,9 @@ inline constexpr QRgb tallyShortFill = 0xFFFFF3E0;
 inline constexpr QRgb reservedBlue = 0xFF284878;
 inline constexpr QRgb reservedFill = 0xFFE8EEF8;
 inline constexpr QRgb freeStockFill = 0xFFDDF3E4;
+// Printed barcode stickers: a sticker's edge and its bars.
+inline constexpr QRgb stickerEdge = 0xFFCBD5CF;
+inline constexpr QRgb barInk = 0xFF000000;
 // The brand mark drawn as shapes: its ground from top left to bottom right, and its letter.
 inline constexpr QRgb brandGroundTop = 0xFF143C36;
 inline constexpr QRgb brandGroundBottom = 0xFF125044;

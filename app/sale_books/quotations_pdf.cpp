@@ -4,7 +4,6 @@
 #include "api/atomic_file.h"
 #include "api/body_codec.h"
 #include "api/data_paths.h"
-#include "api/file_names.h"
 #include "api/record_reader.h"
 #include "sale_books/quotations_model.h"
 #include "kit/theme.h"
@@ -15,9 +14,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QImage>
-#include <QMutex>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -214,37 +211,6 @@ private:
     qreal m_bodyTop = 0;
 };
 
-// Which quotation wrote each export of this run. Exporting a quotation again replaces its own
-// file; a file of another quotation, or one found already there, is kept and the export takes
-// the next numbered name instead.
-struct ExportOwners
-{
-    QMutex lock;
-    QHash<QString, QString> byPath;
-};
-
-ExportOwners& exportOwners()
-{
-    static ExportOwners owners;
-    return owners;
-}
-
-QString writeExport(const QString& folder, const QString& name, const QString& owner, const QByteArray& bytes)
-{
-    ExportOwners& owners = exportOwners();
-    const QMutexLocker locked(&owners.lock);
-    QString path;
-    for (int copy = 1;; ++copy) {
-        path = folder + QLatin1Char('/') + numberedFileName(name, copy);
-        const bool ours = !owner.isEmpty() && owners.byPath.value(path) == owner;
-        if (ours || !QFileInfo::exists(path)) break;
-    }
-    // Creates the folder and puts the whole file in place in one step.
-    writeFileAtomically(path, bytes);
-    owners.byPath.insert(path, owner);
-    return path;
-}
-
 void layOut(QuoteDocument& doc, const Json& quote, const QString& businessName, bool orderForm)
 {
     const QColor accent = tone(kAccent);
@@ -367,6 +333,6 @@ QCoro::Task<QString> exportQuote(Json quote, QString businessName)
     const QString owner = textAt(quote, "id");
     const QByteArray bytes = co_await quotePdfBytes(std::move(quote), std::move(businessName));
     const QString folder = projectRoot() + QStringLiteral("/data/exports");
-    auto write = [folder, name, owner, bytes] { return writeExport(folder, name, owner, bytes); };
+    auto write = [folder, name, owner, bytes] { return writeOwnedExport(folder, name, owner, bytes); };
     co_return co_await offThread(write);
 }

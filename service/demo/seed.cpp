@@ -3,6 +3,7 @@
 #include "access/accounts.h"
 #include "access/password_hash.h"
 #include "catalogue/catalogue_store.h"
+#include "demo/demo_barcodes.h"
 #include "demo/demo_business.h"
 #include "demo/demo_catalogue.h"
 #include "demo/demo_customers.h"
@@ -111,6 +112,7 @@ Seeded seedDemo(SqliteDb& db, const std::string& today, std::vector<DemoArticle>
     // A new teammate the owner keeps away from photos, rates and stock figures.
     insertUser(db, UserRow{kTraineeAccount, workspace, "Pooja Rathod", "pooja@kesarbagh.example", "pooja", "staff", "",
                            Json{{"catalogue.photos", false}, {"ai.photos", false}, {"catalogue.stock", false}}, false});
+    addDemoTallyCodes(articles);
     auto seeded = seedCatalogue(db, workspace, today, articles, generatedOrders);
     moveRevision(db, workspace);
     return seeded;

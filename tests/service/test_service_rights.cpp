@@ -99,6 +99,7 @@ constexpr RouteRow kRoutes[] = {
     {"POST", "/catalogue/items/archive", "/catalogue/items/archive", "{}", "catalogue.view catalogue.archive", 400},
     {"PUT", "/catalogue/items/bulk-edit", "/catalogue/items/bulk-edit", "{}", "catalogue.view catalogue.bulk_edit", 400},
     {"PUT", "/catalogue/items/:id/edit", "/catalogue/items/itm-0001/edit", "{}", "catalogue.view catalogue.edit", 400},
+    {"PUT", "/catalogue/items/:id/barcodes", "/catalogue/items/itm-0001/barcodes", "{}", "catalogue.view catalogue.edit", 409},
     {"PUT", "/catalogue/items/:id/note", "/catalogue/items/itm-0001/note", "{}", "catalogue.view catalogue.notes", 400},
     {"POST", "/catalogue/items/:id/quantity-preview", "/catalogue/items/itm-0001/quantity-preview", "{}",
      "catalogue.view tally.adjust", 400},
