@@ -534,7 +534,13 @@ QCoro::Task<QString> writeOrderSlip(Json order, OrderSlipSetup setup)
 QCoro::Task<QString> exportOrderSlip(QPointer<SalesApi> api, bool userSeesRates, Json order, QString workspaceName,
                                      std::optional<QString> layoutOverride)
 {
-    OrderSlipSetup setup{std::move(workspaceName), std::move(layoutOverride), userSeesRates, co_await orderSlipNote(api)};
+    // Awaited on its own: g++ 12 miscompiles a co_await inside a braced initialiser.
+    QString note = co_await orderSlipNote(api);
+    OrderSlipSetup setup;
+    setup.workspaceName = std::move(workspaceName);
+    setup.layoutOverride = std::move(layoutOverride);
+    setup.userSeesRates = userSeesRates;
+    setup.jurisdictionNote = std::move(note);
     co_return co_await writeOrderSlip(std::move(order), std::move(setup));
 }
 
@@ -543,7 +549,12 @@ QCoro::Task<QByteArray> orderPdfBytes(SectionContext context, Json order, QStrin
 {
     const bool rates = context.alive() && userSeesRates(context);
     const QPointer<SalesApi> api = context.alive() ? &context.api() : nullptr;
-    OrderSlipSetup setup{std::move(workspaceName), std::move(layoutOverride), rates, co_await orderSlipNote(api)};
+    QString note = co_await orderSlipNote(api);
+    OrderSlipSetup setup;
+    setup.workspaceName = std::move(workspaceName);
+    setup.layoutOverride = std::move(layoutOverride);
+    setup.userSeesRates = rates;
+    setup.jurisdictionNote = std::move(note);
     co_return co_await orderSlipBytes(std::move(order), std::move(setup));
 }
 
