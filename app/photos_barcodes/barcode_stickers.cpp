@@ -1,7 +1,7 @@
 #include "photos_barcodes/barcode_stickers.h"
 
 #include "api/api_exception.h"
-#include "api/atomic_file.h"
+#include "api/export_files.h"
 #include "api/body_codec.h"
 #include "api/data_paths.h"
 #include "api/file_names.h"
@@ -345,13 +345,13 @@ QByteArray barcodeLabelsPdfBytes(const Json& article, const Json& rows, bool sho
 
 QCoro::Task<QString> exportBarcodeLabelsPdf(Json article, Json rows, bool showPrice)
 {
-    const QString folder = projectRoot() + QStringLiteral("/data/exports");
+    const QString folder = exportsFolder();
     const QString name = barcodeLabelsFileName(article);
     // The article's own file is replaced; another article's of the same name is kept.
     const QString owner =
         idOf(article).isEmpty() ? textAt(article, "sku") + QLatin1Char('\n') + textAt(article, "name") : idOf(article);
     auto job = [article = std::move(article), rows = std::move(rows), showPrice, folder, name, owner] {
-        return writeOwnedExport(folder, name, owner, barcodeLabelsPdfBytes(article, rows, showPrice));
+        return writeExportFile(folder, name, owner, barcodeLabelsPdfBytes(article, rows, showPrice));
     };
     co_return co_await offThread(job);
 }

@@ -4,21 +4,22 @@
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
+#include <QImage>
 #include <QString>
 
 // The printable quotation draft (or order form, by `documentType`) of one saved record, A4
 // portrait with the brand header and a page footer on every page.
 
-// What the document is built from, read in the calling thread before the worker runs.
+// What the document is built from, read before the worker runs.
 struct QuotePdfAssets
 {
-    QByteArray brandImage;
+    QImage brand;
     QString fontFamily;
 };
 
 // Reads the brand image and the document fonts (Manrope, the Devanagari fallback) from the
-// program folder; throws when an asset cannot be read.
-[[nodiscard]] QuotePdfAssets loadQuotePdfAssets();
+// program folder on a worker; throws when an asset cannot be read.
+QCoro::Task<QuotePdfAssets> loadQuotePdfAssets();
 // Lays the document out and returns its bytes; throws when the image cannot be decoded.
 [[nodiscard]] QByteArray renderQuotePdf(const Json& quote, const QString& businessName, const QuotePdfAssets& assets);
 // Builds the document on a worker.

@@ -11,6 +11,7 @@
 #include "customers/customer_tools_registration.h"
 #include "customers/customers_sections.h"
 #include "customisation/customisation_sections.h"
+#include "order_reports/order_reports_dialogs_registration.h"
 #include "order_reports/order_reports_sections.h"
 #include "orders/order_dialogs_registration.h"
 #include "sale_books/sale_books_sections.h"
@@ -100,6 +101,7 @@ const SectionRegistry& workspaceSections()
         registerCustomerToolDialogs();
         registerCatalogueSection(registry);
         registerOrderDialogs();
+        registerOrderReportsDialogs();
         registerOrderReportsSections(registry);
         registerSaleBooksSections(registry);
         registerCustomisationSections(registry);

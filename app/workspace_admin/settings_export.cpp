@@ -32,11 +32,6 @@ std::optional<QString> writePretty(const QString& folder, const QString& path, c
 
 }  // namespace
 
-QString exportsFolder()
-{
-    return projectRoot() + QStringLiteral("/data/exports");
-}
-
 QCoro::Task<QString> writeWorkspaceExport(SalesApi& api, Json workspaceId)
 {
     Json answer = co_await api.call(QStringLiteral("/export"));

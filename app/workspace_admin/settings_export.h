@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/export_files.h"
 #include "api/json.h"
 
 #include <QCoro/QCoroTask>
@@ -11,6 +12,3 @@ class SalesApi;
 // a level, UTF-8) into "<data root>/data/exports" through a temporary file, off the interface
 // thread. Completes with the file's path; throws ApiException or std::runtime_error.
 QCoro::Task<QString> writeWorkspaceExport(SalesApi& api, Json workspaceId);
-
-// The folder the export goes to.
-[[nodiscard]] QString exportsFolder();

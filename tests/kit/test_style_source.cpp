@@ -18,6 +18,8 @@ struct Allowed
 constexpr Allowed kAllowed[] = {
     // Printed quotations are measured in points at the page's resolution, not in screen pixels.
     {"sale_books/quotations_pdf.cpp", "print sizes"},
+    // The order slip's print colours and sizes belong to the printed page.
+    {"order_reports/slip/order_slip_pdf.cpp", "print colours and sizes"},
     // Catalogue cards are image files whose colours belong to the card, not to the screens.
     {"sharing/cards/card_layout.h", "card image colours"},
 };

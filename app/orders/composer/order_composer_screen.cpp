@@ -96,6 +96,17 @@ OrderComposer::OrderComposer(OrderComposerSetup setup, OrderComposerWiring wirin
     m_state->setScreen(this);
     m_state->setAddingDialogs(m_wiring.addingDialogs);
     m_state->customerHooks.pickCustomer = m_wiring.pickCustomer;
+    // Order management's share and slip act with the user's own rate right, read when they run.
+    const QPointer<OrderComposerState> state(m_state.get());
+    if (const auto share = m_wiring.sharing.share)
+        m_state->setOrderShare([share, state](QWidget* screen, Json order, QString workspaceName) {
+            return share(screen, state && state->showRates(), std::move(order), std::move(workspaceName));
+        });
+    if (const auto slip = m_wiring.sharing.exportSlip)
+        m_state->setSlipExport([slip, state](Json order, QString workspaceName, std::optional<QString> layout) {
+            return slip(state ? state->setup().api : nullptr, state && state->showRates(), std::move(order),
+                        std::move(workspaceName), std::move(layout));
+        });
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -270,9 +281,14 @@ QWidget* OrderComposer::makeHeader()
     titles->addLayout(m_statusRow);
     row->addLayout(titles, 1);
 
-    m_headerActions = new QHBoxLayout;
-    m_headerActions->setSpacing(Space::s);
-    row->addLayout(m_headerActions);
+    // The actions wrap onto a second row where the window is too narrow for all of them.
+    auto* actions = new QWidget(header);
+    actions->setObjectName(QStringLiteral("composer-header-actions"));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    actions->setSizePolicy(policy);
+    m_headerActions = new WrapRow(Space::s, Space::s, actions);
+    row->addWidget(actions, 0, Qt::AlignVCenter);
     return header;
 }
 
@@ -304,8 +320,8 @@ void OrderComposer::drawHeaderActions()
         if (state) state->edit(Text::EntryMode, value);
     });
     m_headerActions->addWidget(mode);
-    // The slip export and the WhatsApp share belong to order management and come with it.
     if (!s.form().savedOrder) return;
+    addSharingActions();
     if (s.canCreateQuotation()) {
         auto* quote = named(outlinedButton(QStringLiteral("To Quotation")), QStringLiteral("composer-to-quotation"),
                             shellIcon(QStringLiteral("document"), tone(Palette::primary)));
@@ -323,6 +339,41 @@ void OrderComposer::drawHeaderActions()
             if (state && !state->busy()) state->startFreshOrder();
         });
         m_headerActions->addWidget(fresh);
+    }
+}
+
+// The slip menu and "WhatsApp" act on the order as last saved; they belong to order management
+// and come with it.
+void OrderComposer::addSharingActions()
+{
+    OrderComposerState& s = *m_state;
+    const QPointer<OrderComposerState> state(m_state.get());
+    if (s.canExport() && s.exportsSlips()) {
+        auto* slip = named(outlinedButton(QStringLiteral("PDF Slip")), QStringLiteral("composer-pdf-slip"),
+                           shellIcon(QStringLiteral("document"), tone(Palette::primary)));
+        slip->setToolTip(QStringLiteral("Export PDF slip"));
+        auto* menu = new QMenu(slip);
+        menu->setObjectName(QStringLiteral("composer-pdf-slip-menu"));
+        const std::pair<const char*, const char*> layouts[] = {{"PDF: Order Book Size-Grid Slip", "size_grid"},
+                                                               {"PDF: Detailed Line Slip", "detailed"}};
+        for (const auto& [label, value] : layouts) {
+            QAction* action = menu->addAction(QString::fromUtf8(label));
+            action->setData(QString::fromLatin1(value));
+            connect(action, &QAction::triggered, this, [state, layout = QString::fromLatin1(value)] {
+                if (state) state->exportSlip(layout);
+            });
+        }
+        slip->setMenu(menu);
+        m_headerActions->addWidget(slip);
+    }
+    if (s.canWhatsApp() && s.sharesOrders()) {
+        auto* share = named(outlinedButton(QStringLiteral("WhatsApp")), QStringLiteral("composer-whatsapp"),
+                            sectionMark(QStringLiteral("arrow-out"), tone(Palette::primary)));
+        share->setEnabled(!s.busy());
+        connect(share, &QPushButton::clicked, this, [state] {
+            if (state && !state->busy()) state->shareSavedOrder();
+        });
+        m_headerActions->addWidget(share);
     }
 }
 
@@ -849,7 +900,8 @@ void OrderComposer::drawActions()
             [this, status] { save(status, {}); });
         // Sharing on WhatsApp comes with order management's share.
         if (s.canWhatsApp() && s.sharesOrders())
-            add(tonalButton(QStringLiteral("Save & WhatsApp"), QStringLiteral("composer-save-whatsapp"), {}),
+            add(tonalButton(QStringLiteral("Save & WhatsApp"), QStringLiteral("composer-save-whatsapp"),
+                            sectionMark(QStringLiteral("arrow-out"), tone(Palette::primary))),
                 [this, status] { save(status, {.closeOnSave = false, .shareAfter = true}); });
     }
     row->addWidget(buttons, 0, Qt::AlignVCenter);

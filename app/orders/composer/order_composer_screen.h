@@ -27,6 +27,21 @@ class QuarnCustomFieldsEditor;
 class SalesApi;
 class KitSegments;
 
+// Order management's slip export and WhatsApp share, which sits above the order folder and fills
+// these when it registers; while one is empty the composer does not offer it. `userSeesRates`
+// is the user's own rate right (owner or "catalogue.rates").
+struct OrderSharingHooks
+{
+    // The slip written to the exports folder: its path.
+    std::function<QCoro::Task<QString>(QPointer<SalesApi> api, bool userSeesRates, Json order, QString workspaceName,
+                                       std::optional<QString> layout)>
+        exportSlip;
+    // The summary on the clipboard and the customer's chat opened; tells its own outcome.
+    std::function<QCoro::Task<void>(QWidget* screen, bool userSeesRates, Json order, QString workspaceName)> share;
+};
+
+[[nodiscard]] OrderSharingHooks& orderSharingHooks();
+
 // The pieces of the composer that other screens of the order folder build. One left empty is not
 // offered (its button is absent, its area stays empty).
 struct OrderComposerWiring
@@ -42,6 +57,8 @@ struct OrderComposerWiring
     std::function<QCoro::Task<std::optional<std::vector<Json>>>(QWidget* screen, SalesApi& api)> pickCustomer;
     // The variant picker, record picker, matrix and barcode editor that adding articles opens.
     OrderAddingDialogs addingDialogs;
+    // The slip menu, "WhatsApp" and "Save & WhatsApp".
+    OrderSharingHooks sharing;
 };
 
 // A bordered notice on a pale ground in one of the two alert colours: a mark and the text.
@@ -95,6 +112,7 @@ private:
     QWidget* makeClosingPanel();
     QWidget* makeActionBar();
     void drawHeaderActions();
+    void addSharingActions();
     void drawBanners();
     void drawCustomerRow();
     void drawDetails();
@@ -120,7 +138,7 @@ private:
     QToolButton* m_back = nullptr;
     QLabel* m_title = nullptr;
     QHBoxLayout* m_statusRow = nullptr;
-    QHBoxLayout* m_headerActions = nullptr;
+    QLayout* m_headerActions = nullptr;
     KitSegments* m_entryMode = nullptr;
     QWidget* m_progress = nullptr;
     QScrollArea* m_scroll = nullptr;

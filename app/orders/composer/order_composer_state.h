@@ -77,6 +77,7 @@ class OrderComposerState : public QObject
 public:
     using ReasonPrompt = std::function<QCoro::Task<std::optional<QString>>(SafeTextPrompt prompt)>;
     using OrderShare = std::function<QCoro::Task<void>(QWidget* screen, Json order, QString workspaceName)>;
+    using SlipExport = std::function<QCoro::Task<QString>(Json order, QString workspaceName, std::optional<QString> layout)>;
 
     explicit OrderComposerState(OrderComposerSetup setup, QObject* parent = nullptr);
     ~OrderComposerState() override;
@@ -88,6 +89,8 @@ public:
     void setReasonPrompt(ReasonPrompt prompt) { m_reasonPrompt = std::move(prompt); }
     // Order management's WhatsApp share; without it "share after saving" does nothing.
     void setOrderShare(OrderShare share) { m_orderShare = std::move(share); }
+    // Order management's slip export; without it the slip menu is not offered.
+    void setSlipExport(SlipExport slip) { m_slipExport = std::move(slip); }
 
     // Start and loading.
     QCoro::Task<void> start();
@@ -102,6 +105,11 @@ public:
     QCoro::Task<bool> save(QString status, OrderSaveOptions options = {});
     QCoro::Task<void> decision(QString word);
     QCoro::Task<void> convertToQuotation();
+    // The slip of the order as last saved, in the chosen layout; "PDF exported: " and the path
+    // while the screen is open, the failure's text otherwise.
+    QCoro::Task<void> exportSlip(QString layout);
+    // The order as last saved, on WhatsApp; the share tells its own outcome.
+    QCoro::Task<void> shareSavedOrder();
 
     // Adding articles. The dialogs come from the screen; tests give scripted ones.
     void setAddingDialogs(OrderAddingDialogs dialogs) { m_dialogs = std::move(dialogs); }
@@ -199,6 +207,7 @@ public:
     // The composer screen.
     // Whether order management's share is there, so "Save & WhatsApp" can be offered.
     [[nodiscard]] bool sharesOrders() const { return static_cast<bool>(m_orderShare); }
+    [[nodiscard]] bool exportsSlips() const { return static_cast<bool>(m_slipExport); }
 
     // The form, the article search and the local draft, to read. Screens change the form only
     // through the edits below, which schedule the draft save and redraw.
@@ -274,6 +283,7 @@ private:
     QPointer<QWidget> m_screen;
     ReasonPrompt m_reasonPrompt;
     OrderShare m_orderShare;
+    SlipExport m_slipExport;
     QTimer* m_searchTimer;
     QTimer* m_scanTimer;
     QString m_scanTimerText;

@@ -255,6 +255,32 @@ QCoro::Task<void> OrderComposerState::decision(QString word)
     emit changed();
 }
 
+QCoro::Task<void> OrderComposerState::exportSlip(QString layout)
+{
+    if (!m_form.savedOrder || !m_slipExport) co_return;
+    const QPointer<OrderComposerState> self(this);
+    try {
+        const QString path = co_await m_slipExport(*m_form.savedOrder, m_setup.workspaceName, layout);
+        if (!self || gone()) co_return;
+        announce(QStringLiteral("PDF exported: ") + path);
+    } catch (const std::exception& failure) {
+        if (!self || gone()) co_return;
+        announce(failureText(failure));
+    }
+}
+
+QCoro::Task<void> OrderComposerState::shareSavedOrder()
+{
+    if (!m_form.savedOrder || !m_orderShare || m_busy) co_return;
+    const QPointer<OrderComposerState> self(this);
+    try {
+        co_await m_orderShare(m_screen, *m_form.savedOrder, m_setup.workspaceName);
+    } catch (const std::exception& failure) {
+        if (!self || gone()) co_return;
+        announce(failureText(failure));
+    }
+}
+
 QCoro::Task<void> OrderComposerState::convertToQuotation()
 {
     if (!m_form.savedOrder) co_return;

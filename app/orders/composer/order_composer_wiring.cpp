@@ -70,6 +70,12 @@ OrderAddingDialogs addingDialogs()
 
 } // namespace
 
+OrderSharingHooks& orderSharingHooks()
+{
+    static OrderSharingHooks hooks;
+    return hooks;
+}
+
 // The one place the composer is wired to the rest of the order folder.
 OrderComposerWiring orderComposerWiring()
 {
@@ -80,6 +86,7 @@ OrderComposerWiring orderComposerWiring()
     wiring.openCustomerHistoryDrawer = openHistory;
     wiring.pickCustomer = pickCustomer;
     wiring.addingDialogs = addingDialogs();
+    wiring.sharing = orderSharingHooks();
     return wiring;
 }
 

@@ -1,6 +1,7 @@
 #include "orders/forms/order_form_entry.h"
 
 #include "api/api_exception.h"
+#include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_cover_focus.h"
@@ -247,6 +248,8 @@ QCoro::Task<bool> openOrderForm(QWidget* screen, SalesApi& api, OrderFormRequest
     OrderComposerSetup setup;
     setup.api = client;
     setup.isOwner = client->isOwner();
+    // The business name that heads the order's slip and WhatsApp summary.
+    if (request.me) setup.workspaceName = textAt(*request.me, "workspace");
     setup.me = std::move(request.me);
     setup.existing = std::move(existing);
     setup.initialCustomer = std::move(request.initialCustomer);
