@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTimer>
 #include <QToolButton>
+#include <QElapsedTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -115,10 +117,18 @@ QuarnStudio::QuarnStudio(const SectionContext& context, QWidget* parent)
 
 void QuarnStudio::rebuild()
 {
+    // A change of the busy flag alone enables and disables what is there.
+    Shown now{m_state->document(), m_state->error(), m_state->loading(), m_state->canView(), m_state->canManage()};
+    if (m_shown && *m_shown == now) {
+        showBusy();
+        return;
+    }
+    m_shown = std::move(now);
     if (m_tabs) m_tab = m_tabs->currentIndex();
     clearLayout(m_layout);
     m_tabs = nullptr;
     m_bodies = nullptr;
+    m_progress = nullptr;
     if (!m_state->canView()) {
         const QString reason = m_state->error().isEmpty()
                                    ? QStringLiteral("Ask the workspace owner to grant Nabru Quarn permission.")
@@ -142,6 +152,7 @@ void QuarnStudio::rebuild()
     auto* refresh = outlinedButton(QStringLiteral("Refresh"));
     refresh->setObjectName(QStringLiteral("quarn-refresh"));
     refresh->setIcon(sectionMark(QStringLiteral("refresh"), tone(Palette::primary)));
+    refresh->setProperty("quarnIdleEnabled", true);
     refresh->setEnabled(!busy);
     connect(refresh, &QPushButton::clicked, this, [this] { m_state->load(); });
     headerRow->addWidget(refresh, 0, Qt::AlignTop);
@@ -149,17 +160,17 @@ void QuarnStudio::rebuild()
         auto* install = filledButton(QStringLiteral("Install .nqpk pack"));
         install->setObjectName(QStringLiteral("quarn-install"));
         install->setIcon(sectionMark(QStringLiteral("verified"), tone(Palette::onDark)));
+        install->setProperty("quarnIdleEnabled", true);
         install->setEnabled(!busy);
         connect(install, &QPushButton::clicked, this, [this] { installSignedPackFlow(m_state, this); });
         headerRow->addWidget(install, 0, Qt::AlignTop);
     }
     m_layout->addWidget(header);
 
-    if (busy || m_state->loading()) {
-        auto* progress = new NabruProgress;
-        progress->setObjectName(QStringLiteral("quarn-progress"));
-        m_layout->addWidget(progress);
-    }
+    m_progress = new NabruProgress;
+    m_progress->setObjectName(QStringLiteral("quarn-progress"));
+    m_progress->setVisible(busy || m_state->loading());
+    m_layout->addWidget(m_progress);
     if (!m_state->error().isEmpty()) {
         auto* box = new QLabel(m_state->error());
         box->setObjectName(QStringLiteral("quarn-error"));
@@ -197,14 +208,36 @@ void QuarnStudio::rebuild()
     m_tabs->addTab(label("Sealed Packs", m_state->packs().size()));
     m_layout->addWidget(m_tabs);
 
+    // Only the tab shown is built; the others when they are chosen, so a large pack costs one tab.
     m_bodies = new QStackedWidget;
     m_bodies->setObjectName(QStringLiteral("quarn-bodies"));
-    for (QWidget* body : {extensionsTab(), customFieldsTab(), macrosTab(), rulesTab(), packsTab()})
-        m_bodies->addWidget(scrolled(body));
+    for (int tab = 0; tab < m_tabs->count(); ++tab) m_bodies->addWidget(new QWidget);
     m_layout->addWidget(m_bodies, 1);
     m_tabs->setCurrentIndex(m_tab);
-    m_bodies->setCurrentIndex(m_tab);
-    connect(m_tabs, &QTabBar::currentChanged, m_bodies, &QStackedWidget::setCurrentIndex);
+    showTab(m_tab);
+    connect(m_tabs, &QTabBar::currentChanged, this, &QuarnStudio::showTab);
+}
+
+void QuarnStudio::showTab(int tab)
+{
+    if (!m_bodies || tab < 0 || tab >= m_bodies->count()) return;
+    QWidget* placeholder = m_bodies->widget(tab);
+    if (placeholder->objectName().isEmpty()) {
+        QWidget* body = nullptr;
+        switch (tab) {
+        case 0: body = extensionsTab(); break;
+        case 1: body = customFieldsTab(); break;
+        case 2: body = macrosTab(); break;
+        case 3: body = rulesTab(); break;
+        default: body = packsTab(); break;
+        }
+        QWidget* built = scrolled(body);
+        built->setObjectName(QStringLiteral("quarn-tab-body"));
+        m_bodies->insertWidget(tab, built);
+        m_bodies->removeWidget(placeholder);
+        placeholder->deleteLater();
+    }
+    m_bodies->setCurrentIndex(tab);
 }
 
 void QuarnStudio::removeEntry(const QString& kind, const QString& name, const QString& path, const QString& okMessage)
@@ -226,6 +259,10 @@ void QuarnStudio::switchEntry(const QString& path, bool enabled)
 
 namespace {
 
+constexpr auto kIdleEnabled = "quarnIdleEnabled";
+// How long one turn of building cards may hold the interface thread.
+constexpr int kBatchMs = 12;
+
 QWidget* tabColumn()
 {
     auto* column = new QWidget;
@@ -235,24 +272,29 @@ QWidget* tabColumn()
     return column;
 }
 
-void finish(QWidget* column) { static_cast<QVBoxLayout*>(column->layout())->addStretch(1); }
+// A control that changes something: enabled when `idle` holds and the studio is not busy.
+template <typename W>
+W* changeControl(W* widget, bool idle, bool busy)
+{
+    widget->setProperty(kIdleEnabled, idle);
+    widget->setEnabled(idle && !busy);
+    return widget;
+}
 
-QCheckBox* entrySwitch(bool on, bool responds, const QString& name)
+QCheckBox* entrySwitch(bool on, bool responds, bool busy, const QString& name)
 {
     auto* box = new QCheckBox;
     box->setObjectName(name);
     box->setChecked(on);
-    box->setEnabled(responds);
     box->setToolTip(on ? QStringLiteral("On") : QStringLiteral("Off"));
-    return box;
+    return changeControl(box, responds, busy);
 }
 
 QToolButton* removeButton(const QString& tooltip, bool busy, const QString& name)
 {
     auto* button = iconButton(sectionMark(QStringLiteral("bin"), tone(Palette::danger)), tooltip);
     button->setObjectName(name);
-    button->setEnabled(!busy);
-    return button;
+    return changeControl(button, true, busy);
 }
 
 QPushButton* newButton(const QString& text, bool busy, const QString& name)
@@ -260,8 +302,7 @@ QPushButton* newButton(const QString& text, bool busy, const QString& name)
     auto* button = filledButton(text);
     button->setObjectName(name);
     button->setIcon(sectionMark(QStringLiteral("plus"), tone(Palette::onDark)));
-    button->setEnabled(!busy);
-    return button;
+    return changeControl(button, true, busy);
 }
 
 QWidget* leftAligned(QWidget* widget)
@@ -282,6 +323,40 @@ QString encoded(const Json& entry, const char* key, const char* fallbackKey = nu
 
 }  // namespace
 
+void QuarnStudio::fill(QWidget* column, std::vector<std::function<QWidget*()>> makers, int tab)
+{
+    auto* layout = static_cast<QVBoxLayout*>(column->layout());
+    layout->addStretch(1);
+    // Cards are added a few at a time, each turn short, so a pack of a thousand entries never
+    // holds the interface thread.
+    auto pending = std::make_shared<std::vector<std::function<QWidget*()>>>(std::move(makers));
+    auto next = std::make_shared<std::size_t>(0);
+    auto step = std::make_shared<std::function<void()>>();
+    QPointer<QWidget> target(column);
+    std::weak_ptr<std::function<void()>> again = step;
+    *step = [this, target, layout, pending, next, again, tab] {
+        if (!target) return;
+        QElapsedTimer turn;
+        turn.start();
+        while (*next < pending->size() && turn.elapsed() < kBatchMs)
+            layout->insertWidget(layout->count() - 1, (*pending)[(*next)++]());
+        if (*next < pending->size()) {
+            if (const auto strong = again.lock()) QTimer::singleShot(0, target, [strong] { (*strong)(); });
+        } else {
+            emit tabBuilt(tab);
+        }
+    };
+    (*step)();
+}
+
+void QuarnStudio::showBusy()
+{
+    const bool busy = m_state->busy();
+    for (QWidget* control : findChildren<QWidget*>())
+        if (const QVariant idle = control->property(kIdleEnabled); idle.isValid()) control->setEnabled(idle.toBool() && !busy);
+    if (m_progress) m_progress->setVisible(busy || m_state->loading());
+}
+
 QWidget* QuarnStudio::extensionsTab()
 {
     auto* column = tabColumn();
@@ -289,23 +364,28 @@ QWidget* QuarnStudio::extensionsTab()
     if (entries.empty()) {
         column->layout()->addWidget(emptyState(QStringLiteral("No Quarn extensions yet"),
                                                QStringLiteral("Enable built-in capabilities or install a signed pack.")));
-        finish(column);
+        fill(column, {}, 0);
         return column;
     }
-    const bool responds = m_state->canManage() && !m_state->busy();
-    for (const Json& extension : entries) {
-        const QString key = textAt(extension, "key");
-        auto* title = titleRow({cardTitle(textAt(extension, "name", key), TextSize::cardTitle),
-                                tag(textAt(extension, "category", QStringLiteral("Custom"))),
-                                flagged(extension, "isSealed") ? amberTag(QStringLiteral("SEALED PACK")) : nullptr});
-        const QString description = textAt(extension, "description");
-        auto* text = textColumn({title, description.isEmpty() ? nullptr : wrapped(caption(description))});
-        auto* on = entrySwitch(flagged(extension, "enabled"), responds, QStringLiteral("extension-switch"));
-        connect(on, &QCheckBox::toggled, this, [this, path = QStringLiteral("/quarn/extensions/") + pathSegment(key)](
-                                                   bool enabled) { switchEntry(path, enabled); });
-        column->layout()->addWidget(card(text, {on}, QStringLiteral("extension-card")));
-    }
-    finish(column);
+    const bool manage = m_state->canManage();
+    const bool busy = m_state->busy();
+    std::vector<std::function<QWidget*()>> makers;
+    for (const Json& extension : entries)
+        makers.push_back([this, extension, manage, busy]() -> QWidget* {
+            const QString key = textAt(extension, "key");
+            auto* title = titleRow({cardTitle(textAt(extension, "name", key), TextSize::cardTitle),
+                                    tag(textAt(extension, "category", QStringLiteral("Custom"))),
+                                    flagged(extension, "isSealed") ? amberTag(QStringLiteral("SEALED PACK")) : nullptr});
+            const QString description = textAt(extension, "description");
+            auto* text = textColumn({title, description.isEmpty() ? nullptr : wrapped(caption(description))});
+            auto* on = entrySwitch(flagged(extension, "enabled"), manage, busy, QStringLiteral("extension-switch"));
+            connect(on, &QCheckBox::toggled, this,
+                    [this, path = QStringLiteral("/quarn/extensions/") + pathSegment(key)](bool enabled) {
+                        switchEntry(path, enabled);
+                    });
+            return card(text, {on}, QStringLiteral("extension-card"));
+        });
+    fill(column, std::move(makers), 0);
     return column;
 }
 
@@ -325,39 +405,46 @@ QWidget* QuarnStudio::customFieldsTab()
             QStringLiteral("No custom fields configured"),
             QStringLiteral("Add workspace-specific dropdowns, currency fields, dates or switches to Customers, Articles, "
                            "Quotations or Orders.")));
-        finish(column);
+        fill(column, {}, 1);
         return column;
     }
+    std::vector<std::function<QWidget*()>> makers;
     for (const auto& target : fieldTargets()) {
         bool headed = false;
         for (const Json& field : entries) {
             if (field.value("target", Json()) != Json(us(target.value))) continue;
             if (!headed) {
-                auto* heading = sectionLabel(target.label);
-                heading->setObjectName(QStringLiteral("field-group"));
-                column->layout()->addWidget(heading);
+                makers.push_back([title = target.label]() -> QWidget* {
+                    auto* heading = sectionLabel(title);
+                    heading->setObjectName(QStringLiteral("field-group"));
+                    return heading;
+                });
                 headed = true;
             }
-            const QString key = textAt(field, "key");
-            const QString name = textAt(field, "label", key);
-            const bool sealed = flagged(field, "isSealed");
-            auto* title = titleRow({cardTitle(name, TextSize::lead), tag(textAt(field, "type", QStringLiteral("text")).toUpper()),
-                                    flagged(field, "required") ? amberTag(QStringLiteral("REQUIRED")) : nullptr,
-                                    flagged(field, "showInPdf") ? tag(QStringLiteral("PDF")) : nullptr,
-                                    sealed ? amberTag(QStringLiteral("SEALED")) : nullptr});
-            auto* text = textColumn({title, caption(QStringLiteral("Key: %1 · Order: %2").arg(key).arg(listedSortOrder(field)))});
-            QToolButton* remove = nullptr;
-            if (manage && !sealed) {
-                remove = removeButton(QStringLiteral("Remove field"), busy, QStringLiteral("field-remove"));
-                const QString path = QStringLiteral("/quarn/custom-fields/") + encoded(field, "id");
-                connect(remove, &QToolButton::clicked, this, [this, name, path] {
-                    removeEntry(QStringLiteral("custom field"), name, path, QStringLiteral("Custom field removed."));
-                });
-            }
-            column->layout()->addWidget(card(text, {remove}, QStringLiteral("field-card")));
+            makers.push_back([this, field, manage, busy]() -> QWidget* {
+                const QString key = textAt(field, "key");
+                const QString name = textAt(field, "label", key);
+                const bool sealed = flagged(field, "isSealed");
+                auto* title =
+                    titleRow({cardTitle(name, TextSize::lead), tag(textAt(field, "type", QStringLiteral("text")).toUpper()),
+                              flagged(field, "required") ? amberTag(QStringLiteral("REQUIRED")) : nullptr,
+                              flagged(field, "showInPdf") ? tag(QStringLiteral("PDF")) : nullptr,
+                              sealed ? amberTag(QStringLiteral("SEALED")) : nullptr});
+                auto* text =
+                    textColumn({title, caption(QStringLiteral("Key: %1 · Order: %2").arg(key).arg(listedSortOrder(field)))});
+                QToolButton* remove = nullptr;
+                if (manage && !sealed) {
+                    remove = removeButton(QStringLiteral("Remove field"), busy, QStringLiteral("field-remove"));
+                    const QString path = QStringLiteral("/quarn/custom-fields/") + encoded(field, "id");
+                    connect(remove, &QToolButton::clicked, this, [this, name, path] {
+                        removeEntry(QStringLiteral("custom field"), name, path, QStringLiteral("Custom field removed."));
+                    });
+                }
+                return card(text, {remove}, QStringLiteral("field-card"));
+            });
         }
     }
-    finish(column);
+    fill(column, std::move(makers), 1);
     return column;
 }
 
@@ -375,29 +462,31 @@ QWidget* QuarnStudio::macrosTab()
     if (entries.empty()) {
         column->layout()->addWidget(emptyState(QStringLiteral("No quick macros yet"),
                                                QStringLiteral("Create reusable message or note templates.")));
-        finish(column);
+        fill(column, {}, 2);
         return column;
     }
-    for (const Json& macro : entries) {
-        const QString key = textAt(macro, "key");
-        const QString name = textAt(macro, "label", key);
-        const bool sealed = flagged(macro, "isSealed");
-        auto* title = titleRow({tag(key.isEmpty() ? QStringLiteral("M") : key), cardTitle(name, TextSize::lead),
-                                tag(textAt(macro, "scope", QStringLiteral("All")), {.color = tone(Palette::muted)}),
-                                sealed ? amberTag(QStringLiteral("SEALED")) : nullptr});
-        const QString templateText = textAt(macro, "template");
-        auto* text = textColumn({title, templateText.isEmpty() ? nullptr : wrapped(caption(templateText))});
-        QToolButton* remove = nullptr;
-        if (manage && !sealed) {
-            remove = removeButton(QStringLiteral("Remove macro"), busy, QStringLiteral("macro-remove"));
-            const QString path = QStringLiteral("/quarn/macros/") + encoded(macro, "id");
-            connect(remove, &QToolButton::clicked, this, [this, name, path] {
-                removeEntry(QStringLiteral("quick macro"), name, path, QStringLiteral("Quick macro removed."));
-            });
-        }
-        column->layout()->addWidget(card(text, {remove}, QStringLiteral("macro-card")));
-    }
-    finish(column);
+    std::vector<std::function<QWidget*()>> makers;
+    for (const Json& macro : entries)
+        makers.push_back([this, macro, manage, busy]() -> QWidget* {
+            const QString key = textAt(macro, "key");
+            const QString name = textAt(macro, "label", key);
+            const bool sealed = flagged(macro, "isSealed");
+            auto* title = titleRow({tag(key.isEmpty() ? QStringLiteral("M") : key), cardTitle(name, TextSize::lead),
+                                    tag(textAt(macro, "scope", QStringLiteral("All")), {.color = tone(Palette::muted)}),
+                                    sealed ? amberTag(QStringLiteral("SEALED")) : nullptr});
+            const QString templateText = textAt(macro, "template");
+            auto* text = textColumn({title, templateText.isEmpty() ? nullptr : wrapped(caption(templateText))});
+            QToolButton* remove = nullptr;
+            if (manage && !sealed) {
+                remove = removeButton(QStringLiteral("Remove macro"), busy, QStringLiteral("macro-remove"));
+                const QString path = QStringLiteral("/quarn/macros/") + encoded(macro, "id");
+                connect(remove, &QToolButton::clicked, this, [this, name, path] {
+                    removeEntry(QStringLiteral("quick macro"), name, path, QStringLiteral("Quick macro removed."));
+                });
+            }
+            return card(text, {remove}, QStringLiteral("macro-card"));
+        });
+    fill(column, std::move(makers), 2);
     return column;
 }
 
@@ -416,38 +505,40 @@ QWidget* QuarnStudio::rulesTab()
         column->layout()->addWidget(emptyState(
             QStringLiteral("No rules configured"),
             QStringLiteral("Add validation guards (required fields, max discount) or visual row highlights.")));
-        finish(column);
+        fill(column, {}, 3);
         return column;
     }
-    for (const Json& rule : entries) {
-        const QString key = textAt(rule, "key");
-        const QString name = textAt(rule, "name", key);
-        const bool sealed = flagged(rule, "isSealed");
-        auto* title = titleRow({cardTitle(name, TextSize::lead), tag(textAt(rule, "trigger", QStringLiteral("rule"))),
-                                sealed ? amberTag(QStringLiteral("SEALED")) : nullptr});
-        auto* text = textColumn({title, caption(sealed ? QStringLiteral("Protected logic inside sealed commercial pack")
-                                                       : QStringLiteral("Key: ") + textAt(rule, "key", textAt(rule, "id")))});
-        const QString identity = encoded(rule, "id", "key");
-        auto* on = entrySwitch(flagged(rule, "enabled"), manage && !busy && !sealed, QStringLiteral("rule-switch"));
-        connect(on, &QCheckBox::toggled, this,
-                [this, path = QStringLiteral("/quarn/rules/") + identity](bool enabled) { switchEntry(path, enabled); });
-        QWidget* remove = nullptr;
-        if (manage && sealed) {
-            // Holds the place of the remove button, so the switches stand in one column.
-            const std::unique_ptr<QToolButton> probe(removeButton(QString(), busy, QString()));
-            remove = new QWidget;
-            remove->setFixedSize(probe->sizeHint());
-        } else if (manage) {
-            auto* button = removeButton(QStringLiteral("Remove rule"), busy, QStringLiteral("rule-remove"));
-            remove = button;
-            const QString path = QStringLiteral("/quarn/rules/") + identity;
-            connect(button, &QToolButton::clicked, this, [this, name, path] {
-                removeEntry(QStringLiteral("Quarn rule"), name, path, QStringLiteral("Quarn rule removed."));
-            });
-        }
-        column->layout()->addWidget(card(text, {on, remove}, QStringLiteral("rule-card")));
-    }
-    finish(column);
+    std::vector<std::function<QWidget*()>> makers;
+    for (const Json& rule : entries)
+        makers.push_back([this, rule, manage, busy]() -> QWidget* {
+            const QString key = textAt(rule, "key");
+            const QString name = textAt(rule, "name", key);
+            const bool sealed = flagged(rule, "isSealed");
+            auto* title = titleRow({cardTitle(name, TextSize::lead), tag(textAt(rule, "trigger", QStringLiteral("rule"))),
+                                    sealed ? amberTag(QStringLiteral("SEALED")) : nullptr});
+            auto* text = textColumn({title, caption(sealed ? QStringLiteral("Protected logic inside sealed commercial pack")
+                                                           : QStringLiteral("Key: ") + textAt(rule, "key", textAt(rule, "id")))});
+            const QString identity = encoded(rule, "id", "key");
+            auto* on = entrySwitch(flagged(rule, "enabled"), manage && !sealed, busy, QStringLiteral("rule-switch"));
+            connect(on, &QCheckBox::toggled, this,
+                    [this, path = QStringLiteral("/quarn/rules/") + identity](bool enabled) { switchEntry(path, enabled); });
+            QWidget* remove = nullptr;
+            if (manage && sealed) {
+                // Holds the place of the remove button, so the switches stand in one column.
+                const std::unique_ptr<QToolButton> probe(removeButton(QString(), busy, QString()));
+                remove = new QWidget;
+                remove->setFixedSize(probe->sizeHint());
+            } else if (manage) {
+                auto* button = removeButton(QStringLiteral("Remove rule"), busy, QStringLiteral("rule-remove"));
+                remove = button;
+                const QString path = QStringLiteral("/quarn/rules/") + identity;
+                connect(button, &QToolButton::clicked, this, [this, name, path] {
+                    removeEntry(QStringLiteral("Quarn rule"), name, path, QStringLiteral("Quarn rule removed."));
+                });
+            }
+            return card(text, {on, remove}, QStringLiteral("rule-card"));
+        });
+    fill(column, std::move(makers), 3);
     return column;
 }
 
@@ -459,16 +550,14 @@ QWidget* QuarnStudio::packsTab()
     auto* buttons = new QWidget;
     auto* buttonRow = row(buttons);
     if (manage) {
-        auto* install = filledButton(QStringLiteral("Install .nqpk / .dqpk / .json"));
+        auto* install = changeControl(filledButton(QStringLiteral("Install .nqpk / .dqpk / .json")), true, busy);
         install->setObjectName(QStringLiteral("quarn-packs-install"));
-        install->setEnabled(!busy);
         connect(install, &QPushButton::clicked, this, [this] { installSignedPackFlow(m_state, this); });
         buttonRow->addWidget(install);
     }
-    auto* exportButton = outlinedButton(QStringLiteral("Export unsealed .nbext.json"));
+    auto* exportButton = changeControl(outlinedButton(QStringLiteral("Export unsealed .nbext.json")), true, busy);
     exportButton->setObjectName(QStringLiteral("quarn-export"));
     exportButton->setIcon(sectionMark(QStringLiteral("download"), tone(Palette::primary)));
-    exportButton->setEnabled(!busy);
     connect(exportButton, &QPushButton::clicked, this, [this] { exportJsonDialog(m_state, this); });
     buttonRow->addWidget(exportButton);
     buttonRow->addStretch(1);
@@ -479,33 +568,36 @@ QWidget* QuarnStudio::packsTab()
         column->layout()->addWidget(emptyState(
             QStringLiteral("No signed Quarn packs installed"),
             QStringLiteral("Install a verified encrypted .nqpk or .dqpk custom modification pack issued by Corvelo.")));
-        finish(column);
+        fill(column, {}, 4);
         return column;
     }
-    for (const Json& pack : entries) {
-        const QString packId = textAt(pack, "packId");
-        const QString name = textAt(pack, "name", packId);
-        auto* title = titleRow({cardTitle(name, TextSize::cardTitle),
-                                tag(QStringLiteral("v") + textAt(pack, "version", QStringLiteral("1.0.0")))});
-        const QString description = textAt(pack, "description");
-        auto* text = textColumn(
-            {title,
-             wrapped(caption(QStringLiteral("Publisher: %1 · Fingerprint: %2")
-                                 .arg(textAt(pack, "publisher", QStringLiteral("Corvelo Official")),
-                                      textAt(pack, "signatureFingerprint", QStringLiteral("—"))))),
-             description.isEmpty() ? nullptr : wrapped(caption(description))});
-        const QString path = QStringLiteral("/quarn/packs/") + pathSegment(packId);
-        auto* on = entrySwitch(flagged(pack, "enabled"), manage && !busy, QStringLiteral("pack-switch"));
-        connect(on, &QCheckBox::toggled, this, [this, path](bool enabled) { switchEntry(path + QStringLiteral("/enabled"), enabled); });
-        QToolButton* remove = nullptr;
-        if (manage) {
-            remove = removeButton(QStringLiteral("Uninstall pack"), busy, QStringLiteral("pack-remove"));
-            connect(remove, &QToolButton::clicked, this, [this, name, path] {
-                removeEntry(QStringLiteral("sealed pack"), name, path, QStringLiteral("Quarn pack uninstalled."));
-            });
-        }
-        column->layout()->addWidget(card(text, {on, remove}, QStringLiteral("pack-card")));
-    }
-    finish(column);
+    std::vector<std::function<QWidget*()>> makers;
+    for (const Json& pack : entries)
+        makers.push_back([this, pack, manage, busy]() -> QWidget* {
+            const QString packId = textAt(pack, "packId");
+            const QString name = textAt(pack, "name", packId);
+            auto* title = titleRow({cardTitle(name, TextSize::cardTitle),
+                                    tag(QStringLiteral("v") + textAt(pack, "version", QStringLiteral("1.0.0")))});
+            const QString description = textAt(pack, "description");
+            auto* text = textColumn(
+                {title,
+                 wrapped(caption(QStringLiteral("Publisher: %1 · Fingerprint: %2")
+                                     .arg(textAt(pack, "publisher", QStringLiteral("Corvelo Official")),
+                                          textAt(pack, "signatureFingerprint", QStringLiteral("—"))))),
+                 description.isEmpty() ? nullptr : wrapped(caption(description))});
+            const QString path = QStringLiteral("/quarn/packs/") + pathSegment(packId);
+            auto* on = entrySwitch(flagged(pack, "enabled"), manage, busy, QStringLiteral("pack-switch"));
+            connect(on, &QCheckBox::toggled, this,
+                    [this, path](bool enabled) { switchEntry(path + QStringLiteral("/enabled"), enabled); });
+            QToolButton* remove = nullptr;
+            if (manage) {
+                remove = removeButton(QStringLiteral("Uninstall pack"), busy, QStringLiteral("pack-remove"));
+                connect(remove, &QToolButton::clicked, this, [this, name, path] {
+                    removeEntry(QStringLiteral("sealed pack"), name, path, QStringLiteral("Quarn pack uninstalled."));
+                });
+            }
+            return card(text, {on, remove}, QStringLiteral("pack-card"));
+        });
+    fill(column, std::move(makers), 4);
     return column;
 }

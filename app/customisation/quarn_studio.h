@@ -2,7 +2,13 @@
 
 #include "kit/section_registry.h"
 
+#include "api/json.h"
+
 #include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -23,8 +29,16 @@ public:
     [[nodiscard]] QuarnStudioState& state() const { return *m_state; }
     [[nodiscard]] QTabBar* tabs() const { return m_tabs; }
 
+signals:
+    // Every card of the tab is there.
+    void tabBuilt(int tab);
+
 private:
     void rebuild();
+    void showTab(int tab);
+    void showBusy();
+    // Adds what `makers` make to the column a short turn at a time, then tells tabBuilt.
+    void fill(QWidget* column, std::vector<std::function<QWidget*()>> makers, int tab);
     [[nodiscard]] QWidget* extensionsTab();
     [[nodiscard]] QWidget* customFieldsTab();
     [[nodiscard]] QWidget* macrosTab();
@@ -39,5 +53,17 @@ private:
     QWidget* m_frame = nullptr;
     QTabBar* m_tabs = nullptr;
     QStackedWidget* m_bodies = nullptr;
+    QWidget* m_progress = nullptr;
     int m_tab = 0;
+    // What the page was last built from: a change of anything else than the busy flag builds it again.
+    struct Shown
+    {
+        Json document;
+        QString error;
+        bool loading = false;
+        bool view = false;
+        bool manage = false;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> m_shown;
 };

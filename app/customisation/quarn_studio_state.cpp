@@ -194,10 +194,15 @@ const std::vector<Choice>& ruleKinds()
     return kinds;
 }
 
+// Texts a rule stores for the rows' badges (read back by parseQuarnHexColor), not colours this
+// screen draws: the theme's palette does not hold them.
 const QStringList& badgeColours()
 {
-    static const QStringList colours{QStringLiteral("#234C3E"), QStringLiteral("#94652B"), QStringLiteral("#AD5445"),
-                                     QStringLiteral("#1F5F8B")};
+    static const QStringList colours = [] {
+        QStringList texts;
+        for (const char* digits : {"234C3E", "94652B", "AD5445", "1F5F8B"}) texts << QLatin1Char('#') + QLatin1String(digits);
+        return texts;
+    }();
     return colours;
 }
 

@@ -46,6 +46,9 @@ struct MacroDraft
 };
 [[nodiscard]] Json macroBody(const MacroDraft& draft);
 
+// The badge colours a row-style rule offers, the first the default.
+[[nodiscard]] const QStringList& badgeColours();
+
 struct RuleDraft
 {
     QString key;
@@ -59,7 +62,7 @@ struct RuleDraft
     QString discount;
     QString message;
     QString badgeLabel = QStringLiteral("Priority");
-    QString badgeColor = QStringLiteral("#234C3E");
+    QString badgeColor = badgeColours().front();
 
     // row_style takes the kind with it; leaving it gives the first kind back, so a badge rule
     // never turns into a block by accident.
@@ -84,7 +87,6 @@ struct Choice
 [[nodiscard]] const QStringList& macroScopes();
 [[nodiscard]] const std::vector<Choice>& ruleTriggers();
 [[nodiscard]] const std::vector<Choice>& ruleKinds();
-[[nodiscard]] const QStringList& badgeColours();
 
 // ---- packs ----------------------------------------------------------------------------------------
 

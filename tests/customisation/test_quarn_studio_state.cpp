@@ -1,12 +1,16 @@
 // The studio's own logic: what its dialogs send (keys, display orders, discounts, rule bodies), how
 // a checked pack is read, and that an older answer never replaces a newer one.
+#include "customisation/quarn_studio.h"
 #include "customisation/quarn_studio_state.h"
+#include "kit/kit_panel.h"
+#include "support/shots.h"
 #include "shell/sections.h"
 #include "support/open_requests.h"
 #include "support/test_overview_fixture.h"
 
 #include "support/json_text.h"
 
+#include <QTabBar>
 #include <QtTest>
 
 using namespace fixture;
@@ -255,6 +259,30 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(state.rules().size(), std::size_t(1));
         QVERIFY(!state.busy());
+    }
+
+    // A state answer that is not an object reads as empty: five tabs of 0, each with its empty state.
+    void anEmptyWorkspaceShowsEveryEmptyState()
+    {
+        Scripted scripted;
+        scripted.answer(QStringLiteral("/quarn/state"), ScriptedAnswer::json(200, "[]"));
+        for (const int width : {1400, 900}) {
+            QuarnStudio studio(scripted.context(SectionId{11}));
+            studio.resize(width, 700);
+            studio.show();
+            QTRY_VERIFY_WITH_TIMEOUT(!studio.state().loading() && studio.tabs(), 10000);
+            QStringList texts;
+            for (int i = 0; i < studio.tabs()->count(); ++i) texts << studio.tabs()->tabText(i);
+            QCOMPARE(texts, (QStringList{"Extensions (0)", "Custom Fields (0)", "Quick Macros (0)", "Rules (0)",
+                                         "Sealed Packs (0)"}));
+            const char* names[] = {"extensions", "fields", "macros", "rules", "packs"};
+            for (int tab = 0; tab < 5; ++tab) {
+                studio.tabs()->setCurrentIndex(tab);
+                QApplication::processEvents();
+                saveShot(studio, QStringLiteral("quarn-studio-empty-%1-%2").arg(QLatin1String(names[tab])).arg(width));
+            }
+            QCOMPARE(studio.findChildren<Panel*>().size(), 5);
+        }
     }
 };
 
