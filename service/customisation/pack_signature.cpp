@@ -51,6 +51,14 @@ PackKeyPair newPackKeyPair()
     return PackKeyPair{rawKey(key.get(), true), rawKey(key.get(), false)};
 }
 
+std::string publicKeyOf(std::string_view privateKey)
+{
+    if (privateKey.size() != kKeyBytes) throw std::invalid_argument("An Ed25519 private key has 32 bytes.");
+    const Key key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, bytesOf(privateKey), privateKey.size()));
+    if (!key) throw std::runtime_error("Ed25519 is unavailable.");
+    return rawKey(key.get(), false);
+}
+
 std::string signedPack(std::string_view manifest, std::string_view privateKey)
 {
     if (privateKey.size() != kKeyBytes) throw std::invalid_argument("An Ed25519 private key has 32 bytes.");

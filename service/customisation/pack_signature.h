@@ -28,6 +28,8 @@ inline constexpr std::size_t kPackSignatureBytes = 64;
 
 // A fresh key pair from the system's random source; throws when the library cannot make one.
 [[nodiscard]] PackKeyPair newPackKeyPair();
+// The public half of a raw private key; throws on a key that is not 32 bytes.
+[[nodiscard]] std::string publicKeyOf(std::string_view privateKey);
 // The whole pack file for `manifest`, signed with `privateKey`.
 [[nodiscard]] std::string signedPack(std::string_view manifest, std::string_view privateKey);
 // The parts of a pack file; none when its header or length does not hold together.
