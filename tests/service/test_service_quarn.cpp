@@ -8,6 +8,8 @@
 
 #include "access/sha256.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -248,6 +250,36 @@ private slots:
         QCOMPARE(install.status, 422);
         QCOMPARE(install.error(), std::string("The pack's signature could not be verified, so it was not installed."));
         QCOMPARE(state(), before);
+    }
+
+    // The sign-pack command signs a manifest for a key kept in a file; what it writes installs.
+    void theSignPackCommandMakesAnInstallablePack()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QFile manifestFile(folder.filePath(QStringLiteral("manifest.json")));
+        QVERIFY(manifestFile.open(QIODevice::WriteOnly));
+        manifestFile.write(QByteArray::fromStdString(manifest("signed.by.command").dump()));
+        manifestFile.close();
+        QFile keyFile(folder.filePath(QStringLiteral("publisher.key")));
+        QVERIFY(keyFile.open(QIODevice::WriteOnly));
+        keyFile.write(QByteArray::fromStdString(toHex(std::string_view(m_key.privateKey)) + "\n"));
+        keyFile.close();
+        QProcess command;
+        command.start(QStringLiteral(NABRU_TEST_SERVICE),
+                      {QStringLiteral("sign-pack"), QStringLiteral("--manifest"), manifestFile.fileName(),
+                       QStringLiteral("--out"), folder.filePath(QStringLiteral("out.nqpk")), QStringLiteral("--key"),
+                       keyFile.fileName()});
+        QVERIFY(command.waitForFinished(30000));
+        QCOMPARE(command.exitCode(), 0);
+        const auto printed = Json::parse(command.readAllStandardOutput().toStdString(), nullptr, false);
+        QCOMPARE(printed.value("publicKey", ""), toHex(std::string_view(m_key.publicKey)));
+        QFile pack(folder.filePath(QStringLiteral("out.nqpk")));
+        QVERIFY(pack.open(QIODevice::ReadOnly));
+        const Json body{{"dataBase64", pack.readAll().toBase64().toStdString()}};
+        QCOMPARE(send(QStringLiteral("/quarn/packs/peek"), "POST", body).json["signatureVerified"], Json(true));
+        QCOMPARE(send(QStringLiteral("/quarn/packs/install"), "POST", body).status, 200);
+        QCOMPARE(send(QStringLiteral("/quarn/packs/signed.by.command"), "DELETE", nullptr).status, 200);
     }
 
     void packUploadsAreBounded_data()
