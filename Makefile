@@ -37,17 +37,15 @@ fuzz: configure
 	  -max_len=8192 -print_final_stats=1 -dict=fuzz/request.dict -artifact_prefix=$(FUZZ_DIR)/findings/ \
 	  $(FUZZ_DIR)/corpus fuzz/corpus
 
+BENCHES := catalogue_benchmark customer_benchmark order_benchmark scale_benchmark share_benchmark customer_directory_benchmark sticker_benchmark slip_benchmark quarn_pack_benchmark
+
 bench: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNABRU_BENCH=ON >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target catalogue_benchmark customer_benchmark order_benchmark scale_benchmark share_benchmark customer_directory_benchmark sticker_benchmark slip_benchmark
-	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/catalogue_benchmark
-	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/customer_benchmark
-	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/order_benchmark
-	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/scale_benchmark $(SIZES)
-	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/share_benchmark
-	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/customer_directory_benchmark
-	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/sticker_benchmark
-	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/slip_benchmark
+	@cmake --build $(BUILD) -j $(JOBS) --target $(BENCHES)
+	@for b in $(BENCHES); do \
+	  if [ $$b = scale_benchmark ]; then args="$(SIZES)"; else args=; fi; \
+	  echo "== $$b"; QT_QPA_PLATFORM=offscreen $(BUILD)/bench/$$b $$args || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD)

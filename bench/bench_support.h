@@ -175,8 +175,32 @@ inline Memory memoryOf(qint64 pid)
 
 // Starts the application offscreen with a temporary data home, seeds the stand-in, signs in as the
 // demo owner with its access record and runs `measure`; the exit code of the benchmark.
+// The time a task took and the longest the interface thread was busy meanwhile.
+struct Timed
+{
+    double ms = 0;
+    double stallMs = 0;
+};
+
+// Runs a task to its end with the watchdog on the interface thread.
+template <typename T>
+Timed timed(QCoro::Task<T> task, const char* what)
+{
+    StallWatchdog watchdog;
+    QElapsedTimer timer;
+    watchdog.start();
+    timer.start();
+    auto outcome = track(std::move(task));
+    spin([&] { return outcome->done; }, what);
+    Timed result{msSince(timer), watchdog.stop()};
+    if (!outcome->ok())
+        throw std::runtime_error(std::string(what) + " failed: " + outcome->message().toStdString() + outcome->otherFailure);
+    return result;
+}
+
+// `serviceArgs`: more of the service's options.
 inline int runBenchmark(int argc, char** argv, const std::function<void(SalesApi& api, const QString& origin)>& measure,
-                        int articles = kArticles)
+                        int articles = kArticles, const QStringList& serviceArgs = {})
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
@@ -189,7 +213,7 @@ inline int runBenchmark(int argc, char** argv, const std::function<void(SalesApi
     QElapsedTimer seeding;
     seeding.start();
     std::cout << "Seeding a workspace of " << articles << " articles..." << std::endl;
-    BenchService service(dataRoot.path(), articles);
+    BenchService service(dataRoot.path(), BenchService::Options{articles, false, kSeedLimitMs, serviceArgs});
     if (service.origin().isEmpty()) {
         std::cerr << "the stand-in did not start" << std::endl;
         return 1;

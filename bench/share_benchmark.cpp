@@ -68,28 +68,6 @@ std::pair<Json, SharePhotoBytes> demoShare(SalesApi& api)
     return {share, photos};
 }
 
-struct Timed
-{
-    double ms = 0;
-    double stallMs = 0;
-};
-
-// Runs a task to its end with the watchdog on the interface thread.
-template <typename T>
-Timed timed(QCoro::Task<T> task, const char* what)
-{
-    StallWatchdog watchdog;
-    QElapsedTimer timer;
-    watchdog.start();
-    timer.start();
-    auto outcome = track(std::move(task));
-    spin([&] { return outcome->done; }, what);
-    Timed result{msSince(timer), watchdog.stop()};
-    if (!outcome->ok())
-        throw std::runtime_error(std::string(what) + " failed: " + outcome->message().toStdString() + outcome->otherFailure);
-    return result;
-}
-
 QCoro::Task<int> cardsOneAfterAnother(Json share, SharePhotoBytes photos)
 {
     CatalogueCardRenderer renderer;

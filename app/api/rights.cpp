@@ -56,6 +56,7 @@ const char* rightKey(Right right)
     case Right::tallyAdjust: return "tally.adjust";
     case Right::tallyManage: return "tally.manage";
     case Right::analyticsView: return "analytics.view";
+    case Right::quarnManage: return "quarn.manage";
     case Right::quarnView: return "quarn.view";
     case Right::workspaceAudit: return "workspace.audit";
     }

@@ -57,6 +57,7 @@ enum class Right : std::uint8_t {
     tallyAdjust,
     tallyManage,
     analyticsView,
+    quarnManage,
     quarnView,
     workspaceAudit,
 };

@@ -20,11 +20,12 @@ constexpr int kRowGap = Space::sm;
 
 QString textOf(const Json& value) { return qs(jsonText(value)); }
 
+// A sort order that is not a number counts as the default: one odd definition keeps its place
+// among the others instead of emptying the whole block.
 double sortOrderOf(const Json& definition)
 {
     const auto it = definition.find("sortOrder");
-    if (it == definition.end() || it->is_null()) return kDefaultSortOrder;
-    if (!it->is_number()) throw FormatError("A custom field's sortOrder is not a number.");
+    if (it == definition.end() || !it->is_number()) return kDefaultSortOrder;
     return it->get<double>();
 }
 

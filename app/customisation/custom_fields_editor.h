@@ -26,7 +26,7 @@ struct CustomFieldDefinition
 };
 
 // The definitions of one record kind from the runtime document, active ones only, by sortOrder
-// (missing counts as 100). Throws on a shape it cannot read.
+// (missing or not a number counts as 100).
 [[nodiscard]] std::vector<CustomFieldDefinition> customFieldDefinitions(const Json& runtime, const QString& target);
 // The value map with one key changed: none or an empty text form removes the key.
 [[nodiscard]] Json withCustomValue(const Json& values, const QString& key, const std::optional<Json>& value);

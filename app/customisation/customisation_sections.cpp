@@ -1,6 +1,7 @@
 #include "customisation/customisation_sections.h"
 
 #include "api/workspace_state.h"
+#include "customisation/quarn_studio.h"
 #include "kit/section_registry.h"
 
 void registerCustomisationSections(SectionRegistry& registry)
@@ -12,5 +13,8 @@ void registerCustomisationSections(SectionRegistry& registry)
                   .icon = QStringLiteral("puzzle"),
                   .listed = gate,
                   .allowed = gate,
+                  .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
+                      return new QuarnStudio(context, parent);
+                  },
                   .tourSteps = std::vector<TourStep>{}});
 }

@@ -15,6 +15,7 @@
 #include "http/service_context.h"
 #include "storage/audit.h"
 #include "storage/store.h"
+#include "customisation/quarn_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -330,6 +331,7 @@ void editArticle(Call& call, ServiceContext& context)
             const auto now = nowStamp();
             const bool toTally = applyChanges(article, changes);
             if (toTally) article["tallyWrite"] = tallyWrite(deferred, now);
+            article = quarnChecked(db, user.workspaceId, "before_article_save", std::move(article));
             const auto saved = saveArticle(db, user.workspaceId, std::move(article));
             recordAudit(db, user.workspaceId, &user, "catalogue.item_edited", articleName(saved));
             Json answer{{"item", prunedArticle(saved, catalogueRights(user))}};

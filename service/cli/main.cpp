@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr auto kUsage = "usage: nabru-workspace-service serve [options] | start | update-client <command> ...";
+constexpr auto kUsage = "usage: nabru-workspace-service serve [options] | start | update-client <command> ... | sign-pack --manifest <file> --out <file> [--key <file>]";
 
 } // namespace
 
@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     if (args[0] == "serve") return runServe(rest);
     if (args[0] == "start") return runStart(rest, std::filesystem::read_symlink("/proc/self/exe").string());
     if (args[0] == "update-client") return runUpdateClient(rest);
+    if (args[0] == "sign-pack") return runSignPack(rest);
     std::cerr << kUsage << std::endl;
     return 2;
 }

@@ -28,6 +28,7 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args)
     ServeOptions options;
     options.ownerPassword = environment("NABRU_SEED_OWNER_PASSWORD");
     options.staffPassword = environment("NABRU_SEED_STAFF_PASSWORD");
+    bool trustedKeyGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const auto& arg = args[i];
         const auto value = [&]() -> std::string {
@@ -94,6 +95,13 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args)
             const auto text = value();
             if (text != "manual" && text != "real") throw std::invalid_argument("--delivery-clock is manual or real.");
             options.manualDeliveryClock = text == "manual";
+        } else if (arg == "--quarn-trusted-key") {
+            const auto key = value();
+            const bool hex = key.size() == 64 && key.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+            if (!hex) throw std::invalid_argument("--quarn-trusted-key needs an Ed25519 public key as 64 hex digits.");
+            if (!trustedKeyGiven) options.quarnTrustedKeys.clear();
+            trustedKeyGiven = true;
+            options.quarnTrustedKeys.push_back(key);
         } else {
             throw std::invalid_argument("Unknown option " + arg + ".");
         }

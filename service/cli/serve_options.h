@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+// The publisher key the service trusts for Quarn packs unless told otherwise.
+inline constexpr auto kBuiltInQuarnKey = "dcb9330928e2308bea7481e5e8513d1806c29a4fb43d7e5046f589f5d4f2b43f";
+
 struct ServeOptions
 {
     std::string dataRoot;
@@ -28,6 +31,9 @@ struct ServeOptions
     std::optional<std::string> staffPassword;
     // Tests only: the messaging network's deliveries move when a test tells them to, not with time.
     bool manualDeliveryClock = false;
+    // The publishers' Ed25519 public keys (hex) whose signed Quarn packs install; --quarn-trusted-key
+    // names them instead of the built-in publisher key.
+    std::vector<std::string> quarnTrustedKeys{kBuiltInQuarnKey};
 
     // "/api" locally, "/nabru/api" for the shared service.
     [[nodiscard]] std::string apiBase() const { return shared ? "/nabru/api" : "/api"; }

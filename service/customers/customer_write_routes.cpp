@@ -16,6 +16,7 @@
 #include "storage/audit.h"
 #include "storage/documents.h"
 #include "storage/store.h"
+#include "customisation/quarn_rules.h"
 
 #include <algorithm>
 #include <set>
@@ -355,7 +356,8 @@ void postLeads(Call& call, ServiceContext& context)
     const ReplayKey key{user, "POST /leads", bodyRequestId(body)};
     send(call, context.store.with([&](SqliteDb& db) {
         return answerOnce(db, key, [&] {
-            auto customer = customerWithFields(body, nullptr, writerOf(db, user));
+            auto customer = quarnChecked(db, user.workspaceId, "before_customer_save",
+                                         customerWithFields(body, nullptr, writerOf(db, user)));
             customer["id"] = "cus-" + secureRandomHex(8);
             customer["addedBy"] = isOwner(user) ? std::string(kAddedByOwner) : user.id;
             customer["addedByName"] = user.name;
@@ -378,7 +380,8 @@ void putLeadsById(Call& call, ServiceContext& context)
     const auto saved = context.store.with([&](SqliteDb& db) {
         const auto before = visibleCustomer(db, user, call.params.at(0), kUnknownCustomer);
         if (before.value("updatedAt", "") != sent->get<std::string>()) throw HttpError(409, kStale);
-        auto customer = customerWithFields(body, &before, writerOf(db, user));
+        auto customer = quarnChecked(db, user.workspaceId, "before_customer_save",
+                                     customerWithFields(body, &before, writerOf(db, user)));
         auto result = stored(db, user, std::move(customer), stampAfter(before.value("updatedAt", "")));
         moveRevision(db, user.workspaceId);
         recordAudit(db, user.workspaceId, &user, "crm.customer_updated", result.value("company", ""));

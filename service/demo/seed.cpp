@@ -8,6 +8,7 @@
 #include "demo/demo_catalogue.h"
 #include "demo/demo_customers.h"
 #include "demo/demo_photos.h"
+#include "demo/demo_quarn.h"
 #include "demo/demo_sales.h"
 #include "demo/demo_sharing.h"
 #include "demo/seed_random.h"
@@ -163,6 +164,7 @@ void extendDemo(SqliteDb& db, const std::string& today, const Seeded* seeded)
                         quote["createdAt"].get<std::string>());
     if (auditEntries(db, workspace, 1).empty()) seedHistory(db, workspace, today);
     seedDemoSharing(db, workspace, today, customers, articles);
+    seedDemoQuarn(db, workspace);
     moveRevision(db, workspace);
 }
 

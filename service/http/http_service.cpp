@@ -56,6 +56,7 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
     addQuoteRoutes(m_router, m_context);
     addOrderRoutes(m_router, m_context);
     addSharingRoutes(m_router, m_context);
+    addQuarnRoutes(m_router, m_context);
 
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);

@@ -53,6 +53,10 @@ constexpr std::array kRouteLimits{
     // A share's selection may name up to 1000 recipients beside its 50 articles and their photos.
     RouteLimit{"POST", "/catalogue/sharing/preview", 256 * kKiB},
     RouteLimit{"POST", "/catalogue/sharing/approve", 256 * kKiB},
+    // A Quarn pack of up to 3 MiB as base64 text; an import of unsealed customisations.
+    RouteLimit{"POST", "/quarn/packs/peek", 4 * kMiB + kKiB},
+    RouteLimit{"POST", "/quarn/packs/install", 4 * kMiB + kKiB},
+    RouteLimit{"POST", "/quarn/import", 2 * kMiB},
     // The stored saved filters are capped at this size.
     RouteLimit{"PUT", "/user-preferences/filters", 256 * kKiB},
 };

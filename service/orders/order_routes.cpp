@@ -18,6 +18,7 @@
 #include "quotes/quote_store.h"
 #include "quotes/quotes.h"
 #include "storage/store.h"
+#include "customisation/quarn_rules.h"
 
 #include <algorithm>
 #include <map>
@@ -380,7 +381,8 @@ void showOrder(Call& call, ServiceContext& context)
 void saveRoute(Call& call, ServiceContext& context, OrderSave save)
 {
     if (!orderRights(call.signedIn()).create) throw HttpError(403, kNoCreate);
-    const auto request = readOrderSave(call.bodyObject(), save);
+    const auto request = readOrderSave(
+        quarnChecked(context.store, call.signedIn().workspaceId, "before_order_save", call.bodyObject(), "form"), save);
     const auto& user = call.signedIn();
     const auto today = context.today();
     const auto replay = context.store.with([&](SqliteDb& db) {

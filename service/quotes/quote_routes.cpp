@@ -9,6 +9,7 @@
 #include "quotes/quotes.h"
 #include "storage/documents.h"
 #include "storage/store.h"
+#include "customisation/quarn_rules.h"
 
 #include <algorithm>
 
@@ -54,7 +55,8 @@ void saveQuote(Call& call, ServiceContext& context)
 {
     const auto& user = call.signedIn();
     if (!quoteRights(user).create) throw HttpError(403, kNoCreate);
-    const auto request = readQuoteRequest(call.bodyObject());
+    const auto request =
+        readQuoteRequest(quarnChecked(context.store, user.workspaceId, "before_quote_save", call.bodyObject()));
     if (request.discountBps > kStaffDiscountBps && !quoteRights(user).unlimitedDiscount)
         throw HttpError(403, "Sales users can apply up to 10% discount unless granted unlimited discount permission.");
     const auto today = context.today();

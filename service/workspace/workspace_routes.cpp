@@ -54,12 +54,6 @@ void getWorkspaceVersion(Call& call, ServiceContext& context)
     sendJson(call.response, Json{{"revision", revision}});
 }
 
-void getQuarnRuntime(Call& call)
-{
-    sendJson(call.response,
-             Json{{"customFields", Json::array()}, {"macros", Json::array()}, {"rowRules", Json::array()}});
-}
-
 } // namespace
 
 void addWorkspaceRoutes(Router& router, ServiceContext& context)
@@ -68,7 +62,6 @@ void addWorkspaceRoutes(Router& router, ServiceContext& context)
     router.add("GET", "/bootstrap", [&context](Call& call) { getBootstrap(call, context); });
     router.add("GET", "/access", [](Call& call) { getAccess(call); });
     router.add("GET", "/workspace-version", [&context](Call& call) { getWorkspaceVersion(call, context); });
-    router.add("GET", "/quarn/runtime", [](Call& call) { getQuarnRuntime(call); });
 
     addPreferenceRoutes(router, context);
     addAdminRoutes(router, context);

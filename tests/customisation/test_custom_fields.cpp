@@ -107,9 +107,30 @@ private slots:
         QCOMPARE(order[1].type, QStringLiteral("boolean"));
         QCOMPARE(order[1].help, QStringLiteral("Ships abroad"));
         QVERIFY(customFieldDefinitions(runtime, QStringLiteral("quotation")).empty());
-        QVERIFY_THROWS_EXCEPTION(std::exception, (void)customFieldDefinitions(
-                                                     jsonLiteral("{'customFields':[{'key':'a','target':'article','sortOrder':'1'}]}"),
-                                                     QStringLiteral("article")));
+    }
+
+    // One definition with a sort order that is not a number keeps its default place (100) and
+    // the block keeps every other definition.
+    void sortOrderThatIsNoNumberCountsAsTheDefault_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::newRow("text") << "'1'";
+        QTest::newRow("truth value") << "true";
+        QTest::newRow("list") << "[5]";
+        QTest::newRow("null") << "null";
+    }
+    void sortOrderThatIsNoNumberCountsAsTheDefault()
+    {
+        QFETCH(QString, order);
+        const auto runtime = jsonLiteral(
+            QStringLiteral("{'customFields':[{'key':'late','target':'article','sortOrder':150},"
+                           "{'key':'odd','target':'article','sortOrder':%1},"
+                           "{'key':'early','target':'article','sortOrder':50}]}")
+                .arg(order)
+                .toStdString()
+                .c_str());
+        QCOMPARE(keysOf(customFieldDefinitions(runtime, QStringLiteral("article"))),
+                 (QStringList{"early", "odd", "late"}));
     }
 
     void numberInputValues_data()
