@@ -44,7 +44,8 @@ constexpr int kNarrowStatus = 175;
 
 QString chipText(const OrderFormsModuleState& state, const QString& key)
 {
-    if (key == QStringLiteral("composer")) return QStringLiteral("Orders & Composer");
+    // "&&": a single ampersand would mark a shortcut letter.
+    if (key == QStringLiteral("composer")) return QStringLiteral("Orders && Composer");
     if (key == QStringLiteral("approvals")) return state.approvalsChipText();
     if (key == QStringLiteral("report")) return QStringLiteral("Order Report");
     return QStringLiteral("Order Settings");
@@ -70,6 +71,7 @@ OrderFormsModule::OrderFormsModule(const SectionContext& context, QWidget* paren
     auto* bodyColumn = new QVBoxLayout(m_body);
     bodyColumn->setContentsMargins(0, 0, 0, 0);
     m_scroll = new ClearScrollArea(m_body);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bodyColumn->addWidget(m_scroll);
     auto* inner = new QWidget(m_scroll);
     m_scroll->setWidget(inner);
@@ -80,7 +82,11 @@ OrderFormsModule::OrderFormsModule(const SectionContext& context, QWidget* paren
     m_chipBar = GuideAnchor::mark(new QWidget(inner), QStringLiteral("order-module-tabs"));
     m_chipBar->setObjectName(QStringLiteral("order-module-chips"));
     column->addWidget(m_chipBar);
-    m_newOrder = filledButton(QStringLiteral("New order form"), inner);
+    auto* bar = new QBoxLayout(QBoxLayout::LeftToRight, m_chipBar);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(Space::s);
+    m_newOrder = filledButton(QStringLiteral("New order form"), m_chipBar);
+    bar->addWidget(m_newOrder, 0, Qt::AlignTop);
     m_newOrder->setObjectName(QStringLiteral("order-new"));
     connect(m_newOrder, &QPushButton::clicked, this, [this] { openComposer(); });
 
@@ -216,51 +222,40 @@ void OrderFormsModule::resizeEvent(QResizeEvent* event)
 void OrderFormsModule::drawChips()
 {
     const bool narrow = windowWidth() < kNarrowFrom;
-    delete m_chipBar->layout();
-    qDeleteAll(m_chipBar->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
-    m_newOrder->setParent(m_chipBar);
-    QLayout* chips = narrow ? static_cast<QLayout*>(new QVBoxLayout(m_chipBar)) : new QHBoxLayout(m_chipBar);
-    chips->setContentsMargins(0, 0, 0, 0);
-    chips->setSpacing(Space::s);
-    auto* row = new QWidget(m_chipBar);
-    auto* rowLine = new WrapRow(Space::s, Space::s, row);
+    auto* bar = static_cast<QBoxLayout*>(m_chipBar->layout());
+    bar->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    delete m_chips;
+    QWidget* row = new QWidget;
+    const auto addChips = [&](const std::function<void(QPushButton*)>& add) {
+        for (const QString& key : kOrderModuleSections) {
+            if (!chipShown(*m_state, key)) continue;
+            QPushButton* chip = chipButton(chipText(*m_state, key), row);
+            chip->setObjectName(QStringLiteral("order-chip-") + key);
+            chip->setChecked(m_state->activeSection() == key);
+            connect(chip, &QPushButton::clicked, this, [this, key] { m_state->switchSection(key); });
+            add(chip);
+        }
+    };
     if (narrow) {
         // One row that scrolls sideways.
-        auto* scroller = new ClearScrollArea(m_chipBar);
-        scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroller->setWidgetResizable(false);
-        row->setParent(scroller);
-        delete rowLine;
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(Space::s);
-        for (const QString& key : kOrderModuleSections) {
-            if (!chipShown(*m_state, key)) continue;
-            QPushButton* chip = chipButton(chipText(*m_state, key), row);
-            chip->setObjectName(QStringLiteral("order-chip-") + key);
-            chip->setChecked(m_state->activeSection() == key);
-            connect(chip, &QPushButton::clicked, this, [this, key] { m_state->switchSection(key); });
-            line->addWidget(chip);
-        }
-        row->adjustSize();
+        addChips([line](QPushButton* chip) { line->addWidget(chip); });
+        line->addStretch(1);
+        auto* scroller = new ClearScrollArea;
+        scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroller->setWidgetResizable(true);
         scroller->setWidget(row);
         scroller->setFixedHeight(row->sizeHint().height());
-        chips->addWidget(scroller);
-        chips->addWidget(m_newOrder);
+        m_chips = scroller;
     } else {
-        for (const QString& key : kOrderModuleSections) {
-            if (!chipShown(*m_state, key)) continue;
-            QPushButton* chip = chipButton(chipText(*m_state, key), row);
-            chip->setObjectName(QStringLiteral("order-chip-") + key);
-            chip->setChecked(m_state->activeSection() == key);
-            connect(chip, &QPushButton::clicked, this, [this, key] { m_state->switchSection(key); });
-            rowLine->addWidget(chip);
-        }
-        chips->addWidget(row);
-        static_cast<QHBoxLayout*>(chips)->addStretch(1);
-        chips->addWidget(m_newOrder);
-        static_cast<QHBoxLayout*>(chips)->setAlignment(m_newOrder, Qt::AlignTop);
+        auto* wrap = new WrapRow(Space::s, Space::s, row);
+        addChips([wrap](QPushButton* chip) { wrap->addWidget(chip); });
+        m_chips = row;
     }
+    bar->insertWidget(0, m_chips, narrow ? 0 : 1);
     m_newOrder->setVisible(m_state->activeSection() == QStringLiteral("composer") && m_state->canCreate());
 }
 
@@ -368,7 +363,7 @@ void OrderFormsModule::drawList()
     if (wide >= kBannerRowFrom) {
         auto* line = new QHBoxLayout;
         line->setSpacing(Space::m);
-        line->addWidget(bell, 0, Qt::AlignTop);
+        line->addWidget(bell, 0, Qt::AlignVCenter);
         line->addWidget(m_bannerText, 1);
         line->addWidget(review, 0, Qt::AlignVCenter);
         banner->content()->addLayout(line);

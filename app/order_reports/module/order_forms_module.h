@@ -61,6 +61,7 @@ private:
     QWidget* m_body;
     QScrollArea* m_scroll;
     QWidget* m_chipBar;
+    QPointer<QWidget> m_chips;
     QPushButton* m_newOrder;
     QWidget* m_listArea;
     QWidget* m_filterBar;
