@@ -165,8 +165,10 @@ private slots:
             saveShot(*owner->window, QStringLiteral("order_module_settings_%1").arg(width));
             owner->module->state().switchSection(QStringLiteral("composer"));
             QTRY_VERIFY_WITH_TIMEOUT(!owner->module->state().loading(), kPatienceMs);
-            owner->module->state().setStatusFilter(QStringLiteral("Cancelled"));
-            QTRY_VERIFY_WITH_TIMEOUT(!owner->module->state().loading() && owner->module->state().orders().empty(), kPatienceMs);
+            owner->module->state().setSearchText(QStringLiteral("no such order"));
+            QTRY_VERIFY_WITH_TIMEOUT(!owner->module->state().searchPending() && !owner->module->state().loading()
+                                         && owner->module->state().orders().empty(),
+                                     kPatienceMs);
             still(*owner->window);
             saveShot(*owner->window, QStringLiteral("order_module_empty_%1").arg(width));
             settle(owner->module->state().clearListFilters(), kPatienceMs);

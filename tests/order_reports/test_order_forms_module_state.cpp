@@ -5,7 +5,9 @@
 #include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/workspace_state.h"
+#include "order_reports/module/order_forms_module.h"
 #include "order_reports/module/order_forms_module_state.h"
+#include "order_reports/settings/order_settings_pane.h"
 #include "order_reports/order_reports_sections.h"
 #include "order_reports/settings/order_settings_pane_state.h"
 #include "shell/sections.h"
@@ -13,6 +15,13 @@
 #include "support/data_root.h"
 #include "support/json_text.h"
 #include "support/scripted_routes.h"
+#include "support/shots.h"
+#include "support/still_for_shot.h"
+#include "support/test_kit_support.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -79,6 +88,7 @@ private:
 private slots:
     void initTestCase()
     {
+        applyKitTheme();
         WorkspaceState::setPollIntervalsForTests(std::chrono::hours(24), std::chrono::hours(24));
     }
     void cleanup()
@@ -285,6 +295,40 @@ private slots:
         pane.numberPrefix = QStringLiteral("   ");
         QCOMPARE(pane.body(), jsonLiteral("{'defaultEntryMode':'unit','defaultPdfLayout':'size_grid','defaultRateSource':"
                                           "'catalogue','numberPrefix':'SO','defaultTerms':'Net 30','jurisdictionNote':'Surat'}"));
+    }
+
+    // What the owner sees when the service fails: the list's text under the filters, and the
+    // settings pane's failure with Save held back.
+    void failureShots()
+    {
+        open(nullptr);
+        m_routes->answer(QStringLiteral("/order-forms"), 500, "{\"error\":\"The order book could not be read.\"}");
+        m_routes->answer(QStringLiteral("/order-forms/settings"), 500, "{\"error\":\"The defaults could not be read.\"}");
+        for (const QString& section : {QStringLiteral("composer"), QStringLiteral("settings")}) {
+            m_workspace->go(kOrderFormsSection, section);
+            QWidget window;
+            window.resize(900, 700);
+            auto* column = new QVBoxLayout(&window);
+            auto* module = new OrderFormsModule(context());
+            column->addWidget(module);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            if (section == QStringLiteral("composer")) {
+                QTRY_VERIFY_WITH_TIMEOUT(!module->state().loading(), kPatienceMs);
+                auto* error = module->findChild<QLabel*>(QStringLiteral("orders-error"));
+                QTRY_VERIFY_WITH_TIMEOUT(error->isVisible(), kPatienceMs);
+                QVERIFY2(error->text().contains(QStringLiteral("could not be read")), qPrintable(error->text()));
+            } else {
+                OrderSettingsPane* pane = nullptr;
+                QTRY_VERIFY_WITH_TIMEOUT((pane = module->findChild<OrderSettingsPane*>()) && !pane->state().loading(), kPatienceMs);
+                auto* save = pane->findChild<QPushButton*>(QStringLiteral("order-settings-save"));
+                QTRY_VERIFY_WITH_TIMEOUT(save->isVisible(), kPatienceMs);
+                QVERIFY(!save->isEnabled());
+                QVERIFY(pane->findChild<QLabel*>(QStringLiteral("order-settings-error"))->isVisible());
+            }
+            QVERIFY(spinUntil([&] { return stillForShot(window); }, kPatienceMs));
+            saveShot(window, QStringLiteral("order_module_failure_") + section);
+        }
     }
 };
 

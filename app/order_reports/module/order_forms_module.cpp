@@ -189,6 +189,7 @@ OrderFormsModule::OrderFormsModule(const SectionContext& context, QWidget* paren
     connect(m_state, &OrderFormsModuleState::notice, this, [this](const QString& text) { toast(this, text); });
     connect(m_state, &OrderFormsModuleState::openOrderRequested, this, [this](const QString& id) { openComposer(id); });
     m_context.onSubSectionChanged(this, [this](const QString& key) {
+        if (normalizeOrderSection(key, m_state->canReport(), m_state->isOwner()) == m_state->activeSection()) return;
         closeInlineComposer(false);
         m_state->followSection(key);
     });

@@ -98,8 +98,9 @@ void OrderFormsModuleState::switchSection(const QString& key)
 {
     if (m_closed) return;
     const QString section = normalizeOrderSection(key, canReport(), isOwner());
-    m_context.setSubSection(section);
     takeSection(section);
+    // Told after the switch: the navigation's echo then finds the section already shown.
+    m_context.setSubSection(section);
 }
 
 void OrderFormsModuleState::followSection(const QString& key)
