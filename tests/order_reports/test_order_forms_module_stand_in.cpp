@@ -202,7 +202,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(visibleCount(module, QStringLiteral("queue-card")) > 0, kPatienceMs);
         QCOMPARE(visibleCount(module, QStringLiteral("queue-accept")), 0);
         QVERIFY(visibleNamed<QPushButton>(module, QStringLiteral("queue-edit")));
-        QCOMPARE(visibleNamed<QPushButton>(module, QStringLiteral("queue-edit"))->text(), QStringLiteral("Edit & Resubmit"));
+        // Shown as "Edit & Resubmit": a doubled ampersand is not a shortcut mark.
+        QCOMPARE(visibleNamed<QPushButton>(module, QStringLiteral("queue-edit"))->text(), QStringLiteral("Edit && Resubmit"));
     }
 
     void ownerDecidesFromTheQueue()

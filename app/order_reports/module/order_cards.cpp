@@ -171,7 +171,11 @@ QWidget* orderCard(const Json& order, const OrderFormsModuleState& state, bool n
         texts->setSpacing(Space::xxs);
         auto* head = new QHBoxLayout;
         head->setSpacing(Space::s);
-        head->addWidget(titleLabel(orderCardTitle(order), TextSize::body, card));
+        // One line beside its tags, cut short where the row is narrow.
+        auto* title = new ElidedText(orderCardTitle(order), nabruFont(TextSize::body, Weight::bold), tone(Palette::text),
+                                     QWIDGETSIZE_MAX, card);
+        title->setObjectName(QStringLiteral("order-card-title"));
+        head->addWidget(title);
         if (zeroStock > 0) head->addWidget(zeroStockTag(zeroStock, card));
         if (QWidget* tally = tallyTag(order, false, card)) head->addWidget(tally);
         head->addWidget(statusTag(status, card));
@@ -249,7 +253,7 @@ QWidget* queueCard(const Json& order, const OrderFormsModuleState& state, const 
     buttons->setSpacing(Space::s);
     const bool approver = state.canApprove();
     const bool idle = !state.busy();
-    QPushButton* edit = outlinedButton(approver ? QStringLiteral("Inspect / Edit Lines") : QStringLiteral("Edit & Resubmit"), body);
+    QPushButton* edit = outlinedButton(approver ? QStringLiteral("Inspect / Edit Lines") : QStringLiteral("Edit && Resubmit"), body);
     edit->setObjectName(QStringLiteral("queue-edit"));
     edit->setEnabled(idle);
     QObject::connect(edit, &QPushButton::clicked, body, [actions, order] { actions.open(order); });

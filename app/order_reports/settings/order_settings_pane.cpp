@@ -130,6 +130,10 @@ void OrderSettingsPane::redraw()
         if (m_terms->text() != s.terms) m_terms->setText(s.terms);
         if (m_footer->text() != s.jurisdictionNote) m_footer->setText(s.jurisdictionNote);
     }
+    // Nothing to edit until the stored defaults are there.
+    for (QWidget* field : {static_cast<QWidget*>(m_entryMode), static_cast<QWidget*>(m_layout), static_cast<QWidget*>(m_prefix),
+                           static_cast<QWidget*>(m_terms), static_cast<QWidget*>(m_footer)})
+        field->setEnabled(s.loaded());
     m_save->setText(s.saving() ? QStringLiteral("Saving...") : QStringLiteral("Save Order Form Defaults"));
     m_save->setEnabled(s.canSave());
 }
