@@ -227,6 +227,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(visibleCount(module, QStringLiteral("queue-card")), 1, kPatienceMs);
         QCOMPARE(textAt(orderOf("ord-0008"), "rejectionReason"), QStringLiteral("Rate needs review"));
         QCOMPARE(visibleNamed<QPushButton>(module, QStringLiteral("order-chip-approvals"))->text(), QStringLiteral("Approvals (1)"));
+
+        // Refused for a stock-only line asking more than is free: the order opens in the composer.
+        visibleNamed<QPushButton>(module, QStringLiteral("queue-accept"), QStringLiteral("ord-0006"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(module->composerShownInline(), kPatienceMs);
+        QCOMPARE(textAt(orderOf("ord-0006"), "status"), QStringLiteral("Pending approval"));
     }
 
     // Queued twice, staged once; then deleted by typing its number; a status moved on the way.
