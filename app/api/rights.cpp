@@ -41,6 +41,8 @@ const char* rightKey(Right right)
     case Right::ordersStockShowPolicy: return "orders.stock_show_policy";
     case Right::ordersStockShowReserved: return "orders.stock_show_reserved";
     case Right::ordersStockShowTally: return "orders.stock_show_tally";
+    case Right::ordersStatus: return "orders.status";
+    case Right::ordersDelete: return "orders.delete";
     case Right::saleBookView: return "sale_book.view";
     case Right::saleBookCreate: return "sale_book.create";
     case Right::quotationsView: return "quotations.view";
@@ -55,6 +57,7 @@ const char* rightKey(Right right)
     case Right::tallyWrite: return "tally.write";
     case Right::tallyAdjust: return "tally.adjust";
     case Right::tallyManage: return "tally.manage";
+    case Right::tallySync: return "tally.sync";
     case Right::analyticsView: return "analytics.view";
     case Right::quarnManage: return "quarn.manage";
     case Right::quarnView: return "quarn.view";

@@ -57,6 +57,11 @@ void SectionContext::go(SectionId section, std::optional<QString> subSection) co
     if (m_workspace && m_workspace->alive()) m_workspace->go(section, std::move(subSection));
 }
 
+void SectionContext::setPendingOrderApprovals(qint64 count) const
+{
+    if (m_workspace && m_workspace->alive()) m_workspace->setPendingOrderApprovals(Json(count));
+}
+
 QWidget* SectionContext::header(QWidget* parent) const
 {
     return m_header && m_workspace ? m_header(parent) : nullptr;

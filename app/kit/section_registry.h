@@ -43,6 +43,8 @@ public:
     [[nodiscard]] bool alive() const;
     [[nodiscard]] QCoro::Task<void> refresh() const;
     void go(SectionId section, std::optional<QString> subSection = std::nullopt) const;
+    // Hands the snapshot the number of order forms waiting for approval (the navigation's badge).
+    void setPendingOrderApprovals(qint64 count) const;
     // The section header, or nullptr for a section that has none.
     [[nodiscard]] QWidget* header(QWidget* parent) const;
     // Runs `react` whenever the snapshot was replaced or changed in place, while `receiver` lives.

@@ -89,6 +89,10 @@ inline constexpr QRgb freeStockFill = 0xFFDDF3E4;
 // Printed barcode stickers: a sticker's edge and its bars.
 inline constexpr QRgb stickerEdge = 0xFFCBD5CF;
 inline constexpr QRgb barInk = 0xFF000000;
+// Order status tags: partly dispatched, fulfilled, and a draft or unknown state.
+inline constexpr QRgb dispatchedBlue = 0xFF1E4E8C;
+inline constexpr QRgb fulfilledFill = 0xFFD6EADF;
+inline constexpr QRgb draftFill = 0xFFF2F4F2;
 // The brand mark drawn as shapes: its ground from top left to bottom right, and its letter.
 inline constexpr QRgb brandGroundTop = 0xFF143C36;
 inline constexpr QRgb brandGroundBottom = 0xFF125044;

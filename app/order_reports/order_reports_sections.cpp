@@ -2,6 +2,7 @@
 
 #include "api/workspace_state.h"
 #include "kit/section_registry.h"
+#include "order_reports/module/order_forms_module.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ void registerOrderReportsSections(SectionRegistry& registry)
                   .label = QStringLiteral("Order forms"),
                   .icon = QStringLiteral("clipboard"),
                   .allowed = [](const WorkspaceState& state) { return state.can(Right::ordersView); },
+                  .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
+                      return new OrderFormsModule(context, parent);
+                  },
                   .badge = [](const WorkspaceState& state) {
                       return SectionBadge{.count = approver(state) ? state.pendingOrderApprovals() : 0, .amber = true};
                   },

@@ -1,5 +1,7 @@
 #include "demo/demo_business.h"
 
+#include "demo/demo_order_parts.h"
+
 #include "demo/seed_random.h"
 #include "orders/order_forms.h"
 
@@ -56,6 +58,8 @@ std::string firstOf(const Json& article, const char* key)
     return it != article.end() && it->is_array() && !it->empty() && (*it)[0].is_string() ? (*it)[0].get<std::string>()
                                                                                          : std::string();
 }
+
+} // namespace
 
 OrderLineRequest lineFor(const Json& article, std::int64_t boxes, double overPieces)
 {
@@ -141,8 +145,6 @@ std::vector<const Json*> usableArticles(const std::vector<Json>& articles)
         if (priced(article) && article.value("availabilityPolicy", "") != "stock_only") usable.push_back(&article);
     return usable;
 }
-
-} // namespace
 
 std::vector<Json> demoOrders(const std::vector<Json>& customers, const std::vector<Json>& articles,
                              const std::string& today)

@@ -73,6 +73,9 @@ Seeded seedCatalogue(SqliteDb& db, const std::string& workspaceId, const std::st
     for (const auto& order : demoOrders(customers, records, today))
         putDocument(db, workspaceId, "order", order["id"].get<std::string>(), order,
                     order["createdAt"].get<std::string>());
+    for (const auto& order : demoOrderHistory(customers, records, today))
+        putDocument(db, workspaceId, "order", order["id"].get<std::string>(), order,
+                    order["createdAt"].get<std::string>());
     // Stored as they are made, in this one transaction, so a big book is neither held whole nor
     // committed order by order.
     generateDemoOrders(customers, records, today, generatedOrders, [&](Json order) {

@@ -20,6 +20,9 @@ constexpr auto kStatusDraft = "Draft";
 constexpr auto kStatusPending = "Pending approval";
 constexpr auto kStatusAccepted = "Accepted";
 constexpr auto kStatusRejected = "Rejected";
+constexpr auto kStatusPartlyDispatched = "Partially dispatched";
+constexpr auto kStatusFulfilled = "Fulfilled";
+constexpr auto kStatusCancelled = "Cancelled";
 
 struct OrderLineRequest
 {

@@ -15,6 +15,10 @@ OrderRights orderRights(const UserRow& user)
     rights.unlimitedDiscount = owner || has("quotations.discount_unlimited");
     rights.rates = has("catalogue.rates");
     rights.stock = has("catalogue.stock");
+    rights.changeStatus = owner || has("orders.status");
+    rights.remove = owner || has("orders.delete");
+    rights.tallySync = owner || has("tally.sync");
+    rights.settings = owner;
     return rights;
 }
 

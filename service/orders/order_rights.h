@@ -15,6 +15,10 @@ struct OrderRights
     bool unlimitedDiscount = false;  // the owner or quotations.discount_unlimited: above the staff discount
     bool rates = false;              // catalogue.rates: the money of an order form
     bool stock = false;              // catalogue.stock: the stock figures its lines keep
+    bool changeStatus = false;       // the owner or orders.status: moves a decided order form on
+    bool remove = false;             // the owner or orders.delete
+    bool tallySync = false;          // the owner or tally.sync: queues an order form for Tally
+    bool settings = false;           // the owner: the workspace's order form defaults
 };
 [[nodiscard]] OrderRights orderRights(const UserRow& user);
 

@@ -12,6 +12,7 @@
 #include "http/router.h"
 #include "http/routes.h"
 #include "http/service_context.h"
+#include "orders/order_management.h"
 #include "orders/order_rights.h"
 #include "orders/order_store.h"
 #include "quotes/quote_rights.h"
@@ -238,6 +239,7 @@ void listOrders(Call& call, ServiceContext& context)
     const auto status = call.query("status");
     const bool pendingOnly = call.query("pendingOnly") == "true";
     if (query.size() > kMaxShortText) refuse(keepTo("the search", kMaxShortText));
+    if (!status.empty() && status != "All" && !isOrderStatus(status)) refuse("Filter by one of the order statuses.");
     // Read off the book, whose entries carry what the filters compare: only the page's records are copied.
     const auto book = context.store.read([&](SqliteDb& db) { return orderBookOf(db, user.workspaceId); });
     Json items = Json::array();
@@ -247,9 +249,15 @@ void listOrders(Call& call, ServiceContext& context)
             items.push_back(prunedOrder(orderSummary(entry.document->body), orderRights(user)));
         ++total;
     };
-    const bool allStates = !pendingOnly && (status.empty() || status == "All");
+    // A teammate's submissions: what waits for the owner or came back.
+    const bool submissions = call.query("submissions") == "true";
+    const bool allStates = !pendingOnly && !submissions && (status.empty() || status == "All");
     const std::string wanted = pendingOnly ? kStatusPending : status;
-    if (customerId.empty() && query.empty() && seesEveryOrder(user)) {
+    const auto listed = [&](std::string_view state) {
+        if (submissions) return state == kStatusPending || state == kStatusRejected;
+        return allStates || state == wanted;
+    };
+    if (customerId.empty() && query.empty() && seesEveryOrder(user) && !submissions) {
         // Every order form counts: the book's own counts give the totals, and only the page is walked to.
         pending = book->countWithStatus(kStatusPending);
         for (const auto place : book->newestFirst()) {
@@ -263,7 +271,7 @@ void listOrders(Call& call, ServiceContext& context)
             if (!query.empty() && entry.haystack.find(query) == std::string::npos) return;
             if (!seesOrder(user, entry.document->body)) return;
             pending += entry.status == kStatusPending;
-            if (allStates || entry.status == wanted) onPage(entry);
+            if (listed(entry.status)) onPage(entry);
         };
         // One customer's order forms are found by the customer; otherwise every one is looked at.
         if (!customerId.empty())
@@ -573,10 +581,15 @@ void addOrderRoutes(Router& router, ServiceContext& context)
     router.add("GET", "/order-forms/lookup", [&context](Call& call) { lookup(call, context); });
     router.add("POST", "/order-forms/articles", [&context](Call& call) { articlesByIds(call, context); });
     router.add("GET", "/order-forms/customer-context/:id", [&context](Call& call) { customerContext(call, context); });
+    router.add("GET", "/order-forms/settings", [&context](Call& call) { showSettingsRoute(call, context); });
+    router.add("PUT", "/order-forms/settings", [&context](Call& call) { saveSettingsRoute(call, context); });
     router.add("GET", "/order-forms", [&context](Call& call) { listOrders(call, context); });
     router.add("POST", "/order-forms", [&context](Call& call) { saveRoute(call, context, OrderSave::create); });
     router.add("GET", "/order-forms/:id", [&context](Call& call) { showOrder(call, context); });
     router.add("PUT", "/order-forms/:id", [&context](Call& call) { saveRoute(call, context, OrderSave::change); });
     router.add("POST", "/order-forms/:id/decision", [&context](Call& call) { decisionRoute(call, context); });
+    router.add("DELETE", "/order-forms/:id", [&context](Call& call) { deleteOrderRoute(call, context); });
+    router.add("PATCH", "/order-forms/:id/status", [&context](Call& call) { changeStatusRoute(call, context); });
+    router.add("POST", "/order-forms/:id/sync-tally", [&context](Call& call) { syncTallyRoute(call, context); });
     router.add("POST", "/order-forms/:id/to-quotation", [&context](Call& call) { toQuotationRoute(call, context); });
 }

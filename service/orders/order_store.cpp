@@ -79,6 +79,9 @@ bool reservesStock(const Json& order)
     return reserved != order.end() && reserved->is_boolean() && reserved->get<bool>();
 }
 
+
+} // namespace
+
 void markReservation(Json& order, const UserRow& user, const std::string& now)
 {
     const bool accepted = order.value("status", "") == kStatusAccepted;
@@ -92,8 +95,6 @@ void markReservation(Json& order, const UserRow& user, const std::string& now)
         order["acceptedBy"] = "";
     }
 }
-
-} // namespace
 
 bool seesEveryOrder(const UserRow& user) { return orderRights(user).approve; }
 

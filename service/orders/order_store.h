@@ -72,4 +72,7 @@ struct OrderDecision
 [[nodiscard]] Json decideOrderForm(SqliteDb& db, const UserRow& user, const std::string& id,
                                    const OrderDecision& decision);
 
+// Holds the order's stock while it is accepted, and stamps who accepted it.
+void markReservation(Json& order, const UserRow& user, const std::string& now);
+
 constexpr auto kOrderChanged = "This order form was changed by someone else. Reload it before saving again.";

@@ -227,7 +227,8 @@ private slots:
             if (QTest::currentTestFailed()) return;
             QCOMPARE(full.value("stockReserved", false), stringAt(full, "status") == "Accepted");
         }
-        QCOMPARE(statuses, (std::set<std::string>{"Accepted", "Draft", "Pending approval", "Rejected"}));
+        QCOMPARE(statuses, (std::set<std::string>{"Accepted", "Draft", "Pending approval", "Partially dispatched", "Fulfilled",
+                                                  "Rejected", "Cancelled"}));
     }
 
     void pendingDemoOrderOpensAndTheOwnerAcceptsItReservingStock()

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int kPlanned = 10; // the demo's own order forms, beside the generated ones
+constexpr int kHistory = 48; // and the half year before them, numbered below them
 constexpr int kSmallBook = 50;
 constexpr int kLargeBook = 5000;
 constexpr int kWarmRounds = 3;
@@ -93,7 +94,7 @@ private:
         options.extraArgs = {QStringLiteral("--orders"), QString::number(orders)};
         options.environment.insert(QStringLiteral("NABRU_WARM_GATE"), book.gate.path());
         book.service = std::make_unique<StandInService>(options);
-        book.stored = kPlanned + orders;
+        book.stored = kPlanned + kHistory + orders;
         QVERIFY2(book.service->started(), qPrintable(book.service->failure()));
         QTRY_VERIFY_WITH_TIMEOUT(QDir(book.gate.path()).exists(QStringLiteral("done")), 120000);
         book.owner = demoSignInAt(book.service->apiBase()).sessionCookie();
@@ -151,7 +152,7 @@ private slots:
         const auto first = m_large.send(QStringLiteral("/order-forms?q=&page=0&customerId="), "GET");
         QCOMPARE(first.status, 200);
         const auto total = integerAt(first.json, "total");
-        QCOMPARE(total, std::int64_t(kPlanned + kLargeBook));
+        QCOMPARE(total, std::int64_t(kPlanned + kHistory + kLargeBook));
         QCOMPARE(first.json["items"].size(), std::size_t(40));
 
         // Newest first, across the pages too.
@@ -165,7 +166,8 @@ private slots:
 
         // The states add up to the whole book, and the pending count is the pending list's.
         std::int64_t states = 0;
-        for (const auto* status : {"Draft", "Pending%20approval", "Accepted", "Rejected"}) {
+        for (const auto* status : {"Draft", "Pending%20approval", "Accepted", "Partially%20dispatched", "Fulfilled", "Rejected",
+                                   "Cancelled"}) {
             const auto listed = m_large.send(QStringLiteral("/order-forms?q=&page=0&status=") + QLatin1String(status), "GET");
             QCOMPARE(listed.status, 200);
             states += integerAt(listed.json, "total");

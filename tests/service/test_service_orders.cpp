@@ -156,7 +156,8 @@ private slots:
                                                 l["netAvailableAtOrder"].is_number() &&
                                                 l["quantity"].get<double>() > l["netAvailableAtOrder"].get<double>());
         }
-        QCOMPARE(statuses, (std::set<std::string>{"Draft", "Pending approval", "Accepted", "Rejected"}));
+        QCOMPARE(statuses, (std::set<std::string>{"Draft", "Pending approval", "Accepted", "Partially dispatched", "Fulfilled",
+                                                  "Rejected", "Cancelled"}));
         QVERIFY(companies.size() >= 6);
         QVERIFY(shortPending);
         QVERIFY(integerAt(owners.json, "pendingCount") >= 3);

@@ -491,17 +491,25 @@ private slots:
         QCOMPARE(shell->state().section(), kSettingsSection);
         QTRY_VERIFY_WITH_TIMEOUT(shell->findChild<QWidget*>(QStringLiteral("workspace-page-9")), 30000);
 
-        // A section whose screens are not built yet says so plainly.
+        // Order forms shows the orders module.
         shell->state().go(SectionId{5});
         QWidget* page = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((page = shell->findChild<QWidget*>(QStringLiteral("workspace-page-5"))) != nullptr, 30000);
+        QVERIFY(page->findChild<QWidget*>(QStringLiteral("order-module-chips")));
+
+        // A section whose screens are not built yet says so plainly.
+        constexpr SectionId kUnbuilt{41};
+        sectionRegistry().add({.id = kUnbuilt, .place = 9999, .label = QStringLiteral("Stock audit"), .icon = QStringLiteral("grid")});
+        shell->state().go(kUnbuilt);
+        QTRY_VERIFY_WITH_TIMEOUT((page = shell->findChild<QWidget*>(QStringLiteral("workspace-page-41"))) != nullptr, 30000);
         auto* placeholder = page->findChild<QWidget*>(QStringLiteral("section-not-available"));
         QVERIFY(placeholder && placeholder->isVisible());
         QStringList texts;
         for (auto* label : placeholder->findChildren<QLabel*>()) texts << label->text();
         QVERIFY(texts.contains(QStringLiteral("Not available yet")));
-        QVERIFY(texts.join(QLatin1Char(' ')).contains(QStringLiteral("Order forms")));
+        QVERIFY(texts.join(QLatin1Char(' ')).contains(QStringLiteral("Stock audit")));
         stillShot(*shell, QStringLiteral("shell-placeholder"));
+        sectionRegistry().remove(kUnbuilt);
         // Sections 10 to 12 reached through go show the access panel too.
         shell->state().go(SectionId{10});
         QTRY_VERIFY_WITH_TIMEOUT((page = shell->findChild<QWidget*>(QStringLiteral("workspace-page-10"))) != nullptr, 30000);

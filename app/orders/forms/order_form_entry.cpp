@@ -221,8 +221,8 @@ QCoro::Task<bool> openOrderForm(QWidget* screen, SalesApi& api, OrderFormRequest
     const QPointer<QWidget> caller(screen);
     const QPointer<SalesApi> client(&api);
     if (!caller) co_return false;
-    std::optional<Json> existing;
-    if (!request.initialCustomer && !request.articleIds.isEmpty()) {
+    std::optional<Json> existing = std::move(request.order);
+    if (!existing && !request.initialCustomer && !request.articleIds.isEmpty()) {
         const auto answer = co_await askNewOrExisting(caller, bool(wiring.pickCustomer));
         if (!answer || !caller || !client) co_return false;
         if (*answer == kExistingForm) {

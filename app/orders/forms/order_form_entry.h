@@ -22,6 +22,8 @@ struct OrderFormRequest
     // Articles to add as lines (the catalogue's selection, in selection order).
     QStringList articleIds;
     std::optional<Json> initialCustomer;
+    // The full record of an order form to edit; none for a new one.
+    std::optional<Json> order;
     // The signed-in user: the local draft is kept per user and workspace.
     std::optional<Json> me;
     // The shell's refresh, run after every save and decision of the composer.
