@@ -86,6 +86,12 @@ inline constexpr QRgb tallyShortFill = 0xFFFFF3E0;
 inline constexpr QRgb reservedBlue = 0xFF284878;
 inline constexpr QRgb reservedFill = 0xFFE8EEF8;
 inline constexpr QRgb freeStockFill = 0xFFDDF3E4;
+// Order status tags beyond the pale fills above: dispatched in part, fulfilled, any other; the
+// order report's customer summary.
+inline constexpr QRgb dispatchedBlue = 0xFF1E4E8C;
+inline constexpr QRgb fulfilledFill = 0xFFD6EADF;
+inline constexpr QRgb neutralFill = 0xFFF2F4F2;
+inline constexpr QRgb summaryFill = 0xFFEEF6F0;
 // The brand mark drawn as shapes: its ground from top left to bottom right, and its letter.
 inline constexpr QRgb brandGroundTop = 0xFF143C36;
 inline constexpr QRgb brandGroundBottom = 0xFF125044;
