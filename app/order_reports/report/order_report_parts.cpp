@@ -22,18 +22,20 @@ std::pair<QColor, QColor> statusColours(const QString& status)
 
 void paintTag(QPainter& painter, const QRect& box, const QString& text, const QColor& ink, const QColor& fill)
 {
-    const QFont font = nabruFont(TextSize::small, Weight::bold);
-    const QFontMetrics metrics(font);
-    const int width = std::min(box.width(), metrics.horizontalAdvance(text) + 2 * Space::s);
+    painter.setFont(nabruFont(TextSize::small, Weight::bold));
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int textWidth = metrics.boundingRect(QRect(), Qt::AlignLeft, text).width();
+    const int width = std::min(box.width(), textWidth + 2 * Space::s);
     const int height = metrics.height() + Space::xxs;
     const QRect tag(box.left(), box.center().y() - height / 2, width, height);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(tag, Radius::tag, Radius::tag);
     painter.setPen(ink);
-    painter.setFont(font);
-    painter.drawText(tag.adjusted(Space::s, 0, -Space::s, 0), Qt::AlignCenter,
-                     metrics.elidedText(text, Qt::ElideRight, tag.width() - 2 * Space::s));
+    const QRect inside = tag.adjusted(Space::s, 0, -Space::s, 0);
+    const bool fits = textWidth <= inside.width();
+    painter.drawText(inside, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextDontClip,
+                     fits ? text : metrics.elidedText(text, Qt::ElideRight, inside.width()));
 }
 
 void paintAction(QPainter& painter, const QRect& box, ReportRowAction action, bool waiting)

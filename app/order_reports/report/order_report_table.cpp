@@ -89,6 +89,9 @@ public:
         const QFontMetrics metrics(nabruFont(TextSize::label, Weight::bold));
         int width = metrics.horizontalAdvance(index.data().toString()) + 2 * Space::m + Space::s;
         if (column.kind == ReportCell::Actions) width = actionsWidth() + 2 * Space::m;
+        if (column.kind == ReportCell::Status)
+            width = QFontMetrics(nabruFont(TextSize::small, Weight::bold)).horizontalAdvance(index.data().toString()) + 2 * Space::m
+                    + 2 * Space::s + Space::xxs;
         return {width, std::max(option.rect.height(), Size::navEntry + Space::xs)};
     }
 
@@ -182,7 +185,8 @@ void ReportTable::setSort(const QString& key, bool ascending)
     for (int c = 0; c < int(m_columns.size()); ++c)
         if (m_columns[std::size_t(c)].sortKey == key) section = c;
     horizontalHeader()->setSortIndicatorShown(section >= 0);
-    if (section >= 0) horizontalHeader()->setSortIndicator(section, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    // The style draws the ascending indicator pointing down; the arrow points up for ascending.
+    if (section >= 0) horizontalHeader()->setSortIndicator(section, ascending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void ReportTable::setActions(Actions actions)

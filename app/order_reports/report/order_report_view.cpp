@@ -157,6 +157,20 @@ private:
     DemandView::Mark m_mark;
 };
 
+QIcon upChevron()
+{
+    return paintedIcon(
+        [](QPainter& painter, const QRectF& box, const QColor& colour) {
+            painter.save();
+            painter.translate(box.center());
+            painter.rotate(180);
+            painter.translate(-box.center());
+            paintMark(painter, Mark::ChevronDown, box, colour);
+            painter.restore();
+        },
+        tone(Palette::primary));
+}
+
 QLabel* styled(const QString& text, QRgb colour, qreal size, int weight, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -350,6 +364,8 @@ void OrderReportView::redraw()
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         scroll->viewport()->setAutoFillBackground(false);
         blocks->setAutoFillBackground(false);
+        // Room for the scroll bar, so the panels' right edges stay in view.
+        column->setContentsMargins(0, 0, Space::m, 0);
         if (narrow) {
             if (m_state->mode() != QStringLiteral("demand")) {
                 column->addWidget(buildMobileSortBar());
@@ -412,7 +428,8 @@ QWidget* OrderReportView::buildModeHeader(bool narrow)
     chipRow->setAutoFillBackground(false);
     auto* chipLine = line(chipRow, Space::s);
     for (const auto& mode : modeChoices()) {
-        auto* chip = chipButton(mode.label, chipRow);
+        // A button reads "&" as a mnemonic mark.
+        auto* chip = chipButton(QString(mode.label).replace(QLatin1Char('&'), QStringLiteral("&&")), chipRow);
         chip->setObjectName(QStringLiteral("report-mode-") + mode.value);
         chip->setIcon(shellIcon(mode.icon, tone(Palette::primary)));
         chip->setCheckable(true);
@@ -507,7 +524,7 @@ QWidget* OrderReportView::buildFilterPanel(bool narrow)
         first->addWidget(to);
         auto* more = textButton(QStringLiteral("More filters"), body);
         more->setObjectName(QStringLiteral("report-more-filters"));
-        more->setIcon(markIcon(m_state->moreFilters() ? Mark::ChevronDown : Mark::ChevronRight, tone(Palette::primary)));
+        more->setIcon(m_state->moreFilters() ? upChevron() : markIcon(Mark::ChevronDown, tone(Palette::primary)));
         connect(more, &QPushButton::clicked, this, [this] { m_state->toggleMoreFilters(); });
         first->addWidget(more);
         first->addWidget(clear);
@@ -534,8 +551,8 @@ QWidget* OrderReportView::buildFilterPanel(bool narrow)
                 }
         } else {
             for (QWidget* unused : {static_cast<QWidget*>(salesman), static_cast<QWidget*>(agent), static_cast<QWidget*>(brand)})
-                unused->deleteLater();
-            if (policy) policy->deleteLater();
+                delete unused;
+            delete policy;
         }
         return panel;
     }
@@ -578,13 +595,13 @@ QWidget* OrderReportView::buildFilterPanel(bool narrow)
             if (m_state->policy() != QStringLiteral("all")) chip(policyLabel(m_state->policy()), QStringLiteral("policy"));
             chips->addWidget(clear);
         } else {
-            clear->deleteLater();
+            delete clear;
         }
         for (QWidget* unused : {static_cast<QWidget*>(customer), static_cast<QWidget*>(status), static_cast<QWidget*>(from),
                                 static_cast<QWidget*>(to), static_cast<QWidget*>(salesman), static_cast<QWidget*>(agent),
                                 static_cast<QWidget*>(brand)})
-            unused->deleteLater();
-        if (policy) policy->deleteLater();
+            delete unused;
+        delete policy;
         return panel;
     }
     rows->addWidget(customer);
@@ -725,18 +742,9 @@ QWidget* OrderReportView::buildMobileSortBar()
     sortBy->setFixedWidth(kSortWidth);
     row->addWidget(sortBy);
     const bool up = m_state->sortAscending();
-    auto* direction = iconButton(markIcon(up ? Mark::ChevronLeft : Mark::ChevronDown, tone(Palette::primary)),
+    auto* direction = iconButton(up ? upChevron() : markIcon(Mark::ChevronDown, tone(Palette::primary)),
                                  up ? QStringLiteral("Ascending") : QStringLiteral("Descending"), bar);
     direction->setObjectName(QStringLiteral("report-sort-direction"));
-    if (up) direction->setIcon(paintedIcon([](QPainter& painter, const QRectF& box, const QColor& colour) {
-                                  painter.save();
-                                  painter.translate(box.center());
-                                  painter.rotate(180);
-                                  painter.translate(-box.center());
-                                  paintMark(painter, Mark::ChevronDown, box, colour);
-                                  painter.restore();
-                              },
-                              tone(Palette::primary)));
     connect(direction, &QToolButton::clicked, this, [this] { m_state->toggleSortDirection(); });
     row->addWidget(direction);
     return bar;
