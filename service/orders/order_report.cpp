@@ -201,7 +201,8 @@ struct Demand
     std::string articleId, sku, name, category, size, color, policy;
     std::int64_t thousandths = 0;
     std::int64_t boxes = 0;
-    std::set<std::string> orders;
+    std::size_t orders = 0;
+    std::uint32_t lastOrder = UINT32_MAX; // an order's lines come together: it is counted once
     std::vector<std::string> customers;
 };
 
@@ -214,19 +215,22 @@ struct DemandKey
     }
 };
 
-void addDemand(std::map<DemandKey, std::size_t>& places, std::vector<Demand>& demand, const Json& order, const Json& line)
+void addDemand(std::map<DemandKey, std::size_t>& places, std::vector<Demand>& demand, std::uint32_t place, const Json& order,
+               const Json& line)
 {
     DemandKey key{lineArticleId(line), text(line, "size"), text(line, "color")};
     auto [it, added] = places.emplace(key, demand.size());
     if (added)
         demand.push_back(Demand{key.articleId, text(line, "sku"), text(line, "name"), text(line, "category"), key.size,
-                                key.color, linePolicy(line), 0, 0, {}, {}});
+                                key.color, linePolicy(line), 0, 0, 0, UINT32_MAX, {}});
     auto& row = demand[it->second];
     row.thousandths += thousandthsOf(number(line, "quantity")).value_or(0);
     if (const auto boxes = line.find("boxes"); boxes != line.end() && boxes->is_number_integer() &&
                                                storedText(line, "entryMode") == "pack")
         row.boxes += boxes->get<std::int64_t>();
-    row.orders.insert(text(order, "id"));
+    if (row.lastOrder == place) return;
+    row.lastOrder = place;
+    ++row.orders;
     const auto company = text(order, "company");
     if (!company.empty() && std::find(row.customers.begin(), row.customers.end(), company) == row.customers.end())
         row.customers.push_back(company);
@@ -251,7 +255,7 @@ Json demandRows(std::vector<Demand>& demand, const std::unordered_map<std::strin
                  {"color", row.color},
                  {"orderedQty", figure(ordered)},
                  {"boxes", row.boxes},
-                 {"orderCount", row.orders.size()},
+                 {"orderCount", row.orders},
                  {"customers", row.customers},
                  {"availabilityPolicy", row.policy},
                  {"stockConflict", false}};
@@ -321,7 +325,7 @@ void orderReportRoute(Call& call, ServiceContext& context)
             ++lineCount;
             orderPieces += thousandthsOf(number(line, "quantity")).value_or(0);
             if (items.size() < kMaxReportItems) items.push_back(itemRow(order, line, rights));
-            if (accepted) addDemand(demandPlaces, demand, order, line);
+            if (accepted) addDemand(demandPlaces, demand, place, order, line);
         }
         pieces += orderPieces;
     };

@@ -10,5 +10,5 @@
 void orderReportRoute(Call& call, ServiceContext& context);
 
 // The most rows of each list one answer carries; the key figures count every match.
-inline constexpr std::size_t kMaxReportOrders = 2000;
-inline constexpr std::size_t kMaxReportItems = 10000;
+inline constexpr std::size_t kMaxReportOrders = 1000;
+inline constexpr std::size_t kMaxReportItems = 2000;

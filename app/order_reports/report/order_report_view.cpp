@@ -349,6 +349,15 @@ void OrderReportView::redraw()
         column->addSpacing(Space::s);
     }
 
+    if (m_state->truncated()) {
+        auto* note = caption(QStringLiteral("Only the newest orders and lines are listed; the figures count every match. "
+                                            "Narrow the filters to list the rest."),
+                             blocks);
+        note->setObjectName(QStringLiteral("report-truncated"));
+        column->addWidget(note);
+        column->addSpacing(Space::s);
+    }
+
     auto* pageLayout = ::column(m_page, 0);
     if (!scrolling) {
         pageLayout->addWidget(blocks);
@@ -959,7 +968,7 @@ QWidget* OrderReportView::buildDemandList(bool embedded)
                             embedded);
     const bool tally = m_state->showTally(), policy = m_state->showPolicy();
     std::vector<QWidget*> built;
-    for (std::size_t i = 0; i < rows.size() && int(i) < kMostCards * 2; ++i) {
+    for (std::size_t i = 0; i < rows.size() && int(i) < kMostCards; ++i) {
         const DemandView view = demandView(rows[i], tally, policy);
         auto* body = new QWidget;
         body->setObjectName(QStringLiteral("report-demand-row"));

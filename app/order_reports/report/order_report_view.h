@@ -25,7 +25,7 @@ public:
     static constexpr int kCompactBelow = 760;
     static constexpr int kScrollBelowHeight = 680;
     // The most cards or demand rows drawn as widgets; the tables draw every row.
-    static constexpr int kMostCards = 150;
+    static constexpr int kMostCards = 40;
 
     OrderReportView(const SectionContext& context, QString workspaceName,
                     std::function<void(const QString& orderId)> openOrder, QWidget* parent = nullptr);
