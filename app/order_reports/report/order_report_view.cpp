@@ -645,8 +645,8 @@ QWidget* OrderReportView::kpiCard(const QString& label, const QString& value, bo
     auto* card = new ReportBox(tone(Palette::surface), tone(Palette::border));
     card->setObjectName(QStringLiteral("report-kpi"));
     auto* column = ::column(card, narrow ? Space::hair : Space::xxs);
-    column->setContentsMargins(narrow ? Space::sm + 1 : Space::ml, narrow ? Space::s + 1 : Space::m,
-                               narrow ? Space::sm + 1 : Space::ml, narrow ? Space::s + 1 : Space::m);
+    column->setContentsMargins(narrow ? Space::sm : Space::ml, narrow ? Space::s : Space::m, narrow ? Space::sm : Space::ml,
+                               narrow ? Space::s : Space::m);
     auto* title = new ElidedText(label.toUpper(), nabruFont(narrow ? TextSize::tiny - 0.5 : TextSize::tiny, Weight::bold, 0.6),
                                  tone(Palette::muted), QWIDGETSIZE_MAX, card);
     auto* figure = new ElidedText(value, nabruFont(narrow ? TextSize::cardTitle : TextSize::figure, Weight::bold),
