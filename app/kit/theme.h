@@ -93,6 +93,8 @@ inline constexpr QRgb barInk = 0xFF000000;
 inline constexpr QRgb dispatchedBlue = 0xFF1E4E8C;
 inline constexpr QRgb fulfilledFill = 0xFFD6EADF;
 inline constexpr QRgb draftFill = 0xFFF2F4F2;
+// The order report's customer summary.
+inline constexpr QRgb summaryFill = 0xFFEEF6F0;
 // The brand mark drawn as shapes: its ground from top left to bottom right, and its letter.
 inline constexpr QRgb brandGroundTop = 0xFF143C36;
 inline constexpr QRgb brandGroundBottom = 0xFF125044;

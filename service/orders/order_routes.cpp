@@ -13,6 +13,7 @@
 #include "http/routes.h"
 #include "http/service_context.h"
 #include "orders/order_management.h"
+#include "orders/order_report.h"
 #include "orders/order_rights.h"
 #include "orders/order_store.h"
 #include "quotes/quote_rights.h"
@@ -580,6 +581,7 @@ void addOrderRoutes(Router& router, ServiceContext& context)
     router.add("GET", "/order-forms/next-number", [&context](Call& call) { nextNumber(call, context); });
     router.add("GET", "/order-forms/lookup", [&context](Call& call) { lookup(call, context); });
     router.add("POST", "/order-forms/articles", [&context](Call& call) { articlesByIds(call, context); });
+    router.add("GET", "/order-forms/report", [&context](Call& call) { orderReportRoute(call, context); });
     router.add("GET", "/order-forms/customer-context/:id", [&context](Call& call) { customerContext(call, context); });
     router.add("GET", "/order-forms/settings", [&context](Call& call) { showSettingsRoute(call, context); });
     router.add("PUT", "/order-forms/settings", [&context](Call& call) { saveSettingsRoute(call, context); });

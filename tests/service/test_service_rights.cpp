@@ -92,6 +92,7 @@ constexpr RouteRow kRoutes[] = {
     {"GET", "/order-forms/next-number", "/order-forms/next-number", nullptr, "orders.view", 200},
     {"GET", "/order-forms/lookup", "/order-forms/lookup?q=&limit=8", nullptr, "orders.view catalogue.view", 200},
     {"POST", "/order-forms/articles", "/order-forms/articles", "{}", "orders.view catalogue.view", 400},
+    {"GET", "/order-forms/report", "/order-forms/report", nullptr, "orders.view orders.report", 200},
     {"GET", "/order-forms/customer-context/:id", "/order-forms/customer-context/cus-none", nullptr, "orders.view", 404},
     {"GET", "/order-forms", "/order-forms?q=&page=0", nullptr, "orders.view", 200},
     {"POST", "/order-forms", "/order-forms", "{}", "orders.create", 400},

@@ -1,10 +1,1099 @@
 #include "order_reports/report/order_report_view.h"
 
+#include "api/api_exception.h"
+#include "api/order_quantity.h"
+#include "api/record_reader.h"
+#include "api/sales_api.h"
+#include "api/values.h"
+#include "kit/kit_buttons.h"
+#include "kit/kit_date.h"
+#include "kit/kit_field_frame.h"
+#include "kit/kit_forms.h"
+#include "kit/kit_icons.h"
+#include "kit/kit_layouts.h"
+#include "kit/kit_marks.h"
+#include "kit/kit_nav_icons.h"
+#include "kit/kit_page.h"
+#include "kit/kit_panel.h"
+#include "kit/kit_search_field.h"
+#include "kit/kit_segments.h"
+#include "kit/kit_tap.h"
+#include "kit/kit_text.h"
+#include "kit/kit_toast.h"
+#include "kit/kit_wrap_row.h"
+#include "kit/theme.h"
+#include "order_reports/report/order_report_csv.h"
+#include "order_reports/report/order_report_parts.h"
+#include "order_reports/report/order_report_table.h"
+#include "order_reports/report/report_customer_picker_dialog.h"
+#include "order_reports/slip/order_slip_pdf.h"
+#include "order_reports/slip/order_whatsapp.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSearchWidth = 240;
+constexpr int kStatusWidth = 210;
+constexpr int kDateWidth = 165;
+constexpr int kSalesmanWidth = 185;
+constexpr int kAgentWidth = 180;
+constexpr int kBrandWidth = 190;
+constexpr int kPolicyWidth = 195;
+constexpr int kAmountWidth = 130;
+constexpr int kSortWidth = 155;
+constexpr int kLowPanelHeight = 460;
+constexpr int kLeastCardWidth = 120;
+
+struct ModeChoice
+{
+    QString value, label, icon;
+};
+const std::vector<ModeChoice>& modeChoices()
+{
+    static const std::vector<ModeChoice> modes{{QStringLiteral("summary"), QStringLiteral("Order Summary"), QStringLiteral("receipt-long")},
+                                               {QStringLiteral("items"), QStringLiteral("Item Detail"), QStringLiteral("checklist")},
+                                               {QStringLiteral("demand"), QStringLiteral("Production & Dispatch"), QStringLiteral("analytics")}};
+    return modes;
+}
+
+const std::vector<std::pair<QString, QString>>& policyChoices()
+{
+    static const std::vector<std::pair<QString, QString>> policies{{QStringLiteral("all"), QStringLiteral("All policies")},
+                                                                   {QStringLiteral("can_produce"), QStringLiteral("Can produce")},
+                                                                   {QStringLiteral("stock_only"), QStringLiteral("Stock only")},
+                                                                   {QStringLiteral("ask_owner"), QStringLiteral("Ask office")}};
+    return policies;
+}
+
+QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Something went wrong.");
+    }
+}
+
+// A rounded box in a fill with a border: the key figures and the customer summary.
+class ReportBox : public QFrame
+{
+public:
+    ReportBox(QColor fill, QColor border, QWidget* parent = nullptr) : QFrame(parent), m_fill(fill), m_border(border) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(m_border, Size::line));
+        painter.setBrush(m_fill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Radius::button, Radius::button);
+    }
+
+private:
+    QColor m_fill, m_border;
+};
+
+// The round mark in front of a demand row.
+class DemandMark : public QWidget
+{
+public:
+    DemandMark(DemandView::Mark mark, QWidget* parent) : QWidget(parent), m_mark(mark)
+    {
+        setFixedSize(Size::avatar - Space::xxs + Space::hair, Size::avatar - Space::xxs + Space::hair);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor ink = tone(Palette::muted), fill = tone(Palette::draftFill);
+        if (m_mark == DemandView::Mark::Conflict) ink = tone(Palette::danger), fill = tone(Palette::paleRed);
+        if (m_mark == DemandView::Mark::Ready) ink = tone(Palette::primary), fill = tone(Palette::paleGreen);
+        if (m_mark == DemandView::Mark::Produce) ink = tone(Palette::warning), fill = tone(Palette::paleAmber);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(rect());
+        const QRectF box = QRectF(rect()).adjusted(width() * 0.3, height() * 0.3, -width() * 0.3, -height() * 0.3);
+        painter.setPen(QPen(ink, Space::hair, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        if (m_mark == DemandView::Mark::Conflict) {
+            painter.drawLine(QPointF(box.center().x(), box.top()), QPointF(box.center().x(), box.bottom() - box.height() * 0.3));
+            painter.drawPoint(QPointF(box.center().x(), box.bottom()));
+        } else if (m_mark == DemandView::Mark::Ready) {
+            QPainterPath tick;
+            tick.moveTo(box.left(), box.center().y());
+            tick.lineTo(box.left() + box.width() * 0.38, box.bottom() - box.height() * 0.1);
+            tick.lineTo(box.right(), box.top() + box.height() * 0.1);
+            painter.drawPath(tick);
+        } else {
+            // A machine: a body with a chimney.
+            painter.drawRect(QRectF(box.left(), box.center().y(), box.width(), box.height() / 2));
+            painter.drawLine(QPointF(box.left() + box.width() * 0.2, box.center().y()),
+                             QPointF(box.left() + box.width() * 0.2, box.top()));
+        }
+    }
+
+private:
+    DemandView::Mark m_mark;
+};
+
+QIcon upChevron()
+{
+    return paintedIcon(
+        [](QPainter& painter, const QRectF& box, const QColor& colour) {
+            painter.save();
+            painter.translate(box.center());
+            painter.rotate(180);
+            painter.translate(-box.center());
+            paintMark(painter, Mark::ChevronDown, box, colour);
+            painter.restore();
+        },
+        tone(Palette::primary));
+}
+
+QLabel* styled(const QString& text, QRgb colour, qreal size, int weight, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    styleLabel(label, tone(colour), nabruFont(size, weight), 1.3);
+    return label;
+}
+
+QWidget* tagWidget(const QString& text, const QColor& ink, const QColor& fill, QWidget* parent)
+{
+    auto* label = tag(text, {.color = ink, .background = fill}, parent);
+    return label;
+}
+
+QWidget* statusTag(const QString& status, QWidget* parent)
+{
+    const auto colours = statusColours(status);
+    return tagWidget(status, colours.first, colours.second, parent);
+}
+
+// A choice of labels standing for values; shows the first label for a value it does not list.
+Dropdown* valueDropdown(const QString& label, const std::vector<std::pair<QString, QString>>& choices, const QString& value,
+                        std::function<void(const QString&)> chosen, QWidget* parent)
+{
+    QStringList labels;
+    QString shown = choices.empty() ? QString() : choices.front().second;
+    for (const auto& [key, text] : choices) {
+        labels << text;
+        if (key == value) shown = text;
+    }
+    auto* dropdown = new Dropdown(
+        label, shown, labels,
+        [choices, chosen = std::move(chosen)](const QString& text) {
+            for (const auto& [key, each] : choices)
+                if (each == text) chosen(key);
+        },
+        parent);
+    return dropdown;
+}
+
+std::vector<std::pair<QString, QString>> facetChoices(const QString& all, const QStringList& values)
+{
+    std::vector<std::pair<QString, QString>> choices{{QString(), all}};
+    for (const QString& value : values) choices.emplace_back(value, value);
+    return choices;
+}
+
+}  // namespace
 
 OrderReportView::OrderReportView(const SectionContext& context, QString workspaceName,
                                  std::function<void(const QString&)> openOrder, QWidget* parent)
-    : QWidget(parent), m_context(context), m_workspaceName(std::move(workspaceName)), m_openOrder(std::move(openOrder))
+    : QWidget(parent), m_context(context), m_workspaceName(std::move(workspaceName)), m_openOrder(std::move(openOrder)),
+      m_state(new OrderReportViewState(context, this))
 {
+    setObjectName(QStringLiteral("order-report"));
     new QVBoxLayout(this);
+    layout()->setContentsMargins(0, 0, 0, 0);
+
+    const SearchField search = magnifierSearchField(QStringLiteral("Search order #, party, item, ref"),
+                                                    shellIcon(QStringLiteral("search"), tone(Palette::muted)), Size::mark, this);
+    m_searchFrame = search.frame;
+    m_search = search.edit;
+    m_search->setObjectName(QStringLiteral("report-search"));
+    m_searchClear = new QToolButton(m_searchFrame);
+    m_searchClear->setObjectName(QStringLiteral("report-search-clear"));
+    m_searchClear->setIcon(markIcon(Mark::Close, tone(Palette::muted)));
+    m_searchClear->setToolTip(QStringLiteral("Clear search"));
+    m_searchClear->setAutoRaise(true);
+    m_searchClear->setCursor(Qt::PointingHandCursor);
+    m_searchFrame->setTrailing(m_searchClear);
+    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_searchClear->setVisible(!text.isEmpty());
+        m_state->setSearchText(text);
+    });
+    connect(m_searchClear, &QToolButton::clicked, this, [this] {
+        m_search->clear();
+        m_searchClear->hide();
+        m_state->clearSearch();
+    });
+    const auto amount = [this](const QString& label, const char* name, auto set) {
+        auto* field = new InputField(label, {}, this);
+        field->setObjectName(QString::fromLatin1(name));
+        field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        connect(field, &InputField::textChanged, this, [this, field, set](const QString& text) {
+            (m_state->*set)(text);
+            field->setErrorText(readAmountFilter(text).error);
+        });
+        return field;
+    };
+    m_minAmount = amount(QStringLiteral("Min ₹"), "report-min-amount", &OrderReportViewState::setMinAmount);
+    m_maxAmount = amount(QStringLiteral("Max ₹"), "report-max-amount", &OrderReportViewState::setMaxAmount);
+
+    connect(m_state, &OrderReportViewState::changed, this, [this] { scheduleRedraw(); });
+    m_state->start();
+    m_search->setText(m_state->searchText());
+    m_searchClear->setVisible(!m_state->searchText().isEmpty());
+    {
+        const QSignalBlocker quietMin(m_minAmount), quietMax(m_maxAmount);
+        m_minAmount->setText(m_state->minAmount());
+        m_maxAmount->setText(m_state->maxAmount());
+    }
+    m_minAmount->setErrorText(m_state->minAmountError());
+    m_maxAmount->setErrorText(m_state->maxAmountError());
+    redraw();
+}
+
+OrderReportView::~OrderReportView() { m_state->dispose(); }
+
+bool OrderReportView::compact() const { return width() < kCompactBelow; }
+bool OrderReportView::scrollingPage() const { return compact() || height() < kScrollBelowHeight; }
+
+void OrderReportView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int shape = (compact() ? 1 : 0) + (scrollingPage() ? 2 : 0);
+    if (shape != m_drawnShape) scheduleRedraw();
+}
+
+void OrderReportView::scheduleRedraw()
+{
+    if (m_redrawDue) return;
+    m_redrawDue = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_redrawDue) redraw();
+    });
+}
+
+void OrderReportView::redrawNow() { redraw(); }
+
+void OrderReportView::redraw()
+{
+    m_redrawDue = false;
+    const bool narrow = compact();
+    const bool scrolling = scrollingPage();
+    m_drawnShape = (narrow ? 1 : 0) + (scrolling ? 2 : 0);
+    QWidget* focused = QApplication::focusWidget();
+    const bool keepFocus = focused && (focused == m_search || m_minAmount->isAncestorOf(focused) || m_maxAmount->isAncestorOf(focused));
+    // The kept fields leave the old page before it goes.
+    for (QWidget* kept : {static_cast<QWidget*>(m_searchFrame), static_cast<QWidget*>(m_minAmount), static_cast<QWidget*>(m_maxAmount)}) {
+        kept->hide();
+        kept->setParent(this);
+    }
+    if (m_page) {
+        m_page->hide();
+        m_page->deleteLater();
+    }
+    m_page = new QWidget(this);
+    m_page->setObjectName(QStringLiteral("report-page"));
+    layout()->addWidget(m_page);
+
+    auto* blocks = new QWidget;
+    auto* column = ::column(blocks, 0);
+    column->addWidget(buildModeHeader(narrow));
+    column->addSpacing(narrow ? Space::s : Space::m);
+    column->addWidget(buildFilterPanel(narrow));
+    column->addSpacing(narrow ? Space::s : Space::m);
+    if (!m_state->customerId().isEmpty() && !m_state->orders().empty()) {
+        column->addWidget(buildCustomerSummary(narrow));
+        column->addSpacing(narrow ? Space::s : Space::m);
+    }
+    column->addWidget(buildKpiSection(narrow));
+    column->addSpacing(narrow ? Space::s : Space::m);
+    if (m_state->loading()) {
+        auto* progress = new QProgressBar(blocks);
+        progress->setObjectName(QStringLiteral("report-progress"));
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        progress->setFixedHeight(Space::hair);
+        column->addWidget(progress);
+    }
+    if (m_state->error()) {
+        auto* error = styled(*m_state->error(), Palette::danger, TextSize::label, Weight::semibold, blocks);
+        error->setObjectName(QStringLiteral("report-error"));
+        error->setWordWrap(true);
+        column->addSpacing(Space::s);
+        column->addWidget(error);
+        column->addSpacing(Space::s);
+    }
+
+    if (m_state->truncated()) {
+        auto* note = caption(QStringLiteral("Only the newest orders and lines are listed; the figures count every match. "
+                                            "Narrow the filters to list the rest."),
+                             blocks);
+        note->setObjectName(QStringLiteral("report-truncated"));
+        column->addWidget(note);
+        column->addSpacing(Space::s);
+    }
+
+    auto* pageLayout = ::column(m_page, 0);
+    if (!scrolling) {
+        pageLayout->addWidget(blocks);
+        auto* panel = new Panel(buildReportContent(false), {.padding = Space::s});
+        panel->setObjectName(QStringLiteral("report-content"));
+        pageLayout->addWidget(panel, 1);
+    } else {
+        auto* scroll = new QScrollArea(m_page);
+        scroll->setObjectName(QStringLiteral("report-scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        scroll->viewport()->setAutoFillBackground(false);
+        blocks->setAutoFillBackground(false);
+        // Room for the scroll bar, so the panels' right edges stay in view.
+        column->setContentsMargins(0, 0, Space::m, 0);
+        if (narrow) {
+            if (m_state->mode() != QStringLiteral("demand")) {
+                column->addWidget(buildMobileSortBar());
+                column->addSpacing(Space::s);
+            }
+            column->addWidget(buildReportContent(true));
+        } else {
+            auto* panel = new Panel(buildReportContent(false), {.padding = Space::s});
+            panel->setObjectName(QStringLiteral("report-content"));
+            panel->setFixedHeight(kLowPanelHeight);
+            column->addWidget(panel);
+        }
+        column->addSpacing(Space::xxl);
+        column->addStretch(1);
+        scroll->setWidget(blocks);
+        pageLayout->addWidget(scroll);
+    }
+    m_page->show();
+    if (keepFocus) focused->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* OrderReportView::buildModeHeader(bool narrow)
+{
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("report-mode-header"));
+    const bool exports = m_state->canExport();
+    const bool busy = m_state->busy();
+    auto* exportButton = exports ? outlinedButton(narrow && busy ? QStringLiteral("Wait...") : QStringLiteral("Export CSV"), header) : nullptr;
+    if (exportButton) {
+        exportButton->setObjectName(QStringLiteral("report-export-csv"));
+        exportButton->setIcon(sectionMark(QStringLiteral("download"), tone(Palette::primary)));
+        exportButton->setEnabled(!busy);
+        connect(exportButton, &QPushButton::clicked, this, [this] { exportCsv(); });
+    }
+    auto* refresh = iconButton(shellIcon(QStringLiteral("refresh"), tone(Palette::primary)), QStringLiteral("Refresh report"), header);
+    refresh->setObjectName(QStringLiteral("report-refresh"));
+    connect(refresh, &QToolButton::clicked, this, [this] { m_state->load(); });
+
+    if (!narrow) {
+        auto* row = line(header, Space::m);
+        std::vector<KitSegment> segments;
+        for (const auto& mode : modeChoices())
+            segments.push_back({mode.value, mode.label, shellIcon(mode.icon, tone(Palette::primary))});
+        auto* choice = new KitSegments(std::move(segments), m_state->mode(), header);
+        choice->setObjectName(QStringLiteral("report-modes"));
+        connect(choice, &KitSegments::chosen, this, [this](const QString& mode) { m_state->selectMode(mode); });
+        row->addWidget(choice);
+        row->addStretch(1);
+        if (exportButton) row->addWidget(exportButton);
+        row->addWidget(refresh);
+        return header;
+    }
+    auto* lines = ::column(header, Space::s);
+    auto* chips = new QScrollArea(header);
+    chips->setFrameShape(QFrame::NoFrame);
+    chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chips->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    chips->viewport()->setAutoFillBackground(false);
+    auto* chipRow = new QWidget;
+    chipRow->setAutoFillBackground(false);
+    auto* chipLine = line(chipRow, Space::s);
+    for (const auto& mode : modeChoices()) {
+        // A button reads "&" as a mnemonic mark.
+        auto* chip = chipButton(QString(mode.label).replace(QLatin1Char('&'), QStringLiteral("&&")), chipRow);
+        chip->setObjectName(QStringLiteral("report-mode-") + mode.value);
+        chip->setIcon(shellIcon(mode.icon, tone(Palette::primary)));
+        chip->setCheckable(true);
+        chip->setChecked(m_state->mode() == mode.value);
+        connect(chip, &QPushButton::clicked, this, [this, value = mode.value] { m_state->selectMode(value); });
+        chipLine->addWidget(chip);
+    }
+    chipLine->addStretch(1);
+    chips->setWidget(chipRow);
+    chips->setWidgetResizable(true);
+    chips->setFixedHeight(chipRow->sizeHint().height() + Space::s);
+    lines->addWidget(chips);
+    auto* second = new QWidget(header);
+    auto* secondLine = line(second, Space::s);
+    auto* count = styled(counted(qint64(m_state->orders().size()), QStringLiteral("order")) + QStringLiteral(" · ")
+                             + counted(qint64(m_state->items().size()), QStringLiteral("line")),
+                         Palette::muted, TextSize::small, Weight::semibold, second);
+    count->setObjectName(QStringLiteral("report-mode-count"));
+    secondLine->addWidget(count, 1);
+    if (exportButton) secondLine->addWidget(exportButton);
+    secondLine->addWidget(refresh);
+    lines->addWidget(second);
+    return header;
+}
+
+QWidget* OrderReportView::buildFilterPanel(bool narrow)
+{
+    auto* body = new QWidget;
+    auto* panel = new Panel(body, {.padding = narrow ? Space::sm : Space::ml});
+    panel->setObjectName(QStringLiteral("report-filters"));
+    auto* rows = ::column(body, Space::m);
+    const QString customerText = m_state->customerLabel().isEmpty() ? QStringLiteral("All customers") : m_state->customerLabel();
+    auto* customer = outlinedButton(customerText, body);
+    customer->setObjectName(QStringLiteral("report-customer"));
+    customer->setIcon(shellIcon(QStringLiteral("people"), tone(Palette::primary)));
+    connect(customer, &QPushButton::clicked, this, [this] { pickCustomer(); });
+    std::vector<std::pair<QString, QString>> statuses{{QStringLiteral("All"), QStringLiteral("All statuses")}};
+    for (const QString& status : orderStatuses()) statuses.emplace_back(status, status);
+    auto* status = valueDropdown(QStringLiteral("Status"), statuses, m_state->status(),
+                                 [this](const QString& value) { m_state->setStatus(value); }, body);
+    status->setObjectName(QStringLiteral("report-status"));
+    const QString datePlaceholder = narrow ? QStringLiteral("Any date") : QStringLiteral("Not scheduled");
+    const DateFieldOptions dateOptions{.clearable = true, .firstDate = QStringLiteral("2020-01-01"), .placeholder = datePlaceholder};
+    auto* from = new DateField(QStringLiteral("From date"), m_state->dateFrom(),
+                               [this](const std::optional<QString>& value) { m_state->setDateFrom(value); }, dateOptions, body);
+    from->setObjectName(QStringLiteral("report-date-from"));
+    auto* to = new DateField(QStringLiteral("To date"), m_state->dateTo(),
+                             [this](const std::optional<QString>& value) { m_state->setDateTo(value); }, dateOptions, body);
+    to->setObjectName(QStringLiteral("report-date-to"));
+    auto* salesman = valueDropdown(QStringLiteral("Salesman"), facetChoices(QStringLiteral("All salesmen"), m_state->facet("salesmen")),
+                                   m_state->salesman(), [this](const QString& value) { m_state->setSalesman(value); }, body);
+    salesman->setObjectName(QStringLiteral("report-salesman"));
+    auto* agent = valueDropdown(QStringLiteral("Agent"), facetChoices(QStringLiteral("All agents"), m_state->facet("agents")),
+                                m_state->agent(), [this](const QString& value) { m_state->setAgent(value); }, body);
+    agent->setObjectName(QStringLiteral("report-agent"));
+    auto* brand = valueDropdown(QStringLiteral("Brand / Stock group"), facetChoices(QStringLiteral("All brands"), m_state->facet("brands")),
+                                m_state->brand(), [this](const QString& value) { m_state->setBrand(value); }, body);
+    brand->setObjectName(QStringLiteral("report-brand"));
+    Dropdown* policy = nullptr;
+    if (m_state->showPolicy()) {
+        policy = valueDropdown(QStringLiteral("Availability policy"), policyChoices(), m_state->policy(),
+                               [this](const QString& value) { m_state->setPolicy(value); }, body);
+        policy->setObjectName(QStringLiteral("report-policy"));
+    }
+    auto* clear = chipButton(QStringLiteral("Clear filters"), body);
+    clear->setObjectName(QStringLiteral("report-clear-filters"));
+    clear->setIcon(markIcon(Mark::Close, tone(Palette::primary)));
+    connect(clear, &QPushButton::clicked, this, [this] {
+        m_search->clear();
+        m_searchClear->hide();
+        const QSignalBlocker quietMin(m_minAmount), quietMax(m_maxAmount);
+        m_minAmount->setText(QString());
+        m_maxAmount->setText(QString());
+        m_minAmount->setErrorText(QString());
+        m_maxAmount->setErrorText(QString());
+        m_state->resetFilters();
+    });
+    const bool rates = m_state->showRates();
+
+    if (!narrow) {
+        auto* first = new WrapRow(Space::sm, Space::sm);
+        rows->addLayout(first);
+        m_searchFrame->setFixedWidth(kSearchWidth);
+        m_searchFrame->setParent(body);
+        first->addWidget(m_searchFrame);
+        first->addWidget(customer);
+        status->setFixedWidth(kStatusWidth);
+        first->addWidget(status);
+        from->setFixedWidth(kDateWidth);
+        to->setFixedWidth(kDateWidth);
+        first->addWidget(from);
+        first->addWidget(to);
+        auto* more = textButton(QStringLiteral("More filters"), body);
+        more->setObjectName(QStringLiteral("report-more-filters"));
+        more->setIcon(m_state->moreFilters() ? upChevron() : markIcon(Mark::ChevronDown, tone(Palette::primary)));
+        connect(more, &QPushButton::clicked, this, [this] { m_state->toggleMoreFilters(); });
+        first->addWidget(more);
+        first->addWidget(clear);
+        m_searchFrame->show();
+        if (m_state->moreFilters()) {
+            auto* second = new WrapRow(Space::sm, Space::sm);
+            rows->addLayout(second);
+            salesman->setFixedWidth(kSalesmanWidth);
+            agent->setFixedWidth(kAgentWidth);
+            brand->setFixedWidth(kBrandWidth);
+            second->addWidget(salesman);
+            second->addWidget(agent);
+            second->addWidget(brand);
+            if (policy) {
+                policy->setFixedWidth(kPolicyWidth);
+                second->addWidget(policy);
+            }
+            if (rates)
+                for (InputField* field : {m_minAmount, m_maxAmount}) {
+                    field->setFixedWidth(kAmountWidth);
+                    field->setParent(body);
+                    second->addWidget(field);
+                    field->show();
+                }
+        } else {
+            for (QWidget* unused : {static_cast<QWidget*>(salesman), static_cast<QWidget*>(agent), static_cast<QWidget*>(brand)})
+                delete unused;
+            delete policy;
+        }
+        return panel;
+    }
+
+    auto* top = new QWidget(body);
+    auto* topLine = line(top, Space::s);
+    m_searchFrame->setMinimumWidth(0);
+    m_searchFrame->setMaximumWidth(QWIDGETSIZE_MAX);
+    m_searchFrame->setParent(top);
+    topLine->addWidget(m_searchFrame, 1);
+    m_searchFrame->show();
+    const int active = m_state->activeFilterCount();
+    auto* toggle = outlinedButton(active == 0 ? QStringLiteral("Filters") : QStringLiteral("Filters (%1)").arg(active), top);
+    toggle->setObjectName(QStringLiteral("report-filters-toggle"));
+    toggle->setIcon(shellIcon(QStringLiteral("sliders"), tone(Palette::primary)));
+    connect(toggle, &QPushButton::clicked, this, [this] { m_state->toggleCompactFilters(); });
+    topLine->addWidget(toggle);
+    rows->setSpacing(Space::s);
+    rows->addWidget(top);
+    if (!m_state->compactFiltersOpen()) {
+        if (active > 0) {
+            auto* chips = new WrapRow(Space::xs, Space::xs);
+            rows->addLayout(chips);
+            const auto chip = [&](const QString& text, const QString& which) {
+                auto* button = chipButton(text, body);
+                button->setObjectName(QStringLiteral("report-chip-") + which);
+                button->setIcon(markIcon(Mark::Close, tone(Palette::primary)));
+                button->setLayoutDirection(Qt::RightToLeft);
+                connect(button, &QPushButton::clicked, this, [this, which] { m_state->removeFilter(which); });
+                chips->addWidget(button);
+            };
+            if (!m_state->customerId().isEmpty())
+                chip(m_state->customerLabel().isEmpty() ? QStringLiteral("Customer") : m_state->customerLabel(), QStringLiteral("customer"));
+            if (m_state->status() != QStringLiteral("All")) chip(m_state->status(), QStringLiteral("status"));
+            if (m_state->dateFrom()) chip(QStringLiteral("From ") + *m_state->dateFrom(), QStringLiteral("dateFrom"));
+            if (m_state->dateTo()) chip(QStringLiteral("To ") + *m_state->dateTo(), QStringLiteral("dateTo"));
+            if (!m_state->salesman().isEmpty()) chip(QStringLiteral("Salesman: ") + m_state->salesman(), QStringLiteral("salesman"));
+            if (!m_state->agent().isEmpty()) chip(QStringLiteral("Agent: ") + m_state->agent(), QStringLiteral("agent"));
+            if (!m_state->brand().isEmpty()) chip(QStringLiteral("Brand: ") + m_state->brand(), QStringLiteral("brand"));
+            if (m_state->policy() != QStringLiteral("all")) chip(policyLabel(m_state->policy()), QStringLiteral("policy"));
+            chips->addWidget(clear);
+        } else {
+            delete clear;
+        }
+        for (QWidget* unused : {static_cast<QWidget*>(customer), static_cast<QWidget*>(status), static_cast<QWidget*>(from),
+                                static_cast<QWidget*>(to), static_cast<QWidget*>(salesman), static_cast<QWidget*>(agent),
+                                static_cast<QWidget*>(brand)})
+            delete unused;
+        delete policy;
+        return panel;
+    }
+    rows->addWidget(customer);
+    rows->addWidget(status);
+    auto* dates = new QWidget(body);
+    auto* dateLine = line(dates, Space::s);
+    dateLine->addWidget(from, 1);
+    dateLine->addWidget(to, 1);
+    rows->addWidget(dates);
+    rows->addWidget(salesman);
+    rows->addWidget(agent);
+    rows->addWidget(brand);
+    if (policy) rows->addWidget(policy);
+    if (rates) {
+        auto* amounts = new QWidget(body);
+        auto* amountLine = line(amounts, Space::s);
+        for (InputField* field : {m_minAmount, m_maxAmount}) {
+            field->setMinimumWidth(0);
+            field->setMaximumWidth(QWIDGETSIZE_MAX);
+            field->setParent(amounts);
+            amountLine->addWidget(field, 1);
+            field->show();
+        }
+        rows->addWidget(amounts);
+    }
+    rows->addWidget(clear, 0, Qt::AlignRight);
+    return panel;
+}
+
+QWidget* OrderReportView::kpiCard(const QString& label, const QString& value, bool narrow, std::optional<QRgb> accent)
+{
+    auto* card = new ReportBox(tone(Palette::surface), tone(Palette::border));
+    card->setObjectName(QStringLiteral("report-kpi"));
+    auto* column = ::column(card, narrow ? Space::hair : Space::xxs);
+    column->setContentsMargins(narrow ? Space::sm : Space::ml, narrow ? Space::s : Space::m, narrow ? Space::sm : Space::ml,
+                               narrow ? Space::s : Space::m);
+    auto* title = new ElidedText(label.toUpper(), nabruFont(narrow ? TextSize::tiny - 0.5 : TextSize::tiny, Weight::bold, 0.6),
+                                 tone(Palette::muted), QWIDGETSIZE_MAX, card);
+    auto* figure = new ElidedText(value, nabruFont(narrow ? TextSize::cardTitle : TextSize::figure, Weight::bold),
+                                  tone(accent.value_or(Palette::text)), QWIDGETSIZE_MAX, card);
+    figure->setObjectName(QStringLiteral("report-kpi-value"));
+    card->setProperty("label", label);
+    card->setProperty("value", value);
+    column->addWidget(title);
+    column->addWidget(figure);
+    return card;
+}
+
+QWidget* OrderReportView::buildKpiSection(bool narrow)
+{
+    auto* section = new QWidget;
+    section->setObjectName(QStringLiteral("report-kpis"));
+    const Json& kpis = m_state->kpis();
+    const auto number = [&](const char* key) { return numberAt(kpis, key); };
+    std::vector<QWidget*> cards;
+    cards.push_back(kpiCard(QStringLiteral("Orders"),
+                            QString::number(qint64(number("orderCount").value_or(double(m_state->orders().size())))), narrow));
+    cards.push_back(kpiCard(QStringLiteral("Line items"),
+                            QString::number(qint64(number("lineCount").value_or(double(m_state->items().size())))), narrow));
+    cards.push_back(kpiCard(QStringLiteral("Boxes"), textAt(kpis, "totalBoxes").isEmpty() ? QStringLiteral("0") : textAt(kpis, "totalBoxes"),
+                            narrow));
+    cards.push_back(kpiCard(QStringLiteral("Total qty"),
+                            formatQty(number("totalPieces").value_or(number("totalQty").value_or(0))), narrow));
+    if (const auto produce = number("totalToProduce"); m_state->showTally() && produce)
+        cards.push_back(kpiCard(QStringLiteral("To produce"), formatQty(*produce), narrow, Palette::warning));
+    if (const Json* paise = fieldAt(kpis, "totalPaise"); m_state->showRates() && paise && !paise->is_null())
+        cards.push_back(kpiCard(QStringLiteral("Order value"), money(*paise), narrow, Palette::primary));
+    if (!narrow) {
+        auto* wrap = new WrapRow(Space::sm, Space::sm, section);
+        for (QWidget* card : cards) wrap->addWidget(card);
+        return section;
+    }
+    // Two a row, each half the width.
+    auto* grid = ::column(section, Space::s);
+    const int cardWidth = std::max(kLeastCardWidth, (width() - 2 * Space::l - Space::s) / 2);
+    for (std::size_t i = 0; i < cards.size(); i += 2) {
+        auto* pair = new QWidget(section);
+        auto* pairLine = line(pair, Space::s);
+        for (std::size_t j = i; j < i + 2 && j < cards.size(); ++j) {
+            cards[j]->setFixedWidth(cardWidth);
+            pairLine->addWidget(cards[j]);
+        }
+        pairLine->addStretch(1);
+        grid->addWidget(pair);
+    }
+    return section;
+}
+
+QWidget* OrderReportView::buildCustomerSummary(bool narrow)
+{
+    auto* box = new ReportBox(tone(Palette::summaryFill), tone(Palette::primary, 0.25));
+    box->setObjectName(QStringLiteral("report-customer-summary"));
+    auto* wrap = new WrapRow(Space::l, Space::s, box);
+    const int inset = narrow ? Space::m : Space::ml;
+    wrap->setContentsMargins(inset, inset, inset, inset);
+    auto* who = new QWidget(box);
+    auto* whoColumn = ::column(who, Space::xxs);
+    whoColumn->addWidget(styled(QStringLiteral("CUSTOMER SUMMARY"), Palette::primary, TextSize::tiny, Weight::bold, who));
+    whoColumn->addWidget(styled(m_state->customerLabel(), Palette::text, TextSize::cardTitle, Weight::bold, who));
+    QString agent;
+    for (const Json& order : m_state->orders())
+        if (agent = textAt(order, "agentName"); !agent.isEmpty()) break;
+    const QString last = m_state->orders().empty() ? QString() : textAt(m_state->orders().front(), "orderDate");
+    auto* captionText = caption(QStringLiteral("Agent: ") + (agent.isEmpty() ? QStringLiteral("—") : agent)
+                                    + QStringLiteral(" · Last order: ") + (last.isEmpty() ? QStringLiteral("—") : last),
+                                who);
+    captionText->setObjectName(QStringLiteral("report-customer-caption"));
+    whoColumn->addWidget(captionText);
+    wrap->addWidget(who);
+    auto* figures = new QWidget(box);
+    auto* figureLine = line(figures, Space::sm);
+    const Json& kpis = m_state->kpis();
+    figureLine->addWidget(kpiCard(QStringLiteral("Orders"), QString::number(m_state->orders().size()), narrow));
+    figureLine->addWidget(kpiCard(QStringLiteral("Pieces"),
+                                  formatQty(numberAt(kpis, "totalPieces").value_or(numberAt(kpis, "totalQty").value_or(0))), narrow));
+    if (const Json* paise = fieldAt(kpis, "totalPaise"); m_state->showRates() && paise && !paise->is_null())
+        figureLine->addWidget(kpiCard(QStringLiteral("Value"), money(*paise), narrow, Palette::primary));
+    wrap->addWidget(figures);
+    return box;
+}
+
+QWidget* OrderReportView::buildMobileSortBar()
+{
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("report-sort-bar"));
+    auto* row = line(bar, Space::s);
+    const bool items = m_state->mode() == QStringLiteral("items");
+    const qint64 n = qint64(items ? m_state->items().size() : m_state->orders().size());
+    auto* count = styled(counted(n, items ? QStringLiteral("line item") : QStringLiteral("order")), Palette::muted, TextSize::small,
+                         Weight::semibold, bar);
+    count->setObjectName(QStringLiteral("report-sort-count"));
+    row->addWidget(count, 1);
+    std::vector<std::pair<QString, QString>> options;
+    for (const SortOption& option : m_state->sortOptionsForMode()) options.emplace_back(option.key, option.label);
+    auto* sortBy = valueDropdown(QStringLiteral("Sort by"), options, m_state->effectiveSortField(),
+                                 [this](const QString& key) { m_state->chooseSortField(key); }, bar);
+    sortBy->setObjectName(QStringLiteral("report-sort-by"));
+    sortBy->setFixedWidth(kSortWidth);
+    row->addWidget(sortBy);
+    const bool up = m_state->sortAscending();
+    auto* direction = iconButton(up ? upChevron() : markIcon(Mark::ChevronDown, tone(Palette::primary)),
+                                 up ? QStringLiteral("Ascending") : QStringLiteral("Descending"), bar);
+    direction->setObjectName(QStringLiteral("report-sort-direction"));
+    connect(direction, &QToolButton::clicked, this, [this] { m_state->toggleSortDirection(); });
+    row->addWidget(direction);
+    return bar;
+}
+
+QWidget* OrderReportView::buildReportContent(bool embedded)
+{
+    const QString& mode = m_state->mode();
+    if (mode == QStringLiteral("demand")) return buildDemandList(embedded);
+    const bool narrow = compact();
+    if (mode == QStringLiteral("items"))
+        return narrow ? buildItemCards(m_state->sorted(m_state->items())) : buildItemsTable(m_state->sorted(m_state->items()));
+    return narrow ? buildSummaryCards(m_state->sorted(m_state->orders())) : buildSummaryTable(m_state->sorted(m_state->orders()));
+}
+
+namespace {
+
+QWidget* emptyCaption(const QString& text, bool inPanel)
+{
+    auto* label = caption(text);
+    label->setObjectName(QStringLiteral("report-empty"));
+    label->setAlignment(Qt::AlignCenter);
+    if (!inPanel) return label;
+    auto* panel = new Panel(label, {.padding = Space::xxl});
+    return panel;
+}
+
+}  // namespace
+
+QWidget* OrderReportView::buildSummaryTable(const std::vector<Json>& rows)
+{
+    if (rows.empty()) return emptyCaption(QStringLiteral("No orders match the current report filters."), false);
+    std::vector<ReportColumn> columns{
+        {QStringLiteral("Order #"), QStringLiteral("number"), ReportCell::Bold, [](const Json& r) { return textAt(r, "number"); }},
+        {QStringLiteral("Date"), QStringLiteral("orderDate"), ReportCell::Plain, [](const Json& r) { return textAt(r, "orderDate"); }},
+        {QStringLiteral("Customer"), QStringLiteral("company"), ReportCell::Plain, customerWithCity},
+        {QStringLiteral("Salesman"), QStringLiteral("salesmanName"), ReportCell::Plain, [](const Json& r) { return textAt(r, "salesmanName"); }},
+        {QStringLiteral("Boxes / Qty"), QString(), ReportCell::Plain, orderBoxesQty}};
+    if (m_state->showRates())
+        columns.push_back({QStringLiteral("Total"), QStringLiteral("totalPaise"), ReportCell::Money, [](const Json& r) {
+                               const Json* paise = fieldAt(r, "totalPaise");
+                               return paise && paise->is_number() ? money(*paise) : QStringLiteral("—");
+                           }});
+    columns.push_back({QStringLiteral("Status"), QStringLiteral("status"), ReportCell::Status, [](const Json& r) {
+                           const QString status = textAt(r, "status");
+                           return status.isEmpty() ? QStringLiteral("Draft") : status;
+                       }});
+    columns.push_back({QStringLiteral("Actions"), QString(), ReportCell::Actions, {}});
+    auto* table = new ReportTable(std::move(columns), rows);
+    table->setObjectName(QStringLiteral("report-summary-table"));
+    table->setSort(m_state->effectiveSortField(), m_state->sortAscending());
+    table->setActions({.pdf = m_state->canExport(), .whatsApp = m_state->canWhatsApp(), .busy = m_state->busy()});
+    connect(table, &ReportTable::headerTapped, this, [this](const QString& key) { m_state->tapSortHeader(key); });
+    connect(table, &ReportTable::rowAction, this, [this, table](int row, ReportRowAction action) {
+        const QString id = textAt(table->rows()[std::size_t(row)], "id");
+        if (action == ReportRowAction::Open) open(id);
+        if (action == ReportRowAction::Pdf) exportOrderPdfRow(id);
+        if (action == ReportRowAction::WhatsApp) shareOrderWhatsAppRow(id);
+    });
+    return table;
+}
+
+QWidget* OrderReportView::buildItemsTable(const std::vector<Json>& rows)
+{
+    if (rows.empty()) return emptyCaption(QStringLiteral("No line items match the current report filters."), false);
+    std::vector<ReportColumn> columns{
+        {QStringLiteral("Order #"), QStringLiteral("number"), ReportCell::Link, [](const Json& r) { return textAt(r, "number"); }},
+        {QStringLiteral("Date"), QStringLiteral("orderDate"), ReportCell::Plain, [](const Json& r) { return textAt(r, "orderDate"); }},
+        {QStringLiteral("Customer"), QStringLiteral("company"), ReportCell::Plain, [](const Json& r) { return textAt(r, "company"); }},
+        {QStringLiteral("Article"), QStringLiteral("name"), ReportCell::Plain,
+         [](const Json& r) { return textAt(r, "sku") + QStringLiteral(" · ") + textAt(r, "name"); }},
+        {QStringLiteral("Size / Colour"), QString(), ReportCell::Plain, sizeColour},
+        {QStringLiteral("Boxes / Qty"), QString(), ReportCell::Plain, itemBoxesQty}};
+    if (m_state->showRates())
+        columns.push_back({QStringLiteral("Amount"), QStringLiteral("totalPaise"), ReportCell::Money, [](const Json& r) {
+                               const Json* paise = fieldAt(r, "totalPaise");
+                               return paise && paise->is_number() ? money(*paise) : QStringLiteral("—");
+                           }});
+    columns.push_back({QStringLiteral("Status"), QString(), ReportCell::Status, [](const Json& r) { return textAt(r, "status"); }});
+    auto* table = new ReportTable(std::move(columns), rows);
+    table->setObjectName(QStringLiteral("report-items-table"));
+    table->setSort(m_state->effectiveSortField(), m_state->sortAscending());
+    connect(table, &ReportTable::headerTapped, this, [this](const QString& key) { m_state->tapSortHeader(key); });
+    connect(table, &ReportTable::rowAction, this, [this, table](int row, ReportRowAction) {
+        open(textAt(table->rows()[std::size_t(row)], "orderId"));
+    });
+    return table;
+}
+
+QWidget* OrderReportView::rowActions(const QString& orderId, QWidget* parent)
+{
+    auto* actions = new QWidget(parent);
+    auto* row = line(actions, Space::s);
+    auto* openButton = outlinedButton(QStringLiteral("Open"), actions);
+    openButton->setObjectName(QStringLiteral("report-card-open"));
+    connect(openButton, &QPushButton::clicked, this, [this, orderId] { open(orderId); });
+    row->addWidget(openButton);
+    if (m_state->canExport()) {
+        auto* pdf = iconButton(sectionMark(QStringLiteral("download"), tone(Palette::primary)), QStringLiteral("Export PDF"), actions);
+        pdf->setObjectName(QStringLiteral("report-card-pdf"));
+        pdf->setEnabled(!m_state->busy());
+        connect(pdf, &QToolButton::clicked, this, [this, orderId] { exportOrderPdfRow(orderId); });
+        row->addWidget(pdf);
+    }
+    if (m_state->canWhatsApp()) {
+        auto* share = iconButton(sectionMark(QStringLiteral("speech"), tone(Palette::primary)), QStringLiteral("Share on WhatsApp"), actions);
+        share->setObjectName(QStringLiteral("report-card-whatsapp"));
+        share->setEnabled(!m_state->busy());
+        connect(share, &QToolButton::clicked, this, [this, orderId] { shareOrderWhatsAppRow(orderId); });
+        row->addWidget(share);
+    }
+    row->addStretch(1);
+    return actions;
+}
+
+namespace {
+
+// The cards a narrow page draws: the first ones, with a word on the rest.
+QWidget* cardColumn(const std::vector<QWidget*>& cards, std::size_t total, const QString& noun)
+{
+    auto* list = new QWidget;
+    auto* column = ::column(list, Space::sm);
+    for (QWidget* card : cards) column->addWidget(card);
+    if (total > cards.size())
+        column->addWidget(caption(QStringLiteral("Showing the first %1 of %2. Narrow the filters to see the rest.")
+                                      .arg(cards.size())
+                                      .arg(counted(qint64(total), noun))));
+    return list;
+}
+
+}  // namespace
+
+QWidget* OrderReportView::buildSummaryCards(const std::vector<Json>& rows)
+{
+    if (rows.empty()) return emptyCaption(QStringLiteral("No orders match the current report filters."), true);
+    std::vector<QWidget*> cards;
+    for (std::size_t i = 0; i < rows.size() && int(i) < kMostCards; ++i) {
+        const Json& order = rows[i];
+        const QString id = textAt(order, "id");
+        auto* body = new QWidget;
+        auto* card = new Panel(body, {.padding = Space::ml});
+        card->setObjectName(QStringLiteral("report-summary-card"));
+        auto* column = ::column(body, Space::xs);
+        auto* top = new QWidget(body);
+        auto* topLine = line(top, Space::s);
+        auto* who = new QWidget(top);
+        auto* whoColumn = ::column(who, Space::hair);
+        whoColumn->addWidget(styled(textAt(order, "number"), Palette::primary, TextSize::body, Weight::bold, who));
+        auto* customer = styled(customerWithCity(order), Palette::text, TextSize::label, Weight::regular, who);
+        customer->setWordWrap(true);
+        whoColumn->addWidget(customer);
+        topLine->addWidget(who, 1);
+        const QString status = textAt(order, "status");
+        topLine->addWidget(statusTag(status.isEmpty() ? QStringLiteral("Draft") : status, top), 0, Qt::AlignTop);
+        column->addWidget(top);
+        QStringList facts;
+        for (const char* key : {"orderDate", "salesmanName"})
+            if (const QString value = textAt(order, key); !value.isEmpty()) facts << value;
+        facts << orderBoxesQty(order) + QStringLiteral(" qty");
+        auto* factLine = caption(facts.join(QStringLiteral(" · ")), body);
+        column->addWidget(factLine);
+        if (const Json* paise = fieldAt(order, "totalPaise"); m_state->showRates() && paise && paise->is_number())
+            column->addWidget(styled(money(*paise), Palette::primary, TextSize::body, Weight::bold, body));
+        column->addWidget(rowActions(id, body));
+        onTap(card, [this, id] { open(id); });
+        cards.push_back(card);
+    }
+    return cardColumn(cards, rows.size(), QStringLiteral("order"));
+}
+
+QWidget* OrderReportView::buildItemCards(const std::vector<Json>& rows)
+{
+    if (rows.empty()) return emptyCaption(QStringLiteral("No line items match the current report filters."), true);
+    std::vector<QWidget*> cards;
+    for (std::size_t i = 0; i < rows.size() && int(i) < kMostCards; ++i) {
+        const Json& item = rows[i];
+        const QString orderId = textAt(item, "orderId");
+        auto* body = new QWidget;
+        auto* card = new Panel(body, {.padding = Space::ml});
+        card->setObjectName(QStringLiteral("report-item-card"));
+        auto* column = ::column(body, Space::xs);
+        auto* top = new QWidget(body);
+        auto* topLine = line(top, Space::s);
+        auto* title = styled(textAt(item, "sku") + QStringLiteral(" · ") + textAt(item, "name"), Palette::text, TextSize::body,
+                             Weight::bold, top);
+        title->setWordWrap(true);
+        topLine->addWidget(title, 1);
+        topLine->addWidget(statusTag(textAt(item, "status"), top), 0, Qt::AlignTop);
+        column->addWidget(top);
+        auto* facts = new WrapRow(Space::s, Space::xxs);
+        column->addLayout(facts);
+        if (const QString variant = sizeColour(item); !variant.isEmpty()) facts->addWidget(tag(variant, {}, body));
+        facts->addWidget(styled(itemBoxesQty(item), Palette::text, TextSize::label, Weight::semibold, body));
+        if (const Json* paise = fieldAt(item, "totalPaise"); m_state->showRates() && paise && paise->is_number())
+            facts->addWidget(styled(money(*paise), Palette::primary, TextSize::label, Weight::bold, body));
+        QStringList where{textAt(item, "number")};
+        for (const char* key : {"orderDate", "company"})
+            if (const QString value = textAt(item, key); !value.isEmpty()) where << value;
+        column->addWidget(caption(where.join(QStringLiteral(" · ")), body));
+        onTap(card, [this, orderId] { open(orderId); });
+        cards.push_back(card);
+    }
+    return cardColumn(cards, rows.size(), QStringLiteral("line item"));
+}
+
+QWidget* OrderReportView::buildDemandList(bool embedded)
+{
+    const auto& rows = m_state->demand();
+    if (rows.empty())
+        return emptyCaption(QStringLiteral("No Accepted orders yet. Owner-confirmed orders appear here for factory production & "
+                                           "dispatch planning."),
+                            embedded);
+    const bool tally = m_state->showTally(), policy = m_state->showPolicy();
+    std::vector<QWidget*> built;
+    for (std::size_t i = 0; i < rows.size() && int(i) < kMostCards; ++i) {
+        const DemandView view = demandView(rows[i], tally, policy);
+        auto* body = new QWidget;
+        body->setObjectName(QStringLiteral("report-demand-row"));
+        body->setProperty("tag", view.tag);
+        auto* row = line(body, Space::m);
+        row->addWidget(new DemandMark(view.mark, body), 0, Qt::AlignTop);
+        auto* texts = new QWidget(body);
+        auto* column = ::column(texts, Space::xxs);
+        auto* title = styled(view.title, Palette::text, TextSize::body, Weight::bold, texts);
+        title->setWordWrap(true);
+        column->addWidget(title);
+        auto* demandLine = styled(view.demandLine, Palette::text, TextSize::label, Weight::regular, texts);
+        demandLine->setWordWrap(true);
+        column->addWidget(demandLine);
+        if (!view.customersLine.isEmpty()) column->addWidget(caption(view.customersLine, texts));
+        auto* tags = new WrapRow(Space::s, Space::xxs);
+        column->addLayout(tags);
+        tags->addWidget(tagWidget(view.tag, view.tagInk, view.tagFill, texts));
+        if (!view.policy.isEmpty()) tags->addWidget(styled(view.policy, Palette::muted, TextSize::small, Weight::regular, texts));
+        row->addWidget(texts, 1);
+        if (embedded) {
+            built.push_back(new Panel(body, {.padding = Space::ml}));
+        } else {
+            row->setContentsMargins(Space::m, Space::sm, Space::m, Space::sm);
+            built.push_back(body);
+        }
+    }
+    if (embedded) return cardColumn(built, rows.size(), QStringLiteral("article variant"));
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("report-demand-list"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* list = new QWidget;
+    auto* column = ::column(list, 0);
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        if (i > 0) column->addWidget(divider(list));
+        column->addWidget(built[i]);
+    }
+    if (rows.size() > built.size())
+        column->addWidget(caption(QStringLiteral("Showing the first %1 of %2. Narrow the filters to see the rest.")
+                                      .arg(built.size())
+                                      .arg(counted(qint64(rows.size()), QStringLiteral("article variant"))),
+                                  list));
+    column->addStretch(1);
+    scroll->setWidget(list);
+    return scroll;
+}
+
+void OrderReportView::open(const QString& orderId)
+{
+    if (!orderId.isEmpty() && m_openOrder) m_openOrder(orderId);
+}
+
+QCoro::Task<void> OrderReportView::pickCustomer()
+{
+    QPointer<OrderReportView> self(this);
+    const std::optional<Json> chosen = co_await pickReportCustomer(this, m_context);
+    if (!self || !chosen) co_return;
+    co_await m_state->applyCustomer(chosen);
+}
+
+QCoro::Task<void> OrderReportView::exportCsv()
+{
+    if (!m_state->canExport() || m_state->busy()) co_return;
+    m_state->setBusy(true);
+    QPointer<OrderReportView> self(this);
+    const QString mode = m_state->mode();
+    const auto& rows = mode == QStringLiteral("items") ? m_state->items()
+                       : mode == QStringLiteral("demand") ? m_state->demand()
+                                                          : m_state->orders();
+    std::optional<QString> notice;
+    if (rows.empty()) {
+        notice = QStringLiteral("Nothing to export for current filters.");
+    } else {
+        try {
+            CsvTable table = reportCsvTable(mode, rows,
+                                            {.rates = m_state->showRates(), .tally = m_state->showTally(), .policy = m_state->showPolicy()});
+            const QString name = QStringLiteral("order-report-") + mode + QLatin1Char('-') + dateOnly(QDate::currentDate())
+                                 + QStringLiteral(".csv");
+            const QString path = co_await exportOrderCsv(name, std::move(table.titles), std::move(table.rows));
+            notice = QStringLiteral("CSV saved: ") + path;
+        } catch (...) {
+            notice = failureText(std::current_exception());
+        }
+    }
+    if (!self) co_return;
+    toast(this, *notice);
+    m_state->setBusy(false);
+}
+
+QCoro::Task<void> OrderReportView::exportOrderPdfRow(QString orderId)
+{
+    if (!m_state->canExport() || m_state->busy() || orderId.isEmpty()) co_return;
+    m_state->setBusy(true);
+    QPointer<OrderReportView> self(this);
+    std::optional<QString> notice;
+    try {
+        const Json order = co_await m_context.api().call(QStringLiteral("/order-forms/") + pathSegment(orderId));
+        if (!self) co_return;
+        const QString path = co_await exportOrderPdf(m_context, order, m_workspaceName);
+        if (!path.isEmpty()) notice = QStringLiteral("Saved PDF: ") + path;
+    } catch (...) {
+        notice = failureText(std::current_exception());
+    }
+    if (!self) co_return;
+    if (notice) toast(this, *notice);
+    m_state->setBusy(false);
+}
+
+QCoro::Task<void> OrderReportView::shareOrderWhatsAppRow(QString orderId)
+{
+    if (!m_state->canWhatsApp() || m_state->busy() || orderId.isEmpty()) co_return;
+    m_state->setBusy(true);
+    QPointer<OrderReportView> self(this);
+    std::optional<QString> notice;
+    try {
+        const Json order = co_await m_context.api().call(QStringLiteral("/order-forms/") + pathSegment(orderId));
+        if (!self) co_return;
+        // The context carries the user's rights: the text leaves rates out for someone without them.
+        co_await shareOrderOnWhatsApp(this, m_context, order, m_workspaceName);
+    } catch (...) {
+        notice = failureText(std::current_exception());
+    }
+    if (!self) co_return;
+    if (notice) toast(this, *notice);
+    m_state->setBusy(false);
 }

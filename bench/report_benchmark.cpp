@@ -1,0 +1,218 @@
+// The order report at a wholesaler's scale: a workspace of 2,000 and of 20,000 order forms of
+// ten lines each (the service's generated orders, padded to ten lines in its database), the
+// service's report answer with no filter and with a customer and a date filter, the orders list
+// page, and the client's time from an answer to the drawn report in each mode, with the longest
+// stall of the interface thread. Prints one table per size and the growth between them.
+//   report_benchmark [sizes ...]      order forms to measure (2000 20000 when none are given)
+#include "api/sales_api.h"
+#include "api/workspace_state.h"
+#include "kit/theme.h"
+#include "order_reports/order_reports_sections.h"
+#include "order_reports/report/order_report_view.h"
+#include "support/await_task.h"
+#include "bench_support.h"
+#include "bench_watchdog.h"
+
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+using namespace bench;
+
+constexpr int kLinesPerOrder = 10;
+constexpr int kRepeatsHere = 5;
+
+// Every generated order form gets ten lines, its own repeated with sizes of their own, so the
+// demand groups grow with the lines.
+void padOrders(const QString& dataRoot)
+{
+    sqlite3* db = nullptr;
+    const auto file = (dataRoot + QStringLiteral("/data/postgres/workspace.sqlite3")).toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("the workspace database did not open");
+    sqlite3_busy_timeout(db, 60000);
+    const auto sql =
+        "UPDATE documents SET body = json_set(body, '$.lineCount', 10, '$.lines', json(("
+        "  SELECT json_group_array(json(v)) FROM ("
+        "    SELECT json_set(j.value, '$.size', coalesce(json_extract(j.value, '$.size'), '') || '-' || c.n) AS v"
+        "    FROM json_each(documents.body, '$.lines') j,"
+        "         (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 10) SELECT n FROM c) c"
+        "    ORDER BY c.n, j.key LIMIT 10)))) WHERE kind = 'order';"
+        "UPDATE workspaces SET revision = revision + 1;";
+    char* error = nullptr;
+    const int code = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (code != SQLITE_OK) throw std::runtime_error("padding the orders failed: " + message);
+}
+
+std::string cookieOf(const httplib::Result& result)
+{
+    if (!result) return {};
+    const auto cookie = result->get_header_value("Set-Cookie");
+    return cookie.substr(0, cookie.find(';'));
+}
+
+// The service spoken to as the client does: the session cookie, gzip asked.
+class Caller
+{
+public:
+    Caller(const QString& origin, std::string cookie) : m_client(origin.toStdString()), m_cookie(std::move(cookie))
+    {
+        m_client.set_read_timeout(600, 0);
+    }
+    std::pair<double, Json> get(const std::string& path)
+    {
+        const httplib::Headers headers{{"Cookie", m_cookie}, {"Accept-Encoding", "gzip, deflate"}};
+        QElapsedTimer timer;
+        timer.start();
+        const auto result = m_client.Get(path, headers);
+        const double ms = msSince(timer);
+        if (!result || result->status != 200) throw std::runtime_error("GET " + path + " failed");
+        return {ms, Json::parse(result->body, nullptr, false)};
+    }
+
+private:
+    httplib::Client m_client;
+    std::string m_cookie;
+};
+
+Spread repeated(Caller& caller, const std::string& path, int times)
+{
+    std::vector<double> samples;
+    for (int i = 0; i < times; ++i) samples.push_back(caller.get(path).first);
+    return spread(samples);
+}
+
+std::string fixed(double value)
+{
+    std::ostringstream out;
+    out << std::fixed << std::setprecision(1) << value;
+    return out.str();
+}
+
+std::string medianMax(const Spread& s) { return fixed(s.median) + " / " + fixed(s.max); }
+
+struct ReportFigures
+{
+    int orders = 0;
+    std::size_t lines = 0;
+    Spread all, customerDate, list;
+    double draw[3] = {0, 0, 0};
+    double longestStallMs = 0;
+};
+
+ReportFigures measure(int orders)
+{
+    ReportFigures figures;
+    figures.orders = orders;
+    QTemporaryDir root;
+    std::cout << "Seeding a workspace of " << orders << " order forms..." << std::endl;
+    BenchService service(root.path(), BenchService::Options{0, false, kSeedLimitMs, {QStringLiteral("--orders"), QString::number(orders)}});
+    if (service.origin().isEmpty()) throw std::runtime_error("the stand-in did not start");
+    padOrders(root.path());
+    httplib::Client signIn(service.origin().toStdString());
+    const auto cookie = cookieOf(signIn.Post("/api/auth/demo", "{}", "application/json"));
+    if (cookie.empty()) throw std::runtime_error("the demo sign-in failed");
+    Caller caller(service.origin(), cookie);
+    const auto first = caller.get("/api/order-forms/report").second;
+    figures.lines = first.value("kpis", Json::object()).value("lineCount", std::size_t(0));
+    figures.all = repeated(caller, "/api/order-forms/report", kRepeatsHere);
+    figures.customerDate =
+        repeated(caller, "/api/order-forms/report?customerId=cus-0003&dateFrom=2026-06-01&dateTo=2026-12-31", kRepeatsHere);
+    figures.list = repeated(caller, "/api/order-forms?q=&page=0", kRepeatsHere);
+
+    // The client: the answer arrives, the page draws; the watchdog times the longest stall.
+    SalesApi api(service.origin());
+    if (!settle(api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok() ||
+        !settle(api.call(QStringLiteral("/access"))).ok())
+        throw std::runtime_error("the client's sign-in failed");
+    WorkspaceState workspace(api, call(api, QStringLiteral("/bootstrap")), WorkspaceState::Hooks{});
+    StallWatchdog watchdog;
+    watchdog.start();
+    {
+        OrderReportView view(SectionContext(workspace, kOrderFormsSection), QStringLiteral("Kesar Bagh"), {});
+        view.resize(1400, 900);
+        view.show();
+        if (!spinUntil([&] { return !view.state().loading(); }, kWaitMs)) throw std::runtime_error("the report did not load");
+        const QStringList modes{QStringLiteral("summary"), QStringLiteral("items"), QStringLiteral("demand")};
+        for (int m = 0; m < modes.size(); ++m) {
+            view.state().selectMode(modes[m]);
+            QElapsedTimer drawing;
+            drawing.start();
+            view.redrawNow();
+            view.grab();
+            figures.draw[m] = msSince(drawing);
+            // The watchdog's probe waiting behind the drawing is answered before the next mode.
+            QElapsedTimer settle;
+            settle.start();
+            while (settle.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        api.close();
+    }
+    figures.longestStallMs = watchdog.stop();
+    return figures;
+}
+
+void print(const ReportFigures& f)
+{
+    std::cout << "\nOrder report, " << f.orders << " order forms, " << f.lines << " lines\n";
+    const auto row = [](const std::string& what, const std::string& value) {
+        std::cout << "  " << std::left << std::setw(58) << what << value << "\n";
+    };
+    row("report answer, no filter (ms, median / max)", medianMax(f.all));
+    row("report answer, customer and dates (ms, median / max)", medianMax(f.customerDate));
+    row("orders list page (ms, median / max)", medianMax(f.list));
+    row("answer to drawn report: Order Summary (ms)", fixed(f.draw[0]));
+    row("answer to drawn report: Item Detail (ms)", fixed(f.draw[1]));
+    row("answer to drawn report: Production & Dispatch (ms)", fixed(f.draw[2]));
+    row("longest interface stall (ms)", fixed(f.longestStallMs));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("NABRU_DATA_HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
+    applyTheme(app);
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty()) sizes = {2000, 20000};
+    std::vector<ReportFigures> all;
+    try {
+        for (const int size : sizes) {
+            all.push_back(measure(size));
+            print(all.back());
+        }
+    } catch (const std::exception& failure) {
+        std::cerr << failure.what() << std::endl;
+        return 1;
+    }
+    if (all.size() >= 2) {
+        const auto& a = all.front();
+        const auto& b = all.back();
+        const double size = double(b.orders) / a.orders;
+        std::cout << "\nGrowth from " << a.orders << " to " << b.orders << " order forms (x" << fixed(size) << " the size)\n";
+        std::cout << "  report answer, no filter: x" << fixed(b.all.median / std::max(a.all.median, 0.01)) << "\n";
+        std::cout << "  report answer, customer and dates: x"
+                  << fixed(b.customerDate.median / std::max(a.customerDate.median, 0.01)) << "\n";
+        std::cout << "  orders list page: x" << fixed(b.list.median / std::max(a.list.median, 0.01)) << "\n";
+        for (int m = 0; m < 3; ++m)
+            std::cout << "  drawn report, mode " << m + 1 << ": x" << fixed(b.draw[m] / std::max(a.draw[m], 0.01)) << "\n";
+    }
+    return 0;
+}
