@@ -303,7 +303,7 @@ void addSimulatorRoute(Router& router, const std::shared_ptr<DeliveryClock>& clo
 
 void addWhatsAppRoutes(Router& router, ServiceContext& context)
 {
-    const auto clock = std::make_shared<DeliveryClock>(context.options.manualDeliveryClock);
+    const auto clock = serviceClock(context);
     addSenderRoutes(router, context);
     addDeliveryRoutes(router, context, clock);
     if (clock->manual()) addSimulatorRoute(router, clock);
