@@ -3,6 +3,7 @@
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "catalogue/article_card_photo.h"
+#include "photos_barcodes/photo_gallery.h"
 #include "kit/kit_clamped_text.h"
 #include "catalogue/article_edit_model.h"
 #include "catalogue/article_photo_tile.h"
@@ -275,7 +276,16 @@ void ArticleCard::tick(bool ticked)
 
 void ArticleCard::pressPhotoChip()
 {
-    if (!m_gates.canSelect) return;
+    if (!m_gates.canSelect) {
+        // Without a selection the photo count opens the gallery; a change reloads the page.
+        CatalogueBrowserState* state = &m_state;
+        const QPointer<QObject> alive(state);
+        const auto reload = [state, alive]() -> QCoro::Task<void> {
+            if (alive) co_await state->load();
+        };
+        openGallery(window(), m_state.api(), m_state.can(Right::cataloguePhotos), m_record, reload, itemPhotosList(m_record));
+        return;
+    }
     // Ticking an article with several photos opens the picker by itself.
     if (selected()) m_state.pickItemPhotos(m_record);
     else tick(true);
