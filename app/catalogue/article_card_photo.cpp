@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QToolButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -110,8 +111,15 @@ void PhotoCountChip::paintEvent(QPaintEvent*)
 
 ArticleCardPhoto::ArticleCardPhoto(SalesApi& api, const Json& record, NabruHoverCard* card, QWidget* parent)
     : QWidget(parent), m_tile(new CataloguePhoto(api, record, this)), m_rim(new CardRim(card, this)),
-      m_tickPlate(new TickPlate(this)), m_tick(new QCheckBox(m_tickPlate)), m_chip(new PhotoCountChip(this))
+      m_tickPlate(new TickPlate(this)), m_tick(new QCheckBox(m_tickPlate)), m_chip(new PhotoCountChip(this)),
+      m_view(new QToolButton(this))
 {
+    m_view->setObjectName(QStringLiteral("photoViewButton"));
+    m_view->setAutoRaise(true);
+    m_view->setCursor(Qt::PointingHandCursor);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->setAttribute(Qt::WA_StyledBackground);
+    m_view->hide();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -134,6 +142,8 @@ void ArticleCardPhoto::placeControls()
     m_tickPlate->move(kInset, kInset);
     m_chip->resize(m_chip->sizeHint());
     m_chip->move(kInset, height() - kInset - m_chip->height());
+    m_view->adjustSize();
+    m_view->move(width() - kInset - m_view->width(), kInset);
 }
 
 void ArticleCardPhoto::resizeEvent(QResizeEvent* event)
@@ -144,6 +154,7 @@ void ArticleCardPhoto::resizeEvent(QResizeEvent* event)
     m_rim->raise();
     m_tickPlate->raise();
     m_chip->raise();
+    m_view->raise();
     placeControls();
     // The photo's ink stops inside the card's top corners; the rim smooths the cut edge.
     const QPainterPath shape = cardOutline(QRectF(rect()).adjusted(-0.5, -0.5, 0.5, 0.5));

@@ -12,6 +12,7 @@
 #include "photos_barcodes/item_photos.h"
 #include "photos_barcodes/extra_photo_upload.h"
 #include "photos_barcodes/photo_gallery.h"
+#include "photos_barcodes/photo_publication_panel.h"
 #include "api/api_exception.h"
 #include "api/rights.h"
 #include "api/values.h"
@@ -136,6 +137,18 @@ QWidget* CatalogueDetail::buildBody()
                                     "more-photos");
         connect(m_morePhotos, &QPushButton::clicked, this, [this] { addMorePhotos(); });
         layout->addWidget(m_morePhotos, 0, Qt::AlignLeft);
+    }
+    const Rights rights(m_api, m_isOwner);
+    if (rights.holds(Right::cataloguePhoto, Unloaded::refused) || rights.holds(Right::tallyWrite, Unloaded::refused)) {
+        const QString version = qs(jsonText(item.value("photoVersion", Json()))).trimmed();
+        m_publication = new PhotoPublicationPanel(
+            *m_api, qs(jsonText(item.value("id", Json()))), version.isEmpty() ? std::nullopt : std::optional(version),
+            articleName(item), [this](const Json& change) {
+                m_state->takePhotos(change);
+                m_photo->setArticle(m_state->item());
+                rebuildPhotoStrip();
+            });
+        layout->addWidget(m_publication);
     }
     auto* about = caption(QString::fromUtf8(kPhotoCaption));
     about->setWordWrap(true);

@@ -13,6 +13,7 @@ class Dropdown;
 class ItemPhotoThumb;
 class QLabel;
 class QPushButton;
+class PhotoPublicationPanel;
 class QuarnCustomFieldsEditor;
 class SalesApi;
 class StockStatus;
@@ -50,6 +51,7 @@ public:
     [[nodiscard]] DialogOutcomeLines* outcome() const { return m_outcome; }
 
     [[nodiscard]] QPushButton* morePhotosButton() const { return m_morePhotos; }
+    [[nodiscard]] PhotoPublicationPanel* publicationPanel() const { return m_publication; }
     // The gallery from the tapped photo; a change reloads the photo list, which the gallery awaits.
     QCoro::Task<void> openPhotoGallery(int index);
     // Adds colour photos; reloads the photo list when every one was stored.
@@ -86,6 +88,7 @@ private:
     CataloguePhoto* m_photo = nullptr;
     QWidget* m_stripHolder = nullptr;
     QPushButton* m_morePhotos = nullptr;
+    PhotoPublicationPanel* m_publication = nullptr;
     std::vector<ItemPhotoThumb*> m_thumbs;
     std::vector<QLabel*> m_thumbCaptions;
     std::vector<QLabel*> m_fieldLines;

@@ -89,6 +89,7 @@ inline constexpr QRgb freeStockFill = 0xFFDDF3E4;
 // The photo gallery's ground and the photo inspector's barrier.
 inline constexpr QRgb galleryGround = 0xFF121614;
 inline constexpr QRgb inspectorBarrier = 0xEA081210;
+inline constexpr QRgb inspectorBar = 0xD9122420;
 // The brand mark drawn as shapes: its ground from top left to bottom right, and its letter.
 inline constexpr QRgb brandGroundTop = 0xFF143C36;
 inline constexpr QRgb brandGroundBottom = 0xFF125044;
