@@ -39,13 +39,14 @@ fuzz: configure
 
 bench: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNABRU_BENCH=ON >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target catalogue_benchmark customer_benchmark order_benchmark scale_benchmark share_benchmark customer_directory_benchmark
+	@cmake --build $(BUILD) -j $(JOBS) --target catalogue_benchmark customer_benchmark order_benchmark scale_benchmark share_benchmark customer_directory_benchmark gallery_benchmark
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/catalogue_benchmark
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/customer_benchmark
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/order_benchmark
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/scale_benchmark $(SIZES)
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/share_benchmark
 	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/customer_directory_benchmark
+	QT_QPA_PLATFORM=offscreen $(BUILD)/bench/gallery_benchmark
 
 clean:
 	rm -rf $(BUILD)

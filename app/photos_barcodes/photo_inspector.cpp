@@ -148,6 +148,17 @@ void PhotoInspector::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.fillRect(rect(), tone(Palette::inspectorBarrier));
+    // The photo first: the hint and the caption bar stay over it at any zoom.
+    if (!m_image.isNull()) {
+        painter.save();
+        painter.setTransform(m_zoom.transform, true);
+        const QRectF box = photoBox();
+        QPainterPath clip;
+        clip.addRoundedRect(box, kPhotoRadius, kPhotoRadius);
+        painter.setClipPath(clip);
+        painter.drawImage(box, m_image);
+        painter.restore();
+    }
     painter.setPen(QPen(tone(Palette::onDarkEdge), Size::line));
     painter.setBrush(tone(Palette::statusCard));
     painter.drawRoundedRect(QRectF(m_hint->geometry()), Radius::notice, Radius::notice);
@@ -158,15 +169,6 @@ void PhotoInspector::paintEvent(QPaintEvent*)
         painter.setBrush(tone(Palette::onDarkWash));
         painter.drawRoundedRect(QRectF(m_quantity->geometry().translated(m_bar->pos())), Radius::tag, Radius::tag);
     }
-    if (m_image.isNull()) return;
-    painter.save();
-    painter.setTransform(m_zoom.transform, true);
-    const QRectF box = photoBox();
-    QPainterPath clip;
-    clip.addRoundedRect(box, kPhotoRadius, kPhotoRadius);
-    painter.setClipPath(clip);
-    painter.drawImage(box, m_image);
-    painter.restore();
 }
 
 void PhotoInspector::wheelEvent(QWheelEvent* event)
