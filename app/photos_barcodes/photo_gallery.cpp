@@ -14,6 +14,7 @@
 #include "kit/motion_loading.h"
 #include "kit/theme.h"
 #include "photos_barcodes/item_photo_thumb.h"
+#include "photos_barcodes/photo_question.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -201,20 +203,11 @@ QCoro::Task<std::optional<QString>> askLabel(QWidget* window, QString current)
     counter();
     column->addWidget(field);
     column->addWidget(count, 0, Qt::AlignRight);
-    auto* cancel = textButton(QStringLiteral("Cancel"));
-    auto* save = filledButton(QStringLiteral("Save"));
-    QObject::connect(cancel, &QPushButton::clicked, frame, &QDialog::reject);
-    QObject::connect(save, &QPushButton::clicked, frame, &QDialog::accept);
-    auto* actions = new DialogActions;
-    actions->add(cancel);
-    actions->add(save);
-    frame->setActions(actions);
-    frame->open();
-    field->lineEdit()->setFocus();
-    const int result = co_await dialogFinished(frame);
+    QTimer::singleShot(0, field->lineEdit(), qOverload<>(&QWidget::setFocus));
+    const bool saved = co_await askedYes(dialog, QStringLiteral("Save"));
     if (!dialog) co_return std::nullopt;
     std::optional<QString> answer;
-    if (result == QDialog::Accepted) answer = field->text().trimmed();
+    if (saved) answer = field->text().trimmed();
     dialog->deleteLater();
     co_return answer;
 }
@@ -239,19 +232,10 @@ QCoro::Task<std::optional<bool>> askDelete(QWidget* window, QString name, bool o
         line->setWordWrap(true);
         column->addWidget(line);
     }
-    auto* cancel = textButton(QStringLiteral("Cancel"));
-    auto* remove = filledButton(QStringLiteral("Delete"));
-    QObject::connect(cancel, &QPushButton::clicked, frame, &QDialog::reject);
-    QObject::connect(remove, &QPushButton::clicked, frame, &QDialog::accept);
-    auto* actions = new DialogActions;
-    actions->add(cancel);
-    actions->add(remove);
-    frame->setActions(actions);
-    frame->open();
-    const int result = co_await dialogFinished(frame);
+    const bool yes = co_await askedYes(dialog, QStringLiteral("Delete"));
     if (!dialog) co_return std::nullopt;
     std::optional<bool> answer;
-    if (result == QDialog::Accepted) answer = tally && tally->isChecked();
+    if (yes) answer = tally && tally->isChecked();
     dialog->deleteLater();
     co_return answer;
 }

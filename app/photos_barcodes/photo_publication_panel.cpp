@@ -11,6 +11,7 @@
 #include "kit/motion_loading.h"
 #include "kit/theme.h"
 #include "photos_barcodes/photo_naming.h"
+#include "photos_barcodes/photo_question.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -76,19 +77,10 @@ QCoro::Task<std::optional<bool>> confirmPhotoDelete(QWidget* parent, bool offerD
         note->setWordWrap(true);
         column->addWidget(note);
     }
-    auto* cancel = textButton(QStringLiteral("Cancel"));
-    auto* remove = filledButton(QStringLiteral("Delete photo"));
-    QObject::connect(cancel, &QPushButton::clicked, frame, &QDialog::reject);
-    QObject::connect(remove, &QPushButton::clicked, frame, &QDialog::accept);
-    auto* actions = new DialogActions;
-    actions->add(cancel);
-    actions->add(remove);
-    frame->setActions(actions);
-    frame->open();
-    const int result = co_await dialogFinished(frame);
+    const bool yes = co_await askedYes(dialog, QStringLiteral("Delete photo"));
     if (!dialog) co_return std::nullopt;
     std::optional<bool> answer;
-    if (result == QDialog::Accepted) answer = drive && drive->isChecked();
+    if (yes) answer = drive && drive->isChecked();
     dialog->deleteLater();
     co_return answer;
 }
