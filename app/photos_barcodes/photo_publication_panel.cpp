@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -275,17 +276,18 @@ PhotoPublicationPanel::PhotoPublicationPanel(SalesApi& api, QString articleId, s
         m_state->setAutomatic(on);
     });
 
-    const auto button = [this, column](const char* name) {
+    // The photo's three buttons stand in one row.
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(Space::s);
+    column->addLayout(buttons);
+    const auto button = [this, buttons](const char* name) {
         QPushButton* made = outlinedButton(QString(), this);
         made->setObjectName(QString::fromLatin1(name));
-        column->addWidget(made, 0, Qt::AlignLeft);
+        buttons->addWidget(made);
         return made;
     };
     m_photo = button("publication-photo");
     connect(m_photo, &QPushButton::clicked, this, [this] { m_state->savePhoto(m_prompts); });
-    m_filename = bodyText(QString());
-    m_filename->setObjectName(QStringLiteral("publication-filename"));
-    column->addWidget(m_filename);
     m_delete = button("publication-delete");
     m_delete->setText(QStringLiteral("Delete photo"));
     setButtonDanger(m_delete);
@@ -293,6 +295,10 @@ PhotoPublicationPanel::PhotoPublicationPanel(SalesApi& api, QString articleId, s
     m_sync = button("publication-sync");
     m_sync->setText(QStringLiteral("Sync saved photo to Tally now"));
     connect(m_sync, &QPushButton::clicked, this, [this] { m_state->syncNow(); });
+    buttons->addStretch();
+    m_filename = bodyText(QString());
+    m_filename->setObjectName(QStringLiteral("publication-filename"));
+    column->addWidget(m_filename);
 
     m_progress = new NabruProgress;
     column->addWidget(m_progress, 0, Qt::AlignLeft);
@@ -308,7 +314,9 @@ PhotoPublicationPanel::PhotoPublicationPanel(SalesApi& api, QString articleId, s
     m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_path->setFont(nabruFont(TextSize::small));
     column->addWidget(m_path);
-    m_cancel = button("publication-cancel");
+    m_cancel = outlinedButton(QString(), this);
+    m_cancel->setObjectName(QStringLiteral("publication-cancel"));
+    column->addWidget(m_cancel, 0, Qt::AlignLeft);
     m_cancel->setText(QStringLiteral("Cancel pending sync"));
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_state->cancelPending(); });
     m_failure = new QLabel;
