@@ -26,6 +26,9 @@ constexpr int kChipGap = 5;
 constexpr qreal kChipTextSize = TextSize::micro;
 constexpr int kChipWeight = Weight::semibold;
 constexpr int kSquareHint = 260;
+constexpr int kViewPlate = 30;
+constexpr qreal kViewPlateOpacity = 0.48;
+constexpr qreal kViewPlateRadius = 10;
 
 QPainterPath cardOutline(const QRectF& area)
 {
@@ -78,6 +81,27 @@ private:
     QPointer<NabruHoverCard> m_card;
 };
 
+// The inspect or gallery button: its white mark on a dark plate, readable over any photo.
+class ViewPlateButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+    [[nodiscard]] QSize sizeHint() const override { return {kViewPlate, kViewPlate}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tone(Palette::text, kViewPlateOpacity));
+        painter.drawRoundedRect(QRectF(rect()), kViewPlateRadius, kViewPlateRadius);
+        const QRect mark(QPoint((width() - Size::mark) / 2, (height() - Size::mark) / 2), QSize(Size::mark, Size::mark));
+        icon().paint(&painter, mark);
+    }
+};
+
 }  // namespace
 
 PhotoCountChip::PhotoCountChip(QWidget* parent) : QAbstractButton(parent)
@@ -112,13 +136,11 @@ void PhotoCountChip::paintEvent(QPaintEvent*)
 ArticleCardPhoto::ArticleCardPhoto(SalesApi& api, const Json& record, NabruHoverCard* card, QWidget* parent)
     : QWidget(parent), m_tile(new CataloguePhoto(api, record, this)), m_rim(new CardRim(card, this)),
       m_tickPlate(new TickPlate(this)), m_tick(new QCheckBox(m_tickPlate)), m_chip(new PhotoCountChip(this)),
-      m_view(new QToolButton(this))
+      m_view(new ViewPlateButton(this))
 {
     m_view->setObjectName(QStringLiteral("photoViewButton"));
-    m_view->setAutoRaise(true);
     m_view->setCursor(Qt::PointingHandCursor);
     m_view->setFocusPolicy(Qt::NoFocus);
-    m_view->setAttribute(Qt::WA_StyledBackground);
     m_view->hide();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
