@@ -120,7 +120,7 @@ ExtraPhotoUploadDialog::ExtraPhotoUploadDialog(SalesApi& api, const Json& articl
     const int n = m_upload->count();
     int additional = 0;
     for (const Json& entry : itemPhotosList(article))
-        if (entry.value("primary", Json()) != Json(true)) ++additional;
+        if (!isMainPhoto(entry)) ++additional;
 
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);

@@ -14,6 +14,7 @@
 #include "kit/motion_loading.h"
 #include "kit/theme.h"
 #include "photos_barcodes/item_photo_thumb.h"
+#include "photos_barcodes/item_photos.h"
 #include "photos_barcodes/photo_question.h"
 
 #include <QCheckBox>
@@ -45,11 +46,6 @@ constexpr qreal kStripFrameRadius = 8;
 constexpr qreal kShownBorder = 2.5;
 constexpr qreal kOtherBorderOpacity = 0.24;
 constexpr int kLabelLimit = 80;
-
-bool isMain(const Json& entry)
-{
-    return entry.is_object() && entry.value("primary", Json()) == Json(true);
-}
 
 QString entryText(const Json& entry, const char* key)
 {
@@ -265,7 +261,7 @@ const Json& MultiPhotoGalleryState::current() const
     return m_photos.empty() ? none : m_photos[size_t(m_index)];
 }
 
-bool MultiPhotoGalleryState::currentIsMain() const { return isMain(current()); }
+bool MultiPhotoGalleryState::currentIsMain() const { return isMainPhoto(current()); }
 
 QString MultiPhotoGalleryState::title() const
 {
@@ -306,51 +302,46 @@ void MultiPhotoGalleryState::takePhotos(const Json& answer)
 QCoro::Task<void> MultiPhotoGalleryState::renameCurrent(GalleryPrompts prompts)
 {
     const Json entry = current();
-    if (m_busy || !m_api || isMain(entry) || m_photos.empty() || !prompts.label) co_return;
+    if (m_busy || !m_api || isMainPhoto(entry) || m_photos.empty() || !prompts.label) co_return;
     const QPointer<MultiPhotoGalleryState> self(this);
     const std::optional<QString> label = co_await prompts.label(entryText(entry, "label"));
     if (!self || !label || m_closed) co_return;
-    m_busy = true;
-    m_error.reset();
-    emit changed();
-    try {
-        Json body{{"label", us(*label)}};
-        if (entry.contains("version")) body["version"] = entry["version"];
-        const Json answer = co_await m_api->call(photoPath(entry), QStringLiteral("PATCH"), body);
-        if (!self) co_return;
-        if (!m_closed) takePhotos(answer);
-        if (m_onChanged) co_await m_onChanged();
-    } catch (const std::exception& failure) {
-        if (self && !m_closed) m_error = failureText(failure);
-    }
-    if (!self) co_return;
-    m_busy = false;
-    emit changed();
+    Json body{{"label", us(*label)}};
+    if (entry.contains("version")) body["version"] = entry["version"];
+    co_await send(photoPath(entry), QStringLiteral("PATCH"), std::move(body), false);
 }
 
 QCoro::Task<void> MultiPhotoGalleryState::deleteCurrent(GalleryPrompts prompts)
 {
     const Json entry = current();
-    if (m_busy || !m_api || isMain(entry) || m_photos.empty() || !prompts.confirmDelete) co_return;
+    if (m_busy || !m_api || isMainPhoto(entry) || m_photos.empty() || !prompts.confirmDelete) co_return;
     const QPointer<MultiPhotoGalleryState> self(this);
     const bool offerTally = m_api->can(QStringLiteral("tally.photo.delete"), false);
     const QString name = entry.contains("label") ? entryText(entry, "label") : QStringLiteral("Additional photo");
     const std::optional<bool> fromTally = co_await prompts.confirmDelete(name, offerTally);
     if (!self || !fromTally || m_closed) co_return;
+    Json body{{"version", entry.value("version", Json())}, {"confirmed", true}};
+    if (offerTally && *fromTally) {
+        body["deleteFromDrive"] = true;
+        body["deferSync"] = true;
+    }
+    co_await send(photoPath(entry), QStringLiteral("DELETE"), std::move(body), true);
+}
+
+QCoro::Task<void> MultiPhotoGalleryState::send(QString path, QString method, Json body, bool notify)
+{
+    const QPointer<MultiPhotoGalleryState> self(this);
+    // Kept in this frame: the operation still runs when the gallery closes meanwhile.
+    const auto onChanged = m_onChanged;
     m_busy = true;
     m_error.reset();
     emit changed();
     try {
-        Json body{{"version", entry.value("version", Json())}, {"confirmed", true}};
-        if (offerTally && *fromTally) {
-            body["deleteFromDrive"] = true;
-            body["deferSync"] = true;
-        }
-        const Json answer = co_await m_api->call(photoPath(entry), QStringLiteral("DELETE"), body);
+        const Json answer = co_await m_api->call(path, method, body);
         if (!self) co_return;
-        if (m_api) m_api->notifyWorkspaceChanged();
+        if (notify && m_api) m_api->notifyWorkspaceChanged();
         if (!m_closed) takePhotos(answer);
-        if (m_onChanged) co_await m_onChanged();
+        if (onChanged) co_await onChanged();
     } catch (const std::exception& failure) {
         if (self && !m_closed) m_error = failureText(failure);
     }

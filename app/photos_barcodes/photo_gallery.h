@@ -58,6 +58,8 @@ signals:
 
 private:
     void takePhotos(const Json& answer);
+    // Sends one change, then takes the answer's list and awaits the on-changed operation.
+    QCoro::Task<void> send(QString path, QString method, Json body, bool notify);
     QString photoPath(const Json& entry) const;
 
     QPointer<SalesApi> m_api;
