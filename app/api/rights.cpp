@@ -16,6 +16,8 @@ const char* rightKey(Right right)
     case Right::catalogueView: return "catalogue.view";
     case Right::catalogueCreate: return "catalogue.create";
     case Right::catalogueEdit: return "catalogue.edit";
+    case Right::cataloguePhoto: return "catalogue.photo";
+    case Right::cataloguePhotoDelete: return "catalogue.photo.delete";
     case Right::cataloguePhotos: return "catalogue.photos";
     case Right::catalogueStock: return "catalogue.stock";
     case Right::catalogueRates: return "catalogue.rates";
@@ -54,6 +56,7 @@ const char* rightKey(Right right)
     case Right::aiManage: return "ai.manage";
     case Right::whatsappView: return "whatsapp.view";
     case Right::whatsappSend: return "whatsapp.send";
+    case Right::tallyPhotoDelete: return "tally.photo.delete";
     case Right::tallyWrite: return "tally.write";
     case Right::tallyAdjust: return "tally.adjust";
     case Right::tallyManage: return "tally.manage";

@@ -3,6 +3,9 @@
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "catalogue/article_card_photo.h"
+#include "photos_barcodes/photo_gallery.h"
+#include "catalogue/catalogue_marks.h"
+#include <QToolButton>
 #include "kit/kit_clamped_text.h"
 #include "catalogue/article_edit_model.h"
 #include "catalogue/article_photo_tile.h"
@@ -89,6 +92,7 @@ ArticleCard::ArticleCard(CatalogueBrowserState& state, const Json& record, QWidg
     m_tickPlate = photo->tickPlate();
     m_tick = photo->tickBox();
     m_photoChip = photo->photoChip();
+    m_viewButton = photo->viewButton();
     column->addWidget(photo);
 
     auto* info = new QWidget(content);
@@ -153,6 +157,7 @@ ArticleCard::ArticleCard(CatalogueBrowserState& state, const Json& record, QWidg
     connect(this, &NabruHoverCard::tapped, this, &ArticleCard::openDetails);
     connect(m_tick, &QCheckBox::clicked, this, &ArticleCard::tick);
     connect(m_photoChip, &QAbstractButton::clicked, this, &ArticleCard::pressPhotoChip);
+    connect(m_viewButton, &QToolButton::clicked, this, &ArticleCard::pressViewButton);
     m_gates = gatesOf(state);
     fill();
 }
@@ -252,6 +257,10 @@ void ArticleCard::refreshSelection()
 
     const int photos = int(itemPhotosList(m_record).size());
     m_photoChip->setVisible(photos >= 2);
+    m_viewButton->setVisible(photos >= 1 && m_state.can(Right::cataloguePhotos));
+    m_viewButton->setIcon(catalogueIcon(photos == 1 ? CatalogueMark::Magnifier : CatalogueMark::PhotoLibrary, tone(Palette::onDark)));
+    m_viewButton->setToolTip(photos == 1 ? QStringLiteral("Inspect photo")
+                                         : QStringLiteral("Open gallery (%1 photos)").arg(photos));
     if (photos >= 2) {
         const Json& chosen = m_state.selection().photosByProduct;
         const std::string id = us(articleId());
@@ -275,10 +284,34 @@ void ArticleCard::tick(bool ticked)
 
 void ArticleCard::pressPhotoChip()
 {
-    if (!m_gates.canSelect) return;
+    if (!m_gates.canSelect) {
+        // Without a selection the photo count opens the gallery; a change reloads the page.
+        CatalogueBrowserState* state = &m_state;
+        const QPointer<QObject> alive(state);
+        const auto reload = [state, alive]() -> QCoro::Task<void> {
+            if (alive) co_await state->load();
+        };
+        openGallery(window(), m_state.api(), m_state.can(Right::cataloguePhotos), m_record, reload, itemPhotosList(m_record));
+        return;
+    }
     // Ticking an article with several photos opens the picker by itself.
     if (selected()) m_state.pickItemPhotos(m_record);
     else tick(true);
+}
+
+void ArticleCard::pressViewButton()
+{
+    const int photos = int(itemPhotosList(m_record).size());
+    if (photos >= 2) {
+        CatalogueBrowserState* state = &m_state;
+        const QPointer<QObject> alive(state);
+        const auto reload = [state, alive]() -> QCoro::Task<void> {
+            if (alive) co_await state->load();
+        };
+        openGallery(window(), m_state.api(), m_state.can(Right::cataloguePhotos), m_record, reload, itemPhotosList(m_record));
+    } else if (photos == 1) {
+        inspectArticlePhoto(m_state, window(), m_record);
+    }
 }
 
 void ArticleCard::openDetails()

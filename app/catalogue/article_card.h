@@ -12,6 +12,7 @@ class ClampedText;
 class FigureText;
 class QAbstractButton;
 class QCheckBox;
+class QToolButton;
 class QLabel;
 class StockStatus;
 class Tag;
@@ -52,6 +53,7 @@ private:
     void openDetails();
     void tick(bool ticked);
     void pressPhotoChip();
+    void pressViewButton();
     [[nodiscard]] bool selected() const;
 
     CatalogueBrowserState& m_state;
@@ -61,6 +63,7 @@ private:
     QWidget* m_tickPlate;
     QCheckBox* m_tick;
     QAbstractButton* m_photoChip;
+    QToolButton* m_viewButton;
     ClampedText* m_name;
     QLabel* m_caption;
     QWidget* m_rateSlot;

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QToolButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,6 +26,9 @@ constexpr int kChipGap = 5;
 constexpr qreal kChipTextSize = TextSize::micro;
 constexpr int kChipWeight = Weight::semibold;
 constexpr int kSquareHint = 260;
+constexpr int kViewPlate = 30;
+constexpr qreal kViewPlateOpacity = 0.48;
+constexpr qreal kViewPlateRadius = 10;
 
 QPainterPath cardOutline(const QRectF& area)
 {
@@ -77,6 +81,27 @@ private:
     QPointer<NabruHoverCard> m_card;
 };
 
+// The inspect or gallery button: its white mark on a dark plate, readable over any photo.
+class ViewPlateButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+    [[nodiscard]] QSize sizeHint() const override { return {kViewPlate, kViewPlate}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tone(Palette::text, kViewPlateOpacity));
+        painter.drawRoundedRect(QRectF(rect()), kViewPlateRadius, kViewPlateRadius);
+        const QRect mark(QPoint((width() - Size::mark) / 2, (height() - Size::mark) / 2), QSize(Size::mark, Size::mark));
+        icon().paint(&painter, mark);
+    }
+};
+
 }  // namespace
 
 PhotoCountChip::PhotoCountChip(QWidget* parent) : QAbstractButton(parent)
@@ -110,8 +135,13 @@ void PhotoCountChip::paintEvent(QPaintEvent*)
 
 ArticleCardPhoto::ArticleCardPhoto(SalesApi& api, const Json& record, NabruHoverCard* card, QWidget* parent)
     : QWidget(parent), m_tile(new CataloguePhoto(api, record, this)), m_rim(new CardRim(card, this)),
-      m_tickPlate(new TickPlate(this)), m_tick(new QCheckBox(m_tickPlate)), m_chip(new PhotoCountChip(this))
+      m_tickPlate(new TickPlate(this)), m_tick(new QCheckBox(m_tickPlate)), m_chip(new PhotoCountChip(this)),
+      m_view(new ViewPlateButton(this))
 {
+    m_view->setObjectName(QStringLiteral("photoViewButton"));
+    m_view->setCursor(Qt::PointingHandCursor);
+    m_view->setFocusPolicy(Qt::NoFocus);
+    m_view->hide();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -134,6 +164,8 @@ void ArticleCardPhoto::placeControls()
     m_tickPlate->move(kInset, kInset);
     m_chip->resize(m_chip->sizeHint());
     m_chip->move(kInset, height() - kInset - m_chip->height());
+    m_view->adjustSize();
+    m_view->move(width() - kInset - m_view->width(), kInset);
 }
 
 void ArticleCardPhoto::resizeEvent(QResizeEvent* event)
@@ -144,6 +176,7 @@ void ArticleCardPhoto::resizeEvent(QResizeEvent* event)
     m_rim->raise();
     m_tickPlate->raise();
     m_chip->raise();
+    m_view->raise();
     placeControls();
     // The photo's ink stops inside the card's top corners; the rim smooths the cut edge.
     const QPainterPath shape = cardOutline(QRectF(rect()).adjusted(-0.5, -0.5, 0.5, 0.5));

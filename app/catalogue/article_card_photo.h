@@ -9,6 +9,7 @@
 class CataloguePhoto;
 class NabruHoverCard;
 class QCheckBox;
+class QToolButton;
 class SalesApi;
 
 // The photo count over a card's photo: a collections mark and white text on a dark chip.
@@ -38,6 +39,8 @@ public:
     [[nodiscard]] QWidget* tickPlate() const { return m_tickPlate; }
     [[nodiscard]] QCheckBox* tickBox() const { return m_tick; }
     [[nodiscard]] PhotoCountChip* photoChip() const { return m_chip; }
+    // Top right: inspect the one photo, or open the gallery of several.
+    [[nodiscard]] QToolButton* viewButton() const { return m_view; }
     // Places the controls again after one of them changed its size or visibility.
     void placeControls();
 
@@ -54,4 +57,5 @@ private:
     QWidget* m_tickPlate;
     QCheckBox* m_tick;
     PhotoCountChip* m_chip;
+    QToolButton* m_view;
 };

@@ -10,6 +10,13 @@
 #include "kit/theme.h"
 #include "photos_barcodes/item_photo_thumb.h"
 #include "photos_barcodes/item_photos.h"
+#include "photos_barcodes/extra_photo_upload.h"
+#include "photos_barcodes/photo_gallery.h"
+#include "photos_barcodes/photo_publication_panel.h"
+#include "api/api_exception.h"
+#include "api/rights.h"
+#include "api/values.h"
+#include "kit/kit_toast.h"
 #include "kit/kit.h"
 #include "kit/kit_clear_scroll.h"
 #include "kit/kit_dialog_actions.h"
@@ -119,7 +126,29 @@ QWidget* CatalogueDetail::buildBody()
     m_photo->setFixedHeight(kPhotoHeight);
     layout->addWidget(m_photo);
     if (m_offers.photos) {
-        if (QWidget* strip = photoStrip()) layout->addWidget(strip);
+        m_stripHolder = new QWidget;
+        auto* holder = new QVBoxLayout(m_stripHolder);
+        holder->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_stripHolder);
+        rebuildPhotoStrip();
+    }
+    if (Rights(m_api, m_isOwner).holds(Right::cataloguePhoto, Unloaded::refused)) {
+        m_morePhotos = markedButton(extraPhotoButtonText(int(itemPhotosList(item).size())), CatalogueMark::PhotoAdd,
+                                    "more-photos");
+        connect(m_morePhotos, &QPushButton::clicked, this, [this] { addMorePhotos(); });
+        layout->addWidget(m_morePhotos, 0, Qt::AlignLeft);
+    }
+    const Rights rights(m_api, m_isOwner);
+    if (rights.holds(Right::cataloguePhoto, Unloaded::refused) || rights.holds(Right::tallyWrite, Unloaded::refused)) {
+        const QString version = qs(jsonText(item.value("photoVersion", Json()))).trimmed();
+        m_publication = new PhotoPublicationPanel(
+            *m_api, qs(jsonText(item.value("id", Json()))), version.isEmpty() ? std::nullopt : std::optional(version),
+            articleName(item), [this](const Json& change) {
+                m_state->takePhotos(change);
+                m_photo->setArticle(m_state->item());
+                rebuildPhotoStrip();
+            });
+        layout->addWidget(m_publication);
     }
     auto* about = caption(QString::fromUtf8(kPhotoCaption));
     about->setWordWrap(true);
@@ -229,6 +258,8 @@ QWidget* CatalogueDetail::photoStrip()
         stack->addWidget(thumb);
         stack->addWidget(label);
         cells->addWidget(cell);
+        thumb->installEventFilter(this);
+        thumb->setCursor(Qt::PointingHandCursor);
         m_thumbs.push_back(thumb);
         m_thumbCaptions.push_back(label);
     }
@@ -243,6 +274,70 @@ QWidget* CatalogueDetail::photoStrip()
     const bool scrolls = int(entries.size()) * (kThumbSize + kThumbGap) - kThumbGap > kBodyWidth;
     area->setFixedHeight(row->sizeHint().height() + (scrolls ? scrollBar : 0));
     return area;
+}
+
+void CatalogueDetail::rebuildPhotoStrip()
+{
+    if (!m_stripHolder) return;
+    auto* holder = m_stripHolder->layout();
+    while (QLayoutItem* item = holder->takeAt(0)) {
+        if (item->widget()) item->widget()->deleteLater();
+        delete item;
+    }
+    m_thumbs.clear();
+    m_thumbCaptions.clear();
+    if (QWidget* strip = photoStrip()) holder->addWidget(strip);
+    if (m_morePhotos) m_morePhotos->setText(extraPhotoButtonText(int(itemPhotosList(m_state->item()).size())));
+}
+
+bool CatalogueDetail::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto at = std::find(m_thumbs.begin(), m_thumbs.end(), watched);
+        if (at != m_thumbs.end() && (*at)->shown() != ItemPhotoThumb::Shown::retry) {
+            openPhotoGallery(int(at - m_thumbs.begin()));
+            return true;
+        }
+    }
+    return DialogFrame::eventFilter(watched, event);
+}
+
+QCoro::Task<void> CatalogueDetail::reloadPhotos()
+{
+    const QPointer<CatalogueDetail> self(this);
+    const QString id = qs(jsonText(m_state->item().value("id", Json())));
+    const Json answer = co_await m_api->call(QStringLiteral("/catalogue/items/") + pathSegment(id) + QStringLiteral("/photos"));
+    if (!self) co_return;
+    m_state->takePhotos(answer);
+    m_photo->setArticle(m_state->item());
+    rebuildPhotoStrip();
+}
+
+QCoro::Task<void> CatalogueDetail::openPhotoGallery(int index)
+{
+    if (!m_api) co_return;
+    const QPointer<CatalogueDetail> self(this);
+    const auto changed = [self]() -> QCoro::Task<void> {
+        if (!self) co_return;
+        if (self->m_api) self->m_api->notifyWorkspaceChanged();
+        co_await self->reloadPhotos();
+    };
+    co_await openGallery(this, *m_api, m_offers.photos, m_state->item(), changed, itemPhotosList(m_state->item()), index);
+}
+
+QCoro::Task<void> CatalogueDetail::addMorePhotos()
+{
+    if (!m_api || !m_morePhotos) co_return;
+    const QPointer<CatalogueDetail> self(this);
+    m_morePhotos->setEnabled(false);
+    const bool stored = co_await uploadExtraPhotosDialog(this, *m_api, m_state->item());
+    if (!self) co_return;
+    try {
+        if (stored) co_await reloadPhotos();
+    } catch (const std::exception& failure) {
+        if (self) toast(self, failureText(failure));
+    }
+    if (self) m_morePhotos->setEnabled(true);
 }
 
 QWidget* CatalogueDetail::actionButtons()

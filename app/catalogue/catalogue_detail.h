@@ -13,6 +13,7 @@ class Dropdown;
 class ItemPhotoThumb;
 class QLabel;
 class QPushButton;
+class PhotoPublicationPanel;
 class QuarnCustomFieldsEditor;
 class SalesApi;
 class StockStatus;
@@ -49,10 +50,22 @@ public:
     [[nodiscard]] QPushButton* saveButton() const { return m_save; }
     [[nodiscard]] DialogOutcomeLines* outcome() const { return m_outcome; }
 
+    [[nodiscard]] QPushButton* morePhotosButton() const { return m_morePhotos; }
+    [[nodiscard]] PhotoPublicationPanel* publicationPanel() const { return m_publication; }
+    // The gallery from the tapped photo; a change reloads the photo list, which the gallery awaits.
+    QCoro::Task<void> openPhotoGallery(int index);
+    // Adds colour photos; reloads the photo list when every one was stored.
+    QCoro::Task<void> addMorePhotos();
+    // Reads the article's photo list again and redraws the strip; throws on failure.
+    QCoro::Task<void> reloadPhotos();
+
     // Closes the panel when the edit dialog saved something.
     QCoro::Task<void> editItem();
     // Asks "Stop this Tally update?" first.
     QCoro::Task<void> stopPendingUpdate();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:
     void reject() override;
@@ -61,6 +74,7 @@ public slots:
 private:
     [[nodiscard]] QWidget* buildBody();
     [[nodiscard]] QWidget* photoStrip();
+    void rebuildPhotoStrip();
     [[nodiscard]] QWidget* actionButtons();
     void refresh();
 
@@ -72,6 +86,9 @@ private:
     std::vector<std::pair<QString, QString>> m_audiences;  // key, label
 
     CataloguePhoto* m_photo = nullptr;
+    QWidget* m_stripHolder = nullptr;
+    QPushButton* m_morePhotos = nullptr;
+    PhotoPublicationPanel* m_publication = nullptr;
     std::vector<ItemPhotoThumb*> m_thumbs;
     std::vector<QLabel*> m_thumbCaptions;
     std::vector<QLabel*> m_fieldLines;

@@ -165,6 +165,13 @@ void CatalogueDetailState::setAudience(const QString& key)
     emit changed();
 }
 
+void CatalogueDetailState::takePhotos(const Json& answer)
+{
+    if (m_closed || !answer.is_object()) return;
+    for (const char* key : {"photos", "photoCount", "photoVersion"})
+        if (answer.contains(key)) m_item[key] = answer[key];
+}
+
 QCoro::Task<void> CatalogueDetailState::write(QString path, QString method, Json body)
 {
     const QPointer<CatalogueDetailState> self(this);

@@ -68,6 +68,8 @@ public:
     [[nodiscard]] const Json& item() const { return m_item; }
     [[nodiscard]] const QString& audience() const { return m_audience; }
     void setAudience(const QString& key);
+    // Takes the photo fields of an answer (`photos`, `photoCount`, `photoVersion`) into the copy.
+    void takePhotos(const Json& answer);
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
     [[nodiscard]] bool closed() const { return m_closed; }

@@ -95,6 +95,10 @@ inline constexpr QRgb fulfilledFill = 0xFFD6EADF;
 inline constexpr QRgb draftFill = 0xFFF2F4F2;
 // The order report's customer summary.
 inline constexpr QRgb summaryFill = 0xFFEEF6F0;
+// The photo gallery's ground and the photo inspector's barrier.
+inline constexpr QRgb galleryGround = 0xFF121614;
+inline constexpr QRgb inspectorBarrier = 0xEA081210;
+inline constexpr QRgb inspectorBar = 0xD9122420;
 // The brand mark drawn as shapes: its ground from top left to bottom right, and its letter.
 inline constexpr QRgb brandGroundTop = 0xFF143C36;
 inline constexpr QRgb brandGroundBottom = 0xFF125044;

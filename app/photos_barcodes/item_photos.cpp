@@ -20,3 +20,9 @@ std::vector<Json> itemPhotosList(const Json& article)
     if (version.isEmpty()) return {};
     return {Json{{"id", "primary"}, {"version", us(version)}, {"label", "Primary"}, {"primary", true}, {"position", 0}}};
 }
+
+bool isMainPhoto(const Json& entry)
+{
+    const auto it = entry.is_object() ? entry.find("primary") : entry.end();
+    return it != entry.end() && it->is_boolean() && it->get<bool>();
+}

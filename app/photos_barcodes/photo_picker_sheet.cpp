@@ -36,18 +36,12 @@ constexpr int kTickedBorder = 2;
 constexpr int kLabelLines = 2;
 constexpr qreal kEmptyLineHeight = 1.4;
 
-bool mainPhoto(const Json& entry)
-{
-    const auto it = entry.is_object() ? entry.find("primary") : entry.end();
-    return it != entry.end() && it->is_boolean() && it->get<bool>();
-}
-
 // The stored label when it says something, else "Primary" or the photo's place in the list.
 QString tileLabel(const Json& entry, int position)
 {
     const QString label = textAt(entry, "label");
     if (!label.trimmed().isEmpty()) return label;
-    if (mainPhoto(entry)) return QStringLiteral("Primary");
+    if (isMainPhoto(entry)) return QStringLiteral("Primary");
     return QStringLiteral("Colour %1").arg(position + 1);
 }
 

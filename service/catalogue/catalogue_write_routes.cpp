@@ -33,11 +33,6 @@ constexpr auto kNoArchive = "Your workspace owner has not allowed you to archive
 constexpr std::size_t kMaxSelection = 20000;
 constexpr std::size_t kMaxNoteLength = 4000;
 constexpr std::size_t kMaxReasonLength = 500;
-constexpr std::size_t kMaxLabelLength = 80;
-constexpr std::size_t kMaxPhotos = 13;
-constexpr std::size_t kMaxPhotoMiB = 2;
-constexpr std::size_t kMaxPhotoBytes = kMaxPhotoMiB * 1024 * 1024;
-const std::string kPhotoTooLarge = "A photo may be up to " + std::to_string(kMaxPhotoMiB) + " MiB.";
 // The documents of the stock group organiser: {name, audience, updatedAt}.
 constexpr auto kStockGroupKind = "stock_group";
 
@@ -57,6 +52,8 @@ const std::set<std::string, std::less<>> kBulkFields{"category",   "colors",   "
 
 // ---- reading request values -------------------------------------------------------------
 
+} // namespace
+
 bool deferFlag(const Json& body)
 {
     const auto it = body.find("deferSync");
@@ -64,6 +61,8 @@ bool deferFlag(const Json& body)
     if (!it->is_boolean()) refuse("deferSync must be true or false.");
     return it->get<bool>();
 }
+
+namespace {
 
 // A selection of articles: one at least, and a bounded number.
 void checkSelectionSize(const Json& list)
@@ -142,6 +141,8 @@ bool applyChanges(Json& article, const Changes& changes)
     return false;
 }
 
+} // namespace
+
 // The pending write-back an article carries after a change Tally holds.
 Json tallyWrite(bool deferred, const std::string& now)
 {
@@ -168,46 +169,7 @@ Document articleOrFail(SqliteDb& db, const std::string& workspaceId, const std::
 
 std::string articleName(const Json& article) { return storedText(article, "name", storedText(article, "id")); }
 
-// ---- photos ----------------------------------------------------------------------------------
-
-// Standard base64 with padding; anything else is refused rather than guessed at.
-std::optional<std::string> decodeBase64(const std::string& text)
-{
-    if (text.size() % 4 != 0) return std::nullopt;
-    const auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        const bool last = i + 4 == text.size();
-        const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=') : 0;
-        if (pad == 1 && text[i + 2] == '=') return std::nullopt;
-        int quad[4];
-        for (int k = 0; k < 4 - pad; ++k)
-            if ((quad[k] = value(text[i + std::size_t(k)])) < 0) return std::nullopt;
-        for (int k = 4 - pad; k < 4; ++k) quad[k] = 0;
-        const unsigned bits = unsigned(quad[0]) << 18 | unsigned(quad[1]) << 12 | unsigned(quad[2]) << 6 | unsigned(quad[3]);
-        out.push_back(char(bits >> 16));
-        if (pad < 2) out.push_back(char(bits >> 8 & 0xFF));
-        if (pad < 1) out.push_back(char(bits & 0xFF));
-    }
-    return out;
-}
-
-// The type the bytes really are, whatever the file was called.
-std::string photoMime(const std::string& bytes)
-{
-    if (bytes.size() > 24 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && bytes.compare(12, 4, "IHDR") == 0)
-        return "image/png";
-    if (bytes.size() > 4 && bytes.compare(0, 3, "\xFF\xD8\xFF") == 0) return "image/jpeg";
-    return {};
-}
+namespace {
 
 // ---- physical counts ---------------------------------------------------------------------------
 
@@ -526,61 +488,6 @@ void cancelTallyWrite(Call& call, ServiceContext& context)
                                  {"tallyWrite", prunedTallyWrite(saved["tallyWrite"], rights)}});
 }
 
-void addPhoto(Call& call, ServiceContext& context)
-{
-    requireRight(call, "catalogue.photo", "Your workspace owner has not allowed you to add photos.");
-    auto body = call.bodyObject();
-    // The photo is nearly all of the body: moved out of it rather than copied, and let
-    // go once decoded, so the largest upload costs a few times its size, not ten.
-    std::string data;
-    if (const auto it = body.find("data"); it != body.end() && it->is_string())
-        data = std::move(it->get_ref<std::string&>());
-    else
-        data = optionalText(body, "data", "The photo data must be base64 text.");
-    // Checked before decoding: base64 takes four characters for three bytes.
-    if (data.size() > (kMaxPhotoBytes + 2) / 3 * 4) refuse(kPhotoTooLarge, 413);
-    auto bytes = decodeBase64(data);
-    std::string().swap(data);
-    if (!bytes || bytes->empty()) refuse("The photo data is not valid base64.");
-    if (bytes->size() > kMaxPhotoBytes) refuse(kPhotoTooLarge, 413);
-    const auto mime = photoMime(*bytes);
-    if (mime.empty()) refuse("Choose a JPEG or PNG photo.", 415);
-    (void)optionalText(body, "filename", "The file name must be text.");
-    const auto label = trimmed(optionalText(body, "label", "The label must be text."));
-    if (characters(label) > kMaxLabelLength) refuse(keepTo("the photo label", kMaxLabelLength));
-    const bool deferred = deferFlag(body);
-    const auto& user = call.signedIn();
-    const auto& itemId = call.params.at(0);
-    const auto saved = context.store.with([&](SqliteDb& db) {
-        auto article = articleOrFail(db, user.workspaceId, itemId, kUnknownArticle).body;
-        auto photos = articlePhotoEntries(article);
-        if (photos.size() >= kMaxPhotos) refuse("An article holds up to " + std::to_string(kMaxPhotos) + " photos.", 409);
-        const bool primary = photos.empty();
-        const auto version = toHex(sha256(*bytes)).substr(0, 12);
-        Json entry{{"id", primary ? std::string("primary") : "photo-" + secureRandomHex(6)},
-                   {"label", label},
-                   {"primary", primary},
-                   {"version", version},
-                   {"position", photos.size()}};
-        photos.push_back(entry);
-        article["photos"] = photos;
-        article["photoCount"] = photos.size();
-        if (primary) article["photoVersion"] = version;
-        const auto now = nowStamp();
-        article["tallyWrite"] = tallyWrite(deferred, now);
-        SqliteTransaction transaction(db);
-        putPhoto(db, user.workspaceId, itemId, entry["id"].get<std::string>(), PhotoBytes{version, mime, std::move(*bytes)});
-        auto stored = saveArticle(db, user.workspaceId, std::move(article));
-        recordAudit(db, user.workspaceId, &user, "catalogue.photo_added", articleName(stored));
-        transaction.commit();
-        return Json{{"photo", entry},
-                    {"photos", stored["photos"]},
-                    {"photoVersion", stored["photoVersion"]},
-                    {"photoCount", stored["photoCount"]}};
-    });
-    sendJson(call.response, saved);
-}
-
 void deleteAudience(Call& call, ServiceContext& context)
 {
     requireRight(call, "catalogue.classify", kNoClassify);
@@ -643,6 +550,5 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context)
     router.add("POST", "/catalogue/items/:id/quantity-confirm", catalogueRoute([&context](Call& call) { confirmCount(call, context); }));
     router.add("PUT", "/catalogue/classification", catalogueRoute([&context](Call& call) { classifyArticles(call, context); }));
     router.add("POST", "/catalogue/items/:id/write-cancel", catalogueRoute([&context](Call& call) { cancelTallyWrite(call, context); }));
-    router.add("POST", "/catalogue/items/:id/photos", catalogueRoute([&context](Call& call) { addPhoto(call, context); }));
     router.add("DELETE", "/catalogue/audiences/:id", catalogueRoute([&context](Call& call) { deleteAudience(call, context); }));
 }

@@ -47,7 +47,7 @@ void withoutBrotli(const httplib::Request& request)
 } // namespace
 
 HttpService::HttpService(Store& store, const ServeOptions& options)
-    : m_store(store), m_options(options), m_context{store, options, {}, {}, {}}
+    : m_store(store), m_options(options), m_context{store, options, {}, {}, {}, {}}
 {
     addAuthRoutes(m_router, m_context);
     addWorkspaceRoutes(m_router, m_context);

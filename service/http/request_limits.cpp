@@ -35,6 +35,7 @@ constexpr std::array kRouteLimits{
     RouteLimit{"POST", "/logout", kSmallBody},
     // A photo of up to 2 MiB as base64 text, with its label.
     RouteLimit{"POST", "/catalogue/items/:id/photos", 3 * kMiB},
+    RouteLimit{"PUT", "/catalogue/items/:id/photo", 3 * kMiB},
     // Selections of up to 20000 articles: ids, or ids with their stamps.
     RouteLimit{"POST", "/catalogue/items/archive", 1 * kMiB},
     RouteLimit{"PUT", "/catalogue/items/bulk-edit", 1 * kMiB},

@@ -2,6 +2,7 @@
 
 #include "access/secure_random.h"
 #include "access/sha256.h"
+#include "http/service_context.h"
 #include "sharing/share_selection.h"
 
 #include <algorithm>
@@ -66,6 +67,12 @@ std::int64_t DeliveryClock::stepsSince(const Json& stamp) const
 }
 
 std::int64_t DeliveryClock::advance(std::int64_t steps) { return m_steps += steps; }
+
+std::shared_ptr<DeliveryClock> serviceClock(ServiceContext& context)
+{
+    if (!context.clock) context.clock = std::make_shared<DeliveryClock>(context.options.manualDeliveryClock);
+    return context.clock;
+}
 
 void DeliveryClock::script(const std::string& digits, std::vector<std::string> outcomes)
 {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, std::vector<std::string>> m_scripted;
 };
+
+struct ServiceContext;
+// The service's one clock, made on first use under the serve options' choice.
+[[nodiscard]] std::shared_ptr<DeliveryClock> serviceClock(ServiceContext& context);
 
 // The workspace's connection to the sender `bindingId`: one id per configured number, so pausing
 // and activating again keeps it.

@@ -306,7 +306,7 @@ void simulate(Call& call, DeliveryClock& clock)
 
 void addWhatsAppRoutes(Router& router, ServiceContext& context)
 {
-    const auto clock = std::make_shared<DeliveryClock>(context.options.manualDeliveryClock);
+    const auto clock = serviceClock(context);
     router.add("GET", "/whatsapp/status", [&context](Call& call) { whatsAppStatus(call, context); });
     router.add("GET", "/whatsapp/sender-preview", [&context](Call& call) { senderPreview(call, context); });
     router.add("POST", "/whatsapp/activate", [&context](Call& call) { activateSender(call, context); });
