@@ -178,7 +178,6 @@ void ArticleCardPhoto::resizeEvent(QResizeEvent* event)
     m_chip->raise();
     m_view->raise();
     placeControls();
-    // The photo's ink stops inside the card's top corners; the rim smooths the cut edge.
-    const QPainterPath shape = cardOutline(QRectF(rect()).adjusted(-0.5, -0.5, 0.5, 0.5));
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    // The photo's ink stops at the middle of the card's border, which the rim draws over it.
+    m_tile->setOutline(cardOutline(QRectF(rect())));
 }

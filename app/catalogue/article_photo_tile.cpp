@@ -7,6 +7,7 @@
 #include "kit/kit_nav_icons.h"
 #include "kit/theme.h"
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -146,9 +147,54 @@ void CataloguePhoto::resizeEvent(QResizeEvent* event)
     updateTarget();
 }
 
+void CataloguePhoto::setOutline(QPainterPath outline)
+{
+    if (outline == m_outline) return;
+    m_outline = std::move(outline);
+    m_cutKey.clear();
+    update();
+}
+
 void CataloguePhoto::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    if (m_outline.isEmpty()) {
+        paintContent(painter);
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("%1|%2|%3x%4|%5|%6")
+                            .arg(placeholderText())
+                            .arg(m_state.result().pixmap().cacheKey())
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio)
+                            .arg(retryShown());
+    if (key != m_cutKey) {
+        m_cut = QPixmap((QSizeF(size()) * ratio).toSize());
+        m_cut.setDevicePixelRatio(ratio);
+        m_cut.fill(Qt::transparent);
+        // The outline's coverage, smoothed, over the whole tile: outside it nothing stays.
+        QImage inside(m_cut.size(), QImage::Format_ARGB32_Premultiplied);
+        inside.setDevicePixelRatio(ratio);
+        inside.fill(Qt::transparent);
+        {
+            QPainter shape(&inside);
+            shape.setRenderHint(QPainter::Antialiasing);
+            // Only the coverage counts: any opaque colour does.
+            shape.fillPath(m_outline, tone(Palette::surface));
+        }
+        QPainter cut(&m_cut);
+        paintContent(cut);
+        cut.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        cut.drawImage(0, 0, inside);
+        m_cutKey = key;
+    }
+    painter.drawPixmap(0, 0, m_cut);
+}
+
+void CataloguePhoto::paintContent(QPainter& painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QString text = placeholderText();

@@ -3,6 +3,8 @@
 #include "api/json.h"
 #include "photos_barcodes/photo_load.h"
 
+#include <QPainterPath>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -75,6 +77,9 @@ public:
     // The placeholder's text, empty while the photo is shown.
     [[nodiscard]] QString placeholderText() const;
     [[nodiscard]] CataloguePhotoState& state() { return m_state; }
+    // Paints only inside `outline` (the tile's coordinates) with a smooth edge, where a mask would
+    // cut along whole logical pixels; the cut picture is kept until what it shows changes.
+    void setOutline(QPainterPath outline);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,6 +90,10 @@ protected:
 private:
     [[nodiscard]] bool retryShown() const;
     void updateTarget();
+    void paintContent(QPainter& painter);
 
     CataloguePhotoState m_state;
+    QPainterPath m_outline;
+    QPixmap m_cut;
+    QString m_cutKey;
 };

@@ -4,6 +4,7 @@
 #include "api/data_paths.h"
 #include "api/sales_api.h"
 #include "kit/kit_focus_ring.h"
+#include "kit/kit_forms.h"
 #include "kit/theme.h"
 #include "orders/composer/order_composer_screen.h"
 #include "orders/composer/order_composer_state.h"
@@ -256,6 +257,33 @@ private slots:
         qInfo("%d key presses", m_presses);
         QVERIFY2(m_presses <= kMostPresses, qPrintable(QStringLiteral("%1 key presses").arg(m_presses)));
     }
+    // The Agent and Transport list buttons are reached right after their own fields.
+    void theListButtonsFollowTheirFields()
+    {
+        TemporaryDataRoot home;
+        forgetProjectRoot();
+        const auto stop = qScopeGuard([&home] { stopStartedService(home.path()); });
+        QMainWindow window;
+        EntryPage* entry = nullptr;
+        openDemo(window, entry);
+        if (QTest::currentTestFailed()) return;
+        const QPointer<OrderComposerHost> host = openComposer(window);
+        QVERIFY(host);
+        auto* agent = host->findChild<InputField*>(QStringLiteral("composer-agent"));
+        auto* transport = host->findChild<InputField*>(QStringLiteral("composer-transport"));
+        QVERIFY(agent && transport);
+        agent->editor()->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), agent->editor());
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), QStringLiteral("composer-agent-list"));
+        press(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), transport->editor());
+        press(Qt::Key_Tab);
+        QCOMPARE(focusName(), QStringLiteral("composer-transport-list"));
+        press(Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), transport->editor());
+    }
+
     // Over the composer Ctrl+K still opens the palette, and Esc or Alt+Left go back.
     void thePaletteAndBackOverTheComposer()
     {

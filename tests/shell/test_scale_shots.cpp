@@ -5,6 +5,7 @@
 #include "api/data_paths.h"
 #include "api/record_reader.h"
 #include "api/sales_api.h"
+#include "catalogue/article_card_photo.h"
 #include "catalogue/article_photo_tile.h"
 #include "catalogue/catalogue_browser.h"
 #include "catalogue/catalogue_browser_state.h"
@@ -103,6 +104,29 @@ qreal cornerStray(const QImage& image, QPointF origin, qreal radius)
         worst = std::max(worst, std::abs(cover - (end - edge)));
     }
     return worst;
+}
+
+// The pixels beyond the rounded top corners of a card's border (`box` in screen pixels, its
+// corners of `radius` logical pixels) that are not the page's colour: ink of what the card holds.
+int inkOutsideTopCorners(const QImage& image, const QRectF& box, qreal radius, QRgb page)
+{
+    const qreal ratio = image.devicePixelRatio();
+    // The border is one logical pixel drawn on the box's edge: its curve ends half a pixel out from
+    // its middle, and its smoothing half a screen pixel further.
+    const qreal beyond = (radius + 0.5) * ratio + 0.5;
+    const qreal inset = (0.5 + radius) * ratio;
+    int ink = 0;
+    for (int y = int(box.top()); y < int(box.top() + inset); ++y)
+        for (int x = int(box.left()); x < int(box.right()); ++x) {
+            const qreal across = std::max(box.left() + inset - (x + 0.5), (x + 0.5) - (box.right() - inset));
+            const qreal down = box.top() + inset - (y + 0.5);
+            if (across <= 0 || std::hypot(across, down) <= beyond) continue;
+            const QRgb pixel = image.pixel(x, y);
+            const int step = std::max({std::abs(qRed(pixel) - qRed(page)), std::abs(qGreen(pixel) - qGreen(page)),
+                                       std::abs(qBlue(pixel) - qBlue(page))});
+            if (step > 24) ++ink;
+        }
+    return ink;
 }
 
 }  // namespace
@@ -209,6 +233,36 @@ private slots:
                                      && !page->state().loading(),
                                  kPatienceMs);
         stillShot(*m_shell, QStringLiteral("catalogue"));
+    }
+
+    // A card's photo stops inside the card's rounded top corners on a dense screen too: no flecks
+    // of it outside the border.
+    void cardPhotosKeepInsideTheirCorners()
+    {
+        state().go(kCatalogueSection);
+        std::vector<ArticleCardPhoto*> photos;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                photos.clear();
+                for (ArticleCardPhoto* photo : m_shell->findChildren<ArticleCardPhoto*>())
+                    if (photo->isVisible() && photo->tile()->placeholderText().isEmpty()) photos.push_back(photo);
+                return !photos.empty();
+            }(),
+            kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(*m_shell), kPatienceMs);
+        const QImage image = m_shell->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        int measured = 0;
+        for (ArticleCardPhoto* photo : photos) {
+            const QRectF box(QPointF(photo->mapTo(m_shell.get(), QPoint(0, 0))) * ratio, QSizeF(photo->size()) * ratio);
+            const QRectF corners(box.left() - 1, box.top(), box.width() + 1, (Radius::hoverCard + 1) * ratio);
+            if (!QRectF(image.rect()).contains(corners)) continue;
+            ++measured;
+            const QRgb page = image.pixel(int(box.left()) - 1, int(box.center().y()));
+            const int ink = inkOutsideTopCorners(image, box, Radius::hoverCard, page);
+            QVERIFY2(ink == 0, qPrintable(QStringLiteral("%1 pixels of the photo outside the card's corners").arg(ink)));
+        }
+        QVERIFY(measured > 0);
     }
 
     void articleDetails()

@@ -561,6 +561,8 @@ QWidget* OrderComposer::makeCustomerPanel()
         auto* open = fieldListButton(field->label(), field);
         open->setObjectName(field->objectName() + QStringLiteral("-list"));
         field->frame()->setTrailing(open);
+        // Made after the whole block, the button would be reached only after its last field.
+        QWidget::setTabOrder(field->editor(), open);
         connect(open, &QToolButton::clicked, this, [this, state, field = field, list = list, open] {
             if (!state || !state->editable()) return;
             QMenu menu(open);
