@@ -19,6 +19,10 @@
 
 namespace {
 
+constexpr std::int64_t kMostMinimumQuantity = 10000;
+constexpr int kLeastRateAdjust = -99;
+constexpr int kMostRateAdjust = 1000;
+
 // ---- stored shapes ---------------------------------------------------------------------------
 
 enum class Kind { text, number, numberOrText, flag, map, texts, photos, rows, stock, note, pendingWrite };
@@ -265,7 +269,8 @@ Json customFields(const Json& value)
         if (!entry.is_null() && !entry.is_string() && !entry.is_number() && !entry.is_boolean())
             refuse("Custom field values must be text, numbers or true/false.");
         if (characters(name) > kMaxShortText || (entry.is_string() && characters(entry.get<std::string>()) > kMaxLongText))
-            refuse("Keep custom field names to 200 and their values to 4000 characters.");
+            refuse("Keep custom field names to " + std::to_string(kMaxShortText) + " and their values to " +
+                   std::to_string(kMaxLongText) + " characters.");
     }
     return value;
 }
@@ -299,7 +304,7 @@ Json variantRows(const Json& value)
         if (const auto quantity = row.find("packQty"); quantity != row.end()) {
             const auto number = quantity->is_number() ? boundedNumber(*quantity, kMaxQuantity) : std::nullopt;
             if (!number || number->get<double>() <= 0)
-                refuse("The pack quantity of a variant barcode must be a number above 0 and at most 1000000.");
+                refuse(atMost("The pack quantity of a variant barcode must be a number above 0 and", std::size_t(kMaxQuantity), "."));
         }
         const auto& text = kept["code"].get_ref<const std::string&>();
         if (!codes.insert(lowered(text)).second) refuse("The code " + text + " is listed twice in the variant barcodes.");
@@ -390,13 +395,17 @@ Json checkedArticleField(const std::string& key, const Json& value, const Articl
         if (!oneOf(unit, kUnits)) refuse(message);
         return unit;
     }
-    if (key == "minQty") return wholeNumber(value, 1, 10000, "Enter a valid minimum quantity (1–10000).");
-    if (key == "taxBps") return wholeNumber(value, 0, kMaxBasisPoints, "Enter a tax rate between 0% and 100%.");
+    if (key == "minQty")
+        return wholeNumber(value, 1, kMostMinimumQuantity,
+                           "Enter a valid minimum quantity (1–" + std::to_string(kMostMinimumQuantity) + ").");
+    if (key == "taxBps") return wholeNumber(value, 0, kMaxBasisPoints, "Enter a tax rate between 0% and " + percentOf(kMaxBasisPoints) + ".");
     // An article at ₹0 would price every order line of it at nothing.
     if (key == "pricePaise") return wholeNumber(value, 1, kMaxRatePaise, "Enter a rate from ₹0.01 to ₹10,00,000.");
     if (key == "priceAdjustPercent") {
-        const std::string message = "Enter a rate % adjustment between -99 and +1000.";
-        if (!value.is_number() || value.get<double>() < -99 || value.get<double>() > 1000) refuse(message);
+        const std::string message = "Enter a rate % adjustment between " + std::to_string(kLeastRateAdjust) + " and +" +
+                                    std::to_string(kMostRateAdjust) + ".";
+        if (!value.is_number() || value.get<double>() < kLeastRateAdjust || value.get<double>() > kMostRateAdjust)
+            refuse(message);
         return value;
     }
     if (key == "audience") {

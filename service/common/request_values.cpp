@@ -39,3 +39,12 @@ std::string lowToHigh(std::string_view before, std::int64_t low, std::int64_t hi
 {
     return std::string(before) + " " + std::to_string(low) + " to " + std::to_string(high) + std::string(after);
 }
+
+std::string grouped(std::int64_t value)
+{
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    for (auto at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return (value < 0 ? "-" : "") + digits;
+}
+
+std::string percentOf(std::int64_t basisPoints) { return std::to_string(basisPoints / 100) + "%"; }

@@ -26,3 +26,7 @@
 [[nodiscard]] std::string atMost(std::string_view before, std::size_t most, std::string_view after);
 // "Advance the clock by 0 to 1000 steps.": `before` the two bounds, then `after` them.
 [[nodiscard]] std::string lowToHigh(std::string_view before, std::int64_t low, std::int64_t high, std::string_view after);
+// "1,000,000": a bound as the messages write it, in groups of three.
+[[nodiscard]] std::string grouped(std::int64_t value);
+// "100%": basis points as a whole percentage.
+[[nodiscard]] std::string percentOf(std::int64_t basisPoints);

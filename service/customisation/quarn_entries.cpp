@@ -1,5 +1,6 @@
 #include "customisation/quarn_entries.h"
 
+#include "common/amounts.h"
 #include "common/field_rules.h"
 #include "common/request_values.h"
 
@@ -16,7 +17,6 @@ constexpr std::size_t kMaxDescription = 500;
 constexpr std::size_t kMaxTemplate = 2000;
 constexpr std::size_t kMaxOptions = 50;
 constexpr std::int64_t kMaxSortOrder = 10000;
-constexpr std::int64_t kMaxBasisPoints = 10000;
 
 constexpr std::array kTargets{"customer", "article", "quotation", "order_form"};
 constexpr std::array kTypes{"text", "number", "currency", "date", "dropdown", "boolean"};

@@ -191,10 +191,10 @@ OrderLineRequest readLine(const Json& line, std::size_t index)
         }
     }
     out.entryMode = textAt(line, "entryMode", "an order line") == "pack" ? "pack" : "unit";
-    const auto quantityRefusal = "Enter a quantity above 0 and up to 1,000,000 on " + where + ".";
+    const auto quantityRefusal = "Enter a quantity above 0 and up to " + grouped(kMaxQuantity) + " on " + where + ".";
     if (const auto boxes = line.find("boxes"); boxes != line.end() && !boxes->is_null()) {
         const auto whole = wholeNumberIn(*boxes, 1, kMaxQuantity);
-        if (!whole) throw HttpError(400, "Enter from 1 to 1,000,000 boxes on " + where + ".");
+        if (!whole) throw HttpError(400, "Enter from 1 to " + grouped(kMaxQuantity) + " boxes on " + where + ".");
         out.boxes = *whole;
     }
     out.piecesPerBox = positiveNumber(line, "piecesPerBox", 1, quantityRefusal);
@@ -271,7 +271,7 @@ OrderFormRequest readForm(const Json& form)
     out.terms = textAt(form, "terms", what, kMaxLongText);
     if (const auto discount = form.find("discountBps"); discount != form.end() && !discount->is_null()) {
         const auto whole = wholeNumberIn(*discount, 0, kMaxBasisPoints);
-        if (!whole) throw HttpError(400, "Discount must be between 0 and 100%.");
+        if (!whole) throw HttpError(400, "Discount must be between 0 and " + percentOf(kMaxBasisPoints) + ".");
         out.discountBps = *whole;
     }
     out.entryMode = textAt(form, "entryMode", what) == "pack" ? "pack" : "unit";

@@ -73,7 +73,7 @@ QuoteRequest readQuoteRequest(const Json& body)
     request.terms = trimmed(quotationText(body, "terms", kMaxLongText));
     if (const auto it = body.find("discountBps"); it != body.end() && !it->is_null())
         request.discountBps =
-            wholeOrRoundNumber(*it, "The discount", 0, kMaxBasisPoints, "Discount must be between 0 and 100%.");
+            wholeOrRoundNumber(*it, "The discount", 0, kMaxBasisPoints, "Discount must be between 0 and " + percentOf(kMaxBasisPoints) + ".");
 
     const auto lines = body.find("lines");
     if (lines == body.end() || !lines->is_array() || lines->empty())
