@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextLayout>
 
 #include <mutex>
 
@@ -137,6 +138,29 @@ qreal PdfDocument::textHeight(const QString& value, const QFont& font, qreal wid
     const QFontMetricsF metrics(font, m->writer.get());
     if (value.isEmpty()) return metrics.height();
     return metrics.boundingRect(QRectF(0, 0, width, 1e6), kWrap, value).height();
+}
+
+QString PdfDocument::elidedText(const QString& value, const QFont& font, qreal width) const
+{
+    return QFontMetricsF(font, m->writer.get()).elidedText(value, Qt::ElideRight, width);
+}
+
+QStringList PdfDocument::textLines(const QString& value, const QFont& font, qreal width, int most) const
+{
+    QStringList lines;
+    if (value.isEmpty()) return lines;
+    QTextLayout layout(value, font, m->writer.get());
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (int(lines.size()) == most - 1) {
+            lines << elidedText(value.mid(line.textStart()).simplified(), font, width);
+            break;
+        }
+        lines << value.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    return lines;
 }
 
 void PdfDocument::setHeader(PdfBand band)

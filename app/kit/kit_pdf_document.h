@@ -17,11 +17,11 @@
 
 class QPainter;
 
-// The one engine of the printed documents (quotations, order slips): A4 pages measured in points,
-// a body that flows from page to page under a header and over a footer drawn on every page, and
-// tables whose heading row is repeated on each page they continue on. Pages are laid out first
-// and drawn at the end, so a footer may name the page count. Build and finish it on one thread;
-// a worker is fine.
+// The one engine of the printed documents (quotations, order slips, sticker sheets): A4 pages
+// measured in points, a body that flows from page to page under a header and over a footer drawn
+// on every page, and tables whose heading row is repeated on each page they continue on. Pages
+// are laid out first and drawn at the end, so a footer may name the page count. Build and finish
+// it on one thread; a worker is fine.
 
 // Reads a TrueType file on a worker and registers it once per path on the calling thread, with
 // the bundled Devanagari fallback; completes with the font's family. Throws ApiException with
@@ -71,6 +71,10 @@ public:
     [[nodiscard]] qreal textWidth(const QString& value, const QFont& font) const;
     // Height of the text wrapped at words to `width`; one line for an empty text.
     [[nodiscard]] qreal textHeight(const QString& value, const QFont& font, qreal width) const;
+    [[nodiscard]] QString elidedText(const QString& value, const QFont& font, qreal width) const;
+    // The text wrapped to `width` in at most `most` lines, the last one cut with an ellipsis when
+    // more would follow; none for an empty text.
+    [[nodiscard]] QStringList textLines(const QString& value, const QFont& font, qreal width, int most) const;
 
     // Set before the body is laid out.
     void setHeader(PdfBand band);

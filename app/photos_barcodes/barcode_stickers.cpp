@@ -7,18 +7,13 @@
 #include "api/file_names.h"
 #include "api/record_reader.h"
 #include "api/size_colour.h"
+#include "kit/kit_pdf_document.h"
 #include "kit/theme.h"
 #include "photos_barcodes/variant_barcodes.h"
 
-#include <QBuffer>
-#include <QFile>
-#include <QFontDatabase>
-#include <QFontMetricsF>
-#include <QMutex>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPdfWriter>
-#include <QTextLayout>
 
 #include <zint.h>
 
@@ -29,7 +24,6 @@ namespace {
 
 // The sheet in points: A4 portrait, three columns.
 constexpr qreal kPageWidth = 595.28;
-constexpr qreal kPageHeight = 841.89;
 constexpr qreal kMargin = 18;
 constexpr int kColumns = 3;
 constexpr qreal kColumnWidth = (kPageWidth - 2 * kMargin) / kColumns;
@@ -46,7 +40,6 @@ constexpr qreal kBarsGap = 4;
 constexpr qreal kPriceGap = 6;
 constexpr qreal kBarsWidth = 152;
 constexpr qreal kBarsHeight = 36;
-constexpr int kResolution = 1200;
 constexpr auto kFontAsset = "/assets/fonts/Manrope.ttf";
 
 QString separated(const QStringList& parts)
@@ -92,18 +85,23 @@ Bars code128Bars(const QString& data)
     return bars;
 }
 
-// Lays the stickers out in points on a painter scaled to points.
+// One line of text, never wrapped: a code wider than its bars stays on one line.
+void drawLine(QPainter& painter, const QRectF& area, const QString& value, const QFont& font, const QColor& color,
+              Qt::Alignment align)
+{
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(area, int(align), value);
+}
+
+// Lays the stickers out as rows of three on the document's pages.
 class StickerSheet
 {
 public:
-    StickerSheet(QPdfWriter& writer, QPainter& painter, QString family)
-        : m_writer(writer), m_painter(painter), m_family(std::move(family))
-    {
-    }
+    explicit StickerSheet(PdfDocument& doc) : m_doc(doc) {}
 
     void print(const Json& article, const std::vector<Json>& rows, bool showPrice)
     {
-        qreal y = kMargin;
         for (std::size_t first = 0; first < rows.size(); first += kColumns) {
             std::vector<Sticker> line;
             qreal height = 0;
@@ -111,14 +109,11 @@ public:
                 line.push_back(layOut(stickerTexts(article, rows[i], showPrice)));
                 height = std::max(height, line.back().height);
             }
-            const qreal rowHeight = height + 2 * kCellPadding;
-            if (y + rowHeight > kPageHeight - kMargin && y > kMargin) {
-                m_writer.newPage();
-                y = kMargin;
-            }
-            for (std::size_t i = 0; i < line.size(); ++i)
-                draw(line[i], QPointF(kMargin + qreal(i) * kColumnWidth + kCellPadding, y + kCellPadding), height);
-            y += rowHeight;
+            m_doc.block(height + 2 * kCellPadding, [this, line = std::move(line), height](QPainter& painter, const QRectF& area) {
+                for (std::size_t i = 0; i < line.size(); ++i)
+                    draw(painter, line[i],
+                         area.topLeft() + QPointF(qreal(i) * kColumnWidth + kCellPadding, kCellPadding), height);
+            });
         }
     }
 
@@ -131,114 +126,70 @@ private:
         qreal height = 0;
     };
 
-    [[nodiscard]] QFont font(qreal size, bool bold = false) const
-    {
-        QFont font(m_family);
-        // The painter is scaled to points, so the font is sized in device points over that scale.
-        font.setPointSizeF(size * 72.0 / kResolution);
-        font.setHintingPreference(QFont::PreferNoHinting);
-        // Shaped glyphs lose their text in the PDF: the codes must read back as printed.
-        font.setStyleStrategy(QFont::PreferNoShaping);
-        font.setBold(bold);
-        return font;
-    }
-
-    [[nodiscard]] qreal lineHeight(const QFont& f) const
-    {
-        return QFontMetricsF(f, &m_writer).height();
-    }
-
-    // At most `most` lines of `width`; the last one cut with an ellipsis when more would follow.
-    [[nodiscard]] QStringList wrapped(const QString& text, const QFont& f, qreal width, int most) const
-    {
-        QStringList lines;
-        if (text.isEmpty()) return lines;
-        QTextLayout layout(text, f, &m_writer);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (int(lines.size()) == most - 1) {
-                const QFontMetricsF metrics(f, &m_writer);
-                lines << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-                break;
-            }
-            lines << text.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        return lines;
-    }
-
     [[nodiscard]] static qreal innerWidth()
     {
         return kColumnWidth - 2 * kCellPadding - 2 * kStickerPadding;
     }
 
-    Sticker layOut(StickerTexts texts)
+    Sticker layOut(StickerTexts texts) const
     {
         Sticker sticker;
-        sticker.titleLines = wrapped(texts.title, font(kTitleSize, true), innerWidth(), kTitleLines);
+        sticker.titleLines = m_doc.textLines(texts.title, m_doc.font(kTitleSize, true), innerWidth(), kTitleLines);
         sticker.bars = code128Bars(texts.data);
         sticker.texts = std::move(texts);
-        sticker.height = 2 * kStickerPadding + qreal(sticker.titleLines.size()) * lineHeight(font(kTitleSize, true))
-                         + kTitleGap + lineHeight(font(kVariantSize)) + kBarsGap + kBarsHeight
-                         + lineHeight(font(kCodeTextSize));
+        sticker.height = 2 * kStickerPadding + qreal(sticker.titleLines.size()) * m_doc.lineHeight(kTitleSize, true)
+                         + kTitleGap + m_doc.lineHeight(kVariantSize) + kBarsGap + kBarsHeight
+                         + m_doc.lineHeight(kCodeTextSize);
         return sticker;
     }
 
-    void draw(const Sticker& sticker, QPointF origin, qreal height)
+    void draw(QPainter& painter, const Sticker& sticker, QPointF origin, qreal height) const
     {
         const qreal width = kColumnWidth - 2 * kCellPadding;
         QPainterPath edge;
         const qreal inset = kEdgeWidth / 2;
         edge.addRoundedRect(QRectF(origin, QSizeF(width, height)).adjusted(inset, inset, -inset, -inset), kStickerRadius,
                             kStickerRadius);
-        m_painter.setPen(QPen(tone(Palette::stickerEdge), kEdgeWidth));
-        m_painter.setBrush(Qt::NoBrush);
-        m_painter.drawPath(edge);
+        painter.setPen(QPen(tone(Palette::stickerEdge), kEdgeWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(edge);
 
         const qreal left = origin.x() + kStickerPadding;
         qreal y = origin.y() + kStickerPadding;
-        const QFont title = font(kTitleSize, true);
-        m_painter.setFont(title);
-        m_painter.setPen(tone(Palette::deepGreen));
+        const QFont title = m_doc.font(kTitleSize, true);
+        const qreal titleHeight = m_doc.lineHeight(kTitleSize, true);
         for (const QString& line : sticker.titleLines) {
-            m_painter.drawText(QRectF(left, y, innerWidth(), lineHeight(title)), int(Qt::AlignLeft | Qt::AlignVCenter), line);
-            y += lineHeight(title);
+            drawLine(painter, QRectF(left, y, innerWidth(), titleHeight), line, title, tone(Palette::deepGreen),
+                        Qt::AlignLeft | Qt::AlignVCenter);
+            y += titleHeight;
         }
         y += kTitleGap;
 
-        const QFont variant = font(kVariantSize);
-        const QFont price = font(kVariantSize, true);
-        const qreal variantHeight = lineHeight(variant);
+        const QFont variant = m_doc.font(kVariantSize);
+        const QFont price = m_doc.font(kVariantSize, true);
+        const qreal variantHeight = m_doc.lineHeight(kVariantSize);
         qreal variantWidth = innerWidth();
-        m_painter.setPen(tone(Palette::text));
         if (!sticker.texts.price.isEmpty()) {
-            m_painter.setFont(price);
-            const QRectF box(left, y, innerWidth(), variantHeight);
-            m_painter.drawText(box, int(Qt::AlignRight | Qt::AlignVCenter), sticker.texts.price);
-            variantWidth -= QFontMetricsF(price, &m_writer).horizontalAdvance(sticker.texts.price) + kPriceGap;
+            drawLine(painter, QRectF(left, y, innerWidth(), variantHeight), sticker.texts.price, price,
+                        tone(Palette::text), Qt::AlignRight | Qt::AlignVCenter);
+            variantWidth -= m_doc.textWidth(sticker.texts.price, price) + kPriceGap;
         }
-        m_painter.setFont(variant);
-        const QString shown = QFontMetricsF(variant, &m_writer).elidedText(sticker.texts.variant, Qt::ElideRight, variantWidth);
-        m_painter.drawText(QRectF(left, y, variantWidth, variantHeight), int(Qt::AlignLeft | Qt::AlignVCenter), shown);
+        drawLine(painter, QRectF(left, y, variantWidth, variantHeight),
+                    m_doc.elidedText(sticker.texts.variant, variant, variantWidth), variant, tone(Palette::text),
+                    Qt::AlignLeft | Qt::AlignVCenter);
         y += variantHeight + kBarsGap;
 
         const qreal barsLeft = origin.x() + (width - kBarsWidth) / 2;
-        m_painter.setPen(Qt::NoPen);
-        m_painter.setBrush(tone(Palette::barInk));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tone(Palette::barInk));
         for (const auto& [x, share] : sticker.bars.spans)
-            m_painter.drawRect(QRectF(barsLeft + x * kBarsWidth, y, share * kBarsWidth, kBarsHeight));
+            painter.drawRect(QRectF(barsLeft + x * kBarsWidth, y, share * kBarsWidth, kBarsHeight));
         y += kBarsHeight;
-        const QFont code = font(kCodeTextSize);
-        m_painter.setFont(code);
-        m_painter.setPen(tone(Palette::barInk));
-        m_painter.drawText(QRectF(barsLeft, y, kBarsWidth, lineHeight(code)), int(Qt::AlignHCenter | Qt::AlignTop),
-                           sticker.texts.data);
+        drawLine(painter, QRectF(barsLeft, y, kBarsWidth, m_doc.lineHeight(kCodeTextSize)), sticker.texts.data,
+                    m_doc.font(kCodeTextSize), tone(Palette::barInk), Qt::AlignHCenter | Qt::AlignTop);
     }
 
-    QPdfWriter& m_writer;
-    QPainter& m_painter;
-    QString m_family;
+    PdfDocument& m_doc;
 };
 
 }  // namespace
@@ -299,48 +250,42 @@ QString barcodeLabelsFileName(const Json& article)
     return QStringLiteral("Barcodes_") + replaceFileNameCharacters(stem) + QStringLiteral(".pdf");
 }
 
-QString loadLabelPdfFont()
+QCoro::Task<QString> loadLabelPdfFont()
 {
-    static QMutex lock;
-    static QString family;
-    const QMutexLocker locked(&lock);
-    if (!family.isEmpty()) return family;
-    QStringList files;
+    const QString unreadable = QStringLiteral("The sticker font could not be read.");
 #ifdef Q_OS_WIN
-    files << QStringLiteral("C:/Windows/Fonts/arial.ttf");
-#endif
-    files << applicationRoot() + QString::fromLatin1(kFontAsset);
-    for (const QString& file : files) {
-        if (!QFile::exists(file)) continue;
-        const int id = QFontDatabase::addApplicationFont(file);
-        const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
-        if (!families.isEmpty()) return family = families.front();
+    const QString system = QStringLiteral("C:/Windows/Fonts/arial.ttf");
+    auto look = [system] { return QFileInfo(system).isFile(); };
+    if (co_await offThread(look)) {
+        // A system font that cannot be read gives way to the program's own.
+        try {
+            co_return co_await registerPdfFont(system, unreadable);
+        } catch (const ApiException&) {
+        }
     }
-    throw ApiException(QStringLiteral("The sticker font could not be read."));
+#endif
+    co_return co_await registerPdfFont(applicationRoot() + QString::fromLatin1(kFontAsset), unreadable);
 }
 
-QByteArray barcodeLabelsPdfBytes(const Json& article, const Json& rows, bool showPrice)
+namespace {
+
+QByteArray renderBarcodeLabelsPdf(const Json& article, const Json& rows, bool showPrice, const QString& family)
 {
-    const QString family = loadLabelPdfFont();
     const std::vector<Json> printed = stickerRows(article, rows);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kResolution);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-        writer.setTitle(QStringLiteral("Barcodes ") + textAt(article, "sku"));
-        writer.setCreator(QStringLiteral("Nabru Radod ER"));
-        QPainter painter(&writer);
-        if (!painter.isActive()) throw ApiException(QStringLiteral("The PDF document could not be started."));
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(kResolution / 72.0, kResolution / 72.0);
-        StickerSheet(writer, painter, family).print(article, printed, showPrice);
-        painter.end();
-    }
-    return bytes;
+    PdfDocument doc(family, QPageLayout::Portrait, kMargin, QStringLiteral("Barcodes ") + textAt(article, "sku"));
+    StickerSheet(doc).print(article, printed, showPrice);
+    return doc.finish();
+}
+
+}  // namespace
+
+QCoro::Task<QByteArray> barcodeLabelsPdfBytes(Json article, Json rows, bool showPrice)
+{
+    const QString family = co_await loadLabelPdfFont();
+    auto job = [article = std::move(article), rows = std::move(rows), showPrice, family] {
+        return renderBarcodeLabelsPdf(article, rows, showPrice, family);
+    };
+    co_return co_await offThread(job);
 }
 
 QCoro::Task<QString> exportBarcodeLabelsPdf(Json article, Json rows, bool showPrice)
@@ -350,8 +295,7 @@ QCoro::Task<QString> exportBarcodeLabelsPdf(Json article, Json rows, bool showPr
     // The article's own file is replaced; another article's of the same name is kept.
     const QString owner =
         idOf(article).isEmpty() ? textAt(article, "sku") + QLatin1Char('\n') + textAt(article, "name") : idOf(article);
-    auto job = [article = std::move(article), rows = std::move(rows), showPrice, folder, name, owner] {
-        return writeExportFile(folder, name, owner, barcodeLabelsPdfBytes(article, rows, showPrice));
-    };
+    const QByteArray bytes = co_await barcodeLabelsPdfBytes(std::move(article), std::move(rows), showPrice);
+    auto job = [folder, name, owner, bytes] { return writeExportFile(folder, name, owner, bytes); };
     co_return co_await offThread(job);
 }

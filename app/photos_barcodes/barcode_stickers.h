@@ -32,12 +32,13 @@ struct StickerTexts
 // "Barcodes_<sku, else name, else barcodes>.pdf", each character a file name may not hold as "_".
 [[nodiscard]] QString barcodeLabelsFileName(const Json& article);
 
-// The family of the sheet's one font: the system's Arial on Windows, else the program's own.
-// Throws when neither can be read.
-[[nodiscard]] QString loadLabelPdfFont();
+// Registers the sheet's one font and completes with its family: the system's Arial on Windows,
+// else the program's own. Throws when neither can be read.
+QCoro::Task<QString> loadLabelPdfFont();
 
-// The whole sheet as PDF bytes; throws when the font cannot be read or a code cannot be drawn.
-[[nodiscard]] QByteArray barcodeLabelsPdfBytes(const Json& article, const Json& rows, bool showPrice);
+// The whole sheet as PDF bytes, drawn on a worker; throws when the font cannot be read or a code
+// cannot be drawn.
+QCoro::Task<QByteArray> barcodeLabelsPdfBytes(Json article, Json rows, bool showPrice);
 
 // Builds the sheet on a worker and writes it to "<data root>/data/exports"; completes with the
 // file's path. A second export of the same article replaces its file; another article whose name

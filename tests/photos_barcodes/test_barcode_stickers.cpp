@@ -197,7 +197,9 @@ private slots:
         rows.push_back(row(" ", "M", "Red", "box", 12));        // no code: no sticker
         rows.push_back(row("1234567890", "", "", "piece", 1));  // digits only
         expected << QStringLiteral("1234567890");
-        const QByteArray pdf = barcodeLabelsPdfBytes(kurti(), rows, true);
+        const auto built = settle(barcodeLabelsPdfBytes(kurti(), rows, true));
+        QVERIFY2(built.ok(), qPrintable(built.message()));
+        const QByteArray pdf = *built.value;
         QVERIFY(pdf.startsWith("%PDF-"));
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
@@ -239,7 +241,9 @@ private slots:
         const QString file = folder.filePath(QStringLiteral("many.pdf"));
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(barcodeLabelsPdfBytes(kurti(), rows, false));
+        const auto built = settle(barcodeLabelsPdfBytes(kurti(), rows, false));
+        QVERIFY2(built.ok(), qPrintable(built.message()));
+        out.write(*built.value);
         out.close();
         QCOMPARE(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}).code, 0);
         QCOMPARE(pageCount(file), 2);
