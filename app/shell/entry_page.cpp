@@ -304,7 +304,42 @@ QWidget* EntryPage::buildForm()
     connecting->addWidget(m_connectingText);
     layout->addWidget(m_connecting);
 
+    // Filled when first shown: a start that signs straight in never builds the fields.
     m_fields = new QWidget(column);
+    m_fields->hide();
+    layout->addWidget(m_fields);
+    m_core->setLayout(layout);
+    outer->addWidget(m_core);
+
+    m_messages = new QWidget(column);
+    layout = new QVBoxLayout(m_messages);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    outer->addWidget(m_messages);
+
+    m_errorLine = new QLabel(column);
+    m_errorLine->setObjectName(QStringLiteral("entry-error"));
+    m_errorLine->setWordWrap(true);
+    m_errorLine->setTextFormat(Qt::PlainText);
+    m_errorLine->setFont(nabruFont(TextSize::label, Weight::semibold));
+    m_errorLine->setStyleSheet(QStringLiteral("color: %1;").arg(tone(Palette::danger).name()));
+    layout->addSpacing(Space::ml);
+    layout->addWidget(m_errorLine);
+    m_retry = outlinedButton(QStringLiteral("Retry connection"), column);
+    m_retry->setObjectName(QStringLiteral("retry-connection"));
+    layout->addSpacing(Space::sm);
+    layout->addWidget(m_retry, 0, Qt::AlignLeft);
+    m_progressLine = caption(QString(), column);
+    m_progressLine->setObjectName(QStringLiteral("sign-in-progress"));
+    m_progressLine->setWordWrap(true);
+    layout->addWidget(m_progressLine);
+
+    connect(m_retry, &QPushButton::clicked, this, [this] { start(); });
+    return column;
+}
+
+void EntryPage::buildFields()
+{
     auto* fields = new QVBoxLayout(m_fields);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(Space::ml);
@@ -340,34 +375,6 @@ QWidget* EntryPage::buildForm()
     m_staffLink = textButton(QStringLiteral("Staff sign-in"), m_fields);
     m_staffLink->setObjectName(QStringLiteral("staff-sign-in"));
     fields->addWidget(m_staffLink, 0, Qt::AlignLeft);
-    layout->addWidget(m_fields);
-    m_core->setLayout(layout);
-    outer->addWidget(m_core);
-
-    m_messages = new QWidget(column);
-    layout = new QVBoxLayout(m_messages);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    outer->addWidget(m_messages);
-
-    m_errorLine = new QLabel(column);
-    m_errorLine->setObjectName(QStringLiteral("entry-error"));
-    m_errorLine->setWordWrap(true);
-    m_errorLine->setTextFormat(Qt::PlainText);
-    m_errorLine->setFont(nabruFont(TextSize::label, Weight::semibold));
-    m_errorLine->setStyleSheet(QStringLiteral("color: %1;").arg(tone(Palette::danger).name()));
-    layout->addSpacing(Space::ml);
-    layout->addWidget(m_errorLine);
-    m_retry = outlinedButton(QStringLiteral("Retry connection"), column);
-    m_retry->setObjectName(QStringLiteral("retry-connection"));
-    layout->addSpacing(Space::sm);
-    layout->addWidget(m_retry, 0, Qt::AlignLeft);
-    m_progressLine = caption(QString(), column);
-    m_progressLine->setObjectName(QStringLiteral("sign-in-progress"));
-    m_progressLine->setWordWrap(true);
-    layout->addWidget(m_progressLine);
-
-    connect(m_retry, &QPushButton::clicked, this, [this] { start(); });
     connect(m_signIn, &QPushButton::clicked, this, [this] { signIn(); });
     connect(m_password->lineEdit(), &QLineEdit::returnPressed, this, [this] {
         if (m_confirmPassword->isVisible()) m_confirmPassword->setFocus();
@@ -379,7 +386,8 @@ QWidget* EntryPage::buildForm()
         else openAccountPage();
     });
     connect(m_staffLink, &QPushButton::clicked, this, [this] { setStaffMode(true); });
-    return column;
+    // Made after the messages, the fields still come before them in the tab order.
+    QWidget::setTabOrder(m_staffLink, m_retry);
 }
 
 void EntryPage::resizeEvent(QResizeEvent* event)
@@ -467,13 +475,14 @@ QCoro::Task<void> EntryPage::signIn(bool demo)
 {
     const QPointer<EntryPage> self(this);
     if (signingIn()) co_return;
-    if (!demo && !validateFields(m_fields)) co_return;
+    // The demo signs in with nothing typed; any other sign-in comes from the fields.
+    if (!demo && (!m_identity || !validateFields(m_fields))) co_return;
     m_signingIn = true;
     m_error.clear();
     m_progressText.clear();
     render();
-    const QString identity = m_identity->text().trimmed();
-    const QString password = m_password->text();
+    const QString identity = demo ? QString() : m_identity->text().trimmed();
+    const QString password = demo ? QString() : m_password->text();
     try {
         std::optional<QString> notice;
         QString path;
@@ -498,10 +507,7 @@ QCoro::Task<void> EntryPage::signIn(bool demo)
         Json snapshot = co_await m_api->bootstrap(true);
         if (notice) snapshot["storageNotice"] = us(*notice);
         if (!self) co_return;
-        if (m_shell) {
-            m_password->setText(QString());
-            m_confirmPassword->setText(QString());
-        }
+        if (m_shell) clearPasswords();
         m_signingIn = false;
         if (!demo && !m_staff) m_firstRun = false;
         holdSnapshot(std::move(snapshot));
@@ -621,9 +627,15 @@ void EntryPage::showNextShell(Workspace* shell)
     m_shell = shell;
     m_screens->addWidget(m_shell);
     m_screens->setCurrentWidget(m_shell);
+    clearPasswords();
+    render();
+}
+
+void EntryPage::clearPasswords()
+{
+    if (!m_password) return;
     m_password->setText(QString());
     m_confirmPassword->setText(QString());
-    render();
 }
 
 void EntryPage::dropSnapshot()
@@ -671,7 +683,19 @@ void EntryPage::render()
     m_connecting->setVisible(starting());
     m_connectingText->setText(m_online ? QStringLiteral("Connecting to your shared workspace…")
                                        : QStringLiteral("Connecting to your local workspace…"));
-    m_fields->setVisible(!starting());
+    if (!m_identity && !starting() && m_screens->currentWidget() == m_signInScreen) buildFields();
+    m_fields->setVisible(!starting() && m_identity);
+    if (m_identity) renderFields();
+    m_errorLine->setText(m_error);
+    m_errorLine->setVisible(!m_error.isEmpty());
+    m_retry->setVisible(!m_error.isEmpty() && m_offerRetry);
+    m_progressLine->setText(m_progressText);
+    m_progressLine->setVisible(signingIn() && !m_progressText.isEmpty());
+    emit stateChanged();
+}
+
+void EntryPage::renderFields()
+{
     const bool claiming = m_firstRun && !m_online && !m_staff;
     m_firstRunNote->setVisible(claiming);
     m_confirmPassword->setVisible(claiming);
@@ -683,11 +707,4 @@ void EntryPage::render()
     m_accountLink->setEnabled(!signingIn());
     m_staffLink->setVisible(!m_staff);
     m_staffLink->setEnabled(!signingIn());
-
-    m_errorLine->setText(m_error);
-    m_errorLine->setVisible(!m_error.isEmpty());
-    m_retry->setVisible(!m_error.isEmpty() && m_offerRetry);
-    m_progressLine->setText(m_progressText);
-    m_progressLine->setVisible(signingIn() && !m_progressText.isEmpty());
-    emit stateChanged();
 }

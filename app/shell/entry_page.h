@@ -67,12 +67,15 @@ protected:
 private:
     QWidget* buildBrandPanel();
     QWidget* buildForm();
+    void buildFields();
     void holdSnapshot(Json snapshot);
     void showNextShell(Workspace* shell);
     void dropSnapshot();
     void setStaffMode(bool on);
     void openAccountPage();
     void render();
+    void renderFields();
+    void clearPasswords();
     // Centres the form's fields in the visible height, leaving the messages under them out.
     void placeForm();
 

@@ -153,6 +153,9 @@ private slots:
         QVERIFY(shell && shell->isVisible());
         QCOMPARE(Workspace::identity(page.api(), *page.snapshot()), page.api().address() + QLatin1Char(':') + qs(jsonText(user["id"])));
         QVERIFY(named<QLabel>(*shell, "demo-tag"));
+        // Signed straight in: the sign-in fields were never needed, so never built.
+        QVERIFY(!named<InputField>(page, "identity"));
+        QVERIFY(!named<QPushButton>(page, "sign-in"));
         QCOMPARE(named<QLabel>(*shell, "top-bar-workspace")->toolTip(), qs(user.value("workspace", "")));
         // The picture shows the first section once it has faded in and loaded.
         const auto* pages = shell->findChild<NabruPageTransition*>();
@@ -171,6 +174,8 @@ private slots:
         QVERIFY(!page.starting());
         QTRY_VERIFY(!page.workspace());
         QVERIFY(named<QWidget>(page, "sign-in-form")->isVisible());
+        QVERIFY(named<InputField>(page, "identity")->isVisible());
+        QVERIFY(named<QPushButton>(page, "sign-in")->isEnabled());
     }
 
     void sharedServiceOwnerAndStaff()

@@ -130,12 +130,15 @@ private slots:
         EntryPage page(true);
         page.resize(1400, 900);
         page.show();
-        auto* identity = page.findChild<QWidget*>(QStringLiteral("identity"));
-        QVERIFY(identity);
+        // The fields are built only once the form is to be shown, so seek them on every change.
+        const auto formVisible = [&page] {
+            const auto* identity = page.findChild<QWidget*>(QStringLiteral("identity"));
+            return identity && identity->isVisibleTo(&page);
+        };
         bool formShown = false;
         bool shellWithoutPage = false;
         connect(&page, &EntryPage::stateChanged, this, [&] {
-            if (!page.workspace()) formShown = formShown || identity->isVisibleTo(&page);
+            if (!page.workspace()) formShown = formShown || formVisible();
             else shellWithoutPage = shellWithoutPage || !hasPage(*page.workspace());
         });
         QTRY_VERIFY_WITH_TIMEOUT(page.workspace() != nullptr || !page.errorText().isEmpty(), 60000);
