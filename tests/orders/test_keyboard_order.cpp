@@ -19,6 +19,7 @@
 #include "shell/workspace.h"
 #include "support/await_task.h"
 #include "support/blocking_http.h"
+#include "support/started_service.h"
 #include "support/data_root.h"
 #include "support/shots.h"
 #include "support/still_for_shot.h"
@@ -36,17 +37,6 @@ namespace {
 constexpr int kPatienceMs = 60000;
 // A mouse user needs about a dozen clicks for this order.
 constexpr int kMostPresses = 40;
-
-// Stops the service the demo start left running for the data root `home`.
-void stopStartedService(const QString& home)
-{
-    QFile file(home + QStringLiteral("/data/private/desktop-service.json"));
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const Json published = Json::parse(file.readAll().toStdString(), nullptr, false);
-    if (!published.is_object()) return;
-    sendRequest(QString::fromStdString(published.value("origin", std::string())) + QStringLiteral("/internal/desktop/stop"),
-                "POST", "{}", {}, {{"X-Nabru-Desktop-Control", QByteArray::fromStdString(published.value("control", std::string()))}});
-}
 
 // The one of its kind shown in the window: closed ones wait a turn for their deletion.
 template <typename T>

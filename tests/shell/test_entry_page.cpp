@@ -13,6 +13,7 @@
 #include "shell/workspace.h"
 #include "support/await_task.h"
 #include "support/blocking_http.h"
+#include "support/started_service.h"
 #include "support/data_root.h"
 #include "support/shots.h"
 #include "support/stand_in.h"
@@ -52,22 +53,6 @@ QNetworkReply* post(QNetworkAccessManager& http, const QString& url, const QByte
         request.setRawHeader("Cookie", cookie);
     }
     return http.post(request, QByteArray("{}"));
-}
-
-// Stops the service that the start command left running for this data root.
-void stopPublishedService(const QString& dataRoot)
-{
-    QFile file(dataRoot + QStringLiteral("/data/private/desktop-service.json"));
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const auto published = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
-    if (!published.is_object()) return;
-    QNetworkAccessManager http;
-    QNetworkRequest request(QUrl(QString::fromStdString(published.value("origin", "")) + QStringLiteral("/internal/desktop/stop")));
-    request.setRawHeader("X-Nabru-Desktop-Control", QByteArray::fromStdString(published.value("control", "")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    QNetworkReply* reply = http.post(request, QByteArray("{}"));
-    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
-    reply->deleteLater();
 }
 
 template <typename T>
@@ -119,7 +104,7 @@ private slots:
     void cleanupTestCase()
     {
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        stopPublishedService(m_home.path());
+        stopStartedService(m_home.path());
         m_shared.reset();
     }
 

@@ -29,6 +29,7 @@
 #include "support/data_root.h"
 #include "support/shots.h"
 #include "support/signed_in_demo.h"
+#include "support/started_service.h"
 #include "support/still_for_shot.h"
 #include "support/test_kit_support.h"
 
@@ -188,6 +189,7 @@ private slots:
         if (m_shell) m_shell->state().end();
         m_shell.reset();
         m_demo.reset();
+        stopStartedService(m_home.path());
     }
 
     void signIn()

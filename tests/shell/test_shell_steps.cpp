@@ -8,6 +8,7 @@
 #include "shell/entry_page.h"
 #include "shell/workspace.h"
 #include "support/blocking_http.h"
+#include "support/started_service.h"
 #include "support/data_root.h"
 #include "support/json_text.h"
 #include "support/scriptable_server.h"
@@ -26,17 +27,6 @@ Json snapshot()
                        "'workspace_id':'w1','demo':true},'revision':'r1','today':'2026-12-31',"
                        "'leads':[{'id':'l1','company':'Anand Stores','stage':'Qualified','followUp':'2026-12-30',"
                        "'value':120000},{'id':'l2','company':'Roop Sarees','stage':'Won','followUp':'2026-12-01'}]}");
-}
-
-// Stops the service the demo start left running for the data root `home`.
-void stopStartedService(const QString& home)
-{
-    QFile file(home + QStringLiteral("/data/private/desktop-service.json"));
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const Json published = Json::parse(file.readAll().toStdString(), nullptr, false);
-    if (!published.is_object()) return;
-    sendRequest(QString::fromStdString(published.value("origin", std::string())) + QStringLiteral("/internal/desktop/stop"),
-                "POST", "{}", {}, {{"X-Nabru-Desktop-Control", QByteArray::fromStdString(published.value("control", std::string()))}});
 }
 
 // A service that knows nothing, its client and a shown window the size of the program's.
