@@ -350,6 +350,11 @@ QWidget* CatalogueDetail::actionButtons()
         connect(m_archive, &QPushButton::clicked, this, [this] { m_state->toggleArchive(); });
         buttons.push_back(m_archive);
     }
+    if (m_offers.barcodes && articleBarcodeEditor()) {
+        m_barcodes = markedButton(detailBarcodesButtonText(m_state->item()), CatalogueMark::Barcode, "barcodes");
+        connect(m_barcodes, &QPushButton::clicked, this, [this] { editBarcodes(); });
+        buttons.push_back(m_barcodes);
+    }
     if (m_offers.edit) {
         m_edit = markedButton(QStringLiteral("Edit item / private notes"), CatalogueMark::NoteEdit, "edit");
         connect(m_edit, &QPushButton::clicked, this, [this] { editItem(); });
@@ -377,6 +382,11 @@ void CatalogueDetail::refresh()
 {
     const bool busy = m_state->busy();
     if (m_archive) m_archive->setEnabled(!busy);
+    if (m_barcodes) {
+        m_barcodes->setEnabled(!busy);
+        m_barcodes->setText(detailBarcodesButtonText(m_state->item()));
+    }
+    m_barcodeLine->setText(detailBarcodeLine(m_state->item()));
     if (m_edit) m_edit->setEnabled(!busy);
     if (m_stop) m_stop->setEnabled(!busy);
     m_audience->setEnabled(m_offers.classify && !busy);
@@ -397,6 +407,17 @@ void CatalogueDetail::done(int result)
 {
     m_state->markClosed();
     DialogFrame::done(result);
+}
+
+QCoro::Task<void> CatalogueDetail::editBarcodes()
+{
+    const ArticleBarcodeEditor editor = articleBarcodeEditor();
+    if (m_state->busy() || m_state->closed() || !m_api || !editor) co_return;
+    const QPointer<CatalogueDetail> self(this);
+    const std::optional<Json> saved = co_await editor(this, *m_api, m_state->item());
+    if (!self || m_state->closed() || !saved || !saved->is_object()) co_return;
+    if (m_api) m_api->notifyWorkspaceChanged();
+    m_state->takeSavedArticle(*saved);
 }
 
 QCoro::Task<void> CatalogueDetail::editItem()

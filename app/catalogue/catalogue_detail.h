@@ -43,6 +43,7 @@ public:
     [[nodiscard]] QuarnCustomFieldsEditor* customFields() const { return m_custom; }
     [[nodiscard]] Dropdown* audienceChoice() const { return m_audience; }
     [[nodiscard]] QPushButton* archiveButton() const { return m_archive; }
+    [[nodiscard]] QPushButton* barcodesButton() const { return m_barcodes; }
     [[nodiscard]] QPushButton* editButton() const { return m_edit; }
     [[nodiscard]] QPushButton* adjustButton() const { return m_adjust; }
     [[nodiscard]] QPushButton* stopButton() const { return m_stop; }
@@ -59,6 +60,8 @@ public:
     // Reads the article's photo list again and redraws the strip; throws on failure.
     QCoro::Task<void> reloadPhotos();
 
+    // The barcode editor; a save is put over the panel's copy of the article.
+    QCoro::Task<void> editBarcodes();
     // Closes the panel when the edit dialog saved something.
     QCoro::Task<void> editItem();
     // Asks "Stop this Tally update?" first.
@@ -102,6 +105,7 @@ private:
     QuarnCustomFieldsEditor* m_custom = nullptr;
     Dropdown* m_audience = nullptr;
     QPushButton* m_archive = nullptr;
+    QPushButton* m_barcodes = nullptr;
     QPushButton* m_edit = nullptr;
     QPushButton* m_adjust = nullptr;
     QPushButton* m_stop = nullptr;

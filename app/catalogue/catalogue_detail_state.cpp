@@ -39,6 +39,7 @@ DetailOffers detailOffers(const SalesApi& api, bool isOwner)
     offers.notes = can(Right::catalogueNotesView) || can(Right::catalogueNotes);
     offers.archive = rights.holds(Right::catalogueArchive, Unloaded::refused);
     offers.edit = can(Right::catalogueEdit) || can(Right::catalogueNotes);
+    offers.barcodes = can(Right::catalogueEdit);
     offers.adjust = can(Right::tallyAdjust);
     offers.stopUpdate = can(Right::tallyWrite) || can(Right::tallyAdjust);
     offers.classify = can(Right::catalogueClassify);
@@ -80,6 +81,13 @@ QString detailBarcodeLine(const Json& item)
     if (const qsizetype variants = countOf(valueAt(item, "variantBarcodes")); variants > 0)
         line += QStringLiteral(" · ") + QString::number(variants) + QStringLiteral(" variant barcode(s)");
     return line;
+}
+
+QString detailBarcodesButtonText(const Json& item)
+{
+    const qsizetype rows = countOf(valueAt(item, "variantBarcodes"));
+    return rows > 0 ? QStringLiteral("Barcodes (") + QString::number(rows) + QStringLiteral(")")
+                    : QStringLiteral("Barcodes & labels");
 }
 
 QString detailRateLine(const Json& item)
@@ -170,6 +178,13 @@ void CatalogueDetailState::takePhotos(const Json& answer)
     if (m_closed || !answer.is_object()) return;
     for (const char* key : {"photos", "photoCount", "photoVersion"})
         if (answer.contains(key)) m_item[key] = answer[key];
+}
+
+void CatalogueDetailState::takeSavedArticle(const Json& saved)
+{
+    if (m_closed || !saved.is_object()) return;
+    m_item = mergedArticle(m_item, saved);
+    emit changed();
 }
 
 QCoro::Task<void> CatalogueDetailState::write(QString path, QString method, Json body)

@@ -23,6 +23,7 @@ struct DetailOffers
     bool notes = false;       // note box
     bool archive = false;     // archive or restore (fallback refused)
     bool edit = false;        // edit dialog
+    bool barcodes = false;    // barcode editor
     bool adjust = false;      // physical count review
     bool stopUpdate = false;  // stopping a pending Tally update, when one is pending
     bool classify = false;    // audience choice and "Save classification"
@@ -33,6 +34,8 @@ struct DetailOffers
 // The panel's texts for a record.
 [[nodiscard]] QStringList detailFieldLines(const Json& item);
 [[nodiscard]] QString detailBarcodeLine(const Json& item);
+// "Barcodes (<n>)" for n variant barcodes, else "Barcodes & labels".
+[[nodiscard]] QString detailBarcodesButtonText(const Json& item);
 [[nodiscard]] QString detailRateLine(const Json& item);
 // "PINNED NOTE · …" or "NOTE · …"; none when the note has no text.
 [[nodiscard]] std::optional<QString> detailNoteLine(const Json& item);
@@ -70,6 +73,9 @@ public:
     void setAudience(const QString& key);
     // Takes the photo fields of an answer (`photos`, `photoCount`, `photoVersion`) into the copy.
     void takePhotos(const Json& answer);
+    // Puts every entry of the barcode editor's saved article over the copy, so a following
+    // classification sends the new `updatedAt`.
+    void takeSavedArticle(const Json& saved);
     [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
     [[nodiscard]] bool closed() const { return m_closed; }

@@ -11,6 +11,7 @@
 #include "catalogue/stock_count_dialog.h"
 #include "catalogue/stock_status.h"
 #include "customisation/custom_fields_editor.h"
+#include "photos_barcodes/barcode_matrix_dialog.h"
 #include "photos_barcodes/item_photo_thumb.h"
 #include "kit/kit.h"
 #include "support/await_task.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -32,6 +34,9 @@
 #include <QtTest>
 
 namespace {
+
+constexpr auto kOwnerPassword = "Harish-owner-2026";
+constexpr auto kStaffPassword = "Farhan-staff-2026";
 
 Json audienceLabels()
 {
@@ -487,6 +492,62 @@ private slots:
     }
 
     // The edit dialog closes the panel only after a save; the count dialog runs on its own.
+    // The barcode editor, once the catalogue has registered it, for those who may edit articles.
+    void barcodesButton()
+    {
+        articleBarcodeEditor() = showArticleBarcodeMatrixDialog;
+        const auto unregister = qScopeGuard([] { articleBarcodeEditor() = nullptr; });
+        const Json item = freshArticle([](const Json& a) { return records(a, "variantBarcodes").empty(); });
+        QVERIFY(item.is_object());
+
+        Json coded = item;
+        coded["variantBarcodes"] = jsonLiteral("[{'code':'8901001'},{'code':'8901002'}]");
+        QPointer<CatalogueDetail> panel = open(*m_owner, coded, true);
+        QVERIFY(shown(panel->barcodesButton(), panel));
+        QCOMPARE(panel->barcodesButton()->text(), QStringLiteral("Barcodes (2)"));
+        panel->done(QDialog::Rejected);
+
+        {
+            // A teammate without the right to edit articles gets no button.
+            SignedInDemo team(StandInService::withPasswords(QString::fromLatin1(kOwnerPassword),
+                                                            QString::fromLatin1(kStaffPassword)));
+            QVERIFY2(team.signIn(true), qPrintable(team.failure()));
+            SalesApi* trainee = team.signInAs(QStringLiteral("pooja"), QString::fromLatin1(kStaffPassword), true);
+            QVERIFY2(trainee, qPrintable(team.failure()));
+            QPointer<CatalogueDetail> refused = open(*trainee, item, false);
+            QVERIFY(!refused->barcodesButton());
+            refused->done(QDialog::Rejected);
+            QTRY_VERIFY_WITH_TIMEOUT(!refused, kPatienceMs);
+        }
+
+        // A save comes back into the panel: its texts, and the `updatedAt` a classification sends.
+        QSignalSpy changes(m_owner, &SalesApi::workspaceChanges);
+        panel = open(*m_owner, item, true);
+        QCOMPARE(panel->barcodesButton()->text(), QStringLiteral("Barcodes & labels"));
+        panel->barcodesButton()->click();
+        QPointer<ArticleBarcodeMatrixDialog> editor;
+        QTRY_VERIFY_WITH_TIMEOUT((editor = panel->findChild<ArticleBarcodeMatrixDialog*>()) && editor->isVisible(),
+                                 kPatienceMs);
+        editor->baseField()->setText(QStringLiteral("DP-") + qs(item.value("sku", std::string("X"))));
+        editor->findChild<QPushButton*>(QStringLiteral("matrix-mode-both"))->click();
+        const auto rows = editor->state().rows().size();
+        QVERIFY(rows >= 2);
+        editor->saveButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!editor, kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(panel->barcodesButton()->text(), QStringLiteral("Barcodes (%1)").arg(rows), kPatienceMs);
+        QVERIFY(panel->isVisible());
+        QVERIFY(changes.count() >= 1);
+        QVERIFY2(panel->barcodeLine()->text().endsWith(QStringLiteral(" · %1 variant barcode(s)").arg(rows)),
+                 qPrintable(panel->barcodeLine()->text()));
+        const Json stored = article(item["id"]);
+        QCOMPARE(panel->state().item().value("updatedAt", Json()), stored.value("updatedAt", Json()));
+        QVERIFY(panel->state().item().value("updatedAt", Json()) != item.value("updatedAt", Json()));
+        QCOMPARE(panel->state().item().value("variantBarcodes", Json()), stored.value("variantBarcodes", Json()));
+        saveShot(*panel->body(), QStringLiteral("catalogue-detail-barcodes-saved"));
+        panel->done(QDialog::Rejected);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel, kPatienceMs);
+    }
+
     void editAndCountDialogs()
     {
         const Json item = freshArticle();
@@ -604,6 +665,8 @@ private slots:
         shownItem["variantBarcodes"] = jsonLiteral("[{'code':'8901001'},{'code':'8901002'}]");
         shownItem["stock"] = jsonLiteral("{'status':'available','available':24,'unit':'pcs','balance':24,"
                                          "'asOfDate':'2027-01-01','checkedAt':'2027-01-01T04:30:00.000Z'}");
+        articleBarcodeEditor() = showArticleBarcodeMatrixDialog;
+        const auto unregister = qScopeGuard([] { articleBarcodeEditor() = nullptr; });
         for (const int width : {1400, 900, 800}) {
             m_window->resize(width, 1000);
             QPointer<CatalogueDetail> panel = open(*m_owner, shownItem, true);

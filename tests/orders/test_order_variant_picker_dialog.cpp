@@ -8,10 +8,12 @@
 #include "kit/kit_forms.h"
 #include "kit/kit_text.h"
 #include "kit/theme.h"
+#include "kit/theme_tabular.h"
 #include "orders/variant_picker/order_variant_picker_dialog.h"
 #include "orders/variant_picker/order_variant_picker_widgets.h"
 #include "order_variant_picker_records.h"
 #include "photos_barcodes/item_photo_thumb.h"
+#include "photos_barcodes/photo_inspector.h"
 #include "support/await_task.h"
 #include "support/dialog_fixture.h"
 #include "support/json_text.h"
@@ -20,7 +22,9 @@
 #include "support/solid_png.h"
 #include "support/still_for_shot.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -691,30 +695,46 @@ private slots:
         QVERIFY(!onScreen(*m_dialog, "picker-barcodes"));
     }
 
-    // Photos: the large one, the strip from two photos on, a tap choosing, the viewer closing
-    // alone; none for a user without the right.
+    // Photos: the large one, the strip from two photos on, a tap choosing, the inspector showing
+    // the chosen photo with the article's caption and closing alone; none without the right.
     void photos_data()
     {
         QTest::addColumn<QByteArray>("role");
+        QTest::addColumn<QByteArray>("permissions");
         QTest::addColumn<Json>("record");
         QTest::addColumn<bool>("thumb");
         QTest::addColumn<int>("stripItems");
+        QTest::addColumn<QColor>("inspected");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<bool>("price");
         const Json three = article("{'photoVersion':'v1','photos':[{'id':'primary','version':'v1','primary':true,"
                                    "'label':''},{'id':'p2','version':'v2','label':'Back'},{'id':'p3','version':'v1',"
                                    "'label':'Mustard'}]}");
-        QTest::newRow("three photos") << QByteArray("owner") << three << true << 3;
-        QTest::newRow("one photo, no strip") << QByteArray("owner") << article("{'photoVersion':'v1'}") << true << 0;
-        QTest::newRow("no photos") << QByteArray("owner") << article() << false << 0;
-        QTest::newRow("no right to photos") << QByteArray("staff") << three << false << 0;
+        const QColor none;
+        QTest::newRow("three photos") << QByteArray("owner") << QByteArray("{}") << three << true << 3
+                                      << QColor(Qt::darkYellow) << QStringLiteral("LS-9 · Mustard") << true;
+        QTest::newRow("one photo, no strip") << QByteArray("owner") << QByteArray("{}") << article("{'photoVersion':'v1'}")
+                                             << true << 0 << QColor(Qt::darkCyan) << QStringLiteral("LS-9 · Primary") << true;
+        QTest::newRow("no rates") << QByteArray("staff") << QByteArray("{'catalogue.photos':true}")
+                                  << article("{'photoVersion':'v1'}") << true << 0 << QColor(Qt::darkCyan)
+                                  << QStringLiteral("LS-9 · Primary") << false;
+        QTest::newRow("no photos") << QByteArray("owner") << QByteArray("{}") << article() << false << 0 << none
+                                   << QString() << false;
+        QTest::newRow("no right to photos") << QByteArray("staff") << QByteArray("{}") << three << false << 0 << none
+                                            << QString() << false;
     }
 
     void photos()
     {
         QFETCH(QByteArray, role);
+        QFETCH(QByteArray, permissions);
         QFETCH(Json, record);
         QFETCH(bool, thumb);
         QFETCH(int, stripItems);
-        signIn(role, "{}");
+        QFETCH(QColor, inspected);
+        QFETCH(QString, subtitle);
+        QFETCH(bool, price);
+        signIn(role, permissions);
         open({.article = record});
         auto& d = *m_dialog;
         QCOMPARE(onScreen(d, "picker-thumb"), thumb);
@@ -731,11 +751,26 @@ private slots:
         }
         if (!thumb) return;
         click(d, "picker-thumb");
-        QDialog* viewer = nullptr;
-        QTRY_VERIFY((viewer = d.findChild<QDialog*>("photo-viewer")) && viewer->isVisible());
-        QVERIFY(viewer->findChild<QWidget*>("photo-viewer-view"));
-        click(*viewer, "photo-viewer-close");
-        QTRY_VERIFY(!d.findChild<QDialog*>("photo-viewer"));
+        QPointer<PhotoInspector> inspector;
+        QTRY_VERIFY((inspector = d.findChild<PhotoInspector*>("photo-inspector")) && inspector->isVisible());
+        QCOMPARE(part<QLabel>(*inspector, "inspector-title")->text(), QStringLiteral("Linen shirt"));
+        bool subtitled = false;
+        for (const QLabel* label : inspector->findChildren<QLabel*>()) subtitled |= label->text() == subtitle;
+        QVERIFY2(subtitled, qPrintable(subtitle));
+        QCOMPARE(bool(inspector->priceLabel()), price);
+        if (price) QCOMPARE(inspector->priceLabel()->text(), money(Json(45000)));
+        QVERIFY(!inspector->quantityChip());
+        // The photo tapped is the one shown large.
+        QTRY_VERIFY(inspector->width() > 0);
+        const QImage shot = inspector->grab().toImage();
+        int matching = 0;
+        for (int y = 0; y < shot.height(); y += 8)
+            for (int x = 0; x < shot.width(); x += 8) matching += shot.pixelColor(x, y).rgb() == inspected.rgb() ? 1 : 0;
+        QVERIFY2(matching > 100, qPrintable(QString::number(matching)));
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        saveShot(*inspector, QStringLiteral("variant_picker_inspector_") + tag);
+        click(*inspector, "inspector-close");
+        QTRY_VERIFY(!inspector);
         QVERIFY(d.isVisible());
     }
 

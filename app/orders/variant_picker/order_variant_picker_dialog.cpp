@@ -1,6 +1,8 @@
 #include "orders/variant_picker/order_variant_picker_dialog.h"
 
+#include "api/api_exception.h"
 #include "api/sales_api.h"
+#include "api/values.h"
 #include "catalogue/article_edit_dialog.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clamped_text.h"
@@ -12,13 +14,14 @@
 #include "kit/kit_panel.h"
 #include "kit/kit_segments.h"
 #include "kit/kit_tap.h"
+#include "kit/kit_toast.h"
 #include "kit/kit_text.h"
 #include "kit/kit_wrap_row.h"
 #include "kit/theme.h"
 #include "orders/variant_picker/order_variant_picker_widgets.h"
-#include "orders/variant_picker/order_variant_picker_photo_viewer.h"
 #include "orders/record_values.h"
 #include "photos_barcodes/item_photo_thumb.h"
+#include "photos_barcodes/photo_inspector.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -734,12 +737,25 @@ QCoro::Task<void> OrderVariantPickerDialog::openPhoto()
 {
     const QPointer<SalesApi> api = m_state.args().api;
     if (!api || m_state.photos.empty()) co_return;
+    const QPointer<OrderVariantPickerDialog> self(this);
     const Json& photo = m_state.photos[size_t(m_state.shownPhotoIndex())];
     const QString label = textAt(photo, "label").trimmed();
-    // Named first: temporaries inside a co_await expression are freed twice by this compiler.
-    ThumbPhoto shown{textAt(m_state.article, "id"), textAt(photo, "id"), textAt(photo, "version")};
-    QString title = label.isEmpty() ? m_view.title : label;
-    co_await showVariantPhotoViewer(this, *api, std::move(shown), std::move(title));
+    PhotoInspector::Texts texts;
+    texts.title = textAt(m_state.article, "name");
+    texts.subtitle = textAt(m_state.article, "sku") + (label.isEmpty() ? QString() : QStringLiteral(" · ") + label);
+    const Json stock = m_state.article.value("stock", Json());
+    if (stock.is_object() && stock.contains("quantity") && !stock["quantity"].is_null())
+        texts.quantity = qs(jsonText(stock["quantity"]));
+    const Json rate = m_state.article.value("pricePaise", Json());
+    if (m_state.showRates() && rate.is_number() && rate.get<double>() > 0) texts.price = money(rate);
+    try {
+        const QByteArray bytes =
+            co_await api->itemPhoto(textAt(m_state.article, "id"), textAt(photo, "id"), textAt(photo, "version"));
+        if (!self) co_return;
+        co_await PhotoInspector::open(this, bytes, std::move(texts));
+    } catch (const std::exception& failure) {
+        if (self) toast(this, failureText(failure));
+    }
 }
 
 void OrderVariantPickerDialog::coverWindow()
