@@ -11,6 +11,7 @@
 #include "kit/kit_segments.h"
 #include "order_reports/order_reports_sections.h"
 #include "order_reports/report/order_report_csv.h"
+#include "order_reports/report/order_report_demand_list.h"
 #include "order_reports/report/order_report_parts.h"
 #include "order_reports/report/order_report_table.h"
 #include "order_reports/report/order_report_view.h"
@@ -251,7 +252,19 @@ private slots:
                 QVERIFY(shown<QWidget>(report.get(), QStringLiteral("report-summary-card")));
             }
         } else {
-            QVERIFY(shown<QWidget>(report.get(), QStringLiteral("report-demand-row")));
+            if (!report->compact()) {
+                // A delegate draws every demand row: no widget per row.
+                auto* list = shown<DemandList>(report.get(), QStringLiteral("report-demand-list"));
+                QVERIFY(list);
+                QCOMPARE(list->rows().size(), state.demand().size());
+                QVERIFY(report->findChildren<QWidget*>(QStringLiteral("report-demand-row")).isEmpty());
+                // Each row is as tall as its texts: a title, the demand and the tags at least.
+                QTRY_VERIFY_WITH_TIMEOUT(list->visualRect(list->model()->index(0, 0)).height() > 0, kPatienceMs);
+                const int tall = list->sizeHintForIndex(list->model()->index(0, 0)).height();
+                QVERIFY(tall >= list->fontMetrics().height() * 3);
+            } else {
+                QVERIFY(shown<QWidget>(report.get(), QStringLiteral("report-demand-row")));
+            }
             QVERIFY(!shown<QWidget>(report.get(), QStringLiteral("report-sort-bar")));
         }
         QCoreApplication::processEvents();
@@ -304,9 +317,11 @@ private slots:
         state.selectMode(mode);
         report->redrawNow();
         for (QLabel* label : report->findChildren<QLabel*>()) QVERIFY2(!label->text().contains(QStringLiteral("₹")), qPrintable(label->text()));
-        if (mode == QStringLiteral("demand"))
-            for (QWidget* row : report->findChildren<QWidget*>(QStringLiteral("report-demand-row")))
-                QCOMPARE(row->property("tag").toString(), QStringLiteral("Stock not shown"));
+        if (mode == QStringLiteral("demand")) {
+            auto* list = shown<DemandList>(report.get(), QStringLiteral("report-demand-list"));
+            QVERIFY(list && !list->rows().empty());
+            for (const DemandView& row : list->rows()) QCOMPARE(row.tag, QStringLiteral("Stock not shown"));
+        }
         settle(report->exportCsv());
         const ReadBack back = readWithPython(newestExport());
         QVERIFY(back.ok && back.sameBytes && !back.rows.empty());

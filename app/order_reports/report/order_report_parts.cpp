@@ -9,17 +9,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-std::pair<QColor, QColor> statusColours(const QString& status)
-{
-    if (status == QStringLiteral("Accepted")) return {tone(Palette::primary), tone(Palette::paleGreen)};
-    if (status == QStringLiteral("Pending approval")) return {tone(Palette::warning), tone(Palette::paleAmber)};
-    if (status == QStringLiteral("Partially dispatched")) return {tone(Palette::dispatchedBlue), tone(Palette::reservedFill)};
-    if (status == QStringLiteral("Fulfilled")) return {tone(Palette::primary), tone(Palette::fulfilledFill)};
-    if (status == QStringLiteral("Rejected") || status == QStringLiteral("Cancelled"))
-        return {tone(Palette::danger), tone(Palette::paleRed)};
-    return {tone(Palette::text), tone(Palette::draftFill)};
-}
-
 void paintTag(QPainter& painter, const QRect& box, const QString& text, const QColor& ink, const QColor& fill)
 {
     painter.setFont(nabruFont(TextSize::small, Weight::bold));
@@ -139,4 +128,35 @@ DemandView demandView(const Json& row, bool showTally, bool showPolicy)
         view.policy = policyLabel(policy.isEmpty() ? QStringLiteral("can_produce") : policy);
     }
     return view;
+}
+
+void paintDemandMark(QPainter& painter, const QRect& rect, DemandView::Mark mark)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ink = tone(Palette::muted), fill = tone(Palette::draftFill);
+    if (mark == DemandView::Mark::Conflict) ink = tone(Palette::danger), fill = tone(Palette::paleRed);
+    if (mark == DemandView::Mark::Ready) ink = tone(Palette::primary), fill = tone(Palette::paleGreen);
+    if (mark == DemandView::Mark::Produce) ink = tone(Palette::warning), fill = tone(Palette::paleAmber);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(rect);
+    const QRectF box = QRectF(rect).adjusted(rect.width() * 0.3, rect.height() * 0.3, -rect.width() * 0.3, -rect.height() * 0.3);
+    painter.setPen(QPen(ink, Space::hair, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    if (mark == DemandView::Mark::Conflict) {
+        painter.drawLine(QPointF(box.center().x(), box.top()), QPointF(box.center().x(), box.bottom() - box.height() * 0.3));
+        painter.drawPoint(QPointF(box.center().x(), box.bottom()));
+    } else if (mark == DemandView::Mark::Ready) {
+        QPainterPath tick;
+        tick.moveTo(box.left(), box.center().y());
+        tick.lineTo(box.left() + box.width() * 0.38, box.bottom() - box.height() * 0.1);
+        tick.lineTo(box.right(), box.top() + box.height() * 0.1);
+        painter.drawPath(tick);
+    } else {
+        // A machine: a body with a chimney.
+        painter.drawRect(QRectF(box.left(), box.center().y(), box.width(), box.height() / 2));
+        painter.drawLine(QPointF(box.left() + box.width() * 0.2, box.center().y()), QPointF(box.left() + box.width() * 0.2, box.top()));
+    }
+    painter.restore();
 }

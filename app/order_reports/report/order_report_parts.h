@@ -6,14 +6,10 @@
 #include <QColor>
 #include <QString>
 
-#include <utility>
-
 class QPainter;
 
 // The texts and marks the report's views share, free of any one screen.
 
-// Text colour and background of an order status.
-[[nodiscard]] std::pair<QColor, QColor> statusColours(const QString& status);
 void paintTag(QPainter& painter, const QRect& box, const QString& text, const QColor& ink, const QColor& fill);
 void paintAction(QPainter& painter, const QRect& box, ReportRowAction action, bool waiting);
 
@@ -40,3 +36,5 @@ struct DemandView
     QString policy; // empty when the policy text is not shown
 };
 [[nodiscard]] DemandView demandView(const Json& row, bool showTally, bool showPolicy);
+// The round mark in front of a demand row.
+void paintDemandMark(QPainter& painter, const QRect& rect, DemandView::Mark mark);

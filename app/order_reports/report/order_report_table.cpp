@@ -1,6 +1,7 @@
 #include "order_reports/report/order_report_table.h"
 
 #include "kit/theme.h"
+#include "order_reports/module/order_forms_module_state.h"
 #include "order_reports/report/order_report_parts.h"
 
 #include <QHeaderView>
@@ -59,8 +60,7 @@ public:
         painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         switch (column.kind) {
         case ReportCell::Status: {
-            const auto colours = statusColours(text);
-            paintTag(*painter, box, text, colours.first, colours.second);
+            paintTag(*painter, box, text, tone(orderStatusText(text)), tone(orderStatusBackground(text)));
             break;
         }
         case ReportCell::Actions:

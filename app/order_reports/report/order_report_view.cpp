@@ -22,7 +22,9 @@
 #include "kit/kit_toast.h"
 #include "kit/kit_wrap_row.h"
 #include "kit/theme.h"
+#include "order_reports/module/order_forms_module_state.h"
 #include "order_reports/report/order_report_csv.h"
+#include "order_reports/report/order_report_demand_list.h"
 #include "order_reports/report/order_report_parts.h"
 #include "order_reports/report/order_report_table.h"
 #include "order_reports/report/report_customer_picker_dialog.h"
@@ -125,32 +127,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor ink = tone(Palette::muted), fill = tone(Palette::draftFill);
-        if (m_mark == DemandView::Mark::Conflict) ink = tone(Palette::danger), fill = tone(Palette::paleRed);
-        if (m_mark == DemandView::Mark::Ready) ink = tone(Palette::primary), fill = tone(Palette::paleGreen);
-        if (m_mark == DemandView::Mark::Produce) ink = tone(Palette::warning), fill = tone(Palette::paleAmber);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawEllipse(rect());
-        const QRectF box = QRectF(rect()).adjusted(width() * 0.3, height() * 0.3, -width() * 0.3, -height() * 0.3);
-        painter.setPen(QPen(ink, Space::hair, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        if (m_mark == DemandView::Mark::Conflict) {
-            painter.drawLine(QPointF(box.center().x(), box.top()), QPointF(box.center().x(), box.bottom() - box.height() * 0.3));
-            painter.drawPoint(QPointF(box.center().x(), box.bottom()));
-        } else if (m_mark == DemandView::Mark::Ready) {
-            QPainterPath tick;
-            tick.moveTo(box.left(), box.center().y());
-            tick.lineTo(box.left() + box.width() * 0.38, box.bottom() - box.height() * 0.1);
-            tick.lineTo(box.right(), box.top() + box.height() * 0.1);
-            painter.drawPath(tick);
-        } else {
-            // A machine: a body with a chimney.
-            painter.drawRect(QRectF(box.left(), box.center().y(), box.width(), box.height() / 2));
-            painter.drawLine(QPointF(box.left() + box.width() * 0.2, box.center().y()),
-                             QPointF(box.left() + box.width() * 0.2, box.top()));
-        }
+        paintDemandMark(painter, rect(), m_mark);
     }
 
 private:
@@ -186,8 +163,7 @@ QWidget* tagWidget(const QString& text, const QColor& ink, const QColor& fill, Q
 
 QWidget* statusTag(const QString& status, QWidget* parent)
 {
-    const auto colours = statusColours(status);
-    return tagWidget(status, colours.first, colours.second, parent);
+    return tagWidget(status, tone(orderStatusText(status)), tone(orderStatusBackground(status)), parent);
 }
 
 // A choice of labels standing for values; shows the first label for a value it does not list.
@@ -967,6 +943,14 @@ QWidget* OrderReportView::buildDemandList(bool embedded)
                                            "dispatch planning."),
                             embedded);
     const bool tally = m_state->showTally(), policy = m_state->showPolicy();
+    if (!embedded) {
+        std::vector<DemandView> views;
+        views.reserve(rows.size());
+        for (const Json& row : rows) views.push_back(demandView(row, tally, policy));
+        auto* list = new DemandList(std::move(views));
+        list->setObjectName(QStringLiteral("report-demand-list"));
+        return list;
+    }
     std::vector<QWidget*> built;
     for (std::size_t i = 0; i < rows.size() && int(i) < kMostCards; ++i) {
         const DemandView view = demandView(rows[i], tally, policy);
@@ -989,33 +973,9 @@ QWidget* OrderReportView::buildDemandList(bool embedded)
         tags->addWidget(tagWidget(view.tag, view.tagInk, view.tagFill, texts));
         if (!view.policy.isEmpty()) tags->addWidget(styled(view.policy, Palette::muted, TextSize::small, Weight::regular, texts));
         row->addWidget(texts, 1);
-        if (embedded) {
-            built.push_back(new Panel(body, {.padding = Space::ml}));
-        } else {
-            row->setContentsMargins(Space::m, Space::sm, Space::m, Space::sm);
-            built.push_back(body);
-        }
+        built.push_back(new Panel(body, {.padding = Space::ml}));
     }
-    if (embedded) return cardColumn(built, rows.size(), QStringLiteral("article variant"));
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("report-demand-list"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* list = new QWidget;
-    auto* column = ::column(list, 0);
-    for (std::size_t i = 0; i < built.size(); ++i) {
-        if (i > 0) column->addWidget(divider(list));
-        column->addWidget(built[i]);
-    }
-    if (rows.size() > built.size())
-        column->addWidget(caption(QStringLiteral("Showing the first %1 of %2. Narrow the filters to see the rest.")
-                                      .arg(built.size())
-                                      .arg(counted(qint64(rows.size()), QStringLiteral("article variant"))),
-                                  list));
-    column->addStretch(1);
-    scroll->setWidget(list);
-    return scroll;
+    return cardColumn(built, rows.size(), QStringLiteral("article variant"));
 }
 
 void OrderReportView::open(const QString& orderId)

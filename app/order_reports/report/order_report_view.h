@@ -24,7 +24,7 @@ class OrderReportView : public QWidget
 public:
     static constexpr int kCompactBelow = 760;
     static constexpr int kScrollBelowHeight = 680;
-    // The most cards or demand rows drawn as widgets; the tables draw every row.
+    // The most cards drawn as widgets on a narrow page; the tables and the demand list draw every row.
     static constexpr int kMostCards = 40;
 
     OrderReportView(const SectionContext& context, QString workspaceName,
