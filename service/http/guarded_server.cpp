@@ -415,6 +415,11 @@ GuardedServer::GuardedServer()
     // Only named in the answers' Keep-Alive header; the waits are this class's own.
     set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(m_limits.keptAlive).count());
     set_keep_alive_max_count(m_limits.requestsPerConnection);
+    // The library's default (port reuse) lets a second service listen on the same port and take
+    // half of the first one's connections, and address reuse still lets two services that bind
+    // at the same moment both listen. No reuse at all: a port in use is refused, and the start
+    // command then takes another.
+    set_socket_options([](socket_t) {});
 }
 
 void GuardedServer::widenBacklog()

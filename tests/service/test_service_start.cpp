@@ -109,6 +109,38 @@ private slots:
         QCOMPARE(process.exitCode(), 1);
     }
 
+    // Two services never share a port: the second is refused, so no client of one data root is
+    // ever answered by the service of another.
+    void aSecondServiceOnTheSamePortIsRefused()
+    {
+        QTemporaryDir firstRoot;
+        QProcess first;
+        startReporting(first, firstRoot.filePath(QStringLiteral("serve.log")),
+                       {QStringLiteral("--data-root"), firstRoot.path(), QStringLiteral("--port"), QStringLiteral("0")});
+        const auto stopFirst = qScopeGuard([&] {
+            first.terminate();
+            first.waitForFinished(kRunMs);
+        });
+        const auto listening = reportLine(first);
+        const auto origin = qs(stringAt(listening, "origin"));
+        QVERIFY2(origin.startsWith(QStringLiteral("http://127.0.0.1:")), listening.dump().c_str());
+        const QString port = origin.section(QLatin1Char(':'), -1);
+
+        QTemporaryDir secondRoot;
+        QProcess second;
+        startReporting(second, secondRoot.filePath(QStringLiteral("serve.log")),
+                       {QStringLiteral("--data-root"), secondRoot.path(), QStringLiteral("--port"), port});
+        const auto stopSecond = qScopeGuard([&] {
+            second.terminate();
+            second.waitForFinished(kRunMs);
+        });
+        const auto report = reportLine(second);
+        QVERIFY2(report.is_object() && !stringAt(report, "error").empty(), report.dump().c_str());
+        QVERIFY(!report.contains("origin"));
+        QVERIFY(second.waitForFinished(kRunMs));
+        QCOMPARE(second.exitCode(), 1);
+    }
+
     void readyFdMustBeAnOpenDescriptor_data()
     {
         QTest::addColumn<QString>("value");
