@@ -7,7 +7,7 @@
 #include "api/values.h"
 #include "catalogue/article_rows.h"
 #include "kit/kit_toast.h"
-#include "photos_barcodes/photo_inspector.h"
+#include "photos_barcodes/photo_closeup.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -155,7 +155,7 @@ private slots:
         QTest::addColumn<QString>("policy");
         QTest::addColumn<QString>("path");
         QTest::newRow("nothing") << "{}" << "summary" << "All" << "all" << "/order-forms/report";
-        QTest::newRow("spec example") << R"({"status":"Accepted","policy":"stock_only","q":" ravi "})" << "summary"
+        QTest::newRow("status, policy and a padded search") << R"({"status":"Accepted","policy":"stock_only","q":" ravi "})" << "summary"
                                       << "Accepted" << "stock_only"
                                       << "/order-forms/report?q=ravi&status=Accepted&availabilityPolicy=stock_only";
         QTest::newRow("blank in status") << R"({"status":"Pending approval","mode":"items"})" << "items"
@@ -230,17 +230,17 @@ private slots:
         state->selectMode(QStringLiteral("items"));
         state->setStatus(QStringLiteral("Accepted"));
         state->dispose();
-        QTest::qWait(0);
         const auto generation = state->loadGeneration();
         QVERIFY(!state->reloadPending());
-        QVERIFY(state->loading());
-        QCOMPARE(state->loadGeneration(), generation);
 
         auto fresh = report(*m_workspace);
         fresh->start();
         QCOMPARE(fresh->mode(), QStringLiteral("items"));
         QCOMPARE(fresh->status(), QStringLiteral("Accepted"));
         QTRY_VERIFY_WITH_TIMEOUT(settled(*fresh), kPatienceMs);
+        // By now any answer or pause the disposed report still had would have reached it.
+        QVERIFY(state->loading());
+        QCOMPARE(state->loadGeneration(), generation);
         settle(fresh->resetFilters());
         QCOMPARE(fresh->mode(), QStringLiteral("items"));
         QCOMPARE(fresh->status(), QStringLiteral("All"));

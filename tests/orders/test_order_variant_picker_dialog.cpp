@@ -13,7 +13,7 @@
 #include "orders/variant_picker/order_variant_picker_widgets.h"
 #include "order_variant_picker_records.h"
 #include "photos_barcodes/item_photo_thumb.h"
-#include "photos_barcodes/photo_inspector.h"
+#include "photos_barcodes/photo_closeup.h"
 #include "support/await_task.h"
 #include "support/dialog_fixture.h"
 #include "support/json_text.h"

@@ -21,7 +21,7 @@
 #include "orders/variant_picker/order_variant_picker_widgets.h"
 #include "orders/record_values.h"
 #include "photos_barcodes/item_photo_thumb.h"
-#include "photos_barcodes/photo_inspector.h"
+#include "photos_barcodes/photo_closeup.h"
 
 #include <QEvent>
 #include <QGuiApplication>

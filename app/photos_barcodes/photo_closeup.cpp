@@ -1,4 +1,4 @@
-#include "photos_barcodes/photo_inspector.h"
+#include "photos_barcodes/photo_closeup.h"
 
 #include "kit/kit_dialog.h"
 #include "kit/kit_icons.h"

@@ -1,7 +1,7 @@
 // The photo inspector: the percentage, the double tap between 100 % and 220 %, the wheel's bounds,
 // the caption bar's optional parts and Esc.
 #include "kit/theme_tabular.h"
-#include "photos_barcodes/photo_inspector.h"
+#include "photos_barcodes/photo_closeup.h"
 #include "support/shots.h"
 #include "support/solid_png.h"
 #include "support/test_kit_support.h"
@@ -71,4 +71,4 @@ private slots:
 };
 
 QTEST_MAIN(TestPhotoInspector)
-#include "test_photo_inspector.moc"
+#include "test_photo_closeup.moc"
