@@ -860,6 +860,30 @@ QWidget* cardColumn(const std::vector<QWidget*>& cards, std::size_t total, const
     return list;
 }
 
+// A result card: its panel, and its column opened by a head line of `title` with the status tag
+// at its right.
+struct ResultCard
+{
+    Panel* card;
+    QWidget* body;
+    QVBoxLayout* column;
+};
+
+ResultCard resultCard(const char* name, QWidget* title, const QString& status)
+{
+    auto* body = new QWidget;
+    auto* card = new Panel(body, {.padding = Space::ml});
+    card->setObjectName(QString::fromLatin1(name));
+    auto* column = ::column(body, Space::xs);
+    auto* top = new QWidget(body);
+    auto* topLine = line(top, Space::s);
+    title->setParent(top);
+    topLine->addWidget(title, 1);
+    topLine->addWidget(statusTag(status, top), 0, Qt::AlignTop);
+    column->addWidget(top);
+    return {card, body, column};
+}
+
 }  // namespace
 
 QWidget* OrderReportView::buildSummaryCards(const std::vector<Json>& rows)
@@ -869,22 +893,15 @@ QWidget* OrderReportView::buildSummaryCards(const std::vector<Json>& rows)
     for (std::size_t i = 0; i < rows.size() && int(i) < kMostCards; ++i) {
         const Json& order = rows[i];
         const QString id = textAt(order, "id");
-        auto* body = new QWidget;
-        auto* card = new Panel(body, {.padding = Space::ml});
-        card->setObjectName(QStringLiteral("report-summary-card"));
-        auto* column = ::column(body, Space::xs);
-        auto* top = new QWidget(body);
-        auto* topLine = line(top, Space::s);
-        auto* who = new QWidget(top);
+        auto* who = new QWidget;
         auto* whoColumn = ::column(who, Space::hair);
         whoColumn->addWidget(styled(textAt(order, "number"), Palette::primary, TextSize::body, Weight::bold, who));
         auto* customer = styled(customerWithCity(order), Palette::text, TextSize::label, Weight::regular, who);
         customer->setWordWrap(true);
         whoColumn->addWidget(customer);
-        topLine->addWidget(who, 1);
         const QString status = textAt(order, "status");
-        topLine->addWidget(statusTag(status.isEmpty() ? QStringLiteral("Draft") : status, top), 0, Qt::AlignTop);
-        column->addWidget(top);
+        const auto [card, body, column] =
+            resultCard("report-summary-card", who, status.isEmpty() ? QStringLiteral("Draft") : status);
         QStringList facts;
         for (const char* key : {"orderDate", "salesmanName"})
             if (const QString value = textAt(order, key); !value.isEmpty()) facts << value;
@@ -907,18 +924,10 @@ QWidget* OrderReportView::buildItemCards(const std::vector<Json>& rows)
     for (std::size_t i = 0; i < rows.size() && int(i) < kMostCards; ++i) {
         const Json& item = rows[i];
         const QString orderId = textAt(item, "orderId");
-        auto* body = new QWidget;
-        auto* card = new Panel(body, {.padding = Space::ml});
-        card->setObjectName(QStringLiteral("report-item-card"));
-        auto* column = ::column(body, Space::xs);
-        auto* top = new QWidget(body);
-        auto* topLine = line(top, Space::s);
         auto* title = styled(textAt(item, "sku") + QStringLiteral(" · ") + textAt(item, "name"), Palette::text, TextSize::body,
-                             Weight::bold, top);
+                             Weight::bold, nullptr);
         title->setWordWrap(true);
-        topLine->addWidget(title, 1);
-        topLine->addWidget(statusTag(textAt(item, "status"), top), 0, Qt::AlignTop);
-        column->addWidget(top);
+        const auto [card, body, column] = resultCard("report-item-card", title, textAt(item, "status"));
         auto* facts = new WrapRow(Space::s, Space::xxs);
         column->addLayout(facts);
         if (const QString variant = sizeColour(item); !variant.isEmpty()) facts->addWidget(tag(variant, {}, body));
