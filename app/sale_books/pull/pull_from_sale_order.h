@@ -21,8 +21,12 @@ struct PullRequest
     bool ratesVisible = false;  // the owner, or catalogue.rates
 };
 
-// What applying the picks gives. The composer replaces only its order-linked lines with
-// `pulledLines` and fills only its empty term fields from the terms.
+// What applying the picks gives: the pulled lines only, each linked to its sale-order line. The
+// composer replaces only its order-linked lines with `pulledLines` and keeps its direct lines;
+// it fills only its empty term fields from the terms. With nothing pulled the terms are empty
+// and `confirmPendingRemainder` is the composer's own. A pack line whose pick is not a whole
+// number of boxes comes as a loose quantity of the pick; a line the order gives no rate has
+// rate 0 (not hidden), so the save asks for one.
 struct PullOutcome
 {
     std::vector<SaleLineItem> pulledLines;
