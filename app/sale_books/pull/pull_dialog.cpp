@@ -29,15 +29,56 @@ constexpr int kEntryWidth = 150;
 constexpr qint64 kSliceNs = 6'000'000;
 constexpr qreal kLineHeight = 1.35;
 
+// One line that never wraps: a wrapping label would make every layout pass over the rows measure
+// each text again for its width.
 QLabel* styledLabel(const QString& text, const QColor& color, const QFont& font, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     styleLabel(label, color, font, kLineHeight);
-    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return label;
 }
 
 }  // namespace
+
+// The cards one under another, placed by hand rather than by one layout over all of them: a card
+// added or grown then costs its own layout only, however many cards are there already.
+class PullOrderColumn : public QWidget
+{
+public:
+    explicit PullOrderColumn(QWidget* parent = nullptr) : QWidget(parent) {}
+
+    void add(QWidget* card)
+    {
+        card->setParent(this);
+        m_cards.push_back(card);
+        card->show();
+    }
+
+    void place()
+    {
+        const int width = this->width();
+        int y = 0;
+        for (QWidget* card : m_cards) {
+            if (y > 0) y += Space::m;
+            const int height = card->hasHeightForWidth() ? card->heightForWidth(width) : card->sizeHint().height();
+            const QRect box(0, y, width, height);
+            if (card->geometry() != box) card->setGeometry(box);
+            y += height;
+        }
+        if (minimumHeight() != y || maximumHeight() != y) setFixedHeight(y);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    std::vector<QWidget*> m_cards;
+};
 
 PullLineRow::PullLineRow(const PullModel& model, PullAt at, QWidget* parent) : QWidget(parent), m_at(at)
 {
@@ -53,10 +94,17 @@ PullLineRow::PullLineRow(const PullModel& model, PullAt at, QWidget* parent) : Q
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(Space::hair);
-    texts->addWidget(styledLabel(model.lineTitle(at), tone(Palette::text), nabruFont(TextSize::body, Weight::semibold), this));
-    texts->addWidget(styledLabel(model.figuresLine(at), tone(Palette::muted), nabruFont(TextSize::small), this));
+    texts->addWidget(new ElidedText(model.lineTitle(at), nabruFont(TextSize::body, Weight::semibold), tone(Palette::text),
+                                    QWIDGETSIZE_MAX, this));
+    texts->addWidget(
+        new ElidedText(model.figuresLine(at), nabruFont(TextSize::small), tone(Palette::muted), QWIDGETSIZE_MAX, this));
     m_warning = styledLabel(QString(), tone(Palette::warning), nabruFont(TextSize::small, Weight::semibold), this);
     m_warning->setObjectName(QStringLiteral("pull-line-warning"));
+    // Its room stays when hidden, so a warning coming or going moves no row.
+    QSizePolicy keep = m_warning->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_warning->setSizePolicy(keep);
+    m_warning->hide();
     texts->addWidget(m_warning);
     row->addLayout(texts, 1);
 
@@ -119,9 +167,7 @@ PullDialog::PullDialog(PullRequest request, QWidget* parent)
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setWidgetResizable(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_listContent = new QWidget;
-    m_cards = column(m_listContent, Space::m);
-    m_cards->addStretch(1);
+    m_listContent = new PullOrderColumn;
     m_list->setWidget(m_listContent);
     layout->addWidget(m_list);
 
@@ -161,8 +207,15 @@ void PullDialog::buildSlice()
 {
     QElapsedTimer slice;
     slice.start();
+    // Row by row: one order's forty rows already take longer than a frame.
     while (m_builtOrders < m_model.orders().size()) {
-        buildOrder(m_builtOrders++);
+        const std::size_t index = m_builtOrders;
+        if (!m_openRows) startCard(index);
+        if (m_rows[index].size() < m_model.orders()[index].lines.size()) buildRow({index, m_rows[index].size()});
+        if (m_rows[index].size() == m_model.orders()[index].lines.size()) {
+            m_openRows = nullptr;
+            ++m_builtOrders;
+        }
         if (slice.nsecsElapsed() > kSliceNs) break;
     }
     fitList();
@@ -173,42 +226,44 @@ void PullDialog::buildSlice()
     QTimer::singleShot(0, this, [this] { buildSlice(); });
 }
 
-void PullDialog::buildOrder(std::size_t index)
+void PullDialog::startCard(std::size_t index)
 {
     const PullOrder& order = m_model.orders()[index];
-    auto* card = new OutlinedBox(m_listContent);
-    card->setObjectName(QStringLiteral("pull-order-card"));
-    auto* rows = column(card, Space::xxs);
-    rows->setContentsMargins(Space::l, Space::m, Space::l, Space::m);
+    m_openCard = new OutlinedBox(m_listContent);
+    m_openCard->setObjectName(QStringLiteral("pull-order-card"));
+    m_openRows = column(m_openCard, Space::xxs);
+    m_openRows->setContentsMargins(Space::l, Space::m, Space::l, Space::m);
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(Space::s);
-    heading->addWidget(
-        styledLabel(m_model.orderHeading(index), tone(Palette::text), nabruFont(TextSize::lead, Weight::bold), card), 1);
-    if (!order.status.isEmpty()) heading->addWidget(tag(order.status, {}, card), 0, Qt::AlignVCenter);
-    rows->addLayout(heading);
+    heading->addWidget(styledLabel(m_model.orderHeading(index), tone(Palette::text),
+                                   nabruFont(TextSize::lead, Weight::bold), m_openCard),
+                       1);
+    if (!order.status.isEmpty()) heading->addWidget(tag(order.status, {}, m_openCard), 0, Qt::AlignVCenter);
+    m_openRows->addLayout(heading);
+    m_listContent->add(m_openCard);
+}
 
-    for (std::size_t i = 0; i < order.lines.size(); ++i) {
-        const PullAt at{index, i};
-        auto* line = new PullLineRow(m_model, at, card);
-        rows->addWidget(line);
-        m_rows[index].push_back(line);
-        connect(line->tick(), &QCheckBox::toggled, this, [this, at](bool on) {
-            m_model.setTicked(at, on);
-            refreshOrder(at.order);
-        });
-        connect(line->entry(), &InputField::textChanged, this, [this, at](const QString& text) {
-            m_model.typeEntry(at, text);
-            refreshOrder(at.order);
-        });
-    }
-    m_cards->insertWidget(m_cards->count() - 1, card);
+void PullDialog::buildRow(PullAt at)
+{
+    auto* line = new PullLineRow(m_model, at, m_openCard);
+    m_openRows->addWidget(line);
+    m_rows[at.order].push_back(line);
+    connect(line->tick(), &QCheckBox::toggled, this, [this, at](bool on) {
+        m_model.setTicked(at, on);
+        refreshOrder(at.order);
+    });
+    connect(line->entry(), &InputField::textChanged, this, [this, at](const QString& text) {
+        m_model.typeEntry(at, text);
+        refreshOrder(at.order);
+    });
 }
 
 void PullDialog::fitList()
 {
+    m_listContent->place();
     if (m_listAtCap) return;
-    const int wanted = m_listContent->sizeHint().height();
+    const int wanted = m_listContent->minimumHeight();
     m_listAtCap = wanted >= m_listCap;
     m_list->setFixedHeight(std::min(wanted, m_listCap));
 }

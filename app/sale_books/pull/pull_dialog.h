@@ -12,6 +12,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
+class PullOrderColumn;
 
 // One line of an order card: tick box, name, figures, the remainder warning and the entry.
 class PullLineRow : public QWidget
@@ -60,7 +61,8 @@ signals:
 
 private:
     void buildSlice();
-    void buildOrder(std::size_t order);
+    void startCard(std::size_t order);
+    void buildRow(PullAt at);
     void fitList();
     void refreshOrder(std::size_t order);
     void refreshAll();
@@ -68,8 +70,9 @@ private:
 
     PullModel m_model;
     QScrollArea* m_list = nullptr;
-    QWidget* m_listContent = nullptr;
-    QVBoxLayout* m_cards = nullptr;
+    PullOrderColumn* m_listContent = nullptr;
+    QWidget* m_openCard = nullptr;  // the card whose rows are being built
+    QVBoxLayout* m_openRows = nullptr;
     QCheckBox* m_remainder = nullptr;
     QPushButton* m_fill = nullptr;
     QPushButton* m_pending = nullptr;
