@@ -45,14 +45,14 @@ constexpr qreal kBarsHeight = 36;
 constexpr qreal kInnerWidth = kColumnWidth - 2 * kCellPadding - 2 * kStickerPadding;
 // Code 128's quiet zone on either side, in modules, as zint adds it.
 constexpr int kQuietModules = 10;
-// One dot of a 300 dpi printer, in points (a 600 dpi one prints it as two).
-constexpr qreal kDot = 72.0 / 300.0;
+// One dot of a 600 dpi printer, in points.
+constexpr qreal kDot = 72.0 / 600.0;
 // Bars stretched to the sticker's width blur at their edges; from this module (points) down they
 // are drawn in whole dots instead.
 constexpr qreal kLooseModule = 0.6;
-// The narrowest module in dots (0.17 mm): a 300 dpi rendering scans one dot, but a sticker's
-// code is read by a hand scanner off paper.
-constexpr int kNarrowestDots = 2;
+// The narrowest module in dots: 0.127 mm, what hand scanners read off paper; a 300 dpi
+// rendering of it still scans.
+constexpr int kNarrowestDots = 3;
 constexpr auto kFontAsset = "/assets/fonts/Manrope.ttf";
 
 QString separated(const QStringList& parts)

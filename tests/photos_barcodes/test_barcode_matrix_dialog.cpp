@@ -363,7 +363,7 @@ private slots:
     void tooLongACodeIsNamedBeforeExport()
     {
         ArticleBarcodeMatrixDialog* dialog = open(article());
-        const QString code = QStringLiteral("AB12-XL-NAVY-BLUE-DOUBLE-PLY-CARTON");
+        const QString code = QStringLiteral("AB12-XL-NAVY-BLUE-DOUBLE-PLY-EXPORT-CARTON-24");
         dialog->state().setRowCode(dialog->state().rows().front().id, code);
         const QDir exports(projectRoot() + QStringLiteral("/data/exports"));
         const QStringList before = exports.entryList(QDir::Files);

@@ -273,12 +273,12 @@ private slots:
         QTest::addColumn<int>("longest");  // 0: the code scans
         QTest::newRow("20 characters") << mixedCode(20) << 0;
         QTest::newRow("22 characters, too dense stretched") << mixedCode(22) << 0;
-        QTest::newRow("27 characters, the most that fit") << mixedCode(27) << 0;
-        QTest::newRow("52 digits, packed in pairs") << QString(52, QLatin1Char('7')) << 0;
-        QTest::newRow("31 characters") << mixedCode(31) << 27;
-        QTest::newRow("40 characters") << mixedCode(40) << 27;
-        QTest::newRow("200 characters") << mixedCode(200) << 27;
-        QTest::newRow("60 digits") << QString(60, QLatin1Char('7')) << 52;
+        QTest::newRow("31 characters") << mixedCode(31) << 0;
+        QTest::newRow("38 characters, the most that fit") << mixedCode(38) << 0;
+        QTest::newRow("76 digits, packed in pairs") << QString(76, QLatin1Char('7')) << 0;
+        QTest::newRow("40 characters") << mixedCode(40) << 38;
+        QTest::newRow("200 characters") << mixedCode(200) << 38;
+        QTest::newRow("90 digits") << QString(90, QLatin1Char('7')) << 76;
     }
 
     void longCodesScanOrAreRefused()
@@ -315,7 +315,7 @@ private slots:
         QStringList scanned = scannedCodes(file, folder.path());
         scanned.sort();
         QCOMPARE(scanned, codes);
-        if (code.size() == 27)
+        if (code.size() == 38)
             QProcess::execute(QStringLiteral("pdftoppm"),
                               {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-singlefile"),
                                QStringLiteral("-W"), QStringLiteral("1240"), QStringLiteral("-H"), QStringLiteral("400"), file,
