@@ -323,6 +323,8 @@ private:
     {
         if (y > kTop) y += kCardGap;
         const int across = width();
+        // Measured as it will be drawn: the theme's style first.
+        item->ensurePolished();
         const QSize hint = item->sizeHint();
         const int height = item->hasHeightForWidth() ? item->heightForWidth(across) : hint.height();
         item->setGeometry(0, y, across, std::max(height, item->minimumSizeHint().height()));
