@@ -7,11 +7,13 @@
 #include "kit/kit_marks.h"
 #include "kit/kit_page.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -93,6 +95,8 @@ QWidget* titleRow(std::initializer_list<QWidget*> parts)
     return holder;
 }
 
+void discardInTurns(QWidget* body);
+
 QWidget* scrolled(QWidget* content)
 {
     auto* area = new ClearScrollArea;
@@ -125,6 +129,10 @@ void QuarnStudio::rebuild()
     }
     m_shown = std::move(now);
     if (m_tabs) m_tab = m_tabs->currentIndex();
+    if (m_bodies) {
+        m_layout->removeWidget(m_bodies);
+        discardInTurns(m_bodies);
+    }
     clearLayout(m_layout);
     m_tabs = nullptr;
     m_bodies = nullptr;
@@ -260,16 +268,100 @@ void QuarnStudio::switchEntry(const QString& path, bool enabled)
 namespace {
 
 constexpr auto kIdleEnabled = "quarnIdleEnabled";
-// How long one turn of building cards may hold the interface thread.
-constexpr int kBatchMs = 12;
+// How long one turn of building cards may hold the interface thread: the events the cards
+// post (layout, polish, paint) take as long again after it.
+constexpr int kBatchMs = 5;
 
-QWidget* tabColumn()
+// A tab's column of cards, stacked by hand rather than by a box layout: a card added is placed
+// alone below the others, where a layout would place every card again on each addition, which
+// with a thousand cards holds the interface thread far longer than a turn.
+class CardColumn : public QWidget
 {
-    auto* column = new QWidget;
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, Space::xxs, 0, Space::l);
-    layout->setSpacing(kCardGap);
-    return column;
+public:
+    CardColumn()
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void add(QWidget* item)
+    {
+        item->setParent(this);
+        m_items.push_back(item);
+        m_bottom = place(item, m_bottom);
+        item->show();
+        updateGeometry();
+    }
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    // The height the cards take at the width they were placed at: another width places them
+    // again when the column is resized to it.
+    [[nodiscard]] int heightForWidth(int) const override { return m_bottom + kBottom; }
+    [[nodiscard]] QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (event->size().width() == m_placedWidth) return;
+        m_placedWidth = width();
+        int y = kTop;
+        for (QWidget* item : m_items)
+            if (item) y = place(item, y);
+        m_bottom = y;
+        updateGeometry();
+    }
+
+private:
+    static constexpr int kTop = Space::xxs;
+    static constexpr int kBottom = Space::l;
+
+    // Places `item` at `y` across the column; the top of the next card.
+    int place(QWidget* item, int y)
+    {
+        if (y > kTop) y += kCardGap;
+        const int across = width();
+        // Measured as it will be drawn: the theme's style first.
+        item->ensurePolished();
+        const QSize hint = item->sizeHint();
+        const int height = item->hasHeightForWidth() ? item->heightForWidth(across) : hint.height();
+        item->setGeometry(0, y, across, std::max(height, item->minimumSizeHint().height()));
+        return y + item->height();
+    }
+
+    std::vector<QPointer<QWidget>> m_items;
+    int m_bottom = kTop;
+    int m_placedWidth = -1;
+};
+
+CardColumn* tabColumn() { return new CardColumn; }
+
+// Lets go of the tabs' bodies a few cards a turn.
+void discardInTurns(QWidget* body)
+{
+    // Out of sight at once: hiding or deleting a thousand cards in one go would hold the
+    // interface thread; moved past the page's corner they are neither drawn nor reached.
+    body->move(-body->width() - 1, -body->height() - 1);
+    if (QWidget* focused = QApplication::focusWidget(); focused && body->isAncestorOf(focused)) focused->clearFocus();
+    auto cards = std::make_shared<std::vector<QPointer<QWidget>>>();
+    for (QWidget* widget : body->findChildren<QWidget*>())
+        if (dynamic_cast<CardColumn*>(widget->parentWidget())) cards->emplace_back(widget);
+    QPointer<QWidget> whole(body);
+    auto step = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> again = step;
+    *step = [cards, whole, again] {
+        QElapsedTimer turn;
+        turn.start();
+        while (!cards->empty() && turn.elapsed() < kBatchMs) {
+            delete cards->back().data();
+            cards->pop_back();
+        }
+        if (cards->empty()) delete whole.data();
+        else if (const auto strong = again.lock()) QTimer::singleShot(0, whole, [strong] { (*strong)(); });
+    };
+    QTimer::singleShot(0, body, [step] { (*step)(); });
 }
 
 // A control that changes something: enabled when `idle` holds and the studio is not busy.
@@ -325,8 +417,7 @@ QString encoded(const Json& entry, const char* key, const char* fallbackKey = nu
 
 void QuarnStudio::fill(QWidget* column, std::vector<std::function<QWidget*()>> makers, int tab)
 {
-    auto* layout = static_cast<QVBoxLayout*>(column->layout());
-    layout->addStretch(1);
+    auto* cards = static_cast<CardColumn*>(column);
     // Cards are added a few at a time, each turn short, so a pack of a thousand entries never
     // holds the interface thread.
     auto pending = std::make_shared<std::vector<std::function<QWidget*()>>>(std::move(makers));
@@ -334,19 +425,20 @@ void QuarnStudio::fill(QWidget* column, std::vector<std::function<QWidget*()>> m
     auto step = std::make_shared<std::function<void()>>();
     QPointer<QWidget> target(column);
     std::weak_ptr<std::function<void()>> again = step;
-    *step = [this, target, layout, pending, next, again, tab] {
+    *step = [this, target, cards, pending, next, again, tab] {
         if (!target) return;
         QElapsedTimer turn;
         turn.start();
         while (*next < pending->size() && turn.elapsed() < kBatchMs)
-            layout->insertWidget(layout->count() - 1, (*pending)[(*next)++]());
+            cards->add((*pending)[(*next)++]());
         if (*next < pending->size()) {
             if (const auto strong = again.lock()) QTimer::singleShot(0, target, [strong] { (*strong)(); });
         } else {
             emit tabBuilt(tab);
         }
     };
-    (*step)();
+    // The first turn too waits for the event loop: choosing a tab returns at once.
+    QTimer::singleShot(0, column, [step] { (*step)(); });
 }
 
 void QuarnStudio::showBusy()
@@ -362,7 +454,7 @@ QWidget* QuarnStudio::extensionsTab()
     auto* column = tabColumn();
     const auto entries = m_state->extensions();
     if (entries.empty()) {
-        column->layout()->addWidget(emptyState(QStringLiteral("No Quarn extensions yet"),
+        column->add(emptyState(QStringLiteral("No Quarn extensions yet"),
                                                QStringLiteral("Enable built-in capabilities or install a signed pack.")));
         fill(column, {}, 0);
         return column;
@@ -397,11 +489,11 @@ QWidget* QuarnStudio::customFieldsTab()
     if (manage) {
         auto* create = newButton(QStringLiteral("New custom field (UDF+)"), busy, QStringLiteral("quarn-new-field"));
         connect(create, &QPushButton::clicked, this, [this] { openCustomFieldDialog(*m_state, this); });
-        column->layout()->addWidget(leftAligned(create));
+        column->add(leftAligned(create));
     }
     const auto entries = m_state->customFields();
     if (entries.empty()) {
-        column->layout()->addWidget(emptyState(
+        column->add(emptyState(
             QStringLiteral("No custom fields configured"),
             QStringLiteral("Add workspace-specific dropdowns, currency fields, dates or switches to Customers, Articles, "
                            "Quotations or Orders.")));
@@ -456,11 +548,11 @@ QWidget* QuarnStudio::macrosTab()
     if (manage) {
         auto* create = newButton(QStringLiteral("New quick macro"), busy, QStringLiteral("quarn-new-macro"));
         connect(create, &QPushButton::clicked, this, [this] { openMacroDialog(*m_state, this); });
-        column->layout()->addWidget(leftAligned(create));
+        column->add(leftAligned(create));
     }
     const auto entries = m_state->macros();
     if (entries.empty()) {
-        column->layout()->addWidget(emptyState(QStringLiteral("No quick macros yet"),
+        column->add(emptyState(QStringLiteral("No quick macros yet"),
                                                QStringLiteral("Create reusable message or note templates.")));
         fill(column, {}, 2);
         return column;
@@ -498,11 +590,11 @@ QWidget* QuarnStudio::rulesTab()
     if (manage) {
         auto* create = newButton(QStringLiteral("New Quarn rule"), busy, QStringLiteral("quarn-new-rule"));
         connect(create, &QPushButton::clicked, this, [this] { openRuleDialog(*m_state, this); });
-        column->layout()->addWidget(leftAligned(create));
+        column->add(leftAligned(create));
     }
     const auto entries = m_state->rules();
     if (entries.empty()) {
-        column->layout()->addWidget(emptyState(
+        column->add(emptyState(
             QStringLiteral("No rules configured"),
             QStringLiteral("Add validation guards (required fields, max discount) or visual row highlights.")));
         fill(column, {}, 3);
@@ -561,11 +653,11 @@ QWidget* QuarnStudio::packsTab()
     connect(exportButton, &QPushButton::clicked, this, [this] { exportJsonDialog(m_state, this); });
     buttonRow->addWidget(exportButton);
     buttonRow->addStretch(1);
-    column->layout()->addWidget(buttons);
+    column->add(buttons);
 
     const auto entries = m_state->packs();
     if (entries.empty()) {
-        column->layout()->addWidget(emptyState(
+        column->add(emptyState(
             QStringLiteral("No signed Quarn packs installed"),
             QStringLiteral("Install a verified encrypted .nqpk or .dqpk custom modification pack issued by Corvelo.")));
         fill(column, {}, 4);

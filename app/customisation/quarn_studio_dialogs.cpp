@@ -1,5 +1,6 @@
 #include "customisation/quarn_studio_dialogs.h"
 
+#include "api/body_codec.h"
 #include "api/file_pickers.h"
 #include "kit/kit.h"
 #include "kit/kit_page.h"
@@ -433,13 +434,21 @@ QCoro::Task<void> installSignedPackFlow(QuarnStudioState* state, QWidget* parent
         co_return;
     }
     if (importsAsJson(filename)) {
-        Json object;
-        try {
-            object = Json::parse(picked->bytes.toStdString());
-        } catch (const Json::exception&) {
+        // A large file is read on a worker: the interface thread never parses it.
+        auto read = [bytes = picked->bytes]() -> std::optional<Json> {
+            try {
+                return Json::parse(bytes.toStdString());
+            } catch (const Json::exception&) {
+                return std::nullopt;
+            }
+        };
+        std::optional<Json> parsed = co_await offThread(read);
+        if (!self || !page) co_return;
+        if (!parsed) {
             self->fail(QStringLiteral("Invalid JSON pack format."));
             co_return;
         }
+        Json object = std::move(*parsed);
         if (!object.is_object()) {
             self->fail(QStringLiteral("Invalid JSON pack format."));
             co_return;
@@ -450,7 +459,9 @@ QCoro::Task<void> installSignedPackFlow(QuarnStudioState* state, QWidget* parent
                               QStringLiteral("Quarn JSON imported."));
         co_return;
     }
-    const QString upload = QString::fromLatin1(picked->bytes.toBase64());
+    auto encode = [bytes = picked->bytes] { return QString::fromLatin1(bytes.toBase64()); };
+    const QString upload = co_await offThread(encode);
+    if (!self || !page) co_return;
     const auto description = co_await self->peekPack(upload, filename);
     if (!description || !self || !page) co_return;
     const bool install = co_await showPackDetails(page, *description);

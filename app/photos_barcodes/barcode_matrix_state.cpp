@@ -381,6 +381,13 @@ QCoro::Task<std::optional<QString>> ArticleBarcodeMatrixDialogState::printLabels
         if (!r.code.trimmed().isEmpty()) rows.push_back(r.toJson());
     Json copy = m_article;
     copy["barcode"] = m_base.trimmed().toStdString();
+    // A code too long to scan is named before anything is printed.
+    for (const Json& printed : stickerRows(copy, rows))
+        if (QString refusal = stickerCodeRefusal(textAt(printed, "code")); !refusal.isEmpty()) {
+            m_error = std::move(refusal);
+            emit changed();
+            co_return std::nullopt;
+        }
     const bool price = showsPrice();
     m_exporting = true;
     emit changed();

@@ -18,7 +18,9 @@
 #include <zint.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -40,6 +42,17 @@ constexpr qreal kBarsGap = 4;
 constexpr qreal kPriceGap = 6;
 constexpr qreal kBarsWidth = 152;
 constexpr qreal kBarsHeight = 36;
+constexpr qreal kInnerWidth = kColumnWidth - 2 * kCellPadding - 2 * kStickerPadding;
+// Code 128's quiet zone on either side, in modules, as zint adds it.
+constexpr int kQuietModules = 10;
+// One dot of a 600 dpi printer, in points.
+constexpr qreal kDot = 72.0 / 600.0;
+// Bars stretched to the sticker's width blur at their edges; from this module (points) down they
+// are drawn in whole dots instead.
+constexpr qreal kLooseModule = 0.6;
+// The narrowest module in dots: 0.127 mm, what hand scanners read off paper; a 300 dpi
+// rendering of it still scans.
+constexpr int kNarrowestDots = 3;
 constexpr auto kFontAsset = "/assets/fonts/Manrope.ttf";
 
 QString separated(const QStringList& parts)
@@ -57,20 +70,23 @@ QString priceText(const Json& article, bool showPrice)
            + (unit.isEmpty() ? QStringLiteral("pc") : unit);
 }
 
-// The bars of one code, as zint lays them out: x and width in shares of the whole symbol, quiet
-// zones included.
+// The bars of one code, as zint lays them out: x and width in shares of the whole symbol, and
+// the symbol's width in modules, quiet zones included when they are part of it. With quiet zones they are part of the symbol; without, the
+// sticker's white padding holds them.
 struct Bars
 {
     std::vector<std::pair<qreal, qreal>> spans;
+    int modules = 0;
+    bool quietZones = true;
 };
 
-Bars code128Bars(const QString& data)
+Bars code128Bars(const QString& data, bool quietZones)
 {
     const std::unique_ptr<zint_symbol, void (*)(zint_symbol*)> symbol(ZBarcode_Create(), ZBarcode_Delete);
     if (!symbol) throw ApiException(QStringLiteral("The barcode could not be drawn."));
     symbol->symbology = BARCODE_CODE128;
     symbol->input_mode = DATA_MODE;
-    symbol->output_options = BARCODE_QUIET_ZONES;
+    symbol->output_options = quietZones ? BARCODE_QUIET_ZONES : 0;
     symbol->show_hrt = 0;
     const QByteArray bytes = data.toLatin1();
     const int status = ZBarcode_Encode_and_Buffer_Vector(
@@ -79,10 +95,51 @@ Bars code128Bars(const QString& data)
         throw ApiException(QStringLiteral("The barcode %1 could not be drawn: %2")
                                .arg(data, QString::fromLatin1(symbol->errtxt)));
     Bars bars;
+    bars.modules = symbol->width + (quietZones ? 2 * kQuietModules : 0);
+    bars.quietZones = quietZones;
     const qreal width = symbol->vector->width;
     for (const zint_vector_rect* rect = symbol->vector->rectangles; rect; rect = rect->next)
         bars.spans.emplace_back(rect->x / width, rect->width / width);
     return bars;
+}
+
+// The bars of one code and how they are drawn: across the sticker's bar width with the quiet
+// zones inside it while its modules are wide enough to scan wherever their edges fall; else in
+// whole printer dots on the page's dot grid, quiet zones in the white padding, as wide as the
+// sticker's inner width allows. None when even the narrowest module of that kind does not fit.
+struct FittedBars
+{
+    Bars bars;
+    qreal width = kBarsWidth;
+    // The module in points when the bars are drawn on the dot grid; 0 when they are stretched.
+    qreal module = 0;
+};
+
+std::optional<FittedBars> fittedBars(const QString& data)
+{
+    // Even digit pairs, the densest characters (5.5 modules each), fit no more than this.
+    constexpr int kMostCharacters = int(kInnerWidth / (kNarrowestDots * kDot) / 5.5);
+    if (data.size() > kMostCharacters) return std::nullopt;
+    Bars framed = code128Bars(data, true);
+    if (kBarsWidth / framed.modules >= kLooseModule) return FittedBars{std::move(framed), kBarsWidth, 0};
+    Bars bare = code128Bars(data, false);
+    const int dots = int(kInnerWidth / (bare.modules * kDot));
+    if (dots < kNarrowestDots) return std::nullopt;
+    const qreal module = dots * kDot;
+    const qreal width = bare.modules * module;
+    return FittedBars{std::move(bare), width, module};
+}
+
+// The most characters of `data` that still scan: the longest start of it that fits.
+int longestFittingStart(const QString& data)
+{
+    int low = 0, high = int(data.size());
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (fittedBars(data.left(middle))) low = middle;
+        else high = middle - 1;
+    }
+    return low;
 }
 
 // One line of text, never wrapped: a code wider than its bars stays on one line.
@@ -122,20 +179,24 @@ private:
     {
         StickerTexts texts;
         QStringList titleLines;
-        Bars bars;
+        FittedBars bars;
+        qreal codeTextSize = kCodeTextSize;
         qreal height = 0;
     };
 
-    [[nodiscard]] static qreal innerWidth()
-    {
-        return kColumnWidth - 2 * kCellPadding - 2 * kStickerPadding;
-    }
+    [[nodiscard]] static qreal innerWidth() { return kInnerWidth; }
 
     Sticker layOut(StickerTexts texts) const
     {
         Sticker sticker;
         sticker.titleLines = m_doc.textLines(texts.title, m_doc.font(kTitleSize, true), innerWidth(), kTitleLines);
-        sticker.bars = code128Bars(texts.data);
+        std::optional<FittedBars> bars = fittedBars(texts.data);
+        if (!bars) throw ApiException(stickerCodeRefusal(texts.data));
+        sticker.bars = std::move(*bars);
+        // A long code's text shrinks to the sticker rather than run over its edge.
+        const qreal textWidth = m_doc.textWidth(texts.data, m_doc.font(kCodeTextSize));
+        if (textWidth > innerWidth())
+            sticker.codeTextSize = kCodeTextSize * innerWidth() / textWidth;
         sticker.texts = std::move(texts);
         sticker.height = 2 * kStickerPadding + qreal(sticker.titleLines.size()) * m_doc.lineHeight(kTitleSize, true)
                          + kTitleGap + m_doc.lineHeight(kVariantSize) + kBarsGap + kBarsHeight
@@ -179,14 +240,25 @@ private:
                     Qt::AlignLeft | Qt::AlignVCenter);
         y += variantHeight + kBarsGap;
 
-        const qreal barsLeft = origin.x() + (width - kBarsWidth) / 2;
+        const qreal barsWidth = sticker.bars.width;
+        qreal barsLeft = origin.x() + (width - barsWidth) / 2;
         painter.setPen(Qt::NoPen);
         painter.setBrush(tone(Palette::barInk));
-        for (const auto& [x, share] : sticker.bars.spans)
-            painter.drawRect(QRectF(barsLeft + x * kBarsWidth, y, share * kBarsWidth, kBarsHeight));
+        if (const qreal module = sticker.bars.module; module > 0) {
+            // Every edge on the dot grid of the page, whose points the painter draws in.
+            barsLeft = std::round(barsLeft / kDot) * kDot;
+            const qreal modules = sticker.bars.bars.modules;
+            for (const auto& [x, share] : sticker.bars.bars.spans)
+                painter.drawRect(QRectF(barsLeft + std::round(x * modules) * module, y, std::round(share * modules) * module,
+                                        kBarsHeight));
+        } else {
+            for (const auto& [x, share] : sticker.bars.bars.spans)
+                painter.drawRect(QRectF(barsLeft + x * barsWidth, y, share * barsWidth, kBarsHeight));
+        }
         y += kBarsHeight;
-        drawLine(painter, QRectF(barsLeft, y, kBarsWidth, m_doc.lineHeight(kCodeTextSize)), sticker.texts.data,
-                    m_doc.font(kCodeTextSize), tone(Palette::barInk), Qt::AlignHCenter | Qt::AlignTop);
+        const qreal textLeft = origin.x() + kStickerPadding;
+        drawLine(painter, QRectF(textLeft, y, innerWidth(), m_doc.lineHeight(kCodeTextSize)), sticker.texts.data,
+                 m_doc.font(sticker.codeTextSize), tone(Palette::barInk), Qt::AlignHCenter | Qt::AlignTop);
     }
 
     PdfDocument& m_doc;
@@ -200,6 +272,17 @@ QString safeBarcodeData(const QString& code)
     for (const QChar c : code.trimmed())
         if (c.unicode() >= 0x20 && c.unicode() <= 0x7E) kept += c;
     return kept.isEmpty() ? QStringLiteral("000000") : kept;
+}
+
+QString stickerCodeRefusal(const QString& code)
+{
+    const QString data = safeBarcodeData(code);
+    if (fittedBars(data)) return {};
+    constexpr int kShown = 24;
+    const QString shown = data.size() > kShown ? data.left(kShown) + QStringLiteral("…") : data;
+    return QStringLiteral("The barcode %1 is too long to scan on a sticker. Keep it to %2 characters.")
+        .arg(shown)
+        .arg(longestFittingStart(data));
 }
 
 std::vector<Json> stickerRows(const Json& article, const Json& rows)

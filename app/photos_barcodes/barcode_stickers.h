@@ -15,6 +15,10 @@
 // "000000" when nothing is left.
 [[nodiscard]] QString safeBarcodeData(const QString& code);
 
+// Why a code cannot go on a sticker: its bars would be too narrow to scan even across the
+// sticker's whole width. Empty when it fits.
+[[nodiscard]] QString stickerCodeRefusal(const QString& code);
+
 // The rows the sheet prints: those with a code. An empty list prints one sticker made from the
 // article itself (its barcode, Tally barcode, code or "ITEM").
 [[nodiscard]] std::vector<Json> stickerRows(const Json& article, const Json& rows);
@@ -37,7 +41,7 @@ struct StickerTexts
 QCoro::Task<QString> loadLabelPdfFont();
 
 // The whole sheet as PDF bytes, drawn on a worker; throws when the font cannot be read or a code
-// cannot be drawn.
+// cannot be drawn or is too long to scan.
 QCoro::Task<QByteArray> barcodeLabelsPdfBytes(Json article, Json rows, bool showPrice);
 
 // Builds the sheet on a worker and writes it to "<data root>/data/exports"; completes with the

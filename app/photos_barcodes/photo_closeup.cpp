@@ -6,9 +6,11 @@
 #include "kit/theme.h"
 #include "kit/theme_tabular.h"
 
+#include <QGestureEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -102,6 +104,7 @@ PhotoInspector::PhotoInspector(const QByteArray& bytes, Texts texts, QWidget* wi
         row->addWidget(m_price);
     }
     setFocusPolicy(Qt::StrongFocus);
+    grabGesture(Qt::PinchGesture);
     refresh();
 }
 
@@ -180,6 +183,56 @@ void PhotoInspector::wheelEvent(QWheelEvent* event)
 void PhotoInspector::mouseDoubleClickEvent(QMouseEvent*)
 {
     toggleZoom();
+}
+
+// A zoomed photo follows the pointer; the percentage waits for the end of the drag.
+void PhotoInspector::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_zoom.scale > 1.0) m_drag = event->position();
+    QDialog::mousePressEvent(event);
+}
+
+void PhotoInspector::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_drag || !(event->buttons() & Qt::LeftButton)) return QDialog::mouseMoveEvent(event);
+    const QPointF step = event->position() - *m_drag;
+    m_drag = event->position();
+    m_zoom.transform *= QTransform::fromTranslate(step.x(), step.y());
+    update();
+}
+
+void PhotoInspector::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_drag) {
+        m_drag.reset();
+        m_zoom.settle();
+        refresh();
+    }
+    QDialog::mouseReleaseEvent(event);
+}
+
+// A pinch scales about its centre, within 1 to 4 times; the percentage is redrawn when it ends.
+bool PhotoInspector::event(QEvent* event)
+{
+    if (event->type() != QEvent::Gesture) return QDialog::event(event);
+    auto* gestures = static_cast<QGestureEvent*>(event);
+    auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture));
+    if (!pinch) return QDialog::event(event);
+    if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged) {
+        const qreal now = std::max(std::hypot(m_zoom.transform.m11(), m_zoom.transform.m12()),
+                                   std::hypot(m_zoom.transform.m21(), m_zoom.transform.m22()));
+        const qreal factor = std::clamp(now * pinch->scaleFactor(), kLeast, kMost) / now;
+        const QPointF centre = mapFromGlobal(pinch->centerPoint());
+        m_zoom.transform *= QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform::fromScale(factor, factor)
+                            * QTransform::fromTranslate(centre.x(), centre.y());
+        update();
+    }
+    if (pinch->state() == Qt::GestureFinished || pinch->state() == Qt::GestureCanceled) {
+        m_zoom.settle();
+        refresh();
+    }
+    gestures->accept(pinch);
+    return true;
 }
 
 void PhotoInspector::resizeEvent(QResizeEvent* event)

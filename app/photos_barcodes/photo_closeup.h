@@ -56,6 +56,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -64,6 +68,8 @@ private:
 
     QImage m_image;
     PhotoInspectorZoom m_zoom;
+    // Where the last drag step was, while a zoomed photo is dragged.
+    std::optional<QPointF> m_drag;
     QLabel* m_hint;
     QToolButton* m_close;
     QWidget* m_bar;

@@ -11,6 +11,7 @@
 #include "kit/kit_icons.h"
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_text.h"
+#include "kit/motion.h"
 #include "kit/motion_loading.h"
 #include "kit/theme.h"
 #include "photos_barcodes/item_photo_thumb.h"
@@ -18,6 +19,7 @@
 #include "photos_barcodes/photo_question.h"
 
 #include <QCheckBox>
+#include <QGestureEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +32,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -39,6 +42,9 @@ namespace {
 
 constexpr qreal kLeastZoom = 0.7;
 constexpr qreal kMostZoom = 5.0;
+// How long a page slides in from an arrow and from a strip tile.
+constexpr int kArrowSlideMs = 220;
+constexpr int kTileSlideMs = 200;
 constexpr int kStripHeight = 76;
 constexpr int kStripTile = 60;
 constexpr qreal kStripTileRadius = 6;
@@ -105,6 +111,7 @@ public:
         : QWidget(parent), m_thumb(new ItemPhotoThumb(api, photo, ThumbLook{.fit = PhotoFit::contain}, this))
     {
         m_thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
+        grabGesture(Qt::PinchGesture);
     }
 
     [[nodiscard]] qreal zoom() const { return m_zoom; }
@@ -115,6 +122,18 @@ public:
     }
 
 protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::Gesture) {
+            auto* gestures = static_cast<QGestureEvent*>(event);
+            if (auto* pinch = static_cast<QPinchGesture*>(gestures->gesture(Qt::PinchGesture))) {
+                if (pinch->changeFlags() & QPinchGesture::ScaleFactorChanged) zoomBy(pinch->scaleFactor());
+                gestures->accept(pinch);
+                return true;
+            }
+        }
+        return QWidget::event(event);
+    }
     void resizeEvent(QResizeEvent*) override { place(); }
     void wheelEvent(QWheelEvent* event) override
     {
@@ -446,6 +465,8 @@ void MultiPhotoGalleryDialog::rebuildPages()
     for (const Json& entry : m_state->photos()) key += entryText(entry, "id") + QLatin1Char('@') + entryText(entry, "version") + QLatin1Char(';');
     if (key == m_builtFor) return;
     m_builtFor = key;
+    // New pages: nothing to slide from.
+    m_shownIndex = -1;
     while (m_pages->count() > 0) {
         QWidget* page = m_pages->widget(0);
         m_pages->removeWidget(page);
@@ -474,7 +495,9 @@ void MultiPhotoGalleryDialog::refresh()
     rebuildPages();
     const int index = m_state->index();
     const int count = int(m_state->photos().size());
-    m_pages->setCurrentIndex(index);
+    if (index != m_shownIndex && m_shownIndex >= 0 && m_shownIndex < m_pages->count()) slide(m_shownIndex, index);
+    else m_pages->setCurrentIndex(index);
+    m_shownIndex = index;
     m_title->setText(m_state->title());
     m_caption->setText(m_state->caption());
     // Managing is offered by the caller; each change also needs its own right.
@@ -492,6 +515,50 @@ void MultiPhotoGalleryDialog::refresh()
     auto* row = m_stripRow->layout();
     for (int i = 0; i < row->count(); ++i)
         if (auto* tile = dynamic_cast<StripTile*>(row->itemAt(i)->widget())) tile->setShown(i == index);
+}
+
+void MultiPhotoGalleryDialog::slide(int from, int to)
+{
+    // A slide still running ends where it was going.
+    delete m_slide.data();
+    for (int i = 0; i < m_pages->count(); ++i) m_pages->widget(i)->move(0, 0);
+    QWidget* leaving = m_pages->widget(from);
+    QWidget* coming = m_pages->widget(to);
+    const int duration = m_slideMs > 0 ? m_slideMs : kArrowSlideMs;
+    m_slideMs = 0;
+    if (!leaving || !coming || !motionAllowed() || !isVisible() || m_pages->width() <= 0) {
+        m_pages->setCurrentIndex(to);
+        return;
+    }
+    // The page left behind goes on as a picture beside the one coming in.
+    auto* picture = new QLabel(m_pages);
+    picture->setObjectName(QStringLiteral("gallery-slide"));
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setPixmap(leaving->grab());
+    picture->setGeometry(leaving->geometry());
+    m_pages->setCurrentIndex(to);
+    picture->show();
+    picture->raise();
+    const int width = m_pages->width();
+    const int direction = to > from ? 1 : -1;
+    auto* motion = new QVariantAnimation(picture);
+    m_slide = picture;
+    motion->setDuration(duration);
+    motion->setEasingCurve(Motion::easeOutCubic());
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    const QPointer<QWidget> page(coming);
+    connect(motion, &QVariantAnimation::valueChanged, picture, [picture, page, width, direction](const QVariant& value) {
+        const int moved = qRound(value.toDouble() * width);
+        picture->move(-direction * moved, 0);
+        if (page) page->move(direction * (width - moved), 0);
+    });
+    connect(motion, &QVariantAnimation::finished, picture, [picture, page] {
+        if (page) page->move(0, 0);
+        picture->deleteLater();
+    });
+    coming->move(direction * width, 0);
+    motion->start();
 }
 
 qreal MultiPhotoGalleryDialog::zoom() const
@@ -516,6 +583,7 @@ bool MultiPhotoGalleryDialog::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::MouseButtonRelease) {
         const QString name = watched->objectName();
         if (name.startsWith(QLatin1String("gallery-strip-"))) {
+            m_slideMs = kTileSlideMs;
             m_state->setIndex(name.mid(int(qstrlen("gallery-strip-"))).toInt());
             return true;
         }

@@ -103,6 +103,8 @@ protected:
 private:
     void rebuildPages();
     void refresh();
+    // Moves the pages from `from` to `to` sideways; at once with reduced motion.
+    void slide(int from, int to);
 
     QPointer<SalesApi> m_api;
     MultiPhotoGalleryState* m_state;
@@ -120,6 +122,10 @@ private:
     QWidget* m_strip;
     QWidget* m_stripRow;
     QString m_builtFor;
+    // The page shown last, what the next change of page slides from, and how long it slides.
+    int m_shownIndex = -1;
+    int m_slideMs = 0;
+    QPointer<QObject> m_slide;
 };
 
 // Shows the gallery of the photos from `initialIndex` (clamped); nothing for an empty list.

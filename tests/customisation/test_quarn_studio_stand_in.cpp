@@ -238,6 +238,35 @@ private slots:
         QCOMPARE(studio->state().packs().size(), std::size_t(1));
     }
 
+    // A picked .json file is read away from the interface thread: one that is not a JSON object is
+    // refused with the studio's text, one that is asks before it is imported.
+    void pickedJsonIsReadBeforeImport_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("not JSON") << QByteArray("{\"macros\": [") << false;
+        QTest::newRow("a list, not an object") << QByteArray("[]") << false;
+        QTest::newRow("an object") << QByteArray(R"({"macros":[]})") << true;
+    }
+    void pickedJsonIsReadBeforeImport()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, asks);
+        m_picker->path = packFile(QStringLiteral("shop.nbext.json"), bytes.toStdString());
+        auto studio = openStudio(1400);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(*studio), kPatience);
+        studio->findChild<QPushButton*>(QStringLiteral("quarn-install"))->click();
+        if (!asks) {
+            QTRY_COMPARE_WITH_TIMEOUT(studio->state().error(), QStringLiteral("Invalid JSON pack format."), kPatience);
+            return;
+        }
+        DialogFrame* question = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (question = studio->window()->findChild<DialogFrame*>(QStringLiteral("quarn-import-question"))), kPatience);
+        question->findChild<QPushButton*>(QStringLiteral("quarn-import-cancel"))->click();
+        QVERIFY(studio->state().error().isEmpty());
+    }
+
     void aSignedPackInstalls()
     {
         m_picker->path = packFile(QStringLiteral("embroidery.nqpk"), signedPack(packManifest("zari.embroidery").dump(), m_key.privateKey));
@@ -286,6 +315,54 @@ private slots:
         QVERIFY2(saved.ok(), qPrintable(saved.message()));
         QCOMPARE(saved.value->value("discountBps", Json()), Json(1000));
         QVERIFY(settle(api.call(QStringLiteral("/quarn/rules/cap_ten"), QStringLiteral("DELETE"))).ok());
+    }
+
+    // A tab of many cards is built a few at a time, each card below the one before it across the
+    // column's width, placed again when the page narrows; a card's controls still answer. Last:
+    // the imported macros stay.
+    void manyCardsStackInOrder()
+    {
+        Json macros = Json::array();
+        for (int i = 0; i < 120; ++i)
+            macros.push_back({{"key", "MANY" + std::to_string(i)}, {"label", "Many macro " + std::to_string(i)},
+                              {"scope", "Follow-up"}, {"template", "Reminder number " + std::to_string(i) + "."}});
+        Json body = Json::object();
+        body["macros"] = macros;
+        const auto imported = settle(m_demo->api().call(QStringLiteral("/quarn/import"), QStringLiteral("POST"), body), kPatience);
+        QVERIFY2(imported.ok(), qPrintable(imported.message()));
+        auto studio = openStudio(1400);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(*studio), kPatience);
+        bool built = false;
+        connect(studio.get(), &QuarnStudio::tabBuilt, this, [&built](int tab) { built = built || tab == 2; });
+        studio->tabs()->setCurrentIndex(2);
+        QTRY_VERIFY_WITH_TIMEOUT(built, kPatience);
+        const auto stacked = [&studio](QString& why) {
+            const QList<QWidget*> cards = studio->findChildren<QWidget*>(QStringLiteral("macro-card"));
+            if (cards.size() != 122) return (why = QStringLiteral("%1 cards").arg(cards.size())), false;
+            for (qsizetype i = 0; i < cards.size(); ++i) {
+                const QRect place = cards[i]->geometry();
+                if (place.width() != cards[i]->parentWidget()->width() || place.height() <= 0)
+                    return (why = QStringLiteral("card %1 is %2 wide").arg(i).arg(place.width())), false;
+                if (i > 0 && place.top() <= cards[i - 1]->geometry().bottom())
+                    return (why = QStringLiteral("card %1 overlaps the one before").arg(i)), false;
+            }
+            return true;
+        };
+        QString why;
+        QVERIFY2(stacked(why), qPrintable(why));
+        const int wide = studio->findChildren<QWidget*>(QStringLiteral("macro-card")).first()->width();
+        studio->resize(900, 900);
+        QTRY_VERIFY_WITH_TIMEOUT(studio->findChildren<QWidget*>(QStringLiteral("macro-card")).last()->width() < wide, kPatience);
+        QVERIFY2(stacked(why), qPrintable(why));
+        saveShot(*studio, QStringLiteral("quarn-studio-many-macros-900"));
+        const QList<QToolButton*> removes = studio->findChildren<QToolButton*>(QStringLiteral("macro-remove"));
+        QVERIFY(!removes.isEmpty());
+        removes.last()->click();
+        DialogFrame* question = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (question = studio->window()->findChild<DialogFrame*>(QStringLiteral("quarn-remove-question"))), kPatience);
+        QVERIFY(question->findChild<QLabel*>() != nullptr);
+        question->findChild<QPushButton*>(QStringLiteral("quarn-remove-cancel"))->click();
     }
 };
 

@@ -7,6 +7,7 @@
 #include "kit/kit_forms.h"
 #include "kit/kit_toast.h"
 #include "photos_barcodes/barcode_matrix_dialog.h"
+#include "photos_barcodes/barcode_stickers.h"
 #include "support/data_root.h"
 #include "support/dialog_fixture.h"
 #include "support/shots.h"
@@ -355,6 +356,29 @@ private slots:
         const QString folder = projectRoot() + QStringLiteral("/data/exports");
         QCOMPARE(QDir(folder).entryList({QStringLiteral("Barcodes_AB12*.pdf")}, QDir::Files),
                  QStringList{QStringLiteral("Barcodes_AB12.pdf")});
+    }
+
+    // A row whose code is too long to scan on a sticker is named in the error line when the
+    // export is pressed, and no sheet is written.
+    void tooLongACodeIsNamedBeforeExport()
+    {
+        ArticleBarcodeMatrixDialog* dialog = open(article());
+        const QString code = QStringLiteral("AB12-XL-NAVY-BLUE-DOUBLE-PLY-EXPORT-CARTON-24");
+        dialog->state().setRowCode(dialog->state().rows().front().id, code);
+        const QDir exports(projectRoot() + QStringLiteral("/data/exports"));
+        const QStringList before = exports.entryList(QDir::Files);
+        dialog->exportButton()->click();
+        const QString refusal = stickerCodeRefusal(code);
+        QVERIFY(!refusal.isEmpty());
+        // Said at once: no sheet was started.
+        QVERIFY(!dialog->state().exporting());
+        QCOMPARE(dialog->state().error().value_or(QString()), refusal);
+        auto* line = named<QLabel>(dialog, QStringLiteral("matrix-error"));
+        QTRY_COMPARE_WITH_TIMEOUT(line->text(), refusal, 5000);
+        QVERIFY(line->isVisibleTo(dialog));
+        QVERIFY(dialog->exportButton()->isEnabled());
+        QCOMPARE(exports.entryList(QDir::Files), before);
+        shot(QStringLiteral("barcode-matrix-code-too-long"));
     }
 };
 

@@ -74,6 +74,16 @@ QStringList scannedCodes(const QString& pdf, const QString& folder)
     return codes;
 }
 
+// A code of `length` characters that Code 128 cannot pack as digit pairs: letters of both cases
+// with short runs of digits.
+QString mixedCode(int length)
+{
+    const QString pattern = QStringLiteral("KuR-10aZ-x7Mq/");
+    QString code;
+    for (int i = 0; i < length; ++i) code += pattern[i % pattern.size()];
+    return code;
+}
+
 }  // namespace
 
 class TestBarcodeStickers : public QObject
@@ -252,6 +262,64 @@ private slots:
         std::sort(expected.begin(), expected.end());
         QCOMPARE(scanned, expected);
         QVERIFY(!run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).out.contains(QStringLiteral("INR")));
+    }
+
+    // Long codes still scan, their bars drawn in whole printer dots up to the sticker's inner
+    // width; a code too long for that is refused, before anything is printed, with a text that
+    // says how long it may be. 200 characters is the longest a barcode row holds.
+    void longCodesScanOrAreRefused_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<int>("longest");  // 0: the code scans
+        QTest::newRow("20 characters") << mixedCode(20) << 0;
+        QTest::newRow("22 characters, too dense stretched") << mixedCode(22) << 0;
+        QTest::newRow("31 characters") << mixedCode(31) << 0;
+        QTest::newRow("38 characters, the most that fit") << mixedCode(38) << 0;
+        QTest::newRow("76 digits, packed in pairs") << QString(76, QLatin1Char('7')) << 0;
+        QTest::newRow("40 characters") << mixedCode(40) << 38;
+        QTest::newRow("200 characters") << mixedCode(200) << 38;
+        QTest::newRow("90 digits") << QString(90, QLatin1Char('7')) << 76;
+    }
+
+    void longCodesScanOrAreRefused()
+    {
+        QFETCH(QString, code);
+        QFETCH(int, longest);
+        // A full table row: the neighbours' bars stand as close as stickers ever do. The codes
+        // differ in their last character, as zbarimg reports equal codes once.
+        Json rows = Json::array();
+        QStringList codes;
+        for (const char last : {'1', '2', '3'}) {
+            codes << code.chopped(1) + QLatin1Char(last);
+            rows.push_back(row(us(codes.back()), "M", "Red", "box", 12));
+        }
+        const auto built = settle(barcodeLabelsPdfBytes(kurti(), rows, true));
+        const QString refusal = stickerCodeRefusal(code);
+        if (longest > 0) {
+            QVERIFY(!built.ok());
+            QCOMPARE(built.message(), refusal);
+            QCOMPARE(refusal, QStringLiteral("The barcode %1… is too long to scan on a sticker. Keep it to %2 characters.")
+                                  .arg(code.left(24))
+                                  .arg(longest));
+            return;
+        }
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        QVERIFY2(built.ok(), qPrintable(built.message()));
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("long.pdf"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(*built.value);
+        out.close();
+        QCOMPARE(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), file}).code, 0);
+        QStringList scanned = scannedCodes(file, folder.path());
+        scanned.sort();
+        QCOMPARE(scanned, codes);
+        if (code.size() == 38)
+            QProcess::execute(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"), QStringLiteral("-singlefile"),
+                               QStringLiteral("-W"), QStringLiteral("1240"), QStringLiteral("-H"), QStringLiteral("400"), file,
+                               shotsFolder() + QStringLiteral("/barcode-stickers-long")});
     }
 
     // Exporting again for the same article replaces its file; another article whose code

@@ -6,7 +6,9 @@
 #include "support/solid_png.h"
 #include "support/test_kit_support.h"
 
+#include <QGestureEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QtTest>
 
 class TestPhotoInspector : public QObject
@@ -60,6 +62,43 @@ private slots:
         QCOMPARE(inspector.zoom().scale, 1.0);
         QTest::keyClick(&inspector, Qt::Key_Escape);
         QTRY_VERIFY(!inspector.isVisible());
+    }
+
+    // A drag moves a zoomed photo and leaves a whole one where it is; a pinch scales about its
+    // centre within 1 to 4 times, and the percentage waits for the end of the interaction.
+    void dragAndPinch()
+    {
+        QWidget window;
+        window.resize(1400, 900);
+        window.show();
+        PhotoInspector inspector(solidPng(QColor(30, 90, 160), {600, 800}), {QStringLiteral("Royal Kurta"), {}, {}, {}},
+                                 &window);
+        inspector.show();
+        QTest::mousePress(&inspector, Qt::LeftButton, {}, QPoint(400, 400));
+        QTest::mouseMove(&inspector, QPoint(460, 430));
+        QTest::mouseRelease(&inspector, Qt::LeftButton, {}, QPoint(460, 430));
+        QCOMPARE(inspector.zoom().transform, QTransform());
+
+        inspector.zoomBy(2.0);
+        QTest::mousePress(&inspector, Qt::LeftButton, {}, QPoint(400, 400));
+        QMouseEvent move(QEvent::MouseMove, QPointF(460, 430), inspector.mapToGlobal(QPointF(460, 430)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&inspector, &move);
+        QTest::mouseRelease(&inspector, Qt::LeftButton, {}, QPoint(460, 430));
+        QCOMPARE(inspector.zoom().transform.dx(), 60.0);
+        QCOMPARE(inspector.zoom().transform.dy(), 30.0);
+        QCOMPARE(inspector.zoom().scale, 2.0);
+        QCOMPARE(inspector.hintLabel()->text(), QStringLiteral("200% · Double-tap or scroll to zoom"));
+
+        QPinchGesture pinch;
+        pinch.setChangeFlags(QPinchGesture::ScaleFactorChanged);
+        pinch.setScaleFactor(10.0);
+        pinch.setCenterPoint(inspector.mapToGlobal(QPointF(700, 450)));
+        QGestureEvent event({&pinch});
+        QApplication::sendEvent(&inspector, &event);
+        QCOMPARE(inspector.zoom().transform.m11(), 4.0);
+        QCOMPARE(inspector.hintLabel()->text(), QStringLiteral("200% · Double-tap or scroll to zoom"));
+        saveShot(inspector, QStringLiteral("inspector-dragged"));
     }
 
     void emptyParts()

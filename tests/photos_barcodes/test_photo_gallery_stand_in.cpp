@@ -17,9 +17,12 @@
 #include "support/test_kit_support.h"
 
 #include "kit/kit_forms.h"
+#include "kit/motion.h"
 
+#include <QGestureEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
 
@@ -221,6 +224,47 @@ private slots:
         QCOMPARE(gallery.zoom(), 2.0);
         gallery.zoomBy(10.0);
         QCOMPARE(gallery.zoom(), 5.0);
+    }
+
+    // An arrow or a strip tile slides the pages sideways, the page left behind going on as a
+    // picture until the new one stands in place; with reduced motion the page changes at once.
+    // A pinch zooms the page shown.
+    void pagesSlideAndPinch()
+    {
+        const auto list = photos();
+        QVERIFY(list.size() >= 3);
+        MultiPhotoGalleryDialog gallery(*m_owner, article(), list, 2, true, {}, &m_window);
+        gallery.show();
+        auto* pages = gallery.findChild<QStackedWidget*>(QStringLiteral("gallery-pages"));
+        QVERIFY(pages);
+        const auto settledAt = [pages](int index) {
+            return pages->currentIndex() == index && !pages->findChild<QLabel*>(QStringLiteral("gallery-slide"))
+                   && pages->currentWidget()->pos() == QPoint(0, 0);
+        };
+        gallery.findChild<QToolButton*>(QStringLiteral("gallery-previous"))->click();
+        QCOMPARE(gallery.state().index(), 1);
+        auto* picture = pages->findChild<QLabel*>(QStringLiteral("gallery-slide"));
+        QVERIFY(picture);
+        QVERIFY(pages->currentWidget()->x() < 0);
+        QTRY_VERIFY_WITH_TIMEOUT(settledAt(1), 5000);
+        QWidget* tile = gallery.findChild<QWidget*>(QStringLiteral("gallery-strip-0"));
+        QVERIFY(tile);
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QCOMPARE(gallery.state().index(), 0);
+        QVERIFY(pages->findChild<QLabel*>(QStringLiteral("gallery-slide")));
+        QTRY_VERIFY_WITH_TIMEOUT(settledAt(0), 5000);
+
+        MotionSettings::instance().setReducedMotion(true);
+        gallery.findChild<QToolButton*>(QStringLiteral("gallery-next"))->click();
+        MotionSettings::instance().setReducedMotion(false);
+        QVERIFY(settledAt(1));
+
+        QPinchGesture pinch;
+        pinch.setChangeFlags(QPinchGesture::ScaleFactorChanged);
+        pinch.setScaleFactor(1.5);
+        QGestureEvent event({&pinch});
+        QApplication::sendEvent(pages->currentWidget(), &event);
+        QCOMPARE(gallery.zoom(), 1.5);
     }
 
     // Seeing photos is not changing them: the buttons need catalogue.photo and catalogue.photo.delete.
