@@ -424,7 +424,7 @@ Json saveSaleBook(SqliteDb& db, const UserRow& user, const SaleBookSaveRequest& 
     putDocument(db, workspace, kSaleBookKind, id, record, now);
     dispatch.store(user);
     moveRevision(db, workspace);
-    recordAudit(db, workspace, &user, existing ? "sale_book.updated" : "sale_book.created", number);
+    recordAudit(db, workspace, &user, existing ? "sale_book.updated" : "sale_book.created", number, stamp);
     return record;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <set>
+
 namespace {
 
 std::int64_t integerAt(const Json& map, const char* key)
@@ -67,6 +69,36 @@ private slots:
         for (const auto* cookie : {&m_clerk, &m_noView, &m_noCreate, &m_noEdit, &m_plainStaff, &m_noRates, &m_noCustomers,
                                    &m_unlimited, &m_overrider})
             QVERIFY(!cookie->isEmpty());
+    }
+
+    // The demo's year of dispatches: pages, every Tally state, and orders that agree with them.
+    void demoYear()
+    {
+        const auto first = f().get(QStringLiteral("/sale-books"), f().owner());
+        QCOMPARE(first.status, 200);
+        QVERIFY2(integerAt(first.json, "total") >= 100, first.body.constData());
+        QCOMPARE(integerAt(first.json, "pageSize"), std::int64_t(25));
+        QCOMPARE(first.json["hasMore"], Json(true));
+        QVERIFY(first.json["usedBooks"].size() >= 3);
+        for (const auto* state : {"staged", "queued", "synced", "needs_attention", "local"})
+            QVERIFY2(integerAt(f().get(QStringLiteral("/sale-books?syncStatus=") + QLatin1String(state), f().owner()).json,
+                               "total") > 0,
+                     state);
+        const auto pulled = f().get(QStringLiteral("/sale-books?mode=from_sale_order"), f().owner());
+        QCOMPARE(integerAt(pulled.json, "total"), std::int64_t(2));
+        std::set<std::string> statuses;
+        for (const auto& item : pulled.json["items"]) {
+            const auto voucher = f().get(path("/sale-books/", stringAt(item, "id")), f().owner()).json["voucher"];
+            const auto order = f().order(stringAt(voucher["lines"][0], "sourceOrderId"));
+            statuses.insert(stringAt(order, "status"));
+            for (const auto& line : voucher["lines"])
+                for (const auto& ordered : order["lines"])
+                    if (stringAt(ordered, "id") == stringAt(line, "sourceLineId"))
+                        QCOMPARE(ordered["dispatchedQty"].get<double>(), line["quantity"].get<double>());
+        }
+        QCOMPARE(statuses, (std::set<std::string>{"Fulfilled", "Partially dispatched"}));
+        // Accepted orders are left to pull from.
+        QVERIFY(integerAt(f().get(QStringLiteral("/order-forms?q=&page=0&status=Accepted"), f().owner()).json, "total") > 0);
     }
 
     // The service refuses whatever the client would have hidden.
