@@ -215,8 +215,9 @@ std::string variantLabel(const std::string& size, const std::string& color)
 bool seesSaleBook(SqliteDb& db, const UserRow& user, const Json& voucher)
 {
     const auto customers = documentsOf(db, user.workspaceId, "customer");
-    return seesCustomerOf(*customers, textOf(voucher, "leadId"), customerViewer(user),
-                          textOf(voucher, "createdById") == user.id);
+    const auto viewer = customerViewer(user);
+    // A party deleted since leaves the voucher to the owner and to whoever made it.
+    return seesCustomerOf(*customers, textOf(voucher, "leadId"), viewer, viewer.owner || textOf(voucher, "createdById") == user.id);
 }
 
 Json visibleSaleBook(SqliteDb& db, const UserRow& user, const std::string& id)

@@ -464,6 +464,29 @@ private slots:
             QCOMPARE(answer.error(), std::string("Owner approval is needed for a discount above 10%."));
     }
 
+    // The studio's order rules hold for the dispatches made against orders too.
+    void saveTimeRules()
+    {
+        const Json cap{{"key", "sb-cap"}, {"name", "Cap"}, {"trigger", "before_order_save"}, {"condition", Json::object()},
+                       {"action", {{"maxDiscountBps", 500}}}, {"enabled", true}};
+        QCOMPARE(f().send(QStringLiteral("/quarn/rules"), "POST", cap, f().owner()).status, 200);
+        auto form = SaleBookFixture::form("cus-0004", {SaleBookFixture::voucherLine(m_articles[0], 1)});
+        form["discountBps"] = 800;
+        const auto capped = f().post(f().newVoucher(form), f().owner());
+        QCOMPARE(capped.status, 200);
+        QCOMPARE(integerAt(capped.json["voucher"], "discountBps"), std::int64_t(500));
+        const Json block{{"key", "sb-block"}, {"name", "Block"}, {"trigger", "before_order_save"},
+                         {"condition", {{"field", "reference"}, {"op", "eq"}, {"value", "HOLD"}}},
+                         {"action", {{"block", true}, {"blockMessage", "Held parties are not dispatched."}}}, {"enabled", true}};
+        QCOMPARE(f().send(QStringLiteral("/quarn/rules"), "POST", block, f().owner()).status, 200);
+        form["reference"] = "HOLD";
+        const auto blocked = f().post(f().newVoucher(form), f().owner());
+        QCOMPARE(blocked.status, 422);
+        QCOMPARE(blocked.error(), std::string("Held parties are not dispatched."));
+        for (const auto* key : {"sb-cap", "sb-block"})
+            QCOMPARE(f().send(QStringLiteral("/quarn/rules/") + QLatin1String(key), "DELETE", nullptr, f().owner()).status, 200);
+    }
+
     void tallyQueue()
     {
         auto form = SaleBookFixture::form("cus-0004", {SaleBookFixture::voucherLine(m_articles[0], 1)});
