@@ -134,8 +134,8 @@ public:
             if (dispatchable(status) || status == kStatusFulfilled) {
                 const char* next = pending == 0 ? kStatusFulfilled : anySent ? kStatusPartlyDispatched : kStatusAccepted;
                 (*order)["status"] = next;
-                // What is still to dispatch stays held for the order (order_book.h).
-                (*order)["stockReserved"] = dispatchable(next);
+                // As a status change does: only an accepted order holds stock (markReservation).
+                (*order)["stockReserved"] = next == std::string_view(kStatusAccepted);
             }
         }
     }

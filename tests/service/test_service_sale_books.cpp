@@ -91,13 +91,13 @@ private slots:
             const auto voucher = f().get(path("/sale-books/", stringAt(item, "id")), f().owner()).json["voucher"];
             const auto order = f().order(stringAt(voucher["lines"][0], "sourceOrderId"));
             statuses.insert(stringAt(order, "status"));
-            for (const auto& line : voucher["lines"])
-                for (const auto& ordered : order["lines"])
-                    if (stringAt(ordered, "id") == stringAt(line, "sourceLineId"))
-                        QCOMPARE(ordered["dispatchedQty"].get<double>(), line["quantity"].get<double>());
+            for (const auto& ordered : order["lines"]) {
+                QCOMPARE(ordered["pendingQty"].get<double>(), ordered["quantity"].get<double>() - ordered["dispatchedQty"].get<double>());
+                if (stringAt(order, "status") == "Fulfilled") QCOMPARE(ordered["pendingQty"].get<double>(), 0.0);
+            }
         }
         QCOMPARE(statuses, (std::set<std::string>{"Fulfilled", "Partially dispatched"}));
-        // Accepted orders are left to pull from.
+        // The accepted orders are left to pull from.
         QVERIFY(integerAt(f().get(QStringLiteral("/order-forms?q=&page=0&status=Accepted"), f().owner()).json, "total") > 0);
     }
 
