@@ -310,6 +310,8 @@ std::string variantLabel(const std::string& size, const std::string& color)
 
 } // namespace
 
+OrderLineRequest readOrderLine(const Json& line, std::size_t index) { return readLine(line, index); }
+
 OrderSaveRequest readOrderSave(const Json& body, OrderSave save)
 {
     OrderSaveRequest out;
@@ -491,6 +493,7 @@ std::vector<std::pair<std::string, std::int64_t>> orderedThousandths(const Json&
     }
     return out;
 }
+
 
 Json prunedOrder(Json order, const OrderRights& rights)
 {
