@@ -18,7 +18,7 @@ int WrappedLabel::heightForWidth(int width) const
     // A label without text may hold a picture instead, which QLabel measures on its own; a width
     // left open depends on the maximum width too.
     if (text().isEmpty() || width < 0) return QLabel::heightForWidth(width);
-    constexpr int kWidthsKept = 4;
+    constexpr int kWidthsKept = 8;
     Measured now = measuredNow();
     if (!(now == m_measured)) {
         m_measured = std::move(now);
