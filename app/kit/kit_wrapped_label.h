@@ -12,7 +12,8 @@
 // A word-wrapped label that keeps the heights it measured for the last few widths. Layouts ask a
 // wrapped label for its height at a width many times while they settle, and each answer lays the
 // text out again. A kept height serves only while everything the measuring reads is as it was
-// (text, font, margins, alignment, wrapping, format, the screen's resolution): any change measures afresh.
+// (text, font, margins, alignment, wrapping, format, the screen's resolution): any change
+// measures afresh.
 class WrappedLabel : public QLabel
 {
     Q_OBJECT
