@@ -1,5 +1,6 @@
 #include "kit/kit_text.h"
 
+#include "kit/kit_wrapped_label.h"
 #include "kit/theme.h"
 
 #include <QFontMetricsF>
@@ -61,16 +62,14 @@ void Tag::paintEvent(QPaintEvent* event)
 
 QLabel* caption(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
+    auto* label = new WrappedLabel(text, parent);
     styleLabel(label, tone(Palette::muted), nabruFont(kCaptionSize), kCaptionLine);
     return label;
 }
 
 QLabel* titleText(const QString& text, TitleOptions options, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
+    auto* label = new WrappedLabel(text, parent);
     styleLabel(label, tone(Palette::text), nabruFont(options.size, Weight::bold, kTitleSpacing), kTitleLine);
     return label;
 }
@@ -84,8 +83,7 @@ QLabel* sectionLabel(const QString& text, QWidget* parent)
 
 QLabel* bodyText(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
+    auto* label = new WrappedLabel(text, parent);
     styleLabel(label, tone(Palette::text), nabruFont(kBodySize), kBodyLine);
     return label;
 }

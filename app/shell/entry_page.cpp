@@ -15,6 +15,7 @@
 #include "kit/kit_toast.h"
 #include "kit/theme_textile.h"
 #include "kit/kit_text.h"
+#include "kit/kit_wrapped_label.h"
 #include "kit/theme.h"
 #include "shell/workspace.h"
 
@@ -117,9 +118,8 @@ QCoro::Task<bool> localWorkspaceUnowned(SalesApi& api)
 
 QLabel* brandLine(const QString& text, const QFont& font, QRgb color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new WrappedLabel(text, parent);
     label->setFont(font);
-    label->setWordWrap(true);
     // A palette, not a style sheet of its own: polishing a label with a sheet costs far more.
     setTextColor(label, tone(color));
     return label;

@@ -6,6 +6,7 @@
 #include "kit/kit_cover_focus.h"
 #include "kit/kit_toast.h"
 #include "kit/kit_text.h"
+#include "kit/kit_wrapped_label.h"
 #include "kit/motion.h"
 #include "shell/sections.h"
 #include "kit/theme.h"
@@ -49,8 +50,7 @@ constexpr auto kAnchorRetryMs = 400;
 // A label of the bubble: word-wrapped, in a kit colour and size with its line height.
 QLabel* bubbleText(const QString& text, QRgb color, qreal size, int weight, qreal lineHeight, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
+    auto* label = new WrappedLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     styleLabel(label, tone(color), nabruFont(size, weight), lineHeight);
     return label;

@@ -5,6 +5,7 @@
 #include "kit/kit_clear_scroll.h"
 #include "kit/theme_textile.h"
 #include "kit/kit_text.h"
+#include "kit/kit_wrapped_label.h"
 #include "shell/sections.h"
 #include "shell/shell_layout_rebuild.h"
 #include "kit/kit_nav_icons.h"
@@ -108,9 +109,10 @@ private:
     QHBoxLayout* m_badgeSlot = nullptr;
 };
 
-QLabel* onSurface(const QString& text, qreal size, int weight, qreal spacing, QRgb color, QWidget* parent)
+template <class Label = QLabel>
+Label* onSurface(const QString& text, qreal size, int weight, qreal spacing, QRgb color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new Label(text, parent);
     label->setFont(nabruFont(size, weight, spacing));
     // A palette, not a style sheet of its own: polishing a label with a sheet costs far more.
     setTextColor(label, tone(color));
@@ -305,8 +307,8 @@ QWidget* NavigationPanel::statusCard()
     top->addWidget(dot, 0, Qt::AlignVCenter);
     top->addWidget(onSurface(QStringLiteral("Nabru AI · status in Assistant"), TextSize::small, Weight::semibold, 0, Palette::onDark, card), 1);
     column->addLayout(top);
-    auto* line = onSurface(QStringLiteral("One workspace. Every next step."), TextSize::note, Weight::regular, 0, kFaintText, card);
-    line->setWordWrap(true);
+    auto* line = onSurface<WrappedLabel>(QStringLiteral("One workspace. Every next step."), TextSize::note, Weight::regular, 0,
+                                         kFaintText, card);
     column->addWidget(line);
     return card;
 }

@@ -7,6 +7,7 @@
 #include "kit/kit_page.h"
 #include "kit/kit_panel.h"
 #include "kit/kit_text.h"
+#include "kit/kit_wrapped_label.h"
 #include "kit/kit_section_dialogs.h"
 #include "kit/kit_column_grid.h"
 #include "kit/kit_marks.h"
@@ -189,7 +190,7 @@ QWidget* leadRow(const SectionContext& context, const Json& customer, QWidget* p
         styleLabel(details, tone(Palette::muted), nabruFont(TextSize::micro), 1.4);
         lines->addWidget(details);
     }
-    auto* reason = wrapped(new QLabel(text.reason, middle));
+    auto* reason = new WrappedLabel(text.reason, middle);
     reason->setObjectName(QStringLiteral("lead-reason"));
     styleLabel(reason, tone(text.overdue ? Palette::danger : Palette::warning), nabruFont(TextSize::micro, Weight::semibold), 1.4);
     lines->addWidget(reason);
@@ -263,7 +264,7 @@ QWidget* OverviewPage::approvalsNotice(const QString& line)
     row->addWidget(markLabel(QStringLiteral("bell"), tone(Palette::warning), 22, box), 0, Qt::AlignVCenter);
     auto* text = new QVBoxLayout();
     text->setSpacing(Space::hair);
-    auto* bold = wrapped(new QLabel(line, box));
+    auto* bold = new WrappedLabel(line, box);
     bold->setObjectName(QStringLiteral("approvals-line"));
     styleLabel(bold, tone(Palette::text), nabruFont(TextSize::body, Weight::bold), 1.4);
     text->addWidget(bold);

@@ -1,9 +1,10 @@
 // What painting keeps so it does its costly work once: the shared shadow pictures (the same pixels
 // as blurring each box whole, shared between shadows of one size and look, bounded), the heights a
-// card and a clamped text keep per width (gone when text, width or font change) and the textile
-// surface drawn once per size.
+// card, a clamped text and a wrapped label keep per width (gone when text, width, font or anything
+// else measured changes) and the textile surface drawn once per size.
 #include "kit/kit_clamped_text.h"
 #include "kit/kit_panel.h"
+#include "kit/kit_wrapped_label.h"
 #include "kit/motion_hover_card.h"
 #include "kit/theme.h"
 #include "kit/theme_shadow.h"
@@ -238,6 +239,58 @@ private slots:
         QVERIFY(bigSpacing > lineSpacing);
         QCOMPARE(text->heightForWidth(300), int(clampedLines(text->text(), text->font(), 3, 300).size()) * bigSpacing);
         QVERIFY(text->heightForWidth(300) > before);
+    }
+
+    void wrappedLabelHeightsFollowWhatTheyMeasure_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char* change : {"longer text", "shorter text", "larger font", "bolder font", "contents margins",
+                                   "margin", "indent", "no wrapping", "minimum width", "picture instead of text",
+                                   "text after a picture"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+
+    void wrappedLabelHeightsFollowWhatTheyMeasure()
+    {
+        QFETCH(QString, change);
+        // The kept heights against QLabel's own, measured afresh every time.
+        const QString text = QStringLiteral("Hold two pieces of the Banarasi silk saree for the Diwali order of Mehta "
+                                            "Textiles, and send the photos of the new colours.");
+        WrappedLabel kept(text);
+        QLabel plain(text);
+        plain.setWordWrap(true);
+        for (QLabel* label : {static_cast<QLabel*>(&kept), &plain}) label->setFont(nabruFont(TextSize::body));
+        const QList<int> widths{120, 300, 640, 77, 300, 120};
+        QList<int> before;
+        for (int width : widths) {
+            before << kept.heightForWidth(width);
+            QCOMPARE(before.last(), plain.heightForWidth(width));
+            // Asked again: the kept height.
+            QCOMPARE(kept.heightForWidth(width), before.last());
+        }
+
+        QPixmap picture(40, 90);
+        picture.fill(Qt::darkGreen);
+        for (QLabel* label : {static_cast<QLabel*>(&kept), &plain}) {
+            if (change == QLatin1String("longer text")) label->setText(text + QStringLiteral(" Ask for the rates of the cotton lots too."));
+            if (change == QLatin1String("shorter text")) label->setText(QStringLiteral("Hold two pieces"));
+            if (change == QLatin1String("larger font")) label->setFont(nabruFont(TextSize::pageTitle));
+            if (change == QLatin1String("bolder font")) label->setFont(nabruFont(TextSize::body, Weight::bold, 2.0));
+            if (change == QLatin1String("contents margins")) label->setContentsMargins(30, 10, 30, 10);
+            if (change == QLatin1String("margin")) label->setMargin(16);
+            if (change == QLatin1String("indent")) label->setIndent(40);
+            if (change == QLatin1String("no wrapping")) label->setWordWrap(false);
+            if (change == QLatin1String("minimum width")) label->setMinimumWidth(500);
+            if (change.contains(QLatin1String("picture"))) label->setPixmap(picture);
+            if (change == QLatin1String("text after a picture")) label->setText(QStringLiteral("Hold two pieces"));
+        }
+        QList<int> after;
+        for (int width : widths) {
+            after << kept.heightForWidth(width);
+            QCOMPARE(after.last(), plain.heightForWidth(width));
+        }
+        // Every change moves some height: a kept height would have been stale.
+        QVERIFY2(after != before, qPrintable(change));
     }
 
     void cardHeightsFollowTheirContent()
