@@ -684,6 +684,32 @@ private slots:
         QCOMPARE(state.fields().barcode, QStringLiteral("8901234567890"));
     }
 
+    void searchPauseSendsOneSearch()
+    {
+        SaleBookComposerState& state = open();
+        m_routes->answer(QStringLiteral("/order-forms/lookup"), 200,
+                         jsonBody(jsonLiteral("{'items':[{'id':'a-1','name':'Cotton kurta','sku':'CK-1'}]}")));
+        for (const char* typed : {"k", "ku", "kur", "kurt"}) state.searchChanged(QString::fromLatin1(typed));
+        QVERIFY(state.searchTimerActive());
+        QTRY_COMPARE_WITH_TIMEOUT(int(state.searchResults().size()), 1, 30000);
+        const QList<ReceivedRequest> sent = m_routes->sentTo(QStringLiteral("/order-forms/lookup"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(queryOf(sent.front()).query(), QStringLiteral("q=kurt&limit=25"));
+    }
+
+    void ignoreSaleOrdersKeepsDirectLines()
+    {
+        SaleBookComposerState& state = open();
+        state.setOpenOrdersForTests({openOrder("o-1", {{"l-1", 10}})});
+        state.setConfirmPendingRemainder(true);
+        state.setLinesForTests({linkedLine(3), directLine(), linkedLine(2, "o-1", "l-2")});
+        state.ignoreSaleOrders();
+        QCOMPARE(int(state.lines().size()), 1);
+        QVERIFY(!state.lines().front().isLinkedToOrder());
+        QCOMPARE(int(state.openOrders().size()), 1);
+        QVERIFY(state.confirmPendingRemainder());
+    }
+
     // The pull replaces only the order-linked lines and fills only empty terms.
     void pullKeepsDirectLines()
     {
