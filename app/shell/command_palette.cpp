@@ -8,6 +8,7 @@
 #include "kit/kit_section_dialogs.h"
 #include "order_reports/order_reports_sections.h"
 #include "orders/forms/order_form_entry.h"
+#include "sale_books/composer/sale_book_composer.h"
 #include "sale_books/quotations_dialog.h"
 #include "sale_books/sale_books_sections.h"
 #include "shell/sections.h"
@@ -210,7 +211,6 @@ QString text(const char* utf8)
 
 PaletteOpeners paletteOpeners(WorkspaceState& state, QWidget* shell)
 {
-    // The sale book voucher opener arrives with its screen.
     const QPointer<WorkspaceState> guard(&state);
     const QPointer<QWidget> host(shell);
     PaletteOpeners openers;
@@ -227,6 +227,9 @@ PaletteOpeners paletteOpeners(WorkspaceState& state, QWidget* shell)
         // Decisions and saves change what the shell counts.
         const auto refresh = [context = sectionContextFor(*guard, kOrderFormsSection)] { return context.refresh(); };
         openOrderForm(host, guard->api(), {.me = guard->user(), .refreshShell = refresh});
+    };
+    openers.saleBookForm = [guard, host] {
+        if (guard && host) openSaleBookForm(sectionContextFor(*guard, kSaleBookSection), host);
     };
     if (quoteCreationOffered())
         openers.createQuote = [guard, host] {

@@ -174,6 +174,29 @@ private slots:
                                                          "Order approvals", "Create wholesale quotation"}));
     }
 
+    // The voucher composer's opener is there, and offered to whom may create vouchers.
+    void saleBookVoucherFollowsItsRight_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("permissions");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("owner without access record") << "owner" << "" << true;
+        QTest::newRow("teammate without access record") << "sales" << "" << false;
+        QTest::newRow("teammate with the right") << "sales" << "{'sale_book.create':true}" << true;
+    }
+    void saleBookVoucherFollowsItsRight()
+    {
+        QFETCH(QString, role);
+        QFETCH(QString, permissions);
+        QFETCH(bool, offered);
+        grant(permissions.isEmpty() ? Json() : j(permissions.toUtf8().constData()));
+        auto state = makeState(snapshot(role.toUtf8().constData()));
+        QWidget host;
+        const PaletteOpeners openers = paletteOpeners(*state, &host);
+        QVERIFY(openers.saleBookForm);
+        QCOMPARE(titles(shellCommands(*state, openers)).contains(QStringLiteral("New Sale Book voucher")), offered);
+    }
+
     void sectionAndOrderCommandsSwitchTheShell()
     {
         auto state = makeState(snapshot());

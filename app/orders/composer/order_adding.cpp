@@ -43,7 +43,7 @@ std::map<QString, double> quantitiesByArticle(const std::vector<OrderLineDraft>&
 }
 
 MergeOutcome mergeNewLines(std::vector<OrderLineDraft>& lines, const std::vector<OrderLineDraft>& newLines,
-                           bool showTally)
+                           bool showTally, std::size_t heldElsewhere)
 {
     MergeOutcome outcome;
     // Indexed once, so a merge into a full form stays linear.
@@ -72,7 +72,7 @@ MergeOutcome mergeNewLines(std::vector<OrderLineDraft>& lines, const std::vector
             break;
         }
         if (!merged) {
-            if (lines.size() >= std::size_t(kMaxOrderLines)) {
+            if (lines.size() + heldElsewhere >= std::size_t(kMaxOrderLines)) {
                 ++outcome.leftOut;
                 continue;
             }

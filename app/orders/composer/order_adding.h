@@ -73,9 +73,10 @@ struct MergeOutcome
 
 // New lines join the first line of their variant that can take them, else are appended while the
 // form holds fewer than 300 lines. A box line takes only whole boxes of its own packing; any other
-// quantity stays a line of its own, so a scanned piece never counts as a box.
+// quantity stays a line of its own, so a scanned piece never counts as a box. `heldElsewhere`
+// counts lines of the same document that take no merge but count toward the cap.
 MergeOutcome mergeNewLines(std::vector<OrderLineDraft>& lines, const std::vector<OrderLineDraft>& newLines,
-                           bool showTally);
+                           bool showTally, std::size_t heldElsewhere = 0);
 // The notice of a merge; empty when there is nothing to say.
 [[nodiscard]] QString mergeNotice(const MergeOutcome& outcome);
 

@@ -5,6 +5,7 @@
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "orders/record_values.h"
+#include "orders/composer/scan_burst.h"
 #include "orders/composer/scanned_variant.h"
 #include "api/size_colour.h"
 
@@ -468,15 +469,12 @@ void OrderComposerState::clearSearch()
 void OrderComposerState::scanFieldChanged(const QString& text)
 {
     m_search.scanCtrl = text;
-    const qint64 now = m_scanClock();
-    // No gap is known before the first change.
-    const bool quick = m_search.lastScanKeyAt.has_value() && now - m_search.lastScanKeyAt.value() < kScanBurstGapMs;
-    const qint64 growth = text.size() - m_search.lastScanLength;
-    m_search.lastScanKeyAt = now;
-    m_search.lastScanLength = text.size();
+    ScanBurstTrace trace{m_search.lastScanKeyAt, m_search.lastScanLength};
+    const bool burst = noteScanChange(trace, text, m_scanClock(), {kScanBurstGapMs, kScanBurstGrowth, kShortestScan});
+    m_search.lastScanKeyAt = trace.lastKeyAt;
+    m_search.lastScanLength = trace.lastLength;
     m_scanTimer->stop();
-    const bool burst = growth >= kScanBurstGrowth || quick;
-    if (text.trimmed().size() >= kShortestScan && !m_search.scanBusy && burst) {
+    if (!m_search.scanBusy && burst) {
         m_scanTimerText = text;
         m_scanTimer->start();
     }
