@@ -47,8 +47,8 @@ const char* rightKey(Right right)
     case Right::ordersDelete: return "orders.delete";
     case Right::saleBookView: return "sale_book.view";
     case Right::saleBookCreate: return "sale_book.create";
-    case Right::saleBookEdit: return "sale_book.edit";
     case Right::saleBookDelete: return "sale_book.delete";
+    case Right::saleBookEdit: return "sale_book.edit";
     case Right::saleBookSyncTally: return "sale_book.sync_tally";
     case Right::quotationsView: return "quotations.view";
     case Right::quotationsCreate: return "quotations.create";
