@@ -4,6 +4,8 @@
 #include "common/text_util.h"
 #include "storage/store.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 
@@ -33,6 +35,28 @@ Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, Artic
     if (id.empty()) throw std::logic_error("An article is saved without its id.");
     putDocument(db, workspaceId, kArticleKind, id, article, updatedAt);
     moveRevision(db, workspaceId);
+    return article;
+}
+
+Json movedArticleStock(SqliteDb& db, std::string_view workspaceId, Json article, std::int64_t thousandths)
+{
+    auto stock = article.value("stock", Json::object());
+    if (!stock.is_object()) stock = Json::object();
+    const auto figure = [&](const char* key) {
+        const auto it = stock.find(key);
+        return it != stock.end() && it->is_number() ? std::int64_t(std::llround(it->get<double>() * 1000.0)) : 0;
+    };
+    // Whole figures stay whole numbers, as Tally reports them.
+    const auto value = [](std::int64_t t) { return t % 1000 == 0 ? Json(t / 1000) : Json(double(t) / 1000.0); };
+    const auto balance = figure("balance") - thousandths;
+    stock["balance"] = value(balance);
+    stock["quantity"] = value(figure("quantity") - thousandths);
+    stock["available"] = value(std::max<std::int64_t>(balance, 0));
+    if (const auto status = stock.value("status", Json()); status != Json("unknown"))
+        stock["status"] = balance <= 0 ? "out_of_stock" : status == Json("shortage") ? "shortage" : "available";
+    article["stock"] = std::move(stock);
+    const auto id = storedText(article, "id");
+    putDocument(db, workspaceId, kArticleKind, id, article, storedText(article, "updatedAt"));
     return article;
 }
 

@@ -32,6 +32,13 @@ constexpr auto kArticleKind = "article";
 enum class ArticleStamp { move, keep };
 Json saveArticle(SqliteDb& db, std::string_view workspaceId, Json article, ArticleStamp stamp = ArticleStamp::move);
 
+// Takes `thousandths` of the article out of its stock (a negative amount puts them back): the
+// balance and quantity move, the free figure and the status follow. Stored without moving the
+// article's stamp or the workspace revision, which the caller moves once for all it changed.
+Json movedArticleStock(SqliteDb& db, std::string_view workspaceId, Json article, std::int64_t thousandths);
+// Whether the stand-in's bridge to Tally is online (photo publications and sale books wait otherwise).
+[[nodiscard]] bool photoBridgeOnline(SqliteDb& db, const std::string& workspaceId);
+
 // The article's photo entries as its record lists them; an article known only by
 // its `photoVersion` has that photo as its primary entry.
 [[nodiscard]] Json articlePhotoEntries(const Json& article);

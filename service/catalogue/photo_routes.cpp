@@ -671,6 +671,8 @@ void putBridgeState(ServiceContext& context, Call& call)
 
 } // namespace
 
+bool photoBridgeOnline(SqliteDb& db, const std::string& workspaceId) { return bridgeOnline(db, workspaceId); }
+
 void addPhotoRoutes(Router& router, ServiceContext& context)
 {
     const auto route = [&context](void (*handler)(ServiceContext&, Call&)) {

@@ -9,6 +9,7 @@
 #include "demo/demo_customers.h"
 #include "demo/demo_photos.h"
 #include "demo/demo_quarn.h"
+#include "demo/demo_sale_books.h"
 #include "demo/demo_sales.h"
 #include "demo/demo_sharing.h"
 #include "demo/seed_random.h"
@@ -168,6 +169,7 @@ void extendDemo(SqliteDb& db, const std::string& today, const Seeded* seeded)
     if (auditEntries(db, workspace, 1).empty()) seedHistory(db, workspace, today);
     seedDemoSharing(db, workspace, today, customers, articles);
     seedDemoQuarn(db, workspace);
+    seedDemoSaleBooks(db, workspace, today);
     moveRevision(db, workspace);
 }
 

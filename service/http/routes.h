@@ -16,6 +16,7 @@ void addQuoteRoutes(Router& router, ServiceContext& context);     // quotes/
 void addOrderRoutes(Router& router, ServiceContext& context);     // orders/: the order forms and their lookups
 void addSharingRoutes(Router& router, ServiceContext& context);   // sharing/: catalogue shares and WhatsApp
 void addQuarnRoutes(Router& router, ServiceContext& context);     // customisation/: the studio, runtime and packs
+void addSaleBookRoutes(Router& router, ServiceContext& context);  // sale_books/: vouchers, pending orders, Tally books
 
 // Parts of a family, registered by the family's function above.
 void addTeamRoutes(Router& router, ServiceContext& context);

@@ -310,6 +310,8 @@ std::string variantLabel(const std::string& size, const std::string& color)
 
 } // namespace
 
+OrderLineRequest readOrderLine(const Json& line, std::size_t index) { return readLine(line, index); }
+
 OrderSaveRequest readOrderSave(const Json& body, OrderSave save)
 {
     OrderSaveRequest out;
@@ -473,7 +475,9 @@ std::string lineArticleId(const Json& line)
     return {};
 }
 
-std::vector<std::pair<std::string, std::int64_t>> orderedThousandths(const Json& order)
+namespace {
+
+std::vector<std::pair<std::string, std::int64_t>> lineThousandths(const Json& order, bool pendingOnly)
 {
     std::vector<std::pair<std::string, std::int64_t>> out;
     const auto lines = order.find("lines");
@@ -482,7 +486,10 @@ std::vector<std::pair<std::string, std::int64_t>> orderedThousandths(const Json&
         if (!line.is_object()) continue;
         const auto quantity = line.find("quantity");
         if (quantity == line.end() || !quantity->is_number()) continue;
-        const auto thousandths = thousandthsOf(quantity->get<double>());
+        auto thousandths = thousandthsOf(quantity->get<double>());
+        if (pendingOnly && thousandths)
+            if (const auto sent = line.find("dispatchedQty"); sent != line.end() && sent->is_number())
+                *thousandths -= thousandthsOf(sent->get<double>()).value_or(0);
         if (!thousandths || *thousandths <= 0) continue;
         const auto id = lineArticleId(line);
         auto it = std::find_if(out.begin(), out.end(), [&](const auto& entry) { return entry.first == id; });
@@ -490,6 +497,18 @@ std::vector<std::pair<std::string, std::int64_t>> orderedThousandths(const Json&
         else it->second += *thousandths;
     }
     return out;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::int64_t>> orderedThousandths(const Json& order)
+{
+    return lineThousandths(order, false);
+}
+
+std::vector<std::pair<std::string, std::int64_t>> pendingThousandths(const Json& order)
+{
+    return lineThousandths(order, true);
 }
 
 Json prunedOrder(Json order, const OrderRights& rights)

@@ -74,6 +74,8 @@ struct OrderSaveRequest
 enum class OrderSave { create, change };
 // Reads a save's body; HttpError 400 with a text for what is wrong.
 [[nodiscard]] OrderSaveRequest readOrderSave(const Json& body, OrderSave save);
+// One line as a save sends it (`index` names it in refusals); sale book vouchers read theirs so too.
+[[nodiscard]] OrderLineRequest readOrderLine(const Json& line, std::size_t index);
 
 // What the service holds that a form is checked against.
 struct OrderFacts
@@ -115,6 +117,8 @@ struct LinePricing
 
 // The line quantities of an order record by article id, in thousandths.
 [[nodiscard]] std::vector<std::pair<std::string, std::int64_t>> orderedThousandths(const Json& order);
+// What an order form still holds of each article: ordered less dispatched, in thousandths.
+[[nodiscard]] std::vector<std::pair<std::string, std::int64_t>> pendingThousandths(const Json& order);
 // A line's article id (older records name it `itemId`).
 [[nodiscard]] std::string lineArticleId(const Json& line);
 
