@@ -135,16 +135,16 @@ void seedDemoSaleBooks(SqliteDb& db, const std::string& workspaceId, const std::
         }
     }
 
-    // The last fortnight's dispatches against accepted orders: the first is sent whole, the next
-    // in part; the others stay open to pull from.
-    std::vector<Json> accepted;
+    // The rest of two partly dispatched orders goes out: all of the first, which is then
+    // fulfilled, half of the second. The accepted orders stay open to pull from.
+    std::vector<Json> partial;
     const auto orders = documentsOf(db, workspaceId, kOrderKind);
     for (const auto& document : *orders)
-        if (document->body.value("status", "") == kStatusAccepted) accepted.push_back(document->body);
-    std::sort(accepted.begin(), accepted.end(),
+        if (document->body.value("status", "") == kStatusPartlyDispatched) partial.push_back(document->body);
+    std::sort(partial.begin(), partial.end(),
               [](const Json& a, const Json& b) { return textOf(a, "orderDate") < textOf(b, "orderDate"); });
-    for (std::size_t k = 0; k < accepted.size() && k < 2; ++k) {
-        const auto& order = accepted[k];
+    for (std::size_t k = 0; k < partial.size() && k < 2; ++k) {
+        const auto& order = partial[k];
         const auto customer = findDocument(db, workspaceId, "customer", textOf(order, "leadId"));
         if (!customer) continue;
         Json lines = Json::array();
@@ -161,7 +161,7 @@ void seedDemoSaleBooks(SqliteDb& db, const std::string& workspaceId, const std::
         }
         if (lines.empty()) continue;
         ++serial;
-        const auto date = std::max(textOf(order, "orderDate"), addDays(today, -6 + int(k) * 3));
+        const auto date = std::min(addDays(textOf(order, "orderDate"), 9), addDays(today, -2));
         auto request = requestFor(customer->body, date, "Sales", std::move(lines), random, serial);
         request.form.transportName = textOf(order, "transportName");
         try {

@@ -50,7 +50,7 @@ OrderEntryRef entryOf(const DocumentRef& document)
     if (order.is_object())
         if (const auto reserved = order.find("stockReserved");
             reserved != order.end() && reserved->is_boolean() && reserved->get<bool>())
-            entry->held = pendingThousandths(order); // what left with a dispatch is held no more
+            entry->held = orderedThousandths(order);
     return entry;
 }
 

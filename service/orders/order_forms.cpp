@@ -475,9 +475,7 @@ std::string lineArticleId(const Json& line)
     return {};
 }
 
-namespace {
-
-std::vector<std::pair<std::string, std::int64_t>> lineThousandths(const Json& order, bool pendingOnly)
+std::vector<std::pair<std::string, std::int64_t>> orderedThousandths(const Json& order)
 {
     std::vector<std::pair<std::string, std::int64_t>> out;
     const auto lines = order.find("lines");
@@ -486,10 +484,7 @@ std::vector<std::pair<std::string, std::int64_t>> lineThousandths(const Json& or
         if (!line.is_object()) continue;
         const auto quantity = line.find("quantity");
         if (quantity == line.end() || !quantity->is_number()) continue;
-        auto thousandths = thousandthsOf(quantity->get<double>());
-        if (pendingOnly && thousandths)
-            if (const auto sent = line.find("dispatchedQty"); sent != line.end() && sent->is_number())
-                *thousandths -= thousandthsOf(sent->get<double>()).value_or(0);
+        const auto thousandths = thousandthsOf(quantity->get<double>());
         if (!thousandths || *thousandths <= 0) continue;
         const auto id = lineArticleId(line);
         auto it = std::find_if(out.begin(), out.end(), [&](const auto& entry) { return entry.first == id; });
@@ -499,17 +494,6 @@ std::vector<std::pair<std::string, std::int64_t>> lineThousandths(const Json& or
     return out;
 }
 
-} // namespace
-
-std::vector<std::pair<std::string, std::int64_t>> orderedThousandths(const Json& order)
-{
-    return lineThousandths(order, false);
-}
-
-std::vector<std::pair<std::string, std::int64_t>> pendingThousandths(const Json& order)
-{
-    return lineThousandths(order, true);
-}
 
 Json prunedOrder(Json order, const OrderRights& rights)
 {

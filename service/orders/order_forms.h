@@ -117,8 +117,6 @@ struct LinePricing
 
 // The line quantities of an order record by article id, in thousandths.
 [[nodiscard]] std::vector<std::pair<std::string, std::int64_t>> orderedThousandths(const Json& order);
-// What an order form still holds of each article: ordered less dispatched, in thousandths.
-[[nodiscard]] std::vector<std::pair<std::string, std::int64_t>> pendingThousandths(const Json& order);
 // A line's article id (older records name it `itemId`).
 [[nodiscard]] std::string lineArticleId(const Json& line);
 

@@ -143,7 +143,7 @@ ReservedStock reservedStock(SqliteDb& db, std::string_view workspaceId, std::str
     std::vector<std::pair<std::string, std::int64_t>> own;
     if (!except.empty())
         if (const auto order = book->orders()->find(except); order && reservesStock(order->body))
-            own = pendingThousandths(order->body);
+            own = orderedThousandths(order->body);
     return ReservedStock(std::move(book), std::move(own));
 }
 

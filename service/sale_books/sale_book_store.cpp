@@ -134,8 +134,8 @@ public:
             if (dispatchable(status) || status == kStatusFulfilled) {
                 const char* next = pending == 0 ? kStatusFulfilled : anySent ? kStatusPartlyDispatched : kStatusAccepted;
                 (*order)["status"] = next;
-                // What is still to dispatch stays held for the order (order_book.h).
-                (*order)["stockReserved"] = dispatchable(next);
+                // As a status change does: only an accepted order holds stock (markReservation).
+                (*order)["stockReserved"] = next == std::string_view(kStatusAccepted);
             }
         }
     }
@@ -186,21 +186,15 @@ std::optional<std::int64_t> rateAt(const Json* line)
     return wholeNumberIn(*it, 0, kMaxRatePaise);
 }
 
-// The rate the stored voucher already had for an article.
-std::optional<std::int64_t> previousRate(const std::optional<Json>& existing, const std::string& productId)
+// What the stored voucher already held: each article's first line, with its rate.
+std::map<std::string, std::optional<std::int64_t>> previousRates(const std::optional<Json>& existing)
 {
-    if (!existing) return std::nullopt;
-    for (const auto& line : existing->value("lines", Json::array()))
-        if (line.is_object() && lineArticleId(line) == productId) return rateAt(&line);
-    return std::nullopt;
-}
-
-bool heldBefore(const std::optional<Json>& existing, const std::string& productId)
-{
-    if (!existing) return false;
-    const auto lines = existing->value("lines", Json::array());
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const Json& line) { return line.is_object() && lineArticleId(line) == productId; });
+    std::map<std::string, std::optional<std::int64_t>> out;
+    if (!existing) return out;
+    if (const auto lines = existing->find("lines"); lines != existing->end() && lines->is_array())
+        for (const auto& line : *lines)
+            if (line.is_object()) out.emplace(lineArticleId(line), rateAt(&line));
+    return out;
 }
 
 std::string variantLabel(const std::string& size, const std::string& color)
@@ -215,8 +209,9 @@ std::string variantLabel(const std::string& size, const std::string& color)
 bool seesSaleBook(SqliteDb& db, const UserRow& user, const Json& voucher)
 {
     const auto customers = documentsOf(db, user.workspaceId, "customer");
-    return seesCustomerOf(*customers, textOf(voucher, "leadId"), customerViewer(user),
-                          textOf(voucher, "createdById") == user.id);
+    const auto viewer = customerViewer(user);
+    // A party deleted since leaves the voucher to the owner and to whoever made it.
+    return seesCustomerOf(*customers, textOf(voucher, "leadId"), viewer, viewer.owner || textOf(voucher, "createdById") == user.id);
 }
 
 Json visibleSaleBook(SqliteDb& db, const UserRow& user, const std::string& id)
@@ -246,12 +241,13 @@ Json saveSaleBook(SqliteDb& db, const UserRow& user, const SaleBookSaveRequest& 
                                : visibleCustomer(db, workspace, form.leadId, customerViewer(user));
     if (!customer) refuse("The chosen customer / Tally party no longer exists.");
 
+    const auto previousLines = previousRates(existing);
     std::vector<Json> articles;
     articles.reserve(form.lines.size());
     for (const auto& entry : form.lines) {
         const auto article = findDocument(db, workspace, kArticleKind, entry.line.productId);
         if (!article || !isArticleRecord(article->body) ||
-            (storedFlag(article->body, "archived") && !heldBefore(existing, entry.line.productId) &&
+            (storedFlag(article->body, "archived") && !previousLines.count(entry.line.productId) &&
              entry.sourceOrderId.empty()))
             refuse("An article of this Sale Book entry is no longer in the catalogue.");
         articles.push_back(readableArticle(article->body));
@@ -316,7 +312,8 @@ Json saveSaleBook(SqliteDb& db, const UserRow& user, const SaleBookSaveRequest& 
         const auto catalogueRate = articleAmount(article, "pricePaise", kMaxRatePaise, "rate");
         const auto taxBps = articleAmount(article, "taxBps", kMaxBasisPoints, "tax");
         const auto sourceRate = rateAt(source);
-        const auto previous = previousRate(existing, line.productId);
+        const auto held = previousLines.find(line.productId);
+        const auto previous = held != previousLines.end() ? held->second : std::nullopt;
         std::int64_t rate = 0;
         if (!line.ratePaise) {
             // A pulled line is billed at its order's rate; a direct one at the article's.

@@ -91,13 +91,13 @@ private slots:
             const auto voucher = f().get(path("/sale-books/", stringAt(item, "id")), f().owner()).json["voucher"];
             const auto order = f().order(stringAt(voucher["lines"][0], "sourceOrderId"));
             statuses.insert(stringAt(order, "status"));
-            for (const auto& line : voucher["lines"])
-                for (const auto& ordered : order["lines"])
-                    if (stringAt(ordered, "id") == stringAt(line, "sourceLineId"))
-                        QCOMPARE(ordered["dispatchedQty"].get<double>(), line["quantity"].get<double>());
+            for (const auto& ordered : order["lines"]) {
+                QCOMPARE(ordered["pendingQty"].get<double>(), ordered["quantity"].get<double>() - ordered["dispatchedQty"].get<double>());
+                if (stringAt(order, "status") == "Fulfilled") QCOMPARE(ordered["pendingQty"].get<double>(), 0.0);
+            }
         }
         QCOMPARE(statuses, (std::set<std::string>{"Fulfilled", "Partially dispatched"}));
-        // Accepted orders are left to pull from.
+        // The accepted orders are left to pull from.
         QVERIFY(integerAt(f().get(QStringLiteral("/order-forms?q=&page=0&status=Accepted"), f().owner()).json, "total") > 0);
     }
 
@@ -462,6 +462,29 @@ private slots:
         }
         if (status == 403 && rateChange == 0)
             QCOMPARE(answer.error(), std::string("Owner approval is needed for a discount above 10%."));
+    }
+
+    // The studio's order rules hold for the dispatches made against orders too.
+    void saveTimeRules()
+    {
+        const Json cap{{"key", "sb-cap"}, {"name", "Cap"}, {"trigger", "before_order_save"}, {"condition", Json::object()},
+                       {"action", {{"maxDiscountBps", 500}}}, {"enabled", true}};
+        QCOMPARE(f().send(QStringLiteral("/quarn/rules"), "POST", cap, f().owner()).status, 200);
+        auto form = SaleBookFixture::form("cus-0004", {SaleBookFixture::voucherLine(m_articles[0], 1)});
+        form["discountBps"] = 800;
+        const auto capped = f().post(f().newVoucher(form), f().owner());
+        QCOMPARE(capped.status, 200);
+        QCOMPARE(integerAt(capped.json["voucher"], "discountBps"), std::int64_t(500));
+        const Json block{{"key", "sb-block"}, {"name", "Block"}, {"trigger", "before_order_save"},
+                         {"condition", {{"field", "reference"}, {"op", "eq"}, {"value", "HOLD"}}},
+                         {"action", {{"block", true}, {"blockMessage", "Held parties are not dispatched."}}}, {"enabled", true}};
+        QCOMPARE(f().send(QStringLiteral("/quarn/rules"), "POST", block, f().owner()).status, 200);
+        form["reference"] = "HOLD";
+        const auto blocked = f().post(f().newVoucher(form), f().owner());
+        QCOMPARE(blocked.status, 422);
+        QCOMPARE(blocked.error(), std::string("Held parties are not dispatched."));
+        for (const auto* key : {"sb-cap", "sb-block"})
+            QCOMPARE(f().send(QStringLiteral("/quarn/rules/") + QLatin1String(key), "DELETE", nullptr, f().owner()).status, 200);
     }
 
     void tallyQueue()
