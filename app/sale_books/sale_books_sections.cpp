@@ -7,6 +7,7 @@
 #include "kit/theme.h"
 #include "sale_books/quotations_dialog.h"
 #include "sale_books/quotations_page.h"
+#include "sale_books/sale_book_module.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -37,7 +38,10 @@ void registerSaleBooksSections(SectionRegistry& registry)
                   .label = QStringLiteral("Sale book"),
                   .icon = QStringLiteral("receipt-long"),
                   .listed = saleBookGate,
-                  .allowed = saleBookGate});
+                  .allowed = saleBookGate,
+                  .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
+                      return new SaleBookModule(context, parent);
+                  }});
     registry.add({.id = kQuotationsSection,
                   .place = 800,
                   .label = QStringLiteral("Quotations"),
