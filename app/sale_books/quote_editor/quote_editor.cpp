@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -43,13 +45,16 @@ QString unitOf(const Json& article)
     return unit.isEmpty() ? QStringLiteral("piece") : unit;
 }
 
-// Rate, unit, minimum and tax of the line's article; without the rates right, unit and minimum.
+// Rate, unit, minimum and tax of the line's article; without the rates right, the minimum alone.
 QString articleCaption(const Json& article, bool rates)
 {
-    const QString minimum = QStringLiteral(" · Min. ") + minimumQuantityText(article);
-    if (!rates) return unitOf(article) + minimum;
-    return money(amountOf(article, "pricePaise")) + QStringLiteral(" / ") + unitOf(article) + minimum
-         + QStringLiteral(" · Tax ") + pdfTaxRate(amountOf(article, "taxBps"));
+    const QString minimum = minimumQuantityText(article);
+    if (!rates) {
+        const double count = minimum.toDouble();
+        return QStringLiteral("Min. ") + minimum + QLatin1Char(' ') + unitWord(count, unitOf(article));
+    }
+    return money(amountOf(article, "pricePaise")) + QStringLiteral(" / ") + unitOf(article) + QStringLiteral(" · Min. ")
+         + minimum + QStringLiteral(" · Tax ") + pdfTaxRate(amountOf(article, "taxBps"));
 }
 
 QStringList labels(const std::vector<Json>& records, QString (*label)(const Json&))
@@ -268,7 +273,12 @@ QCoro::Task<void> QuoteEditor::save()
     if (m_state->saving()) co_return;
     const QPointer<QuoteEditor> self(this);
     std::optional<Json> saved = co_await m_state->save();
-    if (!self || !saved) co_return;
+    if (!self) co_return;
+    if (!saved) {
+        // The error line sits under the totals: bring it into view once it is laid out.
+        QTimer::singleShot(0, this, [this] { bodyArea()->ensureWidgetVisible(m_error); });
+        co_return;
+    }
     m_saved = std::move(saved);
     accept();
 }
