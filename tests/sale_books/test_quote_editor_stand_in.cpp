@@ -2,16 +2,19 @@
 // owner saves a quotation priced as the editor showed it, a refused save keeps the dialog open and
 // its retry is one quotation, and a teammate without the rate and discount rights sees no rates
 // and is refused above 10 % on screen and by the service. Pictures: fresh, five lines, an error.
+#include "api/data_paths.h"
 #include "api/record_reader.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_section_dialogs.h"
 #include "sale_books/quotations_model.h"
+#include "sale_books/quotations_pdf.h"
 #include "sale_books/quote_editor/quote_editor.h"
 #include "sale_books/quote_editor/quote_editor_state.h"
 #include "sale_books/sale_books_dialogs_registration.h"
 #include "support/await_task.h"
+#include "support/data_root.h"
 #include "support/service_answers.h"
 #include "support/shots.h"
 #include "support/signed_in_demo.h"
@@ -20,7 +23,9 @@
 #include "support/test_kit_support.h"
 
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -72,6 +77,9 @@ class TestQuoteEditorStandIn : public QObject
 private slots:
     void initTestCase()
     {
+        QVERIFY(m_root.isValid());
+        forgetProjectRoot();
+        overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
         applyKitTheme();
         registerSaleBooksDialogs();
         m_demo = std::make_unique<SignedInDemo>(StandInService::Options{});
@@ -167,6 +175,17 @@ private slots:
         for (const char* key : {"subtotalPaise", "discountPaise", "taxPaise", "totalPaise"})
             QCOMPARE(amountOf(saved, key), amountOf(preview, key));
         delete dialog;
+
+        // The saved record prints: its lines and totals come back out of the file.
+        const auto pdf = settle(exportQuote(saved, QStringLiteral("Kesar Bagh Textiles")));
+        QVERIFY2(pdf.ok(), qPrintable(pdf.message()));
+        QVERIFY2(QFileInfo(*pdf.value).fileName().startsWith(QStringLiteral("QT_")), qPrintable(*pdf.value));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), *pdf.value, QStringLiteral("-")});
+        QVERIFY(text.waitForFinished(30000));
+        const QString printed = QString::fromUtf8(text.readAllStandardOutput()).simplified();
+        for (const Json& line : quoteLines(saved)) QVERIFY2(printed.contains(textAt(line, "sku")), qPrintable(printed));
+        QVERIFY2(printed.contains(QStringLiteral("Total: ") + pdfMoney(amountOf(saved, "totalPaise"))), qPrintable(printed));
     }
 
     // A save the service refuses stays inside the dialog; the corrected retry, under the same
@@ -251,6 +270,7 @@ private slots:
     }
 
 private:
+    TemporaryDataRoot m_root;
     std::unique_ptr<SignedInDemo> m_demo;
     SalesApi* m_mate = nullptr;
     std::unique_ptr<QWidget> m_window;
