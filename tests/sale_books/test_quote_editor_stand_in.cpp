@@ -112,6 +112,9 @@ private slots:
         QuoteEditor* dialog = nullptr;
         QVERIFY(spinUntil([&] { return (dialog = m_window->findChild<QuoteEditor*>()) && dialog->isVisible(); }, kPatienceMs));
         QCOMPARE(dialog->state().lines.size(), std::size_t(1));
+        // A click outside the card leaves it open; its close button ends it without a record.
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(dialog->isVisible());
         dialog->closeButton()->click();
         QVERIFY(spinUntil([&] { return result->done; }, kPatienceMs));
         QVERIFY(result->value && !result->value->has_value());

@@ -77,6 +77,8 @@ QuoteEditor::QuoteEditor(SalesApi& api, QuoteEditorInput input, QWidget* window)
       m_api(api), m_state(new QuoteEditorState(api, std::move(input), this))
 {
     setObjectName(QStringLiteral("quote-editor"));
+    // A click outside never closes it: a draft is easily lost that way.
+    setBarrierDismissible(false);
     setPreferredWidth(kContentWidth + (kContentWidth - bodyContentWidth(kContentWidth)));
     auto* column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
@@ -250,6 +252,7 @@ void QuoteEditor::refresh()
     m_save->setEnabled(!s.saving());
     m_addArticle->setEnabled(s.canAddLine() && !s.saving());
     m_searchCustomers->setEnabled(!s.saving());
+    closeButton()->setEnabled(!s.saving());
 
     const bool rates = s.ratesShown();
     m_totalsPanel->setVisible(rates);
@@ -265,7 +268,6 @@ void QuoteEditor::refresh()
     }
     m_error->setText(s.error().value_or(QString()));
     m_error->setVisible(s.error().has_value());
-    guardDismissal();
 }
 
 QCoro::Task<void> QuoteEditor::save()
@@ -313,7 +315,6 @@ QCoro::Task<std::optional<Json>> openQuoteEditor(QWidget* parent, SalesApi& api,
 {
     if (!parent) co_return std::nullopt;
     const QPointer<QuoteEditor> dialog = new QuoteEditor(api, std::move(input), parent->window());
-    dialog->setBarrierDismissible(false);
     dialog->open();
     const int result = co_await dialogFinished(dialog);
     if (!dialog) co_return std::nullopt;
