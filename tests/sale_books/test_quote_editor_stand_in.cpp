@@ -8,6 +8,7 @@
 #include "api/values.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_section_dialogs.h"
+#include "orders/record_picker/order_record_picker.h"
 #include "sale_books/quotations_model.h"
 #include "sale_books/quotations_pdf.h"
 #include "sale_books/quote_editor/quote_editor.h"
@@ -118,6 +119,28 @@ private slots:
         dialog->closeButton()->click();
         QVERIFY(spinUntil([&] { return result->done; }, kPatienceMs));
         QVERIFY(result->value && !result->value->has_value());
+    }
+
+    // "Search all customers" and "Add article" open the record picker in their modes; closing it
+    // without a choice changes nothing.
+    void pickersOpenInTheirModes()
+    {
+        auto* dialog = new QuoteEditor(m_demo->api(), inputFor(m_demo->api(), true), m_window.get());
+        dialog->open();
+        const QString lead = dialog->state().leadId;
+        for (QPushButton* opener : {dialog->searchCustomersButton(), dialog->addArticleButton()}) {
+            opener->click();
+            RecordPicker* picker = nullptr;
+            QVERIFY(spinUntil([&] { return (picker = m_window->findChild<RecordPicker*>()) && picker->isVisible(); },
+                              kPatienceMs));
+            QCOMPARE(picker->windowTitle() == QStringLiteral("Choose customer"),
+                     opener == dialog->searchCustomersButton());
+            picker->reject();
+            QVERIFY(spinUntil([&] { return !m_window->findChild<RecordPicker*>() || !picker->isVisible(); }, kPatienceMs));
+        }
+        QCOMPARE(dialog->state().leadId, lead);
+        QCOMPARE(dialog->state().lines.size(), std::size_t(1));
+        delete dialog;
     }
 
     void ownerSavesWhatTheEditorShows()
