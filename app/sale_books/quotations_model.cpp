@@ -101,6 +101,6 @@ QString quoteFileName(const Json& quote)
 {
     const QString number = textAt(quote, "number");
     // A bare ".pdf" would be a hidden file that the opened folder does not show.
-    if (number.isEmpty()) return QStringLiteral("Document.pdf");
+    if (number.isEmpty()) return QStringLiteral("Quotation.pdf");
     return replaceFileNameCharacters(number) + QStringLiteral(".pdf");
 }

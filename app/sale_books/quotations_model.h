@@ -58,6 +58,6 @@ struct QuoteDialogText
 // The PDF's own number forms: "INR 1234.56" without grouping, tax "5.0%" / "2.5%".
 [[nodiscard]] QString pdfMoney(qint64 paise);
 [[nodiscard]] QString pdfTaxRate(qint64 basisPoints);
-// "<number>.pdf" with every character but letters, digits, "_" and "-" as "_"; "Document.pdf"
+// "<number>.pdf" with every character but letters, digits, "_" and "-" as "_"; "Quotation.pdf"
 // when there is no number.
 [[nodiscard]] QString quoteFileName(const Json& quote);

@@ -8,6 +8,7 @@
 #include "kit/theme.h"
 #include "sale_books/quotations_model.h"
 
+#include <QFileInfo>
 #include <QPainter>
 
 #include <array>
@@ -25,6 +26,7 @@ constexpr qreal kHeaderGap = 14;
 constexpr qreal kFooterGap = 14;
 constexpr auto kBrandAsset = "/assets/brand/nabru-wordmark.png";
 constexpr auto kFontAsset = "/assets/fonts/Manrope.ttf";
+constexpr auto kSystemFont = "C:\\Windows\\Fonts\\arial.ttf";
 // Shares of the content width: article, quantity, rate, tax, total.
 constexpr std::array<qreal, 5> kColumnShares{0.40, 0.16, 0.15, 0.11, 0.18};
 
@@ -108,8 +110,12 @@ QCoro::Task<QuotePdfAssets> loadQuotePdfAssets()
     QuotePdfAssets assets;
     assets.brand = co_await loadPdfImage(applicationRoot() + QString::fromLatin1(kBrandAsset),
                                          QStringLiteral("The brand image could not be read."));
-    assets.fontFamily = co_await registerPdfFont(applicationRoot() + QString::fromLatin1(kFontAsset),
-                                                 QStringLiteral("The document font could not be read."));
+    // The system's Arial where the file is, else the bundled font.
+    const QString system = QString::fromLatin1(kSystemFont);
+    auto look = [system] { return QFileInfo(system).isFile(); };
+    const bool systemThere = co_await offThread(look);
+    const QString font = systemThere ? system : applicationRoot() + QString::fromLatin1(kFontAsset);
+    assets.fontFamily = co_await registerPdfFont(font, QStringLiteral("The document font could not be read."));
     co_return assets;
 }
 

@@ -17,8 +17,8 @@ struct QuotePdfAssets
     QString fontFamily;
 };
 
-// Reads the brand image and the document fonts (Manrope, the Devanagari fallback) from the
-// program folder on a worker; throws when an asset cannot be read.
+// Reads the brand image and the document fonts (the system's Arial when its file is there, else
+// Manrope; the Devanagari fallback) on a worker; throws when an asset cannot be read.
 QCoro::Task<QuotePdfAssets> loadQuotePdfAssets();
 // Lays the document out and returns its bytes; throws when the image cannot be decoded.
 [[nodiscard]] QByteArray renderQuotePdf(const Json& quote, const QString& businessName, const QuotePdfAssets& assets);

@@ -14,6 +14,7 @@
 #include "order_reports/order_reports_dialogs_registration.h"
 #include "order_reports/order_reports_sections.h"
 #include "orders/order_dialogs_registration.h"
+#include "sale_books/sale_books_dialogs_registration.h"
 #include "sale_books/sale_books_sections.h"
 #include "sharing/recipients/audience_manager.h"
 #include "shell/insights_page.h"
@@ -103,6 +104,7 @@ const SectionRegistry& workspaceSections()
         registerOrderDialogs();
         registerOrderReportsDialogs();
         registerOrderReportsSections(registry);
+        registerSaleBooksDialogs();
         registerSaleBooksSections(registry);
         registerCustomisationSections(registry);
         registerCrmToolsSections(registry);

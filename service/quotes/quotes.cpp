@@ -88,8 +88,8 @@ QuoteRequest readQuoteRequest(const Json& body)
         if (entry.productId.empty()) throw HttpError(400, "Every quotation line needs an article.");
         entry.quantity = wholeOrRoundNumber(line.value("quantity", Json()), "The quantity", 1, kMaxQuantity,
                                      "Enter a quantity from 1 to 1,000,000 for every article.");
-        const auto variant = line.find("variant");
-        if (variant != line.end() && variant->is_string()) entry.variant = trimmed(quotationText(line, "variant"));
+        // Absent or null is no assortment; any other kind than text is refused, not dropped.
+        entry.variant = trimmed(quotationText(line, "variant"));
         request.lines.push_back(std::move(entry));
     }
     return request;

@@ -12,6 +12,7 @@
 #include "sale_books/quotations_model.h"
 #include "sale_books/quotations_page.h"
 #include "shell/section_header.h"
+#include "shell/sections.h"
 #include "kit/theme_tabular.h"
 #include "support/data_root.h"
 #include "support/test_overview_fixture.h"
@@ -120,6 +121,10 @@ private slots:
     void listEntries()
     {
         Scripted ws;
+        // Without an editor in the hook (the sections' registration fills it), no creation is offered.
+        (void)workspaceSections();
+        QVERIFY(quoteCreationOffered());
+        sectionDialogs().quoteEditor = {};
         auto* page = new QuotationsPage(ws.context(SectionId{6}));
         auto window = pageWindow(page, 1400);
         const auto entries = page->findChildren<QWidget*>("quote-entry");
@@ -131,7 +136,6 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("Q/2026/015 · Valid until 2026-03-28")));
         QVERIFY(texts.contains(QStringLiteral("Draft · 2 article lines")));
         QCOMPARE(entries[1]->findChild<FigureText*>("quote-total")->text(), money(qint64(9072000)));
-        // The editor does not exist yet: no creation is offered.
         QVERIFY(!button(page, "New quotation"));
         shot(window.get(), QStringLiteral("quotations-data-1400"));
     }

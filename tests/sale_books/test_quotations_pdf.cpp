@@ -1,6 +1,6 @@
 // The quotation PDF and its file: the exports sanitiser, the quotation's own file names, the
 // document's number forms, the file written under the data root (replaced on a second export of
-// the same quotation, never over another's, named "Document" without a number), pages of a long
+// the same quotation, never over another's, named "Quotation" without a number), pages of a long
 // table, and a picture of page one to look at.
 #include "api/data_paths.h"
 #include "api/file_names.h"
@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -54,6 +55,31 @@ int pageCount(const QString& pdf)
     for (const QString& line : out.split(QLatin1Char('\n')))
         if (line.startsWith(QLatin1String("Pages:"))) return line.mid(6).trimmed().toInt();
     return -1;
+}
+
+// What qpdf finds wrong with the file's structure; empty when it passes.
+QString qpdfProblems(const QString& pdf)
+{
+    QProcess check;
+    check.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf});
+    if (!check.waitForFinished(30000)) return QStringLiteral("qpdf did not finish");
+    if (check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0) return {};
+    return QString::fromUtf8(check.readAllStandardOutput() + check.readAllStandardError());
+}
+
+// The pages on which a picture (not its transparency mask) is drawn.
+QSet<int> pagesWithPictures(const QString& pdf)
+{
+    QProcess list;
+    list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    list.waitForFinished(30000);
+    QSet<int> pages;
+    const QStringList rows = QString::fromUtf8(list.readAllStandardOutput()).split(QLatin1Char('\n')).mid(2);
+    for (const QString& row : rows) {
+        const QStringList cells = row.simplified().split(QLatin1Char(' '));
+        if (cells.size() > 2 && cells[2] == QLatin1String("image")) pages.insert(cells[0].toInt());
+    }
+    return pages;
 }
 
 QString pdfText(const QString& pdf)
@@ -124,7 +150,7 @@ private slots:
         QTest::newRow("letter outside ASCII") << QStringLiteral("\u00C4rger 1") << "_rger_1.pdf";
         QTest::newRow("character outside the plane") << QStringLiteral("Q\U0001F600" "1") << "Q_1.pdf";
         QTest::newRow("long number kept whole") << QString(100, QLatin1Char('x')) << QString(100, QLatin1Char('x')) + ".pdf";
-        QTest::newRow("empty") << QString() << "Document.pdf";
+        QTest::newRow("empty") << QString() << "Quotation.pdf";
     }
 
     void quotationFileNames()
@@ -142,7 +168,7 @@ private slots:
         record["number"] = 12;
         QCOMPARE(quoteFileName(record), QStringLiteral("12.pdf"));
         record.erase("number");
-        QCOMPARE(quoteFileName(record), QStringLiteral("Document.pdf"));
+        QCOMPARE(quoteFileName(record), QStringLiteral("Quotation.pdf"));
     }
 
     void numberedNames_data()
@@ -289,6 +315,7 @@ private slots:
         for (const QString& row : devanagari) QVERIFY2(row.contains(QStringLiteral(" yes ")), qPrintable(row));
         QVERIFY2(!rows.filter(QStringLiteral("Manrope")).isEmpty(), qPrintable(rows.join('\n')));
 
+        QVERIFY2(qpdfProblems(*outcome.value).isEmpty(), qPrintable(qpdfProblems(*outcome.value)));
         const QString text = pdfText(*outcome.value).simplified();
         for (const char* hindi : {"Prepared for राम लाल एंड संस", "Contact: मीना शाह", "सूती"})
             QVERIFY2(text.contains(QString::fromUtf8(hindi)), qPrintable(text));
@@ -323,11 +350,11 @@ private slots:
                                                        *outcome.value, shots + QStringLiteral("/quotation-pdf-no-rates")});
     }
 
-    void emptyNumberIsADocument()
+    void emptyNumberIsAQuotation()
     {
         const auto outcome = settle(exportQuote(quote(""), QStringLiteral("Mehta Textiles")));
         QVERIFY(outcome.ok());
-        QVERIFY(outcome.value->endsWith(QStringLiteral("/data/exports/Document.pdf")));
+        QVERIFY2(outcome.value->endsWith(QStringLiteral("/data/exports/Quotation.pdf")), qPrintable(*outcome.value));
     }
 
     void blankContactPrintsNoLine()
@@ -355,6 +382,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("Reference:")));
         QVERIFY(text.contains(QStringLiteral("Delivery: 12 Ring Road, Surat")));
         QVERIFY(text.contains(QStringLiteral("Order form: Accepted. Order acceptance and stock entries are recorded separately.")));
+        QVERIFY2(qpdfProblems(*outcome.value).isEmpty(), qPrintable(qpdfProblems(*outcome.value)));
     }
 
     void longTableContinuesOnMorePages()
@@ -368,6 +396,25 @@ private slots:
         for (int page = 1; page <= pages; ++page) QVERIFY(text.contains(QStringLiteral("Page %1").arg(page)));
         QCOMPARE(text.count(QStringLiteral("QUOTATION DRAFT")), pages);
         QVERIFY(text.contains(QStringLiteral("KR-139")));
+        // Each page carries the brand and the table's heading row where the table goes on.
+        QCOMPARE(pagesWithPictures(*outcome.value).size(), pages);
+        const QStringList sheets = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts);
+        QCOMPARE(sheets.size(), pages);
+        for (const QString& sheet : sheets)
+            if (sheet.contains(QStringLiteral("KR-"))) QVERIFY2(sheet.contains(QStringLiteral("Article / assortment")), qPrintable(sheet));
+        QVERIFY2(qpdfProblems(*outcome.value).isEmpty(), qPrintable(qpdfProblems(*outcome.value)));
+        // Every line comes back once, with its quantity and total, and the totals after them.
+        for (int i = 0; i < 40; ++i) {
+            const QString row = text.section(QStringLiteral("KR-%1 - ").arg(100 + i), 1, 1).section(QLatin1Char('\n'), 0, 0);
+            QCOMPARE(text.count(QStringLiteral("KR-%1 - ").arg(100 + i)), 1);
+            QVERIFY2(row.simplified().endsWith(QStringLiteral("%1 piece INR 450.00 5.0% %2")
+                                                   .arg(12 + i)
+                                                   .arg(pdfMoney(45000 * (12 + i)))),
+                     qPrintable(row));
+        }
+        const QString tail = text.section(QStringLiteral("KR-139 - "), 1).simplified();
+        for (const char* total : {"Subtotal: INR 12345.00", "Discount: INR 50.00", "Tax: INR 614.75", "Total: INR 12909.75"})
+            QVERIFY2(tail.contains(QString::fromLatin1(total)), qPrintable(tail));
 
         // Pictures to look at.
         const QString shots = qEnvironmentVariable("NABRU_SHOTS", QStringLiteral("shots"));
