@@ -117,50 +117,70 @@ bool orderMatches(const OrderEntry& entry, const ReportFilters& filters)
     return searchMatches(entry, filters.query);
 }
 
+// A row's keys are distinct by construction: they are put in place without the map's search
+// for an earlier one, which thousands of rows would pay for every key.
+class Row
+{
+public:
+    explicit Row(std::size_t keys) { fields().reserve(keys); }
+    template <typename Value> Row& add(const char* key, Value&& value)
+    {
+        fields().emplace_back(key, Json(std::forward<Value>(value)));
+        return *this;
+    }
+    Json done() { return std::move(m_row); }
+
+private:
+    Json::object_t& fields() { return m_row.get_ref<Json::object_t&>(); }
+    Json m_row = Json::object();
+};
+
 Json orderRow(const OrderEntry& entry, const OrderRights& rights)
 {
     const auto& order = entry.report;
-    Json row{{"id", entry.id},
-             {"number", entry.number},
-             {"orderDate", order.orderDate},
-             {"company", order.company},
-             {"city", order.city},
-             {"salesmanName", order.salesmanName},
-             {"agentName", order.agentName},
-             {"lineCount", order.lineCount},
-             {"totalBoxes", order.totalBoxes},
-             {"totalPieces", order.totalPieces},
-             {"status", entry.status}};
-    if (!order.version.is_null()) row["version"] = order.version;
-    if (rights.rates && order.totalPaise) row["totalPaise"] = *order.totalPaise;
-    return row;
+    Row row(13);
+    row.add("id", entry.id)
+        .add("number", entry.number)
+        .add("orderDate", order.orderDate)
+        .add("company", order.company)
+        .add("city", order.city)
+        .add("salesmanName", order.salesmanName)
+        .add("agentName", order.agentName)
+        .add("lineCount", order.lineCount)
+        .add("totalBoxes", order.totalBoxes)
+        .add("totalPieces", order.totalPieces)
+        .add("status", entry.status);
+    if (!order.version.is_null()) row.add("version", order.version);
+    if (rights.rates && order.totalPaise) row.add("totalPaise", *order.totalPaise);
+    return row.done();
 }
 
 Json itemRow(const OrderEntry& entry, const OrderLineFacts& line, const OrderRights& rights)
 {
     const auto& order = entry.report;
-    Json row{{"orderId", entry.id},
-             {"number", entry.number},
-             {"orderDate", order.orderDate},
-             {"company", order.company},
-             {"city", order.city},
-             {"productId", line.articleId},
-             {"sku", line.sku},
-             {"name", line.name},
-             {"category", line.category},
-             {"size", line.size},
-             {"color", line.color},
-             {"entryMode", line.entryMode},
-             {"quantity", line.quantity},
-             {"unit", line.unit},
-             {"availabilityPolicy", line.policy},
-             {"status", entry.status}};
-    if (!line.boxes.is_null()) row["boxes"] = line.boxes;
+    Row row(19);
+    row.add("orderId", entry.id)
+        .add("number", entry.number)
+        .add("orderDate", order.orderDate)
+        .add("company", order.company)
+        .add("city", order.city)
+        .add("productId", line.articleId)
+        .add("sku", line.sku)
+        .add("name", line.name)
+        .add("category", line.category)
+        .add("size", line.size)
+        .add("color", line.color)
+        .add("entryMode", line.entryMode)
+        .add("quantity", line.quantity)
+        .add("unit", line.unit)
+        .add("availabilityPolicy", line.policy)
+        .add("status", entry.status);
+    if (!line.boxes.is_null()) row.add("boxes", line.boxes);
     if (rights.rates) {
-        if (line.ratePaise) row["ratePaise"] = *line.ratePaise;
-        if (line.totalPaise) row["totalPaise"] = *line.totalPaise;
+        if (line.ratePaise) row.add("ratePaise", *line.ratePaise);
+        if (line.totalPaise) row.add("totalPaise", *line.totalPaise);
     }
-    return row;
+    return row.done();
 }
 
 // One article variant asked for by accepted orders; its texts are those of the first line that
@@ -221,40 +241,49 @@ Json demandRows(const std::vector<Demand>& demand, const std::unordered_map<std:
                 const OrderRights& rights, double& toProduce)
 {
     Json rows = Json::array();
-    std::unordered_map<std::string_view, double> left;
+    struct Stock
+    {
+        std::optional<double> tally;
+        double left = 0;
+    };
+    std::unordered_map<std::string_view, Stock> stocks;
     for (const auto& row : demand) {
         const auto& line = *row.first;
         const double ordered = double(row.thousandths) / 1000.0;
         Json customers = Json::array();
         for (const auto company : row.customers) customers.push_back(company);
-        Json out{{"productId", line.articleId},
-                 {"sku", line.sku},
-                 {"name", line.name},
-                 {"category", line.category},
-                 {"size", line.size},
-                 {"color", line.color},
-                 {"orderedQty", figure(ordered)},
-                 {"boxes", row.boxes},
-                 {"orderCount", row.orders},
-                 {"customers", std::move(customers)},
-                 {"availabilityPolicy", line.policy},
-                 {"stockConflict", false}};
-        const auto article = articles.find(line.articleId);
-        const auto stock = article == articles.end() ? StockFigures{} : stockFigures(*article->second, 0);
-        if (stock.tally) {
-            const auto free = left.emplace(line.articleId, std::max(0.0, *stock.tally)).first;
-            const double ready = std::min(free->second, ordered);
-            free->second -= ready;
-            const double shortfall = ordered - ready;
-            out["stockConflict"] = line.policy == "stock_only" && shortfall > 0;
-            toProduce += shortfall;
-            if (rights.stock) {
-                out["tallyStock"] = figure(*stock.tally);
-                out["productReadyQty"] = figure(ready);
-                out["productShortfallQty"] = figure(shortfall);
-            }
+        // Each article's stock is read once; its variants draw on what is left of it.
+        auto stock = stocks.find(line.articleId);
+        if (stock == stocks.end()) {
+            const auto article = articles.find(line.articleId);
+            const auto figures = article == articles.end() ? StockFigures{} : stockFigures(*article->second, 0);
+            stock = stocks.emplace(line.articleId, Stock{figures.tally, figures.tally ? std::max(0.0, *figures.tally) : 0.0}).first;
         }
-        rows.push_back(std::move(out));
+        double ready = 0, shortfall = 0;
+        if (stock->second.tally) {
+            ready = std::min(stock->second.left, ordered);
+            stock->second.left -= ready;
+            shortfall = ordered - ready;
+            toProduce += shortfall;
+        }
+        Row out(15);
+        out.add("productId", line.articleId)
+            .add("sku", line.sku)
+            .add("name", line.name)
+            .add("category", line.category)
+            .add("size", line.size)
+            .add("color", line.color)
+            .add("orderedQty", figure(ordered))
+            .add("boxes", row.boxes)
+            .add("orderCount", row.orders)
+            .add("customers", std::move(customers))
+            .add("availabilityPolicy", line.policy)
+            .add("stockConflict", stock->second.tally && line.policy == "stock_only" && shortfall > 0);
+        if (stock->second.tally && rights.stock)
+            out.add("tallyStock", figure(*stock->second.tally))
+                .add("productReadyQty", figure(ready))
+                .add("productShortfallQty", figure(shortfall));
+        rows.push_back(out.done());
     }
     return rows;
 }
