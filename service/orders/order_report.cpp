@@ -235,12 +235,16 @@ private:
 
 Json figure(double value) { return value == std::floor(value) && std::abs(value) < 1e15 ? Json(std::int64_t(value)) : Json(value); }
 
-// The rows against each article's Tally stock: the variants of one article draw on its stock in
-// the order they first appear, so what the stock covers is counted once.
-Json demandRows(const std::vector<Demand>& demand, const std::unordered_map<std::string_view, const Json*>& articles,
-                const OrderRights& rights, double& toProduce)
+// A value as sendJson writes it.
+void putJson(std::string& text, const Json& value) { text += value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// The rows, as the JSON list they make, against each article's Tally stock: the variants of one
+// article draw on its stock in the order they first appear, so what the stock covers is counted
+// once. Written row by row, so thousands of rows are never one tree.
+std::string demandRows(const std::vector<Demand>& demand, const std::unordered_map<std::string_view, const Json*>& articles,
+                       const OrderRights& rights, double& toProduce)
 {
-    Json rows = Json::array();
+    std::string rows = "[";
     struct Stock
     {
         std::optional<double> tally;
@@ -283,9 +287,10 @@ Json demandRows(const std::vector<Demand>& demand, const std::unordered_map<std:
             out.add("tallyStock", figure(*stock->second.tally))
                 .add("productReadyQty", figure(ready))
                 .add("productShortfallQty", figure(shortfall));
-        rows.push_back(out.done());
+        if (rows.size() > 1) rows += ',';
+        putJson(rows, out.done());
     }
-    return rows;
+    return rows += ']';
 }
 
 // Texts in byte order, each once, put in the order of their lower case.
@@ -320,7 +325,9 @@ void orderReportRoute(Call& call, ServiceContext& context)
     const auto book = context.store.read([&](SqliteDb& db) { return orderBookOf(db, user.workspaceId); });
     const bool everyOrder = seesEveryOrder(user);
 
-    Json orders = Json::array(), items = Json::array();
+    // The listed rows as the JSON lists they make, written row by row.
+    std::string orders = "[", items = "[";
+    std::size_t orderRows = 0, itemRows = 0;
     // The choices come from every order the user sees, so a chosen one never hides the others;
     // the book keeps them for a user who sees every order.
     const bool bookChoices = everyOrder && filters.customerId.empty();
@@ -339,7 +346,10 @@ void orderReportRoute(Call& call, ServiceContext& context)
         }
         if (!orderMatches(entry, filters)) return;
         ++orderCount;
-        if (orders.size() < kMaxReportOrders) orders.push_back(orderRow(entry, rights));
+        if (orderRows < kMaxReportOrders) {
+            if (orderRows++ > 0) orders += ',';
+            putJson(orders, orderRow(entry, rights));
+        }
         boxes += std::int64_t(order.totalBoxes);
         money += order.totalPaise.value_or(0);
         const bool accepted = entry.status == kStatusAccepted;
@@ -349,7 +359,10 @@ void orderReportRoute(Call& call, ServiceContext& context)
             if (!lineKept(line, filters)) continue;
             ++lineCount;
             orderPieces += line.thousandths;
-            if (items.size() < kMaxReportItems) items.push_back(itemRow(entry, line, rights));
+            if (itemRows < kMaxReportItems) {
+                if (itemRows++ > 0) items += ',';
+                putJson(items, itemRow(entry, line, rights));
+            }
             if (accepted) demand.add(place, line);
         }
         pieces += orderPieces;
@@ -366,7 +379,7 @@ void orderReportRoute(Call& call, ServiceContext& context)
                                      {"brands", sortedTexts(brands)}};
 
     double toProduce = 0;
-    Json demandList = Json::array();
+    std::string demandList = "[]";
     if (!demand.rows().empty()) {
         const auto articles = context.store.read([&](SqliteDb& db) { return workspaceArticles(db, user.workspaceId); });
         std::unordered_map<std::string_view, const Json*> byId;
@@ -381,10 +394,22 @@ void orderReportRoute(Call& call, ServiceContext& context)
               {"totalPieces", figure(double(pieces) / 1000.0)}};
     if (rights.stock) kpis["totalToProduce"] = figure(toProduce);
     if (rights.rates) kpis["totalPaise"] = money;
-    sendJson(call.response, Json{{"orders", std::move(orders)},
-                                 {"items", std::move(items)},
-                                 {"demand", std::move(demandList)},
-                                 {"truncated", orderCount > kMaxReportOrders || lineCount > kMaxReportItems},
-                                 {"facets", std::move(facets)},
-                                 {"kpis", std::move(kpis)}});
+    // The answer sendJson would write of {orders, items, demand, truncated, facets, kpis}, put
+    // together from the lists already written.
+    std::string body = "{\"orders\":";
+    body.reserve(orders.size() + items.size() + demandList.size() + 4096);
+    body += orders += ']';
+    body += ",\"items\":";
+    body += items += ']';
+    body += ",\"demand\":";
+    body += demandList;
+    body += ",\"truncated\":";
+    putJson(body, Json(orderCount > kMaxReportOrders || lineCount > kMaxReportItems));
+    body += ",\"facets\":";
+    putJson(body, facets);
+    body += ",\"kpis\":";
+    putJson(body, kpis);
+    body += '}';
+    call.response.status = 200;
+    call.response.set_content(std::move(body), "application/json");
 }
