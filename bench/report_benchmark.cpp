@@ -144,7 +144,15 @@ ReportFigures measure(int orders)
         OrderReportView view(SectionContext(workspace, kOrderFormsSection), QStringLiteral("Kesar Bagh"), {});
         view.resize(1400, 900);
         view.show();
+        // The watchdog's probe waiting behind a drawing is answered before the next one, so each
+        // stall is one drawing's, not two run back to back by the benchmark.
+        const auto settle = [] {
+            QElapsedTimer settling;
+            settling.start();
+            while (settling.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        };
         if (!spinUntil([&] { return !view.state().loading(); }, kWaitMs)) throw std::runtime_error("the report did not load");
+        settle();
         const QStringList modes{QStringLiteral("summary"), QStringLiteral("items"), QStringLiteral("demand")};
         for (int m = 0; m < modes.size(); ++m) {
             view.state().selectMode(modes[m]);
@@ -153,10 +161,7 @@ ReportFigures measure(int orders)
             view.redrawNow();
             view.grab();
             figures.draw[m] = msSince(drawing);
-            // The watchdog's probe waiting behind the drawing is answered before the next mode.
-            QElapsedTimer settle;
-            settle.start();
-            while (settle.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            settle();
         }
         api.close();
     }

@@ -1,8 +1,10 @@
 #include "orders/order_book.h"
 
+#include "common/amounts.h"
 #include "common/parallel_for.h"
 #include "common/text_util.h"
 #include "orders/order_forms.h"
+#include "orders/order_money.h"
 #include "storage/documents.h"
 
 #include <algorithm>
@@ -30,6 +32,140 @@ std::string_view textOf(const Json& record, const char* key)
                                                  : std::string_view();
 }
 
+std::string_view textOr(const Json& record, const char* key, std::string_view fallback)
+{
+    if (!record.is_object()) return fallback;
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>()) : fallback;
+}
+
+// A number member; 0 when missing or not a number.
+double numberOf(const Json& record, const char* key)
+{
+    const auto it = record.find(key);
+    return it != record.end() && it->is_number() ? it->get<double>() : 0.0;
+}
+
+std::optional<std::int64_t> paiseOf(const Json& record, const char* key)
+{
+    const auto it = record.find(key);
+    if (it == record.end() || !it->is_number()) return std::nullopt;
+    return wholeNumberIn(*it, -kMaxReportPaise, kMaxReportPaise);
+}
+
+std::string_view articleIdOf(const Json& line)
+{
+    for (const auto* key : {"productId", "itemId"})
+        if (const auto it = line.find(key); it != line.end() && it->is_string()) return it->get_ref<const std::string&>();
+    return {};
+}
+
+// Numbers for texts, the same for the same text whoever asks, so that the report groups by a
+// number. It only grows, with the texts the service's order forms have named since it started.
+class TextNumbers
+{
+public:
+    // Numbers `texts` under one lock: called once per order form, from several threads.
+    void number(const std::vector<std::string>& texts, std::vector<std::uint32_t>& out)
+    {
+        std::lock_guard lock(m_mutex);
+        out.clear();
+        for (const auto& text : texts)
+            out.push_back(m_numbers.try_emplace(text, std::uint32_t(m_numbers.size())).first->second);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<std::string, std::uint32_t> m_numbers;
+};
+
+TextNumbers& variantNumbers()
+{
+    static TextNumbers numbers;
+    return numbers;
+}
+
+TextNumbers& companyNumbers()
+{
+    static TextNumbers numbers;
+    return numbers;
+}
+
+// An article variant as one text; each part led by its length, so no two variants share one.
+void appendVariant(std::string& key, std::string_view part)
+{
+    const auto length = std::uint32_t(part.size());
+    key.append(reinterpret_cast<const char*>(&length), sizeof length).append(part);
+}
+
+OrderLineFacts lineFactsOf(const Json& line)
+{
+    OrderLineFacts facts;
+    facts.articleId = articleIdOf(line);
+    facts.sku = textOf(line, "sku");
+    facts.name = textOf(line, "name");
+    facts.category = textOf(line, "category");
+    facts.size = textOf(line, "size");
+    facts.color = textOf(line, "color");
+    facts.unit = textOf(line, "unit");
+    facts.entryMode = textOr(line, "entryMode", "unit");
+    facts.policy = textOr(line, "availabilityPolicy", "can_produce");
+    facts.quantity = numberOf(line, "quantity");
+    facts.thousandths = thousandthsOf(facts.quantity).value_or(0);
+    if (const auto boxes = line.find("boxes"); boxes != line.end() && boxes->is_number()) {
+        facts.boxes = *boxes;
+        // Boxes count towards demand only on a line entered by the pack.
+        if (boxes->is_number_integer() && textOf(line, "entryMode") == "pack") facts.packBoxes = boxes->get<std::int64_t>();
+    }
+    facts.ratePaise = paiseOf(line, "ratePaise");
+    facts.totalPaise = paiseOf(line, "totalPaise");
+    return facts;
+}
+
+OrderReportFacts reportFactsOf(const Json& order)
+{
+    OrderReportFacts facts;
+    facts.orderDate = textOf(order, "orderDate");
+    facts.company = textOf(order, "company");
+    facts.city = textOf(order, "city");
+    facts.salesmanName = textOf(order, "salesmanName");
+    facts.agentName = textOf(order, "agentName");
+    facts.totalBoxes = numberOf(order, "totalBoxes");
+    facts.totalPieces = numberOf(order, "totalPieces");
+    facts.totalPaise = paiseOf(order, "totalPaise");
+    if (const auto version = order.find("version"); version != order.end() && version->is_number_integer())
+        facts.version = *version;
+    std::vector<std::uint32_t> numbers;
+    companyNumbers().number({std::string(facts.company)}, numbers);
+    facts.companyNumber = numbers.front();
+    const auto lines = order.find("lines");
+    if (lines == order.end() || !lines->is_array()) return facts;
+    facts.lineCount = lines->size();
+    facts.lines.reserve(lines->size());
+    std::string haystack;
+    for (const auto& line : *lines) {
+        if (!line.is_object()) continue;
+        facts.lines.push_back(lineFactsOf(line));
+        const auto& kept = facts.lines.back();
+        if (!kept.category.empty() && std::find(facts.brands.begin(), facts.brands.end(), kept.category) == facts.brands.end())
+            facts.brands.push_back(kept.category);
+        // Searches hold no line break, so none matches across two texts.
+        haystack.append(kept.sku).append(1, '\n').append(kept.name).append(1, '\n');
+    }
+    facts.lineHaystack = lowered(std::move(haystack));
+    std::vector<std::string> keys;
+    keys.reserve(facts.lines.size());
+    for (const auto& kept : facts.lines) {
+        auto& key = keys.emplace_back();
+        appendVariant(key, kept.articleId);
+        appendVariant(key, kept.size);
+        appendVariant(key, kept.color);
+    }
+    variantNumbers().number(keys, numbers);
+    for (std::size_t i = 0; i < facts.lines.size(); ++i) facts.lines[i].variant = numbers[i];
+    return facts;
+}
+
 OrderEntryRef entryOf(const DocumentRef& document)
 {
     auto entry = std::make_shared<OrderEntry>();
@@ -51,6 +187,7 @@ OrderEntryRef entryOf(const DocumentRef& document)
         if (const auto reserved = order.find("stockReserved");
             reserved != order.end() && reserved->is_boolean() && reserved->get<bool>())
             entry->held = orderedThousandths(order);
+    entry->report = reportFactsOf(order);
     return entry;
 }
 
@@ -169,9 +306,27 @@ struct OrderBookMaker
         if (count == 0) book.m_statuses.erase(key);
     }
 
+    static void countName(std::map<std::string, std::size_t, std::less<>>& counts, std::string_view name, int by)
+    {
+        if (name.empty()) return;
+        auto it = counts.find(name);
+        if (it == counts.end()) it = counts.emplace(std::string(name), 0).first;
+        it->second += std::size_t(std::ptrdiff_t(by));
+        if (it->second == 0) counts.erase(it);
+    }
+
+    static void countChoices(OrderBook& book, const OrderEntry& entry, int by)
+    {
+        const auto& facts = entry.report;
+        countName(book.m_choices.salesmen, facts.salesmanName, by);
+        countName(book.m_choices.agents, facts.agentName, by);
+        for (const auto brand : facts.brands) countName(book.m_choices.brands, brand, by);
+    }
+
     static void countIn(OrderBook& book, const OrderEntry& entry)
     {
         countStatus(book, entry, 1);
+        countChoices(book, entry, 1);
         book.m_numbers.insert(OrderBook::NumberHold{hashOf(entry.number), &entry}, std::less<>());
         if (const auto tail = tailOf(entry.number))
             book.m_tails.insert(OrderBook::Tail{hashOf(tail->first), tail->second, &entry}, std::less<>());
@@ -181,6 +336,7 @@ struct OrderBookMaker
     static void countOut(OrderBook& book, const OrderEntry& entry)
     {
         countStatus(book, entry, -1);
+        countChoices(book, entry, -1);
         book.m_numbers.erase(OrderBook::NumberHold{hashOf(entry.number), &entry}, std::less<>());
         if (const auto tail = tailOf(entry.number))
             book.m_tails.erase(OrderBook::Tail{hashOf(tail->first), tail->second, &entry}, std::less<>());
@@ -223,6 +379,7 @@ struct OrderBookMaker
         numbers.reserve(size);
         for (const auto& entry : entries) {
             countStatus(*book, *entry, 1);
+            countChoices(*book, *entry, 1);
             numbers.push_back({hashOf(entry->number), entry.get()});
             if (const auto tail = tailOf(entry->number)) tails.push_back({hashOf(tail->first), tail->second, entry.get()});
             for (const auto& [article, thousandths] : entry->held) held[article] += thousandths;

@@ -6,12 +6,45 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+// The largest amount of money, in paise either way, the order report reads as one.
+inline constexpr std::int64_t kMaxReportPaise = std::int64_t(1) << 50;
+
+// What the order report reads of one line of an order form that is a map.
+struct OrderLineFacts
+{
+    std::string_view articleId, sku, name, category, size, color, unit;
+    std::string_view entryMode; // "unit" when the line names none
+    std::string_view policy;    // "can_produce" when the line names none
+    double quantity = 0;
+    std::int64_t thousandths = 0; // of the quantity; 0 when it has none that counts
+    std::int64_t packBoxes = 0;   // the whole boxes of a line entered by the pack
+    Json boxes;                   // as stored when a number, null otherwise
+    std::optional<std::int64_t> ratePaise, totalPaise;
+    // The article, size and colour as one number: the same for the same three in every book.
+    std::uint32_t variant = 0;
+};
+
+// What the order report reads of one order form, so that a report reads no JSON.
+struct OrderReportFacts
+{
+    std::string_view orderDate, company, city, salesmanName, agentName;
+    std::uint32_t companyNumber = 0; // the same for the same company in every book
+    double totalBoxes = 0, totalPieces = 0;
+    std::optional<std::int64_t> totalPaise;
+    Json version; // as stored when a whole number, null otherwise
+    std::size_t lineCount = 0;            // every entry of its lines, a map or not
+    std::vector<OrderLineFacts> lines;    // the entries that are maps
+    std::vector<std::string_view> brands; // the lines' categories that are not empty, each once
+    std::string lineHaystack;             // lower case: each line's sku and name
+};
 
 // What the order routes read of one stored order form, worked out once per stored record and
 // shared by every book that still holds it. The views point into the record, which the entry keeps.
@@ -22,6 +55,13 @@ struct OrderEntry
     std::string haystack; // lower case: what the list's search looks in
     // What the order holds of each article while it reserves its stock (once accepted), in thousandths.
     std::vector<std::pair<std::string, std::int64_t>> held;
+    OrderReportFacts report;
+};
+
+// The salesmen, agents and brands named by a book's order forms, each with how many name it.
+struct OrderChoices
+{
+    std::map<std::string, std::size_t, std::less<>> salesmen, agents, brands;
 };
 using OrderEntryRef = std::shared_ptr<const OrderEntry>;
 
@@ -47,6 +87,8 @@ public:
     [[nodiscard]] std::string nextNumber(const std::string& prefix) const;
     // What accepted order forms hold of an article, in thousandths.
     [[nodiscard]] std::int64_t heldThousandths(std::string_view articleId) const;
+    // The report's choices over every order form of the book.
+    [[nodiscard]] const OrderChoices& choices() const { return m_choices; }
 
 private:
     friend struct OrderBookMaker;
@@ -99,6 +141,7 @@ private:
     SortedRuns<Tail> m_tails;
     SortedRuns<HeldTotal> m_held;
     std::map<std::string, std::size_t, std::less<>> m_statuses;
+    OrderChoices m_choices;
 };
 using OrderBookRef = std::shared_ptr<const OrderBook>;
 

@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -96,6 +97,24 @@ T* shown(QWidget* root, const QString& name)
     for (T* each : root->findChildren<T*>(name))
         if (each->isVisibleTo(root)) return each;
     return nullptr;
+}
+
+// Each column but the stretched last one is as wide as the view's own measure of its heading
+// and its first 200 cells makes it, within the cap.
+bool columnsMeasured(const ReportTable& table)
+{
+    const QFontMetrics metrics(nabruFont(TextSize::label, Weight::bold));
+    for (int c = 0; c + 1 < int(table.columns().size()); ++c) {
+        int wanted = metrics.horizontalAdvance(table.columns()[std::size_t(c)].title) + Space::x5l;
+        for (int r = 0; r < int(table.rows().size()) && r < 200; ++r)
+            wanted = std::max(wanted, table.sizeHintForIndex(table.model()->index(r, c)).width());
+        wanted = std::min(wanted, Size::leadLineWidth - Space::x8l);
+        if (table.columnWidth(c) != wanted) {
+            qWarning() << "column" << c << "is" << table.columnWidth(c) << "wide, not" << wanted;
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -232,6 +251,7 @@ private slots:
                 QCOMPARE(state.effectiveSortField(), QStringLiteral("name"));
                 table = shown<ReportTable>(report.get(), QStringLiteral("report-items-table"));
                 QVERIFY(table);
+                QVERIFY(columnsMeasured(*table));
                 for (std::size_t i = 1; i < table->rows().size(); ++i)
                     QVERIFY(textAt(table->rows()[i - 1], "name").toLower() <= textAt(table->rows()[i], "name").toLower());
                 for (const Json& row : table->rows()) QCOMPARE(textAt(row, "status"), QStringLiteral("Accepted"));
@@ -243,6 +263,7 @@ private slots:
             if (!report->compact()) {
                 auto* table = shown<ReportTable>(report.get(), QStringLiteral("report-summary-table"));
                 QVERIFY(table);
+                QVERIFY(columnsMeasured(*table));
                 QVERIFY(!table->actionRect(0, ReportRowAction::Pdf).isEmpty());
                 // "Open" on the first row opens that order.
                 m_opened.clear();

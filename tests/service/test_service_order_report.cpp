@@ -6,6 +6,7 @@
 #include "support/stand_in.h"
 #include "support/stand_in_database.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <map>
@@ -31,6 +32,21 @@ bool holdsKey(const Json& value, const char* key)
     return false;
 }
 
+
+// An order form's fields as the composer sends them back, with its lines' quantities scaled.
+Json formOf(const Json& order, const char* status, double scale)
+{
+    Json lines = Json::array();
+    for (const auto& line : order["lines"]) {
+        Json sent = Json::object();
+        for (const char* key : {"productId", "entryMode", "boxes", "piecesPerBox", "unit", "rateBasis", "size", "color"})
+            if (line.contains(key)) sent[key] = line[key];
+        sent["quantity"] = line["quantity"].get<double>() * scale;
+        lines.push_back(std::move(sent));
+    }
+    return Json{{"leadId", order["leadId"]}, {"orderDate", order["orderDate"]}, {"deliveryDate", nullptr},
+                {"discountBps", 0}, {"overrideStockBlock", true}, {"status", status}, {"lines", std::move(lines)}};
+}
 
 } // namespace
 
@@ -202,6 +218,112 @@ private slots:
         QVERIFY(staff["orders"].size() < owners["orders"].size());
         for (const auto& order : staff["orders"]) QCOMPARE(stringAt(order, "salesmanName"), std::string("Farhan Qureshi"));
         QCOMPARE(get(QStringLiteral("/order-forms/report"), m_trainee).status, 403);
+    }
+
+    // The report of a service that followed writes order form by order form is the one a service
+    // reading the same records afresh gives, byte for byte, for every filter and caller.
+    void afterWritesAsFromScratch()
+    {
+        QTemporaryDir root;
+        auto options = StandInService::withPasswords(QString::fromLatin1(kOwnerPassword), QString::fromLatin1(kStaffPassword));
+        options.dataRoot = root.path();
+        auto service = std::make_unique<StandInService>(options);
+        QVERIFY2(service->started(), qPrintable(service->failure()));
+        const auto base = service->apiBase();
+        const auto signIn = [&](const char* who) {
+            return signInAt(service->apiBase(), QString::fromLatin1(who), QString::fromLatin1(who == std::string("harish") ? kOwnerPassword : kStaffPassword))
+                .sessionCookie();
+        };
+        QString owner = signIn("harish");
+        QVERIFY(!owner.isEmpty());
+        const auto send = [&](const QString& path, const QByteArray& method, const Json& body) {
+            return sendRequest(service->apiBase() + path, method, body.is_null() ? QByteArray() : jsonBody(body), owner);
+        };
+        const auto full = [&](const std::string& id) { return send(QStringLiteral("/order-forms/") + QString::fromStdString(id), "GET", nullptr).json; };
+        const QStringList queries{QString(), QStringLiteral("?status=Accepted"), QStringLiteral("?q=so"),
+                                  QStringLiteral("?customerId=cus-0003"), QStringLiteral("?availabilityPolicy=stock_only"),
+                                  QStringLiteral("?dateFrom=2026-12-01")};
+        const auto answers = [&](const QString& cookie) {
+            QList<QByteArray> out;
+            for (const auto& query : queries) {
+                const auto answer = sendRequest(service->apiBase() + QStringLiteral("/order-forms/report") + query, "GET", QByteArray(), cookie);
+                out.push_back(answer.status == 200 ? answer.body : QByteArray::number(answer.status));
+            }
+            return out;
+        };
+        const auto before = answers(owner);
+
+        const auto rows = send(QStringLiteral("/order-forms/report"), "GET", nullptr).json["orders"];
+        std::vector<std::string> accepted, pending;
+        for (const auto& row : rows) {
+            if (stringAt(row, "status") == "Accepted") accepted.push_back(stringAt(row, "id"));
+            if (stringAt(row, "status") == "Pending approval") pending.push_back(stringAt(row, "id"));
+        }
+        QVERIFY(accepted.size() >= 3 && !pending.empty());
+        // A new order from an accepted one's lines, twice their quantities, then accepted.
+        const auto model = full(accepted[0]);
+        auto form = formOf(model, "Pending approval", 2);
+        form["agentName"] = "Naya Agency";
+        const Json created{{"id", "ord-report-new"}, {"mutationId", "mut-report-new"}, {"expectedVersion", 0}, {"form", form}};
+        QCOMPARE(send(QStringLiteral("/order-forms"), "POST", created).status, 200);
+        const auto fresh = full("ord-report-new");
+        QCOMPARE(send(QStringLiteral("/order-forms/ord-report-new/decision"), "POST",
+                      Json{{"decision", "accept"}, {"expectedVersion", fresh["version"]}}).status,
+                 200);
+        // A waiting order's quantities changed.
+        const auto waiting = full(pending[0]);
+        QCOMPARE(send(QStringLiteral("/order-forms/") + QString::fromStdString(pending[0]), "PUT",
+                      Json{{"mutationId", "mut-report-edit"}, {"expectedVersion", waiting["version"]},
+                           {"form", formOf(waiting, "Pending approval", 3)}})
+                     .status,
+                 200);
+        // An agent named by one draft only, then by none.
+        auto draft = formOf(model, "Draft", 1);
+        draft["agentName"] = "Pal Bhar Agency";
+        QCOMPARE(send(QStringLiteral("/order-forms"), "POST",
+                      Json{{"id", "ord-report-draft"}, {"mutationId", "mut-report-draft"}, {"expectedVersion", 0}, {"form", draft}})
+                     .status,
+                 200);
+        draft["agentName"] = "";
+        QCOMPARE(send(QStringLiteral("/order-forms/ord-report-draft"), "PUT",
+                      Json{{"mutationId", "mut-report-undraft"}, {"expectedVersion", full("ord-report-draft")["version"]}, {"form", draft}})
+                     .status,
+                 200);
+        // An accepted order partly dispatched.
+        QCOMPARE(send(QStringLiteral("/order-forms/") + QString::fromStdString(accepted[1]) + QStringLiteral("/status"), "PATCH",
+                      Json{{"status", "Partially dispatched"}, {"expectedVersion", full(accepted[1])["version"]}})
+                     .status,
+                 200);
+        const auto followed = answers(owner);
+        QVERIFY(followed != before);
+        const auto agents = Json::parse(followed[0].toStdString())["facets"]["agents"];
+        QVERIFY(std::find(agents.begin(), agents.end(), Json("Naya Agency")) != agents.end());
+        QVERIFY(std::find(agents.begin(), agents.end(), Json("Pal Bhar Agency")) == agents.end());
+        // Each answer against a service started afresh on the same records, for the owner and a
+        // salesman who sees only his own.
+        const auto sameAfresh = [&](const QList<QByteArray>& ownerSaw, const QList<QByteArray>& staffSaw) {
+            service.reset();
+            service = std::make_unique<StandInService>(options);
+            QVERIFY2(service->started(), qPrintable(service->failure()));
+            owner = signIn("harish");
+            const auto afresh = answers(owner);
+            const auto afreshStaff = answers(signIn("farhan"));
+            for (int i = 0; i < queries.size(); ++i) {
+                QVERIFY2(ownerSaw[i] == afresh[i], qPrintable(queries[i]));
+                QVERIFY2(staffSaw[i] == afreshStaff[i], qPrintable(queries[i]));
+            }
+        };
+        const auto staff = signIn("farhan");
+        QVERIFY(!staff.isEmpty());
+        sameAfresh(followed, answers(staff));
+        if (QTest::currentTestFailed()) return;
+        // An accepted order deleted.
+        QCOMPARE(send(QStringLiteral("/order-forms/") + QString::fromStdString(accepted[2]) + QStringLiteral("?expectedVersion=") +
+                          QString::number(full(accepted[2])["version"].get<std::int64_t>()),
+                      "DELETE", nullptr)
+                     .status,
+                 200);
+        sameAfresh(answers(owner), answers(signIn("farhan")));
     }
 
     void bounds_data()

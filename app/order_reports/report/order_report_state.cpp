@@ -13,6 +13,20 @@
 
 namespace {
 
+// The answer's list under `key`, moved out rather than copied: the lists run to thousands of
+// rows and the answer goes right after. Anything records() refuses is left to it.
+std::vector<Json> takeRecords(Json& answer, const char* key)
+{
+    const auto it = answer.is_object() ? answer.find(key) : answer.end();
+    if (it == answer.end() || !it->is_array() ||
+        !std::all_of(it->begin(), it->end(), [](const Json& element) { return element.is_object(); }))
+        return records(answer, key);
+    std::vector<Json> list;
+    list.reserve(it->size());
+    for (Json& element : *it) list.push_back(std::move(element));
+    return list;
+}
+
 const QStringList kModes{QStringLiteral("summary"), QStringLiteral("items"), QStringLiteral("demand")};
 const QStringList kPolicies{QStringLiteral("all"), QStringLiteral("can_produce"), QStringLiteral("stock_only"),
                             QStringLiteral("ask_owner")};
@@ -232,9 +246,9 @@ QCoro::Task<void> OrderReportViewState::load()
     if (!current()) co_return;
     if (!failure) {
         try {
-            m_orders = records(answer, "orders");
-            m_items = records(answer, "items");
-            m_demand = records(answer, "demand");
+            m_orders = takeRecords(answer, "orders");
+            m_items = takeRecords(answer, "items");
+            m_demand = takeRecords(answer, "demand");
             m_facets = mapAt(answer, "facets");
             m_kpis = mapAt(answer, "kpis");
             m_truncated = answer.value("truncated", false) == true;

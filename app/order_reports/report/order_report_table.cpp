@@ -48,6 +48,9 @@ class ReportTableDelegate : public QStyledItemDelegate
 public:
     explicit ReportTableDelegate(ReportTable* table) : QStyledItemDelegate(table), m_table(table) {}
 
+    // The width of an actions cell: the same on every row.
+    [[nodiscard]] int actionsCellWidth() const { return actionsWidth() + 2 * Space::m; }
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const auto& column = m_table->m_columns[std::size_t(index.column())];
@@ -73,7 +76,7 @@ public:
             break;
         default: {
             const bool strong = column.kind != ReportCell::Plain;
-            painter->setFont(nabruFont(TextSize::label, strong ? Weight::bold : Weight::regular));
+            painter->setFont(strong ? m_bold : m_regular);
             painter->setPen(tone(column.kind == ReportCell::Link || column.kind == ReportCell::Money ? Palette::primary
                                                                                                       : Palette::text));
             painter->drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
@@ -86,13 +89,16 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const auto& column = m_table->m_columns[std::size_t(index.column())];
-        const QFontMetrics metrics(nabruFont(TextSize::label, Weight::bold));
-        int width = metrics.horizontalAdvance(index.data().toString()) + 2 * Space::m + Space::s;
-        if (column.kind == ReportCell::Actions) width = actionsWidth() + 2 * Space::m;
+        return {cellWidth(column, index.data().toString()), std::max(option.rect.height(), Size::navEntry + Space::xs)};
+    }
+
+    // A cell's width as sizeHint gives it, measured straight from its text.
+    [[nodiscard]] int cellWidth(const ReportColumn& column, const QString& text) const
+    {
+        if (column.kind == ReportCell::Actions) return actionsCellWidth();
         if (column.kind == ReportCell::Status)
-            width = QFontMetrics(nabruFont(TextSize::small, Weight::bold)).horizontalAdvance(index.data().toString()) + 2 * Space::m
-                    + 2 * Space::s + Space::xxs;
-        return {width, std::max(option.rect.height(), Size::navEntry + Space::xs)};
+            return m_smallBoldMetrics.horizontalAdvance(text) + 2 * Space::m + 2 * Space::s + Space::xxs;
+        return m_boldMetrics.horizontalAdvance(text) + 2 * Space::m + Space::s;
     }
 
     bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index) override
@@ -117,8 +123,7 @@ public:
 
     [[nodiscard]] QRect actionPlace(const QRect& cell, ReportRowAction action) const
     {
-        const QFontMetrics metrics(nabruFont(TextSize::label, Weight::bold));
-        const int openWidth = metrics.horizontalAdvance(QStringLiteral("Open")) + 2 * Space::sm;
+        const int openWidth = m_boldMetrics.horizontalAdvance(QStringLiteral("Open")) + 2 * Space::sm;
         const int height = Size::navSubEntry - Space::xs;
         const int top = cell.center().y() - height / 2;
         int left = cell.left() + Space::m;
@@ -140,6 +145,11 @@ private:
     }
 
     ReportTable* m_table;
+    // Made once: a table measures and paints thousands of cells.
+    const QFont m_regular = nabruFont(TextSize::label, Weight::regular);
+    const QFont m_bold = nabruFont(TextSize::label, Weight::bold);
+    const QFontMetrics m_boldMetrics{m_bold};
+    const QFontMetrics m_smallBoldMetrics{nabruFont(TextSize::small, Weight::bold)};
 };
 
 ReportTable::ReportTable(std::vector<ReportColumn> columns, std::vector<Json> rows, QWidget* parent)
@@ -167,10 +177,12 @@ ReportTable::ReportTable(std::vector<ReportColumn> columns, std::vector<Json> ro
     header->setSectionResizeMode(QHeaderView::Interactive);
     // Widths from a sample of the rows: measuring thousands would stall the drawing.
     const QFontMetrics metrics(nabruFont(TextSize::label, Weight::bold));
+    const auto* delegate = static_cast<ReportTableDelegate*>(itemDelegate());
     for (int c = 0; c < int(m_columns.size()); ++c) {
-        int width = metrics.horizontalAdvance(m_columns[std::size_t(c)].title) + Space::x5l;
+        const auto& column = m_columns[std::size_t(c)];
+        int width = metrics.horizontalAdvance(column.title) + Space::x5l;
         for (int r = 0; r < int(m_rows.size()) && r < 200; ++r)
-            width = std::max(width, sizeHintForIndex(model()->index(r, c)).width());
+            width = std::max(width, delegate->cellWidth(column, column.text ? column.text(m_rows[std::size_t(r)]) : QString()));
         setColumnWidth(c, std::min(width, Size::leadLineWidth - Space::x8l));
     }
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
@@ -192,8 +204,12 @@ void ReportTable::setSort(const QString& key, bool ascending)
 void ReportTable::setActions(Actions actions)
 {
     m_actions = actions;
+    // As resizeColumnToContents sizes it, without measuring every row: each row's cell is as wide.
+    const auto* delegate = static_cast<ReportTableDelegate*>(itemDelegate());
     for (int c = 0; c < int(m_columns.size()); ++c)
-        if (m_columns[std::size_t(c)].kind == ReportCell::Actions) resizeColumnToContents(c);
+        if (m_columns[std::size_t(c)].kind == ReportCell::Actions)
+            horizontalHeader()->resizeSection(
+                c, std::max(m_rows.empty() ? 0 : delegate->actionsCellWidth(), horizontalHeader()->sectionSizeHint(c)));
     viewport()->update();
 }
 

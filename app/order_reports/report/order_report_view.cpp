@@ -759,7 +759,7 @@ QWidget* emptyCaption(const QString& text, bool inPanel)
 
 }  // namespace
 
-QWidget* OrderReportView::buildSummaryTable(const std::vector<Json>& rows)
+QWidget* OrderReportView::buildSummaryTable(std::vector<Json> rows)
 {
     if (rows.empty()) return emptyCaption(QStringLiteral("No orders match the current report filters."), false);
     std::vector<ReportColumn> columns{
@@ -778,7 +778,7 @@ QWidget* OrderReportView::buildSummaryTable(const std::vector<Json>& rows)
                            return status.isEmpty() ? QStringLiteral("Draft") : status;
                        }});
     columns.push_back({QStringLiteral("Actions"), QString(), ReportCell::Actions, {}});
-    auto* table = new ReportTable(std::move(columns), rows);
+    auto* table = new ReportTable(std::move(columns), std::move(rows));
     table->setObjectName(QStringLiteral("report-summary-table"));
     table->setSort(m_state->effectiveSortField(), m_state->sortAscending());
     table->setActions({.pdf = m_state->canExport(), .whatsApp = m_state->canWhatsApp(), .busy = m_state->busy()});
@@ -792,7 +792,7 @@ QWidget* OrderReportView::buildSummaryTable(const std::vector<Json>& rows)
     return table;
 }
 
-QWidget* OrderReportView::buildItemsTable(const std::vector<Json>& rows)
+QWidget* OrderReportView::buildItemsTable(std::vector<Json> rows)
 {
     if (rows.empty()) return emptyCaption(QStringLiteral("No line items match the current report filters."), false);
     std::vector<ReportColumn> columns{
@@ -809,7 +809,7 @@ QWidget* OrderReportView::buildItemsTable(const std::vector<Json>& rows)
                                return paise && paise->is_number() ? money(*paise) : QStringLiteral("—");
                            }});
     columns.push_back({QStringLiteral("Status"), QString(), ReportCell::Status, [](const Json& r) { return textAt(r, "status"); }});
-    auto* table = new ReportTable(std::move(columns), rows);
+    auto* table = new ReportTable(std::move(columns), std::move(rows));
     table->setObjectName(QStringLiteral("report-items-table"));
     table->setSort(m_state->effectiveSortField(), m_state->sortAscending());
     connect(table, &ReportTable::headerTapped, this, [this](const QString& key) { m_state->tapSortHeader(key); });

@@ -55,8 +55,8 @@ private:
     QWidget* buildCustomerSummary(bool compact);
     QWidget* buildMobileSortBar();
     QWidget* buildReportContent(bool embedded);
-    QWidget* buildSummaryTable(const std::vector<Json>& rows);
-    QWidget* buildItemsTable(const std::vector<Json>& rows);
+    QWidget* buildSummaryTable(std::vector<Json> rows);
+    QWidget* buildItemsTable(std::vector<Json> rows);
     QWidget* buildSummaryCards(const std::vector<Json>& rows);
     QWidget* buildItemCards(const std::vector<Json>& rows);
     QWidget* buildDemandList(bool embedded);
