@@ -11,6 +11,7 @@
 #include "orders/safe_text_prompt.h"
 #include "sale_book_list_fixture.h"
 #include "sale_books/composer/sale_book_composer.h"
+#include "sale_books/composer/sale_book_composer_state.h"
 #include "sale_books/sale_book_module.h"
 #include "support/shots.h"
 #include "support/still_for_shot.h"
@@ -131,6 +132,8 @@ private slots:
         qobject_cast<QToolButton*>(shown(s.module, QStringLiteral("sale-book-edit")))->click();
         QTRY_VERIFY_WITH_TIMEOUT(s.module->composer() && s.module->composer()->isVisible(), kPatienceMs);
         QCOMPARE(m_routes->countOf(QStringLiteral("/sale-books/sb1")), 1);
+        // The composer reads the books for itself first; only the list's reload counts after.
+        QTRY_VERIFY_WITH_TIMEOUT(!s.module->composer()->state().loading(), kPatienceMs);
         const int books = m_routes->countOf(kBooks);
         const int boots = m_routes->countOf(QStringLiteral("/bootstrap"));
         emit s.module->composer()->saved();
