@@ -171,6 +171,8 @@ QWidget* QuoteEditor::buildBody()
     m_error->setObjectName(QStringLiteral("quote-error"));
     styleLabel(m_error, tone(Palette::danger), nabruFont(TextSize::body, Weight::semibold), 1.45);
     layout->addWidget(m_error);
+    // Room left while the body settles after a line goes stays below the form, not between fields.
+    layout->addStretch(1);
     return content;
 }
 
