@@ -168,6 +168,35 @@ private slots:
         QCOMPARE(changes, 1);
     }
 
+    // Rates shown without the right to override one: the rate is text, the amount stays, and
+    // only the quantity is typed in.
+    void rateReadOnlyWithoutOverride_data()
+    {
+        QTest::addColumn<qint64>("ratePaise");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("with a rate") << qint64(12500) << money(12500) + QStringLiteral(" / piece");
+        QTest::newRow("without a rate") << qint64(0) << QStringLiteral("No rate");
+    }
+    void rateReadOnlyWithoutOverride()
+    {
+        QFETCH(qint64, ratePaise);
+        SaleLineItem line = dispatchLine(true);
+        line.draft.ratePaise = ratePaise;
+        LineRowCard card(line, true, 0, {}, {}, nullptr, false);
+        QVERIFY(!card.rateEntry());
+        QVERIFY(!card.findChild<InputField*>(QStringLiteral("sale-line-rate")));
+        QVERIFY(card.rateShown());
+        QTEST(card.rateShown()->text(), "shown");
+        QVERIFY(card.amount());
+        card.quantityEntry()->setText(QStringLiteral("6"));
+        QCOMPARE(card.amount()->text(), money(ratePaise * 6));
+        QCOMPARE(line.draft.ratePaise, ratePaise);
+        // With the right the entry is offered and no text stands in for it.
+        const LineRowCard editable(line, true, 0, {}, {});
+        QVERIFY(editable.rateEntry());
+        QVERIFY(!editable.rateShown());
+    }
+
     void removing()
     {
         SaleLineItem line = dispatchLine(false);

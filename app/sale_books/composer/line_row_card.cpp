@@ -26,9 +26,10 @@ namespace {
 constexpr qreal kCardRadius = 16;
 constexpr qreal kLinkedBorderOpacity = 0.3;
 constexpr qreal kLineHeight = 1.35;
-constexpr int kQuantityWidth = 110;
-constexpr int kRateWidth = 120;
-constexpr int kAmountWidth = 112;
+// Compact entries, so the description keeps most of a narrow card.
+constexpr int kQuantityWidth = 76;
+constexpr int kRateWidth = 88;
+constexpr int kAmountWidth = 84;
 // Above this a typed rate in rupees is refused rather than let overflow the paise.
 constexpr double kLargestRupees = 1e12;
 
@@ -72,8 +73,14 @@ QString LineRowCard::rateText(const OrderLineDraft& draft)
     return hundredthsText(draft.ratePaise, {.bareWhole = true});
 }
 
+QString LineRowCard::shownRateText(const OrderLineDraft& draft)
+{
+    if (draft.rateHidden || draft.ratePaise <= 0) return QStringLiteral("No rate");
+    return money(draft.ratePaise) + QStringLiteral(" / ") + draft.rateBasis;
+}
+
 LineRowCard::LineRowCard(SaleLineItem& line, bool showRates, qint64 discountBps, std::function<void()> onChanged,
-                         std::function<void()> onRemove, QWidget* parent)
+                         std::function<void()> onRemove, QWidget* parent, bool rateEditable)
     : QWidget(parent), m_line(line), m_showRates(showRates), m_discountBps(discountBps),
       m_onChanged(std::move(onChanged)), m_onRemove(std::move(onRemove))
 {
@@ -116,14 +123,21 @@ LineRowCard::LineRowCard(SaleLineItem& line, bool showRates, qint64 discountBps,
     row->addWidget(m_quantity, 0, Qt::AlignVCenter);
     connect(m_quantity, &InputField::textChanged, this, [this](const QString& text) { editQuantity(text); });
 
-    if (m_showRates) {
+    if (m_showRates && !rateEditable) {
+        m_rateShown = new QLabel(shownRateText(line.draft), this);
+        m_rateShown->setObjectName(QStringLiteral("sale-line-rate-shown"));
+        m_rateShown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        styleLabel(m_rateShown, tone(Palette::muted), nabruFont(TextSize::small), kLineHeight);
+        row->addWidget(m_rateShown, 0, Qt::AlignVCenter);
+    } else if (m_showRates) {
         m_rate = input(QStringLiteral("Rate ₹"), {.hint = QStringLiteral("Enter rate")}, this);
         m_rate->setObjectName(QStringLiteral("sale-line-rate"));
         m_rate->setFixedWidth(kRateWidth);
         m_rate->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         row->addWidget(m_rate, 0, Qt::AlignVCenter);
         connect(m_rate, &InputField::textChanged, this, [this](const QString& text) { editRate(text); });
-
+    }
+    if (m_showRates) {
         m_amount = new QLabel(this);
         m_amount->setObjectName(QStringLiteral("sale-line-amount"));
         m_amount->setMinimumWidth(kAmountWidth);
@@ -164,6 +178,7 @@ void LineRowCard::refresh(qint64 discountBps)
         const QSignalBlocker quiet(m_quantity);
         m_quantity->setText(quantityText(draft));
     }
+    if (m_rateShown) m_rateShown->setText(shownRateText(draft));
     if (m_rate && draft.ratePaise != m_shownRate) {
         m_shownRate = draft.ratePaise;
         const QSignalBlocker quiet(m_rate);
