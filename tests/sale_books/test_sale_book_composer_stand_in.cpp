@@ -21,6 +21,7 @@
 #include "shell/sections.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
+#include "support/event_turns.h"
 #include "support/shots.h"
 #include "support/signed_in_demo.h"
 #include "support/stand_in_database.h"
@@ -39,7 +40,7 @@
 
 namespace {
 
-constexpr int kPatienceMs = 60000;
+constexpr int kStandInPatienceMs = 60000;
 constexpr auto kMatePassword = "Dispatch-staff-2026";
 const QString kDiscountRefusal = QStringLiteral("Owner approval is needed for a discount above 10%.");
 
@@ -47,7 +48,11 @@ const QString kDiscountRefusal = QStringLiteral("Owner approval is needed for a 
 struct OpenOrder
 {
     QString partyId;
+    QString company;
     Json order;
+
+    // The party as the customer picker gives it.
+    [[nodiscard]] Json party() const { return Json{{"id", partyId.toStdString()}, {"company", company.toStdString()}}; }
 };
 
 // A signed-in client's workspace, for the screen.
@@ -79,7 +84,7 @@ class TestSaleBookComposerStandIn : public QObject
     [[nodiscard]] Json call(SalesApi& api, const QString& path, const QString& method = QStringLiteral("GET"),
                             std::optional<Json> body = {})
     {
-        const auto answer = settle(api.call(path, method, std::move(body)), kPatienceMs);
+        const auto answer = settle(api.call(path, method, std::move(body)), kStandInPatienceMs);
         return answer.ok() ? *answer.value : Json();
     }
 
@@ -121,7 +126,7 @@ class TestSaleBookComposerStandIn : public QObject
                 for (const Json& line : lines) fit = fit && fits(line, least);
                 if (!fit) continue;
                 m_usedOrders << id;
-                return OpenOrder{party, order};
+                return OpenOrder{party, textAt(item, "company"), order};
             }
         }
         return std::nullopt;
@@ -139,7 +144,7 @@ class TestSaleBookComposerStandIn : public QObject
                 for (const Json& order : openOrdersOf(m_demo->api(), party)) {
                     if (idOf(order) != idOf(item)) continue;
                     for (const Json& line : records(order, "lines"))
-                        if (fits(line, least)) return OpenOrder{party, order};
+                        if (fits(line, least)) return OpenOrder{party, textAt(item, "company"), order};
                 }
             }
         }
@@ -226,7 +231,7 @@ class TestSaleBookComposerStandIn : public QObject
         auto state = std::make_unique<SaleBookComposerState>(std::move(setup));
         state->setDialogs(scriptedDialogs());
         state->initState();
-        if (!spinUntil([&] { return !state->loading() && state->openOrdersKnown(); }, kPatienceMs)) return nullptr;
+        if (!spinUntil([&] { return !state->loading() && state->openOrdersKnown(); }, kStandInPatienceMs)) return nullptr;
         state->setEntryMode(QStringLiteral("unit"));
         return state;
     }
@@ -234,13 +239,13 @@ class TestSaleBookComposerStandIn : public QObject
     // Chooses the party, pulls what `m_pick` says of the order and saves.
     void pullAndSave(SaleBookComposerState& state, const bool& saved)
     {
-        settle(state.chooseCustomer(), kPatienceMs);
-        QTRY_VERIFY_WITH_TIMEOUT(state.openOrdersKnown() && !state.openOrders().empty(), kPatienceMs);
-        settle(state.openPullFromSaleOrderDialog(), kPatienceMs);
+        settle(state.chooseCustomer(), kStandInPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(state.openOrdersKnown() && !state.openOrders().empty(), kStandInPatienceMs);
+        settle(state.openPullFromSaleOrderDialog(), kStandInPatienceMs);
         QVERIFY(!state.lines().empty());
         for (const SaleLineItem& line : state.lines()) QCOMPARE(line.sourceOrderId, m_pullOrderId);
         state.save();
-        QTRY_VERIFY_WITH_TIMEOUT(saved || (state.error() && !state.busy()), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(saved || (state.error() && !state.busy()), kStandInPatienceMs);
         QVERIFY2(saved, qPrintable(state.error().value_or(QString())));
     }
 
@@ -254,7 +259,7 @@ class TestSaleBookComposerStandIn : public QObject
         const qint64 version = wholeAt(voucher(id), "version").value_or(0);
         const auto answer = settle(m_demo->api().call(QStringLiteral("/sale-books/%1?expectedVersion=%2").arg(pathSegment(id)).arg(version),
                                                       QStringLiteral("DELETE")),
-                                   kPatienceMs);
+                                   kStandInPatienceMs);
         return answer.ok();
     }
 
@@ -262,7 +267,7 @@ class TestSaleBookComposerStandIn : public QObject
     SalesApi* teammate(const QString& email, const Json& extra)
     {
         const Json member{{"name", "Dispatch Teammate"}, {"email", email.toStdString()}, {"password", kMatePassword}};
-        if (!settle(m_demo->api().call(QStringLiteral("/team"), QStringLiteral("POST"), member), kPatienceMs).ok()) return nullptr;
+        if (!settle(m_demo->api().call(QStringLiteral("/team"), QStringLiteral("POST"), member), kStandInPatienceMs).ok()) return nullptr;
         Json grants{{"catalogue.view", true},       {"catalogue.stock", true},   {"crm.view", true},
                     {"crm.view_company_customers", true}, {"crm.view_other_staff_customers", true},
                     {"orders.view", true},          {"sale_book.view", true},    {"sale_book.create", true},
@@ -277,15 +282,16 @@ class TestSaleBookComposerStandIn : public QObject
 
     static std::unique_ptr<WorkspaceState> workspaceOf(SalesApi& api)
     {
-        const auto data = settle(api.bootstrap(true), kPatienceMs);
+        const auto data = settle(api.bootstrap(true), kStandInPatienceMs);
         if (!data.ok()) return nullptr;
         return std::make_unique<WorkspaceState>(api, *data.value, WorkspaceState::Hooks{});
     }
 
     void shot(QWidget& widget, const QString& name)
     {
-        QVERIFY(spinUntil([&] { return stillForShot(widget); }, kPatienceMs));
-        saveShot(widget, QStringLiteral("sale-book-composer-") + name);
+        deliverPosted();  // the redraw's deleted cards and layouts asked for, as a user sees them
+        QVERIFY(spinUntil([&] { return stillForShot(widget); }, kStandInPatienceMs));
+        saveShot(widget, QStringLiteral("sale-book-composer-demo-") + name);
     }
 
 private slots:
@@ -314,7 +320,7 @@ private slots:
         QVERIFY2(found, "the demo has no accepted order to dispatch from");
         const QString orderId = idOf(found->order);
         const std::map<QString, double> before = stockOfLines(found->order);
-        m_party = Json{{"id", found->partyId.toStdString()}, {"company", "Demo party"}};
+        m_party = found->party();
         m_pullOrderId = orderId;
 
         // Half of the first line: the rest stays pending after the composer's own question.
@@ -376,7 +382,7 @@ private slots:
         edit->setConfirmPendingRemainder(false);
         m_asked.clear();
         edit->save();
-        QTRY_VERIFY_WITH_TIMEOUT(savedEdit || (edit->error() && !edit->busy()), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(savedEdit || (edit->error() && !edit->busy()), kStandInPatienceMs);
         QVERIFY2(savedEdit, qPrintable(edit->error().value_or(QString())));
         QCOMPARE(m_asked, QStringList{QStringLiteral("Confirm pending remainder")});
         QCOMPARE(orderStatus(orderId), QStringLiteral("Partially dispatched"));
@@ -405,19 +411,19 @@ private slots:
         const QString article = textAt(line, "productId");
         const QString code = textAt(line, "sku");
         QVERIFY(!code.isEmpty());
-        m_party = Json{{"id", found->partyId.toStdString()}, {"company", "Demo party"}};
+        m_party = found->party();
         const double before = stockOf(article);
         bool saved = false;
         auto state = composerState(m_demo->api(), true, std::nullopt, &saved);
         QVERIFY(state);
-        settle(state->chooseCustomer(), kPatienceMs);
-        QTRY_VERIFY_WITH_TIMEOUT(state->openOrdersKnown(), kPatienceMs);
-        settle(state->lookupBarcode(code), kPatienceMs);
+        settle(state->chooseCustomer(), kStandInPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(state->openOrdersKnown(), kStandInPatienceMs);
+        settle(state->lookupBarcode(code), kStandInPatienceMs);
         QCOMPARE(state->lines().size(), std::size_t(1));
         QVERIFY(!state->lines().front().isLinkedToOrder());
         QCOMPARE(state->lines().front().draft.productId, article);
         state->save();
-        QTRY_VERIFY_WITH_TIMEOUT(saved || (state->error() && !state->busy()), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(saved || (state->error() && !state->busy()), kStandInPatienceMs);
         QVERIFY2(saved, qPrintable(state->error().value_or(QString())));
         QCOMPARE(stockOf(article), before - 2);
         QCOMPARE(textAt(voucher(state->draftId()), "mode"), QStringLiteral("direct"));
@@ -455,17 +461,17 @@ private slots:
         composer.show();
         SaleBookComposerState& state = composer.state();
         state.setDialogs(scriptedDialogs());
-        QTRY_VERIFY_WITH_TIMEOUT(!state.loading(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.loading(), kStandInPatienceMs);
         QCOMPARE(state.showRates(), rates);
         QVERIFY(!state.canOverrideRate());
-        m_party = Json{{"id", found->partyId.toStdString()}, {"company", "Demo party"}};
+        m_party = found->party();
         m_pullOrderId = idOf(found->order);
         m_pick = halfInStock;
-        settle(state.chooseCustomer(), kPatienceMs);
-        QTRY_VERIFY_WITH_TIMEOUT(state.openOrdersKnown() && !state.openOrders().empty(), kPatienceMs);
-        settle(state.openPullFromSaleOrderDialog(), kPatienceMs);
+        settle(state.chooseCustomer(), kStandInPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(state.openOrdersKnown() && !state.openOrders().empty(), kStandInPatienceMs);
+        settle(state.openPullFromSaleOrderDialog(), kStandInPatienceMs);
         QVERIFY(!state.lines().empty());
-        QTRY_COMPARE_WITH_TIMEOUT(composer.findChildren<LineRowCard*>().size(), qsizetype(state.lines().size()), kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(composer.findChildren<LineRowCard*>().size(), qsizetype(state.lines().size()), kStandInPatienceMs);
         for (const LineRowCard* card : composer.findChildren<LineRowCard*>()) {
             QVERIFY(!card->rateEntry());
             QCOMPARE(card->rateShown() != nullptr, rates);
@@ -473,7 +479,7 @@ private slots:
         }
         const auto* summary = composer.findChild<QLabel*>(QStringLiteral("sale-book-summary"));
         if (summary) QCOMPARE(summary->text().contains(QStringLiteral("Total")), rates);
-        if (!rates) shot(composer, QStringLiteral("rates-hidden"));
+        shot(composer, rates ? QStringLiteral("rates-no-override") : QStringLiteral("rates-hidden"));
 
         // 15 % on screen: refused before anything is sent.
         auto* discount = composer.findChild<InputField*>(QStringLiteral("sale-book-discount"));
@@ -482,12 +488,12 @@ private slots:
         QTest::keyClicks(discount->lineEdit(), QStringLiteral("15"));
         QCOMPARE(state.discountBps(), qint64(1500));
         composer.findChild<QPushButton*>(QStringLiteral("sale-book-save"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(state.error().value_or(QString()), kDiscountRefusal, kPatienceMs);
-        QTRY_VERIFY_WITH_TIMEOUT(composer.findChild<QWidget*>(QStringLiteral("sale-book-error"))->isVisible(), kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(state.error().value_or(QString()), kDiscountRefusal, kStandInPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(composer.findChild<QWidget*>(QStringLiteral("sale-book-error"))->isVisible(), kStandInPatienceMs);
         // The same form sent straight to the service is refused there too.
         Json body{{"id", requestId().toStdString()}, {"mutationId", requestId().toStdString()}};
         body["form"] = state.buildForm(true);
-        const auto refused = settle(mate->call(QStringLiteral("/sale-books"), QStringLiteral("POST"), body), kPatienceMs);
+        const auto refused = settle(mate->call(QStringLiteral("/sale-books"), QStringLiteral("POST"), body), kStandInPatienceMs);
         QCOMPARE(refused.status(), 403);
         QVERIFY2(refused.message().contains(QStringLiteral("discount above 10%")), qPrintable(refused.message()));
         // At 10 % the teammate saves.
@@ -497,7 +503,7 @@ private slots:
         state.setConfirmPendingRemainder(true);
         composer.findChild<QPushButton*>(QStringLiteral("sale-book-save"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(saved.count() == 1 || (state.error() != kDiscountRefusal && state.error() && !state.busy()),
-                                 kPatienceMs);
+                                 kStandInPatienceMs);
         QVERIFY2(saved.count() == 1, qPrintable(state.error().value_or(QString())));
         QVERIFY(deleteVoucher(state.draftId()));
     }
@@ -516,21 +522,21 @@ private slots:
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         const auto found = someOpenOrder(2);
         QVERIFY(found);
-        m_party = Json{{"id", found->partyId.toStdString()}, {"company", "Demo party"}};
+        m_party = found->party();
         m_pullOrderId = idOf(found->order);
         m_pick = halfInStock;
         {
             SaleBookComposer fresh(sectionContextFor(*m_owner.state, kSaleBookSection), std::nullopt);
             fresh.resize(width, 1600);
             fresh.show();
-            QTRY_VERIFY_WITH_TIMEOUT(!fresh.state().loading(), kPatienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!fresh.state().loading(), kStandInPatienceMs);
             shot(fresh, QStringLiteral("new-") + tag);
             SaleBookComposerState& state = fresh.state();
             state.setDialogs(scriptedDialogs());
-            settle(state.chooseCustomer(), kPatienceMs);
-            QTRY_VERIFY_WITH_TIMEOUT(state.openOrdersKnown() && !state.openOrders().empty(), kPatienceMs);
-            settle(state.openPullFromSaleOrderDialog(), kPatienceMs);
-            settle(state.lookupBarcode(textAt(records(found->order, "lines").front(), "sku")), kPatienceMs);
+            settle(state.chooseCustomer(), kStandInPatienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(state.openOrdersKnown() && !state.openOrders().empty(), kStandInPatienceMs);
+            settle(state.openPullFromSaleOrderDialog(), kStandInPatienceMs);
+            settle(state.lookupBarcode(textAt(records(found->order, "lines").front(), "sku")), kStandInPatienceMs);
             QVERIFY(state.lines().size() >= 2);
             shot(fresh, QStringLiteral("lines-") + tag);
         }
@@ -541,14 +547,14 @@ private slots:
             SaleBookComposer editing(sectionContextFor(*m_owner.state, kSaleBookSection), voucher(idOf(items.front())));
             editing.resize(width, 1600);
             editing.show();
-            QTRY_VERIFY_WITH_TIMEOUT(!editing.state().loading() && editing.state().openOrdersKnown(), kPatienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!editing.state().loading() && editing.state().openOrdersKnown(), kStandInPatienceMs);
             shot(editing, QStringLiteral("editing-") + tag);
         }
         {
             SaleBookModule list(sectionContextFor(*m_owner.state, kSaleBookSection));
             list.resize(width, 1000);
             list.show();
-            QVERIFY(spinUntil([&] { return stillForShot(list); }, kPatienceMs));
+            QVERIFY(spinUntil([&] { return stillForShot(list); }, kStandInPatienceMs));
             shot(list, QStringLiteral("list-") + tag);
         }
     }

@@ -27,9 +27,11 @@ constexpr qreal kCardRadius = 16;
 constexpr qreal kLinkedBorderOpacity = 0.3;
 constexpr qreal kLineHeight = 1.35;
 // Compact entries, so the description keeps most of a narrow card.
-constexpr int kQuantityWidth = 76;
+constexpr int kQuantityWidth = 68;
 constexpr int kRateWidth = 88;
-constexpr int kAmountWidth = 84;
+constexpr int kAmountWidth = 80;
+// Narrower than this the entries go under the description, which then has the whole width.
+constexpr int kStackBelow = 640;
 // Above this a typed rate in rupees is refused rather than let overflow the paise.
 constexpr double kLargestRupees = 1e12;
 
@@ -85,9 +87,12 @@ LineRowCard::LineRowCard(SaleLineItem& line, bool showRates, qint64 discountBps,
       m_onChanged(std::move(onChanged)), m_onRemove(std::move(onRemove))
 {
     setObjectName(QStringLiteral("sale-line-card"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(Space::l, Space::m, Space::m, Space::m);
-    row->setSpacing(Space::m);
+    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_layout->setContentsMargins(Space::l, Space::m, Space::m, Space::m);
+    m_layout->setSpacing(Space::m);
+    m_controls = new QHBoxLayout;
+    m_controls->setSpacing(Space::s);
+    auto* row = m_controls;
 
     auto* description = new QVBoxLayout;
     description->setSpacing(Space::xs);
@@ -114,7 +119,8 @@ LineRowCard::LineRowCard(SaleLineItem& line, bool showRates, qint64 discountBps,
         tags->addWidget(made);
     }
     description->addWidget(tagsBox);
-    row->addLayout(description, 1);
+    m_layout->addLayout(description, 1);
+    m_layout->addLayout(m_controls);
 
     m_quantity = input(packMode(line.draft) ? QStringLiteral("Boxes") : line.draft.unit, {}, this);
     m_quantity->setObjectName(QStringLiteral("sale-line-quantity"));
@@ -126,6 +132,7 @@ LineRowCard::LineRowCard(SaleLineItem& line, bool showRates, qint64 discountBps,
     if (m_showRates && !rateEditable) {
         m_rateShown = new QLabel(shownRateText(line.draft), this);
         m_rateShown->setObjectName(QStringLiteral("sale-line-rate-shown"));
+        m_rateShown->setMinimumWidth(kRateWidth);  // lines up with the cards above and below
         m_rateShown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         styleLabel(m_rateShown, tone(Palette::muted), nabruFont(TextSize::small), kLineHeight);
         row->addWidget(m_rateShown, 0, Qt::AlignVCenter);
@@ -137,6 +144,9 @@ LineRowCard::LineRowCard(SaleLineItem& line, bool showRates, qint64 discountBps,
         row->addWidget(m_rate, 0, Qt::AlignVCenter);
         connect(m_rate, &InputField::textChanged, this, [this](const QString& text) { editRate(text); });
     }
+    // Stacked, the amount and the bin sit at the right edge under the description.
+    m_stretchAt = m_controls->count();
+    m_controls->addStretch(0);
     if (m_showRates) {
         m_amount = new QLabel(this);
         m_amount->setObjectName(QStringLiteral("sale-line-amount"));
@@ -233,6 +243,21 @@ void LineRowCard::refreshAmount()
     } catch (const ApiException& error) {
         m_amount->setText(error.message());
     }
+}
+
+bool LineRowCard::stacked() const
+{
+    return m_layout->direction() == QBoxLayout::TopToBottom;
+}
+
+void LineRowCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool stack = width() < kStackBelow;
+    if (stack == stacked()) return;
+    m_layout->setDirection(stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_layout->setSpacing(stack ? Space::s : Space::m);
+    m_controls->setStretch(m_stretchAt, stack ? 1 : 0);
 }
 
 void LineRowCard::paintEvent(QPaintEvent*)

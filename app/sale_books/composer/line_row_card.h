@@ -7,6 +7,7 @@
 #include <optional>
 
 class InputField;
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
@@ -35,6 +36,8 @@ public:
     [[nodiscard]] QLabel* rateShown() const { return m_rateShown; }
     [[nodiscard]] QLabel* amount() const { return m_amount; }
     [[nodiscard]] QToolButton* removeButton() const { return m_remove; }
+    // Narrow cards put the entries under the description.
+    [[nodiscard]] bool stacked() const;
 
     // What the card shows, worked out from the line.
     [[nodiscard]] static QString titleText(const SaleLineItem& line);
@@ -49,6 +52,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void editQuantity(const QString& text);
@@ -61,6 +65,9 @@ private:
     std::function<void()> m_onChanged;
     std::function<void()> m_onRemove;
 
+    QBoxLayout* m_layout = nullptr;
+    QHBoxLayout* m_controls = nullptr;
+    int m_stretchAt = 0;
     QLabel* m_title = nullptr;
     InputField* m_quantity = nullptr;
     InputField* m_rate = nullptr;
