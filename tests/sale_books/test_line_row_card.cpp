@@ -168,6 +168,63 @@ private slots:
         QCOMPARE(changes, 1);
     }
 
+    // Rates shown without the right to override one: the rate is text, the amount stays, and
+    // only the quantity is typed in.
+    void rateReadOnlyWithoutOverride_data()
+    {
+        QTest::addColumn<qint64>("ratePaise");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("with a rate") << qint64(12500) << money(12500) + QStringLiteral(" / piece");
+        QTest::newRow("without a rate") << qint64(0) << QStringLiteral("No rate");
+    }
+    void rateReadOnlyWithoutOverride()
+    {
+        QFETCH(qint64, ratePaise);
+        SaleLineItem line = dispatchLine(true);
+        line.draft.ratePaise = ratePaise;
+        LineRowCard card(line, true, 0, {}, {}, nullptr, false);
+        QVERIFY(!card.rateEntry());
+        QVERIFY(!card.findChild<InputField*>(QStringLiteral("sale-line-rate")));
+        QVERIFY(card.rateShown());
+        QTEST(card.rateShown()->text(), "shown");
+        QVERIFY(card.amount());
+        card.quantityEntry()->setText(QStringLiteral("6"));
+        QCOMPARE(card.amount()->text(), money(ratePaise * 6));
+        QCOMPARE(line.draft.ratePaise, ratePaise);
+        // With the right the entry is offered and no text stands in for it.
+        const LineRowCard editable(line, true, 0, {}, {});
+        QVERIFY(editable.rateEntry());
+        QVERIFY(!editable.rateShown());
+    }
+
+    // A narrow card puts its entries under the description, which then spans the card; a wide
+    // one keeps them beside it.
+    void narrowCardStacks_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("560") << 560 << true;
+        QTest::newRow("900") << 900 << false;
+    }
+    void narrowCardStacks()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        SaleLineItem line = dispatchLine(true);
+        LineRowCard card(line, true, 0, {}, {});
+        card.resize(width, 200);
+        card.resize(width, card.heightForWidth(width) > 0 ? card.heightForWidth(width) : card.sizeHint().height());
+        card.show();
+        QTRY_COMPARE(card.stacked(), stacked);
+        QTRY_VERIFY(card.quantityEntry()->isVisible());
+        const QWidget* title = card.findChild<QLabel*>(QStringLiteral("sale-line-title"));
+        const QWidget* entry = card.quantityEntry();
+        QTRY_COMPARE(entry->geometry().top() >= title->geometry().bottom(), stacked);
+        if (stacked) QTRY_VERIFY2(title->width() > width * 3 / 4, qPrintable(QString::number(title->width())));
+        QVERIFY(card.amount()->geometry().right() <= card.removeButton()->geometry().left());
+        QVERIFY(card.removeButton()->geometry().right() < width);
+    }
+
     void removing()
     {
         SaleLineItem line = dispatchLine(false);
@@ -221,6 +278,7 @@ private slots:
         QTest::newRow("rates-1400") << true << 1400;
         QTest::newRow("rates-900") << true << 900;
         QTest::newRow("no-rates-900") << false << 900;
+        QTest::newRow("rates-700") << true << 700;
     }
     void shots()
     {
@@ -244,7 +302,11 @@ private slots:
         layout->addWidget(new LineRowCard(direct, showRates, 0, {}, {}, &page));
         // About the room the composer's dispatch panel leaves its cards in a window this wide.
         const int room = width - (width >= 1200 ? 400 : 300);
-        page.resize(room, page.hasHeightForWidth() ? page.heightForWidth(room) : page.sizeHint().height());
+        // Twice: the first width lets narrow cards stack, the second height fits them stacked.
+        for (int pass = 0; pass < 2; ++pass) {
+            page.resize(room, page.hasHeightForWidth() ? page.heightForWidth(room) : page.sizeHint().height());
+            page.layout()->activate();
+        }
         saveShot(page, QStringLiteral("sale-line-cards-") + QString::fromLatin1(QTest::currentDataTag()));
     }
 };

@@ -26,9 +26,12 @@ namespace {
 constexpr qreal kCardRadius = 16;
 constexpr qreal kLinkedBorderOpacity = 0.3;
 constexpr qreal kLineHeight = 1.35;
-constexpr int kQuantityWidth = 110;
-constexpr int kRateWidth = 120;
-constexpr int kAmountWidth = 112;
+// Compact entries, so the description keeps most of a narrow card.
+constexpr int kQuantityWidth = 68;
+constexpr int kRateWidth = 88;
+constexpr int kAmountWidth = 80;
+// Narrower than this the entries go under the description, which then has the whole width.
+constexpr int kStackBelow = 640;
 // Above this a typed rate in rupees is refused rather than let overflow the paise.
 constexpr double kLargestRupees = 1e12;
 
@@ -72,15 +75,24 @@ QString LineRowCard::rateText(const OrderLineDraft& draft)
     return hundredthsText(draft.ratePaise, {.bareWhole = true});
 }
 
+QString LineRowCard::shownRateText(const OrderLineDraft& draft)
+{
+    if (draft.rateHidden || draft.ratePaise <= 0) return QStringLiteral("No rate");
+    return money(draft.ratePaise) + QStringLiteral(" / ") + draft.rateBasis;
+}
+
 LineRowCard::LineRowCard(SaleLineItem& line, bool showRates, qint64 discountBps, std::function<void()> onChanged,
-                         std::function<void()> onRemove, QWidget* parent)
+                         std::function<void()> onRemove, QWidget* parent, bool rateEditable)
     : QWidget(parent), m_line(line), m_showRates(showRates), m_discountBps(discountBps),
       m_onChanged(std::move(onChanged)), m_onRemove(std::move(onRemove))
 {
     setObjectName(QStringLiteral("sale-line-card"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(Space::l, Space::m, Space::m, Space::m);
-    row->setSpacing(Space::m);
+    m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    m_layout->setContentsMargins(Space::l, Space::m, Space::m, Space::m);
+    m_layout->setSpacing(Space::m);
+    m_controls = new QHBoxLayout;
+    m_controls->setSpacing(Space::s);
+    auto* row = m_controls;
 
     auto* description = new QVBoxLayout;
     description->setSpacing(Space::xs);
@@ -107,7 +119,8 @@ LineRowCard::LineRowCard(SaleLineItem& line, bool showRates, qint64 discountBps,
         tags->addWidget(made);
     }
     description->addWidget(tagsBox);
-    row->addLayout(description, 1);
+    m_layout->addLayout(description, 1);
+    m_layout->addLayout(m_controls);
 
     m_quantity = input(packMode(line.draft) ? QStringLiteral("Boxes") : line.draft.unit, {}, this);
     m_quantity->setObjectName(QStringLiteral("sale-line-quantity"));
@@ -116,14 +129,25 @@ LineRowCard::LineRowCard(SaleLineItem& line, bool showRates, qint64 discountBps,
     row->addWidget(m_quantity, 0, Qt::AlignVCenter);
     connect(m_quantity, &InputField::textChanged, this, [this](const QString& text) { editQuantity(text); });
 
-    if (m_showRates) {
+    if (m_showRates && !rateEditable) {
+        m_rateShown = new QLabel(shownRateText(line.draft), this);
+        m_rateShown->setObjectName(QStringLiteral("sale-line-rate-shown"));
+        m_rateShown->setMinimumWidth(kRateWidth);  // lines up with the cards above and below
+        m_rateShown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        styleLabel(m_rateShown, tone(Palette::muted), nabruFont(TextSize::small), kLineHeight);
+        row->addWidget(m_rateShown, 0, Qt::AlignVCenter);
+    } else if (m_showRates) {
         m_rate = input(QStringLiteral("Rate ₹"), {.hint = QStringLiteral("Enter rate")}, this);
         m_rate->setObjectName(QStringLiteral("sale-line-rate"));
         m_rate->setFixedWidth(kRateWidth);
         m_rate->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         row->addWidget(m_rate, 0, Qt::AlignVCenter);
         connect(m_rate, &InputField::textChanged, this, [this](const QString& text) { editRate(text); });
-
+    }
+    // Stacked, the amount and the bin sit at the right edge under the description.
+    m_stretchAt = m_controls->count();
+    m_controls->addStretch(0);
+    if (m_showRates) {
         m_amount = new QLabel(this);
         m_amount->setObjectName(QStringLiteral("sale-line-amount"));
         m_amount->setMinimumWidth(kAmountWidth);
@@ -164,6 +188,7 @@ void LineRowCard::refresh(qint64 discountBps)
         const QSignalBlocker quiet(m_quantity);
         m_quantity->setText(quantityText(draft));
     }
+    if (m_rateShown) m_rateShown->setText(shownRateText(draft));
     if (m_rate && draft.ratePaise != m_shownRate) {
         m_shownRate = draft.ratePaise;
         const QSignalBlocker quiet(m_rate);
@@ -218,6 +243,21 @@ void LineRowCard::refreshAmount()
     } catch (const ApiException& error) {
         m_amount->setText(error.message());
     }
+}
+
+bool LineRowCard::stacked() const
+{
+    return m_layout->direction() == QBoxLayout::TopToBottom;
+}
+
+void LineRowCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const bool stack = width() < kStackBelow;
+    if (stack == stacked()) return;
+    m_layout->setDirection(stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_layout->setSpacing(stack ? Space::s : Space::m);
+    m_controls->setStretch(m_stretchAt, stack ? 1 : 0);
 }
 
 void LineRowCard::paintEvent(QPaintEvent*)

@@ -7,6 +7,7 @@
 #include <optional>
 
 class InputField;
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
@@ -14,13 +15,15 @@ class Tag;
 
 // The editable card of one dispatch line. It edits the line's draft in place and tells the
 // screen through `onChanged`; it keeps no state of its own, so the screen rebuilds it freely.
+// With rates shown but `rateEditable` false (no right to override a rate) the rate is shown as
+// text and only the quantity is typed in.
 class LineRowCard : public QWidget
 {
     Q_OBJECT
 
 public:
     LineRowCard(SaleLineItem& line, bool showRates, qint64 discountBps, std::function<void()> onChanged,
-                std::function<void()> onRemove, QWidget* parent = nullptr);
+                std::function<void()> onRemove, QWidget* parent = nullptr, bool rateEditable = true);
 
     // Takes the line as it stands now (a merge may have changed it). The quantity entry is set
     // again only when the line's variant or quantity moved, the rate entry when its rate did, so
@@ -29,8 +32,12 @@ public:
 
     [[nodiscard]] InputField* quantityEntry() const { return m_quantity; }
     [[nodiscard]] InputField* rateEntry() const { return m_rate; }
+    // The rate as text when it may not be typed in; null otherwise.
+    [[nodiscard]] QLabel* rateShown() const { return m_rateShown; }
     [[nodiscard]] QLabel* amount() const { return m_amount; }
     [[nodiscard]] QToolButton* removeButton() const { return m_remove; }
+    // Narrow cards put the entries under the description.
+    [[nodiscard]] bool stacked() const;
 
     // What the card shows, worked out from the line.
     [[nodiscard]] static QString titleText(const SaleLineItem& line);
@@ -40,9 +47,12 @@ public:
     [[nodiscard]] static QString quantityText(const OrderLineDraft& draft);
     // Empty while the line has no rate of its own, so the entry asks for one.
     [[nodiscard]] static QString rateText(const OrderLineDraft& draft);
+    // The read-only rate: "₹125 / piece", or "No rate" while the line has none.
+    [[nodiscard]] static QString shownRateText(const OrderLineDraft& draft);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void editQuantity(const QString& text);
@@ -55,9 +65,13 @@ private:
     std::function<void()> m_onChanged;
     std::function<void()> m_onRemove;
 
+    QBoxLayout* m_layout = nullptr;
+    QHBoxLayout* m_controls = nullptr;
+    int m_stretchAt = 0;
     QLabel* m_title = nullptr;
     InputField* m_quantity = nullptr;
     InputField* m_rate = nullptr;
+    QLabel* m_rateShown = nullptr;
     QLabel* m_amount = nullptr;
     QToolButton* m_remove = nullptr;
     // What the entries were last set from.

@@ -446,6 +446,7 @@ QWidget* SaleBookComposer::buildTermsPanel()
         }
         column->addLayout(two);
     }
+    m_discount->setObjectName(QStringLiteral("sale-book-discount"));
     m_discount->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     column->addWidget(field(m_address, QStringLiteral("Billing / Dispatch address"), &SaleBookFields::address, false, 2));
     column->addWidget(field(m_notes, QStringLiteral("Narration / Dispatch notes"), &SaleBookFields::notes, false, 2));
@@ -672,7 +673,8 @@ void SaleBookComposer::redrawLines()
                 const std::vector<SaleLineItem>& now = m_state->lines();
                 for (std::size_t at = 0; at < now.size(); ++at)
                     if (now[at].draft.lineId == lineId) return m_state->removeLine(at);
-            });
+            },
+            nullptr, m_state->canOverrideRate());
         m_linesContent->addWidget(card);
     }
 }
