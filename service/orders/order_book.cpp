@@ -463,19 +463,46 @@ struct OrderBookMaker
     }
 };
 
+namespace {
+
+// The latest book of a workspace, and how many books were made for it.
+struct Slot
+{
+    OrderBookRef book;
+    std::shared_ptr<std::mutex> making = std::make_shared<std::mutex>();
+    std::uint64_t made = 0; // followed or afresh
+};
+
+std::mutex& booksMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<std::string, Slot, std::less<>>& latestBooks()
+{
+    static std::map<std::string, Slot, std::less<>> latest;
+    return latest;
+}
+
+} // namespace
+
+std::uint64_t orderBooksMade(std::string_view workspaceId)
+{
+    std::lock_guard lock(booksMutex());
+    const auto& latest = latestBooks();
+    const auto it = latest.find(workspaceId);
+    return it == latest.end() ? 0 : it->second.made;
+}
+
 OrderBookRef orderBook(std::string_view workspaceId, const CollectionRef& orders)
 {
-    struct Slot
-    {
-        OrderBookRef book;
-        std::shared_ptr<std::mutex> making = std::make_shared<std::mutex>();
-    };
     if (!orders) {
         static const OrderBookRef none = OrderBookMaker::build(std::make_shared<const Collection>(), nullptr);
         return none;
     }
-    static std::mutex mutex;
-    static std::map<std::string, Slot, std::less<>> latest;
+    auto& mutex = booksMutex();
+    auto& latest = latestBooks();
     const auto slot = [&]() -> Slot& { return latest.try_emplace(std::string(workspaceId)).first->second; };
     const auto& list = orders;
     std::shared_ptr<std::mutex> making;
@@ -495,14 +522,14 @@ OrderBookRef orderBook(std::string_view workspaceId, const CollectionRef& orders
         before = found.book;
     }
     std::shared_ptr<const OrderBook> book = before ? OrderBookMaker::follow(*before, list) : nullptr;
-    // A list shorter than the latest book's is older than it (a read that began before a write):
-    // answered, but the latest stays.
-    const bool latestNow = !before || book || list->size() >= before->size();
     if (!book) book = OrderBookMaker::build(list, before.get());
-    if (latestNow) {
-        std::lock_guard lock(mutex);
-        slot().book = book;
-    }
+    // Only a committed list newer than the latest book's replaces it: a read that began before a
+    // write holds an older one, and a write's own list may yet roll back.
+    const bool latestNow = !before || list->revision() > before->orders()->revision();
+    std::lock_guard lock(mutex);
+    auto& found = slot();
+    ++found.made;
+    if (latestNow) found.book = book;
     return book;
 }
 

@@ -149,5 +149,7 @@ using OrderBookRef = std::shared_ptr<const OrderBook>;
 [[nodiscard]] OrderBookRef orderBook(std::string_view workspaceId, const CollectionRef& orders);
 // The book of the workspace's order forms as `db` sees them (inside a write, its changes included).
 [[nodiscard]] OrderBookRef orderBookOf(SqliteDb& db, std::string_view workspaceId);
+// How many books of the workspace were made so far (each list a write changed makes one); for tests.
+[[nodiscard]] std::uint64_t orderBooksMade(std::string_view workspaceId);
 // How many of the workspace's order forms wait for approval, in a state of the memory that holds them.
 [[nodiscard]] std::size_t pendingOrderApprovals(const WorkspaceRecords& records);

@@ -288,7 +288,10 @@ OrderFormRequest readForm(const Json& form)
         throw HttpError(400, "Add at least one catalogue article.");
     if (lines->size() > kMaxOrderLines)
         throw HttpError(400, "An order form holds at most " + std::to_string(kMaxOrderLines) + " lines.");
-    for (std::size_t i = 0; i < lines->size(); ++i) out.lines.push_back(readLine((*lines)[i], i));
+    for (std::size_t i = 0; i < lines->size(); ++i) {
+        out.lines.push_back(readLine((*lines)[i], i));
+        out.lines.back().id = textAt((*lines)[i], "id", "an order line", kMaxIdText);
+    }
     out.customFields = customFieldsOf(form);
     return out;
 }

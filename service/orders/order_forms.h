@@ -26,6 +26,7 @@ constexpr auto kStatusCancelled = "Cancelled";
 
 struct OrderLineRequest
 {
+    std::string id; // the stored line it changes, when the sender names one
     std::string productId;
     std::string barcode;
     std::string size;

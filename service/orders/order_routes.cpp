@@ -19,6 +19,7 @@
 #include "quotes/quote_rights.h"
 #include "quotes/quote_store.h"
 #include "quotes/quotes.h"
+#include "sharing/whatsapp_deliveries.h"
 #include "storage/store.h"
 #include "customisation/quarn_rules.h"
 
@@ -573,6 +574,13 @@ void customerContext(Call& call, ServiceContext& context)
     sendJson(call.response, answer);
 }
 
+// Only under the manual clock, for tests: how many order books the workspace has made.
+void booksMadeRoute(Call& call, ServiceContext&)
+{
+    requireOrders(call);
+    sendJson(call.response, Json{{"made", orderBooksMade(call.signedIn().workspaceId)}});
+}
+
 } // namespace
 
 void addOrderRoutes(Router& router, ServiceContext& context)
@@ -582,6 +590,8 @@ void addOrderRoutes(Router& router, ServiceContext& context)
     router.add("GET", "/order-forms/lookup", [&context](Call& call) { lookup(call, context); });
     router.add("POST", "/order-forms/articles", [&context](Call& call) { articlesByIds(call, context); });
     router.add("GET", "/order-forms/report", [&context](Call& call) { orderReportRoute(call, context); });
+    if (serviceClock(context)->manual())
+        router.add("GET", "/order-forms/books-made", [&context](Call& call) { booksMadeRoute(call, context); });
     router.add("GET", "/order-forms/customer-context/:id", [&context](Call& call) { customerContext(call, context); });
     router.add("GET", "/order-forms/settings", [&context](Call& call) { showSettingsRoute(call, context); });
     router.add("PUT", "/order-forms/settings", [&context](Call& call) { saveSettingsRoute(call, context); });

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -77,6 +78,99 @@ bool reservesStock(const Json& order)
 {
     const auto reserved = order.find("stockReserved");
     return reserved != order.end() && reserved->is_boolean() && reserved->get<bool>();
+}
+
+std::int64_t thousandthsAt(const Json& line, const char* key)
+{
+    const auto it = line.find(key);
+    return it != line.end() && it->is_number() ? thousandthsOf(it->get<double>()).value_or(0) : 0;
+}
+
+Json quantityOf(std::int64_t thousandths)
+{
+    return thousandths % 1000 == 0 ? Json(thousandths / 1000) : Json(double(thousandths) / 1000.0);
+}
+
+// "Cotton Shirt (M / Red)": a stored line's article as a refusal names it.
+std::string lineWords(const Json& line)
+{
+    const auto name = storedText(line, "name", lineArticleId(line));
+    const auto variant = storedText(line, "variant");
+    return variant.empty() ? name : name + " (" + variant + ")";
+}
+
+// The number after "line-" of a stored line's id; 0 for any other id.
+long long lineNumber(const std::string& id)
+{
+    if (!id.starts_with("line-") || id.size() > 14) return 0;
+    const auto digits = id.substr(5);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+    return std::stoll(digits);
+}
+
+// What vouchers dispatched stays with the lines of an edited order form. A line keeps the id and
+// the dispatched quantity of the stored line of its article that it names by id; a line naming
+// none (as the composer sends them) takes those of the first stored line left of its article, size
+// and colour. A line with dispatches is neither removed nor lowered below them. Answers the status
+// the lines give, as a voucher leaves it, when some of them are dispatched.
+std::optional<std::string> keepDispatches(Json& order, const OrderFormRequest& form, const std::optional<Json>& existing)
+{
+    std::vector<const Json*> stored;
+    if (existing)
+        if (const auto lines = existing->find("lines"); lines != existing->end() && lines->is_array())
+            for (const auto& line : *lines)
+                if (line.is_object()) stored.push_back(&line);
+    std::vector<const Json*> kept(form.lines.size(), nullptr);
+    std::vector<bool> taken(stored.size(), false);
+    const auto take = [&](std::size_t at, const std::function<bool(const Json&)>& fits) {
+        for (std::size_t s = 0; s < stored.size(); ++s)
+            if (!taken[s] && fits(*stored[s])) {
+                taken[s] = true;
+                kept[at] = stored[s];
+                return;
+            }
+    };
+    for (std::size_t i = 0; i < form.lines.size(); ++i)
+        if (const auto& id = form.lines[i].id; !id.empty())
+            take(i, [&](const Json& was) {
+                return storedText(was, "id") == id && lineArticleId(was) == form.lines[i].productId;
+            });
+    for (std::size_t i = 0; i < form.lines.size(); ++i) {
+        const auto& line = form.lines[i];
+        if (!line.id.empty()) continue;
+        take(i, [&](const Json& was) {
+            return lineArticleId(was) == line.productId && storedText(was, "size") == line.size &&
+                   storedText(was, "color") == line.color;
+        });
+    }
+    for (std::size_t s = 0; s < stored.size(); ++s)
+        if (const auto sent = thousandthsAt(*stored[s], "dispatchedQty"); !taken[s] && sent > 0)
+            throw HttpError(409, lineWords(*stored[s]) + " has " + quantityText(sent) +
+                                     " dispatched already: its line cannot be removed from this order form.");
+    // New lines are numbered after every line the order form held, so no voucher's line is named again.
+    long long highest = 0;
+    for (const auto* line : stored) highest = std::max(highest, lineNumber(storedText(*line, "id")));
+    auto& lines = order["lines"];
+    std::int64_t sent = 0, pending = 0;
+    for (std::size_t i = 0; i < form.lines.size(); ++i) {
+        auto& line = lines[i];
+        const auto dispatched = kept[i] ? thousandthsAt(*kept[i], "dispatchedQty") : 0;
+        if (form.lines[i].thousandths < dispatched)
+            throw HttpError(409, lineWords(*kept[i]) + " has " + quantityText(dispatched) +
+                                     " dispatched already: its quantity cannot go below " + quantityText(dispatched) +
+                                     ".");
+        line["id"] = kept[i] ? storedText(*kept[i], "id") : "line-" + std::to_string(++highest);
+        line["dispatchedQty"] = quantityOf(dispatched);
+        line["pendingQty"] = quantityOf(form.lines[i].thousandths - dispatched);
+        sent += dispatched;
+        pending += form.lines[i].thousandths - dispatched;
+    }
+    order["totalDispatchedQty"] = quantityOf(sent);
+    order["totalPendingQty"] = quantityOf(pending);
+    if (sent == 0) return std::nullopt;
+    if (form.status != kStatusAccepted)
+        throw HttpError(409, "Goods of this order form are dispatched already: save it as Accepted.");
+    return std::string(pending == 0 ? kStatusFulfilled : kStatusPartlyDispatched);
 }
 
 
@@ -259,6 +353,7 @@ Json saveOrderForm(SqliteDb& db, const UserRow& user, const OrderSaveRequest& re
     }
 
     auto order = pricedOrder(form, customer->body, pricing);
+    const auto dispatchedStatus = keepDispatches(order, form, existing);
     if (form.status != kStatusDraft) checkStockOnly(db, user, order, form.overrideStockBlock, reserved);
 
     std::string number = form.number;
@@ -280,6 +375,11 @@ Json saveOrderForm(SqliteDb& db, const UserRow& user, const OrderSaveRequest& re
     record["acceptedAt"] = existing ? existing->value("acceptedAt", "") : "";
     record["acceptedBy"] = existing ? existing->value("acceptedBy", "") : "";
     markReservation(record, user, now);
+    if (dispatchedStatus) {
+        // As a voucher leaves it: only an order with nothing dispatched holds stock.
+        record["status"] = *dispatchedStatus;
+        record["stockReserved"] = false;
+    }
 
     putDocument(db, user.workspaceId, kOrderKind, id, record, now);
     moveRevision(db, user.workspaceId);

@@ -3,6 +3,7 @@
 #include "common/parallel_for.h"
 
 #include <algorithm>
+#include <atomic>
 #include <malloc.h>
 
 thread_local SqliteDb* RecordMemory::t_lockedDb = nullptr;
@@ -11,6 +12,9 @@ thread_local bool RecordMemory::t_reading = false;
 namespace {
 
 constexpr std::size_t kTrimAfter = 1000;
+
+// The last mark a held view took; it only grows, through forgets and reloads too.
+std::atomic<std::uint64_t> lastRevision{0};
 
 std::size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
 
@@ -153,7 +157,9 @@ Json parsedRecord(const std::string& text)
 
 } // namespace
 
-CollectionRef readCollection(SqliteDb& db, std::string_view workspaceId, std::string_view kind)
+namespace {
+
+std::shared_ptr<Collection> readKind(SqliteDb& db, std::string_view workspaceId, std::string_view kind)
 {
     // The rows are found through the key's index and then read in the order added: sorting
     // the found rows themselves would copy every record's text into a sorter first.
@@ -176,6 +182,15 @@ CollectionRef readCollection(SqliteDb& db, std::string_view workspaceId, std::st
     for (auto& document : documents) out->put(std::move(document));
     return out;
 }
+
+} // namespace
+
+CollectionRef readCollection(SqliteDb& db, std::string_view workspaceId, std::string_view kind)
+{
+    return readKind(db, workspaceId, kind);
+}
+
+void RecordMemory::stamp(Collection& view) { view.m_revision = ++lastRevision; }
 
 DocumentRef readDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id)
 {
@@ -232,7 +247,8 @@ void RecordMemory::load(SqliteDb& db, std::string_view workspaceId, std::string_
         if (!next->revision) return; // no such workspace (yet): asked again next time
     } else {
         if (next->kinds.count(kind)) return;
-        auto read = readCollection(db, workspaceId, kind);
+        auto read = readKind(db, workspaceId, kind);
+        stamp(*read);
         // Reading a kind frees as much as it keeps (each record's text): give it back. A kind of a
         // few records freed next to nothing, and trimming a large memory costs more than that.
         if (read->size() >= kTrimAfter) malloc_trim(0);
@@ -297,6 +313,7 @@ CollectionRef RecordMemory::collection(SqliteDb& db, std::string_view workspaceI
     }
     if (!pending) return committed;
     auto mine = std::make_shared<Collection>(*committed);
+    mine->m_revision = 0; // not committed yet: it may roll back
     for (const auto& change : m_pending) {
         if (change.workspaceId != workspaceId || change.kind != kind) continue;
         if (change.what == Change::What::stored) mine->put(change.document);
@@ -372,7 +389,12 @@ bool RecordMemory::keep(std::string_view workspaceId, const Mark& mark, std::str
     const auto base = current(workspaceId);
     auto next = nextRecords(base, workspaceId);
     if (!next->revision) next->revision = std::move(revision);
-    for (auto& [kind, collection] : kinds) next->kinds.try_emplace(std::move(kind), std::move(collection));
+    for (auto& [kind, collection] : kinds) {
+        if (next->kinds.count(kind) || !collection) continue;
+        auto held = std::make_shared<Collection>(*collection);
+        stamp(*held);
+        next->kinds.emplace(std::move(kind), std::move(held));
+    }
     install(std::string(workspaceId), std::move(next));
     return true;
 }
@@ -423,7 +445,10 @@ void RecordMemory::committed()
                 const auto loaded = next->kinds.find(change.kind);
                 if (loaded == next->kinds.end()) continue;
                 auto& copy = copies[change.kind];
-                if (!copy) copy = std::make_shared<Collection>(*loaded->second);
+                if (!copy) {
+                    copy = std::make_shared<Collection>(*loaded->second);
+                    stamp(*copy);
+                }
                 if (change.what == Change::What::stored) copy->put(change.document);
                 else copy->remove(change.id);
             }

@@ -98,7 +98,13 @@ public:
     void put(DocumentRef document);
     void remove(std::string_view id);
 
+    // Which committed state of the kind this view is: a view the memory made later has a higher
+    // mark. 0 for a view it does not hold (a write's own, or one read without it).
+    [[nodiscard]] std::uint64_t revision() const { return m_revision; }
+
 private:
+    friend class RecordMemory;
+
     // Ids per bucket before the buckets double; they are laid out again at half that.
     static constexpr std::size_t kBucketLoad = 64;
     using Run = std::vector<DocumentRef>;
@@ -119,6 +125,7 @@ private:
     std::vector<std::shared_ptr<Run>> m_runs;
     std::vector<std::shared_ptr<Bucket>> m_buckets; // a power of two of them, once there is a record
     std::size_t m_size = 0;
+    std::uint64_t m_revision = 0;
 };
 using CollectionRef = std::shared_ptr<const Collection>;
 
@@ -215,6 +222,8 @@ private:
     void load(SqliteDb& db, std::string_view workspaceId, std::string_view kind);
 
     void waitForWarmUp(std::string_view workspaceId);
+    // Marks a view the memory now holds as its kind's latest committed state.
+    static void stamp(Collection& view);
 
     Locked m_locked;
     mutable std::mutex m_mutex; // guards m_workspaces and m_warming: held just to swap or copy a pointer

@@ -93,6 +93,8 @@ constexpr RouteRow kRoutes[] = {
     {"GET", "/order-forms/lookup", "/order-forms/lookup?q=&limit=8", nullptr, "orders.view catalogue.view", 200},
     {"POST", "/order-forms/articles", "/order-forms/articles", "{}", "orders.view catalogue.view", 400},
     {"GET", "/order-forms/report", "/order-forms/report", nullptr, "orders.view orders.report", 200},
+    // Only under the manual clock; here it names an order form that does not exist.
+    {"GET", "/order-forms/books-made", "/order-forms/books-made", nullptr, "orders.view", 404},
     {"GET", "/order-forms/customer-context/:id", "/order-forms/customer-context/cus-none", nullptr, "orders.view", 404},
     {"GET", "/order-forms", "/order-forms?q=&page=0", nullptr, "orders.view", 200},
     {"POST", "/order-forms", "/order-forms", "{}", "orders.create", 400},
