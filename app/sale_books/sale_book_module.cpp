@@ -9,6 +9,7 @@
 #include "kit/kit_marks.h"
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_page.h"
+#include "kit/kit_pager.h"
 #include "kit/kit_panel.h"
 #include "kit/kit_search_field.h"
 #include "kit/kit_tap.h"
@@ -172,23 +173,10 @@ SaleBookModule::SaleBookModule(const SectionContext& context, QWidget* parent)
     m_rows->setSpacing(0);
     page->addWidget(rowsHolder);
 
-    m_pager = new QWidget(inner);
-    m_pager->setObjectName(QStringLiteral("sale-book-pager"));
-    auto* paging = new QHBoxLayout(m_pager);
-    paging->setContentsMargins(0, 0, 0, 0);
-    m_previous = outlinedButton(QStringLiteral("Previous"), m_pager);
-    m_previous->setObjectName(QStringLiteral("sale-book-previous"));
-    m_next = outlinedButton(QStringLiteral("Next"), m_pager);
-    m_next->setObjectName(QStringLiteral("sale-book-next"));
-    m_pageText = caption(QString(), m_pager);
-    m_pageText->setObjectName(QStringLiteral("sale-book-page"));
-    paging->addWidget(m_previous);
-    paging->addStretch(1);
-    paging->addWidget(m_pageText);
-    paging->addStretch(1);
-    paging->addWidget(m_next);
-    connect(m_previous, &QPushButton::clicked, this, [this] { m_state->previousPage(); });
-    connect(m_next, &QPushButton::clicked, this, [this] { m_state->nextPage(); });
+    m_pager = new KitPager({.name = QStringLiteral("sale-book-pager"), .parts = QStringLiteral("sale-book")}, inner);
+    connect(m_pager, &KitPager::pageAsked, this, [this](KitPager::Step step) {
+        step == KitPager::Step::previous ? m_state->previousPage() : m_state->nextPage();
+    });
     page->addWidget(m_pager);
     page->addStretch(1);
 
@@ -242,9 +230,7 @@ void SaleBookModule::redraw()
     m_error->setText(s.error().value_or(QString()));
     drawRows();
     m_pager->setVisible(s.pagerShown());
-    m_previous->setEnabled(s.canGoPrevious() && !s.loading());
-    m_next->setEnabled(s.canGoNext() && !s.loading());
-    m_pageText->setText(s.pageText());
+    m_pager->setPlace({.text = s.pageText(), .canGoPrevious = s.canGoPrevious(), .canGoNext = s.canGoNext(), .busy = s.loading()});
 }
 
 void SaleBookModule::drawHeader(bool narrow)

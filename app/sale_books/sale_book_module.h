@@ -12,6 +12,7 @@
 
 class Dropdown;
 class FieldFrame;
+class KitPager;
 class NabruLoading;
 class NabruProgress;
 class Panel;
@@ -77,10 +78,7 @@ private:
     NabruProgress* m_progress;
     QLabel* m_error;
     QVBoxLayout* m_rows;
-    QWidget* m_pager;
-    QPushButton* m_previous;
-    QPushButton* m_next;
-    QLabel* m_pageText;
+    KitPager* m_pager;
     QPointer<SaleBookComposer> m_composer;
     bool m_opening = false;
     bool m_narrowDrawn = false;

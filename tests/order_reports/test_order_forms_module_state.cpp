@@ -78,6 +78,16 @@ private:
                                                        WorkspaceState::Hooks{});
     }
     [[nodiscard]] SectionContext context() const { return sectionContextFor(*m_workspace, kOrderFormsSection); }
+    // The module on its own in the window, shown.
+    OrderFormsModule* showModule(QWidget& window) const
+    {
+        window.resize(900, 700);
+        auto* column = new QVBoxLayout(&window);
+        auto* module = new OrderFormsModule(context());
+        column->addWidget(module);
+        window.show();
+        return module;
+    }
     [[nodiscard]] QList<QByteArray> listTargets() const
     {
         QList<QByteArray> targets;
@@ -297,6 +307,40 @@ private slots:
                                           "'catalogue','numberPrefix':'SO','defaultTerms':'Net 30','jurisdictionNote':'Surat'}"));
     }
 
+    // The list's pager on the page: a click moves the list a page and the row follows it.
+    void pagerMovesTheList()
+    {
+        open(nullptr);
+        m_routes->answer(QStringLiteral("/order-forms"), 200, listBody("SO-0001", 95, 0));
+        m_workspace->go(kOrderFormsSection, QStringLiteral("composer"));
+        QWidget window;
+        OrderFormsModule* module = showModule(window);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(!module->state().loading(), kPatienceMs);
+        auto* pager = module->findChild<QWidget*>(QStringLiteral("orders-pager"));
+        auto* previous = module->findChild<QPushButton*>(QStringLiteral("orders-previous"));
+        auto* next = module->findChild<QPushButton*>(QStringLiteral("orders-next"));
+        auto* page = module->findChild<QLabel*>(QStringLiteral("orders-page"));
+        QVERIFY(pager && previous && next && page);
+        QVERIFY(pager->isVisible());
+        QCOMPARE(previous->text(), QStringLiteral("Previous"));
+        QCOMPARE(next->text(), QStringLiteral("Next"));
+        QCOMPARE(page->text(), QStringLiteral("Page 1 · 95 orders"));
+        QVERIFY(!previous->isEnabled() && next->isEnabled());
+        next->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!module->state().loading() && module->state().page() == 1, kPatienceMs);
+        QCOMPARE(page->text(), QStringLiteral("Page 2 · 95 orders"));
+        QVERIFY(previous->isEnabled() && next->isEnabled());
+        next->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!module->state().loading() && module->state().page() == 2, kPatienceMs);
+        QVERIFY(previous->isEnabled() && !next->isEnabled());
+        QVERIFY(spinUntil([&] { return stillForShot(window); }, kPatienceMs));
+        saveShot(window, QStringLiteral("order_module_pager_last"));
+        previous->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!module->state().loading() && module->state().page() == 1, kPatienceMs);
+        QCOMPARE(page->text(), QStringLiteral("Page 2 · 95 orders"));
+    }
+
     // What the owner sees when the service fails: the list's text under the filters, and the
     // settings pane's failure with Save held back.
     void failureShots()
@@ -307,11 +351,7 @@ private slots:
         for (const QString& section : {QStringLiteral("composer"), QStringLiteral("settings")}) {
             m_workspace->go(kOrderFormsSection, section);
             QWidget window;
-            window.resize(900, 700);
-            auto* column = new QVBoxLayout(&window);
-            auto* module = new OrderFormsModule(context());
-            column->addWidget(module);
-            window.show();
+            OrderFormsModule* module = showModule(window);
             QVERIFY(QTest::qWaitForWindowExposed(&window));
             if (section == QStringLiteral("composer")) {
                 QTRY_VERIFY_WITH_TIMEOUT(!module->state().loading(), kPatienceMs);

@@ -1094,6 +1094,8 @@ private slots:
         QTRY_VERIFY(!panel.state().loading() && panel.state().page() == 1);
         QCOMPARE(panel.state().items().size(), std::size_t(1));
         QVERIFY(!shown<QPushButton>(&panel, "order-forms-next")->isEnabled());
+        QVERIFY(shown<QPushButton>(&panel, "order-forms-previous")->isEnabled());
+        saveShot(*shown<QWidget>(&panel, "order-forms-paging"), QStringLiteral("order_forms_panel_paging"));
 
         // Typing pauses before one load of the first page.
         panel.searchField()->setText(QStringLiteral("zz-no-such-order"));

@@ -253,6 +253,16 @@ private slots:
         const QString suffix = QStringLiteral("_") + QString::number(width);
         QVERIFY(spinUntil([&] { return stillForShot(*s.window); }, kPatienceMs));
         saveShot(*s.window, QStringLiteral("sale_book_list") + suffix);
+        // The pager moves the list a page and follows it.
+        auto* next = s.module->findChild<QPushButton*>(QStringLiteral("sale-book-next"));
+        auto* previous = s.module->findChild<QPushButton*>(QStringLiteral("sale-book-previous"));
+        QVERIFY(!previous->isEnabled() && next->isEnabled());
+        next->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.module->state().loading() && s.module->state().page() == 1, kPatienceMs);
+        QCOMPARE(s.module->findChild<QLabel*>(QStringLiteral("sale-book-page"))->text(), QStringLiteral("Page 2 · 31 entries"));
+        QVERIFY(previous->isEnabled());
+        previous->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!s.module->state().loading() && s.module->state().page() == 0, kPatienceMs);
 
         // While the books refresh, the button says so, spins and waits.
         SaleBookModuleState::setBooksPollIntervalForTests(std::chrono::hours(24));

@@ -11,6 +11,7 @@
 #include "kit/kit_search_field.h"
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_page.h"
+#include "kit/kit_pager.h"
 #include "kit/kit_panel.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
@@ -162,23 +163,10 @@ OrderFormsModule::OrderFormsModule(const SectionContext& context, QWidget* paren
     m_queueRows->setSpacing(Space::sm);
 
     // One pager, for the list or the queue, whichever is shown.
-    m_pager = new QWidget(inner);
-    m_pager->setObjectName(QStringLiteral("orders-pager"));
-    auto* paging = new QHBoxLayout(m_pager);
-    paging->setContentsMargins(0, 0, 0, 0);
-    m_previous = outlinedButton(QStringLiteral("Previous"), m_pager);
-    m_previous->setObjectName(QStringLiteral("orders-previous"));
-    m_next = outlinedButton(QStringLiteral("Next"), m_pager);
-    m_next->setObjectName(QStringLiteral("orders-next"));
-    m_pageText = caption(QString(), m_pager);
-    m_pageText->setObjectName(QStringLiteral("orders-page"));
-    paging->addWidget(m_previous);
-    paging->addStretch(1);
-    paging->addWidget(m_pageText);
-    paging->addStretch(1);
-    paging->addWidget(m_next);
-    connect(m_previous, &QPushButton::clicked, this, [this] { m_state->previousPage(); });
-    connect(m_next, &QPushButton::clicked, this, [this] { m_state->nextPage(); });
+    m_pager = new KitPager({.name = QStringLiteral("orders-pager"), .parts = QStringLiteral("orders")}, inner);
+    connect(m_pager, &KitPager::pageAsked, this, [this](KitPager::Step step) {
+        step == KitPager::Step::previous ? m_state->previousPage() : m_state->nextPage();
+    });
 
     column->addWidget(m_listArea);
     column->addWidget(m_queueArea);
@@ -282,9 +270,7 @@ void OrderFormsModule::showSectionBody()
     m_listArea->setVisible(listShown);
     m_queueArea->setVisible(queueShown);
     m_pager->setVisible((listShown || queueShown) && s.pagerShown());
-    m_previous->setEnabled(s.canGoPrevious() && !s.loading());
-    m_next->setEnabled(s.canGoNext() && !s.loading());
-    m_pageText->setText(s.pageText());
+    m_pager->setPlace({.text = s.pageText(), .canGoPrevious = s.canGoPrevious(), .canGoNext = s.canGoNext(), .busy = s.loading()});
 
     auto* column = static_cast<QVBoxLayout*>(m_scroll->widget()->layout());
     if (section == QStringLiteral("report")) {

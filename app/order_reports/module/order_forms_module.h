@@ -11,6 +11,7 @@
 
 class Dropdown;
 class FieldFrame;
+class KitPager;
 class QLineEdit;
 class NabruProgress;
 class OrderComposer;
@@ -76,10 +77,7 @@ private:
     NabruProgress* m_progress;
     QLabel* m_error;
     QVBoxLayout* m_rows;
-    QWidget* m_pager;
-    QPushButton* m_previous;
-    QPushButton* m_next;
-    QLabel* m_pageText;
+    KitPager* m_pager;
     QWidget* m_queueArea;
     QVBoxLayout* m_queueRows;
     QPointer<QWidget> m_report;

@@ -7,6 +7,7 @@
 #include "kit/kit_key_rows.h"
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_page.h"
+#include "kit/kit_pager.h"
 #include "kit/kit_tap.h"
 #include "kit/kit_text.h"
 #include "kit/motion_loading.h"
@@ -86,23 +87,16 @@ OrderFormsPanel::OrderFormsPanel(SalesApi& api, QString customerId, std::functio
     m_rows->setSpacing(0);
     column->addLayout(m_rows);
 
-    m_paging = new QWidget(this);
-    m_paging->setObjectName(QStringLiteral("order-forms-paging"));
-    auto* paging = new QHBoxLayout(m_paging);
-    paging->setContentsMargins(0, Space::m, 0, 0);
-    m_previous = outlinedButton(QStringLiteral("Previous order forms"), m_paging);
-    m_previous->setObjectName(QStringLiteral("order-forms-previous"));
-    m_next = outlinedButton(QStringLiteral("Next order forms"), m_paging);
-    m_next->setObjectName(QStringLiteral("order-forms-next"));
-    m_pageText = caption(QString(), m_paging);
-    m_pageText->setObjectName(QStringLiteral("order-forms-page"));
-    paging->addWidget(m_previous);
-    paging->addStretch(1);
-    paging->addWidget(m_pageText);
-    paging->addStretch(1);
-    paging->addWidget(m_next);
-    connect(m_previous, &QPushButton::clicked, this, [this] { m_state->previousPage(); });
-    connect(m_next, &QPushButton::clicked, this, [this] { m_state->nextPage(); });
+    m_paging = new KitPager({.name = QStringLiteral("order-forms-paging"),
+                             .parts = QStringLiteral("order-forms"),
+                             .previousText = QStringLiteral("Previous order forms"),
+                             .nextText = QStringLiteral("Next order forms")},
+                            this);
+    // Room between the last row and the row of buttons.
+    m_paging->setContentsMargins(0, Space::m, 0, 0);
+    connect(m_paging, &KitPager::pageAsked, this, [this](KitPager::Step step) {
+        step == KitPager::Step::previous ? m_state->previousPage() : m_state->nextPage();
+    });
     column->addWidget(m_paging);
     column->addStretch(1);
     m_keys = new KeyRowList(m_paging);
@@ -143,7 +137,5 @@ void OrderFormsPanel::redraw()
         m_keys->add(row, {.open = open});
     }
     m_paging->setVisible(s.pagingShown());
-    m_previous->setEnabled(s.canGoPrevious());
-    m_next->setEnabled(s.canGoNext());
-    m_pageText->setText(s.pageText());
+    m_paging->setPlace({.text = s.pageText(), .canGoPrevious = s.canGoPrevious(), .canGoNext = s.canGoNext(), .busy = s.loading()});
 }

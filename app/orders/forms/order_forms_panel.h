@@ -7,6 +7,7 @@
 
 class InputField;
 class KeyRowList;
+class KitPager;
 class NabruProgress;
 class OrderFormsPanelState;
 class QLabel;
@@ -38,8 +39,5 @@ private:
     QLabel* m_error;
     QVBoxLayout* m_rows;
     KeyRowList* m_keys;
-    QWidget* m_paging;
-    QPushButton* m_previous;
-    QPushButton* m_next;
-    QLabel* m_pageText;
+    KitPager* m_paging;
 };
