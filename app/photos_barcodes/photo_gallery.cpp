@@ -36,6 +36,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <cmath>
+#include <functional>
+
 #include <algorithm>
 
 namespace {
@@ -107,8 +110,10 @@ QToolButton* darkButton(const QIcon& icon, const QString& tip, const char* name)
 class ZoomPage : public QWidget
 {
 public:
-    ZoomPage(SalesApi& api, const ThumbPhoto& photo, QWidget* parent)
-        : QWidget(parent), m_thumb(new ItemPhotoThumb(api, photo, ThumbLook{.fit = PhotoFit::contain}, this))
+    // `onSwipe` gets -1 or +1 when a whole photo is dragged sideways far enough.
+    ZoomPage(SalesApi& api, const ThumbPhoto& photo, std::function<void(int)> onSwipe, QWidget* parent)
+        : QWidget(parent), m_thumb(new ItemPhotoThumb(api, photo, ThumbLook{.fit = PhotoFit::contain}, this)),
+          m_onSwipe(std::move(onSwipe))
     {
         m_thumb->setAttribute(Qt::WA_TransparentForMouseEvents);
         grabGesture(Qt::PinchGesture);
@@ -140,12 +145,27 @@ protected:
         zoomBy(event->angleDelta().y() > 0 ? 1.15 : 1 / 1.15);
         event->accept();
     }
-    void mousePressEvent(QMouseEvent* event) override { m_grab = event->position() - m_pan; }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_grab = event->position() - m_pan;
+        m_pressedAt = event->position();
+    }
     void mouseMoveEvent(QMouseEvent* event) override
     {
         if (!(event->buttons() & Qt::LeftButton)) return;
         m_pan = event->position() - m_grab;
         place();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        // A photo shown whole has nothing to move: a sideways drag turns the page and the photo
+        // goes back to its place. A zoomed photo keeps where it was dragged.
+        if (m_zoom > 1.0 || event->button() != Qt::LeftButton) return;
+        const QPointF travel = event->position() - m_pressedAt;
+        m_pan = {};
+        place();
+        if (m_onSwipe && std::abs(travel.x()) >= kSwipeDistance && std::abs(travel.x()) > 2 * std::abs(travel.y()))
+            m_onSwipe(travel.x() < 0 ? 1 : -1);
     }
 
 private:
@@ -156,10 +176,14 @@ private:
         m_thumb->setGeometry(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size).toRect());
     }
 
+    static constexpr qreal kSwipeDistance = 48;
+
     ItemPhotoThumb* m_thumb;
+    std::function<void(int)> m_onSwipe;
     qreal m_zoom = 1.0;
     QPointF m_pan;
     QPointF m_grab;
+    QPointF m_pressedAt;
 };
 
 // A strip tile: the photo inside a frame that marks the one shown.
@@ -480,7 +504,8 @@ void MultiPhotoGalleryDialog::rebuildPages()
     const auto& photos = m_state->photos();
     for (int i = 0; i < int(photos.size()); ++i) {
         const ThumbPhoto photo{m_state->articleId(), entryText(photos[size_t(i)], "id"), entryText(photos[size_t(i)], "version")};
-        m_pages->addWidget(new ZoomPage(*m_api, photo, m_pages));
+        const auto swipe = [this](int step) { m_state->setIndex(m_state->index() + step); };
+        m_pages->addWidget(new ZoomPage(*m_api, photo, swipe, m_pages));
         auto* tile = new StripTile(*m_api, photo, m_stripRow);
         tile->setObjectName(QStringLiteral("gallery-strip-%1").arg(i));
         tile->installEventFilter(this);

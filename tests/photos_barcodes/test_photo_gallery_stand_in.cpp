@@ -259,12 +259,33 @@ private slots:
         MotionSettings::instance().setReducedMotion(false);
         QVERIFY(settledAt(1));
 
+        // A whole photo dragged sideways turns the page; a short or steep drag does not.
+        const auto drag = [pages](QPoint from, QPoint to) {
+            QWidget* page = pages->currentWidget();
+            QTest::mousePress(page, Qt::LeftButton, {}, from);
+            QTest::mouseMove(page, to);
+            QTest::mouseRelease(page, Qt::LeftButton, {}, to);
+        };
+        MotionSettings::instance().setReducedMotion(true);
+        drag({300, 200}, {200, 210});
+        QCOMPARE(gallery.state().index(), 2);
+        drag({200, 200}, {300, 200});
+        QCOMPARE(gallery.state().index(), 1);
+        drag({300, 200}, {280, 200});
+        drag({300, 100}, {240, 260});
+        QCOMPARE(gallery.state().index(), 1);
+        MotionSettings::instance().setReducedMotion(false);
+        QVERIFY(settledAt(1));
+
         QPinchGesture pinch;
         pinch.setChangeFlags(QPinchGesture::ScaleFactorChanged);
         pinch.setScaleFactor(1.5);
         QGestureEvent event({&pinch});
         QApplication::sendEvent(pages->currentWidget(), &event);
         QCOMPARE(gallery.zoom(), 1.5);
+        // A zoomed photo is moved by the drag, not turned.
+        drag({300, 200}, {150, 200});
+        QCOMPARE(gallery.state().index(), 1);
     }
 
     // Seeing photos is not changing them: the buttons need catalogue.photo and catalogue.photo.delete.
