@@ -214,6 +214,93 @@ private slots:
         QCOMPARE(demandView(Json::parse(row.toStdString()), tally, true).tag, tag);
     }
 
+    // The demand list makes a row's texts only when it is measured or drawn, the same texts the
+    // row would have had made up front.
+    void demandRowsMadeWhenAsked()
+    {
+        auto rows = std::make_shared<std::vector<Json>>();
+        for (int i = 0; i < 400; ++i)
+            rows->push_back(Json{{"sku", "KB-" + std::to_string(i)}, {"name", "Cotton kurta"}, {"size", "M"}, {"color", "Red"},
+                                 {"orderedQty", 12 + i}, {"orderCount", 1 + i % 4}, {"productShortfallQty", i % 3},
+                                 {"tallyStock", 40}, {"customers", Json::array({"Ravi Textiles", "Surat Silk House"})}});
+        const std::shared_ptr<const std::vector<Json>> shared = rows;
+        DemandList list(shared, true, true);
+        QCOMPARE(list.count(), 400);
+        QCOMPARE(list.madeCount(), 0);
+        list.resize(900, 500);
+        list.show();
+        QTRY_VERIFY_WITH_TIMEOUT(list.visualRect(list.model()->index(399, 0)).height() > 0, kPatienceMs);
+        for (const int row : {0, 1, 2, 250, 399}) {
+            const DemandView made = demandView((*rows)[std::size_t(row)], true, true);
+            QCOMPARE(list.view(row).title, made.title);
+            QCOMPARE(list.view(row).demandLine, made.demandLine);
+            QCOMPARE(list.view(row).customersLine, made.customersLine);
+            QCOMPARE(list.view(row).tag, made.tag);
+            QCOMPARE(list.view(row).policy, made.policy);
+        }
+        QVERIFY(list.madeCount() <= list.count());
+    }
+
+    // A mode switch keeps the filters, figures and page and makes only the mode header and the
+    // rows again, drawn as a whole redraw draws them; a changed filter still redraws the page.
+    void modeSwitchKeepsThePage_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("wide") << 1400 << 900;
+        QTest::newRow("wide, low") << 1400 << 600;
+        QTest::newRow("compact") << 700 << 900;
+    }
+    void modeSwitchKeepsThePage()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        auto report = view(*m_owner, width, height);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(*report), kPatienceMs);
+        auto& state = report->state();
+        for (const char* mode : {"demand", "items", "summary"}) {
+            report->redrawNow();
+            const QPointer<QWidget> page = shown<QWidget>(report.get(), QStringLiteral("report-page"));
+            const QPointer<QWidget> filters = shown<QWidget>(report.get(), QStringLiteral("report-filters"));
+            const QPointer<QWidget> kpis = shown<QWidget>(report.get(), QStringLiteral("report-kpis"));
+            QVERIFY(page && filters && kpis);
+            state.selectMode(QString::fromLatin1(mode));
+            report->redrawNow();
+            QCOMPARE(shown<QWidget>(report.get(), QStringLiteral("report-page")), page.data());
+            QCOMPARE(shown<QWidget>(report.get(), QStringLiteral("report-filters")), filters.data());
+            QCOMPARE(shown<QWidget>(report.get(), QStringLiteral("report-kpis")), kpis.data());
+            const QString rows = state.mode() == QStringLiteral("demand")  ? QStringLiteral("demand")
+                                 : state.mode() == QStringLiteral("items") ? QStringLiteral("item")
+                                                                           : QStringLiteral("summary");
+            if (report->compact()) {
+                QVERIFY(shown<QWidget>(report.get(), rows == QStringLiteral("demand") ? QStringLiteral("report-demand-row")
+                                                                                     : QStringLiteral("report-%1-card").arg(rows)));
+                QCOMPARE(shown<QWidget>(report.get(), QStringLiteral("report-sort-bar")) != nullptr, rows != QStringLiteral("demand"));
+            } else {
+                QVERIFY(shown<QWidget>(report.get(), rows == QStringLiteral("demand") ? QStringLiteral("report-demand-list")
+                                                     : rows == QStringLiteral("item") ? QStringLiteral("report-items-table")
+                                                                                      : QStringLiteral("report-summary-table")));
+                auto* segments = shown<KitSegments>(report.get(), QStringLiteral("report-modes"));
+                QVERIFY(segments && segments->current() == state.mode());
+            }
+            // Below the mode header, whose buttons fade in a hover of the pointer that lies on them.
+            const auto lower = [&report] {
+                QCoreApplication::processEvents();
+                const QWidget* header = shown<QWidget>(report.get(), QStringLiteral("report-mode-header"));
+                const int top = header ? header->mapTo(report.get(), QPoint(0, header->height())).y() : 0;
+                const QImage whole = report->grab().toImage();
+                return whole.copy(0, top, whole.width(), whole.height() - top);
+            };
+            const QImage kept = lower();
+            report->redrawNow();
+            QVERIFY(shown<QWidget>(report.get(), QStringLiteral("report-filters")) != filters.data());
+            QCOMPARE(lower(), kept);
+        }
+        state.setStatus(QStringLiteral("Accepted"));
+        QTRY_VERIFY_WITH_TIMEOUT(!state.loading() && !shown<QWidget>(report.get(), QStringLiteral("report-progress")), kPatienceMs);
+        settle(state.resetFilters());
+    }
+
     // Each mode at each width, filtered and sorted, then exported and read back.
     void modesAtWidths_data()
     {
@@ -277,7 +364,7 @@ private slots:
                 // A delegate draws every demand row: no widget per row.
                 auto* list = shown<DemandList>(report.get(), QStringLiteral("report-demand-list"));
                 QVERIFY(list);
-                QCOMPARE(list->rows().size(), state.demand().size());
+                QCOMPARE(std::size_t(list->count()), state.demand().size());
                 QVERIFY(report->findChildren<QWidget*>(QStringLiteral("report-demand-row")).isEmpty());
                 // Each row is as tall as its texts: a title, the demand and the tags at least.
                 QTRY_VERIFY_WITH_TIMEOUT(list->visualRect(list->model()->index(0, 0)).height() > 0, kPatienceMs);
@@ -340,8 +427,8 @@ private slots:
         for (QLabel* label : report->findChildren<QLabel*>()) QVERIFY2(!label->text().contains(QStringLiteral("₹")), qPrintable(label->text()));
         if (mode == QStringLiteral("demand")) {
             auto* list = shown<DemandList>(report.get(), QStringLiteral("report-demand-list"));
-            QVERIFY(list && !list->rows().empty());
-            for (const DemandView& row : list->rows()) QCOMPARE(row.tag, QStringLiteral("Stock not shown"));
+            QVERIFY(list && list->count() > 0);
+            for (int row = 0; row < list->count(); ++row) QCOMPARE(list->view(row).tag, QStringLiteral("Stock not shown"));
         }
         settle(report->exportCsv());
         const ReadBack back = readWithPython(newestExport());

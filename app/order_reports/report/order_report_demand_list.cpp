@@ -102,14 +102,11 @@ class DemandListModel : public QAbstractListModel
 {
 public:
     DemandListModel(const DemandList* list) : QAbstractListModel(nullptr), m_list(list) {}
-    int rowCount(const QModelIndex& parent) const override
-    {
-        return parent.isValid() ? 0 : int(m_list->rows().size());
-    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_list->count(); }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || role != Qt::DisplayRole) return {};
-        return m_list->rows()[std::size_t(index.row())].title;
+        return m_list->view(index.row()).title;
     }
 
 private:
@@ -127,10 +124,10 @@ public:
     {
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        const auto row = std::size_t(index.row());
+        const int row = index.row();
         const QRect box = option.rect.adjusted(Space::m, Space::sm, -Space::m, -Space::sm);
         if (row > 0) painter->fillRect(QRect(option.rect.left(), option.rect.top(), option.rect.width(), Size::line), tone(Palette::border));
-        const DemandView& view = m_list->m_rows[row];
+        const DemandView& view = m_list->view(row);
         paintDemandMark(*painter, QRect(box.left(), box.top(), kMarkSide, kMarkSide), view.mark);
         const int left = box.left() + kMarkSide + Space::m;
         const int width = std::max(1, box.right() + 1 - left);
@@ -161,7 +158,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         const int outer = std::max(kMarkSide + 2 * Space::m + 1, m_list->viewport()->width());
-        const DemandView& view = m_list->m_rows[std::size_t(index.row())];
+        const DemandView& view = m_list->view(index.row());
         const int width = std::max(1, outer - 2 * Space::m - kMarkSide - Space::m);
         const QPaintDevice* device = m_list->viewport();
         int height = blockHeight(titleBlock(), view.title, width, device) + Space::xxs + blockHeight(demandBlock(), view.demandLine, width, device)
@@ -175,10 +172,13 @@ private:
     DemandList* m_list;
 };
 
-DemandList::DemandList(std::vector<DemandView> rows, QWidget* parent) : QListView(parent), m_rows(std::move(rows))
+DemandList::DemandList(std::shared_ptr<const std::vector<Json>> rows, bool showTally, bool showPolicy, QWidget* parent)
+    : QListView(parent), m_rows(std::move(rows)), m_showTally(showTally), m_showPolicy(showPolicy), m_views(m_rows->size())
 {
     auto* model = new DemandListModel(this);
     model->setParent(this);
+    // Set before the model: with one, the view lays out a first batch of rows to keep its place.
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setModel(model);
     setItemDelegate(new DemandListDelegate(this));
     setResizeMode(QListView::Adjust);
@@ -188,7 +188,16 @@ DemandList::DemandList(std::vector<DemandView> rows, QWidget* parent) : QListVie
     setSelectionMode(QAbstractItemView::NoSelection);
     setFocusPolicy(Qt::NoFocus);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
+}
+
+const DemandView& DemandList::view(int row) const
+{
+    auto& slot = m_views[std::size_t(row)];
+    if (!slot) {
+        slot = demandView((*m_rows)[std::size_t(row)], m_showTally, m_showPolicy);
+        ++m_made;
+    }
+    return *slot;
 }

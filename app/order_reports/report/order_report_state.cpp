@@ -248,7 +248,7 @@ QCoro::Task<void> OrderReportViewState::load()
         try {
             m_orders = takeRecords(answer, "orders");
             m_items = takeRecords(answer, "items");
-            m_demand = takeRecords(answer, "demand");
+            m_demand = std::make_shared<const std::vector<Json>>(takeRecords(answer, "demand"));
             m_facets = mapAt(answer, "facets");
             m_kpis = mapAt(answer, "kpis");
             m_truncated = answer.value("truncated", false) == true;
@@ -361,7 +361,7 @@ void OrderReportViewState::selectMode(const QString& mode)
     m_mode = mode;
     m_sortField = effectiveSortField();
     persistFilters();
-    emit changed();
+    emit rowsChanged();
 }
 
 void OrderReportViewState::chooseSortField(const QString& key)
@@ -369,14 +369,14 @@ void OrderReportViewState::chooseSortField(const QString& key)
     m_sortField = key;
     m_sortAscending = key == QStringLiteral("company") || key == QStringLiteral("name") || key == QStringLiteral("number");
     persistFilters();
-    emit changed();
+    emit rowsChanged();
 }
 
 void OrderReportViewState::toggleSortDirection()
 {
     m_sortAscending = !m_sortAscending;
     persistFilters();
-    emit changed();
+    emit rowsChanged();
 }
 
 void OrderReportViewState::tapSortHeader(const QString& key)
@@ -388,7 +388,7 @@ void OrderReportViewState::tapSortHeader(const QString& key)
         m_sortAscending = true;
     }
     persistFilters();
-    emit changed();
+    emit rowsChanged();
 }
 
 void OrderReportViewState::changeAndLoad()

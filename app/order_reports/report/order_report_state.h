@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QCoro/QCoroTask>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -130,7 +131,9 @@ public:
     [[nodiscard]] const std::optional<QString>& error() const { return m_error; }
     [[nodiscard]] const std::vector<Json>& orders() const { return m_orders; }
     [[nodiscard]] const std::vector<Json>& items() const { return m_items; }
-    [[nodiscard]] const std::vector<Json>& demand() const { return m_demand; }
+    [[nodiscard]] const std::vector<Json>& demand() const { return *m_demand; }
+    // The same rows, shared with a list that draws them after the next answer replaced them.
+    [[nodiscard]] std::shared_ptr<const std::vector<Json>> sharedDemand() const { return m_demand; }
     [[nodiscard]] const Json& facets() const { return m_facets; }
     [[nodiscard]] const Json& kpis() const { return m_kpis; }
     [[nodiscard]] bool truncated() const { return m_truncated; }
@@ -139,6 +142,8 @@ public:
 signals:
     // Something shown changed: redraw.
     void changed();
+    // Only the mode or the sort changed: the filters, figures and answer stand.
+    void rowsChanged();
 
 private:
     [[nodiscard]] bool can(Right right, bool fallback) const;
@@ -160,7 +165,8 @@ private:
     bool m_busy = false;
     quint64 m_generation = 0;
     std::optional<QString> m_error;
-    std::vector<Json> m_orders, m_items, m_demand;
+    std::vector<Json> m_orders, m_items;
+    std::shared_ptr<const std::vector<Json>> m_demand = std::make_shared<const std::vector<Json>>();
     Json m_facets = Json::object();
     Json m_kpis = Json::object();
     bool m_truncated = false;

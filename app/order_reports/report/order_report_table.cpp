@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 
 namespace {
 
@@ -181,8 +182,14 @@ ReportTable::ReportTable(std::vector<ReportColumn> columns, std::vector<Json> ro
     for (int c = 0; c < int(m_columns.size()); ++c) {
         const auto& column = m_columns[std::size_t(c)];
         int width = metrics.horizontalAdvance(column.title) + Space::x5l;
-        for (int r = 0; r < int(m_rows.size()) && r < 200; ++r)
-            width = std::max(width, delegate->cellWidth(column, column.text ? column.text(m_rows[std::size_t(r)]) : QString()));
+        // Dates, names and statuses repeat: each text is measured once.
+        QSet<QString> measured;
+        for (int r = 0; r < int(m_rows.size()) && r < 200; ++r) {
+            QString text = column.text ? column.text(m_rows[std::size_t(r)]) : QString();
+            if (measured.contains(text)) continue;
+            width = std::max(width, delegate->cellWidth(column, text));
+            measured.insert(std::move(text));
+        }
         setColumnWidth(c, std::min(width, Size::leadLineWidth - Space::x8l));
     }
     connect(header, &QHeaderView::sectionClicked, this, [this](int section) {

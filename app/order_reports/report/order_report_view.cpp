@@ -238,7 +238,8 @@ OrderReportView::OrderReportView(const SectionContext& context, QString workspac
     m_minAmount = amount(QStringLiteral("Min ₹"), "report-min-amount", &OrderReportViewState::setMinAmount);
     m_maxAmount = amount(QStringLiteral("Max ₹"), "report-max-amount", &OrderReportViewState::setMaxAmount);
 
-    connect(m_state, &OrderReportViewState::changed, this, [this] { scheduleRedraw(); });
+    connect(m_state, &OrderReportViewState::changed, this, [this] { scheduleRedraw(Redraw::Page); });
+    connect(m_state, &OrderReportViewState::rowsChanged, this, [this] { scheduleRedraw(Redraw::Rows); });
     m_state->start();
     m_search->setText(m_state->searchText());
     m_searchClear->setVisible(!m_state->searchText().isEmpty());
@@ -257,30 +258,42 @@ OrderReportView::~OrderReportView() { m_state->dispose(); }
 bool OrderReportView::compact() const { return width() < kCompactBelow; }
 bool OrderReportView::scrollingPage() const { return compact() || height() < kScrollBelowHeight; }
 
+int OrderReportView::shape() const { return (compact() ? 1 : 0) + (scrollingPage() ? 2 : 0); }
+
 void OrderReportView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int shape = (compact() ? 1 : 0) + (scrollingPage() ? 2 : 0);
-    if (shape != m_drawnShape) scheduleRedraw();
+    if (shape() != m_drawnShape) scheduleRedraw(Redraw::Page);
 }
 
-void OrderReportView::scheduleRedraw()
+void OrderReportView::scheduleRedraw(Redraw what)
 {
-    if (m_redrawDue) return;
-    m_redrawDue = true;
+    const bool queued = m_redrawDue != Redraw::None;
+    m_redrawDue = std::max(m_redrawDue, what);
+    if (queued) return;
     QTimer::singleShot(0, this, [this] {
-        if (m_redrawDue) redraw();
+        if (m_redrawDue != Redraw::None) redrawDue();
     });
 }
 
-void OrderReportView::redrawNow() { redraw(); }
+void OrderReportView::redrawNow()
+{
+    if (m_redrawDue == Redraw::None) m_redrawDue = Redraw::Page;
+    redrawDue();
+}
+
+void OrderReportView::redrawDue()
+{
+    if (m_redrawDue == Redraw::Rows && m_page && shape() == m_drawnShape) redrawRows();
+    else redraw();
+}
 
 void OrderReportView::redraw()
 {
-    m_redrawDue = false;
+    m_redrawDue = Redraw::None;
     const bool narrow = compact();
     const bool scrolling = scrollingPage();
-    m_drawnShape = (narrow ? 1 : 0) + (scrolling ? 2 : 0);
+    m_drawnShape = shape();
     QWidget* focused = QApplication::focusWidget();
     const bool keepFocus = focused && (focused == m_search || m_minAmount->isAncestorOf(focused) || m_maxAmount->isAncestorOf(focused));
     // The kept fields leave the old page before it goes.
@@ -298,7 +311,9 @@ void OrderReportView::redraw()
 
     auto* blocks = new QWidget;
     auto* column = ::column(blocks, 0);
-    column->addWidget(buildModeHeader(narrow));
+    m_blocks = column;
+    m_modeHeader = buildModeHeader(narrow);
+    column->addWidget(m_modeHeader);
     column->addSpacing(narrow ? Space::s : Space::m);
     column->addWidget(buildFilterPanel(narrow));
     column->addSpacing(narrow ? Space::s : Space::m);
@@ -337,9 +352,9 @@ void OrderReportView::redraw()
     auto* pageLayout = ::column(m_page, 0);
     if (!scrolling) {
         pageLayout->addWidget(blocks);
-        auto* panel = new Panel(buildReportContent(false), {.padding = Space::s});
-        panel->setObjectName(QStringLiteral("report-content"));
-        pageLayout->addWidget(panel, 1);
+        m_rowsLayout = pageLayout;
+        m_rowsAt = pageLayout->count();
+        m_rowsItems = insertRows(pageLayout, m_rowsAt, narrow, scrolling);
     } else {
         auto* scroll = new QScrollArea(m_page);
         scroll->setObjectName(QStringLiteral("report-scroll"));
@@ -351,18 +366,9 @@ void OrderReportView::redraw()
         blocks->setAutoFillBackground(false);
         // Room for the scroll bar, so the panels' right edges stay in view.
         column->setContentsMargins(0, 0, Space::m, 0);
-        if (narrow) {
-            if (m_state->mode() != QStringLiteral("demand")) {
-                column->addWidget(buildMobileSortBar());
-                column->addSpacing(Space::s);
-            }
-            column->addWidget(buildReportContent(true));
-        } else {
-            auto* panel = new Panel(buildReportContent(false), {.padding = Space::s});
-            panel->setObjectName(QStringLiteral("report-content"));
-            panel->setFixedHeight(kLowPanelHeight);
-            column->addWidget(panel);
-        }
+        m_rowsLayout = column;
+        m_rowsAt = column->count();
+        m_rowsItems = insertRows(column, m_rowsAt, narrow, scrolling);
         column->addSpacing(Space::xxl);
         column->addStretch(1);
         scroll->setWidget(blocks);
@@ -370,6 +376,48 @@ void OrderReportView::redraw()
     }
     m_page->show();
     if (keepFocus) focused->setFocus(Qt::OtherFocusReason);
+}
+
+int OrderReportView::insertRows(QVBoxLayout* layout, int at, bool narrow, bool scrolling)
+{
+    if (!scrolling || !narrow) {
+        auto* panel = new Panel(buildReportContent(false), {.padding = Space::s});
+        panel->setObjectName(QStringLiteral("report-content"));
+        if (scrolling) panel->setFixedHeight(kLowPanelHeight);
+        layout->insertWidget(at, panel, scrolling ? 0 : 1);
+        return 1;
+    }
+    int items = 0;
+    if (m_state->mode() != QStringLiteral("demand")) {
+        layout->insertWidget(at + items++, buildMobileSortBar());
+        layout->insertSpacing(at + items++, Space::s);
+    }
+    layout->insertWidget(at + items++, buildReportContent(true));
+    return items;
+}
+
+// The filters, figures and notes stay: only the mode header and the rows are made again.
+void OrderReportView::redrawRows()
+{
+    m_redrawDue = Redraw::None;
+    const bool narrow = compact();
+    const auto retire = [](QWidget* widget) {
+        widget->hide();
+        widget->deleteLater();
+    };
+    QWidget* header = buildModeHeader(narrow);
+    m_blocks->replaceWidget(m_modeHeader, header);
+    retire(m_modeHeader);
+    m_modeHeader = header;
+    header->show();
+    for (int i = 0; i < m_rowsItems; ++i) {
+        QLayoutItem* item = m_rowsLayout->takeAt(m_rowsAt);
+        if (QWidget* widget = item->widget()) retire(widget);
+        delete item;
+    }
+    m_rowsItems = insertRows(m_rowsLayout, m_rowsAt, narrow, scrollingPage());
+    for (int i = 0; i < m_rowsItems; ++i)
+        if (QWidget* widget = m_rowsLayout->itemAt(m_rowsAt + i)->widget()) widget->show();
 }
 
 QWidget* OrderReportView::buildModeHeader(bool narrow)
@@ -953,10 +1001,7 @@ QWidget* OrderReportView::buildDemandList(bool embedded)
                             embedded);
     const bool tally = m_state->showTally(), policy = m_state->showPolicy();
     if (!embedded) {
-        std::vector<DemandView> views;
-        views.reserve(rows.size());
-        for (const Json& row : rows) views.push_back(demandView(row, tally, policy));
-        auto* list = new DemandList(std::move(views));
+        auto* list = new DemandList(m_state->sharedDemand(), tally, policy);
         list->setObjectName(QStringLiteral("report-demand-list"));
         return list;
     }

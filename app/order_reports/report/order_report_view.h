@@ -47,8 +47,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void scheduleRedraw();
+    // What a redraw rebuilds: the rows alone when only the mode or the sort changed.
+    enum class Redraw { None, Rows, Page };
+
+    void scheduleRedraw(Redraw what);
+    void redrawDue();
     void redraw();
+    void redrawRows();
+    // Inserts the mode's rows into `layout` at `at`; the number of layout items they take.
+    int insertRows(QVBoxLayout* layout, int at, bool narrow, bool scrolling);
+    [[nodiscard]] int shape() const;
     QWidget* buildModeHeader(bool compact);
     QWidget* buildFilterPanel(bool compact);
     QWidget* buildKpiSection(bool compact);
@@ -75,6 +83,12 @@ private:
     InputField* m_minAmount = nullptr;
     InputField* m_maxAmount = nullptr;
     QWidget* m_page = nullptr;
-    bool m_redrawDue = false;
+    // Where the drawn page holds what a rows redraw replaces.
+    QVBoxLayout* m_blocks = nullptr;
+    QWidget* m_modeHeader = nullptr;
+    QVBoxLayout* m_rowsLayout = nullptr;
+    int m_rowsAt = 0;
+    int m_rowsItems = 0;
+    Redraw m_redrawDue = Redraw::None;
     int m_drawnShape = -1;
 };
