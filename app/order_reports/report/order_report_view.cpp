@@ -1074,17 +1074,17 @@ QCoro::Task<void> OrderReportView::exportCsv()
     m_state->setBusy(false);
 }
 
-QCoro::Task<void> OrderReportView::exportOrderPdfRow(QString orderId)
+QCoro::Task<void> OrderReportView::withFreshOrder(QString orderId, std::function<QCoro::Task<std::optional<QString>>(Json)> act)
 {
-    if (!m_state->canExport() || m_state->busy() || orderId.isEmpty()) co_return;
+    if (m_state->busy() || orderId.isEmpty()) co_return;
     m_state->setBusy(true);
     QPointer<OrderReportView> self(this);
     std::optional<QString> notice;
     try {
-        const Json order = co_await m_context.api().call(QStringLiteral("/order-forms/") + pathSegment(orderId));
+        // The row holds a summary: the action reads the whole order as it stands now.
+        Json order = co_await m_context.api().call(QStringLiteral("/order-forms/") + pathSegment(orderId));
         if (!self) co_return;
-        const QString path = co_await exportOrderPdf(m_context, order, m_workspaceName);
-        if (!path.isEmpty()) notice = QStringLiteral("Saved PDF: ") + path;
+        notice = co_await act(std::move(order));
     } catch (...) {
         notice = failureText(std::current_exception());
     }
@@ -1093,21 +1093,22 @@ QCoro::Task<void> OrderReportView::exportOrderPdfRow(QString orderId)
     m_state->setBusy(false);
 }
 
+QCoro::Task<void> OrderReportView::exportOrderPdfRow(QString orderId)
+{
+    if (!m_state->canExport()) co_return;
+    co_await withFreshOrder(std::move(orderId), [this](Json order) -> QCoro::Task<std::optional<QString>> {
+        const QString path = co_await exportOrderPdf(m_context, order, m_workspaceName);
+        if (path.isEmpty()) co_return std::nullopt;
+        co_return QStringLiteral("Saved PDF: ") + path;
+    });
+}
+
 QCoro::Task<void> OrderReportView::shareOrderWhatsAppRow(QString orderId)
 {
-    if (!m_state->canWhatsApp() || m_state->busy() || orderId.isEmpty()) co_return;
-    m_state->setBusy(true);
-    QPointer<OrderReportView> self(this);
-    std::optional<QString> notice;
-    try {
-        const Json order = co_await m_context.api().call(QStringLiteral("/order-forms/") + pathSegment(orderId));
-        if (!self) co_return;
+    if (!m_state->canWhatsApp()) co_return;
+    co_await withFreshOrder(std::move(orderId), [this](Json order) -> QCoro::Task<std::optional<QString>> {
         // The context carries the user's rights: the text leaves rates out for someone without them.
         co_await shareOrderOnWhatsApp(this, m_context, order, m_workspaceName);
-    } catch (...) {
-        notice = failureText(std::current_exception());
-    }
-    if (!self) co_return;
-    if (notice) toast(this, *notice);
-    m_state->setBusy(false);
+        co_return std::nullopt;
+    });
 }

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class FieldFrame;
 class InputField;
@@ -47,6 +48,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Reads the order afresh, runs `act` on it and shows its notice or the failure; one at a time.
+    QCoro::Task<void> withFreshOrder(QString orderId, std::function<QCoro::Task<std::optional<QString>>(Json)> act);
     // What a redraw rebuilds: the rows alone when only the mode or the sort changed.
     enum class Redraw { None, Rows, Page };
 

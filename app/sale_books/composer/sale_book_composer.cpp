@@ -10,6 +10,7 @@
 #include "kit/kit_dialog_actions.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_icons.h"
+#include "kit/kit_layouts.h"
 #include "kit/kit_panel.h"
 #include "kit/kit_section_dialogs.h"
 #include "kit/kit_segments.h"
@@ -126,6 +127,17 @@ QLabel* heading(const QString& text)
     return titleText(text, {.size = TextSize::cardTitle});
 }
 
+// A panel's heading with its wrapped caption under it; the caption is handed back for panels
+// that change it.
+QVBoxLayout* titled(const QString& title, QLabel* captionLabel)
+{
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(heading(title));
+    captionLabel->setWordWrap(true);
+    titles->addWidget(captionLabel);
+    return titles;
+}
+
 QHBoxLayout* row(int spacing = Space::m)
 {
     auto* layout = new QHBoxLayout;
@@ -165,9 +177,7 @@ SaleBookComposer::SaleBookComposer(SectionContext context, std::optional<Json> e
     connect(m_state, &SaleBookComposerState::changed, this, &SaleBookComposer::redraw);
     connect(m_state, &SaleBookComposerState::notice, this, [this](const QString& text) { toast(this, text); });
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(Space::m);
+    auto* page = ::column(this, Space::m);
 
     // Heading row.
     auto* head = row();
@@ -228,15 +238,10 @@ SaleBookComposer::~SaleBookComposer()
 QWidget* SaleBookComposer::buildSetupPanel()
 {
     auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Space::m);
+    auto* column = ::column(body, Space::m);
     auto* top = row();
-    auto* titles = new QVBoxLayout;
-    titles->addWidget(heading(QStringLiteral("Tally Sale Book & Dispatch Setup")));
     m_setupCaption = caption(QString());
-    m_setupCaption->setWordWrap(true);
-    titles->addWidget(m_setupCaption);
+    auto* titles = titled(QStringLiteral("Tally Sale Book & Dispatch Setup"), m_setupCaption);
     top->addLayout(titles, 1);
     m_customBook = outlinedButton(QStringLiteral("Custom book"));
     connect(m_customBook, &QPushButton::clicked, this, [this] { m_state->pickManualBookName(); });
@@ -294,15 +299,10 @@ QWidget* SaleBookComposer::buildSetupPanel()
 QWidget* SaleBookComposer::buildPartyPanel()
 {
     auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Space::m);
+    auto* column = ::column(body, Space::m);
     auto* top = row();
-    auto* titles = new QVBoxLayout;
-    titles->addWidget(heading(QStringLiteral("Party / Customer")));
     m_partyCaption = caption(QString());
-    m_partyCaption->setWordWrap(true);
-    titles->addWidget(m_partyCaption);
+    auto* titles = titled(QStringLiteral("Party / Customer"), m_partyCaption);
     top->addLayout(titles, 1);
     QPushButton* add = outlinedButton(QStringLiteral("New"));
     add->setObjectName(QStringLiteral("sale-book-new-party"));
@@ -347,16 +347,11 @@ QWidget* SaleBookComposer::buildPartyPanel()
 QWidget* SaleBookComposer::buildItemsPanel()
 {
     auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Space::m);
+    auto* column = ::column(body, Space::m);
     auto* top = row();
-    auto* titles = new QVBoxLayout;
-    titles->addWidget(heading(QStringLiteral("Dispatch Items")));
-    QLabel* intro = caption(QStringLiteral("Add items directly via barcode/search or inspect quantities pulled from Sale "
-                                           "Order Book."));
-    intro->setWordWrap(true);
-    titles->addWidget(intro);
+    auto* titles = titled(QStringLiteral("Dispatch Items"),
+                          caption(QStringLiteral("Add items directly via barcode/search or inspect quantities pulled "
+                                                 "from Sale Order Book.")));
     top->addLayout(titles, 1);
     m_mode = new KitSegments({{QStringLiteral("pack"), QStringLiteral("Boxes"), {}}, {QStringLiteral("unit"), QStringLiteral("Pieces"), {}}},
                              QStringLiteral("pack"));
@@ -419,9 +414,7 @@ QWidget* SaleBookComposer::buildItemsPanel()
 QWidget* SaleBookComposer::buildTermsPanel()
 {
     auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(Space::m);
+    auto* column = ::column(body, Space::m);
     const auto field = [this](InputField*& into, const QString& label, QString SaleBookFields::*member, bool redraw,
                               int lines = 1) {
         into = input(label, {.lines = lines});

@@ -97,7 +97,6 @@ public:
     // Opening and closing.
     void initState();
     void dispose();
-    [[nodiscard]] bool disposed() const { return m_disposed; }
     QCoro::Task<void> loadBootstrap(bool silent = false);
     QCoro::Task<void> refreshTallyBooks();
     QCoro::Task<void> pickManualBookName();
