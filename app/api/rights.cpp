@@ -13,6 +13,7 @@ const char* rightKey(Right right)
     case Right::crmCategories: return "crm.categories";
     case Right::crmFollowup: return "crm.followup";
     case Right::crmContactPerson: return "crm.contact_person";
+    case Right::crmImport: return "crm.import";
     case Right::catalogueView: return "catalogue.view";
     case Right::catalogueCreate: return "catalogue.create";
     case Right::catalogueEdit: return "catalogue.edit";
@@ -54,6 +55,9 @@ const char* rightKey(Right right)
     case Right::quotationsCreate: return "quotations.create";
     case Right::quotationsExport: return "quotations.export";
     case Right::quotationsDiscountUnlimited: return "quotations.discount_unlimited";
+    case Right::aiCallReview: return "ai.call_review";
+    case Right::aiCallReviewLink: return "ai.call_review.link";
+    case Right::aiCallReviewUpload: return "ai.call_review.upload";
     case Right::aiChat: return "ai.chat";
     case Right::aiUse: return "ai.use";
     case Right::aiManage: return "ai.manage";

@@ -1,6 +1,7 @@
 #include "crm_tools/crm_tools_sections.h"
 
 #include "api/workspace_state.h"
+#include "crm_tools/employee_activity/employee_activity.h"
 #include "kit/section_registry.h"
 
 namespace {
@@ -20,5 +21,8 @@ void registerCrmToolsSections(SectionRegistry& registry)
                   .icon = QStringLiteral("history"),
                   .listed = employeeActivityGate,
                   .allowed = employeeActivityGate,
+                  .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
+                      return new EmployeeActivity(context, parent);
+                  },
                   .tourSteps = std::vector<TourStep>{}});
 }

@@ -50,6 +50,13 @@ QWidget* directoryPage(const SectionContext& context, QWidget* parent, bool foll
     if (!followUps && leadEditorOffered() && canCreateLead(context))
         parameters.onAdd = [context, host]() -> QCoro::Task<void> { co_await editLead(context, *host); };
     parameters.refresh = [context]() -> QCoro::Task<void> { co_await context.refresh(); };
+    if (!followUps && sectionDialogs().contactImport && context.can(Right::crmImport, Unloaded::refused)) {
+        parameters.onImportContacts = [context, host]() -> QCoro::Task<void> {
+            if (!*host) co_return;
+            co_await sectionDialogs().contactImport(*host, context.api(), context.owner(),
+                                                    [context]() -> QCoro::Task<void> { co_await context.refresh(); });
+        };
+    }
 
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);

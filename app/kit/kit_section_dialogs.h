@@ -42,6 +42,12 @@ struct SectionDialogs
     // The order form for articles ticked elsewhere, kept as the signed-in user's, refreshing the
     // shell after each save and decision: true when it closed after a save.
     std::function<QCoro::Task<bool>(QWidget* parent, SectionContext context, QStringList articleIds)> orderForm;
+    // The contact import: after an import that saved anything, tells the client the workspace
+    // changed and runs `refresh`.
+    std::function<QCoro::Task<void>(QWidget* parent, SalesApi& api, bool owner, std::function<QCoro::Task<void>()> refresh)>
+        contactImport;
+    // The call review inbox, over the page of `parent` until it is closed.
+    std::function<QCoro::Task<void>(QWidget* parent, SalesApi& api)> callReview;
 };
 
 [[nodiscard]] SectionDialogs& sectionDialogs();

@@ -5,6 +5,7 @@
 #include "api/workspace_state.h"
 #include "assistant/assistant_sections.h"
 #include "catalogue/catalogue_section.h"
+#include "crm_tools/crm_tools_dialogs_registration.h"
 #include "crm_tools/crm_tools_sections.h"
 #include "customers/customer_profile.h"
 #include "customers/customer_dialogs_registration.h"
@@ -107,6 +108,7 @@ const SectionRegistry& workspaceSections()
         registerSaleBooksDialogs();
         registerSaleBooksSections(registry);
         registerCustomisationSections(registry);
+        registerCrmToolsDialogs();
         registerCrmToolsSections(registry);
         registerAssistantSections(registry);
         // The customer profile block manages its categories with the catalogue's audience manager.
