@@ -96,7 +96,8 @@ void switchEntry(Call& call, ServiceContext& context, const std::string& list, c
     const auto body = bodyOf(call);
     const bool enabled = checkedEnabled(body);
     const auto identity = call.params.at(0);
-    const char* audit = list == "packs" ? "quarn.pack_toggled" : list == "extensions" ? "quarn.extension_updated" : "quarn.rule_saved";
+    const char* audit =
+        list == "packs" ? "quarn.pack_toggled" : list == "extensions" ? "quarn.extension_updated" : "quarn.rule_saved";
     change(call, context, body, audit, [&](Json& state) {
         auto& entry = quarnEntry(state, list, identity, missing);
         if (!sealedToo && entry.value("isSealed", Json()) == Json(true))

@@ -346,7 +346,8 @@ void markPrepared(Call& call, ServiceContext& context)
             for (auto& item : share["items"])
                 if (item.value("status", std::string()) == "approved") item["status"] = "prepared";
             share = storeShare(db, user, std::move(share));
-            recordAudit(db, user.workspaceId, &user, "catalogue.share_prepared", share["customer"].value("company", std::string()));
+            recordAudit(db, user.workspaceId, &user, "catalogue.share_prepared",
+                        share.value("customer", Json::object()).value("company", std::string()));
         }
         return share;
     });

@@ -290,6 +290,65 @@ private slots:
         QCOMPARE(activity({{QStringLiteral("q"), QStringLiteral("  ") + search + QStringLiteral("  ")}}, owner()).status, 200);
     }
 
+    // The search is for the text as typed: the index's own query syntax means nothing in it.
+    void searchesTheTextAsTyped_data()
+    {
+        QTest::addColumn<QString>("q");
+        QTest::addColumn<int>("total");
+        QTest::newRow("a phrase in quotes") << "\"zari\" OR NEAR(a b)" << 0;
+        QTest::newRow("a lone quote") << "Zari \"" << 0;
+        QTest::newRow("a star") << "Weav*" << 0;
+        QTest::newRow("part of a word, any case") << "ARI WEA" << 1;
+        QTest::newRow("two characters") << "zA" << 1;
+    }
+
+    void searchesTheTextAsTyped()
+    {
+        QFETCH(QString, q);
+        QFETCH(int, total);
+        const auto answer = activity({{QStringLiteral("q"), q},
+                                      {QStringLiteral("from"), QString::fromLatin1(kPlantedFrom)},
+                                      {QStringLiteral("to"), QString::fromLatin1(kPlantedTo)}},
+                                     owner());
+        QVERIFY2(answer.status == 200, answer.body.constData());
+        QCOMPARE(answer.json["total"].get<int>(), total);
+    }
+
+    // A data root from before: its entries get their categories and today's keys, and are found by text.
+    void olderDataRootsAreBroughtUpToDate()
+    {
+        QTemporaryDir root;
+        auto options = StandInService::withPasswords(QString::fromLatin1(StandInTeam::kOwnerPassword),
+                                                     QString::fromLatin1(StandInTeam::kStaffPassword));
+        options.dataRoot = root.path();
+        {
+            StandInService first(options);
+            QVERIFY2(first.started(), qPrintable(first.failure()));
+        }
+        QVERIFY(runSql(root.path(),
+                       "DROP TRIGGER audit_text_added; DROP TRIGGER audit_text_removed; DROP TRIGGER audit_text_changed;"
+                       "DROP TABLE audit_text; DELETE FROM meta WHERE key = 'audit_log';"
+                       "INSERT INTO audit(workspace_id, user_id, actor, action, detail, created_at) VALUES "
+                       "('ws-kesarbagh', 'user-staff', 'Farhan Qureshi', 'crm.customer_added', 'Old Root Traders', "
+                       "'2001-05-05T10:00:00.000Z'), ('ws-kesarbagh', 'user-staff', 'Farhan Qureshi', "
+                       "'order.accepted', 'SO-0042', '2001-05-05T11:00:00.000Z');"));
+        StandInService again(options);
+        QVERIFY2(again.started(), qPrintable(again.failure()));
+        const auto owner = signInAt(again.apiBase(), QStringLiteral("harish"),
+                                    QString::fromLatin1(StandInTeam::kOwnerPassword))
+                               .sessionCookie();
+        const auto answer =
+            sendRequest(again.apiBase() + QStringLiteral("/employee-activity?from=2001-05-05&to=2001-05-05"), "GET", {}, owner);
+        QCOMPARE(answer.status, 200);
+        QCOMPARE(answer.json["total"].get<int>(), 2);
+        QCOMPARE(answer.json["items"][0]["action"], Json("order_form.accepted"));
+        QCOMPARE(answer.json["items"][0]["category"], Json("quotes_orders"));
+        QCOMPARE(answer.json["items"][1]["action"], Json("lead.created"));
+        QCOMPARE(answer.json["items"][1]["category"], Json("customers"));
+        const auto found = sendRequest(again.apiBase() + QStringLiteral("/employee-activity?q=root%20trad"), "GET", {}, owner);
+        QCOMPARE(found.json["total"].get<int>(), 1);
+    }
+
     // Not a _data table: each write builds on the demo's records and the steps run in order.
     void everyFamilyLogsItsWrites()
     {
