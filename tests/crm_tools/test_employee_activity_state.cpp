@@ -165,11 +165,11 @@ private slots:
         QTest::newRow("later today") << local(kolkata, newYear, QTime(18, 0)) << local(kolkata, newYear, QTime(9, 0)) << "Today";
         QTest::newRow("utc moment, local day") << at(kolkata, "2026-12-31T19:00:00Z") << local(kolkata, newYear, QTime(9, 0))
                                                << "Today";
-        // Clocks go forward at 2:00 on 14 March 2027 in New York.
-        QTest::newRow("yesterday over a short night") << local(newYork, QDate(2027, 3, 13), QTime(15, 0))
-                                                      << local(newYork, QDate(2027, 3, 14), QTime(10, 0)) << "Yesterday";
-        QTest::newRow("two days over a short night") << local(newYork, QDate(2027, 3, 12), QTime(8, 0))
-                                                     << local(newYork, QDate(2027, 3, 14), QTime(10, 0)) << "2027-03-12";
+        // Clocks go forward at 2:00 on 14 March 2027 in New York: that day has 23 hours.
+        QTest::newRow("yesterday, a short day") << local(newYork, QDate(2027, 3, 14), QTime(15, 0))
+                                                << local(newYork, QDate(2027, 3, 15), QTime(10, 0)) << "Yesterday";
+        QTest::newRow("two days over a short day") << local(newYork, QDate(2027, 3, 13), QTime(8, 0))
+                                                   << local(newYork, QDate(2027, 3, 15), QTime(10, 0)) << "2027-03-13";
         // And back at 2:00 on 7 November 2027.
         QTest::newRow("yesterday over a long night") << local(newYork, QDate(2027, 11, 6), QTime(23, 30))
                                                      << local(newYork, QDate(2027, 11, 7), QTime(0, 30)) << "Yesterday";
@@ -331,16 +331,13 @@ private slots:
         stale.held = true;
         m_routes->server().queue(stale);
         EmployeeActivityState state(context());
-        state.start();
-        QVERIFY(m_routes->server().waitForRequests(1));
-        const int heldAt = m_routes->server().count() - 1;
+        const int heldAt = m_routes->server().count();
+        auto first = track(state.load());
+        QVERIFY(m_routes->server().waitForRequests(heldAt + 1));
         state.setFromDate(QStringLiteral("2026-12-01"));
         QTRY_VERIFY_WITH_TIMEOUT(!state.loading(), kPatienceMs);
         QCOMPARE(state.total(), 3);
-        auto first = track(state.load());
-        QVERIFY(state.loading());
         m_routes->server().release(heldAt);
-        // The third load answers after the held one was sent.
         QTRY_VERIFY_WITH_TIMEOUT(first->done, kPatienceMs);
         QCOMPARE(state.total(), 3);
         QCOMPARE(state.items().size(), size_t(3));
