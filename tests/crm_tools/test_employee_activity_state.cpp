@@ -1,7 +1,6 @@
 // The employee activity log's state against a scripted service: the query with its stored
 // filters, the action labels, day keys and times, what an entry shows, the pager, loads answered
 // out of order, and a stored action key the answer does not list.
-#include "api/filter_store.h"
 #include "test_employee_activity_support.h"
 
 #include <QTimeZone>

@@ -2,6 +2,7 @@
 
 // The employee activity log against a scripted service: a client signed in as the owner, the
 // workspace it opened, and a log answer unless a test says otherwise.
+#include "api/filter_store.h"
 #include "api/sales_api.h"
 #include "api/workspace_state.h"
 #include "crm_tools/crm_tools_sections.h"
