@@ -6,7 +6,9 @@
 #include "kit/kit_field_frame.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_pager.h"
+#include "shell/workspace.h"
 #include "support/shots.h"
+#include "support/still_for_shot.h"
 #include "support/test_kit_support.h"
 #include "test_employee_activity_support.h"
 
@@ -159,6 +161,29 @@ private slots:
         // The last entries stay.
         QCOMPARE(page->findChildren<QWidget*>(QStringLiteral("activity-entry")).size(), 6);
         saveShot(*m_window, QStringLiteral("employee-activity-error-%1").arg(width));
+    }
+
+    // In the shell the page is the whole section: its own title, no header above it.
+    void inTheShell_data() { filteredPage_data(); }
+    void inTheShell()
+    {
+        QFETCH(int, width);
+        open(busyDay());
+        WorkspaceState::Hooks hooks;
+        hooks.reopen = []() -> QCoro::Task<void> { co_return; };
+        Workspace shell(*m_api, snapshotFor("owner"), hooks);
+        shell.resize(width, 860);
+        shell.show();
+        shell.state().go(kEmployeeActivitySection);
+        QTRY_VERIFY_WITH_TIMEOUT(shell.findChild<EmployeeActivity*>() != nullptr, kPatienceMs);
+        auto* page = shell.findChild<EmployeeActivity*>();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->state().loading() && page->isVisible(), kPatienceMs);
+        int titles = 0;
+        for (QLabel* label : shell.findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == QStringLiteral("Employee activity") && label->font().pixelSize() >= 23) ++titles;
+        QCOMPARE(titles, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(shell), kPatienceMs);
+        saveShot(shell, QStringLiteral("employee-activity-shell-%1").arg(width));
     }
 
     // A tap on a card filters by that employee; a tap on the filtered card lets it go; the

@@ -173,7 +173,8 @@ EmployeeActivity::EmployeeActivity(SectionContext context, QWidget* parent)
     m_scroll->setWidget(inner);
     m_scroll->setWidgetResizable(true);
     auto* page = column(inner, Space::l);
-    page->setContentsMargins(Space::xxl, Space::xxl, Space::xxl, Space::xxl);
+    // Level with the shell's top bar, as the other whole pages stand.
+    page->setContentsMargins(Space::xxs, Space::ml, Space::xxs, Space::xxl);
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(Space::xxs);
