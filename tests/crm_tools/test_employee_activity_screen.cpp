@@ -1,6 +1,7 @@
 // The employee activity page offscreen against a scripted service: what it shows with filters,
 // day headers and employee cards, the empty and the error state, at a wide and a narrow window;
 // and that its controls drive the state.
+#include "crm_tools/employee_activity/activity_entry_list.h"
 #include "crm_tools/employee_activity/employee_activity.h"
 #include "kit/kit_date.h"
 #include "kit/kit_field_frame.h"
@@ -125,8 +126,13 @@ private slots:
                 QCOMPARE(card->property("employee").toString(), QStringLiteral("u2"));
             }
         QCOMPARE(chosen, 1);
-        QVERIFY(page->findChildren<QLabel*>(QStringLiteral("activity-day")).size() >= 2);
-        QCOMPARE(page->findChildren<QWidget*>(QStringLiteral("activity-entry")).size(), 6);
+        auto* entries = named<ActivityEntryList>(*page, "activity-entries");
+        QCOMPARE(entries->rows().size(), size_t(6));
+        QCOMPARE(entries->rows()[0].dayHeader, QStringLiteral("Today"));
+        QCOMPARE(entries->shownTitle(0), QStringLiteral("Ravi Kumar · Added customer"));
+        // Cards stand apart, a header between them when the day changes.
+        QVERIFY(entries->cardRect(1).top() > entries->cardRect(0).bottom());
+        QVERIFY(entries->height() >= entries->cardRect(5).bottom());
         QCOMPARE(named<QLabel>(*page, "activity-page")->text(), QStringLiteral("Page 1 of 2"));
         saveShot(*m_window, QStringLiteral("employee-activity-filtered-%1").arg(width));
     }
@@ -138,7 +144,8 @@ private slots:
         open(jsonLiteral("{'items':[],'employeeTotals':[],'employees':[],'total':0}"));
         EmployeeActivity* page = openPage(width);
         QTRY_VERIFY_WITH_TIMEOUT(!page->state().loading(), kPatienceMs);
-        QTRY_VERIFY(named<QWidget>(*page, "activity-empty") != nullptr);
+        QTRY_VERIFY(named<QWidget>(*page, "activity-empty")->isVisible());
+        QVERIFY(!named<QWidget>(*page, "activity-entries")->isVisible());
         QVERIFY(!named<QWidget>(*page, "activity-employee-cards")->isVisible());
         QVERIFY(!named<QPushButton>(*page, "activity-clear-filters")->isVisible());
         QCOMPARE(named<QLabel>(*page, "activity-page")->text(), QStringLiteral("Page 1 of 1"));
@@ -159,7 +166,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(named<QLabel>(*page, "activity-error")->isVisible(), kPatienceMs);
         QCOMPARE(named<QLabel>(*page, "activity-error")->text(), QStringLiteral("Only the business owner can view employee activity."));
         // The last entries stay.
-        QCOMPARE(page->findChildren<QWidget*>(QStringLiteral("activity-entry")).size(), 6);
+        QCOMPARE(named<ActivityEntryList>(*page, "activity-entries")->rows().size(), size_t(6));
         saveShot(*m_window, QStringLiteral("employee-activity-error-%1").arg(width));
     }
 

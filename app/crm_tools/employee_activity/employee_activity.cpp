@@ -1,5 +1,7 @@
 #include "crm_tools/employee_activity/employee_activity.h"
 
+#include "crm_tools/employee_activity/activity_entry_list.h"
+
 #include "api/record_reader.h"
 #include "api/values.h"
 #include "crm_tools/employee_activity/employee_activity_state.h"
@@ -28,7 +30,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -41,24 +42,6 @@ constexpr int kSearchWidth = 420;
 constexpr int kChoiceWidth = 190;
 constexpr int kDateWidth = 160;
 constexpr int kCardWidth = 170;
-constexpr int kBadge = 36;
-
-// Three joined dots: the share mark the kit's sets lack.
-void drawShare(QPainter& p)
-{
-    p.drawEllipse(QPointF(17, 6), 2.6, 2.6);
-    p.drawEllipse(QPointF(7, 12), 2.6, 2.6);
-    p.drawEllipse(QPointF(17, 18), 2.6, 2.6);
-    p.drawLine(QPointF(9.3, 10.8), QPointF(14.7, 7.2));
-    p.drawLine(QPointF(9.3, 13.2), QPointF(14.7, 16.8));
-}
-
-QIcon activityIcon(const QString& name, const QColor& color)
-{
-    if (name == QLatin1String("share")) return drawnIcon(drawShare, color);
-    if (name == QLatin1String("speech")) return sectionMark(name, color);
-    return settingsIcon(name, color);
-}
 
 // A button reads "&" as a mnemonic mark.
 QString buttonText(QString text)
@@ -124,22 +107,6 @@ protected:
 private:
     bool m_chosen;
 };
-
-// The category's icon in primary green on a disc of primary green at 8 %.
-QPixmap badgeImage(const QString& icon, qreal ratio)
-{
-    QPixmap image(QSize(kBadge, kBadge) * ratio);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(tone(Palette::primary, 0.08));
-    painter.drawEllipse(QRectF(0, 0, kBadge, kBadge));
-    const int inset = (kBadge - Size::mark) / 2;
-    activityIcon(icon, tone(Palette::primary)).paint(&painter, QRect(inset, inset, Size::mark, Size::mark));
-    return image;
-}
 
 QScrollArea* sidewaysScroll(QWidget* content, QWidget* parent)
 {
@@ -298,10 +265,13 @@ EmployeeActivity::EmployeeActivity(SectionContext context, QWidget* parent)
     m_progress->setObjectName(QStringLiteral("activity-progress"));
     page->addWidget(m_progress);
 
-    auto* rowsHolder = new QWidget(inner);
-    rowsHolder->setObjectName(QStringLiteral("activity-entries"));
-    m_rows = column(rowsHolder, Space::s);
-    page->addWidget(rowsHolder);
+    m_entries = new ActivityEntryList(inner);
+    m_entries->setObjectName(QStringLiteral("activity-entries"));
+    page->addWidget(m_entries);
+    m_empty = emptyState(QStringLiteral("No recorded activity matches these filters."), QString(), nullptr, inner);
+    m_empty->setObjectName(QStringLiteral("activity-empty"));
+    m_empty->hide();
+    page->addWidget(m_empty);
 
     m_footer = wrapped(caption(QString(), inner));
     m_footer->setObjectName(QStringLiteral("activity-footer"));
@@ -398,46 +368,7 @@ void EmployeeActivity::drawRows()
     const EmployeeActivityState& s = *m_state;
     m_drawnRevision = s.answerRevision();
     m_drawnEmpty = !s.loading() && s.items().empty();
-    clearLayout(m_rows);
-    const auto rows = s.rows();
-    if (m_drawnEmpty) {
-        Panel* empty = emptyState(QStringLiteral("No recorded activity matches these filters."), QString());
-        empty->setObjectName(QStringLiteral("activity-empty"));
-        m_rows->addWidget(empty);
-        return;
-    }
-    QHash<QString, QPixmap> badges;
-    const qreal ratio = devicePixelRatioF();
-    for (const ActivityRow& row : rows) {
-        if (!row.dayHeader.isEmpty()) {
-            auto* header = styledText(row.dayHeader, TextSize::small, Weight::bold, Palette::muted, nullptr);
-            header->setObjectName(QStringLiteral("activity-day"));
-            header->setContentsMargins(Space::xxs, Space::s, 0, 0);
-            m_rows->addWidget(header);
-        }
-        auto* card = new OutlinedBox;
-        card->setObjectName(QStringLiteral("activity-entry"));
-        auto* cardLine = line(card, Space::m);
-        cardLine->setContentsMargins(Space::ml, Space::m, Space::ml, Space::m);
-        auto found = badges.find(row.icon);
-        if (found == badges.end()) found = badges.insert(row.icon, badgeImage(row.icon, ratio));
-        auto* badge = new QLabel(card);
-        badge->setPixmap(*found);
-        badge->setFixedSize(kBadge, kBadge);
-        badge->setObjectName(QStringLiteral("activity-entry-icon"));
-        badge->setProperty("icon", row.icon);
-        cardLine->addWidget(badge, 0, Qt::AlignTop);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(Space::hair);
-        auto* title = wrapped(styledText(row.title, TextSize::body, Weight::bold, Palette::text, card));
-        title->setObjectName(QStringLiteral("activity-entry-title"));
-        texts->addWidget(title);
-        if (!row.subtitle.isEmpty()) {
-            auto* subtitle = wrapped(plainText(caption(row.subtitle, card)));
-            subtitle->setObjectName(QStringLiteral("activity-entry-subtitle"));
-            texts->addWidget(subtitle);
-        }
-        cardLine->addLayout(texts, 1);
-        m_rows->addWidget(card);
-    }
+    m_empty->setVisible(m_drawnEmpty);
+    m_entries->setVisible(!m_drawnEmpty);
+    m_entries->setRows(m_drawnEmpty ? std::vector<ActivityRow>{} : s.rows());
 }

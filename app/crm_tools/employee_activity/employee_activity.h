@@ -4,12 +4,14 @@
 
 #include <QWidget>
 
+class ActivityEntryList;
 class DateField;
 class Dropdown;
 class EmployeeActivityState;
 class FieldFrame;
 class KitPager;
 class NabruProgress;
+class Panel;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
@@ -55,7 +57,8 @@ private:
     QHBoxLayout* m_cards;
     QLabel* m_error;
     NabruProgress* m_progress;
-    QVBoxLayout* m_rows;
+    ActivityEntryList* m_entries;
+    Panel* m_empty;
     QLabel* m_footer;
     KitPager* m_pager;
     // The answer the rows were last drawn from; they are drawn again only for a new one.
