@@ -150,6 +150,12 @@ std::string fingerprintOf(const Json& contact)
     return toHex(sha256(importableValues(contact).dump())).substr(0, 24);
 }
 
+std::string storedFingerprint(const Json& contact)
+{
+    const auto it = contact.find("fingerprint");
+    return it != contact.end() && it->is_string() ? it->get<std::string>() : fingerprintOf(contact);
+}
+
 std::string contactIdFor(std::string_view prefix, const Json& contact, std::unordered_set<std::string>& taken)
 {
     const auto seed = lowered(contact.value("name", std::string())) + "\n" +
@@ -211,7 +217,10 @@ std::vector<Json> simulatedAddressBook(const std::string& email, const std::stri
         return lowered(a["name"].get<std::string>()) < lowered(b["name"].get<std::string>());
     });
     std::unordered_set<std::string> taken;
-    for (auto& contact : book) contact["id"] = contactIdFor("g-", contact, taken);
+    for (auto& contact : book) {
+        contact["id"] = contactIdFor("g-", contact, taken);
+        contact["fingerprint"] = fingerprintOf(contact);
+    }
     return book;
 }
 
@@ -222,7 +231,7 @@ void keepUnchangedStamps(std::vector<Json>& contacts, const Json& before)
     for (const auto& contact : before) earlier.emplace(contact.value("id", std::string()), &contact);
     for (auto& contact : contacts) {
         const auto it = earlier.find(contact["id"].get<std::string>());
-        if (it != earlier.end() && fingerprintOf(*it->second) == fingerprintOf(contact))
+        if (it != earlier.end() && storedFingerprint(*it->second) == storedFingerprint(contact))
             contact["updatedAt"] = it->second->value("updatedAt", contact["updatedAt"].get<std::string>());
     }
 }

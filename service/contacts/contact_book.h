@@ -25,6 +25,8 @@ inline constexpr const char* kContactFields[] = {"contact", "company", "phone", 
 [[nodiscard]] Json importableValues(const Json& contact);
 // A digest of those values: it changes whenever what an import would write changes.
 [[nodiscard]] std::string fingerprintOf(const Json& contact);
+// The digest kept with a stored contact (worked out when it was stored), else worked out now.
+[[nodiscard]] std::string storedFingerprint(const Json& contact);
 
 // A contact id that stays the same while the person's name, first number and address do, so a
 // file read again names the same people the same way; `taken` makes repeats unique.

@@ -213,6 +213,7 @@ std::vector<Json> contactsFromCsv(std::string_view bytes, const std::string& sta
                      {"phones", std::move(phones)}, {"emails", std::move(emails)}, {"city", std::move(city)},
                      {"labels", std::move(labels)}, {"updatedAt", stamp}};
         contact["id"] = contactIdFor("csv-", contact, taken);
+        contact["fingerprint"] = fingerprintOf(contact);
         contacts.push_back(std::move(contact));
     }
     return contacts;

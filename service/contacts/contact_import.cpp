@@ -74,14 +74,16 @@ CustomerIndex::CustomerIndex(const Collection& customers, const CustomerViewer& 
     : m_links(links.is_object() ? links : Json::object())
 {
     for (const auto& document : customers.items())
-        if (canSee(viewer, document->body)) add(document->body);
+        if (canSee(viewer, document->body)) index(document->body);
 }
 
-void CustomerIndex::add(const Json& customer)
+void CustomerIndex::add(const Json& customer) { index(m_saved.emplace_back(customer)); }
+
+void CustomerIndex::index(const Json& customer)
 {
     const auto id = customer.value("id", std::string());
     const bool known = m_customers.count(id) > 0;
-    m_customers[id] = customer;
+    m_customers[id] = &customer;
     if (known) return;
     for (const auto& key : phoneKeysOf(customer)) {
         auto& ids = m_byPhone[key];
@@ -96,7 +98,7 @@ CustomerIndex::Match CustomerIndex::match(const Json& contact) const
     const auto id = contact.value("id", std::string());
     if (const auto link = m_links.find(id); link != m_links.end() && link->is_string())
         if (const auto it = m_customers.find(link->get<std::string>()); it != m_customers.end()) {
-            match.customer = &it->second;
+            match.customer = it->second;
             match.candidates = 1;
             match.linked = true;
             return match;
@@ -108,7 +110,7 @@ CustomerIndex::Match CustomerIndex::match(const Json& contact) const
         for (const auto& email : emailsOf(contact))
             if (const auto it = m_byEmail.find(email); it != m_byEmail.end()) named.insert(it->second.begin(), it->second.end());
     match.candidates = named.size();
-    if (named.size() == 1) match.customer = &m_customers.at(*named.begin());
+    if (named.size() == 1) match.customer = m_customers.at(*named.begin());
     return match;
 }
 
@@ -152,7 +154,7 @@ Json previewOf(const std::vector<const Json*>& contacts, const CustomerIndex& in
         if (filter.mode == "new" && (match.customer || ambiguous)) continue;
         if (filter.mode == "updates" && !match.customer) continue;
         if (filter.mode == "attention" && !attention) continue;
-        const auto fingerprint = fingerprintOf(*contact);
+        const auto fingerprint = storedFingerprint(*contact);
         const auto updatedAt = contact->value("updatedAt", std::string());
         const auto id = contact->value("id", std::string());
         if (!ambiguous && named) eligible.push_back(Json{{"id", id}, {"updatedAt", updatedAt}, {"fingerprint", fingerprint}});

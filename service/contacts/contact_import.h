@@ -5,6 +5,7 @@
 #include "customers/customer_visibility.h"
 #include "storage/record_memory.h"
 
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,7 +34,10 @@ public:
     [[nodiscard]] Match match(const Json& contact) const;
 
 private:
-    std::unordered_map<std::string, Json> m_customers; // by id, as stored
+    void index(const Json& customer);
+    // By id: the collection's records (its CollectionRef is held by the caller), or those saved since.
+    std::unordered_map<std::string, const Json*> m_customers;
+    std::deque<Json> m_saved;
     std::unordered_map<std::string, std::vector<std::string>> m_byPhone;
     std::unordered_map<std::string, std::vector<std::string>> m_byEmail;
     Json m_links;

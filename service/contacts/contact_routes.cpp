@@ -536,14 +536,16 @@ Json appliedBatch(SqliteDb& db, const UserRow& user, const Batch& batch, const D
         const auto it = byId.find(id);
         const auto& seen = batch.expected[id];
         if (it == byId.end() || it->second->value("updatedAt", std::string()) != seen["updatedAt"].get<std::string>() ||
-            fingerprintOf(*it->second) != seen["fingerprint"].get<std::string>())
+            storedFingerprint(*it->second) != seen["fingerprint"].get<std::string>())
             refused.push_back(id);
         else contacts.push_back(it->second);
     }
     if (!refused.empty()) throw Refusal(409, kChanged, refused);
 
     const auto viewer = customerViewer(user);
-    CustomerIndex index(*memory->collection(db, user.workspaceId, kCustomerKind), viewer, bodyOf(state->find("links")));
+    // Held while the index points into it.
+    const auto customers = memory->collection(db, user.workspaceId, kCustomerKind);
+    CustomerIndex index(*customers, viewer, bodyOf(state->find("links")));
     CustomerWriter writer{user, viewer.contactPerson, {}, {}};
     Sums sums;
     bool wrote = false;
