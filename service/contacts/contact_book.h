@@ -11,6 +11,11 @@
 // labels [], updatedAt}. Ids carry their source ("g-…", "csv-…"), so one batch names contacts of
 // one source without saying which.
 
+// Where the import keeps its records: its state ("connection", "consent", "job", "preferences",
+// "links": contact id to customer id) and its sources ("google", "csv", each {contacts, …}).
+inline constexpr auto kContactStateKind = "contact_import";
+inline constexpr auto kContactSourceKind = "contact_source";
+
 // The customer fields an import may write, in the client's order.
 inline constexpr const char* kContactFields[] = {"contact", "company", "phone", "secondaryPhone", "email", "city"};
 [[nodiscard]] bool isContactField(std::string_view key);

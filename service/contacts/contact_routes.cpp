@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr auto kStateKind = "contact_import";  // "connection", "consent", "job", "preferences", "links"
-constexpr auto kSourceKind = "contact_source"; // "google", "csv"
+constexpr auto kStateKind = kContactStateKind;
+constexpr auto kSourceKind = kContactSourceKind;
 constexpr auto kCustomerKind = "customer";
 constexpr auto kConsentMeta = "google-contacts-consent:";
 
