@@ -368,6 +368,7 @@ void postRead(Call& call, ServiceContext& context, const DeliveryClock& clock)
     const auto body = call.bodyObject();
     if (body.contains("full") && !body["full"].is_boolean()) refuse("Send full as true or false.");
     const bool full = body.value("full", false);
+    if (!context.options.shared) throw HttpError(409, kNotConfigured);
     const auto& user = call.signedIn();
     context.store.with([&](SqliteDb& db) {
         const auto connection = findDocument(db, user.workspaceId, kStateKind, "connection");

@@ -404,6 +404,24 @@ private slots:
         QCOMPARE(customerCount(), before + 2);
     }
 
+    void aTeammateMatchesAndTouchesOnlyTheCustomersTheySee()
+    {
+        const auto hidden = m_team->teammate(QStringLiteral("Pooja Nair"), QStringLiteral("pnair@kesarbagh.example"),
+                                             Json{{"crm.import", true}, {"crm.view_company_customers", false}});
+        QVERIFY(!hidden.isEmpty());
+        Json rows = Json::array({kGoogleHeader});
+        rows.push_back(googleRow("Gurpreet", "Singh", "Punjab Hosiery Mart", "gs@punjab.example", "98150 23456", "Amritsar", ""));
+        QCOMPARE(upload(pythonCsv(rows), hidden).status, 200);
+        const auto theirs = preview(hidden).json["items"][0];
+        QCOMPARE(theirs["status"], Json("New customer"));
+        QCOMPARE(theirs["conflicts"], Json::array());
+        QCOMPARE(preview(m_team->owner()).json["items"][0]["status"], Json("Matches Punjab Hosiery Mart"));
+        const auto before = customer("cus-0005");
+        const auto applied = m_team->post(path("/apply"), batch("hidden-1", {theirs}), hidden);
+        QCOMPARE(applied.json["added"], Json(1));
+        QCOMPARE(customer("cus-0005")["updatedAt"], before["updatedAt"]);
+    }
+
     void aMalformedBatchIsRefused_data()
     {
         QTest::addColumn<QString>("body");
@@ -458,7 +476,11 @@ private slots:
                             QStringLiteral("--public-base-url"), QStringLiteral("https://online.example/nabru")});
         QVERIFY2(shared.ready(), qPrintable(shared.failure()));
         const auto& owner = shared.owner();
-        QCOMPARE(shared.get(path("/status"), owner).json["configured"], Json(true));
+        // The demo's simulated account is connected and read already.
+        const auto initial = shared.get(path("/status"), owner).json;
+        QCOMPARE(initial["configured"], Json(true));
+        QCOMPARE(initial["connected"], Json(true));
+        QCOMPARE(initial["job"]["status"], Json("ready"));
 
         const auto connect = [&] {
             const auto asked = shared.post(path("/connect"), Json::object(), owner);
@@ -473,12 +495,14 @@ private slots:
         QCOMPARE(page.status, 200);
         QVERIFY(page.header("Content-Type").startsWith("text/html"));
         QVERIFY(page.body.contains("Allow") && page.body.contains("simulated"));
-        QCOMPARE(shared.get(path("/status"), owner).json["connected"], Json(false));
+        // Nothing changes until the consent is given.
+        QCOMPARE(shared.get(path("/status"), owner).json["connectedAt"], initial["connectedAt"]);
 
         QCOMPARE(shared.post(path("/simulator"), Json{{"consent", true}}, owner).status, 200);
         const auto connected = shared.get(path("/status"), owner).json;
         QCOMPARE(connected["connected"], Json(true));
         QVERIFY(connected["connectedAt"].is_number_integer());
+        QVERIFY(connected["connectedAt"] != initial["connectedAt"]);
         QVERIFY(connected["email"].get<std::string>().find('@') != std::string::npos);
         // The page's own link is spent.
         QCOMPARE(sendRequest(shared.service().origin() + url.path()).status, 404);
