@@ -654,18 +654,18 @@ void addContactImportRoutes(Router& router, ServiceContext& context)
 {
     const auto clock = serviceClock(context);
     const auto open = Router::Access::open;
-    const std::string base = "/integrations/google-contacts";
-    router.add("GET", base + "/status", [&context, clock](Call& call) { getStatus(call, context, *clock); });
-    router.add("POST", base + "/connect", [&context](Call& call) { postConnect(call, context); });
-    router.add("GET", base + "/consent/:state", [&context](Call& call) { getConsent(call, context); }, open);
-    router.add("POST", base + "/consent/:state", [&context](Call& call) { postConsent(call, context); }, open);
-    router.add("POST", base + "/disconnect", [&context, clock](Call& call) { postDisconnect(call, context, *clock); });
-    router.add("PUT", base + "/preferences", [&context, clock](Call& call) { putPreferences(call, context, *clock); });
-    router.add("POST", base + "/read", [&context, clock](Call& call) { postRead(call, context, *clock); });
-    router.add("POST", base + "/csv", [&context](Call& call) { postCsv(call, context); });
-    router.add("GET", base + "/preview", [&context, clock](Call& call) { getPreview(call, context, *clock); });
-    router.add("POST", base + "/apply", [&context, clock](Call& call) { postApply(call, context, *clock); });
+    router.add("GET", "/integrations/google-contacts/status", [&context, clock](Call& call) { getStatus(call, context, *clock); });
+    router.add("POST", "/integrations/google-contacts/connect", [&context](Call& call) { postConnect(call, context); });
+    // The browser's consent page, reached without a session by the secret in its address.
+    router.add("GET", "/integrations/google-contacts/consent/:state", [&context](Call& call) { getConsent(call, context); }, open);
+    router.add("POST", "/integrations/google-contacts/consent/:state", [&context](Call& call) { postConsent(call, context); }, open);
+    router.add("POST", "/integrations/google-contacts/disconnect", [&context, clock](Call& call) { postDisconnect(call, context, *clock); });
+    router.add("PUT", "/integrations/google-contacts/preferences", [&context, clock](Call& call) { putPreferences(call, context, *clock); });
+    router.add("POST", "/integrations/google-contacts/read", [&context, clock](Call& call) { postRead(call, context, *clock); });
+    router.add("POST", "/integrations/google-contacts/csv", [&context](Call& call) { postCsv(call, context); });
+    router.add("GET", "/integrations/google-contacts/preview", [&context, clock](Call& call) { getPreview(call, context, *clock); });
+    router.add("POST", "/integrations/google-contacts/apply", [&context, clock](Call& call) { postApply(call, context, *clock); });
     // Only under --delivery-clock manual, which tests start the service with; not there at all otherwise.
     if (clock->manual())
-        router.add("POST", base + "/simulator", [&context, clock](Call& call) { postSimulator(call, context, *clock); });
+        router.add("POST", "/integrations/google-contacts/simulator", [&context, clock](Call& call) { postSimulator(call, context, *clock); });
 }
