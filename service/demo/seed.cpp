@@ -7,6 +7,7 @@
 #include "demo/demo_barcodes.h"
 #include "demo/demo_business.h"
 #include "demo/demo_catalogue.h"
+#include "demo/demo_contacts.h"
 #include "demo/demo_customers.h"
 #include "demo/demo_photos.h"
 #include "demo/demo_quarn.h"
@@ -175,6 +176,7 @@ void extendDemo(SqliteDb& db, const std::string& today, const Seeded* seeded)
     seedDemoSharing(db, workspace, today, customers, articles);
     seedDemoQuarn(db, workspace);
     seedDemoSaleBooks(db, workspace, today);
+    seedDemoContacts(db, workspace, today);
     moveRevision(db, workspace);
 }
 

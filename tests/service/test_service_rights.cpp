@@ -195,6 +195,17 @@ constexpr RouteRow kRoutes[] = {
     {"GET", "/whatsapp/replies", "/whatsapp/replies", nullptr, "whatsapp.view", 200},
     // Only a service started with a manual delivery clock (tests of the deliveries) has it.
     {"POST", "/whatsapp/simulator", "/whatsapp/simulator", "{}", "open", 404},
+    {"GET", "/integrations/google-contacts/status", "/integrations/google-contacts/status", nullptr, "crm.import", 200},
+    {"POST", "/integrations/google-contacts/connect", "/integrations/google-contacts/connect", "{}", "owner", 409},
+    {"GET", "/integrations/google-contacts/consent/:state", "/integrations/google-contacts/consent/none", nullptr, "open", 404},
+    {"POST", "/integrations/google-contacts/consent/:state", "/integrations/google-contacts/consent/none", "{}", "open", 404},
+    {"POST", "/integrations/google-contacts/disconnect", "/integrations/google-contacts/disconnect", "[]", "owner", 400},
+    {"PUT", "/integrations/google-contacts/preferences", "/integrations/google-contacts/preferences", "{}", "owner", 400},
+    {"POST", "/integrations/google-contacts/read", "/integrations/google-contacts/read", "{}", "crm.import", 409},
+    {"POST", "/integrations/google-contacts/csv", "/integrations/google-contacts/csv", "{}", "crm.import", 400},
+    {"GET", "/integrations/google-contacts/preview", "/integrations/google-contacts/preview?provider=csv&q=&label=&mode=all&page=0", nullptr, "crm.import", 200},
+    {"POST", "/integrations/google-contacts/apply", "/integrations/google-contacts/apply", "{}", "crm.import", 400},
+    {"POST", "/integrations/google-contacts/simulator", "/integrations/google-contacts/simulator", "{}", "open", 404},
     // Ends the callers' sessions: the last row, and the callers sign in again after it.
     {"POST", "/logout", "/logout", "{}", "session", 200},
 };
