@@ -5,6 +5,7 @@
 #include "catalogue/catalogue_store.h"
 #include "demo/demo_barcodes.h"
 #include "demo/demo_business.h"
+#include "demo/demo_call_reviews.h"
 #include "demo/demo_catalogue.h"
 #include "demo/demo_customers.h"
 #include "demo/demo_photos.h"
@@ -168,6 +169,7 @@ void extendDemo(SqliteDb& db, const std::string& today, const Seeded* seeded)
                         quote["createdAt"].get<std::string>());
     if (auditEntries(db, workspace, 1).empty()) seedHistory(db, workspace, today);
     seedDemoSharing(db, workspace, today, customers, articles);
+    seedDemoCallReviews(db, workspace, today, customers, articles);
     seedDemoQuarn(db, workspace);
     seedDemoSaleBooks(db, workspace, today);
     moveRevision(db, workspace);

@@ -58,6 +58,8 @@ constexpr std::array kRouteLimits{
     RouteLimit{"POST", "/quarn/packs/peek", 4 * kMiB + kKiB},
     RouteLimit{"POST", "/quarn/packs/install", 4 * kMiB + kKiB},
     RouteLimit{"POST", "/quarn/import", 2 * kMiB},
+    // A call of up to 12 MiB of audio across its tracks as Base64 text (16 MiB), with the few fields beside it.
+    RouteLimit{"POST", "/call-reviews/upload", 16 * kMiB + kKiB},
     // The stored saved filters are capped at this size.
     RouteLimit{"PUT", "/user-preferences/filters", 256 * kKiB},
 };
