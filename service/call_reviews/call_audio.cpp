@@ -1,19 +1,10 @@
 #include "call_reviews/call_audio.h"
 
 #include <array>
-#include <cstring>
+#include <algorithm>
+#include <utility>
 
 namespace {
-
-int base64Value(char c)
-{
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
 
 std::uint32_t le(std::string_view b, std::size_t at, int bytes)
 {
@@ -159,37 +150,6 @@ std::optional<std::size_t> decodedLength(std::string_view text)
     if (text.empty() || text.size() % 4 != 0) return std::nullopt;
     const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
     return text.size() / 4 * 3 - padding;
-}
-
-std::optional<std::string> decodedBase64(std::string_view text)
-{
-    const auto length = decodedLength(text);
-    if (!length) return std::nullopt;
-    std::string out;
-    out.reserve(*length);
-    for (std::size_t at = 0; at < text.size(); at += 4) {
-        const bool last = at + 4 == text.size();
-        int v[4];
-        for (int i = 0; i < 4; ++i) {
-            const char c = text[at + std::size_t(i)];
-            // Padding only closes the text, and only its last one or two places.
-            v[i] = c == '=' && last && i >= 2 ? -2 : base64Value(c);
-            if (v[i] == -1) return std::nullopt;
-        }
-        if (v[2] == -2 && v[3] != -2) return std::nullopt;
-        out.push_back(char((v[0] << 2) | (v[1] >> 4)));
-        if (v[2] == -2) {
-            if ((v[1] & 0x0f) != 0) return std::nullopt; // bits past the end must be zero
-            break;
-        }
-        out.push_back(char(((v[1] & 0x0f) << 4) | (v[2] >> 2)));
-        if (v[3] == -2) {
-            if ((v[2] & 0x03) != 0) return std::nullopt;
-            break;
-        }
-        out.push_back(char(((v[2] & 0x03) << 6) | v[3]));
-    }
-    return out;
 }
 
 AudioFacts audioFacts(std::string_view b)

@@ -7,9 +7,8 @@
 
 // Reading what an uploaded recording is, from its bytes alone: the stand-in hears nothing.
 
-// Standard Base64 (RFC 4648 alphabet, padded to a multiple of four); none for anything else.
-[[nodiscard]] std::optional<std::string> decodedBase64(std::string_view text);
-// The bytes that `text` decodes to, read off its length and padding; none when it cannot be Base64.
+// The bytes that Base64 `text` decodes to, read off its length and padding before anything is decoded;
+// none when it cannot be standard padded Base64.
 [[nodiscard]] std::optional<std::size_t> decodedLength(std::string_view text);
 
 // What the header of a recording says. `format` empty: no audio the stand-in can read.

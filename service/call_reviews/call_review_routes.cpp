@@ -9,6 +9,7 @@
 #include "common/request_values.h"
 #include "common/text_util.h"
 #include "customers/customer_fields.h"
+#include "customisation/pack_signature.h"
 #include "customers/customer_rights.h"
 #include "customers/customer_visibility.h"
 #include "http/router.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -71,11 +73,12 @@ bool isUploadId(const std::string& id)
     });
 }
 
-bool seesReview(const Json& review, const UserRow& user, const Collection& customers)
+// A teammate sees the reviews they uploaded, and those saved into a customer they may see.
+bool seesReview(const Json& review, const UserRow& user, const CustomerViewer& viewer, const Collection& customers)
 {
     if (isOwner(user) || review.value("uploadedBy", "") == user.id) return true;
     const auto lead = review.value("leadId", Json());
-    return lead.is_string() && seesCustomerOf(customers, lead.get<std::string>(), customerViewer(user), false);
+    return lead.is_string() && seesCustomerOf(customers, lead.get<std::string>(), viewer, false);
 }
 
 CallReviewRights requireList(const Call& call)
@@ -89,7 +92,8 @@ CallReviewRights requireList(const Call& call)
 Json visibleReview(SqliteDb& db, const UserRow& user, const std::string& id)
 {
     const auto found = findDocument(db, user.workspaceId, kCallReviewKind, id);
-    if (!found || !seesReview(found->body, user, *documentsOf(db, user.workspaceId, "customer")))
+    if (!found ||
+        !seesReview(found->body, user, customerViewer(user), *documentsOf(db, user.workspaceId, "customer")))
         refuse(kMissing, 404);
     return found->body;
 }
@@ -100,9 +104,12 @@ void listReviews(Call& call, ServiceContext& context, const DeliveryClock& clock
     const auto page = std::size_t(pageParameter(call));
     const auto& user = call.signedIn();
     const auto records = context.store.records().state(user.workspaceId, {kCallReviewKind, "customer"});
+    // Latest added first, so that two received in the same millisecond still come newest first.
     std::vector<const Json*> seen;
-    for (const auto& review : *(*records)[kCallReviewKind])
-        if (seesReview(review->body, user, *(*records)["customer"])) seen.push_back(&review->body);
+    const auto& reviews = *(*records)[kCallReviewKind];
+    const auto viewer = customerViewer(user);
+    for (auto i = reviews.size(); i-- > 0;)
+        if (seesReview(reviews[i]->body, user, viewer, *(*records)["customer"])) seen.push_back(&reviews[i]->body);
     std::stable_sort(seen.begin(), seen.end(), [](const Json* a, const Json* b) {
         return a->value("createdAt", "") > b->value("createdAt", "");
     });
@@ -193,7 +200,7 @@ void uploadReview(Call& call, ServiceContext& context, const DeliveryClock& cloc
     std::vector<ReceivedTrack> tracks;
     std::vector<std::pair<std::string, std::string>> files; // name, bytes
     for (const auto& [side, text] : upload.tracks) {
-        auto bytes = decodedBase64(text);
+        auto bytes = fromBase64(text);
         if (!bytes) refuse("Send each track's audio as standard Base64 text with padding.");
         ReceivedTrack track{side, bytes->size(), audioFacts(*bytes)};
         files.emplace_back(fileName(upload.id, tracks.size(), track.facts), std::move(*bytes));
@@ -384,6 +391,7 @@ std::string linkToken()
 
 void createLink(Call& call, ServiceContext& context)
 {
+    // The links are served by the online workspace: elsewhere the route is not there, and says why.
     if (!context.options.shared) refuse(kLinksOnline, 404);
     const auto& user = call.signedIn();
     if (!callReviewRights(user).link) refuse(kNoLink, 403);

@@ -77,6 +77,12 @@ std::vector<std::string> wordsOf(const std::vector<std::string>& terms)
     return words;
 }
 
+Json draftSummary(const Json& review)
+{
+    const auto draft = review.find("draft");
+    return draft != review.end() && draft->is_object() ? draft->value("summary", Json("")) : Json("");
+}
+
 } // namespace
 
 std::string unreadableReason(const std::vector<ReceivedTrack>& tracks)
@@ -149,7 +155,7 @@ Json reviewItem(const Json& review, const DeliveryClock& clock)
     const bool prepared = state == "ready" || state == "saved";
     return Json{{"id", review.value("id", Json(""))},
                 {"state", state},
-                {"summary", prepared ? review["draft"].value("summary", Json("")) : Json("")},
+                {"summary", prepared ? draftSummary(review) : Json("")},
                 {"source", review.value("source", Json(""))},
                 {"error", state == "failed" ? review.value("error", Json("")) : Json(nullptr)},
                 {"createdAt", review.value("createdAt", Json(""))}};

@@ -36,6 +36,55 @@ QByteArray wav(std::size_t total = 16044)
     return out;
 }
 
+void putBig(QByteArray& out, quint32 value)
+{
+    for (int i = 3; i >= 0; --i) out.append(char((value >> (8 * i)) & 0xff));
+}
+
+QByteArray box(const char* type, const QByteArray& content)
+{
+    QByteArray out;
+    putBig(out, quint32(8 + content.size()));
+    return out + type + content;
+}
+
+// An MP3 file: an ID3 tag, then 128 kbit/s MPEG-1 Layer III frames of 16,000 bytes in all (1 s).
+QByteArray mp3()
+{
+    QByteArray out("ID3\x04\x00\x00\x00\x00\x00\x0a", 10);
+    out += QByteArray(10, ' ');
+    QByteArray frames("\xff\xfb\x90\x64", 4);
+    frames += QByteArray(16000 - 4, '\x55');
+    return out + frames;
+}
+
+// An M4A file whose movie header says 65 s.
+QByteArray m4a()
+{
+    QByteArray header(4, '\0'); // version 0, flags
+    putBig(header, 0);          // created
+    putBig(header, 0);          // modified
+    putBig(header, 1000);       // time scale
+    putBig(header, 65000);      // duration
+    header += QByteArray(80, '\0');
+    return box("ftyp", QByteArray("M4A \0\0\0\0M4A mp42", 16)) + box("moov", box("mvhd", header));
+}
+
+// An Ogg Opus file whose last page counts 3 s of samples after the pre-skip.
+QByteArray oggOpus()
+{
+    const auto page = [](quint64 granule, const QByteArray& packet) {
+        QByteArray out("OggS\0\x02", 6);
+        for (int i = 0; i < 8; ++i) out.append(char((granule >> (8 * i)) & 0xff));
+        out += QByteArray(12, '\0'); // serial, sequence, checksum
+        out.append(char(1));
+        out.append(char(packet.size()));
+        return out + packet;
+    };
+    QByteArray head("OpusHead\x01\x01\x38\x01\x80\xbb\0\0\0\0\0", 19);
+    return page(0, head) + page(3 * 48000 + 312, QByteArray(40, '\x11'));
+}
+
 std::string base64(const QByteArray& bytes) { return bytes.toBase64().toStdString(); }
 
 Json track(const char* side, const std::string& audio) { return Json{{"side", side}, {"audio", audio}}; }
@@ -285,6 +334,27 @@ private slots:
                  409);
     }
 
+    void theDraftSaysWhatTheHeaderTells_data()
+    {
+        QTest::addColumn<QByteArray>("audio");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("WAV") << wav() << QStringLiteral("WAV audio, 1 s (mono, 8 kHz)");
+        QTest::newRow("MP3") << mp3() << QStringLiteral("MP3 audio, 1 s (stereo, 44.1 kHz, 128 kbit/s)");
+        QTest::newRow("M4A") << m4a() << QStringLiteral("M4A audio, 1 min 5 s");
+        QTest::newRow("OGG") << oggOpus() << QStringLiteral("OGG audio, 3 s (Opus)");
+    }
+    void theDraftSaysWhatTheHeaderTells()
+    {
+        QFETCH(QByteArray, audio);
+        QFETCH(QString, said);
+        const auto id = readyReview(m_other, audio);
+        const auto review = get("/call-reviews/" + id, m_other).json;
+        QCOMPARE(review["state"], Json("ready"));
+        const auto summary = review["draft"]["summary"].get<std::string>();
+        QVERIFY2(summary.find(said.toStdString()) != std::string::npos, summary.c_str());
+        QVERIFY(summary.find("one track with both speakers") != std::string::npos);
+    }
+
     void theInboxPagesNewestFirst()
     {
         // Seeing none of the workspace's customers, they see their own uploads alone.
@@ -296,7 +366,6 @@ private slots:
             QCOMPARE(post("/call-reviews/upload", upload(ids.back(), {track("Unverified", base64(wav(100)))}), cookie)
                          .status,
                      200);
-            QTest::qWait(2); // distinct stamps
         }
         const auto first = get("/call-reviews?page=0", cookie).json;
         QCOMPARE(first["items"].size(), std::size_t(20));
