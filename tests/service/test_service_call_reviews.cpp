@@ -355,6 +355,38 @@ private slots:
         QVERIFY(summary.find("one track with both speakers") != std::string::npos);
     }
 
+    // Headers that lie about their lengths are read no further than the bytes sent.
+    void damagedHeadersAreReadSafely_data()
+    {
+        QTest::addColumn<QByteArray>("audio");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("WAV chunk past the end") << QByteArray("RIFF\xff\xff\xff\xffWAVEfmt \xff\xff\xff\xff", 20)
+                                                << QStringLiteral("ready") << QStringLiteral("(WAV audio)");
+        QTest::newRow("WAV data cut short") << wav().left(1044) << QStringLiteral("ready")
+                                            << QStringLiteral("WAV audio, 0 s (mono, 8 kHz)");
+        QTest::newRow("M4A box of 2^64 bytes")
+            << box("ftyp", QByteArray("M4A \0\0\0\0", 8)) + QByteArray("\0\0\0\x01moov\xff\xff\xff\xff\xff\xff\xff\xff", 16)
+            << QStringLiteral("ready") << QStringLiteral("(M4A audio)");
+        QTest::newRow("Ogg segment table past the end") << QByteArray("OggS").append(QByteArray(22, '\0')).append('\xff').append('x')
+                                                         << QStringLiteral("ready") << QStringLiteral("(OGG audio)");
+        QTest::newRow("ID3 tag past the end") << QByteArray("ID3\x04\x00\x00\x7f\x7f\x7f\x7f", 10)
+                                              << QStringLiteral("failed") << QString();
+    }
+    void damagedHeadersAreReadSafely()
+    {
+        QFETCH(QByteArray, audio);
+        QFETCH(QString, state);
+        QFETCH(QString, said);
+        const auto id = readyReview(m_other, audio);
+        const auto review = get("/call-reviews/" + id, m_other).json;
+        QCOMPARE(review["state"], Json(state.toStdString()));
+        if (!said.isEmpty()) {
+            const auto summary = review["draft"]["summary"].get<std::string>();
+            QVERIFY2(summary.find(said.toStdString()) != std::string::npos, summary.c_str());
+        }
+    }
+
     void theInboxPagesNewestFirst()
     {
         // Seeing none of the workspace's customers, they see their own uploads alone.
