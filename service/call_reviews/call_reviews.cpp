@@ -29,7 +29,7 @@ std::string trackText(const ReceivedTrack& track)
 {
     std::string text = track.facts.format.empty() ? std::string("unreadable file") : track.facts.format + " audio";
     if (track.facts.durationMs >= 0) text += ", " + durationText(track.facts.durationMs);
-    if (!track.facts.detail.empty()) text += " (" + track.facts.detail + ")";
+    if (!track.facts.detail.empty()) text += ", " + track.facts.detail;
     return text;
 }
 

@@ -338,10 +338,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("audio");
         QTest::addColumn<QString>("said");
-        QTest::newRow("WAV") << wav() << QStringLiteral("WAV audio, 1 s (mono, 8 kHz)");
-        QTest::newRow("MP3") << mp3() << QStringLiteral("MP3 audio, 1 s (stereo, 44.1 kHz, 128 kbit/s)");
+        QTest::newRow("WAV") << wav() << QStringLiteral("WAV audio, 1 s, mono, 8 kHz");
+        QTest::newRow("MP3") << mp3() << QStringLiteral("MP3 audio, 1 s, stereo, 44.1 kHz, 128 kbit/s");
         QTest::newRow("M4A") << m4a() << QStringLiteral("M4A audio, 1 min 5 s");
-        QTest::newRow("OGG") << oggOpus() << QStringLiteral("OGG audio, 3 s (Opus)");
+        QTest::newRow("OGG") << oggOpus() << QStringLiteral("OGG audio, 3 s, Opus");
     }
     void theDraftSaysWhatTheHeaderTells()
     {
@@ -364,7 +364,7 @@ private slots:
         QTest::newRow("WAV chunk past the end") << QByteArray("RIFF\xff\xff\xff\xffWAVEfmt \xff\xff\xff\xff", 20)
                                                 << QStringLiteral("ready") << QStringLiteral("(WAV audio)");
         QTest::newRow("WAV data cut short") << wav().left(1044) << QStringLiteral("ready")
-                                            << QStringLiteral("WAV audio, 0 s (mono, 8 kHz)");
+                                            << QStringLiteral("WAV audio, 0 s, mono, 8 kHz");
         QTest::newRow("M4A box of 2^64 bytes")
             << box("ftyp", QByteArray("M4A \0\0\0\0", 8)) + QByteArray("\0\0\0\x01moov\xff\xff\xff\xff\xff\xff\xff\xff", 16)
             << QStringLiteral("ready") << QStringLiteral("(M4A audio)");
