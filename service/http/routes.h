@@ -18,6 +18,7 @@ void addSharingRoutes(Router& router, ServiceContext& context);   // sharing/: c
 void addQuarnRoutes(Router& router, ServiceContext& context);     // customisation/: the studio, runtime and packs
 void addSaleBookRoutes(Router& router, ServiceContext& context);  // sale_books/: vouchers, pending orders, Tally books
 void addContactImportRoutes(Router& router, ServiceContext& context); // contacts/: Google Contacts and CSV import
+void addCallReviewRoutes(Router& router, ServiceContext& context); // call_reviews/: recorded calls, live call links
 
 // Parts of a family, registered by the family's function above.
 void addTeamRoutes(Router& router, ServiceContext& context);
