@@ -1,6 +1,7 @@
 #include "access/permissions.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -85,6 +86,14 @@ constexpr std::array kActions{
     Action{"workspace.audit", false, false},
 };
 
+// A finer right the grants do not name follows its base right, as the client reads it.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kDerived{{
+    {"ai.call_review.link", "ai.call_review"},
+    {"ai.call_review.upload", "ai.call_review"},
+}};
+
+const Action* findAction(std::string_view key);
+
 bool teammateHolds(const Action& action, const Json& grants)
 {
     if (action.ownerOnly) return false;
@@ -92,7 +101,17 @@ bool teammateHolds(const Action& action, const Json& grants)
         const auto it = grants.find(std::string(action.key));
         if (it != grants.end() && it->is_boolean()) return it->get<bool>();
     }
+    for (const auto& [derived, base] : kDerived)
+        if (derived == action.key)
+            if (const Action* baseAction = findAction(base)) return teammateHolds(*baseAction, grants);
     return action.staff;
+}
+
+const Action* findAction(std::string_view key)
+{
+    for (const auto& action : kActions)
+        if (action.key == key) return &action;
+    return nullptr;
 }
 
 } // namespace

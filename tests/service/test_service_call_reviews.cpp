@@ -205,6 +205,11 @@ private slots:
         QCOMPARE(post("/call-reviews/upload", upload(freshId(), {track("Unverified", base64(wav()))}), m_noUpload).status,
                  403);
         QCOMPARE(get("/call-reviews?page=0", m_noUpload).status, 200);
+        // The access record the client reads says the same.
+        const auto access = get("/access", m_noReview).json["permissions"];
+        for (const char* key : {"ai.call_review", "ai.call_review.link", "ai.call_review.upload"})
+            QVERIFY2(access.value(key, true) == false, key);
+        QCOMPARE(get("/access", m_noUpload).json["permissions"].value("ai.call_review.link", false), true);
         // A teammate sees the reviews they uploaded, not another's.
         QCOMPARE(get(path, m_other).status, 404);
         const auto mine = readyReview(m_noFollowUp);
