@@ -207,6 +207,7 @@ QWidget* CallDraftView::buildDraft()
 
     const QString reply = m_state->reply();
     if (!reply.isEmpty()) {
+        column->addWidget(gap(Space::s, content));
         column->addWidget(titleText(QStringLiteral("Suggested reply"), {.size = TextSize::subheading}, content));
         auto* replyText = plainText(wrapped(bodyText(reply, content)));
         replyText->setObjectName(QStringLiteral("call-draft-reply"));

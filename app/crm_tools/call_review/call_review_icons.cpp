@@ -57,7 +57,9 @@ std::function<void(QPainter&)> drawing(CallMark mark)
         page.lineTo(17.5, 7); page.closeSubpath(); p.drawPath(page);
         line(p, 9.5, 11.5, 9.5, 15.5); line(p, 12, 10, 12, 17); line(p, 14.5, 12, 14.5, 15);
     };
-    case CallMark::tick: return [](QPainter& p) { tick(p, 6, 12.5); line(p, 8.5, 15, 8.5, 15); };
+    case CallMark::tick: return [](QPainter& p) {
+        line(p, 4.5, 12.5, 9.5, 17.5); line(p, 9.5, 17.5, 19.5, 6.5);
+    };
     }
     return [](QPainter&) {};
 }
