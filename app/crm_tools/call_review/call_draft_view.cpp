@@ -289,7 +289,6 @@ QWidget* CallDraftView::buildCustomerSection(QWidget* parent)
                                section);
     m_followUp->setObjectName(QStringLiteral("call-draft-follow-up"));
     m_followUp->clearButton()->setToolTip(QStringLiteral("Keep existing date"));
-    m_followUp->installEventFilter(this);
     column->addWidget(m_followUp);
 
     m_approve = filledButton(QString(), section);
@@ -304,18 +303,19 @@ QWidget* CallDraftView::buildCustomerSection(QWidget* parent)
     return section;
 }
 
-bool CallDraftView::eventFilter(QObject* watched, QEvent* event)
+void CallDraftView::childEvent(QChildEvent* event)
 {
-    // The kit's picker opens on the field's own range: this page allows today to three years on.
-    if (watched == m_followUp && event->type() == QEvent::ChildAdded)
-        QTimer::singleShot(0, this, [this] { limitPicker(); });
-    return FullPage::eventFilter(watched, event);
+    // The kit's picker opens over the window on the field's own range: this page allows today to
+    // three years on. It is told once the picker has its calendar.
+    if (event->added() && m_followUp) QTimer::singleShot(0, this, [this] { limitPicker(); });
+    FullPage::childEvent(event);
 }
 
 void CallDraftView::limitPicker()
 {
     QCalendarWidget* calendar = m_followUp ? m_followUp->pickerCalendar() : nullptr;
-    if (!calendar) return;
+    if (!calendar || calendar == m_limited) return;
+    m_limited = calendar;
     const QDate today = QDate::currentDate();
     calendar->setDateRange(today, m_state->followUpLast(today));
     calendar->setSelectedDate(m_state->followUpStart(today));

@@ -4,10 +4,13 @@
 #include "crm_tools/call_review/call_draft_view_state.h"
 #include "kit/kit_full_page.h"
 
+#include <QPointer>
+
 #include <map>
 
 class DateField;
 class Dropdown;
+class QCalendarWidget;
 class InputField;
 class QLabel;
 class QPushButton;
@@ -32,7 +35,7 @@ public:
     [[nodiscard]] DateField* followUpRow() const { return m_followUp; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void childEvent(QChildEvent* event) override;
 
 private:
     [[nodiscard]] CallDraftDialogs dialogs(SalesApi& client);
@@ -57,4 +60,5 @@ private:
     QVBoxLayout* m_groups = nullptr;
     std::vector<Json> m_groupsShown;
     QPushButton* m_share = nullptr;
+    QPointer<QCalendarWidget> m_limited;
 };
