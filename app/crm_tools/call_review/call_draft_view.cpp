@@ -203,6 +203,12 @@ QWidget* CallDraftView::buildDraft()
     column->addWidget(m_customerSection);
     m_saved = iconRow(CallMark::savedCircle, QStringLiteral("Saved to pipeline"), content);
     m_saved->setObjectName(QStringLiteral("call-draft-saved"));
+    // The outcome of the page, set apart from the question rows above it.
+    for (QLabel* label : m_saved->findChildren<QLabel*>())
+        if (!label->text().isEmpty()) {
+            label->setFont(nabruFont(TextSize::body, Weight::semibold));
+            setTextColor(label, tone(Palette::primary));
+        }
     column->addWidget(m_saved);
 
     const QString reply = m_state->reply();
