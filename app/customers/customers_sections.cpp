@@ -5,11 +5,14 @@
 #include "customers/customer_directory_view.h"
 #include "customers/pipeline_page.h"
 #include "kit/kit_buttons.h"
+#include "kit/kit_nav_icons.h"
 #include "kit/kit_page.h"
 #include "kit/kit_section_dialogs.h"
 #include "kit/section_registry.h"
 #include "kit/theme.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,6 +23,16 @@ namespace {
 
 // The margins of the other section pages, so the title sits in the same place.
 constexpr QMargins kPageMargin(Space::xxs, Space::ml, Space::xxs, Space::xxl);
+
+void telephoneMark(QPainter& p)
+{
+    QPainterPath path;
+    path.moveTo(6.5, 3.5); path.lineTo(9.5, 3.5); path.lineTo(11, 8); path.lineTo(8.8, 9.6);
+    path.cubicTo(10, 12, 12, 14, 14.4, 15.2); path.lineTo(16, 13); path.lineTo(20.5, 14.5); path.lineTo(20.5, 17.5);
+    path.cubicTo(20.5, 19.2, 19.2, 20.5, 17.5, 20.5); path.cubicTo(10, 20, 4, 14, 3.5, 6.5);
+    path.cubicTo(3.5, 4.8, 4.8, 3.5, 6.5, 3.5);
+    p.drawPath(path);
+}
 
 bool seesCustomers(const WorkspaceState& state)
 {
@@ -63,6 +76,16 @@ QWidget* directoryPage(const SectionContext& context, QWidget* parent, bool foll
     column->setContentsMargins(kPageMargin);
     auto* view = new CustomerDirectoryView(std::move(parameters), page);
     *host = view;
+    // The call review's entry until the assistant page carries it.
+    if (!followUps && sectionDialogs().callReview && context.can(Right::aiCallReview, Unloaded::refused)) {
+        auto* review = outlinedButton(QStringLiteral("Call Review"), page);
+        review->setIcon(drawnIcon(telephoneMark, tone(Palette::primary)));
+        review->setObjectName(QStringLiteral("customers-call-review"));
+        QObject::connect(review, &QPushButton::clicked, review, [context, host] {
+            if (*host) sectionDialogs().callReview(*host, context.api());
+        });
+        column->addWidget(review, 0, Qt::AlignRight);
+    }
     column->addWidget(view);
     if (!followUps)
         context.onSnapshotChanged(view, [view, context] { view->state().setLocalCustomers(snapshotLeads(context.snapshot())); });
