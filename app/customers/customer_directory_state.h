@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+class QIcon;
 class SalesApi;
 
 // The most customers one selection holds, on every road that selects them: the service takes no
@@ -23,6 +24,15 @@ class SalesApi;
 inline constexpr int kMostSelectedCustomers = 1000;
 // What the user is told when a selection reaches it.
 [[nodiscard]] QString selectionLimitNotice();
+
+// An action of the place that shows the directory, drawn among the directory's own.
+struct DirectoryAction
+{
+    QString text;
+    QString name;
+    std::function<QIcon()> icon;
+    std::function<QCoro::Task<void>()> run;
+};
 
 // What a place that shows the directory hands it.
 struct CustomerDirectoryParameters
@@ -44,6 +54,8 @@ struct CustomerDirectoryParameters
     std::function<QCoro::Task<void>()> onAdd;
     std::function<QCoro::Task<void>()> onImportContacts;
     std::function<QCoro::Task<void>()> onImportTally;
+    // Drawn after the import actions, in this order.
+    std::vector<DirectoryAction> moreActions;
     // The shell's refresh, run after a bulk delete or bulk edit so it drops what changed.
     std::function<QCoro::Task<void>()> refresh;
 };

@@ -71,21 +71,22 @@ QWidget* directoryPage(const SectionContext& context, QWidget* parent, bool foll
         };
     }
 
+    // The call review's entry until the assistant page carries it.
+    if (!followUps && sectionDialogs().callReview && context.can(Right::aiCallReview, Unloaded::refused)) {
+        parameters.moreActions.push_back(
+            {.text = QStringLiteral("Call Review"),
+             .name = QStringLiteral("customers-call-review"),
+             .icon = [] { return drawnIcon(telephoneMark, tone(Palette::primary)); },
+             .run = [context, host]() -> QCoro::Task<void> {
+                 if (*host) co_await sectionDialogs().callReview(*host, context.api());
+             }});
+    }
+
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(kPageMargin);
     auto* view = new CustomerDirectoryView(std::move(parameters), page);
     *host = view;
-    // The call review's entry until the assistant page carries it.
-    if (!followUps && sectionDialogs().callReview && context.can(Right::aiCallReview, Unloaded::refused)) {
-        auto* review = outlinedButton(QStringLiteral("Call Review"), page);
-        review->setIcon(drawnIcon(telephoneMark, tone(Palette::primary)));
-        review->setObjectName(QStringLiteral("customers-call-review"));
-        QObject::connect(review, &QPushButton::clicked, review, [context, host] {
-            if (*host) sectionDialogs().callReview(*host, context.api());
-        });
-        column->addWidget(review, 0, Qt::AlignRight);
-    }
     column->addWidget(view);
     if (!followUps)
         context.onSnapshotChanged(view, [view, context] { view->state().setLocalCustomers(snapshotLeads(context.snapshot())); });
