@@ -519,6 +519,45 @@ private slots:
                  QStringLiteral("provider=google&q=Ludhiana&label=&mode=new&page=0"));
     }
 
+    void disconnectAsksFirst()
+    {
+        ContactImportState& state = opened(0);
+        bool answer = false;
+        int asked = 0;
+        state.askDisconnect = [&]() -> QCoro::Task<bool> {
+            ++asked;
+            co_return answer;
+        };
+        settle(state.disconnect());
+        QCOMPARE(asked, 1);
+        QCOMPARE(m_service->countOf(QStringLiteral("/disconnect")), 0);
+        answer = true;
+        const int statuses = m_service->countOf(QStringLiteral("/status"));
+        m_service->status = jsonLiteral("{'configured':true,'connected':false}");
+        settle(state.disconnect());
+        QCOMPARE(m_service->bodiesTo(QStringLiteral("/disconnect")), QList<Json>({Json::object()}));
+        QCOMPARE(m_service->countOf(QStringLiteral("/status")), statuses + 1);
+        QCOMPARE(state.status()["connected"], Json(false));
+        QVERIFY(!state.waitingForGoogle());
+    }
+
+    void preferencesTravelWhole()
+    {
+        ContactImportState& state = opened(0);
+        Json shown = state.shownPreferences();
+        QCOMPARE(shown, jsonLiteral("{'enabled':false,'intervalMinutes':60,'importNew':false,"
+                                    "'fields':['contact','company','phone','secondaryPhone','email','city']}"));
+        shown["intervalMinutes"] = 180;
+        m_service->status["preferences"] = shown;
+        settle(state.preferences(shown));
+        QCOMPARE(m_service->bodiesTo(QStringLiteral("/preferences")).front(), shown);
+        QCOMPARE(m_service->sentTo(QStringLiteral("/preferences")).front().method, QByteArray("PUT"));
+        QCOMPARE(state.shownPreferences()["intervalMinutes"], Json(180));
+        QCOMPARE(contactIntervalLabel(15), QStringLiteral("15 minutes"));
+        QCOMPARE(contactIntervalLabel(60), QStringLiteral("1 hours"));
+        QCOMPARE(contactIntervalLabel(1440), QStringLiteral("24 hours"));
+    }
+
     void previewQueryCarriesEveryParameter()
     {
         ContactImportState& state = opened(120);

@@ -55,6 +55,16 @@ const Json& jobOf(const Json& status)
     return it != status.end() && it->is_object() ? *it : none;
 }
 
+QStringList labelsOf(const Json& preview)
+{
+    QStringList names;
+    const auto list = preview.is_object() ? preview.find("labels") : preview.end();
+    if (preview.is_object() && list != preview.end() && list->is_array())
+        for (const Json& name : *list)
+            if (name.is_string()) names << qs(name.get<std::string>());
+    return names;
+}
+
 bool retryable(int status)
 {
     return status == 0 || status == 408 || status == 425 || status == 429 || status == 500 || status == 502
@@ -262,17 +272,10 @@ QCoro::Task<void> ContactImportState::readPreview()
                              + QStringLiteral("&page=") + QString::number(m_page);
         Json answer = co_await call(path);
         if (!self) co_return;
-        if (!m_label.isEmpty()) {
-            QStringList names;
-            const auto labels = answer.find("labels");
-            if (labels != answer.end() && labels->is_array())
-                for (const Json& name : *labels)
-                    if (name.is_string()) names << qs(name.get<std::string>());
-            // A saved label that the source no longer has is dropped and the preview read again.
-            if (!names.contains(m_label)) {
-                m_label.clear();
-                continue;
-            }
+        // A saved label that the source no longer has is dropped and the preview read again.
+        if (!m_label.isEmpty() && !labelsOf(answer).contains(m_label)) {
+            m_label.clear();
+            continue;
         }
         if (!m_open) co_return;
         m_preview = std::move(answer);
@@ -624,12 +627,7 @@ qint64 ContactImportState::total() const
 
 QStringList ContactImportState::labels() const
 {
-    QStringList names;
-    const auto list = m_preview.find("labels");
-    if (list != m_preview.end() && list->is_array())
-        for (const Json& name : *list)
-            if (name.is_string()) names << qs(name.get<std::string>());
-    return names;
+    return labelsOf(m_preview);
 }
 
 bool ContactImportState::selected(const QString& id) const
