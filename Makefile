@@ -1,4 +1,7 @@
 BUILD ?= build
+# No debug information: with it every test program carries a copy of the layers' (near 30 GB in
+# all), more than a CI machine may have free. Function names stay for backtraces.
+BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 DEMO_HOME ?= $(or $(XDG_DATA_HOME),$(HOME)/.local/share)/nabru-demo
 # Workspace sizes (articles) the scale benchmark measures.
@@ -13,7 +16,7 @@ deps:
 	@bash scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -37,10 +40,10 @@ fuzz: configure
 	  -max_len=8192 -print_final_stats=1 -dict=fuzz/request.dict -artifact_prefix=$(FUZZ_DIR)/findings/ \
 	  $(FUZZ_DIR)/corpus fuzz/corpus
 
-BENCHES := catalogue_benchmark customer_benchmark order_benchmark scale_benchmark share_benchmark customer_directory_benchmark sticker_benchmark slip_benchmark quarn_pack_benchmark report_benchmark gallery_benchmark pull_dialog_benchmark sale_book_benchmark
+BENCHES := catalogue_benchmark customer_benchmark order_benchmark scale_benchmark share_benchmark customer_directory_benchmark sticker_benchmark slip_benchmark quarn_pack_benchmark report_benchmark gallery_benchmark pull_dialog_benchmark sale_book_benchmark activity_log_benchmark
 
 bench: deps
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNABRU_BENCH=ON >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DNABRU_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target $(BENCHES)
 	@for b in $(BENCHES); do \
 	  if [ $$b = scale_benchmark ]; then args="$(SIZES)"; else args=; fi; \

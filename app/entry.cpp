@@ -23,6 +23,11 @@ extern "C" __attribute__((visibility("default"))) int nabru_app_start(QMainWindo
     const QFuture<bool> fonts = loadNabruFontsInBackground();
     applyThemeWithoutFonts(*qApp);
     window->setWindowTitle(QStringLiteral("Nabru Radod ER"));
+    if (demo) {
+        // The demo signs in by itself: that starts now, beside the fonts.
+        window->setCentralWidget(new EntryPage(demo, window, fonts));
+        return 0;
+    }
     auto* registering = new QFutureWatcher<bool>(window);
     QObject::connect(registering, &QFutureWatcher<bool>::finished, window, [window, demo, registering] {
         registering->deleteLater();

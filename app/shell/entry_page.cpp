@@ -29,10 +29,13 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QPalette>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <QCoro/QCoroFuture>
 
 #include <exception>
 #include <optional>
@@ -138,14 +141,45 @@ QLabel* brandChip(const QString& text, QWidget* parent)
 
 }  // namespace
 
-EntryPage::EntryPage(bool demo, QWidget* parent)
-    : QWidget(parent), m_demo(demo), m_api(std::make_unique<SalesApi>())
+EntryPage::EntryPage(bool demo, QWidget* parent, std::optional<QFuture<bool>> fonts)
+    : QWidget(parent), m_demo(demo), m_fonts(std::move(fonts)), m_api(std::make_unique<SalesApi>())
 {
     setObjectName(QStringLiteral("entry-page"));
     // The start-up waits on disk and the service, not on this screen: it begins first and
     // runs while the screen is built and drawn (it resumes only once this constructor is done).
     start();
     m_screens = new QStackedLayout(this);
+    if (m_demo) {
+        // The demo signs in by itself, and on a second start its workspace is there before a
+        // sign-in screen would have been drawn: the window shows the page's ground until the
+        // start is late, needs the user or fails.
+        auto* opening = new QWidget(this);
+        opening->setObjectName(QStringLiteral("entry-opening"));
+        QPalette ground = opening->palette();
+        ground.setColor(QPalette::Window, tone(Palette::page));
+        opening->setPalette(ground);
+        opening->setAutoFillBackground(true);
+        m_screens->addWidget(opening);
+        QTimer::singleShot(kQuietStartMs, this, [this] {
+            m_startIsLate = true;
+            if (!m_shell && !m_nextShell) render();
+        });
+    } else {
+        buildSignInScreen();
+    }
+    render();
+}
+
+EntryPage::~EntryPage()
+{
+    // Shells (also retired ones still waiting for deletion) use the client: they go first.
+    qDeleteAll(findChildren<Workspace*>(Qt::FindDirectChildrenOnly));
+    m_api->close();
+}
+
+void EntryPage::buildSignInScreen()
+{
+    if (m_signInScreen) return;
 
     m_signInScreen = new QWidget(this);
     m_signInScreen->setObjectName(QStringLiteral("sign-in-screen"));
@@ -181,14 +215,7 @@ EntryPage::EntryPage(bool demo, QWidget* parent)
     halves->addWidget(scroll, 1);
     m_screens->addWidget(m_signInScreen);
 
-    render();
-}
-
-EntryPage::~EntryPage()
-{
-    // Shells (also retired ones still waiting for deletion) use the client: they go first.
-    qDeleteAll(findChildren<Workspace*>(Qt::FindDirectChildrenOnly));
-    m_api->close();
+    m_brand->setVisible(width() > kBrandFrom);
 }
 
 QWidget* EntryPage::buildBrandPanel()
@@ -393,7 +420,7 @@ void EntryPage::buildFields()
 void EntryPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_brand->setVisible(event->size().width() > kBrandFrom);
+    if (m_brand) m_brand->setVisible(event->size().width() > kBrandFrom);
 }
 
 bool EntryPage::eventFilter(QObject* watched, QEvent* event)
@@ -506,6 +533,8 @@ QCoro::Task<void> EntryPage::signIn(bool demo)
         co_await m_api->call(path, QStringLiteral("POST"), std::move(body));
         Json snapshot = co_await m_api->bootstrap(true);
         if (notice) snapshot["storageNotice"] = us(*notice);
+        // A demo start signs in while the fonts are still being registered; the shell measures text.
+        if (self && m_fonts && !m_fonts->isFinished()) co_await QFuture<bool>(*m_fonts);
         if (!self) co_return;
         if (m_shell) clearPasswords();
         m_signingIn = false;
@@ -647,6 +676,7 @@ void EntryPage::dropSnapshot()
         m_shell->retire();
         m_shell = nullptr;
     }
+    buildSignInScreen();
     m_screens->setCurrentWidget(m_signInScreen);
 }
 
@@ -669,7 +699,27 @@ void EntryPage::openAccountPage()
 void EntryPage::render()
 {
     // The start-up's first step comes before the screen is built.
-    if (!m_progressLine) return;
+    if (!m_screens) return;
+    if (!m_signInScreen) {
+        const bool late = m_startIsLate && !m_nextShell && !m_shell;
+        const bool needed = late || !m_error.isEmpty() || (!starting() && !signingIn() && !m_shell);
+        if (!needed) {
+            emit stateChanged();
+            return;
+        }
+        if (m_fonts && !m_fonts->isFinished()) {
+            // The screen measures text: it is built once the fonts are in.
+            if (!m_fontsWatch) {
+                m_fontsWatch = new QFutureWatcher<bool>(this);
+                connect(m_fontsWatch, &QFutureWatcher<bool>::finished, this, [this] { render(); });
+                m_fontsWatch->setFuture(*m_fonts);
+            }
+            emit stateChanged();
+            return;
+        }
+        buildSignInScreen();
+        if (!m_shell) m_screens->setCurrentWidget(m_signInScreen);
+    }
     m_caption->setText(m_staff ? QStringLiteral("Use the staff account supplied by your workspace owner.")
                                : QStringLiteral("Sign in with your verified Corvelo account."));
     m_local->setChecked(!m_online);

@@ -4,10 +4,13 @@
 #include "shell/workspace.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class InputField;
 class QLabel;
@@ -29,10 +32,14 @@ class EntryPage : public QWidget
 public:
     // Above this width the brand panel takes the left half.
     static constexpr int kBrandFrom = 1000;
+    // How long a demo start shows only the page's ground before the connecting screen.
+    static constexpr int kQuietStartMs = 250;
     // The maker's account page; a setting of ours.
     static constexpr auto kAccountPageAddress = "https://account.nabru.example/";
 
-    explicit EntryPage(bool demo, QWidget* parent = nullptr);
+    // `fonts`, while they are being registered: the page builds nothing that measures text until
+    // they are in. Only a demo start, which needs no screen to sign in, is given them unfinished.
+    explicit EntryPage(bool demo, QWidget* parent = nullptr, std::optional<QFuture<bool>> fonts = std::nullopt);
     ~EntryPage() override;
 
     [[nodiscard]] SalesApi& api() const { return *m_api; }
@@ -65,6 +72,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void buildSignInScreen();
     QWidget* buildBrandPanel();
     QWidget* buildForm();
     void buildFields();
@@ -80,6 +88,9 @@ private:
     void placeForm();
 
     bool m_demo;
+    bool m_startIsLate = false;
+    std::optional<QFuture<bool>> m_fonts;
+    QFutureWatcher<bool>* m_fontsWatch = nullptr;
     std::unique_ptr<SalesApi> m_api;
     bool m_starting = true;
     int m_startRun = 0;

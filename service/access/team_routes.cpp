@@ -89,7 +89,7 @@ void postTeam(Call& call, ServiceContext& context)
         SqliteTransaction transaction(db);
         insertUser(db, user);
         moveRevision(db, owner.workspaceId);
-        recordAudit(db, owner.workspaceId, &owner, "team.member_added", member.name);
+        recordAudit(db, owner.workspaceId, &owner, "team.member_created", member.name);
         transaction.commit();
         return user;
     });

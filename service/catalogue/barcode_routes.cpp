@@ -113,7 +113,7 @@ void putCatalogueItemBarcodes(Call& call, ServiceContext& context)
             article["variantBarcodes"] = rows;
             requireOwnCodes(*workspaceArticles(db, user.workspaceId), article);
             const auto saved = saveArticle(db, user.workspaceId, std::move(article));
-            recordAudit(db, user.workspaceId, &user, "catalogue.barcodes_saved",
+            recordAudit(db, user.workspaceId, &user, "catalogue.barcodes_updated",
                         storedText(saved, "name", id) + " · " + std::to_string(rows.size()) + " variant barcode" +
                             (rows.size() == 1 ? "" : "s"));
             return Json{{"item", prunedArticle(saved, catalogueRights(user))},

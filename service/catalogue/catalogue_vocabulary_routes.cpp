@@ -245,7 +245,7 @@ void putCatalogueGroups(Call& call, ServiceContext& context)
                 ++count;
             }
             moveRevision(db, user.workspaceId);
-            recordAudit(db, user.workspaceId, &user, "catalogue.groups_classified",
+            recordAudit(db, user.workspaceId, &user, "catalogue.classified",
                         std::to_string(groups.size()) + " stock groups to " + audience);
             return Json{{"ok", true}, {"updated", count}};
         });
@@ -293,7 +293,7 @@ void postCatalogueAudiences(Call& call, ServiceContext& context)
                 {"id", newAudienceId(name, labels)}, {"name", name}, {"createdAt", stamp}, {"updatedAt", stamp}};
             putDocument(db, user.workspaceId, kAudienceKind, entry["id"].get<std::string>(), entry, stamp);
             moveRevision(db, user.workspaceId);
-            recordAudit(db, user.workspaceId, &user, "catalogue.audience_added", name);
+            recordAudit(db, user.workspaceId, &user, "catalogue.audience_created", name);
             return Json{{"id", entry["id"]}, {"audience", entry}};
         });
     });
@@ -318,7 +318,7 @@ void postProducts(Call& call, ServiceContext& context)
             article["audience"] = audience;
             article["suggestedAudience"] = audience;
             auto saved = saveArticle(db, user.workspaceId, article);
-            recordAudit(db, user.workspaceId, &user, "catalogue.article_added", saved.value("name", std::string()));
+            recordAudit(db, user.workspaceId, &user, "product.created", saved.value("name", std::string()));
             return Json{{"item", prunedArticle(saved, catalogueRights(user))}};
         });
     });

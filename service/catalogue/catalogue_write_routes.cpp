@@ -232,7 +232,7 @@ void archiveArticles(Call& call, ServiceContext& context)
             }
             for (auto& article : changing) saveArticle(db, user.workspaceId, std::move(article));
             if (!changing.empty())
-                recordAudit(db, user.workspaceId, &user, archived ? "catalogue.archived" : "catalogue.restored",
+                recordAudit(db, user.workspaceId, &user, archived ? "catalogue.item_archived" : "catalogue.item_unarchived",
                             countText(changing.size(), "article"));
             return Json{{"updated", changing.size()}, {"archived", archived}};
         });
@@ -479,7 +479,7 @@ void cancelTallyWrite(Call& call, ServiceContext& context)
         article["tallyWrite"] = std::move(pending);
         SqliteTransaction transaction(db);
         auto stored = saveArticle(db, user.workspaceId, std::move(article));
-        recordAudit(db, user.workspaceId, &user, "catalogue.tally_write_cancelled", articleName(stored));
+        recordAudit(db, user.workspaceId, &user, "tally.write_cancelled", articleName(stored));
         transaction.commit();
         return stored;
     });

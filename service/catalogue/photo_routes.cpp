@@ -387,7 +387,7 @@ void addExtraPhoto(ServiceContext& context, Call& call)
             putPhoto(db, user.workspaceId, itemId, entry["id"].get<std::string>(),
                      PhotoBytes{version, upload.mime, std::move(upload.bytes)});
             auto stored = saveArticle(db, user.workspaceId, std::move(article));
-            recordAudit(db, user.workspaceId, &user, "catalogue.photo_added", articleName(stored));
+            recordAudit(db, user.workspaceId, &user, "catalogue.photo_saved", articleName(stored));
             auto answer = photoAnswer(stored);
             answer["photo"] = entry;
             return answer;
@@ -555,7 +555,7 @@ void deleteMainPhoto(ServiceContext& context, Call& call)
             if (fromDrive) publication["job"] = newJob("delete", seen, *clock);
             putPublication(db, user.workspaceId, itemId, publication);
             auto stored = saveArticle(db, user.workspaceId, std::move(article));
-            recordAudit(db, user.workspaceId, &user, "catalogue.photo_removed", articleName(stored));
+            recordAudit(db, user.workspaceId, &user, "catalogue.photo_deleted", articleName(stored));
             Json answer = photoAnswer(stored);
             if (fromDrive)
                 answer["publication"] = jobView(publication["job"], *clock, bridgeOnline(db, user.workspaceId), {});
@@ -598,6 +598,7 @@ void putPublicationSettings(ServiceContext& context, Call& call)
         auto publication = publicationOf(db, user.workspaceId, call.params.at(0));
         publication["automatic"] = automatic;
         putPublication(db, user.workspaceId, call.params.at(0), std::move(publication));
+        recordAudit(db, user.workspaceId, &user, "catalogue.photo_publication_settings_updated", articleName(article));
         transaction.commit();
         return publicationState(db, user.workspaceId, article, *clock);
     });
@@ -628,7 +629,7 @@ void startPublication(ServiceContext& context, Call& call)
         SqliteTransaction transaction(db);
         publication["job"] = newJob("upload", seen, *clock);
         putPublication(db, user.workspaceId, itemId, std::move(publication));
-        recordAudit(db, user.workspaceId, &user, "catalogue.photo_publication", articleName(article));
+        recordAudit(db, user.workspaceId, &user, "catalogue.photo_published", articleName(article));
         transaction.commit();
         return publicationState(db, user.workspaceId, article, *clock);
     });
@@ -649,6 +650,7 @@ void cancelPublication(ServiceContext& context, Call& call)
         SqliteTransaction transaction(db);
         publication["job"]["cancelledBy"] = user.name;
         putPublication(db, user.workspaceId, itemId, std::move(publication));
+        recordAudit(db, user.workspaceId, &user, "catalogue.photo_publication_cancelled", articleName(article));
         transaction.commit();
         return publicationState(db, user.workspaceId, article, *clock);
     });

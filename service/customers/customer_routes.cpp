@@ -150,7 +150,7 @@ void postLeadsByIdActivities(Call& call, ServiceContext& context)
             putDocument(db, user.workspaceId, "activity", record["id"].get<std::string>(), record, now);
             putDocument(db, user.workspaceId, "customer", call.params.at(0), customer, now);
             moveRevision(db, user.workspaceId);
-            recordAudit(db, user.workspaceId, &user, "crm.conversation_logged", customer.value("company", ""));
+            recordAudit(db, user.workspaceId, &user, "followup.logged", customer.value("company", ""));
             return Json{{"ok", true}, {"activity", record}};
         });
     });

@@ -271,7 +271,7 @@ Json addedCategory(SqliteDb& db, const UserRow& user, const std::string& name)
     putDocument(db, user.workspaceId, kAudienceKind, id,
                 Json{{"id", id}, {"name", name}, {"createdAt", stamp}, {"updatedAt", stamp}}, stamp);
     moveRevision(db, user.workspaceId);
-    recordAudit(db, user.workspaceId, &user, "crm.category_added", name);
+    recordAudit(db, user.workspaceId, &user, "customer.category_created", name);
     return Json{{"id", id}, {"name", name}, {"created", true}};
 }
 
@@ -301,7 +301,7 @@ void postLeadsBulkDelete(Call& call, ServiceContext& context)
             deleteConversations(db, user.workspaceId, gone);
             if (!gone.empty()) {
                 moveRevision(db, user.workspaceId);
-                recordAudit(db, user.workspaceId, &user, "crm.customers_deleted",
+                recordAudit(db, user.workspaceId, &user, "lead.bulk_deleted",
                             std::to_string(gone.size()) + " customers");
             }
             return Json{{"ok", true}, {"deleted", gone.size()}};
@@ -340,7 +340,7 @@ void putLeadsBulkEdit(Call& call, ServiceContext& context)
             moveRevision(db, user.workspaceId);
             std::string keys;
             for (const auto& [k, v] : change.fields.items()) keys += (keys.empty() ? "" : ", ") + k;
-            recordAudit(db, user.workspaceId, &user, "crm.customers_bulk_edited",
+            recordAudit(db, user.workspaceId, &user, "lead.bulk_edited",
                         std::to_string(changed.size()) + " customers · " + keys);
             return Json{{"ok", true}, {"updated", changed.size()}, {"leads", std::move(saved)}};
         });
@@ -363,7 +363,7 @@ void postLeads(Call& call, ServiceContext& context)
             customer["addedByName"] = user.name;
             const auto saved = stored(db, user, std::move(customer), nowStamp());
             moveRevision(db, user.workspaceId);
-            recordAudit(db, user.workspaceId, &user, "crm.customer_added", saved.value("company", ""));
+            recordAudit(db, user.workspaceId, &user, "lead.created", saved.value("company", ""));
             return Json{{"ok", true}, {"id", saved["id"]}, {"lead", answerOf(saved, user, context.today())}};
         });
     }));
@@ -384,7 +384,7 @@ void putLeadsById(Call& call, ServiceContext& context)
                                      customerWithFields(body, &before, writerOf(db, user)));
         auto result = stored(db, user, std::move(customer), stampAfter(before.value("updatedAt", "")));
         moveRevision(db, user.workspaceId);
-        recordAudit(db, user.workspaceId, &user, "crm.customer_updated", result.value("company", ""));
+        recordAudit(db, user.workspaceId, &user, "lead.updated", result.value("company", ""));
         return result;
     });
     sendJson(call.response, Json{{"ok", true}, {"lead", answerOf(saved, user, context.today())}});
@@ -400,7 +400,7 @@ void deleteLeadsById(Call& call, ServiceContext& context)
         deleteDocument(db, user.workspaceId, kKind, call.params.at(0));
         deleteConversations(db, user.workspaceId, {call.params.at(0)});
         moveRevision(db, user.workspaceId);
-        recordAudit(db, user.workspaceId, &user, "crm.customer_deleted", customer.value("company", ""));
+        recordAudit(db, user.workspaceId, &user, "lead.deleted", customer.value("company", ""));
     });
     sendJson(call.response, Json{{"ok", true}});
 }

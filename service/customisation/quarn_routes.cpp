@@ -96,7 +96,9 @@ void switchEntry(Call& call, ServiceContext& context, const std::string& list, c
     const auto body = bodyOf(call);
     const bool enabled = checkedEnabled(body);
     const auto identity = call.params.at(0);
-    change(call, context, body, "quarn.switched", [&](Json& state) {
+    const char* audit =
+        list == "packs" ? "quarn.pack_toggled" : list == "extensions" ? "quarn.extension_updated" : "quarn.rule_saved";
+    change(call, context, body, audit, [&](Json& state) {
         auto& entry = quarnEntry(state, list, identity, missing);
         if (!sealedToo && entry.value("isSealed", Json()) == Json(true))
             refuse("Sealed pack content cannot be changed.", 409);
@@ -107,20 +109,20 @@ void switchEntry(Call& call, ServiceContext& context, const std::string& list, c
 
 void postCustomField(Call& call, ServiceContext& context)
 {
-    addEntry(call, context, "customFields", checkedCustomField, "quarn.field_added");
+    addEntry(call, context, "customFields", checkedCustomField, "quarn.field_saved");
 }
-void postMacro(Call& call, ServiceContext& context) { addEntry(call, context, "macros", checkedMacro, "quarn.macro_added"); }
-void postRule(Call& call, ServiceContext& context) { addEntry(call, context, "rules", checkedRule, "quarn.rule_added"); }
+void postMacro(Call& call, ServiceContext& context) { addEntry(call, context, "macros", checkedMacro, "quarn.macro_saved"); }
+void postRule(Call& call, ServiceContext& context) { addEntry(call, context, "rules", checkedRule, "quarn.rule_saved"); }
 
 void deleteCustomField(Call& call, ServiceContext& context)
 {
-    removeEntry(call, context, "customFields", kUnknownField, "quarn.field_removed");
+    removeEntry(call, context, "customFields", kUnknownField, "quarn.field_deleted");
 }
 void deleteMacro(Call& call, ServiceContext& context)
 {
-    removeEntry(call, context, "macros", kUnknownMacro, "quarn.macro_removed");
+    removeEntry(call, context, "macros", kUnknownMacro, "quarn.macro_deleted");
 }
-void deleteRule(Call& call, ServiceContext& context) { removeEntry(call, context, "rules", kUnknownRule, "quarn.rule_removed"); }
+void deleteRule(Call& call, ServiceContext& context) { removeEntry(call, context, "rules", kUnknownRule, "quarn.rule_deleted"); }
 void putRule(Call& call, ServiceContext& context) { switchEntry(call, context, "rules", kUnknownRule, false); }
 // Sealed extensions may be switched like the others.
 void putExtension(Call& call, ServiceContext& context)
@@ -172,7 +174,7 @@ void putPackEnabled(Call& call, ServiceContext& context)
 void deletePack(Call& call, ServiceContext& context)
 {
     const auto packId = call.params.at(0);
-    change(call, context, Json::object(), "quarn.pack_removed", [&](Json& state) {
+    change(call, context, Json::object(), "quarn.pack_uninstalled", [&](Json& state) {
         const auto name = quarnEntry(state, "packs", packId, kUnknownPack).value("name", packId);
         removePack(state, packId);
         return name;

@@ -3,6 +3,7 @@
 #include "access/accounts.h"
 #include "access/password_hash.h"
 #include "catalogue/catalogue_store.h"
+#include "demo/demo_activity.h"
 #include "demo/demo_barcodes.h"
 #include "demo/demo_business.h"
 #include "demo/demo_catalogue.h"
@@ -92,12 +93,13 @@ void seedHistory(SqliteDb& db, const std::string& workspaceId, const std::string
 {
     const auto owner = findUser(db, kOwnerAccount);
     const std::vector<std::tuple<int, const char*, const char*>> entries{
-        {-30, "workspace.created", "Kesarbagh Textile House, Surat"},
-        {-29, "catalogue.imported", "Articles and stock from Tally"},
-        {-28, "team.member_added", "Farhan Qureshi"},
-        {-21, "team.member_added", "Pooja Rathod"},
-        {-21, "team.access_changed", "Pooja Rathod"},
-        {-14, "team.member_added", "Ravi Kumar"},
+        {-368, "workspace.created", "Kesarbagh Textile House, Surat"},
+        {-367, "tally.catalogue_imported", "Articles and stock from Tally"},
+        {-366, "team.member_created", "Farhan Qureshi"},
+        {-366, "team.member_created", "Imran Shaikh"},
+        {-22, "team.member_created", "Pooja Rathod"},
+        {-22, "team.access_updated", "Pooja Rathod"},
+        {-197, "team.member_created", "Ravi Kumar"},
         {-9, "team.member_suspended", "Imran Shaikh"},
         {-2, "workspace.exported", ""},
     };
@@ -167,6 +169,9 @@ void extendDemo(SqliteDb& db, const std::string& today, const Seeded* seeded)
             putDocument(db, workspace, "quote", quote["id"].get<std::string>(), quote,
                         quote["createdAt"].get<std::string>());
     if (auditEntries(db, workspace, 1).empty()) seedHistory(db, workspace, today);
+    seedDemoActivity(db, workspace, today,
+                     DemoTeam{kOwnerAccount, kStaffAccount, kTraineeAccount, kDispatchAccount, kFormerAccount}, customers,
+                     articles);
     seedDemoSharing(db, workspace, today, customers, articles);
     seedDemoQuarn(db, workspace);
     seedDemoSaleBooks(db, workspace, today);
@@ -244,7 +249,7 @@ void ensureDemoWorkspace(Store& store, const ServeOptions& options, const std::s
     if (!present) articles = demoCatalogue(today, options.articles);
     store.with([&](SqliteDb& db) {
         if (present && metaValue(db, "demoExtended") == "1" && metaValue(db, "demoSharing") == "1" &&
-            metaValue(db, "demoCustomers") == "1")
+            metaValue(db, "demoCustomers") == "1" && metaValue(db, "demoActivity") == "1")
             return;
         SqliteTransaction transaction(db);
         std::optional<Seeded> seeded;

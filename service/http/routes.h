@@ -22,5 +22,6 @@ void addSaleBookRoutes(Router& router, ServiceContext& context);  // sale_books/
 void addTeamRoutes(Router& router, ServiceContext& context);
 void addPreferenceRoutes(Router& router, ServiceContext& context);
 void addAdminRoutes(Router& router, ServiceContext& context);
+void addEmployeeActivityRoutes(Router& router, ServiceContext& context);
 void addPhotoRoutes(Router& router, ServiceContext& context);
 void addWhatsAppRoutes(Router& router, ServiceContext& context);

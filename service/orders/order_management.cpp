@@ -108,7 +108,7 @@ void deleteOrderRoute(Call& call, ServiceContext& context)
         if (versionOf(order) != expected) throw HttpError(409, kOrderChanged);
         deleteDocument(db, user.workspaceId, kOrderKind, id);
         moveRevision(db, user.workspaceId);
-        recordAudit(db, user.workspaceId, &user, "order.deleted", order.value("number", ""));
+        recordAudit(db, user.workspaceId, &user, "order_form.deleted", order.value("number", ""));
     });
     sendJson(call.response, Json{{"ok", true}});
 }
@@ -136,7 +136,7 @@ void changeStatusRoute(Call& call, ServiceContext& context)
             checkStockOnly(db, user, order, false, reservedStock(db, user.workspaceId, id));
         order["status"] = status;
         markReservation(order, user, stampAfter(order.value("updatedAt", "")));
-        store(db, user, order, "order.status_changed");
+        store(db, user, order, "order_form.status_changed");
         return order;
     });
     sendJson(call.response, prunedOrder(order, rights));
@@ -162,7 +162,7 @@ void syncTallyRoute(Call& call, ServiceContext& context)
         const auto now = stampAfter(order.value("updatedAt", ""));
         order["tallyVoucherSync"] = Json{{"status", "staged"}, {"stagedAt", now}, {"stagedBy", user.name}};
         if (!voucherType.empty()) order["tallyVoucherType"] = voucherType;
-        store(db, user, order, "order.tally_staged");
+        store(db, user, order, "tally.order_form_staged");
         return order;
     });
     sendJson(call.response, prunedOrder(order, rights));
@@ -195,7 +195,7 @@ void saveSettingsRoute(Call& call, ServiceContext& context)
         const auto now = stampAfter("");
         putDocument(db, user.workspaceId, kOrderSettingsKind, "settings", settings, now);
         moveRevision(db, user.workspaceId);
-        recordAudit(db, user.workspaceId, &user, "order.settings_changed", "");
+        recordAudit(db, user.workspaceId, &user, "order_form.settings_updated", "");
         return orderSettings(db, user.workspaceId);
     });
     sendJson(call.response, saved);

@@ -383,7 +383,7 @@ Json saveOrderForm(SqliteDb& db, const UserRow& user, const OrderSaveRequest& re
 
     putDocument(db, user.workspaceId, kOrderKind, id, record, now);
     moveRevision(db, user.workspaceId);
-    recordAudit(db, user.workspaceId, &user, existing ? "order.updated" : "order.created", number);
+    recordAudit(db, user.workspaceId, &user, existing ? "order_form.updated" : "order_form.created", number);
     return record;
 }
 
@@ -408,7 +408,7 @@ Json decideOrderForm(SqliteDb& db, const UserRow& user, const std::string& id, c
     markReservation(order, user, now);
     putDocument(db, user.workspaceId, kOrderKind, id, order, now);
     moveRevision(db, user.workspaceId);
-    recordAudit(db, user.workspaceId, &user, decision.accept ? "order.accepted" : "order.rejected",
+    recordAudit(db, user.workspaceId, &user, decision.accept ? "order_form.accepted" : "order_form.rejected",
                 order.value("number", ""));
     return order;
 }

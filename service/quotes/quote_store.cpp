@@ -15,6 +15,6 @@ Json saveNewQuote(SqliteDb& db, const UserRow& user, const QuoteRequest& request
     for (const auto& [key, value] : extra.items()) quote[key] = value;
     putDocument(db, user.workspaceId, "quote", identity.id, quote, now);
     moveRevision(db, user.workspaceId);
-    recordAudit(db, user.workspaceId, &user, "quotation.created", identity.number);
+    recordAudit(db, user.workspaceId, &user, "quote.created", identity.number);
     return quote;
 }

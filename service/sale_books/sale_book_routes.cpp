@@ -106,7 +106,7 @@ void syncRoute(Call& call, ServiceContext& context)
         voucher["updatedBy"] = user.name;
         putDocument(db, user.workspaceId, kSaleBookKind, voucher.value("id", ""), voucher, now);
         moveRevision(db, user.workspaceId);
-        recordAudit(db, user.workspaceId, &user, "sale_book.tally_staged", voucher.value("number", ""));
+        recordAudit(db, user.workspaceId, &user, "tally.sale_book_staged", voucher.value("number", ""));
         return voucher;
     });
     sendJson(call.response, Json{{"voucher", prunedSaleBook(voucher, rights)}});

@@ -346,6 +346,8 @@ void markPrepared(Call& call, ServiceContext& context)
             for (auto& item : share["items"])
                 if (item.value("status", std::string()) == "approved") item["status"] = "prepared";
             share = storeShare(db, user, std::move(share));
+            recordAudit(db, user.workspaceId, &user, "catalogue.share_prepared",
+                        share.value("customer", Json::object()).value("company", std::string()));
         }
         return share;
     });
@@ -386,7 +388,7 @@ void confirmSent(Call& call, ServiceContext& context)
         share["status"] = all ? "confirmed" : "prepared";
         share["confirmedAt"] = now;
         share = storeShare(db, user, std::move(share));
-        recordAudit(db, user.workspaceId, &user, "catalogue.share_confirmed",
+        recordAudit(db, user.workspaceId, &user, "catalogue.whatsapp_confirmed_by_user",
                     share["customer"].value("company", std::string()) + " · " + std::to_string(confirmed.size()) +
                         " articles");
         return share;

@@ -1,5 +1,7 @@
 #include "storage/store.h"
 
+#include "storage/audit.h"
+
 #include "common/parallel_for.h"
 
 #include <chrono>
@@ -153,6 +155,7 @@ Store::Store(const std::string& dataRoot)
 {
     m_db.exec(kSchema);
     addMissingColumns(m_db);
+    prepareAuditLog(m_db);
     if (metaValue(m_db, "schema").empty()) setMetaValue(m_db, "schema", "1");
     m_db.setRecords(&m_records);
     m_db.setListener(&m_records);

@@ -65,4 +65,5 @@ void addWorkspaceRoutes(Router& router, ServiceContext& context)
 
     addPreferenceRoutes(router, context);
     addAdminRoutes(router, context);
+    addEmployeeActivityRoutes(router, context);
 }

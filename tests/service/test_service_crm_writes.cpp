@@ -287,7 +287,7 @@ private slots:
         QVERIFY2(deleted.status == 200, deleted.body.constData());
         QCOMPARE(deleted.json["deleted"], Json(2));
         QVERIFY(revision() != version);
-        QCOMPARE(QString::fromStdString(lastAudit()), QStringLiteral("crm.customers_deleted"));
+        QCOMPARE(QString::fromStdString(lastAudit()), QStringLiteral("lead.bulk_deleted"));
         QCOMPARE(m_team->get(QStringLiteral("/customer-directory/") + QString::fromStdString(a), owner()).status, 404);
         QCOMPARE(m_team->get(QStringLiteral("/customer-directory/") + QString::fromStdString(a) + "/activities", owner()).status, 404);
         QCOMPARE(m_team->get(QStringLiteral("/customer-directory/") + QString::fromStdString(kept), owner()).status, 200);
@@ -326,7 +326,7 @@ private slots:
                                       {"customFields", {{"grade", "A"}}}},
                                  versions);
         QVERIFY2(answer.status == 200, answer.body.constData());
-        QCOMPARE(QString::fromStdString(lastAudit()), QStringLiteral("crm.customers_bulk_edited"));
+        QCOMPARE(QString::fromStdString(lastAudit()), QStringLiteral("lead.bulk_edited"));
         const auto one = read(a, owner()), two = read(b, owner());
         // The answer lists the saved customers with their new versions, in the order sent.
         QCOMPARE(answer.json.value("updated", Json()), Json(2));
@@ -509,13 +509,13 @@ private slots:
             std::function<HttpAnswer()> write;
         };
         const std::vector<Step> steps{
-            {"crm.customer_added", [&] { return m_team->post(QStringLiteral("/leads"), customer("Logged Co"), owner()); }},
-            {"crm.customer_updated",
+            {"lead.created", [&] { return m_team->post(QStringLiteral("/leads"), customer("Logged Co"), owner()); }},
+            {"lead.updated",
              [&] { return m_team->send(path, "PUT", Json{{"city", "Agra"}, {"updatedAt", read(id, owner())["updatedAt"]}}, owner()); }},
-            {"crm.conversation_logged", [&] { return m_team->post(path + "/activities", Json{{"note", "Spoke"}}, owner()); }},
-            {"crm.category_added",
+            {"followup.logged", [&] { return m_team->post(path + "/activities", Json{{"note", "Spoke"}}, owner()); }},
+            {"customer.category_created",
              [&] { return m_team->post(QStringLiteral("/customer-profile/categories"), Json{{"name", "Logged Category"}}, owner()); }},
-            {"crm.customer_deleted", [&] { return m_team->send(path, "DELETE", nullptr, owner()); }},
+            {"lead.deleted", [&] { return m_team->send(path, "DELETE", nullptr, owner()); }},
         };
         for (const auto& step : steps) {
             const auto version = revision();

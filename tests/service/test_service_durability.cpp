@@ -340,7 +340,7 @@ private slots:
                 const auto log = again.call(QStringLiteral("/audit")).json;
                 bool logged = false;
                 for (const auto& entry : log)
-                    logged = logged || (at(entry, "action") == Json("catalogue.article_added") &&
+                    logged = logged || (at(entry, "action") == Json("product.created") &&
                                         at(entry, "detail") == Json("In flight " + tag));
                 QCOMPARE(logged, article != nullptr);
                 if (article) QCOMPARE(at(*article, "pricePaise"), Json(1000 + trial));

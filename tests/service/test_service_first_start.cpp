@@ -219,7 +219,8 @@ private slots:
         // Nor does either activity log hold the other's entries.
         const auto details = [&](const QString& cookie) {
             QStringList out;
-            for (const auto& entry : get(QStringLiteral("/audit"), cookie).json) out << qs(stringAt(entry, "detail"));
+            for (const auto& entry : get(QStringLiteral("/audit"), cookie).json)
+                out << qs(stringAt(entry, "detail")) << qs(stringAt(entry, "actor"));
             return out;
         };
         QVERIFY(details(own).contains(QStringLiteral("Meera Joshi")));

@@ -184,7 +184,7 @@ public:
     }
     bool hasActivity(const std::string& name) const
     {
-        return text("SELECT count(*) FROM audit WHERE action = 'catalogue.article_added' AND detail = ?1", name) ==
+        return text("SELECT count(*) FROM audit WHERE action = 'product.created' AND detail = ?1", name) ==
                "1";
     }
 
@@ -266,7 +266,7 @@ private slots:
             // A write is there with all it wrote, or not at all.
             QCOMPARE(db.text("SELECT count(*) FROM documents WHERE kind = 'article' AND "
                              "json_extract(body, '$.sku') LIKE 'KILL-%'"),
-                     db.text("SELECT count(*) FROM audit WHERE action = 'catalogue.article_added' AND "
+                     db.text("SELECT count(*) FROM audit WHERE action = 'product.created' AND "
                              "detail LIKE 'Kill %'"));
             stored = unanswered && unanswered->product && db.hasArticle(unanswered->sku);
             if (unanswered && unanswered->product) {

@@ -321,7 +321,7 @@ private slots:
         const auto audit = call(QStringLiteral("demo"), QStringLiteral("/audit")).json;
         QVERIFY(audit.is_array() && audit.size() >= 8);
         QCOMPARE(stringAt(audit[0], "action"), std::string("auth.signed_in"));
-        QCOMPARE(stringAt(audit[1], "action"), std::string("team.member_added"));
+        QCOMPARE(stringAt(audit[1], "action"), std::string("team.member_created"));
         QCOMPARE(stringAt(audit[1], "detail"), std::string("Asha Verma"));
         for (const auto& entry : audit) QVERIFY(stringAt(entry, "created_at").size() >= 10);
     }

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPromise>
 #include <QPushButton>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -514,6 +515,27 @@ private slots:
         auto* retry = named<QPushButton>(page, "retry-connection");
         QVERIFY(retry && retry->isVisible());
         saveShot(page, QStringLiteral("entry-start-failed"));
+        overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
+    }
+
+    void aDemoStartBuildsNoScreenBeforeTheFonts()
+    {
+        // The demo's start runs while the fonts register: a failure that needs the screen waits
+        // for them, and until it needs one the window shows only the page's ground.
+        QTemporaryDir emptyProgram;
+        overrideApplicationRoot(emptyProgram.path());
+        QPromise<bool> fonts;
+        fonts.start();
+        EntryPage page(true, nullptr, fonts.future());
+        page.resize(900, 600);
+        page.show();
+        QVERIFY(named<QWidget>(page, "entry-opening"));
+        QTRY_VERIFY_WITH_TIMEOUT(!page.starting(), 20000);
+        QVERIFY(!page.errorText().isEmpty());
+        QVERIFY(!named<QWidget>(page, "sign-in-screen"));
+        fonts.addResult(true);
+        fonts.finish();
+        QTRY_VERIFY(named<QPushButton>(page, "retry-connection") && named<QPushButton>(page, "retry-connection")->isVisible());
         overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
     }
 };

@@ -145,7 +145,7 @@ private slots:
         QStringList actions;
         for (const Json& entry : *m_page->state().audit()) actions << qs(stringAt(entry, "action"));
         QVERIFY2(actions.contains(QStringLiteral("workspace.exported")), qPrintable(actions.join(',')));
-        QVERIFY(actions.contains(QStringLiteral("team.member_added")));
+        QVERIFY(actions.contains(QStringLiteral("team.member_created")));
     }
 };
 

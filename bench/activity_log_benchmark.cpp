@@ -1,0 +1,130 @@
+// The stand-in's employee activity log at 200,000 entries in one workspace: over HTTP, the first
+// page, a page filtered by employee and category, a text search and a date range, each answer
+// with the totals of its whole result. Prints one table; the aim is 50 ms a page.
+#include "bench_support.h"
+
+#include <httplib.h>
+#include <sqlite3.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <iomanip>
+#include <iostream>
+
+namespace {
+
+using namespace bench;
+
+constexpr int kEntries = 200000;
+constexpr int kRepeats = 15;
+constexpr double kAimMs = 50;
+
+std::string cookieOf(const httplib::Result& result)
+{
+    if (!result) return {};
+    const auto cookie = result->get_header_value("Set-Cookie");
+    return cookie.substr(0, cookie.find(';'));
+}
+
+// A year of a busy team's work, written behind the service before it is asked.
+void fillLog(const QString& dataRoot)
+{
+    sqlite3* db = nullptr;
+    const auto file = (dataRoot + QStringLiteral("/data/postgres/workspace.sqlite3")).toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw std::runtime_error("the workspace database did not open");
+    sqlite3_busy_timeout(db, 60000);
+    const auto sql =
+        "INSERT INTO audit(workspace_id, user_id, actor, action, category, detail, item_count, phone_label, created_at) "
+        "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < " +
+        std::to_string(kEntries) +
+        ") SELECT 'ws-kesarbagh',"
+        " CASE n % 5 WHEN 0 THEN 'user-owner' WHEN 1 THEN 'user-staff' WHEN 2 THEN 'user-trainee'"
+        "   WHEN 3 THEN 'user-dispatch' ELSE 'user-former' END,"
+        " CASE n % 5 WHEN 0 THEN 'Harish Mehta' WHEN 1 THEN 'Farhan Qureshi' WHEN 2 THEN 'Pooja Rathod'"
+        "   WHEN 3 THEN 'Ravi Kumar' ELSE 'Imran Shaikh' END,"
+        " CASE n % 7 WHEN 0 THEN 'lead.created' WHEN 1 THEN 'followup.logged' WHEN 2 THEN 'product.updated'"
+        "   WHEN 3 THEN 'catalogue.share_approved' WHEN 4 THEN 'order_form.created' WHEN 5 THEN 'tally.sale_book_staged'"
+        "   ELSE 'quote.created' END,"
+        " CASE n % 7 WHEN 0 THEN 'customers' WHEN 1 THEN 'customers' WHEN 2 THEN 'catalogue' WHEN 3 THEN 'sharing'"
+        "   WHEN 4 THEN 'quotes_orders' WHEN 5 THEN 'tally' ELSE 'quotes_orders' END,"
+        " CASE n % 11 WHEN 0 THEN 'Ludhiana Knit Traders' WHEN 1 THEN 'Tiruppur Cotton Mills' WHEN 2 THEN 'Surat Silk House'"
+        "   ELSE printf('Record %d', n) END,"
+        " CASE WHEN n % 13 = 0 THEN n % 40 END, CASE WHEN n % 7 = 1 THEN 'Mobile' ELSE '' END,"
+        " strftime('%Y-%m-%dT%H:%M:%S.000Z', '2026-12-31', printf('-%d minutes', n * 2 + n % 3))"
+        " FROM c;";
+    char* error = nullptr;
+    const int code = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    if (code != SQLITE_OK) throw std::runtime_error("adding the entries failed: " + message);
+}
+
+int run()
+{
+    QTemporaryDir root;
+    std::cout << "Seeding the demo workspace..." << std::endl;
+    BenchService service(root.path(), 0);
+    if (service.origin().isEmpty()) throw std::runtime_error("the stand-in did not start");
+    std::cout << "Adding " << kEntries << " activity entries..." << std::endl;
+    fillLog(root.path());
+    httplib::Client client(service.origin().toStdString());
+    client.set_read_timeout(600, 0);
+    const auto cookie = cookieOf(client.Post("/api/auth/demo", "{}", "application/json"));
+    if (cookie.empty()) throw std::runtime_error("the demo sign-in failed");
+    const httplib::Headers headers{{"Cookie", cookie}};
+
+    struct Case
+    {
+        const char* name;
+        const char* query;
+    };
+    const Case cases[] = {
+        {"first page", "page=0"},
+        {"employee and category", "employee=user-staff&category=customers&page=0"},
+        {"text search", "q=Ludhiana&page=0"},
+        {"date range (a month)", "from=2026-06-01&to=2026-06-30&page=0"},
+        {"everything at once", "employee=user-staff&category=customers&q=ludhiana&from=2026-03-01&to=2026-09-30&page=1"},
+        {"page 1,000 of all", "page=1000"},
+    };
+    std::cout << "\nEmployee activity at " << kEntries << " entries (ms, " << kRepeats << " runs; aim " << kAimMs
+              << " ms)\n"
+              << std::left << std::setw(34) << "page" << std::right << std::setw(10) << "median" << std::setw(10) << "max"
+              << std::setw(10) << "total" << "\n";
+    bool withinAim = true;
+    for (const auto& one : cases) {
+        std::vector<double> samples;
+        std::int64_t total = 0;
+        for (int i = 0; i < kRepeats; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const auto result = client.Get(std::string("/api/employee-activity?") + one.query, headers);
+            samples.push_back(msSince(timer));
+            if (!result || result->status != 200)
+                throw std::runtime_error(std::string(one.name) + " failed: " + (result ? result->body : "no answer"));
+            total = Json::parse(result->body, nullptr, false).value("total", std::int64_t(0));
+        }
+        const auto measured = spread(samples);
+        withinAim = withinAim && measured.median <= kAimMs;
+        std::cout << std::left << std::setw(34) << one.name << std::right << std::setw(10) << std::fixed
+                  << std::setprecision(1) << measured.median << std::setw(10) << measured.max << std::setw(10) << total
+                  << "\n";
+    }
+    std::cout << (withinAim ? "Every page within the aim.\n" : "A page is over the aim.\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return run();
+    } catch (const std::exception& failure) {
+        std::cerr << failure.what() << "\n";
+        return 1;
+    }
+}
