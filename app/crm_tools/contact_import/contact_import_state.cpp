@@ -350,7 +350,9 @@ QCoro::Task<void> ContactImportState::poll()
 
 QCoro::Task<void> ContactImportState::read(bool full)
 {
-    co_await run([this, full] { return readNow(full); });
+    // Named first: g++ 12 destroys a capturing lambda written inside co_await twice.
+    const auto action = [this, full] { return readNow(full); };
+    co_await run(action);
 }
 
 QCoro::Task<void> ContactImportState::readNow(bool full)
@@ -375,7 +377,8 @@ QCoro::Task<void> ContactImportState::readNow(bool full)
 
 QCoro::Task<void> ContactImportState::connect()
 {
-    co_await run([this] { return connectNow(); });
+    const auto action = [this] { return connectNow(); };
+    co_await run(action);
 }
 
 QCoro::Task<void> ContactImportState::connectNow()
@@ -403,7 +406,8 @@ QCoro::Task<void> ContactImportState::connectNow()
 
 QCoro::Task<void> ContactImportState::disconnect()
 {
-    co_await run([this] { return disconnectNow(); });
+    const auto action = [this] { return disconnectNow(); };
+    co_await run(action);
 }
 
 QCoro::Task<void> ContactImportState::disconnectNow()
@@ -426,7 +430,8 @@ QCoro::Task<void> ContactImportState::disconnectNow()
 
 QCoro::Task<void> ContactImportState::csv()
 {
-    co_await run([this] { return csvNow(); });
+    const auto action = [this] { return csvNow(); };
+    co_await run(action);
 }
 
 QCoro::Task<void> ContactImportState::csvNow()
@@ -474,7 +479,8 @@ Json ContactImportState::shownPreferences() const
 
 QCoro::Task<void> ContactImportState::preferences(Json preferences)
 {
-    co_await run([this, preferences] { return preferencesNow(preferences); });
+    const auto action = [this, preferences] { return preferencesNow(preferences); };
+    co_await run(action);
 }
 
 QCoro::Task<void> ContactImportState::preferencesNow(Json preferences)
@@ -520,37 +526,40 @@ void ContactImportState::runDelayedSearch()
 
 QCoro::Task<void> ContactImportState::clearSearch()
 {
-    co_await run([this] {
+    const auto action = [this] {
         m_searchTimer->stop();
         m_searchPending.reset();
         m_searchText.clear();
         m_query.clear();
         m_page = 0;
         return readPreview();
-    });
+    };
+    co_await run(action);
 }
 
 QCoro::Task<void> ContactImportState::setMode(QString mode)
 {
-    co_await run([this, mode] {
+    const auto action = [this, mode] {
         m_mode = mode;
         m_page = 0;
         return readPreview();
-    });
+    };
+    co_await run(action);
 }
 
 QCoro::Task<void> ContactImportState::setLabel(QString label)
 {
-    co_await run([this, label] {
+    const auto action = [this, label] {
         m_label = label;
         m_page = 0;
         return readPreview();
-    });
+    };
+    co_await run(action);
 }
 
 QCoro::Task<void> ContactImportState::clearFilters()
 {
-    co_await run([this] {
+    const auto action = [this] {
         m_searchTimer->stop();
         m_searchPending.reset();
         m_searchText.clear();
@@ -560,34 +569,38 @@ QCoro::Task<void> ContactImportState::clearFilters()
         m_page = 0;
         if (m_api) m_api->filters().clear(QString::fromLatin1(kFilterKey));
         return readPreview();
-    });
+    };
+    co_await run(action);
 }
 
 QCoro::Task<void> ContactImportState::chooseSource(QString provider)
 {
-    co_await run([this, provider] {
+    const auto action = [this, provider] {
         m_provider = provider;
         m_page = 0;
         m_label.clear();
         m_selection = Json::object();
         return readPreview();
-    });
+    };
+    co_await run(action);
 }
 
 QCoro::Task<void> ContactImportState::nextPage()
 {
-    co_await run([this] {
+    const auto action = [this] {
         ++m_page;
         return readPreview();
-    });
+    };
+    co_await run(action);
 }
 
 QCoro::Task<void> ContactImportState::previousPage()
 {
-    co_await run([this] {
+    const auto action = [this] {
         m_page = std::max(0, m_page - 1);
         return readPreview();
-    });
+    };
+    co_await run(action);
 }
 
 // ---- Getters over the answers ----
