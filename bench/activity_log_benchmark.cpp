@@ -1,11 +1,18 @@
 // The stand-in's employee activity log at 200,000 entries in one workspace: over HTTP, the first
 // page, a page filtered by employee and category, a text search and a date range, each answer
-// with the totals of its whole result. Prints one table; the aim is 50 ms a page.
+// with the totals of its whole result. Prints one table; the aim is 50 ms a page. Then the
+// screen: the interface thread's longest stall while the page loads and draws its pages, with
+// an aim of 33 ms.
+#include "api/workspace_state.h"
+#include "crm_tools/crm_tools_sections.h"
+#include "crm_tools/employee_activity/employee_activity.h"
+#include "crm_tools/employee_activity/employee_activity_state.h"
 #include "bench_support.h"
 
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -19,6 +26,7 @@ using namespace bench;
 constexpr int kEntries = 200000;
 constexpr int kRepeats = 15;
 constexpr double kAimMs = 50;
+constexpr double kStallAimMs = 33;
 
 std::string cookieOf(const httplib::Result& result)
 {
@@ -60,6 +68,60 @@ void fillLog(const QString& dataRoot)
     sqlite3_free(error);
     sqlite3_close(db);
     if (code != SQLITE_OK) throw std::runtime_error("adding the entries failed: " + message);
+}
+
+// The page as the owner opens it, then the next pages and a filter by employee and category,
+// each loaded and drawn while a watchdog times the longest wait of the interface thread.
+void screenStall(const QString& origin)
+{
+    SalesApi api(origin);
+    if (!settle(api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok() ||
+        !settle(api.call(QStringLiteral("/access"))).ok())
+        throw std::runtime_error("the client's sign-in failed");
+    WorkspaceState workspace(api, call(api, QStringLiteral("/bootstrap")), WorkspaceState::Hooks{});
+    // A drawing's stall is answered before the next step starts, so each is one drawing's.
+    const auto rest = [] {
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    StallWatchdog watchdog;
+    QElapsedTimer opening;
+    watchdog.start();
+    opening.start();
+    double firstPageMs = 0;
+    {
+        EmployeeActivity page(SectionContext(workspace, kEmployeeActivitySection));
+        page.resize(1400, 900);
+        page.show();
+        EmployeeActivityState& state = page.state();
+        const auto loaded = [&] {
+            if (!spinUntil([&] { return !state.loading(); }, kWaitMs)) throw std::runtime_error("the log did not load");
+            if (state.error()) throw std::runtime_error(state.error()->toStdString());
+            page.grab();
+        };
+        loaded();
+        firstPageMs = msSince(opening);
+        rest();
+        for (int step = 0; step < 3; ++step) {
+            state.nextPage();
+            loaded();
+            rest();
+        }
+        state.toggleEmployee(QStringLiteral("user-staff"));
+        loaded();
+        rest();
+        state.setCategory(QStringLiteral("customers"));
+        loaded();
+        rest();
+        api.close();
+    }
+    const double stall = watchdog.stop();
+    std::cout << "\nThe screen at " << kEntries << " entries (aim: no stall above " << kStallAimMs << " ms)\n"
+              << std::left << std::setw(34) << "opened to first page drawn (ms)" << std::right << std::setw(10) << std::fixed
+              << std::setprecision(1) << firstPageMs << "\n"
+              << std::left << std::setw(34) << "longest interface stall (ms)" << std::right << std::setw(10) << stall << "\n"
+              << (stall <= kStallAimMs ? "No stall over the aim.\n" : "A stall is over the aim.\n");
 }
 
 int run()
@@ -113,6 +175,7 @@ int run()
                   << "\n";
     }
     std::cout << (withinAim ? "Every page within the aim.\n" : "A page is over the aim.\n");
+    screenStall(service.origin());
     return 0;
 }
 
@@ -120,7 +183,12 @@ int run()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("NABRU_DATA_HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
+    applyTheme(app);
     try {
         return run();
     } catch (const std::exception& failure) {

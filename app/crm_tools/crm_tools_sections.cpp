@@ -24,5 +24,7 @@ void registerCrmToolsSections(SectionRegistry& registry)
                   .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
                       return new EmployeeActivity(context, parent);
                   },
+                  // The page draws its own title and caption and scrolls itself.
+                  .frame = SectionFrame::whole,
                   .tourSteps = std::vector<TourStep>{}});
 }

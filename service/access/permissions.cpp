@@ -82,7 +82,7 @@ constexpr std::array kActions{
     Action{"analytics.view", true, false},
     Action{"quarn.view", true, false},
     Action{"quarn.manage", false, true},
-    Action{"workspace.audit", false, true},
+    Action{"workspace.audit", false, false},
 };
 
 bool teammateHolds(const Action& action, const Json& grants)

@@ -58,7 +58,7 @@ void getEmployeeActivity(Call& call, ServiceContext& context)
 {
     const auto& user = call.signedIn();
     if (!isOwner(user) && !holds(user, "workspace.audit"))
-        refuse("Only the workspace owner reads the employee activity.", 403);
+        refuse("Only the workspace owner, or a teammate allowed to read the activity log, reads the employee activity.", 403);
     const auto query = activityQuery(call);
     sendJson(call.response,
              context.store.read([&](SqliteDb& db) { return activityPage(db, user.workspaceId, query); }));

@@ -293,11 +293,17 @@ private slots:
             };
             const QImage kept = lower();
             report->redrawNow();
-            QVERIFY(shown<QWidget>(report.get(), QStringLiteral("report-filters")) != filters.data());
+            // A whole new page around the same filter panel: nothing it shows has changed.
+            QVERIFY(shown<QWidget>(report.get(), QStringLiteral("report-page")) != page.data());
+            QCOMPARE(shown<QWidget>(report.get(), QStringLiteral("report-filters")), filters.data());
             QCOMPARE(lower(), kept);
         }
+        const QPointer<QWidget> unfiltered = shown<QWidget>(report.get(), QStringLiteral("report-filters"));
         state.setStatus(QStringLiteral("Accepted"));
         QTRY_VERIFY_WITH_TIMEOUT(!state.loading() && !shown<QWidget>(report.get(), QStringLiteral("report-progress")), kPatienceMs);
+        // A filter that changed makes the panel again, never one showing the old choice.
+        const QPointer<QWidget> filtered = shown<QWidget>(report.get(), QStringLiteral("report-filters"));
+        QVERIFY(filtered && filtered != unfiltered);
         settle(state.resetFilters());
     }
 

@@ -105,12 +105,11 @@ private slots:
     {
         const auto refused = activity({}, m_farhan);
         QCOMPARE(refused.status, 403);
-        QCOMPARE(QString::fromStdString(refused.error()), QStringLiteral("Only the workspace owner reads the employee activity."));
-        // workspace.audit is one of the rights only the owner holds: a grant stored for a teammate opens nothing.
-        QCOMPARE(activity({}, m_reader).status, 403);
-        QCOMPARE(QString::fromStdString(m_team->get(QStringLiteral("/access"), m_reader).json["permissions"].dump()).contains(
-                     QStringLiteral("\"workspace.audit\":false")),
-                 true);
+        QCOMPARE(QString::fromStdString(refused.error()),
+                 QStringLiteral("Only the workspace owner, or a teammate allowed to read the activity log, reads the employee activity."));
+        // A teammate the owner allowed to read the activity log reads it.
+        QVERIFY(m_team->get(QStringLiteral("/access"), m_reader).json["permissions"].value("workspace.audit", false));
+        QCOMPARE(activity({}, m_reader).status, 200);
         const auto answer = activity({}, owner());
         QCOMPARE(answer.status, 200);
         for (const char* key : {"items", "employeeTotals", "employees", "actionTypes"})

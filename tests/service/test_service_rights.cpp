@@ -70,7 +70,7 @@ constexpr RouteRow kRoutes[] = {
     {"GET", "/user-preferences/filters", "/user-preferences/filters", nullptr, "session", 200},
     {"PUT", "/user-preferences/filters", "/user-preferences/filters", "{}", "session", 400},
     {"GET", "/audit", "/audit", nullptr, "owner", 200},
-    {"GET", "/employee-activity", "/employee-activity", nullptr, "owner", 200},
+    {"GET", "/employee-activity", "/employee-activity", nullptr, "workspace.audit", 200},
     {"GET", "/export", "/export", nullptr, "owner", 200},
     {"GET", "/team", "/team", nullptr, "owner", 200},
     {"POST", "/team", "/team", "{}", "owner", 400},

@@ -296,10 +296,21 @@ void OrderReportView::redraw()
     m_drawnShape = shape();
     QWidget* focused = QApplication::focusWidget();
     const bool keepFocus = focused && (focused == m_search || m_minAmount->isAncestorOf(focused) || m_maxAmount->isAncestorOf(focused));
-    // The kept fields leave the old page before it goes.
-    for (QWidget* kept : {static_cast<QWidget*>(m_searchFrame), static_cast<QWidget*>(m_minAmount), static_cast<QWidget*>(m_maxAmount)}) {
-        kept->hide();
-        kept->setParent(this);
+    const QString filterKey = filterPanelKey(narrow);
+    const bool keepFilters = m_filterPanel && filterKey == m_filterPanelKey;
+    if (keepFilters) {
+        // The panel, with the kept fields in it, leaves the old page before it goes.
+        m_filterPanel->hide();
+        m_filterPanel->setParent(this);
+    } else {
+        // The kept fields leave the old page before it goes.
+        for (QWidget* kept : {static_cast<QWidget*>(m_searchFrame), static_cast<QWidget*>(m_minAmount), static_cast<QWidget*>(m_maxAmount)}) {
+            kept->hide();
+            kept->setParent(this);
+        }
+        if (m_filterPanel) m_filterPanel->deleteLater();
+        m_filterPanel = buildFilterPanel(narrow);
+        m_filterPanelKey = filterKey;
     }
     if (m_page) {
         m_page->hide();
@@ -315,7 +326,8 @@ void OrderReportView::redraw()
     m_modeHeader = buildModeHeader(narrow);
     column->addWidget(m_modeHeader);
     column->addSpacing(narrow ? Space::s : Space::m);
-    column->addWidget(buildFilterPanel(narrow));
+    column->addWidget(m_filterPanel);
+    m_filterPanel->show();
     column->addSpacing(narrow ? Space::s : Space::m);
     if (!m_state->customerId().isEmpty() && !m_state->orders().empty()) {
         column->addWidget(buildCustomerSummary(narrow));
@@ -486,6 +498,30 @@ QWidget* OrderReportView::buildModeHeader(bool narrow)
     secondLine->addWidget(refresh);
     lines->addWidget(second);
     return header;
+}
+
+QString OrderReportView::filterPanelKey(bool narrow) const
+{
+    const auto date = [](const std::optional<QString>& value) { return value ? *value : QStringLiteral("-"); };
+    const QStringList parts{QString::number(narrow),
+                            m_state->customerId(),
+                            m_state->customerLabel(),
+                            m_state->status(),
+                            date(m_state->dateFrom()),
+                            date(m_state->dateTo()),
+                            m_state->facet("salesmen").join(QChar(0x1f)),
+                            m_state->facet("agents").join(QChar(0x1f)),
+                            m_state->facet("brands").join(QChar(0x1f)),
+                            m_state->salesman(),
+                            m_state->agent(),
+                            m_state->brand(),
+                            QString::number(m_state->showPolicy()),
+                            m_state->policy(),
+                            QString::number(m_state->moreFilters()),
+                            QString::number(m_state->showRates()),
+                            QString::number(m_state->activeFilterCount()),
+                            QString::number(m_state->compactFiltersOpen())};
+    return parts.join(QChar(0x1e));
 }
 
 QWidget* OrderReportView::buildFilterPanel(bool narrow)

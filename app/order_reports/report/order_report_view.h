@@ -62,6 +62,8 @@ private:
     [[nodiscard]] int shape() const;
     QWidget* buildModeHeader(bool compact);
     QWidget* buildFilterPanel(bool compact);
+    // Everything the filter panel shows, so a redraw that changes none of it keeps the panel.
+    [[nodiscard]] QString filterPanelKey(bool compact) const;
     QWidget* buildKpiSection(bool compact);
     QWidget* buildCustomerSummary(bool compact);
     QWidget* buildMobileSortBar();
@@ -86,6 +88,10 @@ private:
     InputField* m_minAmount = nullptr;
     InputField* m_maxAmount = nullptr;
     QWidget* m_page = nullptr;
+    // The drawn filter panel and what it shows: an answer that leaves the filters as they were
+    // draws the page around the same panel, neither built nor polished again.
+    QPointer<QWidget> m_filterPanel;
+    QString m_filterPanelKey;
     // Where the drawn page holds what a rows redraw replaces.
     QVBoxLayout* m_blocks = nullptr;
     QWidget* m_modeHeader = nullptr;
