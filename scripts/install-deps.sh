@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev
   qt6-base-dev qt6-websockets-dev qcoro-qt6-dev
-  nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev zlib1g-dev libssl-dev
+  nlohmann-json3-dev libcpp-httplib-dev libsqlite3-dev zlib1g-dev libssl-dev libcsv-dev
   libzint-dev zbar-tools pngcheck
   fonts-manrope xvfb xauth poppler-utils qpdf
   dbus-daemon xclip x11-utils libxcb1-dev

@@ -95,6 +95,8 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args)
             const auto text = value();
             if (text != "manual" && text != "real") throw std::invalid_argument("--delivery-clock is manual or real.");
             options.manualDeliveryClock = text == "manual";
+        } else if (arg == "--test-controls") {
+            options.testControls = true;
         } else if (arg == "--quarn-trusted-key") {
             const auto key = value();
             const bool hex = key.size() == 64 && key.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
@@ -109,7 +111,7 @@ ServeOptions parseServeOptions(const std::vector<std::string>& args)
     if (options.dataRoot.empty()) throw std::invalid_argument("--data-root is required.");
     if (!options.shared && !options.owner.empty())
         throw std::invalid_argument("--owner is for the shared service; here the first sign-in makes the owner.");
-    if (options.shared && options.manualDeliveryClock)
+    if (options.shared && options.manualDeliveryClock && !options.testControls)
         throw std::invalid_argument("--delivery-clock manual is for tests of the local service only.");
     return options;
 }

@@ -31,6 +31,9 @@ struct ServeOptions
     std::optional<std::string> staffPassword;
     // Tests only: the messaging network's deliveries move when a test tells them to, not with time.
     bool manualDeliveryClock = false;
+    // Tests only: lets the shared service run the manual clock too, with its control routes (the
+    // contact import's consent control among them), which the online service never offers.
+    bool testControls = false;
     // The publishers' Ed25519 public keys (hex) whose signed Quarn packs install; --quarn-trusted-key
     // names them instead of the built-in publisher key.
     std::vector<std::string> quarnTrustedKeys{kBuiltInQuarnKey};

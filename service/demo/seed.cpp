@@ -6,7 +6,9 @@
 #include "demo/demo_activity.h"
 #include "demo/demo_barcodes.h"
 #include "demo/demo_business.h"
+#include "demo/demo_call_reviews.h"
 #include "demo/demo_catalogue.h"
+#include "demo/demo_contacts.h"
 #include "demo/demo_customers.h"
 #include "demo/demo_photos.h"
 #include "demo/demo_quarn.h"
@@ -173,8 +175,10 @@ void extendDemo(SqliteDb& db, const std::string& today, const Seeded* seeded)
                      DemoTeam{kOwnerAccount, kStaffAccount, kTraineeAccount, kDispatchAccount, kFormerAccount}, customers,
                      articles);
     seedDemoSharing(db, workspace, today, customers, articles);
+    seedDemoCallReviews(db, workspace, today, customers, articles);
     seedDemoQuarn(db, workspace);
     seedDemoSaleBooks(db, workspace, today);
+    seedDemoContacts(db, workspace, today);
     moveRevision(db, workspace);
 }
 

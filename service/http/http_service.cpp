@@ -58,6 +58,8 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
     addSharingRoutes(m_router, m_context);
     addQuarnRoutes(m_router, m_context);
     addSaleBookRoutes(m_router, m_context);
+    addContactImportRoutes(m_router, m_context);
+    addCallReviewRoutes(m_router, m_context);
 
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);

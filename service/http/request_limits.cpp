@@ -58,6 +58,10 @@ constexpr std::array kRouteLimits{
     RouteLimit{"POST", "/quarn/packs/peek", 4 * kMiB + kKiB},
     RouteLimit{"POST", "/quarn/packs/install", 4 * kMiB + kKiB},
     RouteLimit{"POST", "/quarn/import", 2 * kMiB},
+    // An address book's CSV of up to 8 MiB as base64 text.
+    RouteLimit{"POST", "/integrations/google-contacts/csv", (8 * kMiB + 2) / 3 * 4 + kKiB},
+    // A call of up to 12 MiB of audio across its tracks as Base64 text (16 MiB), with the few fields beside it.
+    RouteLimit{"POST", "/call-reviews/upload", 16 * kMiB + kKiB},
     // The stored saved filters are capped at this size.
     RouteLimit{"PUT", "/user-preferences/filters", 256 * kKiB},
 };

@@ -17,6 +17,8 @@ void addOrderRoutes(Router& router, ServiceContext& context);     // orders/: th
 void addSharingRoutes(Router& router, ServiceContext& context);   // sharing/: catalogue shares and WhatsApp
 void addQuarnRoutes(Router& router, ServiceContext& context);     // customisation/: the studio, runtime and packs
 void addSaleBookRoutes(Router& router, ServiceContext& context);  // sale_books/: vouchers, pending orders, Tally books
+void addContactImportRoutes(Router& router, ServiceContext& context); // contacts/: Google Contacts and CSV import
+void addCallReviewRoutes(Router& router, ServiceContext& context); // call_reviews/: recorded calls, live call links
 
 // Parts of a family, registered by the family's function above.
 void addTeamRoutes(Router& router, ServiceContext& context);

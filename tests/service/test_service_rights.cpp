@@ -195,6 +195,26 @@ constexpr RouteRow kRoutes[] = {
     {"GET", "/whatsapp/replies", "/whatsapp/replies", nullptr, "whatsapp.view", 200},
     // Only a service started with a manual delivery clock (tests of the deliveries) has it.
     {"POST", "/whatsapp/simulator", "/whatsapp/simulator", "{}", "open", 404},
+    {"GET", "/integrations/google-contacts/status", "/integrations/google-contacts/status", nullptr, "crm.import", 200},
+    {"POST", "/integrations/google-contacts/connect", "/integrations/google-contacts/connect", "{}", "owner", 409},
+    {"GET", "/integrations/google-contacts/consent/:state", "/integrations/google-contacts/consent/none", nullptr, "open", 404},
+    {"POST", "/integrations/google-contacts/consent/:state", "/integrations/google-contacts/consent/none", "{}", "open", 404},
+    {"POST", "/integrations/google-contacts/disconnect", "/integrations/google-contacts/disconnect", "[]", "owner", 400},
+    {"PUT", "/integrations/google-contacts/preferences", "/integrations/google-contacts/preferences", "{}", "owner", 400},
+    {"POST", "/integrations/google-contacts/read", "/integrations/google-contacts/read", "{}", "crm.import", 409},
+    {"POST", "/integrations/google-contacts/csv", "/integrations/google-contacts/csv", "{}", "crm.import", 400},
+    {"GET", "/integrations/google-contacts/preview", "/integrations/google-contacts/preview?provider=csv&q=&label=&mode=all&page=0", nullptr, "crm.import", 200},
+    {"POST", "/integrations/google-contacts/apply", "/integrations/google-contacts/apply", "{}", "crm.import", 400},
+    {"POST", "/integrations/google-contacts/simulator", "/integrations/google-contacts/simulator", "{}", "open", 404},
+    {"GET", "/call-reviews", "/call-reviews?page=0", nullptr, "ai.call_review", 200},
+    {"GET", "/call-reviews/:id", "/call-reviews/cr-none", nullptr, "ai.call_review", 404},
+    {"POST", "/call-reviews/upload", "/call-reviews/upload", "{}", "ai.call_review.upload", 400},
+    {"POST", "/call-reviews/:id/apply", "/call-reviews/cr-none/apply", "{}", "ai.call_review crm.view crm.followup", 400},
+    {"POST", "/call-reviews/:id/catalogue", "/call-reviews/cr-none/catalogue", "{}", "ai.call_review catalogue.view", 400},
+    // Live call links are the online workspace's; the test control is there only under a manual clock.
+    {"POST", "/call-links", "/call-links", "{}", "session", 404},
+    {"GET", "/call-link/", "/call-link/", nullptr, "open", 200},
+    {"POST", "/call-reviews/simulator", "/call-reviews/simulator", "{}", "open", 404},
     // Ends the callers' sessions: the last row, and the callers sign in again after it.
     {"POST", "/logout", "/logout", "{}", "session", 200},
 };
