@@ -335,7 +335,8 @@ Json SalesApi::takeAnswer(const QString& path, int status, Json answer, const Ht
 {
     if (status >= 300) {
         if (status == 401) m_sessionCookie.reset();
-        throw ApiException(errorText(answer), status);
+        QString message = errorText(answer);
+        throw ApiException(std::move(message), status, std::move(answer));
     }
     for (const QNetworkCookie& cookie : exchange.cookies()) {
         if (sessionCookieName(cookie.name()))
