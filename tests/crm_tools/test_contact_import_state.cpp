@@ -554,7 +554,7 @@ private slots:
         QCOMPARE(m_service->sentTo(QStringLiteral("/preferences")).front().method, QByteArray("PUT"));
         QCOMPARE(state.shownPreferences()["intervalMinutes"], Json(180));
         QCOMPARE(contactIntervalLabel(15), QStringLiteral("15 minutes"));
-        QCOMPARE(contactIntervalLabel(60), QStringLiteral("1 hours"));
+        QCOMPARE(contactIntervalLabel(60), QStringLiteral("1 hour"));
         QCOMPARE(contactIntervalLabel(1440), QStringLiteral("24 hours"));
     }
 

@@ -488,10 +488,10 @@ void ContactImport::refresh()
     if (reading) {
         const Json& job = status["job"];
         const qint64 processed = job.contains("processed") && job["processed"].is_number() ? job["processed"].get<qint64>() : 0;
-        QString text = QString::number(processed) + QStringLiteral(" contacts read · ");
+        QString text = counted(processed, QStringLiteral("contact")) + QStringLiteral(" read · ");
         if (job.contains("estimatedSeconds") && job["estimatedSeconds"].is_number())
-            text += QStringLiteral("about ") + QString::number(job["estimatedSeconds"].get<qint64>())
-                    + QStringLiteral(" seconds remaining");
+            text += QStringLiteral("about ") + counted(job["estimatedSeconds"].get<qint64>(), QStringLiteral("second"))
+                    + QStringLiteral(" remaining");
         else
             text += QStringLiteral("Estimating remaining time…");
         m_readingText->setText(text);
@@ -590,7 +590,7 @@ void ContactImport::refresh()
     const std::optional<qint64> remaining = s.remainingSeconds();
     m_progressText->setText(QString::number(s.processedCount()) + QStringLiteral(" of ") + QString::number(s.importTotal())
                             + QStringLiteral(" processed · ")
-                            + (remaining ? QStringLiteral("about ") + QString::number(*remaining) + QStringLiteral(" seconds remaining")
+                            + (remaining ? QStringLiteral("about ") + counted(*remaining, QStringLiteral("second")) + QStringLiteral(" remaining")
                                          : QStringLiteral("Estimating remaining time…")));
     m_selectedText->setText(QString::number(s.selection().size()) + QStringLiteral(" selected"));
 

@@ -136,8 +136,8 @@ const QList<int>& contactIntervals()
 
 QString contactIntervalLabel(int minutes)
 {
-    if (minutes < 60) return QString::number(minutes) + QStringLiteral(" minutes");
-    return QString::number(minutes / 60) + QStringLiteral(" hours");
+    if (minutes < 60) return counted(minutes, QStringLiteral("minute"));
+    return counted(minutes / 60, QStringLiteral("hour"));
 }
 
 ContactImportState::ContactImportState(SalesApi& api, QObject* parent)
@@ -774,7 +774,7 @@ QString ContactImportState::sumsText() const
                    + QStringLiteral(" already saved or kept · ") + QString::number(m_skipped)
                    + QStringLiteral(" skipped");
     if (m_conflicts >= 1)
-        text += QStringLiteral(" · ") + QString::number(m_conflicts) + QStringLiteral(" conflicting fields kept for review");
+        text += QStringLiteral(" · ") + counted(m_conflicts, QStringLiteral("conflicting field")) + QStringLiteral(" kept for review");
     return text;
 }
 
