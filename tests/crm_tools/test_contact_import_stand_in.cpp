@@ -1,14 +1,17 @@
 // The contact import against the stand-in service: a CSV export (quoted commas, a BOM, CRLF,
 // several phones in one cell) uploaded through the import state, previewed, imported in batches,
 // and the customers found in the directory afterwards; a teammate is refused the connection.
+#include "api/desktop_links.h"
 #include "api/file_pickers.h"
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "crm_tools/contact_import/contact_import_state.h"
 #include "support/await_task.h"
 #include "support/signed_in_demo.h"
+#include "support/stand_in.h"
 
 #include <QFile>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -102,6 +105,68 @@ private slots:
             QVERIFY(found.ok());
             QVERIFY2(found.value->dump().find(name) != std::string::npos, name);
         }
+    }
+
+    // The online service: the owner connects the address book through the consent page the link
+    // opens (given here by the stand-in's test control), reads it and imports every contact.
+    void connectedAddressBookIsReadAndImported()
+    {
+        StandInService::Options options;
+        options.extraArgs = {QStringLiteral("--shared"), QStringLiteral("--demo"), QStringLiteral("--delivery-clock"),
+                             QStringLiteral("manual"), QStringLiteral("--test-controls"), QStringLiteral("--public-base-url"),
+                             QStringLiteral("https://online.example/nabru")};
+        StandInService shared(options);
+        QVERIFY2(shared.started(), qPrintable(shared.failure()));
+        const QString onlineBefore = SalesApi::onlineServiceAddress();
+        SalesApi::setOnlineServiceAddress(QStringLiteral("https://online.example/nabru"));
+        SalesApi api(shared.origin() + QStringLiteral("/nabru"));
+        QVERIFY(signInAsDemo(api).ok());
+        QVERIFY(settle(api.call(QStringLiteral("/access"))).ok());
+        QList<QUrl> opened;
+        setDesktopOpenerForTests([&opened](const QUrl& link) {
+            opened << link;
+            return true;
+        });
+        const auto control = [&api](Json body) {
+            return settle(api.call(QStringLiteral("/integrations/google-contacts/simulator"), QStringLiteral("POST"),
+                                   std::move(body)));
+        };
+        {
+            ContactImportState state(api);
+            settle(state.open());
+            QVERIFY2(state.error().isEmpty(), qPrintable(state.error()));
+            // A connection the demo made earlier is replaced by a new one.
+            settle(state.connect());
+            QVERIFY2(state.error().isEmpty(), qPrintable(state.error()));
+            QCOMPARE(opened.size(), 1);
+            QCOMPARE(opened.front().host(), QStringLiteral("online.example"));
+            QVERIFY(state.waitingForGoogle());
+            QVERIFY(control(Json{{"consent", true}}).ok());
+            QTRY_VERIFY_WITH_TIMEOUT(!state.waitingForGoogle(), 20000);
+            QCOMPARE(state.provider(), QStringLiteral("google"));
+            QCOMPARE(state.notice(), QStringLiteral("Google connected. Read contacts to choose who to import."));
+
+            settle(state.read(false));
+            QVERIFY2(state.error().isEmpty(), qPrintable(state.error()));
+            QVERIFY(state.reading());
+            QVERIFY(control(Json{{"advance", 4}}).ok());
+            QTRY_VERIFY_WITH_TIMEOUT(!state.reading(), 20000);
+            QVERIFY2(state.error().isEmpty(), qPrintable(state.error()));
+            // The job's end is seen by a poll, which then reads the preview again.
+            QTRY_VERIFY_WITH_TIMEOUT(state.total() > 100, 20000);
+            QCOMPARE(state.items().size(), size_t(50));
+            const size_t eligible = state.eligible().size();
+            QVERIFY(eligible > 100);
+
+            settle(state.applyAll());
+            QVERIFY2(state.error().isEmpty(), qPrintable(state.error()));
+            QVERIFY(state.changed());
+            QCOMPARE(size_t(state.processedCount()), eligible);
+            QVERIFY(state.addedCount() > 0);
+        }
+        setDesktopOpenerForTests({});
+        SalesApi::setOnlineServiceAddress(onlineBefore);
+        api.close();
     }
 
     void aTeammateIsRefusedTheConnection()
