@@ -1,12 +1,23 @@
 // An import of 10,000 contacts from an address book's CSV export into the stand-in over HTTP: the
 // upload with the service's parse, the preview pages, and every eligible contact applied in
-// batches of 100. Prints one table of milliseconds.
+// batches of 100. Prints one table of milliseconds. Then the same import through the dialog, with
+// the longest wait of the interface thread while it reads the file and imports.
+#include "api/data_paths.h"
+#include "api/file_pickers.h"
+#include "api/sales_api.h"
 #include "bench_support.h"
+#include "bench_watchdog.h"
+#include "crm_tools/contact_import/contact_import.h"
+#include "crm_tools/contact_import/contact_import_state.h"
+#include "kit/theme.h"
 
 #include <httplib.h>
 
+#include <QApplication>
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
 #include <QTemporaryDir>
 
 #include <iomanip>
@@ -90,6 +101,69 @@ std::string previewPath(const char* mode, int page)
     return std::string(kBase) + "/preview?provider=csv&q=&label=&mode=" + mode + "&page=" + std::to_string(page);
 }
 
+constexpr double kStallAimMs = 33;
+
+class ChosenFile final : public NativeFileDialog
+{
+public:
+    QString path;
+    QCoro::Task<Result> open(QString, QString, bool) override
+    {
+        Result result;
+        result.paths = QStringList{path};
+        co_return result;
+    }
+};
+
+// The dialog over a window: the file read and sent, the preview drawn, every contact imported.
+void dialogStall(const QString& origin, const QByteArray& csv)
+{
+    QTemporaryDir folder;
+    auto picker = std::make_shared<ChosenFile>();
+    picker->path = folder.filePath(QStringLiteral("contacts.csv"));
+    QFile file(picker->path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size()) throw std::runtime_error("the CSV was not written");
+    file.close();
+    setNativeFileDialog(picker);
+    SalesApi api(origin);
+    if (!settle(api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object())).ok() ||
+        !settle(api.call(QStringLiteral("/access"))).ok())
+        throw std::runtime_error("the client's sign-in failed");
+    QMainWindow window;
+    window.resize(1400, 900);
+    window.show();
+    StallWatchdog watchdog;
+    watchdog.start();
+    QElapsedTimer importing;
+    {
+        auto* dialog = new ContactImport(api, true, &window);
+        dialog->open();
+        ContactImportState& state = dialog->state();
+        if (!spinUntil([&] { return !state.busy(); }, kWaitMs)) throw std::runtime_error("the dialog did not open");
+        settle(state.csv());
+        if (!state.error().isEmpty()) throw std::runtime_error(state.error().toStdString());
+        dialog->grab();
+        const double readStall = watchdog.stop();
+        watchdog.start();
+        importing.start();
+        settle(state.applyAll());
+        if (!state.error().isEmpty()) throw std::runtime_error(state.error().toStdString());
+        const double importMs = msSince(importing);
+        const double importStall = watchdog.stop();
+        dialog->grab();
+        const double stall = std::max(readStall, importStall);
+        std::cout << "\nThrough the dialog (aim: no stall above " << kStallAimMs << " ms)\n"
+                  << std::left << std::setw(44) << "import of every contact (ms)" << std::right << std::setw(10) << std::fixed
+                  << std::setprecision(1) << importMs << "   " << state.processedCount() << " contacts\n"
+                  << std::left << std::setw(44) << "longest stall, file read and preview (ms)" << std::right << std::setw(10) << readStall << "\n"
+                  << std::left << std::setw(44) << "longest stall, importing (ms)" << std::right << std::setw(10) << importStall << "\n"
+                  << (stall <= kStallAimMs ? "No stall over the aim.\n" : "A stall is over the aim.\n");
+        delete dialog;
+    }
+    api.close();
+    setNativeFileDialog(nullptr);
+}
+
 int run()
 {
     QTemporaryDir root;
@@ -149,6 +223,7 @@ int run()
     row("apply batch of 100 (ms)", spread(batches), std::to_string(batches.size()) + " batches");
     std::cout << std::left << std::setw(44) << "apply all (ms)" << std::right << std::setw(10) << std::fixed
               << std::setprecision(1) << applyMs << "   " << added << " customers added\n";
+    dialogStall(service.origin(), csv);
     return 0;
 }
 
@@ -156,7 +231,12 @@ int run()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("NABRU_DATA_HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
+    applyTheme(app);
     try {
         return run();
     } catch (const std::exception& failure) {

@@ -548,8 +548,8 @@ void ContactImport::refresh()
     m_selectAll->setEnabled(rest && !reading);
     m_clearSelection->setEnabled(rest);
 
-    if (m_shownPreview != s.preview()) {
-        m_shownPreview = s.preview();
+    if (m_shownPreview != s.previewRevision()) {
+        m_shownPreview = s.previewRevision();
         rebuildRows();
     }
     for (QCheckBox* tick : m_rowTicks) {
@@ -597,7 +597,7 @@ void ContactImport::refresh()
     m_pause->setVisible(s.importing());
     m_pause->setText(s.pauseRequested() ? QStringLiteral("Pausing…") : QStringLiteral("Pause after batch"));
     const bool idle = !s.importing() && !s.pendingBatch() && !s.paused();
-    const qint64 eligible = qint64(s.eligible().size());
+    const qint64 eligible = qint64(s.eligibleCount());
     m_importAll->setVisible(idle);
     m_importAll->setText(QStringLiteral("Import all ") + QString::number(eligible) + QStringLiteral(" matching contact")
                          + (eligible == 1 ? QString() : QStringLiteral("s")));

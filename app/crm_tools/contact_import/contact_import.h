@@ -62,7 +62,7 @@ private:
     ContactImportState* m_state;
     bool m_isOwner;
     bool m_preferencesOpen = false;
-    Json m_shownPreview;
+    int m_shownPreview = -1;
 
     QLabel* m_notConfigured = nullptr;
     QLabel* m_connected = nullptr;

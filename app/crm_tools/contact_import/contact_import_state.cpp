@@ -16,10 +16,34 @@
 #include <QCoro/QCoroSignal>
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <cmath>
 #include <exception>
 
 namespace {
+
+// The selection is an ordered object: a list underneath, whose lookups are linear. Changes of many
+// entries at once (every eligible contact, a batch done) go through one index instead of a lookup
+// each, which made selecting ten thousand contacts stop the window for a quarter of a second.
+using SelectionList = std::vector<std::pair<const std::string, Json>>;
+
+SelectionList& listOf(Json& selection)
+{
+    return static_cast<SelectionList&>(selection.get_ref<Json::object_t&>());
+}
+
+void eraseAll(Json& selection, const std::unordered_set<std::string>& ids)
+{
+    Json kept = Json::object();
+    SelectionList& out = listOf(kept);
+    SelectionList& in = listOf(selection);
+    out.reserve(in.size());
+    for (auto& entry : in)
+        if (!ids.count(entry.first)) out.emplace_back(entry.first, std::move(entry.second));
+    selection = std::move(kept);
+}
+
 
 constexpr auto kRoot = "/integrations/google-contacts";
 constexpr auto kCsvFilter = "Google Contacts CSV|*.csv";
@@ -279,6 +303,9 @@ QCoro::Task<void> ContactImportState::readPreview()
         }
         if (!m_open) co_return;
         m_preview = std::move(answer);
+        m_eligibleIds.clear();
+        for (const Json& entry : eligible()) m_eligibleIds.insert(stringAt(entry, "id"));
+        ++m_previewRevision;
         redraw();
         co_return;
     }
@@ -625,12 +652,12 @@ std::vector<Json> ContactImportState::eligible() const
 
 bool ContactImportState::isEligible(const QString& id) const
 {
-    const auto list = m_preview.find("eligible");
-    if (list == m_preview.end() || !list->is_array()) return false;
-    const std::string wanted = us(id);
-    for (const Json& entry : *list)
-        if (stringAt(entry, "id") == wanted) return true;
-    return false;
+    return m_eligibleIds.count(us(id)) > 0;
+}
+
+std::size_t ContactImportState::eligibleCount() const
+{
+    return m_eligibleIds.size();
 }
 
 qint64 ContactImportState::total() const
@@ -649,6 +676,25 @@ bool ContactImportState::selected(const QString& id) const
 }
 
 // ---- Selection ----
+
+void ContactImportState::putAll(const std::vector<Json>& rows)
+{
+    SelectionList& list = listOf(m_selection);
+    std::unordered_map<std::string, std::size_t> at;
+    at.reserve(list.size() + rows.size());
+    for (std::size_t i = 0; i < list.size(); ++i) at.emplace(list[i].first, i);
+    for (const Json& row : rows) {
+        const std::string id = stringAt(row, "id");
+        if (id.empty()) continue;
+        const auto found = at.find(id);
+        if (found != at.end()) {
+            list[found->second].second = entryOf(row);
+        } else {
+            at.emplace(id, list.size());
+            list.emplace_back(id, entryOf(row));
+        }
+    }
+}
 
 Json ContactImportState::entryOf(const Json& row)
 {
@@ -674,10 +720,7 @@ void ContactImportState::tick(const Json& row, bool on)
 void ContactImportState::selectAllMatching()
 {
     if (!atRest() || reading()) return;
-    for (const Json& entry : eligible()) {
-        const std::string id = stringAt(entry, "id");
-        if (!id.empty()) m_selection[id] = entryOf(entry);
-    }
+    putAll(eligible());
     redraw();
 }
 
@@ -784,10 +827,7 @@ QCoro::Task<void> ContactImportState::applyAll()
     const std::vector<Json> entries = eligible();
     if (entries.empty()) co_return;
     m_selection = Json::object();
-    for (const Json& entry : entries) {
-        const std::string id = stringAt(entry, "id");
-        if (!id.empty()) m_selection[id] = entryOf(entry);
-    }
+    putAll(entries);
     co_await apply();
 }
 
@@ -805,7 +845,9 @@ void ContactImportState::dropRefused(const ApiException& refusal)
         for (const Json& id : *named)
             if (id.is_string() && inBatch.contains(qs(id.get<std::string>()))) refused << qs(id.get<std::string>());
     if (refused.isEmpty()) refused = inBatch;
-    for (const QString& id : refused) m_selection.erase(us(id));
+    std::unordered_set<std::string> gone;
+    for (const QString& id : refused) gone.insert(us(id));
+    eraseAll(m_selection, gone);
     m_processed += int(refused.size());
     m_skipped += refused.size();
     m_refusedCount += int(refused.size());
@@ -854,10 +896,12 @@ QCoro::Task<void> ContactImportState::apply()
             } else {
                 addSums(answer);
                 m_changed = true;
+                std::unordered_set<std::string> done;
                 for (const Json& id : (*m_pendingBatch)["ids"]) {
-                    m_selection.erase(id.get<std::string>());
+                    done.insert(id.get<std::string>());
                     ++m_processed;
                 }
+                eraseAll(m_selection, done);
                 m_pendingBatch.reset();
             }
             if (m_open) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <unordered_set>
 #include <vector>
 
 class QTimer;
@@ -100,6 +101,8 @@ public:
     [[nodiscard]] const Json& preview() const { return m_preview; }
     [[nodiscard]] std::vector<Json> items() const;
     [[nodiscard]] std::vector<Json> eligible() const;
+    [[nodiscard]] std::size_t eligibleCount() const;
+    [[nodiscard]] int previewRevision() const { return m_previewRevision; }
     [[nodiscard]] bool isEligible(const QString& id) const;
     [[nodiscard]] qint64 total() const;
     [[nodiscard]] QStringList labels() const;
@@ -160,6 +163,8 @@ private:
     void addSums(const Json& answer);
     [[nodiscard]] QString sumsText() const;
     static Json entryOf(const Json& row);
+    // Every row into the selection, in their order; a row already chosen takes the row's values.
+    void putAll(const std::vector<Json>& rows);
 
     QPointer<SalesApi> m_api;
     bool m_open = true;
@@ -171,6 +176,9 @@ private:
     int m_page = 0;
     Json m_status = Json::object();
     Json m_preview = Json::object();
+    // The ids of the preview's `eligible` list, and a mark that moves with every preview read.
+    std::unordered_set<std::string> m_eligibleIds;
+    int m_previewRevision = 0;
     Json m_selection = Json::object();
     QStringList m_selectedFields;
     bool m_replaceConflicts = false;
