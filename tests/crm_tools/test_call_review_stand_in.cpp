@@ -1,0 +1,338 @@
+// The call review against the stand-in on its manual clock: a two-track call uploaded through the
+// upload state, waiting in the inbox until the clock moves, its draft tied to a new customer who
+// then stands in the directory and the pipeline; the demo's prepared drafts with their articles,
+// a refined search and the share dialog's setup; a teammate without the upload right refused by
+// the service in the dialog's own error line.
+#include "api/file_pickers.h"
+#include "api/sales_api.h"
+#include "api/workspace_state.h"
+#include "crm_tools/call_review/call_draft_view_state.h"
+#include "crm_tools/call_review/call_review_inbox_state.h"
+#include "crm_tools/call_review/call_upload.h"
+#include "crm_tools/call_review/call_upload_state.h"
+#include "support/await_task.h"
+#include "support/data_root.h"
+#include "support/signed_in_demo.h"
+#include "support/stand_in_database.h"
+#include "support/test_kit_support.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr int kPatienceMs = 60000;
+constexpr auto kOwnerPassword = "Harish-owner-2026";
+constexpr auto kStaffPassword = "Farhan-staff-2026";
+
+// A WAV file of one second: 8 kHz mono 16-bit silence.
+QByteArray wav()
+{
+    const auto put = [](QByteArray& out, quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.append(char((value >> (8 * i)) & 0xff));
+    };
+    constexpr quint32 kData = 16000;
+    QByteArray out("RIFF");
+    put(out, 36 + kData, 4);
+    out += "WAVEfmt ";
+    put(out, 16, 4);
+    put(out, 1, 2);
+    put(out, 1, 2);
+    put(out, 8000, 4);
+    put(out, 16000, 4);
+    put(out, 2, 2);
+    put(out, 16, 2);
+    out += "data";
+    put(out, kData, 4);
+    out.append(QByteArray(int(kData), '\0'));
+    return out;
+}
+
+// The picker answers the paths the test put in line, one a call.
+class QueuedPicker final : public NativeFileDialog
+{
+public:
+    QStringList paths;
+    QCoro::Task<Result> open(QString, QString, bool) override
+    {
+        co_return Result{true, paths.isEmpty() ? QStringList() : QStringList{paths.takeFirst()}};
+    }
+};
+
+QString text(const Json& value, const char* key)
+{
+    return value.is_object() && value.contains(key) && value[key].is_string() ? qs(value[key].get<std::string>())
+                                                                             : QString();
+}
+
+} // namespace
+
+class TestCallReviewStandIn : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TemporaryDataRoot> m_root;
+    std::unique_ptr<SignedInDemo> m_demo;
+    std::shared_ptr<QueuedPicker> m_picker;
+    QTemporaryDir m_folder;
+    // What the inbox handed to the draft page last.
+    std::optional<Json> m_opened;
+
+    [[nodiscard]] QString recording(const QString& name) const
+    {
+        const QString path = m_folder.filePath(name);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(wav()) <= 0) return {};
+        return path;
+    }
+
+    // Moves the service clock on by `steps`.
+    [[nodiscard]] bool advance(int steps)
+    {
+        return settle(m_demo->api().call(QStringLiteral("/whatsapp/simulator"), QStringLiteral("POST"),
+                                         Json{{"advance", steps}}))
+            .ok();
+    }
+
+    [[nodiscard]] std::unique_ptr<CallReviewInboxState> inbox(SalesApi& api)
+    {
+        CallReviewInboxDialogs dialogs;
+        dialogs.openDraft = [this](Json review) -> QCoro::Task<void> {
+            m_opened = std::move(review);
+            co_return;
+        };
+        return std::make_unique<CallReviewInboxState>(api, std::move(dialogs));
+    }
+
+    [[nodiscard]] static std::optional<Json> item(const CallReviewInboxState& state, const QString& id)
+    {
+        for (const Json& one : state.items())
+            if (text(one, "id") == id) return one;
+        return std::nullopt;
+    }
+
+    // The review `id` as the inbox opens it, none when it did not open.
+    [[nodiscard]] std::optional<Json> open(CallReviewInboxState& state, const QString& id)
+    {
+        m_opened.reset();
+        if (!settle(state.load(), kPatienceMs).ok()) return std::nullopt;
+        const auto found = item(state, id);
+        if (!found || !settle(state.detail(*found), kPatienceMs).ok()) return std::nullopt;
+        return m_opened;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        applyKitTheme();
+        WorkspaceState::setPollIntervalsForTests(std::chrono::hours(24), std::chrono::hours(24));
+        QVERIFY(m_folder.isValid());
+    }
+    void init()
+    {
+        m_root = std::make_unique<TemporaryDataRoot>();
+        auto options =
+            StandInService::withPasswords(QString::fromLatin1(kOwnerPassword), QString::fromLatin1(kStaffPassword));
+        options.extraArgs << QStringLiteral("--delivery-clock") << QStringLiteral("manual");
+        m_demo = std::make_unique<SignedInDemo>(std::move(options));
+        QVERIFY2(m_demo->signIn(true), qPrintable(m_demo->failure()));
+        m_picker = std::make_shared<QueuedPicker>();
+        setNativeFileDialog(m_picker);
+    }
+    void cleanup()
+    {
+        setNativeFileDialog(nullptr);
+        m_demo.reset();
+        m_root.reset();
+    }
+
+    void aTwoTrackCallGoesIntoThePipeline()
+    {
+        SalesApi& api = m_demo->api();
+        CallUploadState upload(api);
+        upload.setSeparateTracks(true);
+        upload.setConsent(true);
+        m_picker->paths << recording(QStringLiteral("staff.wav")) << recording(QStringLiteral("customer.wav"));
+        QVERIFY(settle(upload.pick(true)).ok());
+        QVERIFY(settle(upload.pick(false)).ok());
+        QVERIFY(upload.maySubmit());
+        QSignalSpy uploaded(&upload, &CallUploadState::uploaded);
+        QVERIFY(settle(upload.submit(), kPatienceMs).ok());
+        QVERIFY2(!upload.error(), qPrintable(upload.error().value_or(QString())));
+        QCOMPARE(uploaded.count(), 1);
+        const QString id = upload.requestId();
+
+        auto state = inbox(api);
+        QVERIFY(settle(state->load(), kPatienceMs).ok());
+        QVERIFY(state->audioAvailable());
+        QVERIFY(state->mayUpload());
+        auto listed = item(*state, id);
+        QVERIFY(listed);
+        QCOMPARE(CallReviewInboxState::itemSubtitle(*listed), QStringLiteral("Preparing"));
+        QCOMPARE(text(state->items().front(), "id"), id); // newest first
+        QVERIFY(advance(2));
+        QVERIFY(settle(state->load(), kPatienceMs).ok());
+        listed = item(*state, id);
+        QVERIFY(listed);
+        QCOMPARE(CallReviewInboxState::itemSubtitle(*listed), QStringLiteral("Ready for approval"));
+
+        const auto review = open(*state, id);
+        QVERIFY(review);
+        CallDraftViewState draft(api, *review, CallDraftDialogs{});
+        QVERIFY(draft.hasDraft());
+        QCOMPARE(draft.speakersText(), QStringLiteral("Staff and customer audio came from separate tracks."));
+        // The summary says what the service could know, and no more.
+        const QString summary = draft.fieldText(DraftField::summary);
+        QVERIFY2(summary.contains(QStringLiteral("two separate tracks")) &&
+                     summary.contains(QStringLiteral("not transcribed")),
+                 qPrintable(summary));
+        QVERIFY(draft.fieldText(DraftField::company).isEmpty());
+        QVERIFY(!draft.mayApprove() || draft.fieldShown(DraftField::company));
+
+        draft.setFieldText(DraftField::summary, QStringLiteral("Asked for 60 georgette sarees in pastel shades for the "
+                                                               "wedding season; wants rates by Monday."));
+        draft.setFieldText(DraftField::company, QStringLiteral("Lakshmi Sarees Emporium"));
+        draft.setFieldText(DraftField::contact, QStringLiteral("Kavita Agarwal"));
+        draft.setFieldText(DraftField::phone, QStringLiteral("+91 98251 22334"));
+        draft.setFieldText(DraftField::city, QStringLiteral("Surat"));
+        draft.setFieldText(DraftField::interest, QStringLiteral("Georgette sarees, pastel shades"));
+        draft.setStage(QStringLiteral("Quotation sent"));
+        QVERIFY(draft.mayApprove());
+        QVERIFY(settle(draft.save(), kPatienceMs).ok());
+        QVERIFY2(!draft.error(), qPrintable(draft.error().value_or(QString())));
+        QVERIFY(draft.leadId());
+        const QString lead = *draft.leadId();
+        QVERIFY(!draft.fieldEnabled());
+
+        QVERIFY(settle(state->load(), kPatienceMs).ok());
+        listed = item(*state, id);
+        QVERIFY(listed);
+        QCOMPARE(CallReviewInboxState::itemSubtitle(*listed), QStringLiteral("Saved to pipeline"));
+
+        const auto directory =
+            settle(api.call(QStringLiteral("/customer-directory?q=Lakshmi%20Sarees%20Emporium&page=0")), kPatienceMs);
+        QVERIFY2(directory.ok(), qPrintable(directory.message()));
+        bool found = false;
+        for (const Json& customer : (*directory.value)["items"])
+            found = found || (text(customer, "id") == lead && text(customer, "city") == QStringLiteral("Surat"));
+        QVERIFY2(found, directory.value->dump().c_str());
+
+        const auto data = settle(api.bootstrap(true), kPatienceMs);
+        QVERIFY(data.ok());
+        WorkspaceState workspace(api, *data.value, WorkspaceState::Hooks{});
+        std::optional<Json> inPipeline;
+        for (const Json& one : workspace.leads())
+            if (text(one, "id") == lead) inPipeline = one;
+        workspace.end();
+        QVERIFY(inPipeline);
+        QCOMPARE(text(*inPipeline, "stage"), QStringLiteral("Quotation sent"));
+        QCOMPARE(text(*inPipeline, "company"), QStringLiteral("Lakshmi Sarees Emporium"));
+
+        const auto again = open(*state, id);
+        QVERIFY(again);
+        CallDraftViewState reopened(api, *again, CallDraftDialogs{});
+        QCOMPARE(reopened.leadId().value_or(QString()), lead);
+        QVERIFY(!reopened.fieldEnabled());
+        QVERIFY(!reopened.mayApprove());
+    }
+
+    void theDemosDraftsOpenWithTheirArticles()
+    {
+        SalesApi& api = m_demo->api();
+        auto state = inbox(api);
+        QVERIFY(settle(state->load(), kPatienceMs).ok());
+        int ready = 0;
+        const std::vector<Json> listing = state->items(); // each opening loads the inbox again
+        for (const Json& listed : listing) {
+            if (text(listed, "state") != QLatin1String("ready")) continue;
+            ++ready;
+            const auto review = open(*state, text(listed, "id"));
+            QVERIFY(review);
+            CallDraftViewState draft(api, *review, CallDraftDialogs{});
+            QVERIFY2(draft.hasDraft(), qPrintable(text(listed, "id")));
+            QVERIFY(!draft.fieldText(DraftField::summary).isEmpty());
+            QVERIFY(!draft.fieldText(DraftField::company).isEmpty());
+            const auto groups = draft.groups();
+            QVERIFY2(!groups.empty() && !groups.front()["items"].empty(), qPrintable(text(listed, "id")));
+        }
+        QVERIFY2(ready >= 3, qPrintable(QString::number(ready) + QStringLiteral(" ready")));
+    }
+
+    void aRefinedSearchAndTheSharedArticles()
+    {
+        SalesApi& api = m_demo->api();
+        auto state = inbox(api);
+        const auto review = open(*state, QStringLiteral("demo-call-surat-georgette"));
+        QVERIFY(review);
+        std::optional<CatalogueShareSetup> shared;
+        CallDraftDialogs dialogs;
+        dialogs.askTerms = [](QString) -> QCoro::Task<std::optional<QString>> {
+            co_return QStringLiteral("cotton");
+        };
+        dialogs.share = [&shared](CatalogueShareSetup setup) -> QCoro::Task<void> {
+            shared = std::move(setup);
+            co_return;
+        };
+        QStringList messages;
+        dialogs.message = [&messages](const QString& text) { messages << text; };
+        CallDraftViewState draft(api, *review, std::move(dialogs));
+        QVERIFY(draft.maySearch());
+        QVERIFY(settle(draft.refine(QStringList{QStringLiteral("georgette")}), kPatienceMs).ok());
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+        const auto groups = draft.groups();
+        QVERIFY(!groups.empty());
+        const Json& items = groups.front()["items"];
+        QVERIFY(!items.empty());
+        for (const Json& article : items)
+            QVERIFY2(text(article, "name").contains(QStringLiteral("cotton"), Qt::CaseInsensitive),
+                     qPrintable(text(article, "name")));
+
+        draft.setSelected(items[0], true);
+        if (items.size() > 1) draft.setSelected(items[1], true);
+        QVERIFY(draft.mayShare());
+        QVERIFY(settle(draft.share(), kPatienceMs).ok());
+        QVERIFY(shared);
+        QCOMPARE(shared->articleIds, draft.selectedIds());
+        QCOMPARE(shared->articleLabels.value(draft.selectedIds().front()), text(items[0], "name"));
+        QVERIFY(shared->api == &api);
+        QVERIFY(!shared->initialCustomer);
+    }
+
+    void aTeammateWithoutTheUploadRightIsRefused()
+    {
+        SalesApi& owner = m_demo->api();
+        const QString email = QStringLiteral("meena@kesarbagh.example");
+        const Json member{{"name", "Meena Das"}, {"email", email.toStdString()}, {"password", kStaffPassword}};
+        QVERIFY(settle(owner.call(QStringLiteral("/team"), QStringLiteral("POST"), member), kPatienceMs).ok());
+        QVERIFY(changeStandInDatabase(m_demo->service().dataRoot(), "UPDATE users SET grants = ?2 WHERE email = ?1",
+                                      {email, QStringLiteral("{\"ai.call_review.upload\":false}")}));
+        SalesApi* mate = m_demo->signInAs(email, QString::fromLatin1(kStaffPassword));
+        QVERIFY2(mate, qPrintable(m_demo->failure()));
+
+        QWidget window;
+        window.resize(900, 700);
+        window.show();
+        CallUpload dialog(*mate, &window);
+        dialog.show();
+        m_picker->paths << recording(QStringLiteral("call.wav"));
+        dialog.firstButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog.state().first().has_value(), kPatienceMs);
+        dialog.consentBox()->setChecked(true);
+        QVERIFY(dialog.submitButton()->isEnabled());
+        dialog.submitButton()->click();
+        auto* error = dialog.findChild<QLabel*>(QStringLiteral("call-upload-error"));
+        QVERIFY(error);
+        QTRY_COMPARE_WITH_TIMEOUT(error->text(),
+                                  QStringLiteral("Your workspace owner has not allowed you to upload call recordings."),
+                                  kPatienceMs);
+        QVERIFY(error->isVisible());
+        QVERIFY(dialog.isVisible());
+    }
+};
+
+QTEST_MAIN(TestCallReviewStandIn)
+#include "test_call_review_stand_in.moc"
