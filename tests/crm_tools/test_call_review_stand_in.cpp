@@ -3,23 +3,34 @@
 // then stands in the directory and the pipeline; the demo's prepared drafts with their articles,
 // a refined search and the share dialog's setup; a teammate without the upload right refused by
 // the service in the dialog's own error line.
+#include "api/data_paths.h"
 #include "api/file_pickers.h"
 #include "api/sales_api.h"
 #include "api/workspace_state.h"
+#include "crm_tools/call_review/call_draft_view.h"
 #include "crm_tools/call_review/call_draft_view_state.h"
+#include "crm_tools/call_review/call_review_inbox.h"
 #include "crm_tools/call_review/call_review_inbox_state.h"
 #include "crm_tools/call_review/call_upload.h"
 #include "crm_tools/call_review/call_upload_state.h"
+#include "customers/customers_sections.h"
+#include "kit/kit_forms.h"
+#include "shell/workspace.h"
 #include "support/await_task.h"
 #include "support/data_root.h"
+#include "support/shots.h"
 #include "support/signed_in_demo.h"
 #include "support/stand_in_database.h"
+#include "support/still_for_shot.h"
 #include "support/test_kit_support.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -125,6 +136,25 @@ class TestCallReviewStandIn : public QObject
         return m_opened;
     }
 
+    // Pictures of `page` at 1400 and 900 wide, once it stands still.
+    static void shoot(QWidget& page, const QString& name)
+    {
+        for (const int width : {1400, 900}) {
+            page.resize(width, 900);
+            QTRY_VERIFY_WITH_TIMEOUT(stillForShot(page), kPatienceMs);
+            saveShot(page, QStringLiteral("call-review-stand-in-%1-%2").arg(name).arg(width));
+        }
+    }
+
+    // Skips the tour, which would stand over every picture.
+    static bool skipTour(const Json& snapshot)
+    {
+        const QString folder = projectRoot() + QStringLiteral("/data/client/guides");
+        QDir().mkpath(folder);
+        QFile guide(folder + QLatin1Char('/') + WorkspaceState::guideKey(snapshot["user"]) + QStringLiteral(".json"));
+        return guide.open(QIODevice::WriteOnly) && guide.write(R"({"version":2,"skipped":true,"completed":[]})") > 0;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -191,6 +221,14 @@ private slots:
                      summary.contains(QStringLiteral("not transcribed")),
                  qPrintable(summary));
         QVERIFY(draft.fieldText(DraftField::company).isEmpty());
+        {
+            QWidget window;
+            window.resize(1400, 900);
+            window.show();
+            CallDraftView page(api, *review, &window);
+            page.show();
+            shoot(page, QStringLiteral("uploaded-draft"));
+        }
         QVERIFY(!draft.mayApprove() || draft.fieldShown(DraftField::company));
 
         draft.setFieldText(DraftField::summary, QStringLiteral("Asked for 60 georgette sarees in pastel shades for the "
@@ -300,6 +338,108 @@ private slots:
         QCOMPARE(shared->articleLabels.value(draft.selectedIds().front()), text(items[0], "name"));
         QVERIFY(shared->api == &api);
         QVERIFY(!shared->initialCustomer);
+    }
+
+    // The road a user takes in the program: Customers, its Call Review entry, the inbox, a demo
+    // draft, the customer chooser and back, then the approval into a new customer.
+    void theRoadThroughTheProgram()
+    {
+        SalesApi& api = m_demo->api();
+        const auto snapshot = settle(api.bootstrap(true), kPatienceMs);
+        QVERIFY(snapshot.ok());
+        QVERIFY(skipTour(*snapshot.value));
+        WorkspaceState::Hooks hooks;
+        hooks.signOut = [] {};
+        hooks.reopen = []() -> QCoro::Task<void> { co_return; };
+        Workspace shell(api, *snapshot.value, hooks);
+        shell.resize(1400, 900);
+        shell.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell));
+        shell.state().go(kCustomersSection);
+        QPushButton* entry = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((entry = shell.findChild<QPushButton*>(QStringLiteral("customers-call-review"))) &&
+                                     entry->isVisible(),
+                                 kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(shell), kPatienceMs);
+        saveShot(shell, QStringLiteral("call-review-stand-in-customers"));
+        entry->click();
+        CallReviewInbox* inbox = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((inbox = shell.findChild<CallReviewInbox*>()) && !inbox->state().firstLoadPending() &&
+                                     !inbox->state().busy(),
+                                 kPatienceMs);
+        QVERIFY(!inbox->state().error());
+        shoot(*inbox, QStringLiteral("inbox"));
+        inbox->resize(1400, 900);
+
+        const std::vector<Json> items = inbox->state().items();
+        const auto at = std::find_if(items.begin(), items.end(), [](const Json& one) {
+            return text(one, "id") == QLatin1String("demo-call-surat-georgette");
+        });
+        QVERIFY(at != items.end());
+        const QList<QWidget*> cards = inbox->cards();
+        QCOMPARE(cards.size(), int(items.size()));
+        QWidget* card = cards.at(int(at - items.begin()));
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        CallDraftView* draft = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((draft = inbox->findChild<CallDraftView*>()) && draft->isVisible(), kPatienceMs);
+        QVERIFY(draft->state().hasDraft());
+        shoot(*draft, QStringLiteral("demo-draft"));
+        // A wrapping text box never scrolls sideways.
+        for (QPlainTextEdit* box : draft->findChildren<QPlainTextEdit*>())
+            QVERIFY2(!box->horizontalScrollBar()->isVisible(), qPrintable(box->toPlainText().left(40)));
+        draft->resize(1400, 900);
+
+        draft->chooseButton()->click();
+        FullPage* chooser = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((chooser = draft->findChild<FullPage*>(QStringLiteral("call-draft-chooser"))) &&
+                                     chooser->isVisible(),
+                                 kPatienceMs);
+        shoot(*chooser, QStringLiteral("chooser"));
+        chooser->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(!draft->findChild<FullPage*>(QStringLiteral("call-draft-chooser")), kPatienceMs);
+        QVERIFY(!draft->state().chosen());
+
+        QVERIFY(draft->approveButton()->isEnabled());
+        draft->approveButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(draft->state().leadId().has_value(), kPatienceMs);
+        QVERIFY2(!draft->state().error(), qPrintable(draft->state().error().value_or(QString())));
+        shoot(*draft, QStringLiteral("demo-draft-saved"));
+        draft->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(!inbox->findChild<CallDraftView*>(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!inbox->state().busy(), kPatienceMs);
+        shoot(*inbox, QStringLiteral("inbox-after-saving"));
+        inbox->reject();
+        shell.state().end();
+    }
+
+    // A workspace of one's own, fresh and empty: the inbox says what will come.
+    void aFreshWorkspaceShowsTheEmptyInbox()
+    {
+        StandInService::Options options;
+        options.demoAtStart = false;
+        options.environment.remove(QStringLiteral("NABRU_SEED_OWNER_PASSWORD"));
+        options.environment.remove(QStringLiteral("NABRU_SEED_STAFF_PASSWORD"));
+        StandInService service(std::move(options));
+        QVERIFY2(service.started(), qPrintable(service.failure()));
+        SalesApi api(service.origin());
+        const Json claim{{"email", "owner@fresh.example"}, {"password", "Fresh-owner-2026"}};
+        QVERIFY(settle(api.call(QStringLiteral("/auth/corvelo"), QStringLiteral("POST"), claim)).ok());
+        QVERIFY(settle(api.call(QStringLiteral("/access"))).ok());
+        {
+            QWidget window;
+            window.resize(1400, 900);
+            window.show();
+            CallReviewInbox inbox(api, &window);
+            inbox.show();
+            QTRY_VERIFY_WITH_TIMEOUT(!inbox.state().firstLoadPending() && !inbox.state().busy(), kPatienceMs);
+            QVERIFY2(!inbox.state().error(), qPrintable(inbox.state().error().value_or(QString())));
+            QVERIFY(inbox.state().items().empty());
+            QCOMPARE(inbox.state().notice(), QStringLiteral("Prepared conversations will appear here."));
+            QVERIFY(inbox.cards().isEmpty());
+            shoot(inbox, QStringLiteral("empty-inbox"));
+        }
+        api.close();
+        service.stop();
     }
 
     void aTeammateWithoutTheUploadRightIsRefused()
