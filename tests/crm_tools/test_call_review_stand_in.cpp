@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -404,6 +405,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(draft->state().leadId().has_value(), kPatienceMs);
         QVERIFY2(!draft->state().error(), qPrintable(draft->state().error().value_or(QString())));
         shoot(*draft, QStringLiteral("demo-draft-saved"));
+        auto* scroll = draft->findChild<QScrollArea*>(QStringLiteral("call-draft-scroll"));
+        QVERIFY(scroll && scroll->widget());
+        saveShot(*scroll->widget(), QStringLiteral("call-review-stand-in-demo-draft-saved-whole"));
         draft->reject();
         QTRY_VERIFY_WITH_TIMEOUT(!inbox->findChild<CallDraftView*>(), kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(!inbox->state().busy(), kPatienceMs);
@@ -471,6 +475,8 @@ private slots:
                                   kPatienceMs);
         QVERIFY(error->isVisible());
         QVERIFY(dialog.isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(dialog), kPatienceMs);
+        saveShot(dialog, QStringLiteral("call-review-stand-in-upload-refused"));
     }
 };
 
