@@ -159,6 +159,9 @@ InputField::InputField(const QString& label, InputOptions options, QWidget* pare
         makeBareEditor(m_box);
         m_box->setTabChangesFocus(true);
         m_box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        // Lines wrap at the box's width: a sideways bar has nothing to show, yet a box filled before
+        // it was laid out showed one under its wrapped text.
+        m_box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_box->document()->setDocumentMargin(0);
         m_box->setFixedHeight(lines * QFontMetrics(m_box->font()).lineSpacing() + Space::hair);
         m_box->viewport()->setAutoFillBackground(false);

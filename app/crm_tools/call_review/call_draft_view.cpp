@@ -168,8 +168,6 @@ InputField* CallDraftView::makeField(DraftField which, QWidget* parent)
     auto* input = new InputField(spec.label, {.lines = spec.lines}, parent);
     input->setText(m_state->fieldText(which));
     if (input->lineEdit()) input->lineEdit()->setMaxLength(spec.maxLength);
-    // The box wraps at its width; filled before it is laid out, it would keep a sideways bar.
-    if (input->textEdit()) input->textEdit()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(input, &InputField::textChanged, this, [this, input, which, spec](const QString& typed) {
         // A text box has no length limit of its own: what goes past it is not taken.
         if (typed.size() > spec.maxLength && input->textEdit()) {
