@@ -190,6 +190,24 @@ private:
         return answer.json.is_object() && !answer.json["items"].empty() ? answer.json["items"][0] : Json();
     }
 
+    // Compares the service's answer with the plain reading of the rows; returns the reading.
+    Json answersAsThePlainReading(const Filters& f) const
+    {
+        std::map<QString, QString> values{{QStringLiteral("page"), QString::number(f.page)}};
+        for (const auto& one : {std::pair{QStringLiteral("employee"), f.employee}, {QStringLiteral("action"), f.action},
+                                {QStringLiteral("category"), f.category}, {QStringLiteral("q"), f.q},
+                                {QStringLiteral("from"), f.from}, {QStringLiteral("to"), f.to}})
+            if (!one.second.isEmpty()) values[one.first] = one.second;
+        const auto answer = activity(values, owner());
+        [&] { QVERIFY2(answer.status == 200, answer.body.constData()); }();
+        const auto expected =
+            plainAnswer(storedRows(m_team->service().dataRoot()), answer.json.value("employees", Json::array()), f);
+        [&] {
+            QCOMPARE(answer.body, QByteArray::fromStdString(expected.dump(-1, ' ', false, Json::error_handler_t::replace)));
+        }();
+        return expected;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -422,19 +440,11 @@ private slots:
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(int, page);
-        std::map<QString, QString> values{{QStringLiteral("page"), QString::number(page)}};
-        for (const auto& [key, value] : {std::pair{QStringLiteral("employee"), employee}, {QStringLiteral("action"), action},
-                                          {QStringLiteral("category"), category}, {QStringLiteral("q"), q},
-                                          {QStringLiteral("from"), from}, {QStringLiteral("to"), to}})
-            if (!value.isEmpty()) values[key] = value;
-        const auto answer = activity(values, owner());
-        QVERIFY2(answer.status == 200, answer.body.constData());
-        const auto expected = plainAnswer(storedRows(m_team->service().dataRoot()), answer.json["employees"],
-                                          Filters{employee, action, category, q, from, to, page});
+        const Filters filters{employee, action, category, q, from, to, page};
+        const auto expected = answersAsThePlainReading(filters);
         // Only the rows meant to find nothing find nothing.
         QVERIFY(!expected["actionTypes"].empty() || employee == QLatin1String("user-nobody") ||
                 q == QLatin1String("no such words"));
-        QCOMPARE(answer.body, QByteArray::fromStdString(expected.dump(-1, ' ', false, Json::error_handler_t::replace)));
     }
 
     void refusesBadFilters_data()
@@ -640,6 +650,25 @@ private slots:
         QCOMPARE(post("/leads", nameless).status, 400);
         QCOMPARE(m_team->send(QStringLiteral("/leads/cus-0004"), "DELETE", nullptr, m_farhan).status, 403);
         QCOMPARE(newest()["id"], before["id"]);
+    }
+
+    // Entries changed or removed behind the service still count as they now are.
+    void countsFollowChangedEntries()
+    {
+        QVERIFY(runSql(m_team->service().dataRoot(),
+                       "UPDATE audit SET action = 'lead.updated', created_at = '2001-04-25T09:00:00.000Z' "
+                       "WHERE seq IN (SELECT seq FROM audit WHERE user_id = 'user-gone' ORDER BY seq LIMIT 3);"
+                       "UPDATE audit SET category = 'workspace' WHERE seq = (SELECT max(seq) FROM audit "
+                       "WHERE user_id = 'user-gone');"
+                       "DELETE FROM audit WHERE seq IN (SELECT seq FROM audit WHERE user_id = 'user-gone' "
+                       "ORDER BY seq DESC LIMIT 5 OFFSET 1);"));
+        for (const auto& filters : {Filters{QStringLiteral("user-gone")}, Filters{{}, {}, QStringLiteral("customers")},
+                                    Filters{{}, {}, QStringLiteral("workspace"), {}, QStringLiteral("2001-04-01")},
+                                    Filters{{}, QStringLiteral("lead.updated"), {}, {}, QStringLiteral("2001-04-25"),
+                                            QStringLiteral("2001-04-25")}}) {
+            answersAsThePlainReading(filters);
+            if (QTest::currentTestFailed()) return;
+        }
     }
 };
 
