@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
@@ -83,7 +84,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 39> kRenamed
     {"quarn.rule_removed", "quarn.rule_deleted"},
     {"quarn.pack_removed", "quarn.pack_uninstalled"},
 }};
-constexpr auto kLogFormat = "2";
+constexpr auto kLogFormat = "3";
 
 bool hasColumn(SqliteDb& db, const char* column)
 {
@@ -159,11 +160,44 @@ Filter filterOf(std::string_view workspaceId, const ActivityQuery& query, bool w
     return filter;
 }
 
+// The filters the counts of a day can answer: all but the text. Stamps begin with their day, so a
+// day from the first to the last is the stamps' range.
+Filter dayCountFilter(std::string_view workspaceId, const ActivityQuery& query)
+{
+    Filter filter;
+    filter.sql = "WHERE workspace_id = ?1";
+    filter.values.emplace_back(workspaceId);
+    if (!query.employee.empty()) filter.add("user_id = ?#", query.employee);
+    if (!query.category.empty() && query.category != "all") filter.add("category = ?#", query.category);
+    if (!query.from.empty()) filter.add("day >= ?#", query.from);
+    if (!query.to.empty()) filter.add("day <= ?#", query.to);
+    return filter;
+}
+
+// The entries of a result per action (for the action choices) and, of the chosen action, per employee.
+struct ActivityCounts
+{
+    std::map<std::string, std::int64_t> perAction;
+    std::map<std::string, std::int64_t> perEmployee;
+    std::int64_t total = 0;
+    // Whether the rows counted are of the chosen action.
+    bool add(const std::string& employee, const std::string& action, std::int64_t count, const std::string& chosen)
+    {
+        perAction[action] += count;
+        if (!chosen.empty() && action != chosen) return false;
+        total += count;
+        perEmployee[employee] += count;
+        return true;
+    }
+};
+
+constexpr auto kItemColumns = "seq, created_at, user_id, actor, action, category, detail, item_count, phone_label";
+
 // The name last recorded for an actor, for one who is no longer in the team.
 std::string recordedName(SqliteDb& db, std::string_view workspaceId, const std::string& id)
 {
     auto st = db.prepare("SELECT actor FROM audit WHERE workspace_id = ?1 AND user_id = ?2 "
-                         "ORDER BY created_at DESC LIMIT 1");
+                         "ORDER BY created_at DESC, seq DESC LIMIT 1");
     st.bind(1, workspaceId).bind(2, id);
     return st.step() ? st.text(0) : std::string();
 }
@@ -200,13 +234,15 @@ void prepareAuditLog(SqliteDb& db)
             "CREATE INDEX IF NOT EXISTS audit_category ON audit(workspace_id, category, created_at);"
             "CREATE INDEX IF NOT EXISTS audit_employee ON audit(workspace_id, user_id, created_at);"
             "CREATE INDEX IF NOT EXISTS audit_action ON audit(workspace_id, action, created_at);"
-            // Holds every column the totals read but the texts, so counting needs no row of the table.
-            "CREATE INDEX IF NOT EXISTS audit_totals ON audit(workspace_id, user_id, action, category, created_at);");
+            // The counts of a day replaced it: one index fewer to keep on every write.
+            "DROP INDEX IF EXISTS audit_totals;");
     if (metaValue(db, "audit_log") == kLogFormat) return;
     SqliteTransaction transaction(db);
-    // The text index follows the log by triggers; made after the renames below, then filled whole.
+    // The text index and the counts follow the log by triggers; made after the renames below, then filled whole.
     db.exec("DROP TRIGGER IF EXISTS audit_text_added; DROP TRIGGER IF EXISTS audit_text_removed;"
-            "DROP TRIGGER IF EXISTS audit_text_changed; DROP TABLE IF EXISTS audit_text;");
+            "DROP TRIGGER IF EXISTS audit_text_changed; DROP TABLE IF EXISTS audit_text;"
+            "DROP TRIGGER IF EXISTS audit_counts_added; DROP TRIGGER IF EXISTS audit_counts_removed;"
+            "DROP TRIGGER IF EXISTS audit_counts_changed; DROP TABLE IF EXISTS audit_counts;");
     for (const auto& [before, after] : kRenamed) {
         auto st = db.prepare("UPDATE audit SET action = ?2 WHERE action = ?1");
         st.bind(1, before).bind(2, after).run();
@@ -235,6 +271,25 @@ void prepareAuditLog(SqliteDb& db)
             "INSERT INTO audit_text(rowid, actor, detail, action, phone_label) "
             "VALUES (new.seq, new.actor, new.detail, new.action, new.phone_label); END;"
             "INSERT INTO audit_text(audit_text) VALUES ('rebuild');");
+    // The entries of each day per employee, action and category: the totals of a result without a
+    // search text add up a few thousand of these instead of counting every entry.
+    const std::string addOne = "INSERT INTO audit_counts VALUES (new.workspace_id, substr(new.created_at, 1, 10), "
+                               "new.user_id, new.action, new.category, 1) "
+                               "ON CONFLICT DO UPDATE SET entries = entries + 1;";
+    const std::string oldKey = " WHERE workspace_id = old.workspace_id AND day = substr(old.created_at, 1, 10) AND "
+                               "user_id = old.user_id AND action = old.action AND category = old.category";
+    const std::string takeOne = "UPDATE audit_counts SET entries = entries - 1" + oldKey +
+                                "; DELETE FROM audit_counts" + oldKey + " AND entries <= 0;";
+    db.exec(("CREATE TABLE audit_counts(workspace_id TEXT NOT NULL, day TEXT NOT NULL, user_id TEXT NOT NULL, "
+             "action TEXT NOT NULL, category TEXT NOT NULL, entries INTEGER NOT NULL, "
+             "PRIMARY KEY (workspace_id, day, user_id, action, category)) WITHOUT ROWID;"
+             "CREATE TRIGGER audit_counts_added AFTER INSERT ON audit BEGIN " + addOne + " END;"
+             "CREATE TRIGGER audit_counts_removed AFTER DELETE ON audit BEGIN " + takeOne + " END;"
+             "CREATE TRIGGER audit_counts_changed AFTER UPDATE OF workspace_id, user_id, action, category, created_at "
+             "ON audit BEGIN " + takeOne + addOne + " END;"
+             "INSERT INTO audit_counts SELECT workspace_id, substr(created_at, 1, 10), user_id, action, category, "
+             "count(*) FROM audit GROUP BY 1, 2, 3, 4, 5;")
+                .c_str());
     setMetaValue(db, "audit_log", kLogFormat);
     transaction.commit();
 }
@@ -290,25 +345,59 @@ Json activityPage(SqliteDb& db, std::string_view workspaceId, const ActivityQuer
         return found != names.end() ? found->second : std::move(recorded);
     };
 
-    // One pass over the result without the action filter gives the action choices and, for
-    // the rows of the chosen action, the totals per employee.
-    const auto broad = filterOf(workspaceId, query, false);
-    auto counted = broad.prepared(
-        db, "SELECT user_id, action, count(*) FROM audit " + broad.sql + " GROUP BY user_id, action");
-    std::map<std::string, std::int64_t> perAction;
-    std::map<std::string, std::int64_t> perEmployee;
-    std::int64_t total = 0;
-    while (counted.step()) {
-        const auto id = counted.text(0);
-        const auto action = counted.text(1);
-        const auto count = counted.integer(2);
-        perAction[action] += count;
-        if (!query.action.empty() && action != query.action) continue;
-        total += count;
-        perEmployee[id] += count;
+    const auto itemOf = [&nameOf](const SqliteStatement& row) {
+        Json item{{"id", "aud-" + std::to_string(row.integer(0))},
+                  {"created_at", row.text(1)},
+                  {"employee", nameOf(row.text(2), row.text(3))},
+                  {"action", row.text(4)},
+                  {"category", row.text(5)}};
+        if (auto name = row.text(6); !name.empty()) item["record_name"] = std::move(name);
+        if (!row.isNull(7)) item["item_count"] = row.integer(7);
+        if (auto label = row.text(8); !label.empty()) item["phone_label"] = std::move(label);
+        return item;
+    };
+    const auto offset = std::size_t(query.page) * kActivityPageSize;
+    ActivityCounts counts;
+    Json items = Json::array();
+    if (query.text.empty()) {
+        // The counts without the action filter give the action choices and, for the rows of the
+        // chosen action, the totals per employee.
+        const auto broad = dayCountFilter(workspaceId, query);
+        auto counted = broad.prepared(
+            db, "SELECT user_id, action, sum(entries) FROM audit_counts " + broad.sql + " GROUP BY user_id, action");
+        while (counted.step()) counts.add(counted.text(0), counted.text(1), counted.integer(2), query.action);
+        // A deep page skips index entries only: the table's rows are read for the page alone.
+        const auto narrow = filterOf(workspaceId, query, true);
+        auto page = narrow.prepared(db, std::string("SELECT ") + kItemColumns + " FROM audit " + narrow.sql +
+                                            " ORDER BY created_at DESC, seq DESC LIMIT " +
+                                            std::to_string(kActivityPageSize) + " OFFSET " + std::to_string(offset));
+        while (page.step()) items.push_back(itemOf(page));
+    } else {
+        // One pass over the rows that hold the text counts them and ranks the page; the text
+        // index's matches are read once, each row found by its number.
+        const auto broad = filterOf(workspaceId, query, false);
+        const bool indexed = codePoints(query.text) >= kTrigram;
+        auto found = broad.prepared(db, std::string("SELECT seq, created_at, user_id, action FROM audit ") +
+                                            (indexed ? "NOT INDEXED " : "") + broad.sql);
+        std::vector<std::pair<std::string, std::int64_t>> newest;
+        while (found.step())
+            if (counts.add(found.text(2), found.text(3), 1, query.action))
+                newest.emplace_back(found.text(1), found.integer(0));
+        if (offset < newest.size()) {
+            const auto end = std::min(newest.size(), offset + kActivityPageSize);
+            std::partial_sort(newest.begin(), newest.begin() + std::ptrdiff_t(end), newest.end(), std::greater<>());
+            std::string numbers;
+            for (std::size_t i = offset; i < end; ++i)
+                numbers += (numbers.empty() ? "" : ",") + std::to_string(newest[i].second);
+            auto page = db.prepare((std::string("SELECT ") + kItemColumns + " FROM audit WHERE seq IN (" + numbers +
+                                    ") ORDER BY created_at DESC, seq DESC")
+                                       .c_str());
+            while (page.step()) items.push_back(itemOf(page));
+        }
     }
     // Busiest first; ties in the order of the ids, so pages agree.
-    std::vector<std::pair<std::string, std::int64_t>> employeesByCount(perEmployee.begin(), perEmployee.end());
+    std::vector<std::pair<std::string, std::int64_t>> employeesByCount(counts.perEmployee.begin(),
+                                                                       counts.perEmployee.end());
     std::stable_sort(employeesByCount.begin(), employeesByCount.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
     Json totals = Json::array();
@@ -318,29 +407,12 @@ Json activityPage(SqliteDb& db, std::string_view workspaceId, const ActivityQuer
         auto name = known != names.end() ? known->second : recordedName(db, workspaceId, entry.first);
         totals.push_back(Json{{"id", entry.first}, {"name", std::move(name)}, {"count", entry.second}});
     }
-    std::vector<std::pair<std::string, std::int64_t>> actions(perAction.begin(), perAction.end());
+    std::vector<std::pair<std::string, std::int64_t>> actions(counts.perAction.begin(), counts.perAction.end());
     std::stable_sort(actions.begin(), actions.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     Json actionTypes = Json::array();
     for (const auto& entry : actions) actionTypes.push_back(entry.first);
+    const auto total = counts.total;
 
-    const auto narrow = filterOf(workspaceId, query, true);
-    auto page = narrow.prepared(db, "SELECT seq, created_at, user_id, actor, action, category, detail, item_count, "
-                                    "phone_label FROM audit " +
-                                        narrow.sql + " ORDER BY created_at DESC, seq DESC LIMIT " +
-                                        std::to_string(kActivityPageSize) + " OFFSET " +
-                                        std::to_string(std::int64_t(query.page) * kActivityPageSize));
-    Json items = Json::array();
-    while (page.step()) {
-        Json item{{"id", "aud-" + std::to_string(page.integer(0))},
-                  {"created_at", page.text(1)},
-                  {"employee", nameOf(page.text(2), page.text(3))},
-                  {"action", page.text(4)},
-                  {"category", page.text(5)}};
-        if (auto name = page.text(6); !name.empty()) item["record_name"] = std::move(name);
-        if (!page.isNull(7)) item["item_count"] = page.integer(7);
-        if (auto label = page.text(8); !label.empty()) item["phone_label"] = std::move(label);
-        items.push_back(std::move(item));
-    }
     return Json{{"items", std::move(items)},
                 {"employeeTotals", std::move(totals)},
                 {"employees", std::move(employees)},

@@ -6,9 +6,13 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -54,6 +58,116 @@ QString query(const std::map<QString, QString>& values)
     return QStringLiteral("/employee-activity?") + out.toString(QUrl::FullyEncoded);
 }
 
+// Every entry of the workspace as stored, read without the service.
+struct Row
+{
+    std::int64_t seq;
+    std::string at, employee, actor, action, category, detail, phoneLabel;
+    std::optional<std::int64_t> itemCount;
+};
+
+std::vector<Row> storedRows(const QString& dataRoot)
+{
+    std::vector<Row> rows;
+    sqlite3* db = nullptr;
+    const auto file = (dataRoot + QStringLiteral("/data/postgres/workspace.sqlite3")).toUtf8();
+    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 30000);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT seq, created_at, user_id, actor, action, category, detail, item_count, phone_label "
+                           "FROM audit WHERE workspace_id = 'ws-kesarbagh'",
+                           -1, &st, nullptr);
+        const auto text = [&st](int column) {
+            const auto* value = sqlite3_column_text(st, column);
+            return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+        };
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            Row row{sqlite3_column_int64(st, 0), text(1), text(2), text(3), text(4), text(5), text(6), text(8), {}};
+            if (sqlite3_column_type(st, 7) != SQLITE_NULL) row.itemCount = sqlite3_column_int64(st, 7);
+            rows.push_back(std::move(row));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+struct Filters
+{
+    QString employee, action, category, q, from, to;
+    int page = 0;
+};
+
+// The answer read the plain way: every row tested in turn, counted in maps, sorted whole.
+Json plainAnswer(const std::vector<Row>& all, const Json& employees, const Filters& f)
+{
+    std::map<std::string, std::string> names;
+    for (const auto& member : employees) names[member["id"].get<std::string>()] = member["name"].get<std::string>();
+    // One no longer in the team goes by the name of their latest entry.
+    std::map<std::string, std::pair<std::pair<std::string, std::int64_t>, std::string>> latest;
+    for (const auto& row : all) {
+        auto& last = latest[row.employee];
+        if (std::pair(row.at, row.seq) > last.first) last = {{row.at, row.seq}, row.actor};
+    }
+    const auto q = f.q.trimmed();
+    std::vector<const Row*> rows;
+    std::map<std::string, std::int64_t> perAction;
+    std::map<std::string, std::int64_t> perEmployee;
+    for (const auto& row : all) {
+        const auto day = row.at.substr(0, 10);
+        const std::array texts{&row.actor, &row.detail, &row.action, &row.phoneLabel};
+        const bool fits =
+            (f.employee.isEmpty() || row.employee == f.employee.toStdString()) &&
+            (f.category.isEmpty() || f.category == QLatin1String("all") || row.category == f.category.toStdString()) &&
+            (f.from.isEmpty() || day >= f.from.toStdString()) && (f.to.isEmpty() || day <= f.to.toStdString()) &&
+            (q.isEmpty() || std::any_of(texts.begin(), texts.end(), [&q](const std::string* text) {
+                 return QString::fromStdString(*text).contains(q, Qt::CaseInsensitive);
+             }));
+        if (!fits) continue;
+        ++perAction[row.action];
+        if (!f.action.isEmpty() && row.action != f.action.toStdString()) continue;
+        ++perEmployee[row.employee];
+        rows.push_back(&row);
+    }
+    std::sort(rows.begin(), rows.end(),
+              [](const Row* a, const Row* b) { return std::pair(a->at, a->seq) > std::pair(b->at, b->seq); });
+    Json items = Json::array();
+    for (std::size_t i = std::size_t(f.page) * 100; i < rows.size() && i < std::size_t(f.page + 1) * 100; ++i) {
+        const auto& row = *rows[i];
+        const auto known = names.find(row.employee);
+        Json item{{"id", "aud-" + std::to_string(row.seq)},
+                  {"created_at", row.at},
+                  {"employee", known != names.end() ? known->second : row.actor},
+                  {"action", row.action},
+                  {"category", row.category}};
+        if (!row.detail.empty()) item["record_name"] = row.detail;
+        if (row.itemCount) item["item_count"] = *row.itemCount;
+        if (!row.phoneLabel.empty()) item["phone_label"] = row.phoneLabel;
+        items.push_back(std::move(item));
+    }
+    // Most first, ties by key.
+    const auto byCount = [](const std::map<std::string, std::int64_t>& counts) {
+        std::vector<std::pair<std::string, std::int64_t>> sorted(counts.begin(), counts.end());
+        std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        return sorted;
+    };
+    Json totals = Json::array();
+    for (const auto& entry : byCount(perEmployee)) {
+        const auto known = names.find(entry.first);
+        totals.push_back(Json{{"id", entry.first},
+                              {"name", known != names.end() ? known->second : latest[entry.first].second},
+                              {"count", entry.second}});
+    }
+    Json actionTypes = Json::array();
+    for (const auto& entry : byCount(perAction)) actionTypes.push_back(entry.first);
+    return Json{{"items", std::move(items)},
+                {"employeeTotals", std::move(totals)},
+                {"employees", employees},
+                {"actionTypes", std::move(actionTypes)},
+                {"total", std::int64_t(rows.size())}};
+}
+
 } // namespace
 
 class TestServiceEmployeeActivity : public QObject
@@ -74,6 +188,24 @@ private:
     {
         const auto answer = activity({{QStringLiteral("page"), QStringLiteral("0")}}, owner());
         return answer.json.is_object() && !answer.json["items"].empty() ? answer.json["items"][0] : Json();
+    }
+
+    // Compares the service's answer with the plain reading of the rows; returns the reading.
+    Json answersAsThePlainReading(const Filters& f) const
+    {
+        std::map<QString, QString> values{{QStringLiteral("page"), QString::number(f.page)}};
+        for (const auto& one : {std::pair{QStringLiteral("employee"), f.employee}, {QStringLiteral("action"), f.action},
+                                {QStringLiteral("category"), f.category}, {QStringLiteral("q"), f.q},
+                                {QStringLiteral("from"), f.from}, {QStringLiteral("to"), f.to}})
+            if (!one.second.isEmpty()) values[one.first] = one.second;
+        const auto answer = activity(values, owner());
+        [&] { QVERIFY2(answer.status == 200, answer.body.constData()); }();
+        const auto expected =
+            plainAnswer(storedRows(m_team->service().dataRoot()), answer.json.value("employees", Json::array()), f);
+        [&] {
+            QCOMPARE(answer.body, QByteArray::fromStdString(expected.dump(-1, ' ', false, Json::error_handler_t::replace)));
+        }();
+        return expected;
     }
 
 private slots:
@@ -97,6 +229,16 @@ private slots:
                              .arg(kPlanted)
                              .toUtf8();
         QVERIFY(runSql(m_team->service().dataRoot(), sql.constData()));
+        // One who left: entries under two names, with counts and phone labels, some at the same moment.
+        QVERIFY(runSql(m_team->service().dataRoot(),
+                       "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 130) "
+                       "INSERT INTO audit(workspace_id, user_id, actor, action, category, detail, item_count, "
+                       "phone_label, created_at) "
+                       "SELECT 'ws-kesarbagh', 'user-gone', CASE WHEN i < 100 THEN 'Sanjay Old' ELSE 'Sanjay Gill' END, "
+                       "CASE WHEN i % 4 = 0 THEN 'crm.contacts_imported' ELSE 'followup.logged' END, 'customers', "
+                       "CASE WHEN i % 9 = 0 THEN '' ELSE 'Tiruppur Knits ' || i END, CASE WHEN i % 4 = 0 THEN i END, "
+                       "CASE WHEN i % 3 = 0 THEN 'Mobile' ELSE '' END, "
+                       "printf('2001-04-%02dT10:%02d:00.000Z', 1 + i % 20, i % 5) FROM n"));
     }
 
     void cleanupTestCase() { m_team.reset(); }
@@ -249,6 +391,60 @@ private slots:
             for (const auto& item : answer.json["items"]) seen.insert(item["id"].get<std::string>());
         }
         QCOMPARE(int(seen.size()), kPlanted);
+    }
+
+    // Each answer equals the plain reading of the stored rows, key for key and in the same order.
+    void sameAsAPlainReading_data()
+    {
+        QTest::addColumn<QString>("employee");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("q");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("page");
+        QTest::newRow("everything") << "" << "" << "" << "" << "" << "" << 0;
+        QTest::newRow("everything, page 3") << "" << "" << "" << "" << "" << "" << 3;
+        QTest::newRow("past the last page") << "" << "" << "" << "" << "" << "" << 999;
+        QTest::newRow("one employee") << "user-staff" << "" << "" << "" << "" << "" << 1;
+        QTest::newRow("one who left") << "user-gone" << "" << "" << "" << "" << "" << 1;
+        QTest::newRow("one action") << "" << "followup.logged" << "" << "" << "" << "" << 0;
+        QTest::newRow("one category") << "" << "" << "customers" << "" << "" << "" << 2;
+        QTest::newRow("a month") << "" << "" << "" << "" << "2001-04-01" << "2001-04-30" << 0;
+        QTest::newRow("one day") << "" << "" << "" << "" << "2001-04-03" << "2001-04-03" << 0;
+        QTest::newRow("from a day on") << "" << "" << "" << "" << "2001-03-09" << "" << 1;
+        QTest::newRow("up to a day") << "" << "" << "" << "" << "" << "2001-03-02" << 0;
+        QTest::newRow("a text") << "" << "" << "" << "tiruppur" << "" << "" << 0;
+        QTest::newRow("a text, page 1") << "" << "" << "" << "Record" << "" << "" << 1;
+        QTest::newRow("a recorded name") << "" << "" << "" << "sanjay old" << "" << "" << 0;
+        QTest::newRow("a phone label") << "" << "" << "" << "mobile" << "2001-04-01" << "2001-04-30" << 0;
+        QTest::newRow("an action's text") << "" << "" << "" << "contacts_imp" << "" << "" << 0;
+        QTest::newRow("two characters") << "" << "" << "" << "kn" << "" << "" << 0;
+        QTest::newRow("one character") << "" << "" << "" << "9" << "2001-03-01" << "2001-04-30" << 1;
+        QTest::newRow("a text nowhere") << "" << "" << "" << "no such words" << "" << "" << 0;
+        QTest::newRow("employee and category and days")
+            << "user-staff" << "" << "customers" << "" << "2001-03-03" << "2001-03-06" << 0;
+        QTest::newRow("action and text") << "" << "crm.contacts_imported" << "" << "knits" << "" << "" << 0;
+        QTest::newRow("everything at once")
+            << "user-gone" << "followup.logged" << "customers" << "tiruppur" << "2001-04-02" << "2001-04-15" << 0;
+        QTest::newRow("an action outside the category") << "" << "quote.created" << "catalogue" << "" << "" << "" << 0;
+        QTest::newRow("an unknown employee") << "user-nobody" << "" << "" << "" << "" << "" << 0;
+    }
+
+    void sameAsAPlainReading()
+    {
+        QFETCH(QString, employee);
+        QFETCH(QString, action);
+        QFETCH(QString, category);
+        QFETCH(QString, q);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, page);
+        const Filters filters{employee, action, category, q, from, to, page};
+        const auto expected = answersAsThePlainReading(filters);
+        // Only the rows meant to find nothing find nothing.
+        QVERIFY(!expected["actionTypes"].empty() || employee == QLatin1String("user-nobody") ||
+                q == QLatin1String("no such words"));
     }
 
     void refusesBadFilters_data()
@@ -454,6 +650,25 @@ private slots:
         QCOMPARE(post("/leads", nameless).status, 400);
         QCOMPARE(m_team->send(QStringLiteral("/leads/cus-0004"), "DELETE", nullptr, m_farhan).status, 403);
         QCOMPARE(newest()["id"], before["id"]);
+    }
+
+    // Entries changed or removed behind the service still count as they now are.
+    void countsFollowChangedEntries()
+    {
+        QVERIFY(runSql(m_team->service().dataRoot(),
+                       "UPDATE audit SET action = 'lead.updated', created_at = '2001-04-25T09:00:00.000Z' "
+                       "WHERE seq IN (SELECT seq FROM audit WHERE user_id = 'user-gone' ORDER BY seq LIMIT 3);"
+                       "UPDATE audit SET category = 'workspace' WHERE seq = (SELECT max(seq) FROM audit "
+                       "WHERE user_id = 'user-gone');"
+                       "DELETE FROM audit WHERE seq IN (SELECT seq FROM audit WHERE user_id = 'user-gone' "
+                       "ORDER BY seq DESC LIMIT 5 OFFSET 1);"));
+        for (const auto& filters : {Filters{QStringLiteral("user-gone")}, Filters{{}, {}, QStringLiteral("customers")},
+                                    Filters{{}, {}, QStringLiteral("workspace"), {}, QStringLiteral("2001-04-01")},
+                                    Filters{{}, QStringLiteral("lead.updated"), {}, {}, QStringLiteral("2001-04-25"),
+                                            QStringLiteral("2001-04-25")}}) {
+            answersAsThePlainReading(filters);
+            if (QTest::currentTestFailed()) return;
+        }
     }
 };
 
