@@ -7,6 +7,7 @@
 #include "crm_tools/crm_tools_sections.h"
 #include "crm_tools/employee_activity/employee_activity.h"
 #include "crm_tools/employee_activity/employee_activity_state.h"
+#include "bench_http.h"
 #include "bench_support.h"
 
 #include <httplib.h>
@@ -27,13 +28,6 @@ constexpr int kEntries = 200000;
 constexpr int kRepeats = 15;
 constexpr double kAimMs = 50;
 constexpr double kStallAimMs = 33;
-
-std::string cookieOf(const httplib::Result& result)
-{
-    if (!result) return {};
-    const auto cookie = result->get_header_value("Set-Cookie");
-    return cookie.substr(0, cookie.find(';'));
-}
 
 // A year of a busy team's work, written behind the service before it is asked.
 void fillLog(const QString& dataRoot)

@@ -5,6 +5,7 @@
 #include "api/data_paths.h"
 #include "api/file_pickers.h"
 #include "api/sales_api.h"
+#include "bench_http.h"
 #include "bench_support.h"
 #include "bench_watchdog.h"
 #include "crm_tools/contact_import/contact_import.h"
@@ -56,13 +57,6 @@ QByteArray exportCsv()
                ",* myContacts ::: " + (i % 3 == 0 ? "Buyers" : i % 3 == 1 ? "Retailers" : "Agents") + "\r\n";
     }
     return QByteArray::fromStdString(csv);
-}
-
-std::string cookieOf(const httplib::Result& result)
-{
-    if (!result) return {};
-    const auto cookie = result->get_header_value("Set-Cookie");
-    return cookie.substr(0, cookie.find(';'));
 }
 
 class Caller

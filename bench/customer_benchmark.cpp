@@ -5,6 +5,7 @@
 // Prints one table with the aims beside the figures.
 //
 //   customer_benchmark [customers]   the workspace size (50000 when none is given)
+#include "bench_http.h"
 #include "bench_support.h"
 
 #include <httplib.h>
@@ -78,13 +79,6 @@ private:
     httplib::Client m_client;
     std::string m_cookie;
 };
-
-std::string cookieOf(const httplib::Result& result)
-{
-    if (!result) return {};
-    const auto cookie = result->get_header_value("Set-Cookie");
-    return cookie.substr(0, cookie.find(';'));
-}
 
 std::string signIn(const QString& origin, const Json& body, const std::string& path)
 {

@@ -10,6 +10,7 @@
 #include "order_reports/order_reports_sections.h"
 #include "order_reports/report/order_report_view.h"
 #include "support/await_task.h"
+#include "bench_http.h"
 #include "bench_support.h"
 #include "bench_watchdog.h"
 
@@ -54,13 +55,6 @@ void padOrders(const QString& dataRoot)
     sqlite3_free(error);
     sqlite3_close(db);
     if (code != SQLITE_OK) throw std::runtime_error("padding the orders failed: " + message);
-}
-
-std::string cookieOf(const httplib::Result& result)
-{
-    if (!result) return {};
-    const auto cookie = result->get_header_value("Set-Cookie");
-    return cookie.substr(0, cookie.find(';'));
 }
 
 // The service spoken to as the client does: the session cookie, gzip asked.

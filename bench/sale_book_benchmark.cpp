@@ -2,6 +2,7 @@
 // of a 300-line voucher pulled from 20 accepted orders (its answer, with the stock and the orders
 // updated), its change and its deletion, and the list at 20,000 vouchers (the first page and a
 // filtered one). Prints one table; the aim is 100 ms each.
+#include "bench_http.h"
 #include "bench_support.h"
 
 #include <httplib.h>
@@ -23,13 +24,6 @@ constexpr int kRounds = 3;
 constexpr int kVouchers = 20000;
 constexpr int kListRepeats = 10;
 constexpr auto kParty = "cus-0003";
-
-std::string cookieOf(const httplib::Result& result)
-{
-    if (!result) return {};
-    const auto cookie = result->get_header_value("Set-Cookie");
-    return cookie.substr(0, cookie.find(';'));
-}
 
 class Caller
 {

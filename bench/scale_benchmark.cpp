@@ -21,6 +21,7 @@
 #include "kit/theme.h"
 #include "shell/entry_page.h"
 #include "shell/workspace.h"
+#include "bench_http.h"
 #include "bench_support.h"
 
 #include <httplib.h>
@@ -56,13 +57,6 @@ constexpr int kAimSize = 20000;
 
 // ---------------------------------------------------------------------------------------------
 // The service, spoken to as the client does (gzip asked, the session cookie).
-
-std::string cookieOf(const httplib::Result& result)
-{
-    if (!result) return {};
-    const auto cookie = result->get_header_value("Set-Cookie");
-    return cookie.substr(0, cookie.find(';'));
-}
 
 class Caller
 {
