@@ -280,7 +280,8 @@ private slots:
         CallReviewInboxState state(*m_api, dialogs());
         m_top = false;
         state.tick();
-        QTest::qWait(0);
+        // A load marks the state busy before it sends anything.
+        QVERIFY(!state.busy());
         QCOMPARE(loads(), 0);
         m_top = true;
         state.tick();
@@ -332,7 +333,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT((upload = inbox->findChild<CallUpload*>()) && upload->isVisible(), kPatienceMs);
         QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(upload));
         inbox->state().tick();
-        QTest::qWait(50);
+        QVERIFY(!inbox->state().busy());
         QCOMPARE(loads(), before);
         upload->cancelButton()->click();
         QTRY_COMPARE_WITH_TIMEOUT(loads(), before + 1, kPatienceMs);

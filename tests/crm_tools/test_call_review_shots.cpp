@@ -71,7 +71,6 @@ class TestCallReviewShots : public DialogFixture
     void shoot(QWidget& widget, const QString& name)
     {
         QTRY_VERIFY_WITH_TIMEOUT(stillForShot(widget), kPatienceMs);
-        QTest::qWait(30);
         saveShot(grabImage(widget), name);
     }
 

@@ -301,8 +301,8 @@ private slots:
         QCOMPARE(state.importTotal(), 250);
         const qint64 elapsed = state.elapsedMs();
         QVERIFY(elapsed > 0);
-        QTest::qWait(150);
-        // Time spent paused is not counted.
+        // Time spent paused is not counted: the stopwatch stands still.
+        QVERIFY(!state.timing());
         QCOMPARE(state.elapsedMs(), elapsed);
         QVERIFY(state.remainingSeconds().has_value());
 

@@ -164,14 +164,14 @@ CallDraftDialogs CallDraftView::dialogs(SalesApi& client)
 
 InputField* CallDraftView::makeField(DraftField which, QWidget* parent)
 {
-    const DraftFieldSpec spec = CallDraftViewState::spec(which);
-    auto* input = new InputField(spec.label, {.lines = spec.lines}, parent);
+    const DraftFieldRule rule = CallDraftViewState::rule(which);
+    auto* input = new InputField(rule.label, {.lines = rule.lines}, parent);
     input->setText(m_state->fieldText(which));
-    if (input->lineEdit()) input->lineEdit()->setMaxLength(spec.maxLength);
-    connect(input, &InputField::textChanged, this, [this, input, which, spec](const QString& typed) {
+    if (input->lineEdit()) input->lineEdit()->setMaxLength(rule.maxLength);
+    connect(input, &InputField::textChanged, this, [this, input, which, rule](const QString& typed) {
         // A text box has no length limit of its own: what goes past it is not taken.
-        if (typed.size() > spec.maxLength && input->textEdit()) {
-            input->setText(typed.left(spec.maxLength));
+        if (typed.size() > rule.maxLength && input->textEdit()) {
+            input->setText(typed.left(rule.maxLength));
             input->textEdit()->moveCursor(QTextCursor::End);
             return;
         }

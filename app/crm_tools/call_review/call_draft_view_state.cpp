@@ -59,7 +59,7 @@ CallDraftViewState::CallDraftViewState(SalesApi& api, Json review, CallDraftDial
     if (!lead.isEmpty()) m_leadId = lead;
 }
 
-DraftFieldSpec CallDraftViewState::spec(DraftField field)
+DraftFieldRule CallDraftViewState::rule(DraftField field)
 {
     switch (field) {
     case DraftField::summary: return {QStringLiteral("Call summary"), 4, 2000, true};
@@ -157,7 +157,7 @@ QString CallDraftViewState::evidenceText() const
 
 void CallDraftViewState::setFieldText(DraftField field, const QString& text)
 {
-    m_texts[field] = text.left(spec(field).maxLength);
+    m_texts[field] = text.left(rule(field).maxLength);
     m_fieldErrors.remove(int(field));
 }
 
@@ -325,9 +325,9 @@ QCoro::Task<void> CallDraftViewState::save()
     m_fieldErrors.clear();
     for (const DraftField field : {DraftField::summary, DraftField::company, DraftField::contact, DraftField::phone,
                                    DraftField::city, DraftField::interest, DraftField::loss}) {
-        const DraftFieldSpec rule = spec(field);
-        if (rule.required && fieldShown(field) && fieldText(field).trimmed().isEmpty())
-            m_fieldErrors.insert(int(field), QStringLiteral("Enter ") + rule.label + QStringLiteral("."));
+        const DraftFieldRule fieldRule = rule(field);
+        if (fieldRule.required && fieldShown(field) && fieldText(field).trimmed().isEmpty())
+            m_fieldErrors.insert(int(field), QStringLiteral("Enter ") + fieldRule.label + QStringLiteral("."));
     }
     if (!m_fieldErrors.isEmpty()) {
         emit changed();

@@ -21,7 +21,7 @@ class SalesApi;
 enum class DraftField { summary, company, contact, phone, city, interest, loss };
 
 // How one field is drawn and tested.
-struct DraftFieldSpec
+struct DraftFieldRule
 {
     QString label;
     int lines = 1;
@@ -52,7 +52,7 @@ public:
 
     CallDraftViewState(SalesApi& api, Json review, CallDraftDialogs dialogs, QObject* parent = nullptr);
 
-    [[nodiscard]] static DraftFieldSpec spec(DraftField field);
+    [[nodiscard]] static DraftFieldRule rule(DraftField field);
     // The empty stage first, then the six sales stages.
     [[nodiscard]] static const QStringList& stageChoices();
     [[nodiscard]] static QString stageLabel(const QString& stage);

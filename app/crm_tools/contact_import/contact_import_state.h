@@ -132,6 +132,8 @@ public:
     [[nodiscard]] const QString& retryNotice() const { return m_retryNotice; }
     [[nodiscard]] bool polling() const;
     [[nodiscard]] qint64 elapsedMs() const;
+    // The stopwatch runs: only while an import sends its batches.
+    [[nodiscard]] bool timing() const { return m_stopwatch.isValid(); }
     [[nodiscard]] std::optional<double> fractionDone() const;
     [[nodiscard]] std::optional<qint64> remainingSeconds() const;
 
