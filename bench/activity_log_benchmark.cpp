@@ -8,10 +8,10 @@
 #include "crm_tools/employee_activity/employee_activity.h"
 #include "crm_tools/employee_activity/employee_activity_state.h"
 #include "bench_http.h"
+#include "bench_sqlite.h"
 #include "bench_support.h"
 
 #include <httplib.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,11 +32,6 @@ constexpr double kStallAimMs = 33;
 // A year of a busy team's work, written behind the service before it is asked.
 void fillLog(const QString& dataRoot)
 {
-    sqlite3* db = nullptr;
-    const auto file = (dataRoot + QStringLiteral("/data/postgres/workspace.sqlite3")).toUtf8();
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        throw std::runtime_error("the workspace database did not open");
-    sqlite3_busy_timeout(db, 60000);
     const auto sql =
         "INSERT INTO audit(workspace_id, user_id, actor, action, category, detail, item_count, phone_label, created_at) "
         "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < " +
@@ -56,12 +51,7 @@ void fillLog(const QString& dataRoot)
         " CASE WHEN n % 13 = 0 THEN n % 40 END, CASE WHEN n % 7 = 1 THEN 'Mobile' ELSE '' END,"
         " strftime('%Y-%m-%dT%H:%M:%S.000Z', '2026-12-31', printf('-%d minutes', n * 2 + n % 3))"
         " FROM c;";
-    char* error = nullptr;
-    const int code = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    if (code != SQLITE_OK) throw std::runtime_error("adding the entries failed: " + message);
+    writeBehindService(dataRoot, sql, "adding the entries");
 }
 
 // The page as the owner opens it, then the next pages and a filter by employee and category,
@@ -177,16 +167,5 @@ int run()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("NABRU_DATA_HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
-    overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
-    applyTheme(app);
-    try {
-        return run();
-    } catch (const std::exception& failure) {
-        std::cerr << failure.what() << "\n";
-        return 1;
-    }
+    return bench::runInApplication(argc, argv, run);
 }

@@ -198,9 +198,9 @@ Timed timed(QCoro::Task<T> task, const char* what)
     return result;
 }
 
-// `serviceArgs`: more of the service's options.
-inline int runBenchmark(int argc, char** argv, const std::function<void(SalesApi& api, const QString& origin)>& measure,
-                        int articles = kArticles, const QStringList& serviceArgs = {})
+// The application as a benchmark runs it: offscreen unless told otherwise, a data home of its own,
+// the program folder and the theme. Runs `run`; a failure is printed and ends with 1.
+inline int runInApplication(int argc, char** argv, const std::function<int()>& run)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
@@ -208,34 +208,47 @@ inline int runBenchmark(int argc, char** argv, const std::function<void(SalesApi
     QApplication app(argc, argv);
     overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
     applyTheme(app);
-
-    QTemporaryDir dataRoot;
-    QElapsedTimer seeding;
-    seeding.start();
-    std::cout << "Seeding a workspace of " << articles << " articles..." << std::endl;
-    BenchService service(dataRoot.path(), BenchService::Options{articles, false, kSeedLimitMs, serviceArgs});
-    if (service.origin().isEmpty()) {
-        std::cerr << "the stand-in did not start" << std::endl;
-        return 1;
-    }
-    std::cout << "Stand-in up after " << qRound(msSince(seeding)) << " ms at " << service.origin().toStdString()
-              << std::endl;
-
-    SalesApi api(service.origin());
-    const auto signedIn = settle(api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object()));
-    if (!signedIn.ok() || !api.sessionCookie() || !settle(api.call(QStringLiteral("/access"))).ok()) {
-        std::cerr << "sign-in failed: " << signedIn.message().toStdString() << std::endl;
-        return 1;
-    }
-    int code = 0;
     try {
-        measure(api, service.origin());
+        return run();
     } catch (const std::exception& failure) {
         std::cerr << failure.what() << std::endl;
-        code = 1;
+        return 1;
     }
-    api.close();
-    return code;
+}
+
+// `serviceArgs`: more of the service's options.
+inline int runBenchmark(int argc, char** argv, const std::function<void(SalesApi& api, const QString& origin)>& measure,
+                        int articles = kArticles, const QStringList& serviceArgs = {})
+{
+    return runInApplication(argc, argv, [&]() -> int {
+        QTemporaryDir dataRoot;
+        QElapsedTimer seeding;
+        seeding.start();
+        std::cout << "Seeding a workspace of " << articles << " articles..." << std::endl;
+        BenchService service(dataRoot.path(), BenchService::Options{articles, false, kSeedLimitMs, serviceArgs});
+        if (service.origin().isEmpty()) {
+            std::cerr << "the stand-in did not start" << std::endl;
+            return 1;
+        }
+        std::cout << "Stand-in up after " << qRound(msSince(seeding)) << " ms at " << service.origin().toStdString()
+                  << std::endl;
+
+        SalesApi api(service.origin());
+        const auto signedIn = settle(api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object()));
+        if (!signedIn.ok() || !api.sessionCookie() || !settle(api.call(QStringLiteral("/access"))).ok()) {
+            std::cerr << "sign-in failed: " << signedIn.message().toStdString() << std::endl;
+            return 1;
+        }
+        int code = 0;
+        try {
+            measure(api, service.origin());
+        } catch (const std::exception& failure) {
+            std::cerr << failure.what() << std::endl;
+            code = 1;
+        }
+        api.close();
+        return code;
+    });
 }
 
 }  // namespace bench

@@ -225,16 +225,5 @@ int run()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("NABRU_DATA_HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
-    overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
-    applyTheme(app);
-    try {
-        return run();
-    } catch (const std::exception& failure) {
-        std::cerr << failure.what() << std::endl;
-        return 1;
-    }
+    return bench::runInApplication(argc, argv, run);
 }

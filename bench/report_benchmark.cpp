@@ -11,11 +11,11 @@
 #include "order_reports/report/order_report_view.h"
 #include "support/await_task.h"
 #include "bench_http.h"
+#include "bench_sqlite.h"
 #include "bench_support.h"
 #include "bench_watchdog.h"
 
 #include <httplib.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -36,11 +36,6 @@ constexpr int kRepeatsHere = 5;
 // demand groups grow with the lines.
 void padOrders(const QString& dataRoot)
 {
-    sqlite3* db = nullptr;
-    const auto file = (dataRoot + QStringLiteral("/data/postgres/workspace.sqlite3")).toUtf8();
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        throw std::runtime_error("the workspace database did not open");
-    sqlite3_busy_timeout(db, 60000);
     const auto sql =
         "UPDATE documents SET body = json_set(body, '$.lineCount', 10, '$.lines', json(("
         "  SELECT json_group_array(json(v)) FROM ("
@@ -49,12 +44,7 @@ void padOrders(const QString& dataRoot)
         "         (WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 10) SELECT n FROM c) c"
         "    ORDER BY c.n, j.key LIMIT 10)))) WHERE kind = 'order';"
         "UPDATE workspaces SET revision = revision + 1;";
-    char* error = nullptr;
-    const int code = sqlite3_exec(db, sql, nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    if (code != SQLITE_OK) throw std::runtime_error("padding the orders failed: " + message);
+    writeBehindService(dataRoot, sql, "padding the orders");
 }
 
 // The service spoken to as the client does: the session cookie, gzip asked.
@@ -182,36 +172,27 @@ void print(const ReportFigures& f)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("NABRU_DATA_HOME", home.path().toUtf8());
-    QApplication app(argc, argv);
-    overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
-    applyTheme(app);
-    std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty()) sizes = {2000, 20000};
-    std::vector<ReportFigures> all;
-    try {
+    return bench::runInApplication(argc, argv, [argc, argv] {
+        std::vector<int> sizes;
+        for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+        if (sizes.empty()) sizes = {2000, 20000};
+        std::vector<ReportFigures> all;
         for (const int size : sizes) {
             all.push_back(measure(size));
             print(all.back());
         }
-    } catch (const std::exception& failure) {
-        std::cerr << failure.what() << std::endl;
-        return 1;
-    }
-    if (all.size() >= 2) {
-        const auto& a = all.front();
-        const auto& b = all.back();
-        const double size = double(b.orders) / a.orders;
-        std::cout << "\nGrowth from " << a.orders << " to " << b.orders << " order forms (x" << fixed(size) << " the size)\n";
-        std::cout << "  report answer, no filter: x" << fixed(b.all.median / std::max(a.all.median, 0.01)) << "\n";
-        std::cout << "  report answer, customer and dates: x"
-                  << fixed(b.customerDate.median / std::max(a.customerDate.median, 0.01)) << "\n";
-        std::cout << "  orders list page: x" << fixed(b.list.median / std::max(a.list.median, 0.01)) << "\n";
-        for (int m = 0; m < 3; ++m)
-            std::cout << "  drawn report, mode " << m + 1 << ": x" << fixed(b.draw[m] / std::max(a.draw[m], 0.01)) << "\n";
-    }
-    return 0;
+        if (all.size() >= 2) {
+            const auto& a = all.front();
+            const auto& b = all.back();
+            const double size = double(b.orders) / a.orders;
+            std::cout << "\nGrowth from " << a.orders << " to " << b.orders << " order forms (x" << fixed(size) << " the size)\n";
+            std::cout << "  report answer, no filter: x" << fixed(b.all.median / std::max(a.all.median, 0.01)) << "\n";
+            std::cout << "  report answer, customer and dates: x"
+                      << fixed(b.customerDate.median / std::max(a.customerDate.median, 0.01)) << "\n";
+            std::cout << "  orders list page: x" << fixed(b.list.median / std::max(a.list.median, 0.01)) << "\n";
+            for (int m = 0; m < 3; ++m)
+                std::cout << "  drawn report, mode " << m + 1 << ": x" << fixed(b.draw[m] / std::max(a.draw[m], 0.01)) << "\n";
+        }
+        return 0;
+    });
 }

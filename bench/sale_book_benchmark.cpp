@@ -3,10 +3,10 @@
 // updated), its change and its deletion, and the list at 20,000 vouchers (the first page and a
 // filtered one). Prints one table; the aim is 100 ms each.
 #include "bench_http.h"
+#include "bench_sqlite.h"
 #include "bench_support.h"
 
 #include <httplib.h>
-#include <sqlite3.h>
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -82,11 +82,6 @@ double balanceOf(Caller& caller, const std::string& id)
 
 void fillVouchers(const QString& dataRoot)
 {
-    sqlite3* db = nullptr;
-    const auto file = (dataRoot + QStringLiteral("/data/postgres/workspace.sqlite3")).toUtf8();
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        throw std::runtime_error("the workspace database did not open");
-    sqlite3_busy_timeout(db, 60000);
     const auto sql = "INSERT INTO documents(workspace_id, kind, id, body, version, updated_at) "
                      "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < " +
                      std::to_string(kVouchers) +
@@ -98,12 +93,7 @@ void fillVouchers(const QString& dataRoot)
                      " '$.reference', printf('PO/%d', n)), 1, d.updated_at"
                      " FROM c, documents d WHERE d.kind = 'sale_book' AND d.id = 'sb-0001';"
                      "UPDATE workspaces SET revision = revision + 1;";
-    char* error = nullptr;
-    const int code = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    if (code != SQLITE_OK) throw std::runtime_error("adding the vouchers failed: " + message);
+    writeBehindService(dataRoot, sql, "adding the vouchers");
 }
 
 void row(const char* name, const Spread& spread, const std::string& note)
