@@ -3,6 +3,7 @@
 #include "api/sales_api.h"
 #include "api/values.h"
 #include "crm_tools/contact_import/contact_import_state.h"
+#include "kit/kit_pager.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_dialog_actions.h"
 #include "kit/kit_forms.h"
@@ -299,21 +300,12 @@ QWidget* ContactImport::buildBody()
     m_rows = column(rows, Space::s);
     layout->addWidget(rows);
 
-    auto* paging = new QWidget(body);
-    auto* pages = line(paging, Space::m);
-    m_previous = textButton(QStringLiteral("Previous"), paging);
-    m_previous->setObjectName(QStringLiteral("contact-import-previous"));
-    connect(m_previous, &QPushButton::clicked, this, [this] { m_state->previousPage(); });
-    m_pageText = caption(QString(), paging);
-    m_next = textButton(QStringLiteral("Next"), paging);
-    m_next->setObjectName(QStringLiteral("contact-import-next"));
-    connect(m_next, &QPushButton::clicked, this, [this] { m_state->nextPage(); });
-    pages->addStretch(1);
-    pages->addWidget(m_previous);
-    pages->addWidget(m_pageText);
-    pages->addWidget(m_next);
-    pages->addStretch(1);
-    layout->addWidget(paging);
+    m_pager = new KitPager({.name = QStringLiteral("contact-import-pager"), .parts = QStringLiteral("contact-import")}, body);
+    connect(m_pager, &KitPager::pageAsked, this, [this](KitPager::Step step) {
+        if (step == KitPager::Step::previous) m_state->previousPage();
+        else m_state->nextPage();
+    });
+    layout->addWidget(m_pager);
 
     layout->addWidget(divider(body));
     layout->addWidget(boldText(QStringLiteral("Contact details to import"), body));
@@ -559,9 +551,10 @@ void ContactImport::refresh()
         tick->setEnabled(rest && !reading && s.isEligible(id));
     }
 
-    m_previous->setEnabled(rest && s.page() > 0);
-    m_pageText->setText(QStringLiteral("Page ") + QString::number(s.page() + 1));
-    m_next->setEnabled(rest && qint64(s.page() + 1) * ContactImportState::kPageSize < s.total());
+    m_pager->setPlace({.text = QStringLiteral("Page ") + QString::number(s.page() + 1),
+                       .canGoPrevious = s.page() > 0,
+                       .canGoNext = qint64(s.page() + 1) * ContactImportState::kPageSize < s.total(),
+                       .busy = !rest});
 
     for (auto it = m_fieldChips.begin(); it != m_fieldChips.end(); ++it) {
         const QSignalBlocker quiet(it.value());

@@ -8,6 +8,7 @@
 
 class ContactImportState;
 class Dropdown;
+class KitPager;
 class NabruProgress;
 class QCheckBox;
 class QLabel;
@@ -90,9 +91,7 @@ private:
     QPushButton* m_clearSelection = nullptr;
     QVBoxLayout* m_rows = nullptr;
     QList<QCheckBox*> m_rowTicks;
-    QPushButton* m_previous = nullptr;
-    QLabel* m_pageText = nullptr;
-    QPushButton* m_next = nullptr;
+    KitPager* m_pager = nullptr;
     QHash<QString, QPushButton*> m_fieldChips;
     QCheckBox* m_replace = nullptr;
 
