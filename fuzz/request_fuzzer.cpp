@@ -29,6 +29,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -235,6 +236,7 @@ bool sendAll(int socket, std::string_view bytes)
 {
     while (!bytes.empty()) {
         const auto sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) continue; // the fuzzer's own timer signal
         if (sent <= 0) return false; // refused early: the service closed its side
         bytes.remove_prefix(std::size_t(sent));
     }
@@ -279,6 +281,31 @@ std::size_t answerEnd(std::string_view answer, bool head)
     }
 }
 
+// Connects to the service on loopback. A signal (the fuzzer's own timer) may interrupt connect,
+// which then goes on by itself: its end is waited for, not started again.
+bool connectLoopback(int socket, int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(std::uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+    if (errno != EINTR) return false;
+    pollfd ready{socket, POLLOUT, 0};
+    int polled = 0;
+    do {
+        polled = ::poll(&ready, 1, kAnswerSeconds * 1000);
+    } while (polled < 0 && errno == EINTR);
+    if (polled <= 0) return false;
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
 // The answer, read as far as it goes: the service may keep the connection open after it.
 std::string exchange(const Service& service, const Request& request)
 {
@@ -290,11 +317,7 @@ std::string exchange(const Service& service, const Request& request)
     timeval timeout{kAnswerSeconds, 0};
     setsockopt(socket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     setsockopt(socket, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(std::uint16_t(service.port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (!connectLoopback(socket, service.port)) {
         std::perror("request_fuzzer: connect");
         std::abort();
     }
@@ -307,6 +330,7 @@ std::string exchange(const Service& service, const Request& request)
             answer.append(buffer, std::size_t(got));
             continue;
         }
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             std::cerr << "request_fuzzer: no whole answer within " << kAnswerSeconds << " s to:\n"
                       << request.head << std::endl;
