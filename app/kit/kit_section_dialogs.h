@@ -24,6 +24,18 @@ struct QuoteEditorInput
     bool allArticlesAsLines = false;
 };
 
+// What the catalogue page hands its Tally sync bar.
+struct CatalogueSyncBarInput
+{
+    SalesApi* api = nullptr;
+    // The user may start and steer syncs: shows the Sync button and its menu.
+    bool canSync = false;
+    // Run, without waiting, when the bar sees that a sync run has finished.
+    std::function<void()> onCompleted;
+    // Opens the Tally import dialog; empty when the user may not.
+    std::function<void()> onOpenImport;
+};
+
 // Dialogs of the customer and quotation subsystems that the sections open. Each subsystem
 // registers its dialog here; while one is missing, the controls that open it are not offered.
 struct SectionDialogs
@@ -48,6 +60,14 @@ struct SectionDialogs
         contactImport;
     // The call review inbox, over the page of `parent` until it is closed.
     std::function<QCoro::Task<void>(QWidget* parent, SalesApi& api)> callReview;
+    // The Tally import dialog: once it has closed, runs `closed` and waits for it.
+    std::function<QCoro::Task<void>(QWidget* parent, SalesApi& api, std::function<QCoro::Task<void>()> closed)>
+        tallyImport;
+    // The Tally party import: runs `refresh` after an import run it followed has finished.
+    std::function<QCoro::Task<void>(QWidget* parent, SalesApi& api, std::function<QCoro::Task<void>()> refresh)>
+        tallyPartyImport;
+    // The catalogue page's bar of Tally write-backs and sync, made for `parent`.
+    std::function<QWidget*(const CatalogueSyncBarInput& input, QWidget* parent)> catalogueSyncBar;
 };
 
 [[nodiscard]] SectionDialogs& sectionDialogs();
