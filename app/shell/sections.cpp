@@ -17,6 +17,7 @@
 #include "orders/order_dialogs_registration.h"
 #include "sale_books/sale_books_dialogs_registration.h"
 #include "sale_books/sale_books_sections.h"
+#include "tally/tally_dialogs_registration.h"
 #include "sharing/recipients/audience_manager.h"
 #include "shell/insights_page.h"
 #include "shell/overview_page.h"
@@ -110,6 +111,7 @@ const SectionRegistry& workspaceSections()
         registerCustomisationSections(registry);
         registerCrmToolsDialogs();
         registerCrmToolsSections(registry);
+        registerTallyDialogs();
         registerAssistantSections(registry);
         // The customer profile block manages its categories with the catalogue's audience manager.
         profileCategoryManager() = manageAudiences;
