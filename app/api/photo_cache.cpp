@@ -19,7 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr qint64 kCacheBudget = 64 * 1024 * 1024;
-constexpr qsizetype kPhotoLimit = 2 * 1024 * 1024;
 constexpr int kOnlineDownloads = 6;
 constexpr int kLocalDownloads = 4;
 constexpr auto kHeadLimit = 15s;
@@ -171,7 +170,7 @@ QCoro::Task<QByteArray> SalesApi::cachedDownload(QString photoKey, QString versi
     co_return QByteArray(download->bytes);
 }
 
-QCoro::Task<QByteArray> SalesApi::imageBytes(QString path)
+QCoro::Task<QByteArray> SalesApi::imageBytes(QString path, qsizetype limit)
 {
     const QPointer<SalesApi> self(this);
     const QString address = m_address;
@@ -199,7 +198,7 @@ QCoro::Task<QByteArray> SalesApi::imageBytes(QString path)
     QByteArray bytes;
     std::exception_ptr failure;
     try {
-        bytes = co_await readImage(path);
+        bytes = co_await readImage(path, limit);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -221,7 +220,7 @@ void SalesApi::releaseGate()
     next->waker.wake();
 }
 
-QCoro::Task<QByteArray> SalesApi::readImage(QString path)
+QCoro::Task<QByteArray> SalesApi::readImage(QString path, qsizetype limit)
 {
     const QPointer<SalesApi> self(this);
     const QString address = m_address;
@@ -250,7 +249,7 @@ QCoro::Task<QByteArray> SalesApi::readImage(QString path)
                 const std::optional<QByteArray> chunk = co_await exchange.nextChunk(scaledLimit(kChunkLimit));
                 if (!chunk) break;
                 bytes += *chunk;
-                if (bytes.size() > kPhotoLimit) {
+                if (bytes.size() > limit) {
                     exchange.abort();
                     throw ApiException(QString::fromLatin1(kTooLarge));
                 }

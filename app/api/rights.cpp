@@ -59,6 +59,7 @@ const char* rightKey(Right right)
     case Right::aiCallReviewLink: return "ai.call_review.link";
     case Right::aiCallReviewUpload: return "ai.call_review.upload";
     case Right::aiChat: return "ai.chat";
+    case Right::aiPhotos: return "ai.photos";
     case Right::aiUse: return "ai.use";
     case Right::aiManage: return "ai.manage";
     case Right::whatsappView: return "whatsapp.view";

@@ -60,6 +60,7 @@ enum class Right : std::uint8_t {
     aiCallReviewLink,
     aiCallReviewUpload,
     aiChat,
+    aiPhotos,
     aiUse,
     aiManage,
     whatsappView,

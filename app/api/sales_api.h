@@ -69,7 +69,10 @@ public:
     QCoro::Task<QByteArray> itemPhoto(QString articleId, QString photoId, QString version);
     QCoro::Task<QByteArray> photoVersion(QString articleId, QString version);
     QCoro::Task<QByteArray> sharePhoto(QString articleId, QString version, QString photoId);
-    QCoro::Task<QByteArray> imageBytes(QString path);
+    // At most `limit` bytes are taken: article photos 2 MiB, the assistant's photos 8 MiB.
+    static constexpr qsizetype kArticlePhotoBytes = 2 * 1024 * 1024;
+    static constexpr qsizetype kAssistantPhotoBytes = 8 * 1024 * 1024;
+    QCoro::Task<QByteArray> imageBytes(QString path, qsizetype limit = kArticlePhotoBytes);
     void clearPhotos();
 
     // State that screens and other parts read.
@@ -110,7 +113,7 @@ private:
     // Status check, cookie capture and path side effects of a decoded answer.
     Json takeAnswer(const QString& path, int status, Json answer, const HttpExchange& exchange);
     QCoro::Task<QByteArray> cachedDownload(QString photoKey, QString version, QString path);
-    QCoro::Task<QByteArray> readImage(QString path);
+    QCoro::Task<QByteArray> readImage(QString path, qsizetype limit);
     void releaseGate();
     void applySideEffects(const QString& path, const Json& answer);
     void takeAccess(const Json& record);
