@@ -1,6 +1,7 @@
 #include "assistant/assistant_sections.h"
 
 #include "api/workspace_state.h"
+#include "assistant/assistant_page.h"
 #include "kit/section_registry.h"
 
 void registerAssistantSections(SectionRegistry& registry)
@@ -10,6 +11,9 @@ void registerAssistantSections(SectionRegistry& registry)
                   .label = QStringLiteral("Assistant"),
                   .icon = QStringLiteral("sparkles"),
                   .allowed = [](const WorkspaceState& state) { return state.can(Right::aiChat); },
+                  .page = [](const SectionContext& context, QWidget* parent) -> QWidget* {
+                      return new AssistantPage(context, parent);
+                  },
                   .tourSteps = std::vector<TourStep>{
                       {TipFor::all, {"assistant-mode", "Know which assistant is active",
                                "This label shows the current mode. Template mode works now; your supplied model can "
