@@ -182,12 +182,13 @@ AssistantPage::AssistantPage(SectionContext context, QWidget* parent)
     auto* noticeRow = line(m_loadNotice, Space::m);
     m_loadText = wrapped(plainText(bodyText(QString())));
     setTextColor(m_loadText, tone(Palette::danger));
-    noticeRow->addWidget(m_loadText, 1);
+    noticeRow->addWidget(m_loadText);
     auto* reload = textButton(QStringLiteral("Retry"));
     reload->setObjectName(QStringLiteral("assistant-load-retry"));
     reload->setIcon(shellIcon(QStringLiteral("refresh"), tone(Palette::primary)));
     connect(reload, &QPushButton::clicked, this, [this] { m_state->retryLoad(); });
     noticeRow->addWidget(reload);
+    noticeRow->addStretch(1);
     m_loadNotice->hide();
     page->addWidget(m_loadNotice);
 
@@ -234,7 +235,6 @@ AssistantPage::AssistantPage(SectionContext context, QWidget* parent)
     makeBareEditor(m_field);
     m_field->setPlaceholderText(QStringLiteral("Ask about your customers or pipeline…"));
     m_field->setTabChangesFocus(true);
-    m_field->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_field->installEventFilter(this);
     GuideAnchor::mark(m_field, QStringLiteral("assistant-question"));
     fieldRow->addWidget(m_field);
@@ -293,6 +293,11 @@ void AssistantPage::makeState()
         QTimer::singleShot(0, this, &AssistantPage::scrollToEnd);
     });
     connect(m_state, &AssistantPageState::notice, this, [this](const QString& message) { toast(this, message); });
+    // The shell follows the client's change events only with the online service; with the local
+    // one the page reloads the workspace itself.
+    connect(m_state, &AssistantPageState::workspaceChanged, this, [this] {
+        if (m_context.alive() && !m_context.api().online()) m_context.refresh();
+    });
     drawConversation();
     follow();
 }
@@ -302,7 +307,7 @@ void AssistantPage::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_shown) return;
     m_shown = true;
-    m_field->setFocus();
+    QTimer::singleShot(0, m_field, [field = m_field] { field->setFocus(); });
     m_state->loadConversation();
 }
 
@@ -454,7 +459,10 @@ QWidget* AssistantPage::answerPanel(const Json& entry)
 void AssistantPage::fitField()
 {
     const QFontMetrics metrics(m_field->font());
-    const int lines = std::clamp(int(m_field->document()->size().height()), 1, kMostFieldLines);
+    const int wanted = int(m_field->document()->size().height());
+    const int lines = std::clamp(wanted, 1, kMostFieldLines);
+    // Past four lines the field scrolls; below, a scroll bar would only stand in the text's way.
+    m_field->setVerticalScrollBarPolicy(wanted > kMostFieldLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int margins = int(m_field->document()->documentMargin() * 2) + m_field->contentsMargins().top()
                         + m_field->contentsMargins().bottom();
     m_field->setFixedHeight(lines * metrics.lineSpacing() + margins);

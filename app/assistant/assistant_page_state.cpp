@@ -129,8 +129,10 @@ QCoro::Task<void> AssistantPageState::ask(std::optional<QString> question, std::
     }
 
     // The workspace changed whether or not the page is still there to show it.
-    if (answer && found(*answer, "action") && api) api->notifyWorkspaceChanged();
+    const bool changedWorkspace = answer && found(*answer, "action");
+    if (changedWorkspace && api) api->notifyWorkspaceChanged();
     if (!self) co_return;
+    if (changedWorkspace) emit workspaceChanged();
     if (answer) {
         m_retryStore.erase(id);
         Json copy = answer->is_object() ? *answer : Json::object();

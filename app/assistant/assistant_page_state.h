@@ -68,6 +68,8 @@ signals:
     void questionCleared();
     // A request ended: the conversation should be scrolled to its end.
     void requestEnded();
+    // An answer changed the workspace (the client was told so too).
+    void workspaceChanged();
     // A transient notice to show.
     void notice(const QString& text);
 

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -233,6 +234,32 @@ private slots:
         QCOMPARE(m_page->askButton()->text(), QStringLiteral("Ask Nabru"));
         QVERIFY(!m_page->findChild<QWidget*>(QStringLiteral("assistant-progress"))->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(shownCount("assistant-answer"), 1, kPatienceMs);
+    }
+
+    // An answer that changed the workspace reloads the snapshot; one without an action does not.
+    void actionsReloadTheWorkspace_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("reloads");
+        QTest::newRow("no action") << "{'text':'Pipeline: 4 new.','label':'Pipeline'}" << 0;
+        QTest::newRow("null action") << "{'text':'Nothing changed.','label':'Action','action':null}" << 0;
+        QTest::newRow("action") << "{'text':'Gupta Textiles moved to Negotiation.','label':'Action',"
+                                   "'action':{'type':'customer.stage','customerId':'l1','stage':'Negotiation'}}"
+                                << 1;
+    }
+    void actionsReloadTheWorkspace()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, reloads);
+        openPage(1000, kChatter);
+        m_routes->answer(QStringLiteral("/bootstrap"), 200, jsonBody(jsonLiteral(kSnapshot)));
+        m_routes->answer(QStringLiteral("/assistant/chat"), 200, jsonBody(jsonLiteral(qPrintable(answer))));
+        QSignalSpy changes(m_api.get(), &SalesApi::workspaceChanges);
+        QVERIFY(settle(m_page->state().ask(QStringLiteral("Move Gupta Textiles to Negotiation"))).ok());
+        QCOMPARE(changes.size(), reloads);
+        if (reloads) QTRY_COMPARE_WITH_TIMEOUT(m_routes->countOf(QStringLiteral("/bootstrap")), reloads, kPatienceMs);
+        deliverPosted();
+        QCOMPARE(m_routes->countOf(QStringLiteral("/bootstrap")), reloads);
     }
 
     void copyingAnAnswer()
