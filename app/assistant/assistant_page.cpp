@@ -6,6 +6,7 @@
 #include "assistant/assistant_page_state.h"
 #include "assistant/assistant_photos.h"
 #include "assistant/assistant_records.h"
+#include "assistant/model_status/managed_ai_status.h"
 #include "kit/guide_anchor.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clear_scroll.h"
@@ -165,7 +166,7 @@ AssistantPage::AssistantPage(SectionContext context, QWidget* parent)
 
     m_mode = new QWidget;
     m_mode->setObjectName(QStringLiteral("assistant-mode"));
-    column(m_mode);
+    column(m_mode)->addWidget(new ManagedAiStatus(m_context.api()));
     GuideAnchor::mark(m_mode, QStringLiteral("assistant-mode"));
     page->addWidget(m_mode);
     page->addSpacing(Space::l);

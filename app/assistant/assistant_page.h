@@ -31,7 +31,7 @@ public:
     ~AssistantPage() override;
 
     [[nodiscard]] AssistantPageState& state() const { return *m_state; }
-    // The slot the model status panel stands in.
+    // The model status panel's place: the page's mode label.
     [[nodiscard]] QWidget* modeSlot() const { return m_mode; }
     [[nodiscard]] QPlainTextEdit* questionField() const { return m_field; }
     [[nodiscard]] QPushButton* askButton() const { return m_ask; }

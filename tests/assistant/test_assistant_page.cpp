@@ -76,6 +76,7 @@ class TestAssistantPage : public DialogFixture
     {
         openDialogWindow({width, 900}, access);
         m_routes->answer(QStringLiteral("/assistant/conversation"), 200, jsonBody(jsonLiteral(conversation)));
+        m_routes->answer(QStringLiteral("/agent/catalogue/model"), 200, "{\"state\":\"ready\",\"model\":\"Sutra 7B\"}");
         m_workspace = std::make_unique<WorkspaceState>(*m_api, jsonLiteral(snapshot), WorkspaceState::Hooks{});
         auto* layout = new QVBoxLayout(m_window.get());
         layout->setContentsMargins(0, 0, 0, 0);
