@@ -5,6 +5,7 @@
 // simulation, and what a viewer who is not the owner may do.
 #include "api/sales_api.h"
 #include "assistant/agent_policy/agent_policy_section.h"
+#include "assistant/test_agent_policy_support.h"
 #include "kit/kit_forms.h"
 #include "support/dialog_fixture.h"
 #include "support/event_turns.h"
@@ -57,19 +58,6 @@ Json decision(const char* outcome, const char* explanation)
     return Json{{"simulation", true},
                 {"deliveryEnabled", false},
                 {"decision", Json{{"outcome", outcome}, {"explanation", explanation}}}};
-}
-
-// Chooses an option as a person does: the handler runs on activation only.
-void activate(Dropdown* choice, int index)
-{
-    choice->comboBox()->setCurrentIndex(index);
-    emit choice->comboBox()->activated(index);
-}
-
-// Clicks a switch on its box, where a person would: its row is wider than what it answers to.
-void tick(QCheckBox* box)
-{
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
 }
 
 } // namespace

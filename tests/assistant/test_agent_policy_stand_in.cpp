@@ -6,6 +6,7 @@
 #include "api/sales_api.h"
 #include "api/workspace_state.h"
 #include "assistant/agent_policy/agent_policy_section.h"
+#include "assistant/test_agent_policy_support.h"
 #include "assistant/model_status/managed_ai_status.h"
 #include "assistant/model_status/managed_ai_status_state.h"
 #include "kit/kit_forms.h"
@@ -34,19 +35,6 @@ QString textOf(QWidget& root, const char* name)
 {
     auto* label = root.findChild<QLabel*>(QString::fromLatin1(name));
     return label ? label->text() : QString();
-}
-
-// Chooses an option as a person does: the handler runs on activation only.
-void activate(Dropdown* choice, int index)
-{
-    choice->comboBox()->setCurrentIndex(index);
-    emit choice->comboBox()->activated(index);
-}
-
-// Clicks a switch on its box, where a person would: its row is wider than what it answers to.
-void tick(QCheckBox* box)
-{
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->height() / 2, box->height() / 2));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "api/sales_api.h"
 #include "assistant/model_status/managed_ai_status.h"
 #include "assistant/model_status/managed_ai_status_state.h"
+#include "assistant/test_model_status_support.h"
 #include "support/dialog_fixture.h"
 #include "support/event_turns.h"
 #include "support/test_kit_support.h"
@@ -44,15 +45,6 @@ QString shownAction(QWidget& root)
     if (shown(root, "managed-ai-start")) return QStringLiteral("start");
     if (shown(root, "managed-ai-reconnect")) return QStringLiteral("reconnect");
     return QStringLiteral("none");
-}
-
-// The panel at the height its width asks for, as a layout would give it, for its picture.
-void shoot(QWidget& panel, const QString& name)
-{
-    deliverPosted();
-    panel.resize(panel.width(), panel.hasHeightForWidth() ? panel.heightForWidth(panel.width()) : panel.sizeHint().height());
-    deliverPosted();
-    saveShot(panel, name);
 }
 
 } // namespace
@@ -104,7 +96,7 @@ private slots:
         QCOMPARE(textOf(*panel, "managed-ai-state"), QStringLiteral("Checking local AI…"));
         QCOMPARE(shownAction(*panel), QStringLiteral("none"));
         QVERIFY(!shown(*panel, "managed-ai-loading"));
-        shoot(*panel, QStringLiteral("model-status-checking"));
+        shootPanel(*panel, QStringLiteral("model-status-checking"));
         m_routes->server().release(lastIndexOf(kStatus));
         QTRY_COMPARE_WITH_TIMEOUT(textOf(*panel, "managed-ai-state"), QStringLiteral("Ready"), kPatienceMs);
         QCOMPARE(textOf(*panel, "managed-ai-title"), QStringLiteral("Nabru AI · Sutra 7B"));
@@ -169,7 +161,7 @@ private slots:
         QCOMPARE(shown(*panel, "managed-ai-loading"), loading);
         QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
         name.remove(QLatin1Char(','));
-        shoot(*panel, QStringLiteral("model-status-") + name);
+        shootPanel(*panel, QStringLiteral("model-status-") + name);
     }
 
     // "Start Nabru AI" sends one request and waits for it: pressed again meanwhile it sends nothing.

@@ -6,6 +6,7 @@
 #include "api/sales_api.h"
 #include "assistant/model_status/managed_ai_status.h"
 #include "assistant/model_status/managed_ai_status_state.h"
+#include "assistant/test_model_status_support.h"
 #include "support/data_root.h"
 #include "support/event_turns.h"
 #include "support/signed_in_demo.h"
@@ -37,15 +38,6 @@ StandInService::Options manualClock(const QString& dataRoot = {})
     options.extraArgs = {QStringLiteral("--delivery-clock"), QStringLiteral("manual")};
     options.dataRoot = dataRoot;
     return options;
-}
-
-// The panel at the height its width asks for, as a layout would give it, for its picture.
-void shoot(QWidget& panel, const QString& name)
-{
-    deliverPosted();
-    panel.resize(panel.width(), panel.hasHeightForWidth() ? panel.heightForWidth(panel.width()) : panel.sizeHint().height());
-    deliverPosted();
-    saveShot(panel, name);
 }
 
 } // namespace
@@ -102,16 +94,16 @@ private slots:
         ManagedAiStatus* panel = showPanel(m_demo->api());
         QTRY_COMPARE_WITH_TIMEOUT(lineOf(*panel), QStringLiteral("Not loaded"), kPatienceMs);
         QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("managed-ai-title"))->text(), QStringLiteral("Nabru AI · Sutra 7B"));
-        shoot(*panel, QStringLiteral("model-status-stand-in-cold"));
+        shootPanel(*panel, QStringLiteral("model-status-stand-in-cold"));
         QTest::mouseClick(buttonOf(*panel, "managed-ai-start"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(lineOf(*panel), QStringLiteral("Preparing Nabru AI…"), kPatienceMs);
         QVERIFY(panel->findChild<QWidget*>(QStringLiteral("managed-ai-loading"))->isVisibleTo(panel));
-        shoot(*panel, QStringLiteral("model-status-stand-in-loading"));
+        shootPanel(*panel, QStringLiteral("model-status-stand-in-loading"));
         QVERIFY(control(Json{{"advance", 2}}));
         // The poll finds it ready by itself.
         QTRY_COMPARE_WITH_TIMEOUT(lineOf(*panel), QStringLiteral("Ready"), kPatienceMs);
         QVERIFY(!buttonOf(*panel, "managed-ai-start")->isVisibleTo(panel));
-        shoot(*panel, QStringLiteral("model-status-stand-in-ready"));
+        shootPanel(*panel, QStringLiteral("model-status-stand-in-ready"));
     }
 
     void aLoadEndsInTheStateTheControlSets_data()
@@ -143,7 +135,7 @@ private slots:
         QVERIFY(checked(*panel, line));
         QCOMPARE(panel->findChild<QLabel*>(QStringLiteral("managed-ai-title"))->text(), title);
         QCOMPARE(buttonOf(*panel, "managed-ai-start")->isVisibleTo(panel), start);
-        shoot(*panel, QStringLiteral("model-status-stand-in-") + outcome);
+        shootPanel(*panel, QStringLiteral("model-status-stand-in-") + outcome);
     }
 
     // The local service stops: the panel says so, and "Restart local connection" starts it again
@@ -164,7 +156,7 @@ private slots:
         QPushButton* restart = buttonOf(*panel, "managed-ai-reconnect");
         QVERIFY(restart->isVisibleTo(panel));
         QCOMPARE(restart->text(), QStringLiteral("Restart local connection"));
-        shoot(*panel, QStringLiteral("model-status-stand-in-offline"));
+        shootPanel(*panel, QStringLiteral("model-status-stand-in-offline"));
         const QString before = local.api().address();
         QTest::mouseClick(restart, Qt::LeftButton);
         QVERIFY(panel->state().reconnecting());
