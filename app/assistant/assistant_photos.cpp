@@ -74,13 +74,13 @@ QWidget* viewerBody(const QByteArray& bytes)
 
 AssistantPhotos::AssistantPhotos(SalesApi& api, std::vector<Json> records, std::function<void(int)> remove,
                                  QWidget* parent)
-    : QWidget(parent), m_api(&api)
+    : QWidget(parent), m_api(&api), m_records(std::move(records))
 {
     setObjectName(QStringLiteral("assistant-photos"));
     auto* row = new WrapRow(Space::s, Space::s, this);
     row->setContentsMargins(0, 0, 0, 0);
-    for (int index = 0; index < int(records.size()); ++index) {
-        const Json record = records[index];
+    for (int index = 0; index < int(m_records.size()); ++index) {
+        const Json& record = m_records[index];
         auto* chip = new QWidget(this);
         chip->setObjectName(QStringLiteral("assistant-photo-chip"));
         auto* inner = line(chip, Space::hair);
@@ -92,8 +92,9 @@ AssistantPhotos::AssistantPhotos(SalesApi& api, std::vector<Json> records, std::
         open->setText(open->fontMetrics().elidedText(text, Qt::ElideRight, kChipTextWidest));
         open->setToolTip(text);
         inner->addWidget(open);
-        connect(open, &QPushButton::clicked, this, [this, record] {
-            if (m_api) AssistantPhotos::open(this, *m_api, record);
+        // The chip finds its record by position: a preview's bytes are not copied per chip.
+        connect(open, &QPushButton::clicked, this, [this, index] {
+            if (m_api) AssistantPhotos::open(this, *m_api, m_records[index]);
         });
         if (remove) {
             QToolButton* drop = iconButton(markIcon(Mark::Close, tone(Palette::muted)), QStringLiteral("Remove photo"));

@@ -37,6 +37,7 @@ public:
 
 private:
     QPointer<SalesApi> m_api;
+    std::vector<Json> m_records;
     std::vector<QWidget*> m_removeButtons;
 };
 
