@@ -1,6 +1,7 @@
 #include "assistant/assistant_answers.h"
 
 #include "access/secure_random.h"
+#include "catalogue/catalogue_article_fields.h"
 #include "common/field_text.h"
 #include "common/text_util.h"
 #include "customers/customer_directory.h"
@@ -330,9 +331,9 @@ Reply about(const AssistantAsk& ask, const Document& customer)
     const auto activities = conversationRecords(ask.db, ask.user.workspaceId, customer.id, 1);
     if (!activities.empty()) {
         const auto& last = activities[0];
-        const auto at = last.value("at", "").substr(0, 10);
-        reply.text += "\nLast activity: " + dayText(at) + ", " + last.value("author", std::string("a teammate")) + ": " +
-                      last.value("note", "");
+        const auto author = trimmed(customerText(last, "author"));
+        reply.text += "\nLast activity: " + dayText(customerText(last, "at").substr(0, 10)) + ", " +
+                      (author.empty() ? std::string("a teammate") : author) + ": " + customerText(last, "note");
     } else {
         reply.text += "\nLast activity: none logged yet";
     }
@@ -344,8 +345,8 @@ Reply about(const AssistantAsk& ask, const Document& customer)
         } else {
             const auto& latest = orders.front();
             reply.text += "\nOrders: " + countText(std::int64_t(orders.size()), "order form") + ", the latest " +
-                          latest.value("number", "") + " of " + dayText(latest.value("orderDate", "")) + " (" +
-                          latest.value("status", "");
+                          customerText(latest, "number") + " of " + dayText(customerText(latest, "orderDate")) + " (" +
+                          customerText(latest, "status");
             if (ask.rights.orders.rates && latest.value("totalPaise", Json()).is_number_integer())
                 reply.text += ", " + rupees(latest["totalPaise"].get<std::int64_t>());
             reply.text += ")";
@@ -376,12 +377,12 @@ Reply changeCustomer(const AssistantAsk& ask, const Document& stored, const Json
     putDocument(ask.db, user.workspaceId, "customer", stored.id, customer, now);
     const Json note{{"id", "act-" + secureRandomHex(8)},
                     {"customerId", stored.id},
-                    {"company", customer.value("company", "")},
+                    {"company", customerText(customer, "company")},
                     {"note", what + " (through the assistant)."},
                     {"author", user.name},
                     {"authorId", user.id},
                     {"at", now},
-                    {"nextFollowUp", customer.value("followUp", "")}};
+                    {"nextFollowUp", customerText(customer, "followUp")}};
     putDocument(ask.db, user.workspaceId, "activity", note["id"].get<std::string>(), note, now);
     moveRevision(ask.db, user.workspaceId);
     recordAudit(ask.db, user.workspaceId, &user, "lead.updated", company + " · " + what + " (assistant)");
@@ -390,8 +391,8 @@ Reply changeCustomer(const AssistantAsk& ask, const Document& stored, const Json
     reply.action = Json{{"type", fields.contains("stage") ? "customer.stage" : "customer.followUp"},
                         {"customerId", stored.id},
                         {"company", company},
-                        {"stage", customer.value("stage", "")},
-                        {"followUp", customer.value("followUp", "")},
+                        {"stage", customerText(customer, "stage")},
+                        {"followUp", customerText(customer, "followUp")},
                         {"updatedAt", now}};
     return reply;
 }
@@ -399,22 +400,22 @@ Reply changeCustomer(const AssistantAsk& ask, const Document& stored, const Json
 // What a pending intent does to the customer chosen for it.
 Reply actOn(const AssistantAsk& ask, const Document& customer, const Json& intent)
 {
-    const auto kind = intent.value("intent", "about");
+    const auto kind = storedText(intent, "intent", "about");
     if (kind == "stage") {
-        if (intent.value("stage", "") == "Lost" && intent.value("lostReason", "").empty())
+        if (storedText(intent, "stage") == "Lost" && storedText(intent, "lostReason").empty())
             return Reply{"To move " + companyOf(customer.body) + " to Lost I need the reason: say “Move " +
                              companyOf(customer.body) + " to Lost because …”.",
                          "Not changed"};
-        Json fields{{"stage", intent.value("stage", "")}};
-        if (!intent.value("lostReason", "").empty()) fields["lostReason"] = intent["lostReason"];
+        Json fields{{"stage", storedText(intent, "stage")}};
+        if (!storedText(intent, "lostReason").empty()) fields["lostReason"] = intent["lostReason"];
         const auto before = customerText(customer.body, "stage");
-        if (before == intent.value("stage", ""))
+        if (before == storedText(intent, "stage"))
             return Reply{companyOf(customer.body) + " is already at " + before + "; I changed nothing.", "Not changed"};
         return changeCustomer(ask, customer, fields,
-                              "moved " + companyOf(customer.body) + " from " + before + " to " + intent.value("stage", ""));
+                              "moved " + companyOf(customer.body) + " from " + before + " to " + storedText(intent, "stage"));
     }
     if (kind == "followUp") {
-        const auto date = intent.value("date", "");
+        const auto date = storedText(intent, "date");
         return changeCustomer(ask, customer, Json{{"followUp", date}},
                               "set the next follow-up for " + companyOf(customer.body) + " to " + dayText(date));
     }

@@ -1,5 +1,6 @@
 #include "assistant/assistant_conversation.h"
 
+#include "catalogue/catalogue_article_fields.h"
 #include "storage/documents.h"
 
 Json storedConversation(SqliteDb& db, const std::string& workspaceId, const std::string& userId)
@@ -50,10 +51,10 @@ Json conversationAnswer(const Json& conversation)
 {
     Json messages = Json::array();
     for (const auto& stored : conversation["messages"]) {
-        const bool user = stored.value("role", "") == "user";
+        const bool user = storedText(stored, "role") == "user";
         Json message{{"role", user ? "user" : "assistant"},
-                     {"content", stored.value("content", "")},
-                     {"label", stored.value("label", "")},
+                     {"content", storedText(stored, "content")},
+                     {"label", storedText(stored, "label")},
                      {"sourceIds", stored.contains("sourceIds") && stored["sourceIds"].is_array() ? stored["sourceIds"]
                                                                                                  : Json::array()}};
         if (user) message["images"] = stored.contains("images") && stored["images"].is_array() ? stored["images"] : Json::array();

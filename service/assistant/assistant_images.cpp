@@ -5,6 +5,7 @@
 #include "access/secure_random.h"
 #include "access/sha256.h"
 #include "call_reviews/call_audio.h"
+#include "catalogue/catalogue_article_fields.h"
 #include "common/field_rules.h"
 #include "common/field_text.h"
 #include "customisation/pack_signature.h"
@@ -127,9 +128,10 @@ std::vector<std::string> keepImages(SqliteDb& db, const UserRow& user, const std
     std::size_t count = 0, bytes = 0;
     for (const auto& document : newest) {
         ++count;
-        bytes += std::size_t(std::max<std::int64_t>(0, document->body.value("bytes", std::int64_t(0))));
+        const auto size = document->body.value("bytes", Json());
+        bytes += size.is_number_unsigned() ? size.get<std::size_t>() : 0;
         if (count <= kKeptImages && bytes <= kKeptBytes) continue;
-        dropped.push_back(document->body.value("file", ""));
+        dropped.push_back(storedText(document->body, "file"));
         deleteDocument(db, user.workspaceId, kAssistantImageKind, document->id);
     }
     return dropped;
@@ -160,13 +162,13 @@ std::optional<ImageFile> readOwnImage(const ServiceContext& context, SqliteDb& d
 {
     if (!isImageId(id)) return std::nullopt;
     const auto found = findDocument(db, user.workspaceId, kAssistantImageKind, id);
-    if (!found || found->body.value("userId", "") != user.id) return std::nullopt;
-    const auto file = found->body.value("file", "");
+    if (!found || storedText(found->body, "userId") != user.id) return std::nullopt;
+    const auto file = storedText(found->body, "file");
     const auto dot = file.rfind('.');
     if (dot == std::string::npos || file.substr(0, dot) != id) return std::nullopt;
     std::ifstream in(imageFolder(context, user.workspaceId) / file, std::ios::binary);
     if (!in) return std::nullopt;
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.empty()) return std::nullopt;
-    return ImageFile{found->body.value("mime", "application/octet-stream"), std::move(bytes)};
+    return ImageFile{storedText(found->body, "mime", "application/octet-stream"), std::move(bytes)};
 }

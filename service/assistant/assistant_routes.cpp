@@ -38,6 +38,8 @@ constexpr std::size_t kMaxSources = 20;
 constexpr std::size_t kMaxSourceId = 200;
 constexpr auto kChatScope = "POST /assistant/chat";
 constexpr auto kMissingPhoto = "This photo is no longer available.";
+// A test holds a request for as long as it looks at the waiting client, then lets it go.
+constexpr std::int64_t kMostDelaySeconds = 20;
 
 // Tests only: how the next chat requests go wrong, so the client's failure and busy states can be
 // seen. A change of the control releases a request that is waiting.
@@ -234,7 +236,7 @@ Json customerSource(SqliteDb& db, const UserRow& user, const AssistantRights& ri
     put(fields, "Looking for", customerText(c, "interest"));
     const auto activities = conversationRecords(db, user.workspaceId, customer.id, 1);
     if (!activities.empty())
-        put(fields, "Last activity", activities[0].value("at", "").substr(0, 10) + " · " + activities[0].value("note", ""));
+        put(fields, "Last activity", customerText(activities[0], "at").substr(0, 10) + " · " + customerText(activities[0], "note"));
     const auto company = trimmed(customerText(c, "company"));
     return Json{{"id", customer.id},
                 {"title", company.empty() ? trimmed(customerText(c, "contact")) : company},
@@ -245,12 +247,12 @@ Json orderSource(const AssistantRights& rights, const Document& order)
 {
     const auto& o = order.body;
     Json fields = Json::object();
-    put(fields, "Customer", o.value("company", ""));
-    put(fields, "Date", o.value("orderDate", ""));
-    put(fields, "Status", o.value("status", ""));
+    put(fields, "Customer", storedText(o, "company"));
+    put(fields, "Date", storedText(o, "orderDate"));
+    put(fields, "Status", storedText(o, "status"));
     if (o.value("lineCount", Json()).is_number_integer()) fields["Lines"] = o["lineCount"].dump();
     if (rights.orders.rates) put(fields, "Total", rupeesOf(o.value("totalPaise", Json())));
-    return Json{{"id", order.id}, {"title", "Order " + o.value("number", order.id)}, {"fields", std::move(fields)}};
+    return Json{{"id", order.id}, {"title", "Order " + storedText(o, "number", order.id)}, {"fields", std::move(fields)}};
 }
 
 Json articleSource(const AssistantRights& rights, const Document& article)
@@ -300,8 +302,10 @@ void simulate(Call& call, ChatControl& control)
         if (it == body.end() || it->is_null()) return fallback;
         return wholeNumber(*it, low, high, lowToHigh(std::string("Give ") + key + " from", low, high, "."));
     };
-    control.set(int(number("failStatus", 400, 599, 0)), int(number("delaySeconds", 0, 120, 0)),
-                int(number("count", 1, 100, 1)));
+    // A refusal or the one deliberate server status, 503: any other 5xx answer is a fault of the service.
+    const auto status = number("failStatus", 400, 503, 0);
+    if (status > 499 && status != 503) throw HttpError(400, "Give failStatus from 400 to 499, or 503.");
+    control.set(int(status), int(number("delaySeconds", 0, kMostDelaySeconds, 0)), int(number("count", 1, 10, 1)));
     sendJson(call.response, control.state());
 }
 

@@ -438,7 +438,7 @@ private slots:
         QCOMPARE(retried.status, 200);
         QCOMPARE(retried.json["label"], Json("Pipeline"));
 
-        control({{"delaySeconds", 60}});
+        control({{"delaySeconds", 20}});
         const auto apiBase = m_team->service().apiBase();
         const auto cookie = m_team->owner();
         const auto waiting = question("Show my pipeline summary");
