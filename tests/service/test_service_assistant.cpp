@@ -426,6 +426,18 @@ private slots:
         QCOMPARE(customer(id)["lostReason"], Json("they buy from Erode now"));
     }
 
+    void theConversationKeepsItsNewestMessages()
+    {
+        const auto cookie = m_team->teammate(QStringLiteral("Kavya Rao"), QStringLiteral("kavya@kesarbagh.example"),
+                                             Json::object());
+        QVERIFY(!cookie.isEmpty());
+        for (int i = 1; i <= 101; ++i) QCOMPARE(ask(question("Question number " + std::to_string(i)), cookie).status, 200);
+        const auto messages = get("/assistant/conversation", cookie).json["messages"];
+        QCOMPARE(messages.size(), std::size_t(200));
+        QCOMPARE(messages[0]["content"], Json("Question number 2"));
+        QCOMPARE(messages[199]["label"], Json("Not understood"));
+    }
+
     void theControlMakesAnswersFailOrWait()
     {
         control({{"failStatus", 503}});
