@@ -176,13 +176,6 @@ std::string dayText(const std::string& date)
     return std::to_string(std::stoi(date.substr(8, 2))) + " " + kMonths[std::size_t(month - 1)] + " " + date.substr(0, 4);
 }
 
-std::string rupees(std::int64_t paise)
-{
-    auto text = shareRateText(paise, "plain");
-    if (text.ends_with(".00")) text.erase(text.size() - 3);
-    return text;
-}
-
 std::string followUpText(const std::string& followUp, const std::string& today)
 {
     if (followUp.empty()) return "none scheduled";
@@ -295,13 +288,13 @@ Reply pipeline(const AssistantAsk& ask)
     const auto open = summary["open"].get<std::int64_t>();
     const auto value = summary["value"].get<std::int64_t>();
     reply.text = "Your pipeline: " + countText(open, "open customer") +
-                 (value > 0 ? " worth " + rupees(value) : std::string()) + ". By stage:";
+                 (value > 0 ? " worth " + rupeeText(value) : std::string()) + ". By stage:";
     for (const auto* stage : kSalesStages) {
         const auto& entry = summary["stages"][stage];
         const auto count = entry["count"].get<std::int64_t>();
         const auto worth = entry["value"].get<std::int64_t>();
         reply.text += "\n• " + std::string(stage) + ": " + std::to_string(count);
-        if (worth > 0 && std::string_view(stage) != "Lost") reply.text += " (" + rupees(worth) + ")";
+        if (worth > 0 && std::string_view(stage) != "Lost") reply.text += " (" + rupeeText(worth) + ")";
     }
     const auto due = summary["due"].get<std::int64_t>();
     if (due > 0) reply.text += "\n" + countText(due, "follow-up") + (due == 1 ? " is" : " are") + " due today or overdue.";
@@ -318,7 +311,7 @@ Reply about(const AssistantAsk& ask, const Document& customer)
     const auto value = c.value("valuePaise", Json(0));
     reply.text += "\nStage: " + customerText(c, "stage");
     if (value.is_number_integer() && value.get<std::int64_t>() > 0)
-        reply.text += " · opportunity " + rupees(value.get<std::int64_t>());
+        reply.text += " · opportunity " + rupeeText(value.get<std::int64_t>());
     // Whom to call and on which number: the contact details, for those who may see them.
     if (viewer.contactPerson) {
         const auto contact = trimmed(customerText(c, "contact"));
@@ -348,7 +341,7 @@ Reply about(const AssistantAsk& ask, const Document& customer)
                           customerText(latest, "number") + " of " + dayText(customerText(latest, "orderDate")) + " (" +
                           customerText(latest, "status");
             if (ask.rights.orders.rates && latest.value("totalPaise", Json()).is_number_integer())
-                reply.text += ", " + rupees(latest["totalPaise"].get<std::int64_t>());
+                reply.text += ", " + rupeeText(latest["totalPaise"].get<std::int64_t>());
             reply.text += ")";
         }
     }
@@ -538,5 +531,12 @@ Reply replyTo(const AssistantAsk& ask)
 }
 
 } // namespace
+
+std::string rupeeText(std::int64_t paise)
+{
+    auto text = shareRateText(paise, "plain");
+    if (text.ends_with(".00")) text.erase(text.size() - 3);
+    return text;
+}
 
 AssistantReply answerQuestion(const AssistantAsk& ask) { return made(replyTo(ask)); }

@@ -34,5 +34,8 @@ struct AssistantReply
     Json pending;
 };
 
+// "₹1,20,000": an amount as the answers and records write it, without paise when it has none.
+[[nodiscard]] std::string rupeeText(std::int64_t paise);
+
 // May change one customer (a command), through the customers' own checks, in `ask.db`.
 [[nodiscard]] AssistantReply answerQuestion(const AssistantAsk& ask);

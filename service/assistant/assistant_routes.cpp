@@ -18,7 +18,6 @@
 #include "http/service_context.h"
 #include "orders/order_forms.h"
 #include "orders/order_store.h"
-#include "sharing/share_selection.h"
 #include "sharing/whatsapp_deliveries.h"
 #include "storage/documents.h"
 #include "storage/store.h"
@@ -216,9 +215,7 @@ void put(Json& fields, const char* name, const std::string& value)
 std::string rupeesOf(const Json& paise)
 {
     if (!paise.is_number_integer() || paise.get<std::int64_t>() <= 0) return {};
-    auto text = shareRateText(paise.get<std::int64_t>(), "plain");
-    if (text.ends_with(".00")) text.erase(text.size() - 3);
-    return text;
+    return rupeeText(paise.get<std::int64_t>());
 }
 
 Json customerSource(SqliteDb& db, const UserRow& user, const AssistantRights& rights, const Document& customer)

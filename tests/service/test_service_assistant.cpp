@@ -5,6 +5,7 @@
 // that makes answers fail or wait.
 #include "support/stand_in_team.h"
 
+#include <QDirIterator>
 #include <QFuture>
 #include <QtConcurrent>
 #include <QtTest>
@@ -424,6 +425,25 @@ private slots:
                               m_team->owner());
         QCOMPARE(lost.json["action"]["stage"], Json("Lost"));
         QCOMPARE(customer(id)["lostReason"], Json("they buy from Erode now"));
+    }
+
+    void aWorkspaceKeepsItsNewestPhotosOnly()
+    {
+        const auto first = ask(question("Describe this photo", {{"images", {photo(png(8, 8, 0x10, 0x60, 0x20))}}}),
+                               m_team->owner());
+        QCOMPARE(first.status, 200);
+        const auto oldest = first.json["images"][0].value("id", "");
+        for (int i = 0; i < 40; ++i)
+            QCOMPARE(ask(question("Describe this photo", {{"images", {photo(png(8, 8, i, 0x20, 0x90))}}}),
+                         m_team->owner())
+                         .status,
+                     200);
+        QCOMPARE(get("/assistant/images/" + oldest, m_team->owner()).status, 404);
+        QDirIterator files(m_team->service().dataRoot() + QStringLiteral("/data/assistant-images"), QDir::Files,
+                           QDirIterator::Subdirectories);
+        int kept = 0;
+        for (; files.hasNext(); files.next()) ++kept;
+        QCOMPARE(kept, 40);
     }
 
     void theConversationKeepsItsNewestMessages()
