@@ -1,5 +1,7 @@
 #include "shell/settings_page.h"
 
+#include "assistant/agent_policy/agent_policy_section.h"
+#include "assistant/model_status/managed_ai_status.h"
 #include "workspace_admin/audit_section.h"
 #include "workspace_admin/export_section.h"
 #include "shell/guided_tour.h"
@@ -433,6 +435,19 @@ QWidget* SettingsPage::content(const QString& key)
     if (key == QLatin1String("people")) return new TeamSection(*m_state);
     if (key == QLatin1String("connections")) return connections();
     if (key == QLatin1String("app")) return helpPanel();
+    if (key == QLatin1String("ai")) {
+        auto* both = new QWidget();
+        auto* column = new QVBoxLayout(both);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(Space::lg);
+        column->addWidget(new ManagedAiStatus(m_context.api(), both));
+        // After a save the page loads again, which with "ai" selected only clears its error line.
+        const QPointer<SettingsPageState> state(m_state);
+        column->addWidget(new AgentPolicySection(m_context.api(), m_state->owner(), [state]() -> QCoro::Task<void> {
+            if (state) co_await state->load();
+        }, both));
+        return both;
+    }
     if (key == QLatin1String("data")) {
         auto* both = new QWidget();
         auto* column = new QVBoxLayout(both);

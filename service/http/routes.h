@@ -20,6 +20,7 @@ void addSaleBookRoutes(Router& router, ServiceContext& context);  // sale_books/
 void addContactImportRoutes(Router& router, ServiceContext& context); // contacts/: Google Contacts and CSV import
 void addCallReviewRoutes(Router& router, ServiceContext& context); // call_reviews/: recorded calls, live call links
 void addAssistantRoutes(Router& router, ServiceContext& context);  // assistant/: conversation, chat, photos, sources
+void addAgentRoutes(Router& router, ServiceContext& context);     // agent/: the managed model, the sales agent policy
 
 // Parts of a family, registered by the family's function above.
 void addTeamRoutes(Router& router, ServiceContext& context);

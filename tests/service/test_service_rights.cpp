@@ -221,6 +221,12 @@ constexpr RouteRow kRoutes[] = {
     {"POST", "/call-links", "/call-links", "{}", "session", 404},
     {"GET", "/call-link/", "/call-link/", nullptr, "open", 200},
     {"POST", "/call-reviews/simulator", "/call-reviews/simulator", "{}", "open", 404},
+    {"GET", "/agent/catalogue/model", "/agent/catalogue/model", nullptr, "ai.chat|ai.manage", 200},
+    {"POST", "/agent/catalogue/model/prepare", "/agent/catalogue/model/prepare", "[]", "ai.chat|ai.manage", 400},
+    {"POST", "/agent/catalogue/model/simulator", "/agent/catalogue/model/simulator", "{}", "open", 404},
+    {"GET", "/settings/sales-agent", "/settings/sales-agent", nullptr, "ai.manage", 200},
+    {"PUT", "/settings/sales-agent", "/settings/sales-agent", "{}", "owner", 400},
+    {"POST", "/agent/preview", "/agent/preview", "{}", "ai.manage", 400},
     // Ends the callers' sessions: the last row, and the callers sign in again after it.
     {"POST", "/logout", "/logout", "{}", "session", 200},
 };
