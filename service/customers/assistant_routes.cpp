@@ -312,7 +312,7 @@ void postAssistantEnquiry(Call& call, ServiceContext& context)
 
 } // namespace
 
-void addAssistantRoutes(Router& router, ServiceContext& context)
+void addAssistantDraftRoutes(Router& router, ServiceContext& context)
 {
     router.add("POST", "/assistant/draft", [&context](Call& call) { postAssistantDraft(call, context); });
     router.add("POST", "/assistant/enquiry", [&context](Call& call) { postAssistantEnquiry(call, context); });

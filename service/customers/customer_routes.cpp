@@ -163,7 +163,7 @@ void addCustomerRoutes(Router& router, ServiceContext& context)
 {
     // Registered before "/leads/:id", which would take "bulk-edit" for an id.
     addCustomerWriteRoutes(router, context);
-    addAssistantRoutes(router, context);
+    addAssistantDraftRoutes(router, context);
     router.add("GET", "/customer-directory", [&context](Call& call) { getCustomerDirectory(call, context); });
     router.add("GET", "/customer-directory/:id", [&context](Call& call) { getCustomerDirectoryById(call, context); });
     router.add("GET", "/customer-directory/:id/activities", [&context](Call& call) { getCustomerDirectoryByIdActivities(call, context); });

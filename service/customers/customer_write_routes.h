@@ -7,4 +7,4 @@ struct ServiceContext;
 // registered with the customer family.
 void addCustomerWriteRoutes(Router& router, ServiceContext& context);
 // The assistant's suggested follow-up message and its reading of a pasted enquiry.
-void addAssistantRoutes(Router& router, ServiceContext& context);
+void addAssistantDraftRoutes(Router& router, ServiceContext& context);

@@ -4,6 +4,7 @@
 #include "access/password_hash.h"
 #include "catalogue/catalogue_store.h"
 #include "demo/demo_activity.h"
+#include "demo/demo_assistant.h"
 #include "demo/demo_barcodes.h"
 #include "demo/demo_business.h"
 #include "demo/demo_call_reviews.h"
@@ -260,6 +261,7 @@ void ensureDemoWorkspace(Store& store, const ServeOptions& options, const std::s
         if (articles) seeded = seedDemo(db, today, *articles, options.orders);
         extendDemo(db, today, seeded ? &*seeded : nullptr);
         addDemoCustomers(db, today, options.customers);
+        seedDemoAssistant(db, kDemoWorkspaceId, "user-demo", today);
         setMetaValue(db, "demoExtended", "1");
         setMetaValue(db, "demoSharing", "1");
         setMetaValue(db, "demoCustomers", "1");

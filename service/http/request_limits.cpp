@@ -45,6 +45,8 @@ constexpr std::array kRouteLimits{
     // Up to 1000 selected customers, with the version each was read at.
     RouteLimit{"POST", "/leads/bulk-delete", 256 * kKiB},
     RouteLimit{"PUT", "/leads/bulk-edit", 512 * kKiB},
+    // A question with up to three photos of 8 MiB each as Base64 text, and room for the question's few fields.
+    RouteLimit{"POST", "/assistant/chat", 3 * ((8 * kMiB + 2) / 3 * 4) + 64 * kKiB},
     // A pasted enquiry of up to 8000 characters, Hindi included.
     RouteLimit{"POST", "/assistant/enquiry", 128 * kKiB},
     RouteLimit{"POST", "/catalogue/browse", 256 * kKiB},

@@ -10,7 +10,7 @@ struct ServiceContext;
 // path of another, so the order of the families does not matter.
 void addAuthRoutes(Router& router, ServiceContext& context);      // access/: signing in, the user, the team
 void addWorkspaceRoutes(Router& router, ServiceContext& context); // workspace/: bootstrap, preferences, audit, export
-void addCustomerRoutes(Router& router, ServiceContext& context);  // customers/: the directory, writes, the assistant
+void addCustomerRoutes(Router& router, ServiceContext& context);  // customers/: the directory, writes, drafts
 void addCatalogueRoutes(Router& router, ServiceContext& context); // catalogue/: browsing, photos, writes, vocabulary
 void addQuoteRoutes(Router& router, ServiceContext& context);     // quotes/
 void addOrderRoutes(Router& router, ServiceContext& context);     // orders/: the order forms and their lookups
@@ -19,6 +19,7 @@ void addQuarnRoutes(Router& router, ServiceContext& context);     // customisati
 void addSaleBookRoutes(Router& router, ServiceContext& context);  // sale_books/: vouchers, pending orders, Tally books
 void addContactImportRoutes(Router& router, ServiceContext& context); // contacts/: Google Contacts and CSV import
 void addCallReviewRoutes(Router& router, ServiceContext& context); // call_reviews/: recorded calls, live call links
+void addAssistantRoutes(Router& router, ServiceContext& context);  // assistant/: conversation, chat, photos, sources
 void addAgentRoutes(Router& router, ServiceContext& context);     // agent/: the managed model, the sales agent policy
 
 // Parts of a family, registered by the family's function above.

@@ -183,6 +183,43 @@ private slots:
         QCOMPARE(dialog->rowTicks().front()->isEnabled(), eligible >= 1);
     }
 
+    // A new page reuses the rows of the last: each row must tell its new contact, its tick must
+    // select that contact, and a conflict line must not stay on a row that has none.
+    void rowsFollowEachNewPage()
+    {
+        useTextileContacts(3);
+        ContactImport* dialog = open(true);
+        QCOMPARE(dialog->rowTicks().size(), 3);
+        m_service->contacts = jsonLiteral(
+            "[{'id':'g-9','name':'Meena Shah','company':'','phone':'','email':'',"
+            "'status':'Matches an existing customer','conflicts':[{'field':'email'}],'updatedAt':'u9','fingerprint':'f9'},"
+            "{'id':'g-2','name':'Sunita Kaur','company':'Kaur Hosiery','phone':'','email':'',"
+            "'status':'New customer','updatedAt':'u2','fingerprint':'f2'}]");
+        settle(dialog->state().setMode(QStringLiteral("updates")));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->rowTicks().size(), 2, kPatienceMs);
+        const auto shownTexts = [dialog](QWidget* row) {
+            QStringList texts;
+            for (const QLabel* label : row->findChildren<QLabel*>())
+                if (label->isVisibleTo(dialog)) texts << label->text();
+            return texts;
+        };
+        QList<QWidget*> rows;
+        for (QCheckBox* tick : dialog->rowTicks()) rows << tick->parentWidget();
+        QCOMPARE(dialog->rowTicks()[0]->objectName(), QStringLiteral("contact-import-tick-g-9"));
+        QCOMPARE(dialog->rowTicks()[0]->accessibleName(), QStringLiteral("Meena Shah"));
+        QCOMPARE(shownTexts(rows[0]), (QStringList{QStringLiteral("Meena Shah"),
+                                                   QStringLiteral("Matches an existing customer · Keep CRM or explicitly replace: Email")}));
+        QCOMPARE(shownTexts(rows[1]), (QStringList{QStringLiteral("Sunita Kaur"), QStringLiteral("Kaur Hosiery"),
+                                                   QStringLiteral("New customer")}));
+        dialog->rowTicks()[1]->click();
+        QVERIFY(dialog->state().selected(QStringLiteral("g-2")));
+        QVERIFY(!dialog->state().selected(QStringLiteral("g-1")));
+        int shownRows = 0;
+        for (QWidget* row : dialog->findChildren<QWidget*>(QStringLiteral("contact-import-row")))
+            if (row->isVisibleTo(dialog)) ++shownRows;
+        QCOMPARE(shownRows, 2);
+    }
+
     void previewInEachMode_data()
     {
         QTest::addColumn<QString>("mode");

@@ -400,33 +400,61 @@ void ContactImport::changePreference(const char* key, Json value)
 
 void ContactImport::rebuildRows()
 {
-    m_rowTicks.clear();
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        if (QWidget* widget = item->widget()) widget->deleteLater();
-        delete item;
-    }
+    m_rowItems = m_state->items();
     QWidget* holder = m_rows->parentWidget();
-    for (const Json& item : m_state->items()) {
-        const QString id = qs(stringAt(item, "id"));
-        auto* row = new QWidget(holder);
-        row->setObjectName(QStringLiteral("contact-import-row"));
-        auto* rowLine = line(row, Space::m);
-        auto* tick = new QCheckBox(row);
-        tick->setObjectName(QStringLiteral("contact-import-tick-") + id);
-        tick->setProperty("contactId", id);
-        tick->setAccessibleName(qs(stringAt(item, "name")));
-        connect(tick, &QCheckBox::toggled, this, [this, item](bool on) { m_state->tick(item, on); });
-        rowLine->addWidget(tick, 0, Qt::AlignTop);
+    while (m_rowPool.size() > m_rowItems.size()) {
+        QWidget* surplus = m_rowPool.back().widget;
+        m_rows->removeWidget(surplus);
+        surplus->deleteLater();
+        m_rowPool.pop_back();
+    }
+    // A page reuses the rows of the last one: making and showing fifty rows again costs a frame
+    // or two. New rows are made while their holder is hidden, since rows added to a shown holder
+    // are each shown on a later turn and each showing lays the dialog out again.
+    const bool growing = m_rowPool.size() < m_rowItems.size();
+    if (growing) holder->hide();
+    while (m_rowPool.size() < m_rowItems.size()) {
+        const std::size_t at = m_rowPool.size();
+        Row made;
+        made.widget = new QWidget(holder);
+        made.widget->setObjectName(QStringLiteral("contact-import-row"));
+        auto* rowLine = line(made.widget, Space::m);
+        made.tick = new QCheckBox(made.widget);
+        connect(made.tick, &QCheckBox::toggled, this, [this, at](bool on) {
+            if (at < m_rowItems.size()) m_state->tick(m_rowItems[at], on);
+        });
+        rowLine->addWidget(made.tick, 0, Qt::AlignTop);
         auto* texts = column(nullptr, Space::hair);
-        auto* title = bodyText(qs(stringAt(item, "name")), row);
-        styleLabel(title, tone(Palette::text), nabruFont(kBodySize, Weight::semibold), 1.45);
-        texts->addWidget(title);
+        made.title = bodyText(QString(), made.widget);
+        styleLabel(made.title, tone(Palette::text), nabruFont(kBodySize, Weight::semibold), 1.45);
+        texts->addWidget(made.title);
+        made.details = caption(QString(), made.widget);
+        texts->addWidget(made.details);
+        made.state = wrapped(caption(QString(), made.widget));
+        texts->addWidget(made.state);
+        made.conflict = wrapped(caption(QString(), made.widget));
+        styleLabel(made.conflict, tone(Palette::warning), nabruFont(TextSize::label, Weight::medium), 1.5);
+        texts->addWidget(made.conflict);
+        rowLine->addLayout(texts, 1);
+        m_rows->addWidget(made.widget);
+        m_rowPool.push_back(made);
+    }
+    m_rowTicks.clear();
+    for (std::size_t i = 0; i < m_rowItems.size(); ++i) {
+        const Json& item = m_rowItems[i];
+        const Row& row = m_rowPool[i];
+        const QString id = qs(stringAt(item, "id"));
+        row.tick->setObjectName(QStringLiteral("contact-import-tick-") + id);
+        row.tick->setProperty("contactId", id);
+        row.tick->setAccessibleName(qs(stringAt(item, "name")));
+        row.title->setText(qs(stringAt(item, "name")));
         QStringList details;
         for (const char* key : {"company", "phone", "email"}) {
             const QString text = qs(stringAt(item, key)).trimmed();
             if (!text.isEmpty()) details << text;
         }
-        if (!details.isEmpty()) texts->addWidget(caption(details.join(QStringLiteral(" · ")), row));
+        row.details->setText(details.join(QStringLiteral(" · ")));
+        row.details->setVisible(!details.isEmpty());
         QString state = qs(jsonText(item.value("status", Json())));
         QStringList conflicting;
         const auto conflicts = item.find("conflicts");
@@ -434,13 +462,15 @@ void ContactImport::rebuildRows()
             for (const Json& conflict : *conflicts) conflicting << contactFieldLabel(qs(stringAt(conflict, "field")));
         if (!conflicting.isEmpty())
             state += QStringLiteral(" · Keep CRM or explicitly replace: ") + conflicting.join(QStringLiteral(", "));
-        auto* second = wrapped(caption(state, row));
-        if (!conflicting.isEmpty()) styleLabel(second, tone(Palette::warning), nabruFont(TextSize::label, Weight::medium), 1.5);
-        texts->addWidget(second);
-        rowLine->addLayout(texts, 1);
-        m_rows->addWidget(row);
-        m_rowTicks << tick;
+        // A conflict is told in the warning's colour, in a label of its own.
+        QLabel* shown = conflicting.isEmpty() ? row.state : row.conflict;
+        QLabel* other = conflicting.isEmpty() ? row.conflict : row.state;
+        shown->setText(state);
+        shown->setVisible(true);
+        other->setVisible(false);
+        m_rowTicks << row.tick;
     }
+    if (growing) holder->show();
 }
 
 void ContactImport::refresh()

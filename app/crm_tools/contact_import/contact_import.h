@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QList>
 
+#include <vector>
+
 class ContactImportState;
 class Dropdown;
 class KitPager;
@@ -90,6 +92,18 @@ private:
     QPushButton* m_selectAll = nullptr;
     QPushButton* m_clearSelection = nullptr;
     QVBoxLayout* m_rows = nullptr;
+    // One shown row of the preview page.
+    struct Row
+    {
+        QWidget* widget = nullptr;
+        QCheckBox* tick = nullptr;
+        QLabel* title = nullptr;
+        QLabel* details = nullptr;
+        QLabel* state = nullptr;
+        QLabel* conflict = nullptr;
+    };
+    std::vector<Row> m_rowPool;
+    std::vector<Json> m_rowItems;
     QList<QCheckBox*> m_rowTicks;
     KitPager* m_pager = nullptr;
     QHash<QString, QPushButton*> m_fieldChips;
