@@ -13,6 +13,7 @@
 #include "demo/demo_photos.h"
 #include "demo/demo_quarn.h"
 #include "demo/demo_sale_books.h"
+#include "demo/demo_tally_sync.h"
 #include "demo/demo_sales.h"
 #include "demo/demo_sharing.h"
 #include "demo/seed_random.h"
@@ -179,6 +180,7 @@ void extendDemo(SqliteDb& db, const std::string& today, const Seeded* seeded)
     seedDemoQuarn(db, workspace);
     seedDemoSaleBooks(db, workspace, today);
     seedDemoContacts(db, workspace, today);
+    seedDemoTallySync(db, workspace, today);
     moveRevision(db, workspace);
 }
 

@@ -3,6 +3,7 @@
 // preference, stock groups, audiences, adding an article and the sync summary.
 #include "support/blocking_http.h"
 #include "support/stand_in.h"
+#include "support/stand_in_database.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -80,6 +81,8 @@ private slots:
             QString::fromLatin1(kOwnerPassword), QString::fromLatin1(kStaffPassword)));
         QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
         m_owner = demoSignInAt(m_service->apiBase()).sessionCookie();
+        // Farhan edits articles, so he reads the Tally sync queue; rates he still may not see.
+        QVERIFY(grantStandInRight(m_service->dataRoot(), QStringLiteral("farhan"), QStringLiteral("catalogue.edit")));
         m_staff = login("farhan");
         m_trainee = login("pooja");
         QVERIFY(!m_owner.isEmpty() && !m_staff.isEmpty() && !m_trainee.isEmpty());

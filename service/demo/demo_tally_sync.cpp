@@ -1,0 +1,50 @@
+#include "demo/demo_tally_sync.h"
+
+#include "orders/order_forms.h"
+#include "storage/documents.h"
+#include "tally/tally_sync_runs.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr int kStagedOrders = 3;
+
+bool confirmed(const Json& order)
+{
+    const auto status = order.value("status", "");
+    return status == kStatusAccepted || status == kStatusPartlyDispatched || status == kStatusFulfilled;
+}
+
+} // namespace
+
+void seedDemoTallySync(SqliteDb& db, const std::string& workspaceId, const std::string& today)
+{
+    const auto orders = documentsOf(db, workspaceId, kOrderKind);
+    std::vector<Json> chosen;
+    for (const auto& document : *orders) {
+        const auto& order = document->body;
+        if (!order.is_object()) continue;
+        if (order.contains("tallyVoucherSync")) return;
+        if (confirmed(order)) chosen.push_back(order);
+    }
+    std::sort(chosen.begin(), chosen.end(), [](const Json& a, const Json& b) {
+        return a.value("createdAt", "") > b.value("createdAt", "");
+    });
+    const auto stagedAt = today + "T07:45:00.000Z";
+    for (std::size_t i = 0; i < chosen.size() && i <= std::size_t(kStagedOrders); ++i) {
+        auto order = chosen[i];
+        if (i < std::size_t(kStagedOrders)) {
+            order["tallyVoucherSync"] = Json{{"status", "staged"}, {"stagedAt", stagedAt}, {"stagedBy", "Harish Mehta"}};
+        } else {
+            order["tallyVoucherSync"] = Json{{"status", "failed"},
+                                             {"stagedAt", today + "T06:05:00.000Z"},
+                                             {"message", "Tally refused the voucher: the sales ledger \"Sales - GST 12%\" "
+                                                         "is closed for this period."}};
+        }
+        if (!order.contains("tallyVoucherType")) order["tallyVoucherType"] = "Sales Order";
+        putDocument(db, workspaceId, kOrderKind, order.value("id", ""), order, order.value("updatedAt", stagedAt));
+    }
+    seedLastSyncRun(db, workspaceId, today);
+}

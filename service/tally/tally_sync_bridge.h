@@ -1,0 +1,43 @@
+#pragma once
+
+#include "storage/sqlite_db.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the catalogue sync reads of the simulated bridge and its Tally company: one reader, so the
+// runs and the pending summary see the bridge alike.
+struct SyncCompany
+{
+    std::string guid, name;
+    std::int64_t stockItems = 0; // what Tally reports for a run's snapshot
+};
+
+struct SyncBridge
+{
+    bool paired = false;
+    bool ready = false;        // the bridge and Tally answer now
+    bool recentlySeen = false; // the bridge reported recently, Tally or not
+    bool photosEnabled = false;
+    bool deltaSupported = false;
+    bool fastSupported = false;
+    bool partySyncSupported = false;
+    std::string version;
+    std::vector<SyncCompany> companies; // those the bridge may read; the first is the default
+
+    [[nodiscard]] const SyncCompany* company(std::string_view guid) const;
+    [[nodiscard]] const SyncCompany* defaultCompany() const;
+};
+[[nodiscard]] SyncBridge syncBridge(SqliteDb& db, std::string_view workspaceId);
+
+// What Tally holds that a write-back names: a voucher's party must be a ledger of the company,
+// an article's stock item must still be there.
+struct SyncLedgers
+{
+    std::vector<std::string> parties; // lower case, sorted
+    [[nodiscard]] bool partyKnown(std::string_view name) const;
+};
+[[nodiscard]] SyncLedgers syncLedgers(SqliteDb& db, std::string_view workspaceId, std::string_view companyGuid);
