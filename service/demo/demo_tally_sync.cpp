@@ -26,24 +26,18 @@ void seedDemoTallySync(SqliteDb& db, const std::string& workspaceId, const std::
     for (const auto& document : *orders) {
         const auto& order = document->body;
         if (!order.is_object()) continue;
-        if (order.contains("tallyVoucherSync")) return;
+        if (const auto sync = order.find("tallyVoucherSync"); sync != order.end() && sync->is_object()) return;
         if (confirmed(order)) chosen.push_back(order);
     }
     std::sort(chosen.begin(), chosen.end(), [](const Json& a, const Json& b) {
         return a.value("createdAt", "") > b.value("createdAt", "");
     });
     const auto stagedAt = today + "T07:45:00.000Z";
-    for (std::size_t i = 0; i < chosen.size() && i <= std::size_t(kStagedOrders); ++i) {
+    for (std::size_t i = 0; i < chosen.size() && i < std::size_t(kStagedOrders); ++i) {
         auto order = chosen[i];
-        if (i < std::size_t(kStagedOrders)) {
-            order["tallyVoucherSync"] = Json{{"status", "staged"}, {"stagedAt", stagedAt}, {"stagedBy", "Harish Mehta"}};
-        } else {
-            order["tallyVoucherSync"] = Json{{"status", "failed"},
-                                             {"stagedAt", today + "T06:05:00.000Z"},
-                                             {"message", "Tally refused the voucher: the sales ledger \"Sales - GST 12%\" "
-                                                         "is closed for this period."}};
-        }
-        if (!order.contains("tallyVoucherType")) order["tallyVoucherType"] = "Sales Order";
+        order["tallyVoucherSync"] = Json{{"status", "staged"}, {"stagedAt", stagedAt}, {"stagedBy", "Harish Mehta"}};
+        // The last one names a book Tally does not hold: the next sync sends it back for attention.
+        order["tallyVoucherType"] = i + 1 < std::size_t(kStagedOrders) ? "Sales Order" : "Sales Order - Export";
         putDocument(db, workspaceId, kOrderKind, order.value("id", ""), order, order.value("updatedAt", stagedAt));
     }
     seedLastSyncRun(db, workspaceId, today);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/json.h"
 #include "storage/sqlite_db.h"
 
 #include <cstdint>
@@ -33,11 +34,15 @@ struct SyncBridge
 };
 [[nodiscard]] SyncBridge syncBridge(SqliteDb& db, std::string_view workspaceId);
 
-// What Tally holds that a write-back names: a voucher's party must be a ledger of the company,
-// an article's stock item must still be there.
+// What of a company a voucher pushed to Tally must name: one of its party ledgers and one of its
+// voucher types.
 struct SyncLedgers
 {
-    std::vector<std::string> parties; // lower case, sorted
+    std::vector<std::string> parties;      // lower case, sorted
+    std::vector<std::string> voucherTypes; // lower case, sorted
     [[nodiscard]] bool partyKnown(std::string_view name) const;
+    [[nodiscard]] bool voucherTypeKnown(std::string_view name) const;
+    // The voucher's party `partyName`, of the directory's `customer` (null when gone), is a ledger.
+    [[nodiscard]] bool knows(const Json& customer, std::string_view partyName) const;
 };
 [[nodiscard]] SyncLedgers syncLedgers(SqliteDb& db, std::string_view workspaceId, std::string_view companyGuid);

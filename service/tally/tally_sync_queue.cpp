@@ -306,7 +306,7 @@ int discardQueued(SqliteDb& db, const UserRow& user, const QueueViewer& viewer, 
             if (!all && !entry->attention && entry->kind != kind) continue;
             rewrite(db, user.workspaceId, *entry, &user, now, [&](Json& record) {
                 if (entry->source == QueueSource::order) {
-                    record.erase("tallyVoucherSync");
+                    record["tallyVoucherSync"] = nullptr;
                     return;
                 }
                 auto& write = writeOf(record, entry->source);

@@ -194,10 +194,18 @@ void pushOutbound(SqliteDb& db, std::string_view workspaceId, Json& run, const s
         PushOutcome outcome;
         const auto& record = entry->document->body;
         const auto party = storedText(record, "company");
-        if (entry->source != QueueSource::article && !ledgers.partyKnown(party)) {
+        const auto customer = entry->source == QueueSource::article
+                                  ? std::nullopt
+                                  : findDocument(db, workspaceId, "customer", storedText(record, "leadId"));
+        auto voucherType = storedText(record, "tallyVoucherType");
+        if (voucherType.empty()) voucherType = entry->source == QueueSource::order ? "Sales Order" : "Sales";
+        if (entry->source != QueueSource::article && !ledgers.knows(customer ? customer->body : Json(), party)) {
             outcome.message = "The party " + (party.empty() ? std::string("of this voucher") : "\"" + party + "\"") +
                               " is not a ledger in " + storedText(run, "companyName") +
                               ". Create it in Tally or import parties, then retry.";
+        } else if (entry->source != QueueSource::article && !ledgers.voucherTypeKnown(voucherType)) {
+            outcome.message = storedText(run, "companyName") + " has no voucher type \"" + voucherType +
+                              "\". Create it in Tally or queue the voucher with a type Tally holds, then retry.";
         } else {
             outcome.pushed = true;
             if (entry->source != QueueSource::article) outcome.voucherNumber = nextVoucherNumber(db, workspaceId, now);
@@ -272,7 +280,8 @@ Json newRun(SqliteDb& db, const DeliveryClock& clock, std::string_view workspace
         for (const auto& entry : queue->staged)
             if (start.syncVouchers || entry->source == QueueSource::article) outbound.push_back(queueKey(*entry));
     const auto permission = syncPermission(db, workspaceId, company.guid);
-    const auto plan = planOf(start, bridge, company, permission, std::int64_t(outbound.size()));
+    const auto outboundTotal = std::int64_t(outbound.size());
+    const auto plan = planOf(start, bridge, company, permission, outboundTotal);
     return Json{{"requestId", start.requestId},
                 {"companyGuid", company.guid},
                 {"companyName", start.companyName.empty() ? company.name : start.companyName},
@@ -291,7 +300,7 @@ Json newRun(SqliteDb& db, const DeliveryClock& clock, std::string_view workspace
                 {"stageAt", 0},
                 {"plan", plan},
                 {"outbound", std::move(outbound)},
-                {"outboundTotal", outbound.size()},
+                {"outboundTotal", outboundTotal},
                 {"snapshot", Json{{"count", company.stockItems}}},
                 {"counts", Json::object()},
                 {"warnings", Json::array()},

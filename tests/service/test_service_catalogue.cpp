@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 #include <set>
@@ -323,7 +324,8 @@ private slots:
         const auto owners = get(QStringLiteral("/catalogue/sync/pending-summary"), m_owner).json;
         QVERIFY(owners["stagedItems"].dump().find("pricePaise") != std::string::npos);
         QCOMPARE(owners["attentionCount"].get<std::size_t>(), owners["attentionItems"].size());
-        QCOMPARE(owners["bridgePaired"].dump(), std::string("false"));
+        // The demo's bridge is paired with the workspace.
+        QCOMPARE(owners["bridgePaired"].dump(), std::string("true"));
 
         QCOMPARE(get(QStringLiteral("/catalogue/items"), {}).status, 401);
     }
@@ -372,7 +374,14 @@ private slots:
 
         const auto staff = read(m_staff);
         QCOMPARE(staff.status, 200);
-        QCOMPARE(staff.json[list.toStdString()].size(), ownerRecords.size());
+        // The Tally queue also lists order forms and vouchers, which a teammate sees only of their own.
+        const auto articles = [&](const Json& records) {
+            return list != "stagedItems" ? records.size()
+                                         : std::size_t(std::count_if(records.begin(), records.end(), [](const Json& item) {
+                                               return item.contains("productId");
+                                           }));
+        };
+        QCOMPARE(articles(staff.json[list.toStdString()]), articles(ownerRecords));
         const auto staffKeys = keysIn(staff.json[list.toStdString()]);
         for (const auto* hidden : {"pricePaise", "priceAdjustPercent", "taxBps", "taxConfigured"})
             QVERIFY2(!staffKeys.count(hidden), hidden);

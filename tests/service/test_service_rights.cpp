@@ -123,6 +123,7 @@ constexpr RouteRow kRoutes[] = {
     {"POST", "/catalogue/browse", "/catalogue/browse", "{'paged':'true'}", "catalogue.view", 200},
     {"GET", "/catalogue/preferences", "/catalogue/preferences", nullptr, "catalogue.view", 200},
     {"PUT", "/catalogue/preferences", "/catalogue/preferences", "{}", "catalogue.view", 400},
+    {"GET", "/integrations/tally/bridge", "/integrations/tally/bridge", nullptr, "tally.manage|tally.sync|catalogue.edit", 200},
     {"GET", "/catalogue/sync/pending-summary", "/catalogue/sync/pending-summary", nullptr, "tally.sync|catalogue.edit", 200},
     {"POST", "/catalogue/sync/discard-staged", "/catalogue/sync/discard-staged", "{}", "tally.sync", 400},
     {"POST", "/catalogue/sync/retry-attention", "/catalogue/sync/retry-attention", "{'productId':7}", "tally.sync", 400},
