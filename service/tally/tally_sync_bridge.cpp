@@ -43,9 +43,13 @@ SyncBridge syncBridge(SqliteDb& db, std::string_view workspaceId)
     bridge.partySyncSupported = can("parties");
     for (const auto& guid : stored->permittedCompanies)
         if (const auto company = tallyCompany(db, workspace, guid))
-            bridge.companies.push_back(SyncCompany{guid, company->value("name", std::string()),
-                                                   std::int64_t(tallyStockCount(db, workspace, guid))});
+            bridge.companies.push_back(SyncCompany{guid, company->value("name", std::string())});
     return bridge;
+}
+
+std::int64_t syncStockItems(SqliteDb& db, std::string_view workspaceId, const SyncCompany& company)
+{
+    return std::int64_t(tallyStockCount(db, std::string(workspaceId), company.guid));
 }
 
 SyncLedgers syncLedgers(SqliteDb& db, std::string_view workspaceId, std::string_view companyGuid)

@@ -14,8 +14,9 @@
 struct SyncCompany
 {
     std::string guid, name;
-    std::int64_t stockItems = 0; // what Tally reports for a run's snapshot
 };
+// The stock items Tally reports for the company: a run's snapshot.
+[[nodiscard]] std::int64_t syncStockItems(SqliteDb& db, std::string_view workspaceId, const SyncCompany& company);
 
 struct SyncBridge
 {

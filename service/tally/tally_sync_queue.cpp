@@ -72,19 +72,30 @@ QueueEntryRef entryOf(const DocumentRef& document, QueueSource source)
     return entry;
 }
 
+// The entries of one list, by run of the list's places: a run the list shares with the one before
+// keeps its entries, so a write reads again only the run it changed.
 struct Part
 {
     CollectionRef list;
-    std::vector<QueueEntryRef> entries;
+    std::vector<std::vector<QueueEntryRef>> runs;
 };
 
 Part partOf(const CollectionRef& list, QueueSource source, const Part* before)
 {
     if (before && before->list == list) return *before;
     Part part{list, {}};
-    if (list)
-        for (const auto& document : *list)
-            if (auto entry = entryOf(document, source)) part.entries.push_back(std::move(entry));
+    if (!list) return part;
+    const auto size = list->size();
+    part.runs.resize((size + Collection::kRun - 1) / Collection::kRun);
+    for (std::size_t run = 0; run < part.runs.size(); ++run) {
+        const auto first = run * Collection::kRun;
+        if (before && before->list && run < before->runs.size() && list->sharesRun(*before->list, first)) {
+            part.runs[run] = before->runs[run];
+            continue;
+        }
+        for (auto at = first; at < std::min(size, first + Collection::kRun); ++at)
+            if (auto entry = entryOf((*list)[at], source)) part.runs[run].push_back(std::move(entry));
+    }
     return part;
 }
 
@@ -117,7 +128,8 @@ TallyQueueRef queueOf(std::string_view workspaceId, const CollectionRef& article
     queue->orders = orders;
     queue->vouchers = vouchers;
     for (const auto* part : {&kept.orders, &kept.vouchers, &kept.articles})
-        for (const auto& entry : part->entries) (entry->attention ? queue->attention : queue->staged).push_back(entry);
+        for (const auto& run : part->runs)
+            for (const auto& entry : run) (entry->attention ? queue->attention : queue->staged).push_back(entry);
     const auto older = [](const QueueEntryRef& a, const QueueEntryRef& b) {
         if (a->stagedAt != b->stagedAt) return a->stagedAt < b->stagedAt;
         return a->document->id < b->document->id;

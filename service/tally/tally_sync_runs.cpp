@@ -146,7 +146,7 @@ Json runView(const Json& run, const Standing& standing)
     return view;
 }
 
-Json planOf(const SyncStart& start, const SyncBridge& bridge, const SyncCompany& company,
+Json planOf(const SyncStart& start, const SyncBridge& bridge, std::int64_t stockItems,
             const SyncPermission& permission, std::int64_t outbound)
 {
     Json plan = Json::array();
@@ -154,7 +154,7 @@ Json planOf(const SyncStart& start, const SyncBridge& bridge, const SyncCompany&
     if (start.pushOutbound) add("pushing", std::max<std::int64_t>(1, (outbound + kPushPerStep - 1) / kPushPerStep));
     for (const auto* stage : {"companies", "voucher-types", "godowns", "sales-ledgers", "state"}) add(stage, 1);
     if (start.mode != "photos") {
-        add("stock", start.full ? std::max<std::int64_t>(1, (company.stockItems + kItemsPerStep - 1) / kItemsPerStep) : 1);
+        add("stock", start.full ? std::max<std::int64_t>(1, (stockItems + kItemsPerStep - 1) / kItemsPerStep) : 1);
         add("balances", 1);
     }
     if (start.syncVouchers) add("vouchers", 1);
@@ -260,7 +260,7 @@ bool settle(SqliteDb& db, const DeliveryClock& clock, std::string_view workspace
     if (!storedFlag(run, "pushed") && pushes && standing.stage > 0)
         pushOutbound(db, workspaceId, run, now);
     if (standing.status == "completed") {
-        countReads(run, company.stockItems);
+        countReads(run, integerAt(run.value("snapshot", Json::object()), "count"));
         const auto finished = nowMillis();
         run["finishedAt"] = finished;
         run["durationMs"] = std::max<std::int64_t>(0, finished - integerAt(run, "startedAt"));
@@ -281,7 +281,8 @@ Json newRun(SqliteDb& db, const DeliveryClock& clock, std::string_view workspace
             if (start.syncVouchers || entry->source == QueueSource::article) outbound.push_back(queueKey(*entry));
     const auto permission = syncPermission(db, workspaceId, company.guid);
     const auto outboundTotal = std::int64_t(outbound.size());
-    const auto plan = planOf(start, bridge, company, permission, outboundTotal);
+    const auto stockItems = syncStockItems(db, workspaceId, company);
+    const auto plan = planOf(start, bridge, stockItems, permission, outboundTotal);
     return Json{{"requestId", start.requestId},
                 {"companyGuid", company.guid},
                 {"companyName", start.companyName.empty() ? company.name : start.companyName},
@@ -301,7 +302,7 @@ Json newRun(SqliteDb& db, const DeliveryClock& clock, std::string_view workspace
                 {"plan", plan},
                 {"outbound", std::move(outbound)},
                 {"outboundTotal", outboundTotal},
-                {"snapshot", Json{{"count", company.stockItems}}},
+                {"snapshot", Json{{"count", stockItems}}},
                 {"counts", Json::object()},
                 {"warnings", Json::array()},
                 {"pushed", !start.pushOutbound}};
@@ -448,6 +449,7 @@ void seedLastSyncRun(SqliteDb& db, std::string_view workspaceId, const std::stri
     const auto bridge = syncBridge(db, workspaceId);
     const auto* company = bridge.defaultCompany();
     if (!company || storedBody(db, workspaceId, kCompletedKind, company->guid)) return;
+    const auto stockItems = syncStockItems(db, workspaceId, *company);
     // Milliseconds of 06:30 UTC on `today` ("YYYY-MM-DD").
     const auto year = std::stoi(today.substr(0, 4)), month = std::stoi(today.substr(5, 2)), day = std::stoi(today.substr(8, 2));
     const auto days = std::chrono::sys_days(std::chrono::year(year) / std::chrono::month(unsigned(month)) /
@@ -470,14 +472,14 @@ void seedLastSyncRun(SqliteDb& db, std::string_view workspaceId, const std::stri
              {"status", "completed"},
              {"plan", Json::array()},
              {"outboundTotal", 9},
-             {"snapshot", Json{{"count", company->stockItems}}},
+             {"snapshot", Json{{"count", stockItems}}},
              {"counts", Json{{"pushed", 8},
                              {"pushFailed", 1},
                              {"imported", 2},
                              {"updated", 14},
                              {"unchanged", 0},
                              {"review", 1},
-                             {"balances", company->stockItems},
+                             {"balances", stockItems},
                              {"photosAdded", 3},
                              {"photosUpdated", 1},
                              {"photosUnchanged", 0},
