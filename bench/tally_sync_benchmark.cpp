@@ -25,32 +25,6 @@ constexpr int kStaged = 5000;
 constexpr int kSummaryRepeats = 20;
 constexpr int kMostSteps = 200;
 
-class Caller
-{
-public:
-    Caller(const QString& origin, std::string cookie) : m_client(origin.toStdString()), m_cookie(std::move(cookie))
-    {
-        m_client.set_read_timeout(600, 0);
-    }
-    // The answer and how long it took; throws unless it is 200.
-    std::pair<double, Json> send(const std::string& method, const std::string& path, const Json& body = nullptr)
-    {
-        const httplib::Headers headers{{"Cookie", m_cookie}};
-        QElapsedTimer timer;
-        timer.start();
-        httplib::Result result = method == "GET" ? m_client.Get(path, headers)
-                                                 : m_client.Post(path, headers, body.dump(), "application/json");
-        const double ms = msSince(timer);
-        if (!result || result->status != 200)
-            throw std::runtime_error(method + " " + path + " failed: " + (result ? result->body : std::string("no answer")));
-        return {ms, Json::parse(result->body, nullptr, false)};
-    }
-
-private:
-    httplib::Client m_client;
-    std::string m_cookie;
-};
-
 // The company's stock items made up to `kStockItems` from the demo's first one.
 void fillStockItems(const QString& dataRoot)
 {
@@ -79,12 +53,6 @@ void stageArticles(const QString& dataRoot, int count)
     writeBehindService(dataRoot, sql, "staging the articles");
 }
 
-void row(const char* name, const Spread& spread, const std::string& note)
-{
-    std::cout << std::left << std::setw(52) << name << std::right << std::setw(10) << std::fixed << std::setprecision(1)
-              << spread.median << std::setw(10) << spread.max << "   " << note << "\n";
-}
-
 int run()
 {
     QTemporaryDir root;
@@ -95,7 +63,7 @@ int run()
     httplib::Client signIn(service.origin().toStdString());
     const auto cookie = cookieOf(signIn.Post("/api/auth/demo", "{}", "application/json"));
     if (cookie.empty()) throw std::runtime_error("the demo sign-in failed");
-    Caller caller(service.origin(), cookie);
+    TimedCaller caller(service.origin(), cookie);
 
     fillStockItems(root.path());
     const auto first = caller.send("GET", "/api/catalogue/sync/pending-summary").second;
@@ -148,14 +116,14 @@ int run()
     std::cout << "\n"
               << std::left << std::setw(52) << "catalogue sync (ms)" << std::right << std::setw(10) << "median"
               << std::setw(10) << "max" << "   aim 50 ms for the summary\n";
-    row("start a full run", Spread{started.first, started.first},
+    tableRow("start a full run", Spread{started.first, started.first},
         std::to_string(outbound) + " write-backs, " + std::to_string(kStockItems) + " stock items");
-    row("status read, the one that stores the push", Spread{pushRead, pushRead},
+    tableRow("status read, the one that stores the push", Spread{pushRead, pushRead},
         std::to_string(counts.value("pushed", 0)) + " pushed");
-    row("status read, every other step", spread(reads), std::to_string(steps + 1) + " steps to completed");
-    row("pending summary, first after the database changed", Spread{reread, reread}, std::to_string(listed) + " staged items");
-    row("pending summary, after a change to the queue", spread(changed), "one item discarded before each");
-    row("pending summary, unchanged queue", spread(again), "");
+    tableRow("status read, every other step", spread(reads), std::to_string(steps + 1) + " steps to completed");
+    tableRow("pending summary, first after the database changed", Spread{reread, reread}, std::to_string(listed) + " staged items");
+    tableRow("pending summary, after a change to the queue", spread(changed), "one item discarded before each");
+    tableRow("pending summary, unchanged queue", spread(again), "");
     return 0;
 }
 
