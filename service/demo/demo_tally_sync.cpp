@@ -11,10 +11,11 @@ namespace {
 
 constexpr int kStagedOrders = 3;
 
-bool confirmed(const Json& order)
+// The orders whose goods are on their way: those go to Tally first.
+bool dispatching(const Json& order)
 {
     const auto status = order.value("status", "");
-    return status == kStatusAccepted || status == kStatusPartlyDispatched || status == kStatusFulfilled;
+    return status == kStatusPartlyDispatched || status == kStatusFulfilled;
 }
 
 } // namespace
@@ -27,7 +28,7 @@ void seedDemoTallySync(SqliteDb& db, const std::string& workspaceId, const std::
         const auto& order = document->body;
         if (!order.is_object()) continue;
         if (const auto sync = order.find("tallyVoucherSync"); sync != order.end() && sync->is_object()) return;
-        if (confirmed(order)) chosen.push_back(order);
+        if (dispatching(order)) chosen.push_back(order);
     }
     std::sort(chosen.begin(), chosen.end(), [](const Json& a, const Json& b) {
         return a.value("createdAt", "") > b.value("createdAt", "");
