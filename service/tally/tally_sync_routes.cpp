@@ -88,7 +88,8 @@ void startRun(Call& call, ServiceContext& context)
     SyncStart start;
     start.requestId = bodyRequestId(body);
     if (codePoints(start.requestId) > kMaxIdCharacters) refuse(keepTo("requestId", kMaxIdCharacters));
-    start.companyName = lineOf(body, "companyName", kMaxNameCharacters);
+    // The run takes the name of the company its GUID names.
+    lineOf(body, "companyName", kMaxNameCharacters);
     start.mode = lineOf(body, "mode", kMaxKindCharacters);
     if (start.mode.empty()) start.mode = "both";
     if (start.mode != "both" && start.mode != "stock" && start.mode != "photos")

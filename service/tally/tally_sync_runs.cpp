@@ -285,7 +285,8 @@ Json newRun(SqliteDb& db, const DeliveryClock& clock, std::string_view workspace
     const auto plan = planOf(start, bridge, stockItems, permission, outboundTotal);
     return Json{{"requestId", start.requestId},
                 {"companyGuid", company.guid},
-                {"companyName", start.companyName.empty() ? company.name : start.companyName},
+                // The company the GUID names, whatever name the request carried.
+                {"companyName", company.name},
                 {"mode", start.mode},
                 {"full", start.full},
                 {"delta", !start.full},
@@ -325,7 +326,7 @@ SyncStart scheduledStart(const SyncBridge& bridge, const SyncCompany& company, c
 {
     const auto stamp = clock.stamp();
     return SyncStart{"scheduled-" + company.guid + "-" + std::to_string(stamp.value("start", std::int64_t(0))),
-                     company.name, bridge.photosEnabled ? "both" : "stock", false, true, true};
+                     bridge.photosEnabled ? "both" : "stock", false, true, true};
 }
 
 } // namespace

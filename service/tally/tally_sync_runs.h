@@ -29,7 +29,7 @@ struct SyncPermission
 
 struct SyncStart
 {
-    std::string requestId, companyName, mode; // mode: "both", "stock" or "photos"
+    std::string requestId, mode; // mode: "both", "stock" or "photos"
     bool full = false;
     bool pushOutbound = true;
     bool syncVouchers = true;

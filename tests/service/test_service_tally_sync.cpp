@@ -52,14 +52,14 @@ private:
     }
     Json run()
     {
-        const auto answer = f().get(runPath(), f().owner());
+        auto answer = f().get(runPath(), f().owner());
         return answer.status == 200 ? answer.json["run"] : Json();
     }
-    HttpAnswer start(const std::string& requestId, const char* mode = "stock", const QString& cookie = {})
+    HttpAnswer start(const std::string& requestId, const char* mode = "stock", const char* companyName = "Shree Ganesh Textiles 2026-27")
     {
-        const Json body{{"requestId", requestId}, {"companyName", "Shree Ganesh Textiles 2026-27"}, {"mode", mode},
+        const Json body{{"requestId", requestId}, {"companyName", companyName}, {"mode", mode},
                         {"full", false}, {"delta", true}, {"pushOutbound", true}, {"syncVouchers", true}};
-        return f().post(runPath(), body, cookie.isEmpty() ? f().owner() : cookie);
+        return f().post(runPath(), body, f().owner());
     }
     HttpAnswer control(const char* action) { return f().post(runPath("/control"), Json{{"action", action}}, f().owner()); }
     // The bridge as Nabru Bridge would report it: in contact or not.
@@ -73,7 +73,7 @@ private:
     // Whether the customer of `orderId` is a ledger in Tally: imported from there (its group) or not.
     void partyInTally(const std::string& orderId, bool known)
     {
-        const auto order = f().get(path("/order-forms/", orderId), f().owner()).json;
+        auto order = f().get(path("/order-forms/", orderId), f().owner()).json;
         QVERIFY(changeStandInDatabase(f().service().dataRoot(),
                                       "UPDATE documents SET body = json_set(body, '$.tallyGroup', ?2, '$.tallyAliases', "
                                       "json('[]')) WHERE kind = 'customer' AND id = ?1",
@@ -85,7 +85,7 @@ private:
     {
         std::vector<std::string> stages;
         for (int step = 0; step < mostSteps; ++step) {
-            const auto now = run();
+            auto now = run();
             const auto stage = stringAt(now, "stage");
             if (stages.empty() || stages.back() != stage) stages.push_back(stage);
             const auto status = stringAt(now, "status");
@@ -96,14 +96,14 @@ private:
     }
     Json summary(const QString& cookie)
     {
-        const auto answer = f().get(QStringLiteral("/catalogue/sync/pending-summary"), cookie);
+        auto answer = f().get(QStringLiteral("/catalogue/sync/pending-summary"), cookie);
         return answer.status == 200 ? answer.json : Json();
     }
     Json summary() { return summary(f().owner()); }
     // The article as the catalogue lists it to the owner.
     Json article(const std::string& id, const std::string& name)
     {
-        const auto page = f().get(QStringLiteral("/catalogue/items?paged=true&page=0&q=") +
+        auto page = f().get(QStringLiteral("/catalogue/items?paged=true&page=0&q=") +
                                       QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(name))),
                                   f().owner());
         for (const auto& item : page.json["items"])
@@ -114,7 +114,7 @@ private:
     std::string stagedOrder(const Json& body = Json::object(), const std::vector<std::string>& besides = {})
     {
         for (const auto* status : {"Accepted", "Partially%20dispatched", "Fulfilled"}) {
-            const auto list = f().get(QStringLiteral("/order-forms?q=&page=0&status=") + QLatin1String(status), f().owner());
+            auto list = f().get(QStringLiteral("/order-forms?q=&page=0&status=") + QLatin1String(status), f().owner());
             for (const auto& order : list.json["items"]) {
                 const auto id = stringAt(order, "id");
                 if (order.value("tallyVoucherSync", Json()).is_object()) continue;
@@ -149,8 +149,8 @@ private slots:
     {
         const auto orderId = stagedOrder();
         QVERIFY(!orderId.empty());
-        const auto order = f().get(path("/order-forms/", orderId), f().owner()).json;
-        const auto answer = summary();
+        auto order = f().get(path("/order-forms/", orderId), f().owner()).json;
+        auto answer = summary();
         for (const auto* key : {"bridgePaired", "bridgeReady", "bridgeRecentlySeen", "bridgeVersion", "deltaSupported",
                                 "defaultCompanyName", "defaultCompanyGuid", "totalStaged", "attentionCount", "autoSync",
                                 "photosEnabled", "activeRun", "lastCompletedRun", "lastSyncedAt", "stagedItems",
@@ -159,8 +159,8 @@ private slots:
         QCOMPARE(integerAt(answer, "totalStaged"), std::int64_t(answer["stagedItems"].size()));
         QCOMPARE(integerAt(answer, "attentionCount"), std::int64_t(answer["attentionItems"].size()));
 
-        const auto staged = itemNamed(answer["stagedItems"], orderId);
-        QVERIFY2(staged.is_object(), answer["stagedItems"].dump().substr(0, 400).c_str());
+        auto staged = itemNamed(answer["stagedItems"], orderId);
+        QVERIFY2(staged.is_object(), answer.value("stagedItems", Json()).dump().substr(0, 400).c_str());
         QCOMPARE(stringAt(staged, "kind"), std::string("sales-order"));
         QCOMPARE(stringAt(staged, "name"), stringAt(order, "number"));
         QCOMPARE(integerAt(staged, "lineCount"), std::int64_t(order["lines"].size()));
@@ -205,12 +205,12 @@ private slots:
         QFETCH(QString, source);
         QFETCH(bool, attention);
         if (source == QLatin1String("order")) QVERIFY(!stagedOrder().empty());
-        const auto before = summary();
+        auto before = summary();
         const auto& list = before[attention ? "attentionItems" : "stagedItems"];
         const char* kind = source == QLatin1String("order") ? "sales-order" : source == QLatin1String("voucher") ? "sale-book" : "edit";
         const auto it = std::find_if(list.begin(), list.end(), [&](const Json& item) { return item["kind"] == kind; });
         QVERIFY2(it != list.end(), kind);
-        const auto item = *it;
+        auto item = *it;
         const auto id = stringAt(item, source == QLatin1String("article") ? "productId" : "recordId");
         Json body{{"kind", attention ? std::string("attention") : stringAt(item, "kind")}};
         if (item.contains("productId")) body["productId"] = item["productId"];
@@ -218,10 +218,10 @@ private slots:
 
         // Staff who may read the queue may not empty it.
         QCOMPARE(f().post(QStringLiteral("/catalogue/sync/discard-staged"), body, m_viewer).status, 403);
-        const auto answer = f().post(QStringLiteral("/catalogue/sync/discard-staged"), body, f().owner());
+        auto answer = f().post(QStringLiteral("/catalogue/sync/discard-staged"), body, f().owner());
         QCOMPARE(answer.status, 200);
         QCOMPARE(integerAt(answer.json, "discarded"), std::int64_t(1));
-        const auto after = summary();
+        auto after = summary();
         QVERIFY(itemNamed(after["stagedItems"], id).is_null());
         QVERIFY(itemNamed(after["attentionItems"], id).is_null());
         QCOMPARE(after["stagedItems"].size() + after["attentionItems"].size(),
@@ -242,18 +242,18 @@ private slots:
     // An attention item retried goes back among the staged ones; without ids every one does.
     void retryStagesAttentionAgain()
     {
-        const auto before = summary();
+        auto before = summary();
         QVERIFY(!before["attentionItems"].empty());
-        const auto first = before["attentionItems"][0];
+        auto first = before["attentionItems"][0];
         const auto id = stringAt(first, first.contains("productId") ? "productId" : "recordId");
         Json body = Json::object();
         for (const auto* key : {"productId", "recordId"})
             if (first.contains(key)) body[key] = first[key];
         QCOMPARE(f().post(QStringLiteral("/catalogue/sync/retry-attention"), body, m_viewer).status, 403);
-        const auto retried = f().post(QStringLiteral("/catalogue/sync/retry-attention"), body, f().owner());
+        auto retried = f().post(QStringLiteral("/catalogue/sync/retry-attention"), body, f().owner());
         QCOMPARE(retried.status, 200);
         QCOMPARE(integerAt(retried.json, "retried"), std::int64_t(1));
-        const auto after = summary();
+        auto after = summary();
         QVERIFY(itemNamed(after["attentionItems"], id).is_null());
         QCOMPARE(stringAt(itemNamed(after["stagedItems"], id), "kind"), stringAt(first, "kind"));
 
@@ -283,8 +283,8 @@ private slots:
         QFETCH(QString, route);
         QFETCH(QByteArray, body);
         QFETCH(int, status);
-        const auto before = summary();
-        const auto answer = sendRequest(f().service().apiBase() + QStringLiteral("/catalogue/sync/") + route, "POST", body,
+        auto before = summary();
+        auto answer = sendRequest(f().service().apiBase() + QStringLiteral("/catalogue/sync/") + route, "POST", body,
                                         f().owner());
         QVERIFY2(answer.status == status, answer.body.constData());
         QCOMPARE(integerAt(summary(), "totalStaged"), integerAt(before, "totalStaged"));
@@ -312,11 +312,11 @@ private slots:
         partyInTally(known, true);
         partyInTally(unknown, false);
         partyInTally(otherBook, true);
-        const auto before = summary();
-        const auto staged = before["stagedItems"].size();
+        auto before = summary();
+        auto staged = before["stagedItems"].size();
         QVERIFY(before["activeRun"].is_null());
 
-        const auto started = start("req-delta-1");
+        auto started = start("req-delta-1");
         QVERIFY2(started.status == 200, started.body.constData());
         QCOMPARE(stringAt(started.json["run"], "status"), std::string("running"));
         QCOMPARE(integerAt(started.json["run"], "outboundTotal"), std::int64_t(staged));
@@ -325,7 +325,7 @@ private slots:
         std::int64_t eta = 0;
         for (int step = 0; step < 2; ++step) {
             advance(1);
-            const auto now = run();
+            auto now = run();
             if (stages.back() != stringAt(now, "stage")) stages.push_back(stringAt(now, "stage"));
             QVERIFY(integerAt(now, "etaSeconds") > 0);
             if (step == 1) QVERIFY(integerAt(now, "etaSeconds") < eta);
@@ -336,26 +336,26 @@ private slots:
         const std::vector<std::string> order{"pushing", "companies", "voucher-types", "godowns", "sales-ledgers", "state",
                                              "stock", "balances", "vouchers", "done"};
         QVERIFY2(stages == order, Json(stages).dump().c_str());
-        const auto done = run();
+        auto done = run();
         QCOMPARE(stringAt(done, "status"), std::string("completed"));
         QVERIFY(integerAt(done["counts"], "pushed") >= 1);
         QVERIFY(integerAt(done["counts"], "pushFailed") >= 1);
         QVERIFY(integerAt(done["counts"], "saleOrdersSynced") >= 1);
         QVERIFY(integerAt(done, "finishedAt") > 0);
 
-        const auto pushed = f().get(path("/order-forms/", known), f().owner()).json["tallyVoucherSync"];
+        auto pushed = f().get(path("/order-forms/", known), f().owner()).json["tallyVoucherSync"];
         QCOMPARE(stringAt(pushed, "status"), std::string("synced"));
         QVERIFY(stringAt(pushed, "voucherNumber").starts_with("TS/"));
         QCOMPARE(stringAt(f().get(path("/order-forms/", unknown), f().owner()).json["tallyVoucherSync"], "status"),
                  std::string("failed"));
-        const auto after = summary();
+        auto after = summary();
         QVERIFY(after["activeRun"].is_null());
         QCOMPARE(stringAt(after["lastCompletedRun"], "requestId"), std::string("req-delta-1"));
         QVERIFY(itemNamed(after["stagedItems"], known).is_null());
         QVERIFY(itemNamed(after["stagedItems"], unknown).is_null());
-        const auto refused = itemNamed(after["attentionItems"], unknown);
+        auto refused = itemNamed(after["attentionItems"], unknown);
         QVERIFY2(stringAt(refused, "message").find("is not a ledger") != std::string::npos, refused.dump().c_str());
-        const auto noBook = itemNamed(after["attentionItems"], otherBook);
+        auto noBook = itemNamed(after["attentionItems"], otherBook);
         QVERIFY2(stringAt(noBook, "message").find("has no voucher type \"Sales Order - Export\"") != std::string::npos,
                  noBook.dump().c_str());
         QCOMPARE(integerAt(after, "lastSyncedAt"), integerAt(done, "finishedAt"));
@@ -364,15 +364,17 @@ private slots:
     // A start sent again with its requestId answers the run it started; another start meanwhile is refused.
     void startReplaysByRequestId()
     {
-        const auto first = start("req-replay-1");
+        // The run is of the company the path names, whatever name the body gives.
+        auto first = start("req-replay-1", "stock", "Some Other Company");
         QCOMPARE(first.status, 200);
+        QCOMPARE(stringAt(first.json["run"], "companyName"), stringAt(summary(), "defaultCompanyName"));
         advance(2);
-        const auto again = start("req-replay-1");
+        auto again = start("req-replay-1", "stock", "Some Other Company");
         QCOMPARE(again.status, 200);
         QCOMPARE(again.json.dump(), first.json.dump());
         QCOMPARE(stringAt(run(), "requestId"), std::string("req-replay-1"));
         QVERIFY(integerAt(run()["counts"], "pushed") >= 0);
-        const auto other = start("req-replay-2");
+        auto other = start("req-replay-2");
         QCOMPARE(other.status, 409);
         QCOMPARE(stringAt(run(), "requestId"), std::string("req-replay-1"));
         QCOMPARE(control("cancel").status, 200);
@@ -386,7 +388,7 @@ private slots:
         QCOMPARE(start("req-steer-1").status, 200);
         advance(2);
         QCOMPARE(control("pause").status, 200);
-        const auto paused = run();
+        auto paused = run();
         QCOMPARE(stringAt(paused, "status"), std::string("paused"));
         advance(20);
         QCOMPARE(stringAt(run(), "stage"), stringAt(paused, "stage"));
@@ -398,7 +400,7 @@ private slots:
         QCOMPARE(control("cancel").status, 200);
         QCOMPARE(stringAt(run(), "status"), std::string("cancelled"));
         QCOMPARE(control("pause").status, 409);
-        const auto after = summary();
+        auto after = summary();
         QVERIFY(after["activeRun"].is_null());
         QCOMPARE(stringAt(after["lastCompletedRun"], "requestId"), lastCompleted);
         QCOMPARE(control("stop").status, 400);
@@ -409,11 +411,11 @@ private slots:
     {
         bridgeOnline(false);
         QCOMPARE(f().get(QStringLiteral("/catalogue/sync/pending-summary"), f().owner()).json["bridgeReady"], Json(false));
-        const auto started = start("req-wait-1");
+        auto started = start("req-wait-1");
         QCOMPARE(started.status, 200);
         QCOMPARE(stringAt(started.json["run"], "status"), std::string("waiting"));
         advance(30);
-        const auto waiting = run();
+        auto waiting = run();
         QCOMPARE(stringAt(waiting, "status"), std::string("waiting"));
         QCOMPARE(stringAt(waiting, "stage"), std::string("pushing"));
         bridgeOnline(true);
@@ -429,7 +431,7 @@ private slots:
     // a start of the user's takes its place.
     void scheduledRunsStartOnTheClock()
     {
-        const auto on = f().send(runPath("/permission"), "PUT", Json{{"enabled", true}, {"companyName", "Shree Ganesh Textiles 2026-27"}},
+        auto on = f().send(runPath("/permission"), "PUT", Json{{"enabled", true}, {"companyName", "Shree Ganesh Textiles 2026-27"}},
                                  f().owner());
         QVERIFY2(on.status == 200, on.body.constData());
         QCOMPARE(f().get(runPath(), f().owner()).json["permission"]["enabled"], Json(true));
@@ -437,13 +439,13 @@ private slots:
         advance(10);
         QVERIFY(summary()["activeRun"].is_null());
         advance(200);
-        const auto scheduled = summary()["activeRun"];
+        auto scheduled = summary()["activeRun"];
         QCOMPARE(scheduled.value("scheduled", Json()), Json(true));
         QCOMPARE(start("req-over-scheduled").status, 200);
         QCOMPARE(stringAt(run(), "requestId"), std::string("req-over-scheduled"));
         QCOMPARE(run()["scheduled"], Json(false));
         QCOMPARE(control("cancel").status, 200);
-        const auto off = f().send(runPath("/permission"), "PUT", Json{{"enabled", false}, {"fast", false}}, f().owner());
+        auto off = f().send(runPath("/permission"), "PUT", Json{{"enabled", false}, {"fast", false}}, f().owner());
         QCOMPARE(off.status, 200);
         advance(400);
         QCOMPARE(stringAt(run(), "requestId"), std::string("req-over-scheduled"));
@@ -463,7 +465,7 @@ private slots:
     {
         QFETCH(QByteArray, body);
         QFETCH(int, status);
-        const auto answer = sendRequest(f().service().apiBase() + runPath("/permission"), "PUT", body, f().owner());
+        auto answer = sendRequest(f().service().apiBase() + runPath("/permission"), "PUT", body, f().owner());
         QVERIFY2(answer.status == status, answer.body.constData());
         QCOMPARE(f().get(runPath(), f().owner()).json["permission"]["fast"], Json(false));
     }
@@ -497,7 +499,7 @@ private slots:
         const QByteArray body = method == "GET" ? QByteArray()
                                 : badMode      ? QByteArray(R"({"requestId":"req-bad","mode":"everything","full":false,"delta":true})")
                                                : QByteArray(R"({"action":"pause","enabled":true})");
-        const auto answer = sendRequest(f().service().apiBase() + route, method, body,
+        auto answer = sendRequest(f().service().apiBase() + route, method, body,
                                         who == QLatin1String("viewer") ? m_viewer : f().owner());
         QVERIFY2(answer.status == status, answer.body.constData());
         QVERIFY(summary()["activeRun"].is_null());
@@ -509,10 +511,10 @@ private slots:
     {
         QVERIFY(!stagedOrder().empty());
         QVERIFY(integerAt(summary(), "totalStaged") > 0);
-        const auto answer = f().post(QStringLiteral("/catalogue/sync/discard-staged"), Json{{"kind", "all"}}, f().owner());
+        auto answer = f().post(QStringLiteral("/catalogue/sync/discard-staged"), Json{{"kind", "all"}}, f().owner());
         QCOMPARE(answer.status, 200);
         QVERIFY(integerAt(answer.json, "discarded") > 0);
-        const auto after = summary();
+        auto after = summary();
         QCOMPARE(integerAt(after, "totalStaged"), std::int64_t(0));
         QCOMPARE(integerAt(after, "attentionCount"), std::int64_t(0));
     }
