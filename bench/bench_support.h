@@ -24,6 +24,7 @@
 #include <limits>
 #include <csignal>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,13 @@ inline Spread spread(std::vector<double> samples)
     const auto n = samples.size();
     const double median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
     return {median, samples.back()};
+}
+
+// One line of a benchmark's table: the name, the median and the largest in milliseconds, a note.
+inline void tableRow(const std::string& name, const Spread& spread, const std::string& note, int nameWidth = 52)
+{
+    std::cout << std::left << std::setw(nameWidth) << name << std::right << std::setw(10) << std::fixed
+              << std::setprecision(1) << spread.median << std::setw(10) << spread.max << "   " << note << "\n";
 }
 
 inline double msSince(const QElapsedTimer& timer)

@@ -59,31 +59,6 @@ QByteArray exportCsv()
     return QByteArray::fromStdString(csv);
 }
 
-class Caller
-{
-public:
-    Caller(const QString& origin, std::string cookie) : m_client(origin.toStdString()), m_cookie(std::move(cookie))
-    {
-        m_client.set_read_timeout(600, 0);
-    }
-    std::pair<double, Json> send(const std::string& method, const std::string& path, const Json& body = nullptr)
-    {
-        const httplib::Headers headers{{"Cookie", m_cookie}};
-        QElapsedTimer timer;
-        timer.start();
-        httplib::Result result = method == "GET" ? m_client.Get(path, headers)
-                                                 : m_client.Post(path, headers, body.dump(), "application/json");
-        const double ms = msSince(timer);
-        if (!result || result->status != 200)
-            throw std::runtime_error(method + " " + path + " failed: " + (result ? result->body : std::string("no answer")));
-        return {ms, Json::parse(result->body, nullptr, false)};
-    }
-
-private:
-    httplib::Client m_client;
-    std::string m_cookie;
-};
-
 void row(const char* name, const Spread& spread, const std::string& note)
 {
     std::cout << std::left << std::setw(44) << name << std::right << std::setw(10) << std::fixed << std::setprecision(1)
@@ -166,7 +141,7 @@ int run()
     httplib::Client signIn(service.origin().toStdString());
     const auto cookie = cookieOf(signIn.Post("/api/auth/demo", "{}", "application/json"));
     if (cookie.empty()) throw std::runtime_error("the demo sign-in failed");
-    Caller caller(service.origin(), cookie);
+    TimedCaller caller(service.origin(), cookie);
 
     const auto csv = exportCsv();
     const Json upload{{"data", csv.toBase64().toStdString()}};

@@ -96,12 +96,6 @@ void fillVouchers(const QString& dataRoot)
     writeBehindService(dataRoot, sql, "adding the vouchers");
 }
 
-void row(const char* name, const Spread& spread, const std::string& note)
-{
-    std::cout << std::left << std::setw(52) << name << std::right << std::setw(10) << std::fixed << std::setprecision(1)
-              << spread.median << std::setw(10) << spread.max << "   " << note << "\n";
-}
-
 int run()
 {
     QTemporaryDir root;
@@ -170,11 +164,11 @@ int run()
     std::cout << "\n"
               << std::left << std::setw(52) << "sale book (ms)" << std::right << std::setw(10) << "median" << std::setw(10)
               << "max" << "   aim 100 ms\n";
-    row("save, 300 lines from 20 orders", spread(saves), "stock and orders checked after");
-    row("change, 300 lines put back and made again", spread(changes), "");
-    row("delete, stock and orders put back", spread(deletions), "");
-    row("list, first page", spread(first), std::to_string(total) + " vouchers");
-    row("list, filtered page 2", spread(filtered), std::to_string(filteredTotal) + " match");
+    tableRow("save, 300 lines from 20 orders", spread(saves), "stock and orders checked after");
+    tableRow("change, 300 lines put back and made again", spread(changes), "");
+    tableRow("delete, stock and orders put back", spread(deletions), "");
+    tableRow("list, first page", spread(first), std::to_string(total) + " vouchers");
+    tableRow("list, filtered page 2", spread(filtered), std::to_string(filteredTotal) + " match");
     return 0;
 }
 

@@ -26,64 +26,6 @@ void answerBrowse(ServiceContext& context, Call& call, const QueryValues& values
     sendJson(call.response, runCatalogueQuery(user.workspaceId, (*records)[kArticleKind], query, rights, audiences));
 }
 
-std::string writeKind(const Json& tallyWrite)
-{
-    return storedText(tallyWrite, "kind", "edit");
-}
-
-// The queued Tally write-backs of the articles, as the sync bar lists them.
-Json pendingSummary(const Collection& articles, const CatalogueRights& rights)
-{
-    Json staged = Json::array(), attention = Json::array();
-    const auto visibleFields = [&](Json fields) {
-        if (!fields.is_object()) return Json::object();
-        if (!rights.rates) eraseRates(fields);
-        return fields;
-    };
-    for (const auto& document : articles) {
-        const auto& article = document->body;
-        if (!isArticleRecord(article)) continue;
-        const auto found = article.find("tallyWrite");
-        if (found == article.end() || !found->is_object()) continue;
-        const auto write = prunedTallyWrite(*found, rights);
-        const auto* it = &write;
-        const auto status = storedText(*it, "status");
-        Json entry{{"kind", writeKind(*it)},
-                   {"name", storedText(article, "name")},
-                   {"productId", storedText(article, "id")}};
-        if (status == "staged") {
-            if (entry["kind"] == "quantity" && rights.stock) entry["adjustment"] = it->value("adjustment", Json::object());
-            else if (entry["kind"] != "quantity") {
-                entry["fields"] = visibleFields(it->value("fields", Json::object()));
-                entry["before"] = visibleFields(it->value("before", Json::object()));
-            }
-            entry["message"] = storedText(*it, "message");
-            staged.push_back(std::move(entry));
-        } else if (status == "failed") {
-            entry["message"] = storedText(*it, "message");
-            entry["canRetry"] = true;
-            attention.push_back(std::move(entry));
-        }
-    }
-    // The stand-in has no bridge program: nothing is paired, so no run can start.
-    return Json{{"bridgePaired", false},
-                {"bridgeReady", false},
-                {"bridgeRecentlySeen", false},
-                {"bridgeVersion", ""},
-                {"deltaSupported", false},
-                {"defaultCompanyName", ""},
-                {"defaultCompanyGuid", ""},
-                {"totalStaged", staged.size()},
-                {"attentionCount", attention.size()},
-                {"autoSync", Json{{"enabled", false}, {"fast", false}, {"syncParties", false}}},
-                {"photosEnabled", false},
-                {"activeRun", nullptr},
-                {"lastCompletedRun", nullptr},
-                {"lastSyncedAt", 0},
-                {"stagedItems", std::move(staged)},
-                {"attentionItems", std::move(attention)}};
-}
-
 void getCataloguePreferences(Call& call, ServiceContext& context)
 {
     const auto stored = context.store.read([&](SqliteDb& db) { return preference(db, call.signedIn().id, kViewKey); });
@@ -102,13 +44,6 @@ void putCataloguePreferences(Call& call, ServiceContext& context)
     sendJson(call.response, stored);
 }
 
-void getCatalogueSyncPendingSummary(Call& call, ServiceContext& context)
-{
-    const auto rights = catalogueRights(call.signedIn());
-    const auto articles = workspaceArticles(context.store, call.signedIn().workspaceId);
-    sendJson(call.response, pendingSummary(*articles, rights));
-}
-
 } // namespace
 
 void addCatalogueRoutes(Router& router, ServiceContext& context)
@@ -119,7 +54,6 @@ void addCatalogueRoutes(Router& router, ServiceContext& context)
                catalogueRoute([&context](Call& call) { answerBrowse(context, call, queryValues(call.bodyObject())); }));
     router.add("GET", "/catalogue/preferences", catalogueRoute([&context](Call& call) { getCataloguePreferences(call, context); }));
     router.add("PUT", "/catalogue/preferences", catalogueRoute([&context](Call& call) { putCataloguePreferences(call, context); }));
-    router.add("GET", "/catalogue/sync/pending-summary", catalogueRoute([&context](Call& call) { getCatalogueSyncPendingSummary(call, context); }));
 
     addCatalogueVocabularyRoutes(router, context);
     addBarcodeRoutes(router, context);

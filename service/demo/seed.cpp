@@ -16,6 +16,8 @@
 #include "demo/demo_sale_books.h"
 #include "demo/demo_sales.h"
 #include "demo/demo_sharing.h"
+#include "demo/demo_tally.h"
+#include "demo/demo_tally_sync.h"
 #include "demo/seed_random.h"
 #include "storage/audit.h"
 #include "storage/documents.h"
@@ -180,6 +182,8 @@ void extendDemo(SqliteDb& db, const std::string& today, const Seeded* seeded)
     seedDemoQuarn(db, workspace);
     seedDemoSaleBooks(db, workspace, today);
     seedDemoContacts(db, workspace, today);
+    seedDemoTally(db, workspace, today);
+    seedDemoTallySync(db, workspace, today);
     moveRevision(db, workspace);
 }
 

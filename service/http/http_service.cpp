@@ -62,6 +62,8 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
     addCallReviewRoutes(m_router, m_context);
     addAssistantRoutes(m_router, m_context);
     addAgentRoutes(m_router, m_context);
+    addTallyBridgeRoutes(m_router, m_context);
+    addTallySyncRoutes(m_router, m_context);
 
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);

@@ -21,6 +21,8 @@ void addContactImportRoutes(Router& router, ServiceContext& context); // contact
 void addCallReviewRoutes(Router& router, ServiceContext& context); // call_reviews/: recorded calls, live call links
 void addAssistantRoutes(Router& router, ServiceContext& context);  // assistant/: conversation, chat, photos, sources
 void addAgentRoutes(Router& router, ServiceContext& context);     // agent/: the managed model, the sales agent policy
+void addTallyBridgeRoutes(Router& router, ServiceContext& context); // tally/: the bridge, its jobs, the catalogue import
+void addTallySyncRoutes(Router& router, ServiceContext& context); // tally/: catalogue sync runs, the write-back queue
 
 // Parts of a family, registered by the family's function above.
 void addTeamRoutes(Router& router, ServiceContext& context);

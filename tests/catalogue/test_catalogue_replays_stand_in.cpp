@@ -8,6 +8,7 @@
 #include "support/data_root.h"
 #include "support/json_text.h"
 #include "support/signed_in_demo.h"
+#include "support/stand_in_database.h"
 
 #include <QtTest>
 
@@ -216,6 +217,8 @@ private slots:
         const auto ownerText = owners.value->dump();
         for (const auto& text : absent) QVERIFY2(ownerText.find(text.toStdString()) != std::string::npos, qPrintable(text));
 
+        // Who edits articles reads the Tally sync queue; the figures stay hidden all the same.
+        QVERIFY(grantStandInRight(m_stand->service().dataRoot(), who, QStringLiteral("catalogue.edit")));
         SalesApi* teammate = m_stand->signInAs(who, QString::fromLatin1(kStaffPassword));
         QVERIFY2(teammate, qPrintable(m_stand->failure()));
         const QStringList routes{QStringLiteral("/catalogue/items"), QStringLiteral("/catalogue/items?archived=archived"),

@@ -93,6 +93,8 @@ private:
         m_service = std::make_unique<StandInService>(options);
         QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
         m_owner = signInAt(m_service->apiBase(), QStringLiteral("harish"), QString::fromLatin1(kOwnerPassword)).sessionCookie();
+        // Farhan edits articles, so he reads the Tally sync queue too.
+        QVERIFY(grantStandInRight(m_service->dataRoot(), QStringLiteral("farhan"), QStringLiteral("catalogue.edit")));
         m_staff = signInAt(m_service->apiBase(), QStringLiteral("farhan"), QString::fromLatin1(kStaffPassword)).sessionCookie();
         QVERIFY(!m_owner.isEmpty());
         QVERIFY(!m_staff.isEmpty());

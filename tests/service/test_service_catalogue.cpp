@@ -3,11 +3,13 @@
 // preference, stock groups, audiences, adding an article and the sync summary.
 #include "support/blocking_http.h"
 #include "support/stand_in.h"
+#include "support/stand_in_database.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <functional>
 
 #include <set>
@@ -80,6 +82,8 @@ private slots:
             QString::fromLatin1(kOwnerPassword), QString::fromLatin1(kStaffPassword)));
         QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
         m_owner = demoSignInAt(m_service->apiBase()).sessionCookie();
+        // Farhan edits articles, so he reads the Tally sync queue; rates he still may not see.
+        QVERIFY(grantStandInRight(m_service->dataRoot(), QStringLiteral("farhan"), QStringLiteral("catalogue.edit")));
         m_staff = login("farhan");
         m_trainee = login("pooja");
         QVERIFY(!m_owner.isEmpty() && !m_staff.isEmpty() && !m_trainee.isEmpty());
@@ -320,7 +324,8 @@ private slots:
         const auto owners = get(QStringLiteral("/catalogue/sync/pending-summary"), m_owner).json;
         QVERIFY(owners["stagedItems"].dump().find("pricePaise") != std::string::npos);
         QCOMPARE(owners["attentionCount"].get<std::size_t>(), owners["attentionItems"].size());
-        QCOMPARE(owners["bridgePaired"].dump(), std::string("false"));
+        // The demo's bridge is paired with the workspace.
+        QCOMPARE(owners["bridgePaired"].dump(), std::string("true"));
 
         QCOMPARE(get(QStringLiteral("/catalogue/items"), {}).status, 401);
     }
@@ -369,7 +374,14 @@ private slots:
 
         const auto staff = read(m_staff);
         QCOMPARE(staff.status, 200);
-        QCOMPARE(staff.json[list.toStdString()].size(), ownerRecords.size());
+        // The Tally queue also lists order forms and vouchers, which a teammate sees only of their own.
+        const auto articles = [&](const Json& records) {
+            return list != "stagedItems" ? records.size()
+                                         : std::size_t(std::count_if(records.begin(), records.end(), [](const Json& item) {
+                                               return item.contains("productId");
+                                           }));
+        };
+        QCOMPARE(articles(staff.json[list.toStdString()]), articles(ownerRecords));
         const auto staffKeys = keysIn(staff.json[list.toStdString()]);
         for (const auto* hidden : {"pricePaise", "priceAdjustPercent", "taxBps", "taxConfigured"})
             QVERIFY2(!staffKeys.count(hidden), hidden);

@@ -26,6 +26,15 @@ inline bool changeStandInDatabase(const QString& dataRoot, const char* sql, cons
     return ok;
 }
 
+// Gives the seeded account `username` the right `key` beside the rights it holds already.
+inline bool grantStandInRight(const QString& dataRoot, const QString& username, const QString& key)
+{
+    return changeStandInDatabase(dataRoot,
+                                 "UPDATE users SET grants = json_set(coalesce(nullif(grants, ''), '{}'), "
+                                 "'$.\"' || ?2 || '\"', json('true')) WHERE username = ?1",
+                                 {username, key});
+}
+
 // One number a query reads from a stand-in's workspace database (through its write-ahead
 // log), -1 when it cannot be read.
 inline qint64 readStandInNumber(const QString& dataRoot, const char* sql)
