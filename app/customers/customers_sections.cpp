@@ -71,6 +71,14 @@ QWidget* directoryPage(const SectionContext& context, QWidget* parent, bool foll
         };
     }
 
+    if (!followUps && sectionDialogs().tallyPartyImport && context.can(Right::crmImport, Unloaded::refused)) {
+        parameters.onImportTally = [context, host]() -> QCoro::Task<void> {
+            if (!*host) co_return;
+            co_await sectionDialogs().tallyPartyImport(*host, context.api(),
+                                                       [context]() -> QCoro::Task<void> { co_await context.refresh(); });
+        };
+    }
+
     // The call review's entry until the assistant page carries it.
     if (!followUps && sectionDialogs().callReview && context.can(Right::aiCallReview, Unloaded::refused)) {
         parameters.moreActions.push_back(
