@@ -15,6 +15,7 @@
 #include "demo/demo_sale_books.h"
 #include "demo/demo_sales.h"
 #include "demo/demo_sharing.h"
+#include "demo/demo_tally.h"
 #include "demo/seed_random.h"
 #include "storage/audit.h"
 #include "storage/documents.h"
@@ -179,6 +180,7 @@ void extendDemo(SqliteDb& db, const std::string& today, const Seeded* seeded)
     seedDemoQuarn(db, workspace);
     seedDemoSaleBooks(db, workspace, today);
     seedDemoContacts(db, workspace, today);
+    seedDemoTally(db, workspace, today);
     moveRevision(db, workspace);
 }
 

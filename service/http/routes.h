@@ -19,6 +19,7 @@ void addQuarnRoutes(Router& router, ServiceContext& context);     // customisati
 void addSaleBookRoutes(Router& router, ServiceContext& context);  // sale_books/: vouchers, pending orders, Tally books
 void addContactImportRoutes(Router& router, ServiceContext& context); // contacts/: Google Contacts and CSV import
 void addCallReviewRoutes(Router& router, ServiceContext& context); // call_reviews/: recorded calls, live call links
+void addTallyBridgeRoutes(Router& router, ServiceContext& context); // tally/: the bridge, its jobs, the catalogue import
 
 // Parts of a family, registered by the family's function above.
 void addTeamRoutes(Router& router, ServiceContext& context);
