@@ -20,6 +20,7 @@ void addSaleBookRoutes(Router& router, ServiceContext& context);  // sale_books/
 void addContactImportRoutes(Router& router, ServiceContext& context); // contacts/: Google Contacts and CSV import
 void addCallReviewRoutes(Router& router, ServiceContext& context); // call_reviews/: recorded calls, live call links
 void addTallyBridgeRoutes(Router& router, ServiceContext& context); // tally/: the bridge, its jobs, the catalogue import
+void addTallyPartyRoutes(Router& router, ServiceContext& context); // tally/: the party import into customers
 
 // Parts of a family, registered by the family's function above.
 void addTeamRoutes(Router& router, ServiceContext& context);

@@ -3,6 +3,7 @@
 // after a run the dialog followed, the poll, the group refresh, the run card, failures and the
 // retry of a start, answers that are late or overtaken, closing, and the Customers entry.
 #include "api/sales_api.h"
+#include "customers/customer_directory_view.h"
 #include "customers/customers_sections.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_section_dialogs.h"
@@ -534,46 +535,66 @@ private slots:
         if (outside) QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(Space::xs, Space::xs));
         else dialog->closeButton()->click();
         QTRY_VERIFY_WITH_TIMEOUT(opened->done, kPatienceMs);
-        QVERIFY(!dialog->isVisible() || !m_window->findChild<TallyPartyImportDialog*>());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->findChild<TallyPartyImportDialog*>(), kPatienceMs);
     }
 
-    // The Customers section offers "Import from Tally" only to holders of crm.import, and it opens
-    // the party import through the section hook with the shell's refresh.
+    // The Customers section offers "Import from Tally" (and "Import contacts") only to holders of
+    // crm.import, and each opens its dialog through the section hook with the shell's refresh.
     void offeredToImporters_data()
     {
         QTest::addColumn<bool>("holds");
-        QTest::newRow("holder") << true;
-        QTest::newRow("not a holder") << false;
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tally, holder") << true << QStringLiteral("directory-import-tally") << QStringLiteral("Import from Tally");
+        QTest::newRow("tally, not a holder") << false << QStringLiteral("directory-import-tally") << QString();
+        QTest::newRow("contacts, holder") << true << QStringLiteral("directory-import-contacts")
+                                          << QStringLiteral("Import contacts");
     }
 
     void offeredToImporters()
     {
         QFETCH(bool, holds);
-        fixture::Scripted ws;
-        ws.answerJson(QStringLiteral("/customer-directory"), Json{{"items", Json::array()}, {"total", 0}});
-        ws.grant({{"crm.view", true}, {"crm.import", holds}});
+        QFETCH(QString, button);
+        QFETCH(QString, text);
         const Section* section = findSection(kCustomersSection);
         QVERIFY(section && section->page);
-        QVERIFY(sectionDialogs().tallyPartyImport);
-        const auto registered = sectionDialogs().tallyPartyImport;
+        QVERIFY(sectionDialogs().tallyPartyImport && sectionDialogs().contactImport);
+        const SectionDialogs registered = sectionDialogs();
         int opened = 0;
-        sectionDialogs().tallyPartyImport = [&opened](QWidget*, SalesApi&, std::function<QCoro::Task<void>()> refresh)
+        int refreshed = 0;
+        // Each stands in for its dialog: it runs the refresh it was given, as the dialogs do.
+        sectionDialogs().tallyPartyImport = [&opened, &refreshed](QWidget*, SalesApi&, std::function<QCoro::Task<void>()> refresh)
             -> QCoro::Task<void> {
-            if (refresh) ++opened;
-            co_return;
+            ++opened;
+            co_await refresh();
+            ++refreshed;
         };
-        std::unique_ptr<QWidget> page(section->page(ws.context(kCustomersSection), nullptr));
-        page->resize(1400, 900);
-        page->show();
-        auto* button = page->findChild<QPushButton*>(QStringLiteral("directory-import-tally"));
-        const bool shown = button != nullptr && button->isVisibleTo(page.get());
-        if (holds && shown) {
-            QCOMPARE(button->text(), QStringLiteral("Import from Tally"));
-            button->click();
-            QTRY_COMPARE_WITH_TIMEOUT(opened, 1, kPatienceMs);
+        sectionDialogs().contactImport = [&opened, &refreshed](QWidget*, SalesApi&, bool,
+                                                               std::function<QCoro::Task<void>()> refresh) -> QCoro::Task<void> {
+            ++opened;
+            co_await refresh();
+            ++refreshed;
+        };
+        {
+            fixture::Scripted ws;
+            ws.answerJson(QStringLiteral("/customer-directory"), Json{{"items", Json::array()}, {"total", 0}});
+            ws.grant({{"crm.view", true}, {"crm.import", holds}});
+            std::unique_ptr<QWidget> page(section->page(ws.context(kCustomersSection), nullptr));
+            page->resize(1400, 900);
+            page->show();
+            auto* shown = page->findChild<QPushButton*>(button);
+            QCOMPARE(shown != nullptr && shown->isVisibleTo(page.get()), holds);
+            if (shown) {
+                QCOMPARE(shown->text(), text);
+                shown->click();
+                QTRY_COMPARE_WITH_TIMEOUT(refreshed, 1, kPatienceMs);
+                QCOMPARE(opened, 1);
+                // The directory reloads after the import; the page goes only once that has ended.
+                auto* view = page->findChild<CustomerDirectoryView*>();
+                QTRY_VERIFY_WITH_TIMEOUT(!view->state().loading(), kPatienceMs);
+            }
         }
-        sectionDialogs().tallyPartyImport = registered;
-        QCOMPARE(shown, holds);
+        sectionDialogs() = registered;
     }
 };
 
