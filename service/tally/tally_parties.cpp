@@ -508,9 +508,10 @@ Json startedRun(SqliteDb& db, const UserRow& user, const Json& body, const Deliv
     for (const auto& sent : groupsSent) {
         if (!sent.is_string()) refuse("Send each group as its name.");
         const auto group = trimmed(sent.get<std::string>());
+        if (group.size() > kMaxShortText) refuse(keepTo("A group's name", kMaxShortText));
         if (std::find(known.begin(), known.end(), group) == known.end())
-            refuse("\"" + group.substr(0, kMaxShortText) + "\" is not a Sundry Debtors group of " +
-                   company["name"].get<std::string>() + ". Refresh groups and choose again.");
+            refuse("\"" + group + "\" is not a Sundry Debtors group of " + company["name"].get<std::string>() +
+                   ". Refresh groups and choose again.");
         if (std::find(groups.begin(), groups.end(), group) == groups.end()) groups.push_back(group);
     }
 

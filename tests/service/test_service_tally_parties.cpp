@@ -222,6 +222,10 @@ private slots:
         const auto refused = m_team->post(QStringLiteral("/tally-parties/import"),
                                           Json{{"groups", {"Sundry Creditors"}}, {"full", true}}, owner());
         QCOMPARE(refused.status, 400);
+        std::string longName;
+        for (int i = 0; i < 150; ++i) longName += "\u0938\u0942";
+        QCOMPARE(m_team->post(QStringLiteral("/tally-parties/import"), Json{{"groups", {longName}}, {"full", true}}, owner()).status,
+                 400);
         QCOMPARE(m_team->post(QStringLiteral("/tally-parties/import"), Json{{"groups", Json::array()}, {"full", "yes"}}, owner())
                      .status,
                  400);
