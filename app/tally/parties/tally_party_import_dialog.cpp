@@ -105,12 +105,18 @@ QWidget* partyRunCard(const QString& title, const Json& run, QWidget* parent)
     heading->setObjectName(QStringLiteral("party-run-title"));
     styleLabel(heading, tone(Palette::text), nabruFont(kBodySize, Weight::bold), 1.45);
     head->addWidget(heading, 1);
-    auto* status = tag(textAt(run, "status"), {}, inner);
+    const QString state = textAt(run, "status");
+    // A run that waits or was stopped reads apart from one that moves or ended well.
+    TagOptions look;
+    if (state == QLatin1String("paused") || state == QLatin1String("waiting"))
+        look = {tone(Palette::warning), tone(Palette::paleAmber)};
+    else if (state == QLatin1String("failed") || state == QLatin1String("cancelled"))
+        look = {tone(Palette::danger), tone(Palette::paleRed)};
+    auto* status = tag(state, look, inner);
     status->setObjectName(QStringLiteral("party-run-status"));
     head->addWidget(status, 0, Qt::AlignTop);
     stack->addLayout(head);
 
-    const QString state = textAt(run, "status");
     if (state == QLatin1String("running") || state == QLatin1String("waiting")) {
         auto* progress = new NabruProgress({}, inner);
         progress->setObjectName(QStringLiteral("party-run-progress"));
