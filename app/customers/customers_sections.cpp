@@ -63,11 +63,19 @@ QWidget* directoryPage(const SectionContext& context, QWidget* parent, bool foll
     if (!followUps && leadEditorOffered() && canCreateLead(context))
         parameters.onAdd = [context, host]() -> QCoro::Task<void> { co_await editLead(context, *host); };
     parameters.refresh = [context]() -> QCoro::Task<void> { co_await context.refresh(); };
+    // Handed to the import dialogs as a named value: g++ 12 destroys a capturing lambda written
+    // inside a co_await expression twice.
+    const std::function<QCoro::Task<void>()> refresh = parameters.refresh;
     if (!followUps && sectionDialogs().contactImport && context.can(Right::crmImport, Unloaded::refused)) {
-        parameters.onImportContacts = [context, host]() -> QCoro::Task<void> {
+        parameters.onImportContacts = [context, host, refresh]() -> QCoro::Task<void> {
             if (!*host) co_return;
-            co_await sectionDialogs().contactImport(*host, context.api(), context.owner(),
-                                                    [context]() -> QCoro::Task<void> { co_await context.refresh(); });
+            co_await sectionDialogs().contactImport(*host, context.api(), context.owner(), refresh);
+        };
+    }
+    if (!followUps && sectionDialogs().tallyPartyImport && context.can(Right::crmImport, Unloaded::refused)) {
+        parameters.onImportTally = [context, host, refresh]() -> QCoro::Task<void> {
+            if (!*host) co_return;
+            co_await sectionDialogs().tallyPartyImport(*host, context.api(), refresh);
         };
     }
 

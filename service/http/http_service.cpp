@@ -64,6 +64,7 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
     addAgentRoutes(m_router, m_context);
     addTallyBridgeRoutes(m_router, m_context);
     addTallySyncRoutes(m_router, m_context);
+    addTallyPartyRoutes(m_router, m_context);
 
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);

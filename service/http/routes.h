@@ -23,6 +23,7 @@ void addAssistantRoutes(Router& router, ServiceContext& context);  // assistant/
 void addAgentRoutes(Router& router, ServiceContext& context);     // agent/: the managed model, the sales agent policy
 void addTallyBridgeRoutes(Router& router, ServiceContext& context); // tally/: the bridge, its jobs, the catalogue import
 void addTallySyncRoutes(Router& router, ServiceContext& context); // tally/: catalogue sync runs, the write-back queue
+void addTallyPartyRoutes(Router& router, ServiceContext& context); // tally/: the party import into customers
 
 // Parts of a family, registered by the family's function above.
 void addTeamRoutes(Router& router, ServiceContext& context);
