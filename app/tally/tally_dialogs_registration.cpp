@@ -1,8 +1,10 @@
 #include "tally/tally_dialogs_registration.h"
 
 #include "kit/kit_section_dialogs.h"
+#include "tally/sync/catalogue_sync_bar.h"
 
 void registerTallyDialogs()
 {
     [[maybe_unused]] SectionDialogs& dialogs = sectionDialogs();
+    dialogs.catalogueSyncBar = [](const CatalogueSyncBarInput& input, QWidget* parent) -> QWidget* { return new CatalogueSyncBar(input, parent); };
 }
