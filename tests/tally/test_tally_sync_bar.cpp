@@ -178,6 +178,8 @@ private slots:
                "'imported':3,'updated':14,'balances':220,'photosAdded':4,'photosUpdated':2}}"
             << "Downloading changed photos"
             << "12 pushed · 2 unpushed · 3 new · 14 updated · 220 balances · 6 photos · ~2m left";
+        QTest::newRow("one of each") << "{'status':'running','stage':'balances','counts':{'balances':1,'photosUpdated':1}}"
+                                     << "Refreshing stock balances" << "1 balance · 1 photo";
         QTest::newRow("finalising") << "{'status':'running','stage':'done','etaSeconds':0}" << "Finalising"
                                     << "finishing…";
     }

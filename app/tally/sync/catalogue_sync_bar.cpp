@@ -8,6 +8,7 @@
 #include "kit/motion_shimmer.h"
 #include "kit/theme.h"
 #include "tally/sync/catalogue_sync_bar_state.h"
+#include "tally/sync/pending_sync_dialog.h"
 #include "tally/sync/tally_sync_icons.h"
 #include "tally/sync/tally_sync_values.h"
 
@@ -250,9 +251,45 @@ QStringList CatalogueSyncBar::menuTexts() const
 
 QCoro::Task<void> CatalogueSyncBar::openQueueDialog()
 {
+    if (m_queueOpen) co_return;
     const QPointer<CatalogueSyncBar> self(this);
+    m_queueOpen = true;
     co_await m_state->reloadForQueue();
     if (!self) co_return;
+    if (!m_state->summary()) {
+        m_queueOpen = false;
+        co_return;
+    }
+    const QPointer<CatalogueSyncBarState> state(m_state);
+    PendingSyncInput input;
+    input.summary = *m_state->summary();
+    input.canSync = m_state->input().canSync;
+    input.onDiscard = [state](QString kind, std::optional<QString> product,
+                              std::optional<QString> record) -> QCoro::Task<std::optional<Json>> {
+        if (!state) co_return std::nullopt;
+        co_await state->discardStaged(kind, product, record);
+        co_return state ? state->summary() : std::nullopt;
+    };
+    input.onRetry = [state](std::optional<QString> product,
+                            std::optional<QString> record) -> QCoro::Task<std::optional<Json>> {
+        if (!state) co_return std::nullopt;
+        co_await state->retryAttention(product, record);
+        co_return state ? state->summary() : std::nullopt;
+    };
+    input.onSyncParties = [state](bool on) -> QCoro::Task<void> {
+        if (state) co_await state->setSyncParties(on);
+    };
+    input.onSyncNow = [self] {
+        if (!self) return;
+        if (self->m_queue) self->m_queue->accept();
+        self->m_state->triggerSync();
+    };
+    auto* dialog = new PendingSyncDialog(std::move(input), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_queue = dialog;
+    dialog->open();
+    co_await dialogFinished(dialog);
+    if (self) m_queueOpen = false;
 }
 
 void CatalogueSyncBar::resizeEvent(QResizeEvent* event)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "kit/kit_section_dialogs.h"
+#include "tally/sync/pending_sync_dialog.h"
 
 #include <QAbstractButton>
 #include <QCoro/QCoroTask>
 #include <QFrame>
+#include <QPointer>
 #include <QWidget>
 
 class CatalogueSyncBarState;
@@ -63,6 +65,7 @@ public:
     [[nodiscard]] QStringList menuTexts() const;
     // Opens the queue dialog after a fresh summary; completes when it closed.
     QCoro::Task<void> openQueueDialog();
+    [[nodiscard]] PendingSyncDialog* queueDialog() const { return m_queue; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -92,4 +95,5 @@ private:
     QLabel* m_warning;
     QLabel* m_error;
     bool m_queueOpen = false;
+    QPointer<PendingSyncDialog> m_queue;
 };

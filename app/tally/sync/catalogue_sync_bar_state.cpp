@@ -105,9 +105,10 @@ QString barActiveSummaryLine(const Json& run)
     if (failed > 0) parts << QStringLiteral("%1 unpushed").arg(failed);
     if (numberAt(counts, "imported") > 0) parts << countAt(counts, "imported") + QStringLiteral(" new");
     if (numberAt(counts, "updated") > 0) parts << countAt(counts, "updated") + QStringLiteral(" updated");
-    if (numberAt(counts, "balances") > 0) parts << countAt(counts, "balances") + QStringLiteral(" balances");
+    if (numberAt(counts, "balances") > 0)
+        parts << countAt(counts, "balances") + QLatin1Char(' ') + countWord(numberAt(counts, "balances"), QStringLiteral("balance"));
     const double photos = numberAt(counts, "photosAdded") + numberAt(counts, "photosUpdated");
-    if (photos > 0) parts << QString::number(photos, 'g', 15) + QStringLiteral(" photos");
+    if (photos > 0) parts << QString::number(photos, 'g', 15) + QLatin1Char(' ') + countWord(photos, QStringLiteral("photo"));
     const Json eta = run.is_object() ? run.value("etaSeconds", Json()) : Json();
     if (eta.is_number()) parts << barFormatEta(eta);
     return parts.isEmpty() ? QStringLiteral("Running delta check with Bridge…") : parts.join(QStringLiteral(" · "));
@@ -468,7 +469,9 @@ QCoro::Task<void> CatalogueSyncBarState::setSyncParties(bool syncParties)
     if (!m_summary || gone()) co_return;
     const QString guid = defaultGuid();
     const QString name = defaultName();
-    if (guid.isEmpty() || name.isEmpty()) co_return;
+    // Nothing is sent without both, so the switch must not show a change that was not made.
+    if (guid.isEmpty() || name.isEmpty())
+        throw ApiException(QStringLiteral("Choose the default Tally company in the Tally import first."));
     const Json autoSync = mapAt(*m_summary, "autoSync");
     Json body = Json::object();
     body["enabled"] = exactlyTrue(autoSync, "enabled");
