@@ -11,6 +11,7 @@
 #include "tally/sync/pending_sync_dialog.h"
 #include "tally/sync/tally_sync_icons.h"
 #include "tally/sync/tally_sync_values.h"
+#include "tally/sync/tally_sync_widgets.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
@@ -36,41 +37,6 @@ constexpr qreal kChipSize = 12.5;
 constexpr qreal kStageSize = 12.5;
 constexpr int kChipPadding = Space::sm;
 constexpr int kChipHeight = 32;
-
-// The card's white ground and its border in the colour of what waits.
-class BarCard : public QFrame
-{
-public:
-    explicit BarCard(QWidget* parent) : QFrame(parent) {}
-    void setBorder(const QColor& border)
-    {
-        if (border == m_border) return;
-        m_border = border;
-        update();
-    }
-    [[nodiscard]] QColor border() const { return m_border; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(m_border, Size::line));
-        painter.setBrush(tone(Palette::surface));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
-    }
-
-private:
-    QColor m_border = tone(Palette::border);
-};
-
-QLabel* textLine(const QString& text, const QColor& colour, const QFont& font, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    styleLabel(label, colour, font, 1.35);
-    return label;
-}
 
 QColor dotColour(BridgeDot dot)
 {
@@ -148,7 +114,7 @@ CatalogueSyncBar::CatalogueSyncBar(CatalogueSyncBarInput input, QWidget* parent)
     m_shimmer->setObjectName(QStringLiteral("catalogue-sync-shimmer"));
     outer->addWidget(m_shimmer);
 
-    m_card = new BarCard(this);
+    m_card = new SyncCard(tone(Palette::surface), tone(Palette::border), kCardRadius, this);
     m_card->setObjectName(QStringLiteral("catalogue-sync-card"));
     outer->addWidget(m_card);
     auto* card = column(m_card, Space::m);
@@ -172,7 +138,7 @@ CatalogueSyncBar::CatalogueSyncBar(CatalogueSyncBarInput input, QWidget* parent)
     titleLine->addWidget(m_delta);
     titleLine->addStretch(1);
     textColumn->addWidget(m_titleRow);
-    m_when = textLine(QString(), tone(Palette::muted), nabruFont(TextSize::note), texts);
+    m_when = syncText(QString(), tone(Palette::muted), nabruFont(TextSize::note), texts);
     m_when->setObjectName(QStringLiteral("catalogue-sync-when"));
     m_when->setWordWrap(false);
     textColumn->addWidget(m_when);
@@ -197,10 +163,10 @@ CatalogueSyncBar::CatalogueSyncBar(CatalogueSyncBarInput input, QWidget* parent)
     m_run->setObjectName(QStringLiteral("catalogue-sync-run"));
     column(m_run, Space::s);
     card->addWidget(m_run);
-    m_warning = textLine(QString(), tone(Palette::warning), nabruFont(TextSize::small, Weight::semibold), m_card);
+    m_warning = syncText(QString(), tone(Palette::warning), nabruFont(TextSize::small, Weight::semibold), m_card);
     m_warning->setObjectName(QStringLiteral("catalogue-sync-warning"));
     card->addWidget(m_warning);
-    m_error = textLine(QString(), tone(Palette::danger), nabruFont(TextSize::small, Weight::semibold), m_card);
+    m_error = syncText(QString(), tone(Palette::danger), nabruFont(TextSize::small, Weight::semibold), m_card);
     m_error->setObjectName(QStringLiteral("catalogue-sync-error"));
     card->addWidget(m_error);
 
@@ -324,7 +290,7 @@ void CatalogueSyncBar::redraw()
 
     const qint64 staged = wholeCount(summary, "totalStaged");
     const qint64 attention = wholeCount(summary, "attentionCount");
-    static_cast<BarCard*>(m_card)->setBorder(attention >= 1 ? tone(Palette::danger, 0.4)
+    static_cast<SyncCard*>(m_card)->setBorder(attention >= 1 ? tone(Palette::danger, 0.4)
                                              : staged >= 1  ? tone(Palette::warning, 0.45)
                                                             : tone(Palette::border));
 
@@ -392,11 +358,11 @@ void CatalogueSyncBar::drawRun()
     auto* progress = new NabruProgress({.animate = true, .height = kRunProgress}, m_run);
     col->addWidget(progress);
     const bool paused = stringAt(run, "status") == "paused";
-    auto* stage = textLine((paused ? QStringLiteral("Paused · ") : QString()) + barStageText(run), tone(Palette::text),
+    auto* stage = syncText((paused ? QStringLiteral("Paused · ") : QString()) + barStageText(run), tone(Palette::text),
                            nabruFont(kStageSize, Weight::bold), m_run);
     stage->setObjectName(QStringLiteral("catalogue-sync-stage"));
     col->addWidget(stage);
-    auto* summary = textLine(barActiveSummaryLine(run), tone(Palette::muted), nabruFont(TextSize::note), m_run);
+    auto* summary = syncText(barActiveSummaryLine(run), tone(Palette::muted), nabruFont(TextSize::note), m_run);
     summary->setObjectName(QStringLiteral("catalogue-sync-progress-line"));
     col->addWidget(summary);
     auto* buttons = new QWidget(m_run);
@@ -415,7 +381,7 @@ void CatalogueSyncBar::drawRun()
     connect(cancel, &QPushButton::clicked, this, [this] { m_state->controlActive(QStringLiteral("cancel")); });
     const QString error = shownText(run.value("error", Json()));
     if (!error.isEmpty()) {
-        auto* line = textLine(error, tone(Palette::warning), nabruFont(TextSize::small), m_run);
+        auto* line = syncText(error, tone(Palette::warning), nabruFont(TextSize::small), m_run);
         line->setObjectName(QStringLiteral("catalogue-sync-run-error"));
         col->addWidget(line);
     }

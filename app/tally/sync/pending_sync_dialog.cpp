@@ -12,6 +12,7 @@
 #include "tally/sync/pending_sync_items.h"
 #include "tally/sync/tally_sync_icons.h"
 #include "tally/sync/tally_sync_values.h"
+#include "tally/sync/tally_sync_widgets.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -28,27 +29,6 @@ constexpr qreal kTitleSize = 13.5;
 constexpr qreal kDurationSize = 12.5;
 constexpr int kIconBox = Size::mark;
 
-// A rounded card in a fill with a border.
-class TintCard : public QFrame
-{
-public:
-    TintCard(const QColor& fill, const QColor& border, QWidget* parent) : QFrame(parent), m_fill(fill), m_border(border) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(m_border.alpha() ? QPen(m_border, Size::line) : QPen(Qt::NoPen));
-        painter.setBrush(m_fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
-    }
-
-private:
-    QColor m_fill;
-    QColor m_border;
-};
-
 // The body asks for no least height: its wrapped lines would add up their narrowest heights, and
 // the scrolling area would leave that much room under them. Its height for the width serves.
 class QueueBody : public QWidget
@@ -62,15 +42,6 @@ QLabel* iconLabel(const QIcon& icon, QWidget* parent)
     auto* label = new QLabel(parent);
     label->setPixmap(icon.pixmap(kIconBox, kIconBox));
     label->setFixedSize(kIconBox, kIconBox);
-    return label;
-}
-
-QLabel* textLine(const QString& text, const QColor& colour, const QFont& font, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    styleLabel(label, colour, font, 1.35);
     return label;
 }
 
@@ -94,16 +65,16 @@ std::vector<Json> listAt(const Json& map, const char* key)
 QWidget* itemCard(const QColor& fill, const QColor& border, const QIcon& icon, const QString& title,
                   const QString& text, const QColor& textColour, QWidget* parent)
 {
-    auto* card = new TintCard(fill, border, parent);
+    auto* card = new SyncCard(fill, border, kCardRadius, parent);
     auto* row = line(card, Space::sm);
     row->setContentsMargins(Space::ml, Space::m, Space::sm, Space::m);
     row->addWidget(iconLabel(icon, card), 0, Qt::AlignTop);
     auto* texts = new QWidget(card);
     auto* col = column(texts, Space::xxs);
-    auto* heading = textLine(title, tone(Palette::text), nabruFont(kTitleSize, Weight::bold), texts);
+    auto* heading = syncText(title, tone(Palette::text), nabruFont(kTitleSize, Weight::bold), texts);
     heading->setObjectName(QStringLiteral("pending-sync-item-title"));
     col->addWidget(heading);
-    auto* body = textLine(text, textColour, nabruFont(TextSize::small), texts);
+    auto* body = syncText(text, textColour, nabruFont(TextSize::small), texts);
     body->setObjectName(QStringLiteral("pending-sync-item-text"));
     col->addWidget(body);
     row->addWidget(texts, 1);
@@ -217,12 +188,12 @@ void PendingSyncDialog::stagedPart(QVBoxLayout* body)
     const std::vector<Json> staged = listAt(m_data, "stagedItems");
     if (staged.empty()) {
         if (!listAt(m_data, "attentionItems").empty()) return;
-        auto* panel = new TintCard(tone(Palette::fieldFill), tone(Palette::border), m_content);
+        auto* panel = new SyncCard(tone(Palette::fieldFill), tone(Palette::border), kCardRadius, m_content);
         panel->setObjectName(QStringLiteral("pending-sync-nothing"));
         auto* row = line(panel, Space::sm);
         row->setContentsMargins(Space::ml, Space::ml, Space::ml, Space::ml);
         row->addWidget(iconLabel(syncIcon(QStringLiteral("check"), tone(Palette::primary)), panel));
-        row->addWidget(textLine(QStringLiteral("No local changes waiting to push to Tally."), tone(Palette::text),
+        row->addWidget(syncText(QStringLiteral("No local changes waiting to push to Tally."), tone(Palette::text),
                                 nabruFont(TextSize::label, Weight::semibold), panel),
                        1);
         body->addWidget(panel);
@@ -248,7 +219,7 @@ void PendingSyncDialog::stagedPart(QVBoxLayout* body)
 void PendingSyncDialog::partyPart(QVBoxLayout* body)
 {
     if (shownText(m_data.value("defaultCompanyGuid", Json())).isEmpty()) return;
-    auto* panel = new TintCard(tone(Palette::fieldFill), tone(Palette::border), m_content);
+    auto* panel = new SyncCard(tone(Palette::fieldFill), tone(Palette::border), kCardRadius, m_content);
     auto* col = column(panel, Space::xxs);
     col->setContentsMargins(Space::ml, Space::m, Space::ml, Space::m);
     m_party = new QCheckBox(QStringLiteral("Also sync Tally customers in Delta Sync"), panel);
@@ -275,13 +246,13 @@ void PendingSyncDialog::receiptPart(QVBoxLayout* body)
     const Json run = m_data.value("lastCompletedRun", Json());
     if (!run.is_object()) return;
     body->addWidget(sectionLabel(QStringLiteral("Last sync receipt"), m_content));
-    auto* panel = new TintCard(tone(Palette::fieldFill), tone(Palette::border), m_content);
+    auto* panel = new SyncCard(tone(Palette::fieldFill), tone(Palette::border), kCardRadius, m_content);
     panel->setObjectName(QStringLiteral("pending-sync-receipt"));
     auto* col = column(panel, Space::s);
     col->setContentsMargins(Space::ml, Space::m, Space::ml, Space::m);
     auto* first = new QWidget(panel);
     auto* firstRow = line(first, Space::s);
-    auto* title = textLine(receiptTitle(run), tone(Palette::text), nabruFont(TextSize::label, Weight::bold), first);
+    auto* title = syncText(receiptTitle(run), tone(Palette::text), nabruFont(TextSize::label, Weight::bold), first);
     title->setObjectName(QStringLiteral("pending-sync-receipt-title"));
     firstRow->addWidget(title, 1);
     auto* duration = figureText(receiptDuration(run), tabularStyle(tone(Palette::primary), kDurationSize), first);
@@ -299,7 +270,7 @@ void PendingSyncDialog::receiptPart(QVBoxLayout* body)
     }
     col->addWidget(tags);
     for (const QString& warning : receiptWarnings(run)) {
-        auto* label = textLine(warning, tone(Palette::warning), nabruFont(TextSize::small), panel);
+        auto* label = syncText(warning, tone(Palette::warning), nabruFont(TextSize::small), panel);
         label->setObjectName(QStringLiteral("pending-sync-receipt-warning"));
         col->addWidget(label);
     }

@@ -10,6 +10,7 @@
 #include "kit/theme.h"
 #include "tally/sync/tally_sync_panel_state.h"
 #include "tally/sync/tally_sync_values.h"
+#include "tally/sync/tally_sync_widgets.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -36,15 +37,6 @@ QString modeValue(const QString& label)
     for (const TallySyncMode& mode : tallySyncModes())
         if (label == QString::fromUtf8(mode.label)) return QString::fromUtf8(mode.value);
     return {};
-}
-
-QLabel* styled(const QString& text, QRgb colour, const QFont& font, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    styleLabel(label, tone(colour), font, 1.4);
-    return label;
 }
 
 }  // namespace
@@ -139,7 +131,7 @@ TallySyncPanel::TallySyncPanel(SalesApi& api, QString guid, QString companyName,
     m_runHolder->setObjectName(QStringLiteral("tally-sync-run"));
     column(m_runHolder, Space::s);
     tailColumn->addWidget(m_runHolder);
-    m_error = styled(QString(), Palette::danger, nabruFont(TextSize::label, Weight::semibold), tail);
+    m_error = syncText(QString(), tone(Palette::danger), nabruFont(TextSize::label, Weight::semibold), tail);
     m_error->setObjectName(QStringLiteral("tally-sync-error"));
     tailColumn->addWidget(m_error);
     col->addWidget(tail);
@@ -251,8 +243,8 @@ void TallySyncPanel::drawRun()
     const Json& run = *s.run();
 
     col->addWidget(divider(m_runHolder));
-    auto* stage = styled(panelStageText(run) + QStringLiteral(" · ") + shownText(run.value("status", Json())),
-                         Palette::text, nabruFont(TextSize::body, Weight::semibold), m_runHolder);
+    auto* stage = syncText(panelStageText(run) + QStringLiteral(" · ") + shownText(run.value("status", Json())),
+                         tone(Palette::text), nabruFont(TextSize::body, Weight::semibold), m_runHolder);
     stage->setObjectName(QStringLiteral("tally-sync-stage"));
     col->addWidget(stage);
     if (s.active() && !s.paused()) {
@@ -279,7 +271,7 @@ void TallySyncPanel::drawRun()
     }
     const Json runError = run.value("error", Json());
     if (!runError.is_null()) {
-        auto* line = styled(shownText(runError), Palette::shortage, nabruFont(TextSize::label, Weight::semibold),
+        auto* line = syncText(shownText(runError), tone(Palette::shortage), nabruFont(TextSize::label, Weight::semibold),
                             m_runHolder);
         line->setObjectName(QStringLiteral("tally-sync-run-error"));
         col->addWidget(line);
@@ -301,7 +293,7 @@ void TallySyncPanel::drawRun()
         });
         if (m_warningsOpen)
             for (const Json& warning : warnings) {
-                auto* line = styled(shownText(warning), Palette::text, nabruFont(TextSize::small), m_runHolder);
+                auto* line = syncText(shownText(warning), tone(Palette::text), nabruFont(TextSize::small), m_runHolder);
                 line->setObjectName(QStringLiteral("tally-sync-warning"));
                 line->setContentsMargins(kSwitchIndent, 0, 0, 0);
                 col->addWidget(line);
