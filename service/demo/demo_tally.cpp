@@ -190,9 +190,9 @@ std::vector<Json> demoTallyStockItems(const std::string& companyGuid, int count,
     return items;
 }
 
-void seedDemoTally(SqliteDb& db, const std::string& workspaceId, const std::string& today)
+void seedSimulatedTallyCompany(SqliteDb& db, const std::string& workspaceId, const std::string& today)
 {
-    if (tallyBridge(db, workspaceId)) return;
+    if (!tallyCompanies(db, workspaceId).empty()) return;
     const std::string guid = kDemoTallyCompanyGuid;
     const Json company{
         {"guid", guid},
@@ -235,6 +235,13 @@ void seedDemoTally(SqliteDb& db, const std::string& workspaceId, const std::stri
         if (number % 7 != 4 && std::string(party.name).rfind("Cash", 0) != 0) record["gstin"] = gstin(party.stateCode, random);
         putTallyParty(db, workspaceId, record);
     }
+}
+
+void seedDemoTally(SqliteDb& db, const std::string& workspaceId, const std::string& today)
+{
+    if (tallyBridge(db, workspaceId)) return;
+    seedSimulatedTallyCompany(db, workspaceId, today);
+    const std::string guid = kDemoTallyCompanyGuid;
 
     TallyBridge bridge;
     bridge.paired = true;

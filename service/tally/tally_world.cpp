@@ -61,6 +61,7 @@ Json TallyBridge::toJson() const
                 {"pendingSecretHash", pendingSecretHash},
                 {"pendingClock", pendingClock},
                 {"pendingBy", pendingBy},
+                {"pendingLabel", pendingLabel},
                 {"online", online},
                 {"lastSeenAt", lastSeenAt},
                 {"tally", tally},
@@ -82,6 +83,7 @@ TallyBridge TallyBridge::fromJson(const Json& stored)
     bridge.pendingSecretHash = textAt(stored, "pendingSecretHash");
     bridge.pendingClock = stored.value("pendingClock", Json());
     bridge.pendingBy = textAt(stored, "pendingBy");
+    bridge.pendingLabel = textAt(stored, "pendingLabel");
     bridge.online = flagAt(stored, "online");
     bridge.lastSeenAt = textAt(stored, "lastSeenAt");
     bridge.tally = flagAt(stored, "tally");

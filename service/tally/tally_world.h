@@ -34,6 +34,7 @@ struct TallyBridge
     std::string pendingSecretHash;
     Json pendingClock;
     std::string pendingBy; // the user who made the code
+    std::string pendingLabel; // the label the code was made with, the bridge's once it pairs
     // What the bridge last reported.
     bool online = false;        // in contact (its heartbeat is recent)
     std::string lastSeenAt;     // stamp of its last heartbeat

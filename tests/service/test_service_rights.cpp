@@ -215,6 +215,20 @@ constexpr RouteRow kRoutes[] = {
     {"POST", "/call-links", "/call-links", "{}", "session", 404},
     {"GET", "/call-link/", "/call-link/", nullptr, "open", 200},
     {"POST", "/call-reviews/simulator", "/call-reviews/simulator", "{}", "open", 404},
+    {"GET", "/integrations/tally/bridge", "/integrations/tally/bridge", nullptr, "tally.manage|tally.sync|catalogue.edit", 200},
+    {"POST", "/integrations/tally/bridge/connection-code", "/integrations/tally/bridge/connection-code", "{\"label\":7}",
+     "owner", 400},
+    {"POST", "/integrations/tally/bridge/jobs", "/integrations/tally/bridge/jobs", "{}", "tally.sync", 400},
+    {"GET", "/integrations/tally/bridge/jobs/:id", "/integrations/tally/bridge/jobs/none", nullptr, "tally.sync", 404},
+    {"DELETE", "/integrations/tally/bridge/jobs/:id", "/integrations/tally/bridge/jobs/none", nullptr, "tally.sync", 404},
+    {"POST", "/integrations/tally/bridge/simulator", "/integrations/tally/bridge/simulator", "{}", "open", 404},
+    {"GET", "/catalogue/imports/companies/:jobId", "/catalogue/imports/companies/none", nullptr, "catalogue.view tally.sync", 404},
+    {"POST", "/catalogue/imports/preview", "/catalogue/imports/preview", "{}", "catalogue.view tally.sync", 400},
+    {"POST", "/catalogue/imports/commit", "/catalogue/imports/commit", "{}", "catalogue.view tally.sync catalogue.edit", 400},
+    {"POST", "/catalogue/tally-photos/apply", "/catalogue/tally-photos/apply", "{}",
+     "catalogue.view tally.sync catalogue.edit", 400},
+    // Disconnects the demo's bridge, which no other row needs.
+    {"DELETE", "/integrations/tally/bridge", "/integrations/tally/bridge", nullptr, "owner", 200},
     // Ends the callers' sessions: the last row, and the callers sign in again after it.
     {"POST", "/logout", "/logout", "{}", "session", 200},
 };
