@@ -30,15 +30,17 @@ public:
     {
         m_client.set_read_timeout(600, 0);
     }
-    std::pair<double, Json> post(const std::string& path, const Json& body)
+    // The answer and how long it took; throws unless it is 200. A body null sends GET.
+    std::pair<double, Json> send(const std::string& path, const Json& body = nullptr)
     {
         const httplib::Headers headers{{"Cookie", m_cookie}};
         QElapsedTimer timer;
         timer.start();
-        const auto result = m_client.Post(path, headers, body.dump(), "application/json");
+        const auto result = body.is_null() ? m_client.Get(path, headers)
+                                           : m_client.Post(path, headers, body.dump(), "application/json");
         const double ms = msSince(timer);
         if (!result || result->status != 200)
-            throw std::runtime_error("POST " + path + " failed: " + (result ? result->body : std::string("no answer")));
+            throw std::runtime_error(path + " failed: " + (result ? result->body : std::string("no answer")));
         return {ms, Json::parse(result->body, nullptr, false)};
     }
 
@@ -81,6 +83,9 @@ int run()
     Caller caller(service.origin(), cookie);
     std::cout << "Adding " << kStockItems << " Tally stock items..." << std::endl;
     fillStockItems(root.path());
+    // A write behind the service makes it read its records again; the catalogue is read once
+    // before timing, as a running service holds it already.
+    caller.send("/api/catalogue/items?paged=true");
 
     std::vector<double> reads, previews, commits;
     std::int64_t after = 0, rows = 0, imported = 0;
@@ -88,12 +93,15 @@ int run()
         const auto id = "bench-read-" + std::to_string(batch);
         QElapsedTimer timer;
         timer.start();
-        caller.post("/api/integrations/tally/bridge/jobs",
+        caller.send("/api/integrations/tally/bridge/jobs",
                     Json{{"requestId", id}, {"request", {{"operation", "catalogue"}, {"company", kCompany}, {"afterMasterId", after}}}});
-        caller.post("/api/integrations/tally/bridge/simulator", Json{{"advance", 2}});
+        caller.send("/api/integrations/tally/bridge/simulator", Json{{"advance", 2}});
+        // The client's poll that finds the job completed, which reads the batch off the company.
+        if (caller.send("/api/integrations/tally/bridge/jobs/" + id).second.value("status", "") != "completed")
+            throw std::runtime_error("the catalogue read did not complete");
         reads.push_back(msSince(timer));
         const auto source = Json{{"companyJobId", nullptr}, {"catalogueJobId", id}, {"overrides", Json::array()}};
-        const auto preview = caller.post("/api/catalogue/imports/preview", source);
+        const auto preview = caller.send("/api/catalogue/imports/preview", source);
         previews.push_back(preview.first);
         std::vector<std::string> ready;
         for (const auto& line : preview.second["rows"])
@@ -105,7 +113,7 @@ int run()
             body["previewToken"] = preview.second["previewToken"];
             body["requestId"] = "bench-commit-" + std::to_string(batch);
             body["itemGuids"] = ready;
-            const auto commit = caller.post("/api/catalogue/imports/commit", body);
+            const auto commit = caller.send("/api/catalogue/imports/commit", body);
             commits.push_back(commit.first);
             imported += commit.second.value("imported", std::int64_t(0));
         }
@@ -117,7 +125,7 @@ int run()
     std::cout << "\n"
               << std::left << std::setw(44) << "Tally import (ms)" << std::right << std::setw(10) << "median" << std::setw(10)
               << "max" << "   aim 200 ms a preview\n";
-    row("catalogue read, job posted and completed", spread(reads), std::to_string(reads.size()) + " batches");
+    row("catalogue read: job posted, moved, polled", spread(reads), std::to_string(reads.size()) + " batches");
     row("preview of one batch", spread(previews), std::to_string(rows) + " rows in all");
     row("commit of a batch's ready rows", spread(commits), std::to_string(imported) + " articles imported");
     return 0;

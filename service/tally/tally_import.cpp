@@ -95,24 +95,71 @@ Json stockOf(const Json& item, const std::string& unit, const std::string& today
                 {"checkedAt", today}};
 }
 
-// The workspace's articles found by code, name and the Tally item they came from.
+// A text without the blanks at its ends, compared and hashed without letter case, as folded()
+// compares: a look-up over a large catalogue makes no copies.
+std::string_view trimmedView(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+struct FoldedHash
+{
+    std::size_t operator()(std::string_view text) const
+    {
+        std::size_t hash = 1469598103934665603ull;
+        for (const unsigned char c : text) hash = (hash ^ std::size_t(std::tolower(c))) * 1099511628211ull;
+        return hash;
+    }
+};
+struct FoldedEqual
+{
+    bool operator()(std::string_view a, std::string_view b) const
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+                   return std::tolower(x) == std::tolower(y);
+               });
+    }
+};
+using FoldedMap = std::unordered_map<std::string_view, const Json*, FoldedHash, FoldedEqual>;
+
+std::string_view textView(const Json& record, const char* key)
+{
+    const auto it = record.find(key);
+    return it != record.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>()) : std::string_view();
+}
+
+// The workspace's articles found by code, name and the Tally item they came from; only those
+// that hold one of the texts asked for, so a batch pays one pass over the catalogue. The texts
+// and the articles are the caller's, and live as long as the index.
 struct ArticleIndex
 {
-    std::unordered_map<std::string, const Json*> bySku, byName, byGuid;
+    FoldedMap bySku, byName;
+    std::unordered_map<std::string_view, const Json*> byGuid;
 
-    explicit ArticleIndex(const Collection& articles)
+    ArticleIndex(const Collection& articles, const std::vector<std::string>& skus, const std::vector<std::string>& names,
+                 const std::vector<std::string>& guids)
     {
+        FoldedMap wantedSku, wantedName;
+        std::unordered_map<std::string_view, const Json*> wantedGuid;
+        for (const auto& sku : skus) wantedSku.emplace(trimmedView(sku), nullptr);
+        for (const auto& name : names) wantedName.emplace(trimmedView(name), nullptr);
+        for (const auto& guid : guids) wantedGuid.emplace(guid, nullptr);
         for (const auto& document : articles) {
             const auto& article = document->body;
             if (!isArticleRecord(article)) continue;
-            bySku.emplace(folded(storedText(article, "sku")), &article);
-            byName.emplace(folded(storedText(article, "name")), &article);
-            if (const auto guid = storedText(article, kTallyGuidKey); !guid.empty()) byGuid.emplace(guid, &article);
+            const auto sku = trimmedView(textView(article, "sku"));
+            if (wantedSku.count(sku)) bySku.emplace(sku, &article);
+            const auto name = trimmedView(textView(article, "name"));
+            if (wantedName.count(name)) byName.emplace(name, &article);
+            if (const auto guid = textView(article, kTallyGuidKey); !guid.empty() && wantedGuid.count(guid))
+                byGuid.emplace(guid, &article);
         }
     }
-    static const Json* find(const std::unordered_map<std::string, const Json*>& map, const std::string& key)
+    template <typename Map>
+    static const Json* find(const Map& map, std::string_view key)
     {
-        const auto it = map.find(key);
+        const auto it = map.find(trimmedView(key));
         return it == map.end() ? nullptr : it->second;
     }
 };
@@ -156,7 +203,6 @@ ImportPreview previewImport(const std::vector<Json>& items, const std::string& c
                             const std::vector<ImportOverride>& overrides, const Collection& articles,
                             const UserRow& user, const std::string& today)
 {
-    const ArticleIndex index(articles);
     const auto audiences = Json::object();
     const ArticleFieldChecks checks{user, audiences};
     std::unordered_map<std::string, const Json*> overridden;
@@ -223,6 +269,13 @@ ImportPreview previewImport(const std::vector<Json>& items, const std::string& c
     }
 
     // Clashes within the batch and with articles that came from elsewhere.
+    std::vector<std::string> skus, names, guids;
+    for (const auto& row : preview.rows) {
+        skus.push_back(row["proposed"].value("sku", std::string()));
+        names.push_back(row["proposed"].value("name", std::string()));
+        guids.push_back(row["guid"].get<std::string>());
+    }
+    const ArticleIndex index(articles, skus, names, guids);
     for (auto& row : preview.rows) {
         const auto guid = row["guid"].get<std::string>();
         auto& proposed = row["proposed"];
@@ -234,10 +287,10 @@ ImportPreview previewImport(const std::vector<Json>& items, const std::string& c
         if (!name.empty() && nameCount[folded(name)] > 1)
             issues.push_back("Another item of this batch is named " + name + ".");
         const auto* linked = ArticleIndex::find(index.byGuid, guid);
-        if (const auto* holder = ArticleIndex::find(index.bySku, folded(sku)); !sku.empty() && holder && holder != linked)
+        if (const auto* holder = ArticleIndex::find(index.bySku, sku); !sku.empty() && holder && holder != linked)
             issues.push_back("The article code " + sku + " is already used by " + storedText(*holder, "name") +
                              " in your catalogue.");
-        if (const auto* holder = ArticleIndex::find(index.byName, folded(name)); !name.empty() && holder && holder != linked)
+        if (const auto* holder = ArticleIndex::find(index.byName, name); !name.empty() && holder && holder != linked)
             issues.push_back("An article named " + name + " is already in your catalogue (" + storedText(*holder, "sku") + ").");
         if (!linked) row["action"] = "New article";
         else {
@@ -440,7 +493,7 @@ Json committed(SqliteDb& db, const UserRow& user, const ImportSource& source, co
         const auto it = rowAt.find(guid);
         if (it == rowAt.end() || !preview.rows[it->second]["issues"].empty()) throw HttpError(409, kNeedsReview);
     }
-    const ArticleIndex index(*articles);
+    const ArticleIndex index(*articles, {}, {}, guids);
     std::int64_t imported = 0, updated = 0, unchanged = 0;
     Json done = Json::array();
     for (const auto& guid : guids) {
@@ -530,9 +583,9 @@ Json appliedPhotos(SqliteDb& db, const UserRow& user, const Json& job)
 {
     const auto companyGuid = job.value("result", Json::object()).value("companyGuid", std::string());
     const auto articles = workspaceArticles(db, user.workspaceId);
-    const ArticleIndex index(*articles);
     std::vector<std::string> guids;
     for (const auto& entry : job.value("photos", Json::array())) guids.push_back(textAt(entry, "guid"));
+    const ArticleIndex index(*articles, {}, {}, guids);
     const auto items = tallyStockItems(db, user.workspaceId, companyGuid, guids);
     std::int64_t added = 0, updated = 0, unchanged = 0, skipped = 0;
     Json answered = Json::array();
