@@ -39,6 +39,7 @@ private:
     QString m_fresh;    // the owner of the own workspace, which has never seen a bridge
     QString m_plain;    // a teammate without any Tally right
     QString m_syncer;   // a teammate with tally.sync alone
+    QString m_manager;  // a teammate granted tally.manage, which only the owner holds
     int m_requests = 0;
 
     HttpAnswer simulate(const Json& body, const QString& cookie) const
@@ -94,7 +95,9 @@ private slots:
         m_plain = m_team->teammate(QStringLiteral("Ajay Dutt"), QStringLiteral("ajay@kesarbagh.example"), Json::object());
         m_syncer = m_team->teammate(QStringLiteral("Zoya Khan"), QStringLiteral("zoya@kesarbagh.example"),
                                     Json{{"tally.sync", true}});
-        QVERIFY(!m_fresh.isEmpty() && !m_plain.isEmpty() && !m_syncer.isEmpty());
+        m_manager = m_team->teammate(QStringLiteral("Kiran Patel"), QStringLiteral("kiran@kesarbagh.example"),
+                                     Json{{"tally.manage", true}});
+        QVERIFY(!m_fresh.isEmpty() && !m_plain.isEmpty() && !m_syncer.isEmpty() && !m_manager.isEmpty());
     }
 
     void init() { restoreDemoBridge(); }
@@ -360,6 +363,8 @@ private slots:
         };
         rows("plain", false, false, false, false);
         rows("syncer", true, false, false, true);
+        // Replacing or removing the bridge stays the owner's, whatever a grant says.
+        rows("manager", false, false, false, false);
     }
     void everyRouteAsksForItsRight()
     {
@@ -367,7 +372,7 @@ private slots:
         QFETCH(QByteArray, method);
         QFETCH(QString, route);
         QFETCH(bool, allowed);
-        const auto cookie = who == QStringLiteral("plain") ? m_plain : m_syncer;
+        const auto cookie = who == QStringLiteral("plain") ? m_plain : who == QStringLiteral("manager") ? m_manager : m_syncer;
         const Json body = method == "POST" ? Json{{"requestId", "rights-check"}, {"request", {{"operation", "nothing"}}}} : Json();
         const auto answer = m_team->send(route, method, body, cookie);
         if (allowed) QVERIFY2(answer.status != 403, answer.body.constData());
