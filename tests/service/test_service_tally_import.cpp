@@ -306,6 +306,36 @@ private slots:
         QCOMPARE(simulate(Json{{"photosEnabled", true}}).status, 200);
     }
 
+    void aPhotoBeyondTheBoundsIsSkipped_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("a camera picture within 2 MiB") << 40 << 800 << 600 << "added";
+        QTest::newRow("a picture over 2 MiB") << 41 << 1100 << 900 << "invalid_image";
+    }
+    void aPhotoBeyondTheBoundsIsSkipped()
+    {
+        QFETCH(int, number);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QString, status);
+        // The file on the Tally computer is that large.
+        QVERIFY(changeStandInDatabase(m_team->service().dataRoot(),
+                                      "UPDATE documents SET body = json_set(body, '$.photos[0].width', CAST(?2 AS INTEGER),"
+                                      " '$.photos[0].height', CAST(?3 AS INTEGER)) WHERE workspace_id = 'ws-kesarbagh'"
+                                      " AND kind = 'tally_stock_item' AND id = ?1",
+                                      {QString::fromStdString(itemGuid(number)), QString::number(width), QString::number(height)}));
+        const auto answer = preview();
+        QVERIFY2(rowOf(answer.json, itemGuid(number))["issues"].empty(), rowOf(answer.json, itemGuid(number)).dump().c_str());
+        QCOMPARE(commit(answer.json, {itemGuid(number)}, fresh("commit")).status, 200);
+        const auto applied = applyPhotos(photoJob({number}));
+        QCOMPARE(applied.status, 200);
+        QCOMPARE(QString::fromStdString(applied.json["items"][0].value("status", std::string())), status);
+        QCOMPARE(applied.json.value("skipped", -1), status == QStringLiteral("added") ? 0 : 1);
+    }
+
     void anApplyNeedsAFinishedPhotoRead()
     {
         QCOMPARE(applyPhotos(m_batch).status, 400);
