@@ -144,7 +144,8 @@ std::vector<Json> demoTallyStockItems(const std::string& companyGuid, int count,
         char code[32];
         std::snprintf(code, sizeof code, "SGT-%s-%04d", line.prefix, 1000 + number);
         std::string partNumber = code;
-        std::string itemName = name + " - " + finish + " " + std::to_string(number);
+        // Named as a wholesaler's books name them: the make, the finish and the design number.
+        std::string itemName = name + " - " + finish + " (D." + std::to_string(1000 + number) + ")";
         // A few that an import must flag: a code the catalogue holds already, one repeated in the
         // batch, a name repeated in the batch.
         if (number % 97 == 13 && clash < clashingCodes.size()) partNumber = clashingCodes[clash++];
@@ -190,9 +191,9 @@ std::vector<Json> demoTallyStockItems(const std::string& companyGuid, int count,
     return items;
 }
 
-void seedDemoTally(SqliteDb& db, const std::string& workspaceId, const std::string& today)
+void seedSimulatedTallyCompany(SqliteDb& db, const std::string& workspaceId, const std::string& today)
 {
-    if (tallyBridge(db, workspaceId)) return;
+    if (!tallyCompanies(db, workspaceId).empty()) return;
     const std::string guid = kDemoTallyCompanyGuid;
     const Json company{
         {"guid", guid},
@@ -235,6 +236,13 @@ void seedDemoTally(SqliteDb& db, const std::string& workspaceId, const std::stri
         if (number % 7 != 4 && std::string(party.name).rfind("Cash", 0) != 0) record["gstin"] = gstin(party.stateCode, random);
         putTallyParty(db, workspaceId, record);
     }
+}
+
+void seedDemoTally(SqliteDb& db, const std::string& workspaceId, const std::string& today)
+{
+    if (tallyBridge(db, workspaceId)) return;
+    seedSimulatedTallyCompany(db, workspaceId, today);
+    const std::string guid = kDemoTallyCompanyGuid;
 
     TallyBridge bridge;
     bridge.paired = true;

@@ -12,6 +12,10 @@
 // Debtors and two groups under it. Adds nothing once the workspace has a bridge record.
 void seedDemoTally(SqliteDb& db, const std::string& workspaceId, const std::string& today);
 
+// The company the simulated Tally has open: the demo's, also what a bridge paired with any other
+// workspace finds there. Adds nothing when the workspace's Tally holds a company already.
+void seedSimulatedTallyCompany(SqliteDb& db, const std::string& workspaceId, const std::string& today);
+
 inline constexpr auto kDemoTallyCompanyGuid = "4d1c9a72-5e3b-4f08-9a61-2b7e0c5d3f10-00000001";
 inline constexpr auto kDemoTallyCompanyName = "Shree Ganesh Textiles 2026-27";
 

@@ -5,6 +5,7 @@
 #include "sharing/whatsapp_deliveries.h"
 #include "storage/documents.h"
 #include "storage/store.h"
+#include "tally/tally_world.h"
 
 namespace {
 
@@ -36,6 +37,29 @@ Json runOf(const Json& refresh, const DeliveryClock& clock, bool online)
     return run;
 }
 
+// The books, godowns and ledgers of the workspace's simulated Tally company, when it has exactly
+// one: its sales voucher types are the sale books.
+void readFromTallyWorld(SqliteDb& db, const std::string& workspaceId, Json& answer)
+{
+    const auto companies = tallyCompanies(db, workspaceId);
+    if (companies.size() != 1) return;
+    const auto& company = companies.front();
+    Json books = Json::array();
+    for (const auto& type : company.value("voucherTypes", Json::array()))
+        if (type.is_object() && type.value("class", Json()) == "Sales" && type.value("name", Json()).is_string())
+            books.push_back(Json{{"name", type["name"]}, {"classes", type.value("classes", Json::array())}});
+    const auto texts = [](const Json& list) {
+        Json out = Json::array();
+        if (list.is_array())
+            for (const auto& entry : list)
+                if (entry.is_string()) out.push_back(entry);
+        return out;
+    };
+    if (!books.empty()) answer["saleBooks"] = books;
+    if (const auto godowns = texts(company.value("godowns", Json())); !godowns.empty()) answer["godowns"] = godowns;
+    if (const auto ledgers = texts(company.value("salesLedgers", Json())); !ledgers.empty()) answer["salesLedgers"] = ledgers;
+}
+
 bool active(const Json& run)
 {
     const auto status = run.value("status", "");
@@ -53,6 +77,7 @@ Json tallyBooks(SqliteDb& db, const std::string& workspaceId, const DeliveryCloc
                 {"salesLedgers", Json::array({"Sales", "Sales - GST 5%", "Sales - GST 12%", "Sales - Interstate"})},
                 {"companyName", workspace ? workspace->name : std::string()},
                 {"bridgeReady", online}};
+    readFromTallyWorld(db, workspaceId, answer);
     if (const auto refresh = findDocument(db, workspaceId, kRefreshKind, kRefreshId); refresh && refresh->body.is_object())
         answer["refreshRun"] = runOf(refresh->body, clock, online);
     return answer;

@@ -61,6 +61,7 @@ Json TallyBridge::toJson() const
                 {"pendingSecretHash", pendingSecretHash},
                 {"pendingClock", pendingClock},
                 {"pendingBy", pendingBy},
+                {"pendingLabel", pendingLabel},
                 {"online", online},
                 {"lastSeenAt", lastSeenAt},
                 {"tally", tally},
@@ -82,6 +83,7 @@ TallyBridge TallyBridge::fromJson(const Json& stored)
     bridge.pendingSecretHash = textAt(stored, "pendingSecretHash");
     bridge.pendingClock = stored.value("pendingClock", Json());
     bridge.pendingBy = textAt(stored, "pendingBy");
+    bridge.pendingLabel = textAt(stored, "pendingLabel");
     bridge.online = flagAt(stored, "online");
     bridge.lastSeenAt = textAt(stored, "lastSeenAt");
     bridge.tally = flagAt(stored, "tally");
@@ -246,13 +248,30 @@ void putTallyParty(SqliteDb& db, const std::string& workspaceId, const Json& par
 
 std::string tallyPhotoBytes(const Json& item, std::size_t photoIndex)
 {
-    // A woven check in two colours picked from the item and the file: small, real and stable.
+    // A woven check in two colours picked from the item and the file, with the grain of a camera
+    // picture: real and stable. The file's recorded size, when it has one, else a small one.
     const auto seed = std::hash<std::string>{}(textAt(item, "guid") + "#" + std::to_string(photoIndex));
     const std::uint32_t warp = 0x202020u | std::uint32_t(seed & 0xdfdfdfu);
     const std::uint32_t weft = 0xf0e6d2u ^ std::uint32_t((seed >> 24) & 0x3f3f3fu);
     const int cell = 4 + int((seed >> 48) % 6);
-    RgbImage image(96, 128);
+    Json file = Json::object();
+    if (const auto photos = item.find("photos"); photos != item.end() && photos->is_array() && photoIndex < photos->size())
+        file = (*photos)[photoIndex];
+    const auto side = [&](const char* key, int fallback) {
+        const auto it = file.find(key);
+        return it != file.end() && it->is_number_integer() && it->get<std::int64_t>() >= 1 &&
+                       it->get<std::int64_t>() <= kMostTallyPhotoSide
+                   ? int(it->get<std::int64_t>())
+                   : fallback;
+    };
+    RgbImage image(side("width", 96), side("height", 128));
+    std::uint32_t grain = std::uint32_t(seed) | 1u;
     for (int y = 0; y < image.height; ++y)
-        for (int x = 0; x < image.width; ++x) image.set(x, y, ((x / cell) + (y / cell)) % 2 ? warp : weft);
+        for (int x = 0; x < image.width; ++x) {
+            grain ^= grain << 13;
+            grain ^= grain >> 17;
+            grain ^= grain << 5;
+            image.set(x, y, (((x / cell) + (y / cell)) % 2 ? warp : weft) ^ (grain & 0x0f0f0fu));
+        }
     return encodePng(image);
 }

@@ -34,6 +34,7 @@ struct TallyBridge
     std::string pendingSecretHash;
     Json pendingClock;
     std::string pendingBy; // the user who made the code
+    std::string pendingLabel; // the label the code was made with, the bridge's once it pairs
     // What the bridge last reported.
     bool online = false;        // in contact (its heartbeat is recent)
     std::string lastSeenAt;     // stamp of its last heartbeat
@@ -110,10 +111,12 @@ void putTallyParty(SqliteDb& db, const std::string& workspaceId, const Json& par
 // stock item: {guid, companyGuid, masterId, name, partNumber, category (its stock group), unit
 //           ("Pcs", "Dzn", "Pack"), ratePaise (standard selling rate, may be missing), mrpPaise,
 //           mrpDate, taxBps (missing when no GST is set), hsn, sizes, colors, packing (pieces per box),
-//           setOf, description, closingBalance, photos:[{file, state}]}: a photo's state is "ok",
+//           setOf, description, closingBalance, photos:[{file, state, width, height}]}: a photo's
+//           width and height (pixels, at most kMostTallyPhotoSide) may be missing; its state is "ok",
 //           "missing", "outside" (beyond the bridge's photo folder) or "invalid"
 // party: {guid, companyGuid, name, group, phone, gstin, address, city, state}
 
-// A stock item's photo as the bridge would read it off the Tally computer: a small real PNG,
-// the same bytes for the same item and file.
+// A stock item's photo as the bridge would read it off the Tally computer: a real PNG of the
+// file's size (96 × 128 when it records none), the same bytes for the same item and file.
+inline constexpr std::int64_t kMostTallyPhotoSide = 6000;
 [[nodiscard]] std::string tallyPhotoBytes(const Json& item, std::size_t photoIndex);

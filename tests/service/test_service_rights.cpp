@@ -220,7 +220,6 @@ constexpr RouteRow kRoutes[] = {
     {"GET", "/integrations/google-contacts/preview", "/integrations/google-contacts/preview?provider=csv&q=&label=&mode=all&page=0", nullptr, "crm.import", 200},
     {"POST", "/integrations/google-contacts/apply", "/integrations/google-contacts/apply", "{}", "crm.import", 400},
     {"POST", "/integrations/google-contacts/simulator", "/integrations/google-contacts/simulator", "{}", "open", 404},
-    {"GET", "/integrations/tally/bridge", "/integrations/tally/bridge", nullptr, "tally.manage|tally.sync|catalogue.edit", 200},
     {"GET", "/tally-parties/status", "/tally-parties/status", nullptr, "crm.import", 200},
     {"POST", "/tally-parties/refresh-groups", "/tally-parties/refresh-groups", "[]", "crm.import", 400},
     {"POST", "/tally-parties/import", "/tally-parties/import", "{}", "crm.import", 400},
@@ -240,6 +239,19 @@ constexpr RouteRow kRoutes[] = {
     {"GET", "/settings/sales-agent", "/settings/sales-agent", nullptr, "ai.manage", 200},
     {"PUT", "/settings/sales-agent", "/settings/sales-agent", "{}", "owner", 400},
     {"POST", "/agent/preview", "/agent/preview", "{}", "ai.manage", 400},
+    {"POST", "/integrations/tally/bridge/connection-code", "/integrations/tally/bridge/connection-code", "{\"label\":7}",
+     "owner", 400},
+    {"POST", "/integrations/tally/bridge/jobs", "/integrations/tally/bridge/jobs", "{}", "tally.sync", 400},
+    {"GET", "/integrations/tally/bridge/jobs/:id", "/integrations/tally/bridge/jobs/none", nullptr, "tally.sync", 404},
+    {"DELETE", "/integrations/tally/bridge/jobs/:id", "/integrations/tally/bridge/jobs/none", nullptr, "tally.sync", 404},
+    {"POST", "/integrations/tally/bridge/simulator", "/integrations/tally/bridge/simulator", "{}", "open", 404},
+    {"GET", "/catalogue/imports/companies/:jobId", "/catalogue/imports/companies/none", nullptr, "catalogue.view tally.sync", 404},
+    {"POST", "/catalogue/imports/preview", "/catalogue/imports/preview", "{}", "catalogue.view tally.sync", 400},
+    {"POST", "/catalogue/imports/commit", "/catalogue/imports/commit", "{}", "catalogue.view tally.sync catalogue.edit", 400},
+    {"POST", "/catalogue/tally-photos/apply", "/catalogue/tally-photos/apply", "{}",
+     "catalogue.view tally.sync catalogue.edit", 400},
+    // Disconnects the demo's bridge, which no other row needs.
+    {"DELETE", "/integrations/tally/bridge", "/integrations/tally/bridge", nullptr, "owner", 200},
     // Ends the callers' sessions: the last row, and the callers sign in again after it.
     {"POST", "/logout", "/logout", "{}", "session", 200},
 };
