@@ -58,7 +58,7 @@ const QList<std::pair<QString, QString>>& fieldLabels()
 
 }  // namespace
 
-const QStringList& sellingUnits()
+const QStringList& importSellingUnits()
 {
     static const QStringList units{QStringLiteral("piece"), QStringLiteral("dozen"), QStringLiteral("pack")};
     return units;
@@ -80,7 +80,7 @@ ImportRowFields importRowFields(const Json& row)
     if (tax != proposed.end() && tax->is_number() && !unset) fields.tax = hundredthsText(tax->get<qint64>());
     const QString unit = textAt(proposed, "unit");
     // A Tally unit outside the three is not offered: the user picks the selling unit.
-    if (sellingUnits().contains(unit)) fields.unit = unit;
+    if (importSellingUnits().contains(unit)) fields.unit = unit;
     return fields;
 }
 
@@ -95,7 +95,7 @@ ImportRowCheck checkImportRow(const ImportRowFields& fields)
     require(QStringLiteral("category"), fields.category);
     require(QStringLiteral("price"), fields.price);
     require(QStringLiteral("minQty"), fields.minQty);
-    if (!fields.unit || !sellingUnits().contains(*fields.unit))
+    if (!fields.unit || !importSellingUnits().contains(*fields.unit))
         check.fieldErrors.insert(QStringLiteral("unit"), QString::fromLatin1(kChooseUnit));
     if (!check.fieldErrors.isEmpty()) return check;
 
@@ -153,7 +153,7 @@ ImportRowEditor::ImportRowEditor(const Json& row, QWidget* parent)
         m_fields.insert(key, field);
     }
     m_unitValue = start.unit;
-    m_unit = dropdown(QStringLiteral("Selling unit"), start.unit, sellingUnits(),
+    m_unit = dropdown(QStringLiteral("Selling unit"), start.unit, importSellingUnits(),
                       [this](const QString& unit) {
                           m_unitValue = unit;
                           m_unitError->hide();

@@ -37,7 +37,7 @@ struct ImportRowCheck
 
 [[nodiscard]] ImportRowFields importRowFields(const Json& row);
 [[nodiscard]] ImportRowCheck checkImportRow(const ImportRowFields& fields);
-[[nodiscard]] const QStringList& sellingUnits();
+[[nodiscard]] const QStringList& importSellingUnits();
 
 // The small dialog that corrects one proposed article of a Tally batch before it is approved.
 // Its result is the override record, or nothing when cancelled; it never calls the service.
