@@ -20,6 +20,7 @@
 #include "kit/kit_field_frame.h"
 #include "kit/kit_forms.h"
 #include "kit/kit_layouts.h"
+#include "kit/kit_section_dialogs.h"
 #include "kit/kit_segments.h"
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
@@ -286,6 +287,21 @@ QWidget* CataloguePage::buildToolbar()
     connect(m_archiveSwitch, &KitSegments::chosen, this,
             [this](const QString& side) { m_state.setArchiveMode(side == QLatin1String("archive")); });
     row->addWidget(m_archiveSwitch);
+
+    if (sectionDialogs().tallyImport && m_state.api().can(QStringLiteral("tally.sync"), m_state.isOwner())) {
+        QPushButton* tally = outlinedButton(QStringLiteral("Import from Tally"), bar);
+        tally->setObjectName(QStringLiteral("catalogue-import-tally"));
+        tally->setIcon(catalogueIcon(CatalogueMark::Sync, mark));
+        connect(tally, &QPushButton::clicked, this, [this] {
+            const QPointer<CataloguePage> page(this);
+            sectionDialogs().tallyImport(this, m_state.api(), [page]() -> QCoro::Task<void> {
+                if (!page) co_return;
+                co_await page->m_browser.refreshWorkspace();
+                if (page) page->m_state.load();
+            });
+        });
+        row->addWidget(tally);
+    }
 
     m_viewSwitch = new KitSegments({{QStringLiteral("grid"), QStringLiteral("Photo grid"),
                                      catalogueIcon(CatalogueMark::PhotoLibrary, mark)},
