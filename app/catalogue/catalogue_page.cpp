@@ -197,7 +197,11 @@ CataloguePage::CataloguePage(CatalogueBrowser& browser, QWidget* parent)
     m_outer->addStretch(1);
 
     auto* main = column(m_main);
-    // The sync bar and "Import from Tally" come with the Tally integration.
+    // "Import from Tally" comes with the Tally integration.
+    m_syncBarHolder = new QWidget(m_main);
+    m_syncBarHolder->setObjectName(QStringLiteral("catalogue-sync-bar-holder"));
+    column(m_syncBarHolder);
+    main->addWidget(m_syncBarHolder);
     main->addWidget(buildToolbar());
     main->addSpacing(Space::l);
     main->addWidget(buildSearch());
@@ -421,6 +425,7 @@ void CataloguePage::redraw()
     // Rows rebuilt above the grid take from the time its new cards get in this turn.
     m_grid->startTurn();
     setUpdatesEnabled(false);
+    drawSyncBar();
     drawToolbar();
     // Set only when the state's text differs (e.g. after "Clear filters"), so typing keeps its cursor.
     if (m_search->text() != m_state.filters().search) {
@@ -439,6 +444,42 @@ void CataloguePage::redraw()
     placeChips();
     setUpdatesEnabled(true);
     m_drawing = false;
+}
+
+// The Tally sync bar for those who may sync or edit the catalogue; made again only when what
+// it is given changes, so its summary and poll survive every other redraw.
+void CataloguePage::drawSyncBar()
+{
+    const auto& make = sectionDialogs().catalogueSyncBar;
+    const bool shown = make && (m_state.can(Right::tallySync) || m_state.can(Right::catalogueEdit));
+    const bool canSync = m_state.can(Right::tallySync);
+    const QString signature = QStringLiteral("%1%2").arg(int(shown)).arg(int(canSync));
+    rebuild(m_syncBarHolder, signature, [this, shown, canSync, &make](QWidget* holder) -> QWidget* {
+        if (!shown) return nullptr;
+        const QPointer<CataloguePage> page(this);
+        CatalogueSyncBarInput input;
+        input.api = &m_state.api();
+        input.canSync = canSync;
+        input.onCompleted = [page] {
+            if (!page) return;
+            [](QPointer<CataloguePage> page) -> QCoro::Task<void> {
+                co_await page->m_state.refreshWorkspace();
+                if (page) page->m_state.load();
+            }(page);
+        };
+        const auto& openImport = sectionDialogs().tallyImport;
+        if (canSync && openImport)
+            input.onOpenImport = [page, openImport] {
+                if (!page) return;
+                auto closed = [page]() -> QCoro::Task<void> {
+                    if (!page) co_return;
+                    co_await page->m_state.refreshWorkspace();
+                    if (page) page->m_state.load();
+                };
+                openImport(page, page->m_state.api(), closed);
+            };
+        return make(input, holder);
+    });
 }
 
 void CataloguePage::drawToolbar()

@@ -63,6 +63,7 @@ private:
     QWidget* buildPaging();
     [[nodiscard]] QWidget* slot(QWidget* content, int gapAbove, QVBoxLayout* column);
     void placeChips();
+    void drawSyncBar();
     void drawToolbar();
     void drawQuickChips();
     void drawFilterRow();
@@ -82,6 +83,7 @@ private:
     QWidget* m_compactHolder = nullptr;
     QWidget* m_sideHolder = nullptr;
     QWidget* m_main = nullptr;
+    QWidget* m_syncBarHolder = nullptr;
     CatalogueAppliedFilters* m_chips = nullptr;
     bool m_chipsCompact = false;
 

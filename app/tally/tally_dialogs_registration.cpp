@@ -2,9 +2,11 @@
 
 #include "kit/kit_section_dialogs.h"
 #include "tally/import/tally_import_dialog.h"
+#include "tally/sync/catalogue_sync_bar.h"
 
 void registerTallyDialogs()
 {
     [[maybe_unused]] SectionDialogs& dialogs = sectionDialogs();
     dialogs.tallyImport = openTallyImport;
+    dialogs.catalogueSyncBar = [](const CatalogueSyncBarInput& input, QWidget* parent) -> QWidget* { return new CatalogueSyncBar(input, parent); };
 }
