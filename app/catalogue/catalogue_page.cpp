@@ -197,7 +197,6 @@ CataloguePage::CataloguePage(CatalogueBrowser& browser, QWidget* parent)
     m_outer->addStretch(1);
 
     auto* main = column(m_main);
-    // "Import from Tally" comes with the Tally integration.
     m_syncBarHolder = new QWidget(m_main);
     m_syncBarHolder->setObjectName(QStringLiteral("catalogue-sync-bar-holder"));
     column(m_syncBarHolder);
@@ -292,7 +291,7 @@ QWidget* CataloguePage::buildToolbar()
             [this](const QString& side) { m_state.setArchiveMode(side == QLatin1String("archive")); });
     row->addWidget(m_archiveSwitch);
 
-    if (sectionDialogs().tallyImport && m_state.api().can(QStringLiteral("tally.sync"), m_state.isOwner())) {
+    if (sectionDialogs().tallyImport && m_state.can(Right::tallySync)) {
         QPushButton* tally = outlinedButton(QStringLiteral("Import from Tally"), bar);
         tally->setObjectName(QStringLiteral("catalogue-import-tally"));
         tally->setIcon(catalogueIcon(CatalogueMark::Sync, mark));
@@ -300,7 +299,7 @@ QWidget* CataloguePage::buildToolbar()
             const QPointer<CataloguePage> page(this);
             sectionDialogs().tallyImport(this, m_state.api(), [page]() -> QCoro::Task<void> {
                 if (!page) co_return;
-                co_await page->m_browser.refreshWorkspace();
+                co_await page->m_state.refreshWorkspace();
                 if (page) page->m_state.load();
             });
         });

@@ -11,6 +11,7 @@
 #include "support/test_kit_support.h"
 #include "tally/import/tally_import_dialog.h"
 #include "tally/import/tally_import_state.h"
+#include "tally/sync/tally_sync_panel.h"
 #include "test_tally_import_service.h"
 
 #include <QCheckBox>
@@ -194,6 +195,33 @@ private slots:
         dialog.findChild<QToolButton*>(QStringLiteral("tally-import-close"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(m_opened->done, 30000);
         QCOMPARE(m_closedRuns, 1);
+    }
+
+    // The chosen company's sync panel lives across redraws; another company gets a fresh one.
+    void syncPanelFollowsTheCompany()
+    {
+        m_service->status["health"]["companies"] = Json::array({"Surat Silk Mills", "Ludhiana Knits"});
+        TallyImportDialog& dialog = opened();
+        QVERIFY(!dialog.findChild<TallySyncPanel*>());
+        settle(dialog.state().readCompanies());
+        settleDrawing(dialog);
+        QPointer<TallySyncPanel> first = dialog.findChild<TallySyncPanel*>();
+        QVERIFY(first && first->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->syncReads.contains(QStringLiteral("/catalogue/sync/guid-ludhiana")), 30000);
+        dialog.state().setIncludePhotos(false);
+        settleDrawing(dialog);
+        QCOMPARE(dialog.findChild<TallySyncPanel*>(), first.data());
+        dialog.state().chooseCompany(QStringLiteral("Surat Silk Mills"));
+        settleDrawing(dialog);
+        QVERIFY(!first);
+        QVERIFY(dialog.findChild<TallySyncPanel*>());
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->syncReads.contains(QStringLiteral("/catalogue/sync/guid/surat 1")), 30000);
+        // The company's GUID stays one path segment.
+        QVERIFY(m_service->targets.contains(QByteArrayLiteral("/api/catalogue/sync/guid%2Fsurat%201")));
+        // A company the bridge no longer reads hides the section.
+        dialog.state().chooseCompany(QStringLiteral("Tiruppur Hosiery"));
+        settleDrawing(dialog);
+        QVERIFY(!dialog.findChild<QWidget*>(QStringLiteral("tally-import-automatic")));
     }
 
     void reviewPages()

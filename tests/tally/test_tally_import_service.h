@@ -57,6 +57,7 @@ public:
     QList<Json> commits;
     QList<Json> applies;
     QList<QByteArray> targets;
+    QStringList syncReads;
 
     // A preview row: its guid, name, code, issues and tax.
     static Json row(const char* guid, const char* name, const char* sku, Json issues = Json::array(),
@@ -169,6 +170,10 @@ private:
             return json(photoAnswer);
         }
         if (path == QLatin1String("/access") && !access.is_null()) return json(access);
+        if (path.startsWith(QLatin1String("/catalogue/sync/")) && method == "GET") {
+            syncReads << path;
+            return json(Json::parse(R"({"permission":{"enabled":true,"fast":false,"syncParties":false},"fastSupported":true,"run":null})"));
+        }
         if (path == QLatin1String("/user-preferences/filters")) return json(Json::object({{"ok", true}}));
         return json(Json::object({{"error", "Not found"}}), 404);
     }

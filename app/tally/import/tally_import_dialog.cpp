@@ -19,6 +19,7 @@
 #include "kit/theme.h"
 #include "tally/import/import_row_editor.h"
 #include "tally/import/tally_import_state.h"
+#include "tally/sync/tally_sync_panel.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -337,6 +338,10 @@ void TallyImportDialog::rebuild()
     const int cursor = m_search->cursorPosition();
     m_searchFrame->setParent(this);
     m_searchFrame->hide();
+    if (m_syncPanel) {
+        m_syncPanel->hide();
+        m_syncPanel->setParent(this);
+    }
     if (m_sections) {
         m_body->removeWidget(m_sections);
         m_sections->hide();
@@ -563,20 +568,25 @@ QWidget* TallyImportDialog::setupSteps(QWidget* parent)
 QWidget* TallyImportDialog::automaticSection(QWidget* parent)
 {
     const std::optional<Json> company = m_state->chosenCompany();
-    if (!company) {
+    if (!company || !m_api) {
+        if (m_syncPanel) m_syncPanel->deleteLater();
         m_syncCompany.clear();
         return nullptr;
     }
     Panel* panel = section(QStringLiteral("Automatic"), QStringLiteral("Full import and scheduled updates"),
                            QStringLiteral("One action; the bridge handles the batches."), parent,
                            QStringLiteral("tally-import-automatic"));
-    // The one-click sync panel of this company goes here.
-    auto* slot = new QWidget(panel);
-    slot->setObjectName(QStringLiteral("tally-import-sync-slot"));
-    m_syncCompany = *m_state->companyName();
-    slot->setProperty("companyGuid", textAt(*company, "guid"));
-    slot->setProperty("companyName", m_syncCompany);
-    panel->content()->addWidget(slot);
+    // The same company keeps its panel, with its poll and run, across redraws; another gets a fresh one.
+    const QString name = *m_state->companyName();
+    if (!m_syncPanel || m_syncCompany != name) {
+        if (m_syncPanel) m_syncPanel->deleteLater();
+        m_syncCompany = name;
+        m_syncPanel = new TallySyncPanel(*m_api, textAt(*company, "guid"), name, panel);
+        m_syncPanel->setObjectName(QStringLiteral("tally-import-sync-panel"));
+    }
+    m_syncPanel->setParent(panel);
+    panel->content()->addWidget(m_syncPanel);
+    m_syncPanel->show();
     return panel;
 }
 

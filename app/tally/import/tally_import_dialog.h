@@ -16,6 +16,7 @@ class QVBoxLayout;
 class NabruProgress;
 class SalesApi;
 class TallyImportDialogState;
+class TallySyncPanel;
 
 // The Tally import dialog: the bridge's connection, the setup steps, the companies and a
 // catalogue batch under review, the approval, the manual photo run and the automatic sync of the
@@ -79,7 +80,8 @@ private:
     QWidget* m_searchFrame = nullptr;
     QLineEdit* m_search = nullptr;
     QToolButton* m_clearSearch = nullptr;
-    // The sync panel's slot keeps its company across redraws.
+    // The sync panel lives while the chosen company stays the same.
+    QPointer<TallySyncPanel> m_syncPanel;
     QString m_syncCompany;
 };
 
