@@ -43,7 +43,8 @@ namespace {
 
 constexpr int kMarkSize = Size::mark;
 constexpr int kSearchMark = 20;
-constexpr QRgb kErrorGround = 0xFFFFEEE9;
+constexpr int kCompanyChoiceWidth = 420;
+constexpr int kRemoteWidth = 760;
 constexpr auto kFilters = {"All articles", "Ready to import", "Needs review"};
 
 const Json& objectAt(const Json& map, const char* key)
@@ -276,7 +277,7 @@ void TallyImportDialog::buildChrome()
     m_error->setContentsMargins(Space::m, Space::s, Space::m, Space::s);
     m_error->setAutoFillBackground(true);
     QPalette ground = m_error->palette();
-    ground.setColor(QPalette::Window, QColor::fromRgba(kErrorGround));
+    ground.setColor(QPalette::Window, tone(Palette::paleRed));
     m_error->setPalette(ground);
     styleLabel(m_error, tone(Palette::danger), nabruFont(kBodySize, Weight::semibold), 1.4);
     layout->addWidget(m_error);
@@ -546,7 +547,7 @@ QWidget* TallyImportDialog::setupSteps(QWidget* parent)
                                      [this](const QString& name) { m_state->chooseCompany(name); }, choose);
         company->setObjectName(QStringLiteral("tally-import-company"));
         company->setEnabled(!busy);
-        company->setMaximumWidth(420);
+        company->setMaximumWidth(kCompanyChoiceWidth);
         content->addWidget(company);
         content->addWidget(plainLine(state.photosReady() ? QStringLiteral("Photo folder connected. Manual photos are preserved.")
                                                          : QStringLiteral("To include photos, choose your photo folder in Nabru Bridge."),
@@ -930,7 +931,7 @@ QCoro::Task<bool> TallyImportDialog::askRemoteConnection()
     dialog->setObjectName(QStringLiteral("tally-import-remote-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setBarrierDismissible(false);
-    dialog->setPreferredWidth(760);
+    dialog->setPreferredWidth(kRemoteWidth);
     auto* actions = new DialogActions;
     QPushButton* back = actions->add(outlinedButton(QStringLiteral("Back"), actions));
     back->setObjectName(QStringLiteral("tally-import-remote-back"));
