@@ -270,17 +270,15 @@ void TallyImportDialog::buildChrome()
     busy->addWidget(m_busyText);
     layout->addWidget(m_busyBlock);
 
-    m_error = new QLabel(content);
+    m_errorBox = new Panel(nullptr, {.padding = Space::m, .color = tone(Palette::paleRed)}, content);
+    m_errorBox->setObjectName(QStringLiteral("tally-import-error-box"));
+    m_error = new QLabel(m_errorBox);
     m_error->setObjectName(QStringLiteral("tally-import-error"));
     m_error->setWordWrap(true);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_error->setContentsMargins(Space::m, Space::s, Space::m, Space::s);
-    m_error->setAutoFillBackground(true);
-    QPalette ground = m_error->palette();
-    ground.setColor(QPalette::Window, tone(Palette::paleRed));
-    m_error->setPalette(ground);
     styleLabel(m_error, tone(Palette::danger), nabruFont(kBodySize, Weight::semibold), 1.4);
-    layout->addWidget(m_error);
+    m_errorBox->content()->addWidget(m_error);
+    layout->addWidget(m_errorBox);
 
     m_body = new QVBoxLayout;
     m_body->setContentsMargins(0, 0, 0, 0);
@@ -331,7 +329,7 @@ void TallyImportDialog::rebuild()
     m_readOnly->setVisible(m_wideStrip);
     m_busyBlock->setVisible(state.busy());
     m_busyText->setText(state.busyText());
-    m_error->setVisible(!state.error().isEmpty());
+    m_errorBox->setVisible(!state.error().isEmpty());
     m_error->setText(state.error());
 
     // The search field leaves the old sections before they go.

@@ -14,6 +14,7 @@ class QLineEdit;
 class QToolButton;
 class QVBoxLayout;
 class NabruProgress;
+class Panel;
 class SalesApi;
 class TallyImportDialogState;
 class TallySyncPanel;
@@ -74,6 +75,7 @@ private:
     QWidget* m_busyBlock = nullptr;
     NabruProgress* m_busyMark = nullptr;
     QLabel* m_busyText = nullptr;
+    Panel* m_errorBox = nullptr;
     QLabel* m_error = nullptr;
     QWidget* m_sections = nullptr;
     QVBoxLayout* m_body = nullptr;
