@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QtTest>
 
 #include <algorithm>
@@ -254,13 +255,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(stillForShot(*m_shell), kPatienceMs);
         const QImage image = m_shell->grab().toImage();
         const qreal ratio = image.devicePixelRatio();
+        // The round jump buttons float over the cards: a corner under one shows the button.
+        QList<QRectF> jumps;
+        for (QToolButton* jump : m_shell->findChildren<QToolButton*>())
+            if (jump->isVisible() && (jump->objectName().endsWith(QLatin1String("-go-to-bottom"))
+                                      || jump->objectName().endsWith(QLatin1String("-go-to-top"))))
+                jumps << QRectF(QPointF(jump->mapTo(m_shell.get(), QPoint(0, 0))) * ratio, QSizeF(jump->size()) * ratio);
         int measured = 0;
         for (ArticleCardPhoto* photo : photos) {
             const QRectF box(QPointF(photo->mapTo(m_shell.get(), QPoint(0, 0))) * ratio, QSizeF(photo->size()) * ratio);
             const QRectF corners(box.left() - 1, box.top(), box.width() + 1, (Radius::hoverCard + 1) * ratio);
             if (!QRectF(image.rect()).contains(corners)) continue;
+            if (std::any_of(jumps.begin(), jumps.end(), [&](const QRectF& jump) { return jump.intersects(corners); })) continue;
             ++measured;
-            const QRgb page = image.pixel(int(box.left()) - 1, int(box.center().y()));
+            // Beside the photo just under its corners, where the card's side is straight: inside the
+            // picture also for a photo that the window's bottom edge cuts.
+            const QRgb page = image.pixel(int(box.left()) - 1, int(corners.bottom()) - 1);
             const int ink = inkOutsideTopCorners(image, box, Radius::hoverCard, page);
             QVERIFY2(ink == 0, qPrintable(QStringLiteral("%1 pixels of the photo outside the card's corners").arg(ink)));
         }

@@ -421,7 +421,6 @@ private slots:
             m_bar->syncButton()->click();
         } else {
             QVERIFY(m_bar->menuTexts().contains(menu));
-            m_bar->menuTexts();
             for (QAction* action : m_bar->optionsMenu()->actions())
                 if (action->text() == menu) action->trigger();
         }

@@ -241,8 +241,8 @@ private slots:
         PendingSyncDialog* dialog = openQueue(false);
         QVERIFY(dialog);
         QVERIFY(dialog->findChild<QWidget*>(QStringLiteral("pending-sync-nothing")));
-        QVERIFY(!dialog->discardAllButton()->isVisible());
-        QVERIFY(!dialog->syncNowButton()->isVisible());
+        QVERIFY(!dialog->discardAllButton());
+        QVERIFY(!dialog->syncNowButton());
         QVERIFY(!dialog->findChild<QWidget*>(QStringLiteral("pending-sync-receipt")));
         shot(*dialog, QStringLiteral("empty"));
         m_window->resize(900, 900);
@@ -338,7 +338,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_routes->countOf(kDiscardPath), 1, kPatienceMs);
         QCOMPARE(bodyText(sent(kDiscardPath).first()), QStringLiteral("{\"kind\":\"all\"}"));
         QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<QWidget*>(QStringLiteral("pending-sync-nothing")), kPatienceMs);
-        QVERIFY(!dialog->discardAllButton()->isVisible());
+        QVERIFY(!dialog->discardAllButton());
+        QVERIFY(dialog->syncNowButton());
     }
 
     // The switch shows the new value only once the service stored it.

@@ -100,18 +100,6 @@ PendingSyncDialog::PendingSyncDialog(PendingSyncInput input, QWidget* parent)
     setObjectName(QStringLiteral("pending-sync-dialog"));
     m_content = body();
     column(m_content, Space::m);
-    auto* actions = new DialogActions;
-    m_discardAll = actions->add(textButton(QStringLiteral("Discard all")));
-    m_discardAll->setObjectName(QStringLiteral("pending-sync-discard-all"));
-    setButtonDanger(m_discardAll);
-    m_syncNow = actions->add(filledButton(QStringLiteral("Sync Catalogue now")));
-    m_syncNow->setObjectName(QStringLiteral("pending-sync-now"));
-    m_syncNow->setIcon(syncIcon(QStringLiteral("sync"), tone(Palette::onDark)));
-    setActions(actions);
-    connect(m_discardAll, &QPushButton::clicked, this, [this] { discardAll(); });
-    connect(m_syncNow, &QPushButton::clicked, this, [this] {
-        if (m_input.onSyncNow) m_input.onSyncNow();
-    });
     redraw();
 }
 
@@ -133,11 +121,37 @@ void PendingSyncDialog::redraw()
     receiptPart(body);
     body->addStretch(1);
 
+    drawActions();
+}
+
+// The action row holds only what is offered; without either button the dialog has none.
+void PendingSyncDialog::drawActions()
+{
     const bool queued = !listAt(m_data, "stagedItems").empty() || !listAt(m_data, "attentionItems").empty();
-    m_discardAll->setVisible(queued);
-    m_discardAll->setEnabled(!m_busy);
-    m_syncNow->setVisible(m_input.canSync);
-    m_syncNow->setEnabled(!m_busy && exactlyTrue(m_data, "bridgeReady"));
+    m_discardAll = nullptr;
+    m_syncNow = nullptr;
+    if (!queued && !m_input.canSync) {
+        setActions(nullptr);
+        return;
+    }
+    auto* actions = new DialogActions;
+    if (queued) {
+        m_discardAll = actions->add(textButton(QStringLiteral("Discard all")));
+        m_discardAll->setObjectName(QStringLiteral("pending-sync-discard-all"));
+        setButtonDanger(m_discardAll);
+        m_discardAll->setEnabled(!m_busy);
+        connect(m_discardAll, &QPushButton::clicked, this, [this] { discardAll(); });
+    }
+    if (m_input.canSync) {
+        m_syncNow = actions->add(filledButton(QStringLiteral("Sync Catalogue now")));
+        m_syncNow->setObjectName(QStringLiteral("pending-sync-now"));
+        m_syncNow->setIcon(syncIcon(QStringLiteral("sync"), tone(Palette::onDark)));
+        m_syncNow->setEnabled(!m_busy && exactlyTrue(m_data, "bridgeReady"));
+        connect(m_syncNow, &QPushButton::clicked, this, [this] {
+            if (m_input.onSyncNow) m_input.onSyncNow();
+        });
+    }
+    setActions(actions);
 }
 
 void PendingSyncDialog::attentionPart(QVBoxLayout* body)

@@ -39,6 +39,7 @@ public:
 
     [[nodiscard]] const Json& data() const { return m_data; }
     [[nodiscard]] bool busy() const { return m_busy; }
+    // None while the button is not offered.
     [[nodiscard]] QPushButton* discardAllButton() const { return m_discardAll; }
     [[nodiscard]] QPushButton* syncNowButton() const { return m_syncNow; }
     [[nodiscard]] QCheckBox* partySwitch() const { return m_party; }
@@ -51,6 +52,7 @@ public:
 
 private:
     void redraw();
+    void drawActions();
     QCoro::Task<void> run(std::function<QCoro::Task<std::optional<Json>>()> request);
     void attentionPart(QVBoxLayout* body);
     void stagedPart(QVBoxLayout* body);
@@ -61,8 +63,8 @@ private:
     Json m_data;
     bool m_busy = false;
     QWidget* m_content;
-    QPushButton* m_discardAll;
-    QPushButton* m_syncNow;
+    QPushButton* m_discardAll = nullptr;
+    QPushButton* m_syncNow = nullptr;
     QCheckBox* m_party = nullptr;
 };
 
