@@ -363,12 +363,6 @@ void TallyImportDialogState::forgetCopiedCode()
     m_codeTimer->stop();
 }
 
-bool TallyImportDialogState::clipboardHoldsCode() const
-{
-    const QClipboard* board = clipboard();
-    return board && !m_copiedCode.isEmpty() && board->text() == m_copiedCode;
-}
-
 QCoro::Task<void> TallyImportDialogState::remoteConnection()
 {
     if (!askRemoteConnection) co_return;

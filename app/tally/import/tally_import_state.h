@@ -158,7 +158,6 @@ private:
     void resetImport();
     void copySecretText(const QString& text);
     void forgetCopiedCode();
-    [[nodiscard]] bool clipboardHoldsCode() const;
     [[nodiscard]] QStringList sortedSelection() const;
 
     QPointer<SalesApi> m_api;
