@@ -162,6 +162,8 @@ QCoro::Task<QString> SalesApi::downloadBridge()
                                 QStringLiteral("nabru-bridge")};
     run.workingFolder = root;
     run.timeLimit = kDownloadLimit;
+    // A download past its limit would still write a file nobody waits for.
+    run.stopAtTimeLimit = true;
     const ProcessOutcome outcome = co_await runProgram(run, kBridgeNotVerified);
     // A failed client usually prints nothing on standard output: its exit
     // code decides before any parsing, so the user reads the plain text.

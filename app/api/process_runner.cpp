@@ -46,6 +46,8 @@ QCoro::Task<ProcessOutcome> runProcess(ProcessRun run)
         const auto left = std::chrono::milliseconds(deadline.remainingTime());
         const auto changed = co_await qCoro(process, &QProcess::stateChanged, left);
         if (!changed && process->state() != QProcess::NotRunning) {
+            // Its QProcess goes with the finished() that the kill brings.
+            if (run.stopAtTimeLimit) process->kill();
             const QString name = QFileInfo(run.program).fileName();
             const auto seconds = std::chrono::duration<double>(limit).count();
             throw TimeLimitError(QStringLiteral("%1 did not finish within %2 s.")

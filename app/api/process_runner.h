@@ -16,6 +16,8 @@ struct ProcessRun
     QString workingFolder;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     std::chrono::milliseconds timeLimit{0};
+    // Kill the program when it outlives its limit instead of leaving it to finish.
+    bool stopAtTimeLimit = false;
 };
 
 struct ProcessOutcome
@@ -28,7 +30,8 @@ struct ProcessOutcome
 
 // Runs a program to its end without blocking the thread's event loop.
 // Throws StateError when it cannot be started and TimeLimitError when it
-// outlives its limit; a program past its limit is left running, never killed.
+// outlives its limit; a program past its limit is left running unless the run
+// asks for it to be stopped.
 QCoro::Task<ProcessOutcome> runProcess(ProcessRun run);
 
 // Tests cap every limit so that a hang shows up in moments; nothing resets it.

@@ -197,7 +197,6 @@ CataloguePage::CataloguePage(CatalogueBrowser& browser, QWidget* parent)
     m_outer->addStretch(1);
 
     auto* main = column(m_main);
-    // "Import from Tally" comes with the Tally integration.
     m_syncBarHolder = new QWidget(m_main);
     m_syncBarHolder->setObjectName(QStringLiteral("catalogue-sync-bar-holder"));
     column(m_syncBarHolder);
@@ -291,6 +290,21 @@ QWidget* CataloguePage::buildToolbar()
     connect(m_archiveSwitch, &KitSegments::chosen, this,
             [this](const QString& side) { m_state.setArchiveMode(side == QLatin1String("archive")); });
     row->addWidget(m_archiveSwitch);
+
+    if (sectionDialogs().tallyImport && m_state.can(Right::tallySync)) {
+        QPushButton* tally = outlinedButton(QStringLiteral("Import from Tally"), bar);
+        tally->setObjectName(QStringLiteral("catalogue-import-tally"));
+        tally->setIcon(catalogueIcon(CatalogueMark::Sync, mark));
+        connect(tally, &QPushButton::clicked, this, [this] {
+            const QPointer<CataloguePage> page(this);
+            sectionDialogs().tallyImport(this, m_state.api(), [page]() -> QCoro::Task<void> {
+                if (!page) co_return;
+                co_await page->m_state.refreshWorkspace();
+                if (page) page->m_state.load();
+            });
+        });
+        row->addWidget(tally);
+    }
 
     m_viewSwitch = new KitSegments({{QStringLiteral("grid"), QStringLiteral("Photo grid"),
                                      catalogueIcon(CatalogueMark::PhotoLibrary, mark)},

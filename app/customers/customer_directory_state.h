@@ -25,15 +25,6 @@ inline constexpr int kMostSelectedCustomers = 1000;
 // What the user is told when a selection reaches it.
 [[nodiscard]] QString selectionLimitNotice();
 
-// An action of the place that shows the directory, drawn among the directory's own.
-struct DirectoryAction
-{
-    QString text;
-    QString name;
-    std::function<QIcon()> icon;
-    std::function<QCoro::Task<void>()> run;
-};
-
 // What a place that shows the directory hands it.
 struct CustomerDirectoryParameters
 {
@@ -54,8 +45,6 @@ struct CustomerDirectoryParameters
     std::function<QCoro::Task<void>()> onAdd;
     std::function<QCoro::Task<void>()> onImportContacts;
     std::function<QCoro::Task<void>()> onImportTally;
-    // Drawn after the import actions, in this order.
-    std::vector<DirectoryAction> moreActions;
     // The shell's refresh, run after a bulk delete or bulk edit so it drops what changed.
     std::function<QCoro::Task<void>()> refresh;
 };

@@ -397,14 +397,6 @@ QWidget* CustomerDirectoryView::buildToolbar()
                  m_state->parameters().onImportContacts);
     importButton(QStringLiteral("Import from Tally"), QStringLiteral("directory-import-tally"),
                  m_state->parameters().onImportTally);
-    for (const DirectoryAction& action : m_state->parameters().moreActions) {
-        if (!action.run) continue;
-        QPushButton* button = outlinedButton(action.text, bar);
-        button->setObjectName(action.name);
-        if (action.icon) button->setIcon(action.icon());
-        connect(button, &QPushButton::clicked, this, [this, run = action.run] { m_state->action(run); });
-        row->addWidget(button);
-    }
     m_clearFilters = textButton(QStringLiteral("Clear filters"), bar);
     m_clearFilters->setObjectName(QStringLiteral("directory-clear-filters"));
     connect(m_clearFilters, &QPushButton::clicked, this, [this] { m_state->clearFilters(); });

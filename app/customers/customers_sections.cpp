@@ -5,14 +5,11 @@
 #include "customers/customer_directory_view.h"
 #include "customers/pipeline_page.h"
 #include "kit/kit_buttons.h"
-#include "kit/kit_nav_icons.h"
 #include "kit/kit_page.h"
 #include "kit/kit_section_dialogs.h"
 #include "kit/section_registry.h"
 #include "kit/theme.h"
 
-#include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -23,16 +20,6 @@ namespace {
 
 // The margins of the other section pages, so the title sits in the same place.
 constexpr QMargins kPageMargin(Space::xxs, Space::ml, Space::xxs, Space::xxl);
-
-void telephoneMark(QPainter& p)
-{
-    QPainterPath path;
-    path.moveTo(6.5, 3.5); path.lineTo(9.5, 3.5); path.lineTo(11, 8); path.lineTo(8.8, 9.6);
-    path.cubicTo(10, 12, 12, 14, 14.4, 15.2); path.lineTo(16, 13); path.lineTo(20.5, 14.5); path.lineTo(20.5, 17.5);
-    path.cubicTo(20.5, 19.2, 19.2, 20.5, 17.5, 20.5); path.cubicTo(10, 20, 4, 14, 3.5, 6.5);
-    path.cubicTo(3.5, 4.8, 4.8, 3.5, 6.5, 3.5);
-    p.drawPath(path);
-}
 
 bool seesCustomers(const WorkspaceState& state)
 {
@@ -77,17 +64,6 @@ QWidget* directoryPage(const SectionContext& context, QWidget* parent, bool foll
             if (!*host) co_return;
             co_await sectionDialogs().tallyPartyImport(*host, context.api(), refresh);
         };
-    }
-
-    // The call review's entry until the assistant page carries it.
-    if (!followUps && sectionDialogs().callReview && context.can(Right::aiCallReview, Unloaded::refused)) {
-        parameters.moreActions.push_back(
-            {.text = QStringLiteral("Call Review"),
-             .name = QStringLiteral("customers-call-review"),
-             .icon = [] { return drawnIcon(telephoneMark, tone(Palette::primary)); },
-             .run = [context, host]() -> QCoro::Task<void> {
-                 if (*host) co_await sectionDialogs().callReview(*host, context.api());
-             }});
     }
 
     auto* page = new QWidget(parent);

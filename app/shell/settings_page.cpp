@@ -15,6 +15,7 @@
 #include "kit/kit_setting_icons.h"
 #include "shell/settings_overview.h"
 #include "sharing/whatsapp_section.h"
+#include "tally/import/tally_import_dialog.h"
 #include "kit/kit_setting_panel.h"
 #include "workspace_admin/settings_state.h"
 #include "workspace_admin/team_section.h"
@@ -471,7 +472,6 @@ QWidget* SettingsPage::connections()
     panels->setContentsMargins(0, 0, 0, 0);
     panels->setSpacing(Space::lg);
     if (tally) {
-        // "Open Tally connection" joins this panel with the Tally import dialog.
         auto* section = new QWidget(both);
         section->setObjectName(QStringLiteral("tally-panel"));
         QVBoxLayout* column = panelColumn(section, QStringLiteral("Tally Bridge"));
@@ -479,6 +479,15 @@ QWidget* SettingsPage::connections()
         auto* about = caption(QStringLiteral("Manage the connection to your Tally company and catalogue."), column->parentWidget());
         about->setWordWrap(true);
         column->addWidget(about);
+        column->addWidget(gap(16, column->parentWidget()));
+        QPushButton* open = filledButton(QStringLiteral("Open Tally connection"), column->parentWidget());
+        open->setObjectName(QStringLiteral("tally-open-connection"));
+        open->setIcon(settingsIcon(QStringLiteral("cloud-sync"), tone(Palette::onDark)));
+        const SectionContext context = m_context;
+        connect(open, &QPushButton::clicked, this, [this, context] {
+            openTallyImport(this, context.api(), [context]() { return context.refresh(); });
+        });
+        column->addLayout(leftAligned(open));
         panels->addWidget(section);
     }
     if (whatsApp) panels->addWidget(new WhatsAppSection(m_context.api(), m_state->owner(), both));

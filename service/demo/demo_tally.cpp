@@ -253,7 +253,7 @@ void seedDemoTally(SqliteDb& db, const std::string& workspaceId, const std::stri
     bridge.lastSeenAt = today + "T09:58:00.000Z";
     bridge.tally = true;
     bridge.photosEnabled = true;
-    bridge.version = "0.4.2";
+    bridge.version = "0.8.1";
     bridge.permittedCompanies = {guid};
     bridge.capabilities = {"companies", "catalogue", "photos", "parties", "vouchers"};
     putTallyBridge(db, workspaceId, bridge);

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr auto kDefaultLabel = "Tally computer";
-constexpr auto kSimulatedVersion = "0.4.2";
+constexpr auto kSimulatedVersion = "0.8.1";
 constexpr auto kCodePrefix = "NABRU1.";
 constexpr std::size_t kMostLabel = 60;
 constexpr std::size_t kMostCode = 4096;

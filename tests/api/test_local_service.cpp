@@ -447,22 +447,26 @@ private slots:
         }
     }
 
-    // Both programs get a time limit; one that outlives it keeps running.
+    // Both programs get a time limit. A service start that outlives it keeps running; a download
+    // that outlives it is stopped, so it writes nothing nobody waits for.
     void timeLimit_data()
     {
         QTest::addColumn<QString>("operation");
-        QTest::newRow("start") << "start";
-        QTest::newRow("download") << "download";
+        QTest::addColumn<bool>("outlives");
+        QTest::newRow("start") << "start" << true;
+        QTest::newRow("download") << "download" << false;
     }
 
     void timeLimit()
     {
         QFETCH(QString, operation);
+        QFETCH(bool, outlives);
         // The program runs until the test lets it end (or, should the test break off, a minute).
         const QString go = m_program->filePath(QStringLiteral("go"));
         const QString done = m_program->filePath(QStringLiteral("done"));
-        fakeProgram(QStringLiteral("i=0; while [ ! -e '%1' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; touch '%2'")
-                        .arg(go, done));
+        const QString pid = m_program->filePath(QStringLiteral("pid"));
+        fakeProgram(QStringLiteral("echo $$ > '%3'; i=0; while [ ! -e '%1' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; touch '%2'")
+                        .arg(go, done, pid));
         capProcessTimeLimits(150ms);
 
         SalesApi api;
@@ -474,10 +478,18 @@ private slots:
         QCOMPARE(failure->kind, QStringLiteral("time"));
         // The 150 ms cap, not the real limit of minutes, ended it; a loaded machine only adds.
         QVERIFY2(clock.elapsed() >= 140 && clock.elapsed() < 150 + 10000, qPrintable(QString::number(clock.elapsed())));
-        // The program outlives its limit and still ends its work.
         QVERIFY(!QFile::exists(done));
-        QFile(go).open(QIODevice::WriteOnly);
-        QVERIFY(waitForFile(done));
+        QTRY_VERIFY_WITH_TIMEOUT(!readAll(pid).trimmed().isEmpty(), 30000);
+        const QString running = QStringLiteral("/proc/") + QString::fromLatin1(readAll(pid).trimmed());
+        if (outlives) {
+            // The program outlives its limit and still ends its work.
+            QVERIFY(QFile::exists(running));
+            QFile(go).open(QIODevice::WriteOnly);
+            QVERIFY(waitForFile(done));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(running), 30000);
+            QVERIFY(!QFile::exists(done));
+        }
     }
 
     void localWorkspaceExists_data()

@@ -7,13 +7,13 @@
 #include "api/file_pickers.h"
 #include "api/sales_api.h"
 #include "api/workspace_state.h"
+#include "assistant/assistant_sections.h"
 #include "crm_tools/call_review/call_draft_view.h"
 #include "crm_tools/call_review/call_draft_view_state.h"
 #include "crm_tools/call_review/call_review_inbox.h"
 #include "crm_tools/call_review/call_review_inbox_state.h"
 #include "crm_tools/call_review/call_upload.h"
 #include "crm_tools/call_review/call_upload_state.h"
-#include "customers/customers_sections.h"
 #include "kit/kit_forms.h"
 #include "shell/workspace.h"
 #include "support/await_task.h"
@@ -341,7 +341,7 @@ private slots:
         QVERIFY(!shared->initialCustomer);
     }
 
-    // The road a user takes in the program: Customers, its Call Review entry, the inbox, a demo
+    // The road a user takes in the program: the Assistant, its Call Review entry, the inbox, a demo
     // draft, the customer chooser and back, then the approval into a new customer.
     void theRoadThroughTheProgram()
     {
@@ -356,13 +356,13 @@ private slots:
         shell.resize(1400, 900);
         shell.show();
         QVERIFY(QTest::qWaitForWindowExposed(&shell));
-        shell.state().go(kCustomersSection);
+        shell.state().go(kAssistantSection);
         QPushButton* entry = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((entry = shell.findChild<QPushButton*>(QStringLiteral("customers-call-review"))) &&
+        QTRY_VERIFY_WITH_TIMEOUT((entry = shell.findChild<QPushButton*>(QStringLiteral("assistant-call-review"))) &&
                                      entry->isVisible(),
                                  kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(stillForShot(shell), kPatienceMs);
-        saveShot(shell, QStringLiteral("call-review-stand-in-customers"));
+        saveShot(shell, QStringLiteral("call-review-stand-in-assistant"));
         entry->click();
         CallReviewInbox* inbox = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((inbox = shell.findChild<CallReviewInbox*>()) && !inbox->state().firstLoadPending() &&

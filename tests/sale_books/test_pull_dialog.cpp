@@ -69,10 +69,26 @@ class TestPullDialog : public QObject
         PullDialog* dialog = nullptr;
         if (!spinUntil([&] { return (dialog = openDialog()) != nullptr; })) return nullptr;
         if (!spinUntil([&] { return dialog->fullyBuilt(); })) return nullptr;
+        // Rows added to a shown list are shown a turn later; a loaded machine may still owe some.
+        if (!spinUntil([&] {
+                for (QWidget* row : dialog->findChildren<PullLineRow*>())
+                    if (!row->isVisible()) return false;
+                return true;
+            }))
+            return nullptr;
         return dialog;
     }
 
 private slots:
+    // A failed check leaves its dialog open; the next test must not find it.
+    void cleanup()
+    {
+        while (PullDialog* left = openDialog()) {
+            left->hide();
+            left->deleteLater();
+        }
+    }
+
     void initTestCase()
     {
         applyKitTheme();

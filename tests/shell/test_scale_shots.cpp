@@ -252,6 +252,13 @@ private slots:
                 return !photos.empty();
             }(),
             kPatienceMs);
+        // The bars above the cards may push the first row below the window: bring a photo's top
+        // corners into view.
+        for (QWidget* up = photos.front()->parentWidget(); up; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                scroll->ensureWidgetVisible(photos.front(), 0, Radius::hoverCard * 4);
+                break;
+            }
         QTRY_VERIFY_WITH_TIMEOUT(stillForShot(*m_shell), kPatienceMs);
         const QImage image = m_shell->grab().toImage();
         const qreal ratio = image.devicePixelRatio();

@@ -405,6 +405,7 @@ void ContactImport::rebuildRows()
     while (m_rowPool.size() > m_rowItems.size()) {
         QWidget* surplus = m_rowPool.back().widget;
         m_rows->removeWidget(surplus);
+        surplus->hide();
         surplus->deleteLater();
         m_rowPool.pop_back();
     }
