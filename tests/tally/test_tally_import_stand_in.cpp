@@ -35,7 +35,6 @@ constexpr auto kMateEmail = "ravi@mybusiness.example";
 constexpr auto kMatePassword = "Ravi-staff-2026";
 constexpr auto kEditedName = "Tiruppur Cotton Kurti Indigo";
 constexpr int kJobPollMs = 50;
-constexpr int kMostPhotoJobs = 100;
 
 }  // namespace
 
@@ -172,9 +171,9 @@ private slots:
         // The commit, then the photo run: each group's job moves on the clock.
         const qsizetype before = m_ids.size();
         state.commit();
-        QTRY_VERIFY_WITH_TIMEOUT(state.commitResult().has_value() || !state.busy(), kPatienceMs);
         qsizetype moved = before + 1;  // the commit's own id
-        for (int jobs = 0; jobs < kMostPhotoJobs; ++jobs) {
+        const qsizetype groups = (approved + TallyImportDialogState::kPhotoGroup - 1) / TallyImportDialogState::kPhotoGroup;
+        for (qsizetype jobs = 0; jobs <= groups; ++jobs) {
             QTRY_VERIFY_WITH_TIMEOUT(m_ids.size() > moved || !state.busy(), kPatienceMs);
             if (m_ids.size() <= moved) break;
             finishJob(m_ids.at(moved++));
@@ -182,7 +181,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!state.busy() && !state.syncingPhotos(), kPatienceMs);
         QVERIFY2(state.error().isEmpty(), qPrintable(state.error()));
         QVERIFY(state.commitResult().has_value());
-        QVERIFY(moved > before + 1);
+        QCOMPARE(moved - before - 1, groups);
         const Json& totals = state.photoTotals();
         qint64 photos = 0;
         for (const char* key : {"added", "updated", "unchanged", "skipped"}) photos += totals.value(key, qint64(0));
