@@ -304,7 +304,8 @@ QCoro::Task<void> ContactImportState::readPreview()
         if (!m_open) co_return;
         m_preview = std::move(answer);
         m_eligibleIds.clear();
-        for (const Json& entry : eligible()) m_eligibleIds.insert(stringAt(entry, "id"));
+        if (const Json* rows = eligibleRows())
+            for (const Json& entry : *rows) m_eligibleIds.insert(stringAt(entry, "id"));
         ++m_previewRevision;
         redraw();
         co_return;
@@ -641,13 +642,20 @@ std::vector<Json> ContactImportState::items() const
     }
 }
 
+const Json* ContactImportState::eligibleRows() const
+{
+    if (!m_preview.is_object()) return nullptr;
+    const auto it = m_preview.find("eligible");
+    if (it == m_preview.end() || !it->is_array()) return nullptr;
+    for (const Json& row : *it)
+        if (!row.is_object()) return nullptr;
+    return &*it;
+}
+
 std::vector<Json> ContactImportState::eligible() const
 {
-    try {
-        return records(m_preview, "eligible");
-    } catch (const std::exception&) {
-        return {};
-    }
+    const Json* rows = eligibleRows();
+    return rows ? std::vector<Json>(rows->begin(), rows->end()) : std::vector<Json>();
 }
 
 bool ContactImportState::isEligible(const QString& id) const
@@ -677,7 +685,7 @@ bool ContactImportState::selected(const QString& id) const
 
 // ---- Selection ----
 
-void ContactImportState::putAll(const std::vector<Json>& rows)
+void ContactImportState::putAll(const Json& rows)
 {
     SelectionList& list = listOf(m_selection);
     std::unordered_map<std::string, std::size_t> at;
@@ -720,7 +728,7 @@ void ContactImportState::tick(const Json& row, bool on)
 void ContactImportState::selectAllMatching()
 {
     if (!atRest() || reading()) return;
-    putAll(eligible());
+    if (const Json* rows = eligibleRows()) putAll(*rows);
     redraw();
 }
 
@@ -824,10 +832,10 @@ QString ContactImportState::sumsText() const
 QCoro::Task<void> ContactImportState::applyAll()
 {
     if (!atRest() || reading() || m_selectedFields.isEmpty()) co_return;
-    const std::vector<Json> entries = eligible();
-    if (entries.empty()) co_return;
+    const Json* rows = eligibleRows();
+    if (!rows || rows->empty()) co_return;
     m_selection = Json::object();
-    putAll(entries);
+    putAll(*rows);
     co_await apply();
 }
 

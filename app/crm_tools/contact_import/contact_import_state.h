@@ -166,7 +166,10 @@ private:
     [[nodiscard]] QString sumsText() const;
     static Json entryOf(const Json& row);
     // Every row into the selection, in their order; a row already chosen takes the row's values.
-    void putAll(const std::vector<Json>& rows);
+    // The preview's `eligible` records in place, none when the list is missing or malformed: ten
+    // thousand of them are not copied to be read once.
+    [[nodiscard]] const Json* eligibleRows() const;
+    void putAll(const Json& rows);
 
     QPointer<SalesApi> m_api;
     bool m_open = true;
