@@ -496,7 +496,8 @@ private slots:
         if (cleared) {
             QTRY_VERIFY_WITH_TIMEOUT(board->text().isEmpty(), 30000);
         } else {
-            QTest::qWait(how == "expired" ? 400 : 50);
+            // Its clearing has run, and left what the user copied.
+            QTRY_VERIFY_WITH_TIMEOUT(!state.holdsCopiedCode(), 30000);
             QCOMPARE(board->text(), QStringLiteral("Order 1042 for Ludhiana Knits"));
         }
     }

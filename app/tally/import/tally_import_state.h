@@ -121,6 +121,8 @@ public:
     [[nodiscard]] bool changed() const { return m_changed; }
     [[nodiscard]] bool refreshing() const { return m_refreshing; }
     [[nodiscard]] bool codeCopied() const { return m_codeCopied; }
+    // A code this state put on the clipboard and has not yet cleared there.
+    [[nodiscard]] bool holdsCopiedCode() const { return !m_copiedCode.isEmpty(); }
     [[nodiscard]] int page() const { return m_page; }
     [[nodiscard]] const QSet<QString>& selected() const { return m_selected; }
     [[nodiscard]] QTimer* pollTimer() const { return m_pollTimer; }
