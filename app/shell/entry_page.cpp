@@ -6,7 +6,7 @@
 #include "api/desktop_links.h"
 #include "api/sales_api.h"
 #include "api/storage_preference.h"
-#include "shell/entry_page_validation.h"
+#include "workspace_admin/account/identity_rules.h"
 #include "kit/brand_drawing.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clear_scroll.h"

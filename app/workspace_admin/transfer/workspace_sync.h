@@ -1,0 +1,60 @@
+#pragma once
+
+#include "api/json.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+
+class SalesApi;
+
+// The owner paused the sync, or the conflict review gave no choices.
+struct WorkspaceSyncCancelled : std::exception
+{
+    [[nodiscard]] const char* what() const noexcept override { return "Sync paused."; }
+};
+
+// Fields were edited differently on both sides and nobody was asked.
+struct WorkspaceSyncNeedsReview : std::exception
+{
+    [[nodiscard]] const char* what() const noexcept override { return "Conflicting edits need a review."; }
+};
+
+// Given one batch's merge preview, answers the choices (record key → field → "online" or
+// "local"), or none when the owner paused.
+using WorkspaceConflicts = std::function<QCoro::Task<std::optional<Json>>(Json preview)>;
+using TransferProgress = std::function<void(const QString& text)>;
+
+// The two-way sync of a local workspace and the online business of the same owner: local
+// additions and edits go up, then online ones come down, in batches. Both clients belong to
+// the caller and must outlive `run`.
+class WorkspaceSync
+{
+public:
+    WorkspaceSync(TransferProgress progress, SalesApi& local, SalesApi& online, WorkspaceConflicts conflicts = {});
+
+    // Completes with {changed, downloaded, matched, bytes}; fails with ApiException,
+    // WorkspaceSyncCancelled or WorkspaceSyncNeedsReview.
+    QCoro::Task<Json> run();
+    // Honoured at the next check point; the request in flight completes.
+    void cancel() { m_cancelled = true; }
+    [[nodiscard]] bool cancelled() const { return m_cancelled; }
+
+private:
+    TransferProgress m_progress;
+    SalesApi& m_local;
+    SalesApi& m_online;
+    WorkspaceConflicts m_conflicts;
+    bool m_cancelled = false;
+    std::int64_t m_checked = 0;
+    std::int64_t m_total = 0;
+    std::int64_t m_changed = 0;
+    std::int64_t m_matched = 0;
+    std::int64_t m_bytes = 0;
+    QElapsedTimer m_clock;
+};
