@@ -1,6 +1,108 @@
 #include "workspace_admin/transfer/workspace_sync.h"
 
 #include "api/api_exception.h"
+#include "api/sales_api.h"
+#include "workspace_admin/transfer/transfer_values.h"
+
+#include <QSet>
+
+#include <vector>
+
+using namespace transfer;
+
+namespace {
+
+constexpr auto kPhotoKind = "catalogue-photo";
+constexpr std::size_t kRecordBatch = 100;
+constexpr std::size_t kPhotoBatch = 5;
+constexpr int kAttempts = 3;
+
+constexpr auto kSameOwner = "Use the same workspace owner account on both workspaces.";
+constexpr auto kOtherBusiness =
+    "This local workspace is connected to another online business. Review its connection before syncing.";
+constexpr auto kLocalMoved = "Local records changed while syncing.";
+constexpr auto kLocalRowsMoved = "A local record changed during sync. Retry the latest changes.";
+constexpr auto kOnlineMoved = "Online records changed while downloading.";
+constexpr auto kOnlineArrived = "Online changes arrived during download. Retry sync.";
+constexpr auto kUploadCursor = "The comparison cursor did not advance. Retry sync.";
+constexpr auto kDownloadCursor = "Online comparison did not advance. Retry sync.";
+constexpr auto kUnknownBaseline = "The online business confirmed a record this sync did not send. Retry sync.";
+
+const QString kPost = QStringLiteral("POST");
+
+ApiException conflict(const char* message)
+{
+    return ApiException(QString::fromLatin1(message), 409);
+}
+
+const Json& listAt(const Json& map, const char* key)
+{
+    static const Json empty = Json::array();
+    if (!map.is_object()) return empty;
+    const auto it = map.find(key);
+    return it != map.end() && it->is_array() ? *it : empty;
+}
+
+Json valueAt(const Json& map, const char* key)
+{
+    if (!map.is_object()) return nullptr;
+    const auto it = map.find(key);
+    return it == map.end() ? Json() : *it;
+}
+
+// The leading batch of the pending list: five entries when a photo leads (its row carries the
+// image), else the leading run of other records, at most 100.
+std::size_t batchSize(const std::vector<Json>& pending)
+{
+    if (pending.empty()) return 0;
+    if (stringAt(pending.front(), "kind") == kPhotoKind) return std::min(kPhotoBatch, pending.size());
+    std::size_t size = 0;
+    while (size < pending.size() && size < kRecordBatch && stringAt(pending[size], "kind") != kPhotoKind) ++size;
+    return size;
+}
+
+Json itemsOf(const std::vector<Json>& pending, std::size_t count)
+{
+    Json items = Json::array();
+    for (std::size_t i = 0; i < count; ++i)
+        items.push_back(Json{{"kind", valueAt(pending[i], "kind")}, {"id", valueAt(pending[i], "id")}});
+    return items;
+}
+
+// The rows must be a subset of the batch asked for, each at most once: only those leave the
+// pending list, so a record the answer skipped is asked for again and never counts as synced.
+// Answers the keys of the rows, or none when a row was not asked for.
+std::optional<QSet<QString>> rowKeys(const Json& rows, const std::vector<Json>& pending, std::size_t asked,
+                                     QString (*keyOf)(const Json&))
+{
+    QSet<QString> wanted;
+    for (std::size_t i = 0; i < asked; ++i) wanted.insert(keyOf(pending[i]));
+    QSet<QString> keys;
+    for (const Json& row : rows) {
+        const QString rowKey = keyOf(row);
+        if (!wanted.contains(rowKey) || keys.contains(rowKey)) return std::nullopt;
+        keys.insert(rowKey);
+    }
+    return keys;
+}
+
+void removeKeys(std::vector<Json>& pending, const QSet<QString>& keys, QString (*keyOf)(const Json&))
+{
+    std::erase_if(pending, [&](const Json& entry) { return keys.contains(keyOf(entry)); });
+}
+
+// Fails unless `after` is a cursor that moved past `cursor`.
+void advance(Json& cursor, const Json& page, const char* message)
+{
+    const Json* after = objectAt(page, "after");
+    if (!after) throw ApiException(QString::fromLatin1(message));
+    if (cursor.is_object() && textAt(*after, "kind") == textAt(cursor, "kind")
+        && textAt(*after, "id") == textAt(cursor, "id"))
+        throw ApiException(QString::fromLatin1(message));
+    cursor = *after;
+}
+
+}  // namespace
 
 WorkspaceSync::WorkspaceSync(TransferProgress progress, SalesApi& local, SalesApi& online,
                              WorkspaceConflicts conflicts)
@@ -8,8 +110,287 @@ WorkspaceSync::WorkspaceSync(TransferProgress progress, SalesApi& local, SalesAp
 {
 }
 
+QString WorkspaceSync::key(const Json& entry)
+{
+    return textAt(entry, "kind") + QLatin1Char(':') + textAt(entry, "id");
+}
+
+void WorkspaceSync::check() const
+{
+    if (m_cancelled) throw WorkspaceSyncCancelled();
+}
+
+void WorkspaceSync::report(const QString& label) const
+{
+    if (!m_progress) return;
+    QString estimate = QStringLiteral("measuring…");
+    if (m_checked > 0 && m_checked < m_total) {
+        const double elapsed = double(m_clock.isValid() ? m_clock.elapsed() : 0) / 1000.0;
+        estimate = minutesText(elapsed * double(m_total - m_checked) / double(m_checked));
+    }
+    m_progress(label + QStringLiteral(" · %1 / %2 records checked · %3 saved · %4 unchanged · %5 MB transferred · "
+                                      "estimated remaining ")
+                           .arg(m_checked)
+                           .arg(m_total)
+                           .arg(m_changed)
+                           .arg(m_matched)
+                           .arg(mebibytes(m_bytes))
+               + estimate);
+}
+
 QCoro::Task<Json> WorkspaceSync::run()
 {
-    throw ApiException(QStringLiteral("Two-way sync is not available yet."), 0);
-    co_return Json::object();
+    m_clock.start();
+    if (m_progress) m_progress(QStringLiteral("Connecting your business. Existing photos will not be copied again."));
+
+    const Json localMe = co_await m_local.call(QStringLiteral("/me"));
+    const Json onlineMe = co_await m_online.call(QStringLiteral("/me"));
+    const bool owners = stringAt(localMe, "role") == "owner" && stringAt(onlineMe, "role") == "owner";
+    const QString localEmail = textAt(localMe, "email");
+    if (!owners || localEmail.isEmpty() || localEmail.compare(textAt(onlineMe, "email"), Qt::CaseInsensitive) != 0)
+        throw ApiException(QString::fromLatin1(kSameOwner));
+    const QString target = textAt(onlineMe, "workspace_id");
+
+    const Json link = co_await m_local.call(QStringLiteral("/workspace-transfer/link"));
+    const auto linked = link.is_object() ? link.find("workspaceId") : link.end();
+    const bool hasLink = linked != link.end() && !linked->is_null();
+    if (hasLink && qs(jsonText(*linked)) != target) throw ApiException(QString::fromLatin1(kOtherBusiness));
+    bool skipUpload = hasLink && flagAt(link, "unchanged");
+    std::optional<QString> knownOnline;
+    if (skipUpload && link.contains("onlineRevision") && !link["onlineRevision"].is_null())
+        knownOnline = textAt(link, "onlineRevision");
+
+    for (int attempt = 1;; ++attempt) {
+        try {
+            if (!skipUpload) co_await synchronize(target);
+            co_await download(target, knownOnline);
+            if (m_progress)
+                m_progress(QStringLiteral("Sync complete - %1 records saved, including %2 downloaded to this "
+                                          "computer. Deletions are not copied.")
+                               .arg(m_changed)
+                               .arg(m_downloaded));
+            Json result{{"changed", m_changed}, {"downloaded", m_downloaded}, {"matched", m_matched},
+                        {"bytes", m_bytes}};
+            co_return result;
+        } catch (const ApiException& error) {
+            if (error.status() != 409 || attempt >= kAttempts) throw;
+        }
+        check();
+        m_checked = 0;
+        m_matched = 0;
+        report(QStringLiteral("New changes detected; comparing the latest versions"));
+        skipUpload = false;
+        knownOnline.reset();
+    }
+}
+
+QCoro::Task<WorkspaceSync::Upload> WorkspaceSync::synchronize(QString target)
+{
+    Json cursor = nullptr;
+    std::optional<QString> revision;
+    for (;;) {
+        check();
+        Json request{{"target", us(target)}, {"after", cursor}};
+        const Json page = co_await m_local.call(QStringLiteral("/workspace-transfer/merge/inventory"), kPost,
+                                                std::move(request));
+        const QString pageRevision = textAt(page, "revision");
+        if (!revision) revision = pageRevision;
+        else if (*revision != pageRevision) throw conflict(kLocalMoved);
+        m_total = integerAt(page, "total");
+        report(QStringLiteral("Comparing metadata"));
+
+        const Json& entries = listAt(page, "entries");
+        if (!entries.empty()) {
+            Json sent = Json::array();
+            for (const Json& entry : entries)
+                sent.push_back(Json{{"kind", valueAt(entry, "kind")},
+                                    {"id", valueAt(entry, "id")},
+                                    {"hash", valueAt(entry, "hash")}});
+            Json inspectBody{{"entries", std::move(sent)}};
+            const Json inspected = co_await m_online.call(QStringLiteral("/workspace-transfer/merge/inspect"),
+                                                          kPost, std::move(inspectBody));
+            QSet<QString> agreeing;
+            for (const Json& match : listAt(inspected, "matches")) agreeing.insert(key(match));
+
+            Json matched = Json::array();
+            std::vector<Json> pending;
+            for (const Json& entry : entries) {
+                if (agreeing.contains(key(entry))) {
+                    Json baseline = entry.is_object() ? entry : Json::object();
+                    baseline["local"] = valueAt(entry, "fields");
+                    baseline["online"] = valueAt(entry, "fields");
+                    matched.push_back(std::move(baseline));
+                } else {
+                    pending.push_back(entry);
+                }
+            }
+            if (!matched.empty()) {
+                const auto count = std::int64_t(matched.size());
+                co_await acknowledge(target, *revision, std::move(matched));
+                m_matched += count;
+            }
+
+            while (!pending.empty()) {
+                check();
+                const std::size_t asked = batchSize(pending);
+                Json rowsBody{{"target", us(target)}, {"revision", us(*revision)}, {"items", itemsOf(pending, asked)}};
+                const Json rows = co_await m_local.call(QStringLiteral("/workspace-transfer/merge/rows"), kPost,
+                                                        std::move(rowsBody));
+                const Json& rowList = listAt(rows, "entries");
+                if (rowList.empty() || rowList.size() > asked) throw conflict(kLocalRowsMoved);
+                const std::optional<QSet<QString>> keys = rowKeys(rowList, pending, asked, &WorkspaceSync::key);
+                if (!keys) throw conflict(kLocalRowsMoved);
+
+                Json previewBody{{"entries", rowList}};
+                const Json preview = co_await m_online.call(QStringLiteral("/workspace-transfer/merge/preview"),
+                                                            kPost, std::move(previewBody));
+                Json choices = co_await choose(preview);
+                check();
+                const Json version = co_await m_local.call(QStringLiteral("/workspace-version"));
+                if (textAt(version, "revision") != *revision) throw conflict(kLocalMoved);
+                Json applyBody{{"token", valueAt(preview, "token")}, {"choices", std::move(choices)}};
+                const Json applied = co_await m_online.call(QStringLiteral("/workspace-transfer/merge/apply"), kPost,
+                                                            std::move(applyBody));
+
+                Json baselines = Json::array();
+                for (const Json& baseline : listAt(applied, "baselines")) {
+                    const QString baselineKey = key(baseline);
+                    const auto entry = std::find_if(pending.begin(), pending.end(),
+                                                    [&](const Json& e) { return key(e) == baselineKey; });
+                    if (entry == pending.end()) throw ApiException(QString::fromLatin1(kUnknownBaseline));
+                    Json acknowledged = entry->is_object() ? *entry : Json::object();
+                    acknowledged["local"] = valueAt(baseline, "local");
+                    acknowledged["online"] = valueAt(baseline, "online");
+                    baselines.push_back(std::move(acknowledged));
+                }
+                co_await acknowledge(target, *revision, std::move(baselines));
+                m_changed += integerAt(applied, "changed");
+                m_bytes += integerAt(rows, "bytes");
+                removeKeys(pending, *keys, &WorkspaceSync::key);
+                report(QStringLiteral("Saving changed records"));
+            }
+        }
+
+        m_checked += integerAt(page, "scanned");
+        report(QStringLiteral("Comparing metadata"));
+        if (flagAt(page, "done")) {
+            check();
+            Json finish{{"target", us(target)}, {"revision", us(*revision)}};
+            co_await m_local.call(QStringLiteral("/workspace-transfer/merge/finish"), kPost, std::move(finish));
+            if (m_progress)
+                m_progress(QStringLiteral("Sync complete · %1 records saved · %2 unchanged. Online-only records and "
+                                          "local originals are kept.")
+                               .arg(m_changed)
+                               .arg(m_matched));
+            co_return Upload{m_changed, m_matched, m_bytes};
+        }
+        advance(cursor, page, kUploadCursor);
+    }
+}
+
+QCoro::Task<std::int64_t> WorkspaceSync::download(QString target, std::optional<QString> knownOnlineRevision)
+{
+    const Json current = co_await m_online.call(QStringLiteral("/workspace-version"));
+    if (knownOnlineRevision && *knownOnlineRevision == textAt(current, "revision")) co_return 0;
+
+    m_checked = 0;
+    m_clock.restart();
+    Json cursor = nullptr;
+    std::optional<QString> onlineRevision;
+    QString localRevision;
+    std::int64_t downloaded = 0;
+    for (;;) {
+        check();
+        Json request{{"after", cursor}};
+        const Json page = co_await m_online.call(QStringLiteral("/workspace-transfer/merge/download/inventory"),
+                                                 kPost, std::move(request));
+        const QString pageRevision = textAt(page, "revision");
+        if (!onlineRevision) onlineRevision = pageRevision;
+        else if (*onlineRevision != pageRevision) throw conflict(kOnlineMoved);
+        m_total = integerAt(page, "total");
+
+        const Json& entries = listAt(page, "entries");
+        if (!entries.empty()) {
+            Json inspectBody{{"entries", entries}};
+            const Json inspected = co_await m_local.call(
+                QStringLiteral("/workspace-transfer/merge/download/inspect"), kPost, std::move(inspectBody));
+            localRevision = textAt(inspected, "revision");
+            QSet<QString> agreeing;
+            for (const Json& match : listAt(inspected, "matches")) agreeing.insert(key(match));
+            std::vector<Json> pending;
+            for (const Json& entry : entries) {
+                if (agreeing.contains(key(entry))) ++m_matched;
+                else pending.push_back(entry);
+            }
+
+            while (!pending.empty()) {
+                check();
+                const std::size_t asked = batchSize(pending);
+                Json rowsBody{{"revision", us(*onlineRevision)}, {"items", itemsOf(pending, asked)}};
+                const Json rows = co_await m_online.call(QStringLiteral("/workspace-transfer/merge/download/rows"),
+                                                         kPost, std::move(rowsBody));
+                const Json& rowList = listAt(rows, "rows");
+                if (rowList.empty() || rowList.size() > asked) throw conflict(kOnlineMoved);
+                const std::optional<QSet<QString>> keys = rowKeys(rowList, pending, asked, &WorkspaceSync::key);
+                if (!keys) throw conflict(kOnlineMoved);
+
+                Json applyBody{{"source", us(target)}, {"revision", us(localRevision)}, {"rows", rowList}};
+                const Json applied = co_await m_local.call(
+                    QStringLiteral("/workspace-transfer/merge/download/apply"), kPost, std::move(applyBody));
+                localRevision = textAt(applied, "revision");
+                const std::int64_t changed = integerAt(applied, "changed");
+                m_changed += changed;
+                m_downloaded += changed;
+                downloaded += changed;
+                m_bytes += integerAt(rows, "bytes");
+                removeKeys(pending, *keys, &WorkspaceSync::key);
+                report(QStringLiteral("Downloading online changes"));
+            }
+        }
+
+        m_checked += integerAt(page, "scanned");
+        report(QStringLiteral("Checking online changes"));
+        if (flagAt(page, "done")) {
+            check();
+            const Json onlineNow = co_await m_online.call(QStringLiteral("/workspace-version"));
+            const Json localNow = co_await m_local.call(QStringLiteral("/workspace-version"));
+            if (textAt(onlineNow, "revision") != *onlineRevision) throw conflict(kOnlineArrived);
+            Json finish{{"target", us(target)},
+                        {"revision", us(textAt(localNow, "revision"))},
+                        {"onlineRevision", us(*onlineRevision)}};
+            co_await m_local.call(QStringLiteral("/workspace-transfer/merge/finish"), kPost, std::move(finish));
+            m_local.notifyWorkspaceChanged();
+            co_return downloaded;
+        }
+        advance(cursor, page, kDownloadCursor);
+    }
+}
+
+QCoro::Task<Json> WorkspaceSync::choose(Json preview)
+{
+    bool needsReview = false;
+    for (const Json& review : listAt(preview, "reviews")) {
+        if (flagAt(review, "immutable")) continue;
+        for (const Json& field : listAt(review, "fields"))
+            if (flagAt(field, "conflict")) needsReview = true;
+    }
+    if (!needsReview) co_return Json::object();
+    if (!m_conflicts) throw WorkspaceSyncNeedsReview();
+    auto ask = m_conflicts;
+    std::optional<Json> choices = co_await ask(std::move(preview));
+    if (!choices) throw WorkspaceSyncCancelled();
+    co_return std::move(*choices);
+}
+
+QCoro::Task<void> WorkspaceSync::acknowledge(const QString& target, const QString& revision, Json entries)
+{
+    Json baselines = Json::array();
+    for (const Json& entry : entries) {
+        Json baseline = Json::object();
+        for (const char* name : {"kind", "id", "stamp", "hash", "local", "online"})
+            baseline[name] = valueAt(entry, name);
+        baselines.push_back(std::move(baseline));
+    }
+    Json body{{"target", us(target)}, {"revision", us(revision)}, {"baselines", std::move(baselines)}};
+    co_await m_local.call(QStringLiteral("/workspace-transfer/merge/acknowledge"), kPost, std::move(body));
 }

@@ -46,6 +46,21 @@ public:
     [[nodiscard]] bool cancelled() const { return m_cancelled; }
 
 private:
+    struct Upload
+    {
+        std::int64_t changed = 0;
+        std::int64_t matched = 0;
+        std::int64_t bytes = 0;
+    };
+
+    QCoro::Task<Upload> synchronize(QString target);
+    QCoro::Task<std::int64_t> download(QString target, std::optional<QString> knownOnlineRevision);
+    QCoro::Task<void> acknowledge(const QString& target, const QString& revision, Json entries);
+    QCoro::Task<Json> choose(Json preview);
+    void check() const;
+    void report(const QString& label) const;
+    [[nodiscard]] static QString key(const Json& entry);
+
     TransferProgress m_progress;
     SalesApi& m_local;
     SalesApi& m_online;
@@ -56,5 +71,7 @@ private:
     std::int64_t m_changed = 0;
     std::int64_t m_matched = 0;
     std::int64_t m_bytes = 0;
+    // Records saved locally over every attempt of this run.
+    std::int64_t m_downloaded = 0;
     QElapsedTimer m_clock;
 };
