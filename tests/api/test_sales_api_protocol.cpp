@@ -186,6 +186,10 @@ void TestSalesApiProtocol::timeLimits_data()
     // Head 2.1 s for others, 9 s for the chat, which answers at 3 s.
     QTest::newRow("chat waits longer") << false << "POST" << "/assistant/chat" << 3000 << QStringList() << 0 << true
                                        << 1 << 0.03;
+    QTest::newRow("commit waits longer") << false << "POST" << "/workspace-transfer/commit" << 3000 << QStringList()
+                                         << 0 << true << 1 << 0.03;
+    QTest::newRow("other transfer heads do not") << false << "POST" << "/workspace-transfer/batch" << 4500
+                                                 << QStringList() << 0 << false << 1 << 0.03;
     // Body 250 ms against a second part after 600 ms.
     QTest::newRow("body too slow") << false << "GET" << "/items" << 0 << slowBody << 600 << false << 1 << 0.01;
     // Body 1.25 s for others, 6 s for a transfer, whose second part comes after 1.6 s.
