@@ -224,7 +224,7 @@ QCoro::Task<std::optional<QString>> AutomaticWorkspace::adoptLocal(SalesApi& loc
     try {
         co_await local.startLocalService();
         presence = co_await local.call(QStringLiteral("/local-workspace-presence"));
-    } catch (const std::exception&) {
+    } catch (...) {
         started = false;
     }
     if (!started) co_return QString::fromLatin1(kLocalDidNotStart);
