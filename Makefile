@@ -22,7 +22,7 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
-	NABRU_DATA_HOME="$(DEMO_HOME)" $(BUILD)/dist/nabru_sales --demo
+	@bash scripts/demo.sh "$(BUILD)" "$(DEMO_HOME)"
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure -j $(JOBS)
