@@ -1,0 +1,176 @@
+// The first upload of a local workspace into an empty shared one and the two-way syncs after it,
+// both stand-ins on loopback: the upload, a later sync with nothing changed, and a sync with 100
+// changed customers on each side. Each workspace size runs in a process of its own, so that the
+// client's peak memory belongs to that size; the services' peaks are read before they stop.
+//   workspace_transfer_benchmark [--articles N] [--customers N]   (20,000 and 50,000 by default;
+//   a quarter of each is measured too, to show whether memory follows the workspace's size)
+#include "bench_support.h"
+#include "workspace_admin/transfer/automatic_workspace.h"
+#include "workspace_admin/transfer/workspace_sync.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+
+#include <iostream>
+#include <sstream>
+
+namespace {
+
+using namespace bench;
+
+constexpr auto kOwner = "harish@kesarbagh.example";
+constexpr auto kPassword = "owner-pass-2026";
+constexpr int kChanges = 100;
+
+// This computer's owner signs in to the seeded workspace; the online one claims its own.
+void signIn(SalesApi& api, bool local)
+{
+    const Json body = local ? Json{{"name", ""}, {"email", kOwner}, {"password", kPassword}, {"workspace", ""}}
+                            : Json{{"email", kOwner}, {"password", kPassword}};
+    const QString path = local ? QStringLiteral("/auth/login") : QStringLiteral("/auth/corvelo");
+    const auto signedIn = settle(api.call(path, QStringLiteral("POST"), body));
+    if (!signedIn.ok()) throw std::runtime_error("the owner could not sign in: " + signedIn.message().toStdString());
+}
+
+Json post(SalesApi& api, const QString& path, Json body, const char* what)
+{
+    const auto answer = settle(api.call(path, QStringLiteral("POST"), std::move(body)), kSeedLimitMs);
+    if (!answer.ok()) throw std::runtime_error(std::string(what) + " failed: " + answer.message().toStdString());
+    return *answer.value;
+}
+
+// The ids of the first `count` customers of the local inventory.
+std::vector<std::string> customers(SalesApi& local, const std::string& target, std::size_t count)
+{
+    std::vector<std::string> ids;
+    Json after = nullptr;
+    while (ids.size() < count) {
+        const Json page = post(local, QStringLiteral("/workspace-transfer/merge/inventory"),
+                               Json{{"target", target}, {"after", after}}, "the inventory");
+        for (const Json& entry : page.value("entries", Json::array())) {
+            const Json& fields = entry.value("fields", Json());
+            if (fields.is_object() && fields.contains("company") && fields.contains("stage") && ids.size() < count)
+                ids.push_back(jsonText(entry.value("id", Json())));
+        }
+        if (page.value("done", true)) break;
+        after = page["after"];
+    }
+    return ids;
+}
+
+void edit(SalesApi& api, const std::string& id, const char* field, const std::string& value)
+{
+    const auto current = settle(api.call(QStringLiteral("/customer-directory/") + qs(id)));
+    if (!current.ok()) throw std::runtime_error("reading a customer failed: " + current.message().toStdString());
+    Json body{{"updatedAt", current.value->value("updatedAt", "")}, {field, value}};
+    const auto saved = settle(api.call(QStringLiteral("/leads/") + qs(id), QStringLiteral("PUT"), std::move(body)));
+    if (!saved.ok()) throw std::runtime_error("a customer edit failed: " + saved.message().toStdString());
+}
+
+std::string megabytesText(long long kb)
+{
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << double(kb) / 1024.0 << " MB";
+    return text.str();
+}
+
+// One workspace size, in this process: prints its figures.
+int measureSize(int argc, char** argv, int articles, int customerCount)
+{
+    return runInApplication(argc, argv, [&]() -> int {
+        QTemporaryDir localRoot;
+        QTemporaryDir sharedRoot;
+        std::cout << "\nWorkspace of " << articles << " articles and " << customerCount << " customers" << std::endl;
+        QElapsedTimer seeding;
+        seeding.start();
+        BenchService local(localRoot.path(),
+                           BenchService::Options{articles, false, kSeedLimitMs,
+                                                 {QStringLiteral("--customers"), QString::number(customerCount),
+                                                  QStringLiteral("--owner-password"), QString::fromLatin1(kPassword)}});
+        BenchService shared(sharedRoot.path(),
+                            BenchService::Options{0, false, kSeedLimitMs,
+                                                  {QStringLiteral("--shared"), QStringLiteral("--owner"),
+                                                   QString::fromLatin1(kOwner)}});
+        if (local.origin().isEmpty() || shared.origin().isEmpty()) throw std::runtime_error("a stand-in did not start");
+        std::cout << "Both stand-ins up after " << qRound(msSince(seeding)) << " ms" << std::endl;
+
+        SalesApi localApi(local.origin());
+        SalesApi onlineApi(shared.origin() + QStringLiteral("/nabru"));
+        SalesApi::setOnlineServiceAddress(onlineApi.address());
+        signIn(localApi, true);
+        signIn(onlineApi, false);
+
+        const Json preview = post(localApi, QStringLiteral("/workspace-transfer/preview"),
+                                  Json{{"photos", true}, {"crm", true}}, "the preview");
+        std::cout << "Records " << preview.value("total", 0) << ", "
+                  << megabytesText(preview.value("bytes", 0LL) / 1024) << ", by kind " << preview["counts"].dump()
+                  << std::endl;
+
+        const auto row = [](const char* name, const Timed& figure, const char* aim) {
+            std::cout << std::left << std::setw(40) << name << std::right << std::fixed << std::setprecision(0)
+                      << std::setw(10) << figure.ms << " ms, longest stall " << std::setw(5) << figure.stallMs
+                      << " ms   " << aim << std::endl;
+        };
+        const auto memory = [&] {
+            std::cout << "peak memory: client " << megabytesText(memoryOf(0).hwmKb) << ", local service "
+                      << megabytesText(memoryOf(local.pid()).hwmKb) << ", shared service "
+                      << megabytesText(memoryOf(shared.pid()).hwmKb) << std::endl;
+        };
+        row("first upload", timed(AutomaticWorkspace::copy(localApi, onlineApi, preview, {}), "the first upload"),
+            "aim: within 60000 ms");
+        memory();
+        const Json me = settle(onlineApi.call(QStringLiteral("/me"))).value.value_or(Json::object());
+        const std::string target = jsonText(me.value("workspace_id", Json()));
+
+        WorkspaceSync unchanged({}, localApi, onlineApi);
+        row("later sync, nothing changed", timed(unchanged.run(), "the sync with nothing changed"), "");
+
+        const std::vector<std::string> ids = customers(localApi, target, 2 * kChanges);
+        if (ids.size() < 2 * kChanges) throw std::runtime_error("too few customers to change");
+        for (int i = 0; i < kChanges; ++i) {
+            edit(localApi, ids[std::size_t(i)], "city", "Tiruppur");
+            edit(onlineApi, ids[std::size_t(kChanges + i)], "notes", "Call after Diwali");
+        }
+        WorkspaceSync changed({}, localApi, onlineApi);
+        std::optional<Json> result;
+        auto run = [&]() -> QCoro::Task<void> { result = co_await changed.run(); };
+        row("sync, 100 changed on each side", timed(run(), "the sync with 100 changes on each side"),
+            "aim: within 5000 ms");
+        std::cout << "its result " << result.value_or(Json()).dump() << std::endl;
+        memory();
+        localApi.close();
+        onlineApi.close();
+        return 0;
+    });
+}
+
+int option(int argc, char** argv, const char* name, int fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == name) return std::atoi(argv[i + 1]);
+    return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int articles = option(argc, argv, "--articles", kArticles);
+    const int customerCount = option(argc, argv, "--customers", 50000);
+    if (option(argc, argv, "--one-size", 0)) return measureSize(argc, argv, articles, customerCount);
+
+    // Each size in a child of its own: a process's peak memory only grows.
+    QCoreApplication app(argc, argv);
+    int code = 0;
+    for (const int divisor : {4, 1}) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QString::fromLocal8Bit(argv[0]),
+                    {QStringLiteral("--one-size"), QStringLiteral("1"), QStringLiteral("--articles"),
+                     QString::number(std::max(1, articles / divisor)), QStringLiteral("--customers"),
+                     QString::number(customerCount / divisor)});
+        child.waitForFinished(-1);
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) code = 1;
+    }
+    return code;
+}
