@@ -9,7 +9,6 @@
 #include "workspace_admin/transfer/workspace_sync.h"
 
 #include <QCoreApplication>
-#include <QUuid>
 
 #include <iostream>
 #include <sstream>
@@ -67,6 +66,30 @@ void edit(SalesApi& api, const std::string& id, const char* field, const std::st
     if (!saved.ok()) throw std::runtime_error("a customer edit failed: " + saved.message().toStdString());
 }
 
+// A task run to its end with the watchdog on the interface thread: a sync of a large workspace
+// takes longer than the shared helper waits.
+struct Measured
+{
+    double ms = 0;
+    double stallMs = 0;
+};
+
+template <typename T>
+Measured measured(QCoro::Task<T> task, const char* what)
+{
+    StallWatchdog watchdog;
+    QElapsedTimer timer;
+    watchdog.start();
+    timer.start();
+    auto outcome = track(std::move(task));
+    if (!spinUntil([&] { return outcome->done; }, 30 * 60 * 1000))
+        throw std::runtime_error(std::string("timed out waiting for ") + what);
+    const Measured result{msSince(timer), watchdog.stop()};
+    if (!outcome->ok())
+        throw std::runtime_error(std::string(what) + " failed: " + outcome->message().toStdString() + outcome->otherFailure);
+    return result;
+}
+
 std::string megabytesText(long long kb)
 {
     std::ostringstream text;
@@ -106,24 +129,24 @@ int measureSize(int argc, char** argv, int articles, int customerCount)
                   << megabytesText(preview.value("bytes", 0LL) / 1024) << ", by kind " << preview["counts"].dump()
                   << std::endl;
 
-        const auto row = [](const char* name, const Timed& figure, const char* aim) {
-            std::cout << std::left << std::setw(40) << name << std::right << std::fixed << std::setprecision(0)
-                      << std::setw(10) << figure.ms << " ms, longest stall " << std::setw(5) << figure.stallMs
-                      << " ms   " << aim << std::endl;
+        const auto row = [](const char* name, const Measured& figure, const char* aim) {
+            std::cout << std::left << std::setw(34) << name << std::right << std::fixed << std::setprecision(0)
+                      << std::setw(8) << figure.ms << " ms, longest stall " << figure.stallMs << " ms   " << aim
+                      << std::endl;
         };
         const auto memory = [&] {
             std::cout << "peak memory: client " << megabytesText(memoryOf(0).hwmKb) << ", local service "
                       << megabytesText(memoryOf(local.pid()).hwmKb) << ", shared service "
                       << megabytesText(memoryOf(shared.pid()).hwmKb) << std::endl;
         };
-        row("first upload", timed(AutomaticWorkspace::copy(localApi, onlineApi, preview, {}), "the first upload"),
+        row("first upload", measured(AutomaticWorkspace::copy(localApi, onlineApi, preview, {}), "the first upload"),
             "aim: within 60000 ms");
         memory();
         const Json me = settle(onlineApi.call(QStringLiteral("/me"))).value.value_or(Json::object());
         const std::string target = jsonText(me.value("workspace_id", Json()));
 
         WorkspaceSync unchanged({}, localApi, onlineApi);
-        row("later sync, nothing changed", timed(unchanged.run(), "the sync with nothing changed"), "");
+        row("later sync, nothing changed", measured(unchanged.run(), "the sync with nothing changed"), "");
 
         const std::vector<std::string> ids = customers(localApi, target, 2 * kChanges);
         if (ids.size() < 2 * kChanges) throw std::runtime_error("too few customers to change");
@@ -134,7 +157,7 @@ int measureSize(int argc, char** argv, int articles, int customerCount)
         WorkspaceSync changed({}, localApi, onlineApi);
         std::optional<Json> result;
         auto run = [&]() -> QCoro::Task<void> { result = co_await changed.run(); };
-        row("sync, 100 changed on each side", timed(run(), "the sync with 100 changes on each side"),
+        row("sync, 100 changed on each side", measured(run(), "the sync with 100 changes on each side"),
             "aim: within 5000 ms");
         std::cout << "its result " << result.value_or(Json()).dump() << std::endl;
         memory();
