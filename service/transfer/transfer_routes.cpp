@@ -5,6 +5,7 @@
 #include "access/rights.h"
 #include "common/request_values.h"
 #include "common/text_util.h"
+#include "http/guarded_server.h"
 #include "http/request_limits.h"
 #include "http/router.h"
 #include "http/routes.h"
@@ -543,6 +544,7 @@ void postCommit(Call& call, ServiceContext& context)
     }
     // Lines as the work goes; the store's lock is held only while the copy is made live, and no
     // line is written meanwhile, so a slow reader holds up no other request.
+    writeAnswerAsItIsMade(call.response);
     call.response.set_chunked_content_provider(
         "application/x-ndjson", [&context, user, requestId](std::size_t, httplib::DataSink& sink) {
             bool open = true;
