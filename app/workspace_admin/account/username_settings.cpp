@@ -19,6 +19,7 @@ namespace {
 
 constexpr qreal kTitleSize = TextSize::cardTitle;
 constexpr int kMaxUsername = 32;
+constexpr int kAfter = Space::x4l;
 constexpr auto kManagedText = "Choose or change your username on your Corvelo account page. It works on Android and "
                               "Windows; email remains your recovery address.";
 constexpr auto kRuleLine = "3–32 letters, numbers, dots, underscores or hyphens.";
@@ -101,6 +102,8 @@ void UsernameSettings::follow()
     const bool managed = loaded && s.answer()->managed;
     // Nothing at all until a usable answer: the children go, the section keeps no height.
     for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->setVisible(loaded);
+    // Apart from what follows it only while it shows something.
+    layout()->setContentsMargins(0, 0, 0, loaded ? kAfter : 0);
     if (!loaded) return;
     m_managed->setVisible(managed);
     m_form->setVisible(!managed);
