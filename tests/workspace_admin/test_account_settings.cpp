@@ -5,7 +5,12 @@
 #include "api/desktop_links.h"
 #include "api/sales_api.h"
 #include "kit/kit_forms.h"
+#include "kit/kit_panel.h"
+#include "api/workspace_state.h"
+#include "shell/sections.h"
+#include "shell/settings_page.h"
 #include "support/dialog_fixture.h"
+#include "support/still_for_shot.h"
 #include "support/event_turns.h"
 #include "support/test_kit_support.h"
 #include "workspace_admin/account/password_settings.h"
@@ -440,6 +445,66 @@ private slots:
         QVERIFY(!shown(*section, "password-retry"));
         QCOMPARE(child<InputField>(*section, "password-new")->text(), QStringLiteral("Ludhiana-wool-2027"));
         QCOMPARE(child<InputField>(*section, "password-current")->text(), QStringLiteral("not-it-at-all"));
+    }
+
+    // The account category of the Settings page, as the owner sees it, at two widths: both
+    // sections in one panel; for a sign-in of its own the weak-password line, the field rules
+    // failing and the done text.
+    void accountCategoryShots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("managed");
+        QTest::newRow("own sign-in, 1400") << 1400 << false;
+        QTest::newRow("own sign-in, 900") << 900 << false;
+        QTest::newRow("managed, 1400") << 1400 << true;
+        QTest::newRow("managed, 900") << 900 << true;
+    }
+    void accountCategoryShots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, managed);
+        answerUsername(managed ? "{'username':'harish.m','managed':true}" : "{'username':'harish.m','managed':false}");
+        m_routes->answer(kPasswordPath, 200, "{}");
+        WorkspaceState::Hooks hooks;
+        hooks.signOut = [] {};
+        hooks.reopen = []() -> QCoro::Task<void> { co_return; };
+        WorkspaceState workspace(*m_api, jsonLiteral("{'user':{'id':'u1','name':'Harish Mehta','role':'owner',"
+                                                     "'workspace':'Kesar Bagh Textiles','workspace_id':'w1'},"
+                                                     "'revision':'r1','today':'2026-12-31'}"),
+                                 hooks);
+        SettingsPage page(sectionContextFor(workspace, kSettingsSection));
+        page.resize(width, 1250);
+        page.show();
+        page.choose(QStringLiteral("account"));
+        QTRY_VERIFY_WITH_TIMEOUT(page.findChild<UsernameSettings*>() && page.findChild<PasswordSettings*>(), kPatienceMs);
+        auto* username = page.findChild<UsernameSettings*>();
+        auto* password = page.findChild<PasswordSettings*>();
+        QTRY_VERIFY_WITH_TIMEOUT(username->state().answer() && password->state().managed(), kPatienceMs);
+        QCOMPARE(username->parentWidget(), password->parentWidget());
+        QVERIFY(qobject_cast<Panel*>(username->parentWidget()->parentWidget()));
+        // Username above password.
+        QVERIFY(username->mapTo(&page, QPoint()).y() < password->mapTo(&page, QPoint()).y());
+        const QString tag = QStringLiteral("%1-%2").arg(managed ? "managed" : "own").arg(width);
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(page), kPatienceMs);
+        saveShot(page, QStringLiteral("settings-account-") + tag);
+        if (managed) return;
+
+        type(*password, "password-new", QStringLiteral("kurta-7"));
+        QTest::mouseClick(child<QPushButton>(*password, "password-update"), Qt::LeftButton);
+        QCOMPARE(child<InputField>(*password, "password-current")->errorText(), kEnterCurrent);
+        QCOMPARE(child<InputField>(*password, "password-new")->errorText(), kLengthRule);
+        QCOMPARE(child<InputField>(*password, "password-confirm")->errorText(), kNoMatch);
+        QVERIFY(shown(*password, "password-warning"));
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(page), kPatienceMs);
+        saveShot(page, QStringLiteral("settings-account-rules-") + tag);
+
+        type(*password, "password-current", QStringLiteral("Harish-owner-2026"));
+        type(*password, "password-new", QStringLiteral("kurta-88"));
+        type(*password, "password-confirm", QStringLiteral("kurta-88"));
+        QTest::mouseClick(child<QPushButton>(*password, "password-update"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(*password, "password-done"), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(page), kPatienceMs);
+        saveShot(page, QStringLiteral("settings-account-done-") + tag);
     }
 
     // A section closed while its request runs takes no answer.

@@ -128,6 +128,7 @@ PasswordSettings::PasswordSettings(SalesApi& api, QWidget* parent)
     form->addLayout(leftAligned(m_update));
     m_done = wrapped(bodyText(QString::fromUtf8(kDoneText), m_form));
     m_done->setObjectName(QStringLiteral("password-done"));
+    setTextColor(m_done, tone(Palette::primary));
     m_done->setContentsMargins(0, Space::m, 0, 0);
     form->addWidget(m_done);
     rows->addWidget(m_form);
