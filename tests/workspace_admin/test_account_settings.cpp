@@ -13,6 +13,7 @@
 #include "support/still_for_shot.h"
 #include "support/event_turns.h"
 #include "support/test_kit_support.h"
+#include "workspace_admin/test_account_settings_support.h"
 #include "workspace_admin/account/password_settings.h"
 #include "workspace_admin/account/password_settings_state.h"
 #include "workspace_admin/account/password_warning.h"
@@ -34,36 +35,6 @@ const QString kPasswordPath = QStringLiteral("/profile/password");
 const QString kEnterCurrent = QStringLiteral("Enter your current password.");
 const QString kLengthRule = QString::fromUtf8("Use 8–200 characters.");
 const QString kNoMatch = QStringLiteral("Passwords do not match.");
-
-template <class T>
-T* child(QWidget& root, const char* name)
-{
-    return root.findChild<T*>(QString::fromLatin1(name));
-}
-
-bool shown(QWidget& root, const char* name)
-{
-    auto* widget = child<QWidget>(root, name);
-    return widget && widget->isVisibleTo(&root);
-}
-
-QString shownText(QWidget& root, const char* name)
-{
-    auto* label = child<QLabel>(root, name);
-    return label && label->isVisibleTo(&root) ? label->text() : QString();
-}
-
-void type(QWidget& root, const char* name, const QString& text)
-{
-    QLineEdit* line = child<InputField>(root, name)->lineEdit();
-    line->selectAll();
-    line->del();
-    // keyClicks types ASCII only; the rest is set as a paste would.
-    bool ascii = true;
-    for (QChar c : text) ascii = ascii && c.unicode() < 128;
-    if (ascii) QTest::keyClicks(line, text);
-    else line->insert(text);
-}
 
 // A picture once the layouts asked for have run.
 void shoot(QWidget& section, const QString& name)
