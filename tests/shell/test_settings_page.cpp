@@ -633,7 +633,7 @@ private slots:
             // What was typed stays, and the page's error line is not used for the field rules.
             for (int i = 0; i < fields.size(); ++i) QCOMPARE(fields.at(i)->text(), typed.at(i));
             QVERIFY(!page->state().error());
-            if (QTest::currentDataTag() == QByteArray("all three at once")) saveShot(*page, "settings-people-form-rules");
+            if (QTest::currentDataTag() == QByteArray("all three at once")) saveShot(*page->findChild<TeamSection*>(), "settings-people-form-rules");
         }
     }
 
