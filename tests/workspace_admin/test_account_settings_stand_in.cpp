@@ -1,8 +1,10 @@
 // The account category against the real stand-in: the owner changes their sign-in username and
 // their password on the Settings page; afterwards the new username signs in with the new
 // password and the old password no longer does; a wrong current password shows the service's
-// own text and changes nothing.
+// own text and changes nothing. On the online service the owner's sign-in is the maker's
+// account: the username is changed on its page, and the password changed is that account's.
 #include "api/data_paths.h"
+#include "api/desktop_links.h"
 #include "api/sales_api.h"
 #include "api/workspace_state.h"
 #include "kit/kit_forms.h"
@@ -14,6 +16,7 @@
 #include "support/still_for_shot.h"
 #include "support/test_kit_support.h"
 #include "workspace_admin/test_account_settings_support.h"
+#include "workspace_admin/account/account_settings.h"
 #include "workspace_admin/account/password_settings.h"
 #include "workspace_admin/account/password_settings_state.h"
 #include "workspace_admin/account/username_settings.h"
@@ -22,6 +25,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -163,6 +168,71 @@ private slots:
         QCOMPARE(QString::fromStdString(loaded.value->value("username", std::string())), QStringLiteral("harish.mehta"));
         QTRY_VERIFY_WITH_TIMEOUT(stillForShot(*m_page), kPatienceMs);
         saveShot(*m_page, QStringLiteral("settings-account-stand-in-done"));
+    }
+
+    void theOnlineOwnerChangesTheAccountPassword()
+    {
+        const QString email = QStringLiteral("asha@kesarbagh.example");
+        const QString first = QStringLiteral("Asha-owner-2026");
+        StandInService::Options options;
+        options.extraArgs = {QStringLiteral("--shared"), QStringLiteral("--owner"), email};
+        options.demoAtStart = false;
+        StandInService shared(options);
+        QVERIFY2(shared.started(), qPrintable(shared.failure()));
+        const QString base = shared.origin() + QStringLiteral("/nabru");
+        const QString before = SalesApi::onlineServiceAddress();
+        SalesApi::setOnlineServiceAddress(base);
+        QList<QUrl> opened;
+        setDesktopOpenerForTests([&opened](const QUrl& link) {
+            opened << link;
+            return true;
+        });
+        const auto accountSignIn = [&base, &email](const QString& password) {
+            SalesApi client(base);
+            const Json claim{{"email", email.toStdString()}, {"password", password.toStdString()}};
+            const bool ok = settle(client.call(QStringLiteral("/auth/corvelo"), QStringLiteral("POST"), claim)).ok();
+            client.close();
+            return ok;
+        };
+        {
+            SalesApi api(base);
+            const Json claim{{"email", email.toStdString()}, {"password", first.toStdString()}};
+            QVERIFY(settle(api.call(QStringLiteral("/auth/corvelo"), QStringLiteral("POST"), claim)).ok());
+            QWidget window;
+            auto* column = new QVBoxLayout(&window);
+            column->addWidget(accountSettings(api, &window));
+            column->addStretch(1);
+            window.resize(900, 900);
+            window.show();
+            auto& username = *window.findChild<UsernameSettings*>();
+            auto& password = *window.findChild<PasswordSettings*>();
+            QTRY_VERIFY_WITH_TIMEOUT(username.state().answer() && password.state().managed(), kPatienceMs);
+            QVERIFY(username.state().answer()->managed);
+            QVERIFY(child<QWidget>(username, "username-managed")->isVisibleTo(&username));
+            QVERIFY(!child<QWidget>(username, "username-form")->isVisibleTo(&username));
+            QTest::mouseClick(child<QPushButton>(username, "username-manage"), Qt::LeftButton);
+            QCOMPARE(opened, QList<QUrl>{QUrl(accountPageAddress())});
+            // Managed, on the online service itself: one password, the account's.
+            QVERIFY(!child<QWidget>(password, "password-scope")->isVisibleTo(&password));
+            QCOMPARE(password.state().scope(), QStringLiteral("account"));
+            QVERIFY(shownText(password, "password-scope-line").startsWith(QStringLiteral("Updates the Corvelo password")));
+            QTRY_VERIFY_WITH_TIMEOUT(stillForShot(window), kPatienceMs);
+            saveShot(window, QStringLiteral("settings-account-stand-in-online-900"));
+
+            const QString next = QStringLiteral("Tiruppur-knit-2027");
+            type(password, "password-current", first);
+            type(password, "password-new", next);
+            type(password, "password-confirm", next);
+            QTest::mouseClick(child<QPushButton>(password, "password-update"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!password.state().busy() && (password.state().done() || password.state().error()),
+                                     kPatienceMs);
+            QVERIFY2(password.state().done(), qPrintable(password.state().error().value_or(QString())));
+            api.close();
+        }
+        setDesktopOpenerForTests({});
+        QVERIFY(accountSignIn(QStringLiteral("Tiruppur-knit-2027")));
+        QVERIFY(!accountSignIn(first));
+        SalesApi::setOnlineServiceAddress(before);
     }
 };
 
