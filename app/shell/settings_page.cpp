@@ -2,6 +2,7 @@
 
 #include "assistant/agent_policy/agent_policy_section.h"
 #include "assistant/model_status/managed_ai_status.h"
+#include "workspace_admin/account/account_settings.h"
 #include "workspace_admin/audit_section.h"
 #include "workspace_admin/export_section.h"
 #include "shell/guided_tour.h"
@@ -433,6 +434,7 @@ QWidget* SettingsPage::content(const QString& key)
 {
     // Username, password, shared storage, updates, staff access, WhatsApp and the assistant's
     // sections are placed here by the subsystems that own them.
+    if (key == QLatin1String("account")) return accountSettings(m_context.api());
     if (key == QLatin1String("people")) return new TeamSection(*m_state);
     if (key == QLatin1String("connections")) return connections();
     if (key == QLatin1String("app")) return helpPanel();

@@ -9,6 +9,8 @@
 #include "kit/motion_loading.h"
 #include "kit/kit_page.h"
 #include "kit/kit_setting_icons.h"
+#include "workspace_admin/account/identity_rules.h"
+#include "workspace_admin/account/password_warning.h"
 #include "workspace_admin/settings_model.h"
 #include "kit/kit_setting_panel.h"
 #include "workspace_admin/settings_state.h"
@@ -27,6 +29,12 @@ constexpr int kAvatarIcon = 22;
 constexpr int kTileGap = Space::m;
 constexpr qreal kEmailSize = TextSize::small;
 constexpr int kEmailLines = 2;
+
+std::optional<QString> optionalUsernameError(const QString& text)
+{
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    return usernameError(text);
+}
 
 Tag* statusTag(MemberStatus status, QWidget* parent)
 {
@@ -65,17 +73,23 @@ TeamSection::TeamSection(SettingsPageState& state, QWidget* parent) : QWidget(pa
     auto* fields = new Fields(form);
     auto& values = m_state.form();
     fields->addWidget(formField(QStringLiteral("Name"), false, &values.name));
-    fields->addWidget(formField(QStringLiteral("Email"), false, &values.email));
-    fields->addWidget(formField(QStringLiteral("Username (optional)"), false, &values.username));
-    fields->addWidget(formField(QStringLiteral("Initial password · at least 8 characters"), true, &values.password));
+    fields->addWidget(formField(QStringLiteral("Email"), false, &values.email, emailError));
+    fields->addWidget(formField(QStringLiteral("Username (optional)"), false, &values.username, optionalUsernameError));
+    InputField* password = formField(QStringLiteral("Initial password · at least 8 characters"), true, &values.password,
+                                     newPasswordError);
+    fields->addWidget(password);
     column->addWidget(form);
+    column->addWidget(new PasswordWarning(password->lineEdit(), body));
     column->addWidget(gap(18, body));
 
     m_add = filledButton(QStringLiteral("Add teammate"), body);
     m_add->setObjectName(QStringLiteral("add-teammate"));
     m_add->setIcon(settingsIcon(QStringLiteral("person-add"), tone(Palette::surface)));
     m_add->setIconSize(QSize(Size::mark, Size::mark));
-    connect(m_add, &QPushButton::clicked, this, [this] { m_state.addTeammate(); });
+    connect(m_add, &QPushButton::clicked, this, [this, form] {
+        // Nothing is sent while a field's rule fails; each shows its message under the field.
+        if (validateFields(form)) m_state.addTeammate();
+    });
     column->addLayout(leftAligned(m_add));
 
     connect(&m_state, &SettingsPageState::membersChanged, this, &TeamSection::showMembers);
@@ -87,9 +101,9 @@ TeamSection::TeamSection(SettingsPageState& state, QWidget* parent) : QWidget(pa
     follow();
 }
 
-InputField* TeamSection::formField(const QString& label, bool secret, QString* value)
+InputField* TeamSection::formField(const QString& label, bool secret, QString* value, Validator rule)
 {
-    auto* field = input(label, {.secret = secret}, this);
+    auto* field = input(label, {.secret = secret, .validator = std::move(rule)}, this);
     field->setText(*value);
     // The state keeps what was typed while another category is open.
     connect(field, &InputField::textChanged, this, [value](const QString& text) { *value = text; });

@@ -1,18 +1,19 @@
 #pragma once
 
 #include "api/json.h"
+#include "kit/kit_forms.h"
 
 #include <QWidget>
 
-class InputField;
 class QGridLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class SettingsPageState;
 
-// The People page's panel: the member list and the add-teammate form. The form checks nothing
-// itself; the service's refusal shows in the page's error line and the typed values stay.
+// The People page's panel: the member list and the add-teammate form. The form checks the
+// e-mail address, the username when given and the password's length under the fields before it
+// sends; the service's refusal shows in the page's error line and the typed values stay.
 class TeamSection : public QWidget
 {
     Q_OBJECT
@@ -23,7 +24,7 @@ public:
 private:
     void showMembers();
     void follow();
-    [[nodiscard]] InputField* formField(const QString& label, bool secret, QString* value);
+    [[nodiscard]] InputField* formField(const QString& label, bool secret, QString* value, Validator rule = {});
 
     SettingsPageState& m_state;
     QWidget* m_progress;
