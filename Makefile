@@ -21,14 +21,8 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The demo offers an update: a feed for version 0.3.42 of the stand-in installer, signed with a key
-# made now, whose public half the application is told to trust.
 demo: build
-	key=$$($(BUILD)/dist/runtime/nabru-workspace-service update-client publish "$(DEMO_HOME)/demo-update-feed" 0.3.42 \
-	  $(BUILD)/dist/runtime/nabru-stand-in-installer "Faster order sync for Surat and Ludhiana branches." \
-	  "Barcode stickers print a whole size set on one sheet.") && \
-	NABRU_UPDATE_FEED="$(DEMO_HOME)/demo-update-feed" NABRU_UPDATE_TRUSTED_KEY="$$key" \
-	NABRU_DATA_HOME="$(DEMO_HOME)" $(BUILD)/dist/nabru_sales --demo
+	@bash scripts/demo.sh "$(BUILD)" "$(DEMO_HOME)"
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --no-tests=error --output-on-failure -j $(JOBS)

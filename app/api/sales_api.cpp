@@ -50,7 +50,12 @@ double g_limitScale = 1.0;
 
 QString& onlineAddressSetting()
 {
-    static QString address = QStringLiteral(NABRU_ONLINE_SERVICE_ADDRESS);
+    // A build setting; NABRU_ONLINE_SERVICE replaces it where a business runs its own online
+    // service (and for the demo's online business on this computer).
+    static QString address = [] {
+        const QString named = qEnvironmentVariable("NABRU_ONLINE_SERVICE").trimmed();
+        return named.isEmpty() ? QStringLiteral(NABRU_ONLINE_SERVICE_ADDRESS) : named;
+    }();
     return address;
 }
 

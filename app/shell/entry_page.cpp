@@ -7,6 +7,7 @@
 #include "api/sales_api.h"
 #include "api/storage_preference.h"
 #include "workspace_admin/account/identity_rules.h"
+#include "workspace_admin/transfer/automatic_workspace.h"
 #include "kit/brand_drawing.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clear_scroll.h"
@@ -474,6 +475,7 @@ QCoro::Task<void> EntryPage::start()
         if (failure) std::rethrow_exception(failure);
         if (!current()) co_return;
         m_online = choice.shared;
+        m_automaticChosen = choice.automatic;
         m_api->setAutomaticSaving(choice.automatic);
         if (!m_demo) m_api->clearSession();
         render();
@@ -512,25 +514,35 @@ QCoro::Task<void> EntryPage::signIn(bool demo)
     const QString password = demo ? QString() : m_password->text();
     try {
         std::optional<QString> notice;
-        QString path;
-        Json body = Json::object();
-        if (demo) {
-            path = QStringLiteral("/auth/demo");
-        } else if (m_staff) {
-            path = QStringLiteral("/auth/login");
-            body["name"] = us(m_name.trimmed());
-            body["email"] = us(identity);
-            body["password"] = us(password);
-            body["workspace"] = us(m_workspaceName.trimmed());
+        // The online owner with automatic saving: the owner-only sign-in, then the local
+        // workspace is brought along in the background once the shell is open.
+        const bool automaticOwner = !demo && m_online && !m_staff && m_automaticChosen;
+        if (automaticOwner) {
+            // Named first: g++ 12 destroys a capturing lambda written inside co_await twice.
+            TransferProgress progress = [self](const QString& text) {
+                if (!self) return;
+                self->m_progressText = text;
+                self->render();
+            };
+            co_await AutomaticWorkspace::signIn(*m_api, identity, password, progress);
         } else {
-            // The online owner with automatic saving signs in through
-            // AutomaticWorkspace::signIn (workspace administration) once it lands,
-            // which also makes the local sync due; until then the plain account sign-in.
-            path = QStringLiteral("/auth/corvelo");
-            body["email"] = us(identity);
-            body["password"] = us(password);
+            QString path;
+            Json body = Json::object();
+            if (demo) {
+                path = QStringLiteral("/auth/demo");
+            } else if (m_staff) {
+                path = QStringLiteral("/auth/login");
+                body["name"] = us(m_name.trimmed());
+                body["email"] = us(identity);
+                body["password"] = us(password);
+                body["workspace"] = us(m_workspaceName.trimmed());
+            } else {
+                path = QStringLiteral("/auth/corvelo");
+                body["email"] = us(identity);
+                body["password"] = us(password);
+            }
+            co_await m_api->call(path, QStringLiteral("POST"), std::move(body));
         }
-        co_await m_api->call(path, QStringLiteral("POST"), std::move(body));
         Json snapshot = co_await m_api->bootstrap(true);
         if (notice) snapshot["storageNotice"] = us(*notice);
         // A demo start signs in while the fonts are still being registered; the shell measures text.
@@ -539,7 +551,9 @@ QCoro::Task<void> EntryPage::signIn(bool demo)
         if (m_shell) clearPasswords();
         m_signingIn = false;
         if (!demo && !m_staff) m_firstRun = false;
+        const Json user = snapshot.is_object() && snapshot.contains("user") ? snapshot["user"] : Json::object();
         holdSnapshot(std::move(snapshot));
+        if (automaticOwner) synchronizeInBackground(identity, password, user);
     } catch (const ApiException& error) {
         if (!self) co_return;
         m_error = failureText(error);
@@ -577,6 +591,53 @@ QCoro::Task<void> EntryPage::switchStorage(bool shared)
     if (!self) co_return;
     m_staff = false;
     co_await start();
+}
+
+void EntryPage::synchronizeInBackground(QString identity, QString password, Json user)
+{
+    auto local = std::make_shared<SalesApi>(QString::fromLatin1(kDefaultLocalAddress));
+    auto online = std::make_shared<SalesApi>(SalesApi::onlineServiceAddress());
+    try {
+        online->adoptOnlineSession(*m_api);
+    } catch (const std::exception&) {
+        return;
+    }
+    const QString userId = QString::fromStdString(stringAt(user, "id"));
+    ++m_backgroundRun;
+    backgroundSync(m_backgroundRun, std::move(local), std::move(online), std::move(identity), std::move(password),
+                   std::move(user), userId);
+}
+
+QCoro::Task<void> EntryPage::backgroundSync(int run, std::shared_ptr<SalesApi> local, std::shared_ptr<SalesApi> online,
+                                            QString identity, QString password, Json user, QString userId)
+{
+    const QPointer<EntryPage> self(this);
+    const QPointer<SalesApi> entry(m_api.get());
+    std::optional<QString> notice;
+    bool failed = false;
+    try {
+        const QPointer<SalesApi> onlineClient(online.get());
+        TransferProgress progress = [entry, onlineClient](const QString&) {
+            if (entry && onlineClient) onlineClient->setAutomaticSaving(entry->automaticSaving());
+        };
+        notice = co_await AutomaticWorkspace::synchronizeLocal(*local, *online, identity, password, user, progress);
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    local->close();
+    online->close();
+    if (!self || !entry || run != m_backgroundRun) co_return;
+    const auto shown = snapshot();
+    const bool sameUser = shown && stringAt(shown->value("user", Json::object()), "id") == us(userId);
+    if (!sameUser) co_return;
+    if (failed) {
+        m_api->setStorageNotice(QStringLiteral("Your online workspace is ready. Local sync can be retried in Workspace "
+                                               "storage; local records were kept."));
+    } else {
+        if (m_api->sessionCookie() != online->sessionCookie()) co_return;
+        m_api->setStorageNotice(notice);
+    }
+    m_api->notifyWorkspaceChanged();
 }
 
 void EntryPage::signOut()

@@ -77,6 +77,11 @@ private:
     QWidget* buildForm();
     void buildFields();
     void holdSnapshot(Json snapshot);
+    // After an online owner's sign-in: the local workspace is brought along on two clients of
+    // its own; only its notice reaches the open workspace, and only if it is still the same one.
+    void synchronizeInBackground(QString identity, QString password, Json user);
+    QCoro::Task<void> backgroundSync(int run, std::shared_ptr<SalesApi> local, std::shared_ptr<SalesApi> online,
+                                     QString identity, QString password, Json user, QString userId);
     void showNextShell(Workspace* shell);
     void dropSnapshot();
     void setStaffMode(bool on);
@@ -97,6 +102,8 @@ private:
     bool m_signingIn = false;
     bool m_staff = false;
     bool m_online = false;
+    bool m_automaticChosen = true;
+    int m_backgroundRun = 0;
     bool m_firstRun = false; // the local workspace has no owner yet
     bool m_offerRetry = false; // the held error is one that reconnecting may cure
     QString m_error;

@@ -144,15 +144,17 @@ bool applyChanges(Json& article, const Changes& changes)
 } // namespace
 
 // The pending write-back an article carries after a change Tally holds.
-Json tallyWrite(bool deferred, const std::string& now)
+Json tallyWrite(bool deferred, const std::string& now, const Json& what)
 {
-    if (deferred)
-        return Json{{"status", "staged"},
-                    {"message", "Saved in Nabru and staged for your next Sync Catalogue run."},
-                    {"stagedAt", now}};
-    return Json{{"status", "queued"},
-                {"message", "Saved in Nabru. The update to Tally is queued for the bridge."},
-                {"stagedAt", now}};
+    Json write = deferred ? Json{{"status", "staged"},
+                                 {"message", "Saved in Nabru and staged for your next Sync Catalogue run."},
+                                 {"stagedAt", now}}
+                          : Json{{"status", "queued"},
+                                 {"message", "Saved in Nabru. The update to Tally is queued for the bridge."},
+                                 {"stagedAt", now}};
+    if (what.is_object())
+        for (auto it = what.begin(); it != what.end(); ++it) write[it.key()] = it.value();
+    return write;
 }
 
 // ---- articles --------------------------------------------------------------------------------

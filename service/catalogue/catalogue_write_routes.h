@@ -18,7 +18,9 @@ void addCatalogueWriteRoutes(Router& router, ServiceContext& context);
 // The `deferSync` flag of a body: true when missing.
 [[nodiscard]] bool deferFlag(const Json& body);
 // The pending write-back an article carries after a change Tally holds.
-[[nodiscard]] Json tallyWrite(bool deferred, const std::string& now);
+// `what` names the change where it is not an edit of the article's fields (a photo's `kind`,
+// `label`, `filename`), so the write-back queue tells it apart.
+[[nodiscard]] Json tallyWrite(bool deferred, const std::string& now, const Json& what = Json::object());
 // The article as a write changes it; 404 with `message` when there is none.
 [[nodiscard]] Document articleOrFail(SqliteDb& db, const std::string& workspaceId, const std::string& id,
                                      const char* message);

@@ -383,7 +383,8 @@ void addExtraPhoto(ServiceContext& context, Call& call)
             photos.push_back(entry);
             storeEntries(article, std::move(photos));
             if (primary) article["photoVersion"] = version;
-            article["tallyWrite"] = tallyWrite(deferred, nowStamp());
+            article["tallyWrite"] = tallyWrite(
+                deferred, nowStamp(), Json{{"kind", "photo-save"}, {"label", label}, {"filename", upload.filename}});
             putPhoto(db, user.workspaceId, itemId, entry["id"].get<std::string>(),
                      PhotoBytes{version, upload.mime, std::move(upload.bytes)});
             auto stored = saveArticle(db, user.workspaceId, std::move(article));
@@ -461,9 +462,12 @@ void deleteExtraPhoto(ServiceContext& context, Call& call)
             auto photos = articlePhotoEntries(article);
             const auto entry = additionalEntry(photos, photoId);
             if (versionText(entry->value("version", Json())) != version) refuse(kStalePhoto, 409);
+            const Json label = entry->value("label", Json(""));
             photos.erase(entry);
             storeEntries(article, std::move(photos));
-            if (fromDrive) article["tallyWrite"] = tallyWrite(deferred, nowStamp());
+            if (fromDrive)
+                article["tallyWrite"] =
+                    tallyWrite(deferred, nowStamp(), Json{{"kind", "photo-delete"}, {"label", label}});
             auto stored = saveArticle(db, user.workspaceId, std::move(article));
             recordAudit(db, user.workspaceId, &user, "catalogue.photo_deleted", articleName(stored));
             return photoAnswer(stored);
@@ -504,7 +508,8 @@ void putMainPhoto(ServiceContext& context, Call& call)
             else photos.insert(photos.begin(), Json{{"id", kPrimary}, {"label", "Primary"}, {"primary", true}, {"version", version}});
             storeEntries(article, std::move(photos));
             article["photoVersion"] = version;
-            article["tallyWrite"] = tallyWrite(deferred, nowStamp());
+            article["tallyWrite"] = tallyWrite(
+                deferred, nowStamp(), Json{{"kind", "photo-save"}, {"label", "Primary"}, {"filename", upload.filename}});
             putPhoto(db, user.workspaceId, itemId, kPrimary, PhotoBytes{version, upload.mime, std::move(upload.bytes)});
             auto publication = publicationOf(db, user.workspaceId, itemId);
             publication["filename"] = upload.filename;
@@ -549,7 +554,7 @@ void deleteMainPhoto(ServiceContext& context, Call& call)
                          photos.end());
             storeEntries(article, std::move(photos));
             article["photoVersion"] = nullptr;
-            article["tallyWrite"] = tallyWrite(deferred, nowStamp());
+            article["tallyWrite"] = tallyWrite(deferred, nowStamp(), Json{{"kind", "photo-delete"}, {"label", "Primary"}});
             auto publication = publicationOf(db, user.workspaceId, itemId);
             publication["filename"] = nullptr;
             if (fromDrive) publication["job"] = newJob("delete", seen, *clock);

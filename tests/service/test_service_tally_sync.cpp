@@ -2,6 +2,7 @@
 // sale book vouchers and article changes fill, its pending summary, discard and retry; sync runs of
 // the bridge's company on the manual clock (stages, the push, pause, resume, cancel, replays,
 // waiting for the bridge, scheduled runs) and the rights that guard them all.
+#include "support/solid_png.h"
 #include "support/stand_in_team.h"
 
 #include <QtTest>
@@ -187,6 +188,38 @@ private slots:
             QVERIFY(!stringAt(item, "message").empty());
             QCOMPARE(item.value("canRetry", Json()), Json(true));
         }
+    }
+
+    // A colour photo saved for the next run, and its removal from the drive, wait as photo changes
+    // with their label and file, not as edits of the article.
+    void photoChangesWaitAsPhotos()
+    {
+        const std::string article = "itm-0003";
+        const QString photos = QString::fromStdString("/catalogue/items/" + article + "/photos");
+        const Json body{{"data", solidPng(Qt::magenta).toBase64().toStdString()},
+                        {"filename", "rani-pink.png"},
+                        {"label", "Rani pink"},
+                        {"deferSync", true}};
+        const auto added = f().post(photos, body, f().owner());
+        QVERIFY2(added.status == 200, added.body.constData());
+        auto saved = itemNamed(summary()["stagedItems"], article);
+        QCOMPARE(stringAt(saved, "kind"), std::string("photo-save"));
+        QCOMPARE(stringAt(saved, "label"), std::string("Rani pink"));
+        QCOMPARE(stringAt(saved, "filename"), std::string("rani-pink.png"));
+
+        Json entry;
+        const Json listed = f().get(photos, f().owner()).json;
+        for (const auto& photo : listed.value("photos", Json::array()))
+            if (photo.value("label", Json()) == Json("Rani pink")) entry = photo;
+        QVERIFY2(entry.is_object(), listed.dump().c_str());
+        const auto removed = f().send(photos + QLatin1Char('/') + QString::fromStdString(stringAt(entry, "id")), "DELETE",
+                                      Json{{"version", entry["version"]}, {"confirmed", true},
+                                           {"deleteFromDrive", true}, {"deferSync", true}},
+                                      f().owner());
+        QVERIFY2(removed.status == 200, removed.body.constData());
+        auto deleted = itemNamed(summary()["stagedItems"], article);
+        QCOMPARE(stringAt(deleted, "kind"), std::string("photo-delete"));
+        QCOMPARE(stringAt(deleted, "label"), std::string("Rani pink"));
     }
 
     // One item off the queue by its id, as the queue dialog's close marks ask, and what becomes of
