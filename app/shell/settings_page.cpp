@@ -20,6 +20,7 @@
 #include "kit/kit_setting_panel.h"
 #include "workspace_admin/settings_state.h"
 #include "workspace_admin/team_section.h"
+#include "workspace_admin/updates/app_updates.h"
 #include "kit/theme.h"
 
 #include <QAbstractButton>
@@ -437,7 +438,17 @@ QWidget* SettingsPage::content(const QString& key)
     if (key == QLatin1String("account")) return accountSettings(m_context.api());
     if (key == QLatin1String("people")) return new TeamSection(*m_state);
     if (key == QLatin1String("connections")) return connections();
-    if (key == QLatin1String("app")) return helpPanel();
+    if (key == QLatin1String("app")) {
+        auto* both = new QWidget();
+        auto* column = new QVBoxLayout(both);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(Space::lg);
+        column->addWidget(new AppUpdates(both));
+        QWidget* help = helpPanel();
+        help->setParent(both);
+        column->addWidget(help);
+        return both;
+    }
     if (key == QLatin1String("ai")) {
         auto* both = new QWidget();
         auto* column = new QVBoxLayout(both);
