@@ -18,6 +18,7 @@
 #include "tally/import/tally_import_dialog.h"
 #include "kit/kit_setting_panel.h"
 #include "workspace_admin/settings_state.h"
+#include "workspace_admin/storage/shared_workspace_section.h"
 #include "workspace_admin/team_section.h"
 #include "kit/theme.h"
 
@@ -431,11 +432,15 @@ void SettingsPage::drawCategory(const std::vector<SettingsCategory>& visible)
 
 QWidget* SettingsPage::content(const QString& key)
 {
-    // Username, password, shared storage, updates, staff access, WhatsApp and the assistant's
-    // sections are placed here by the subsystems that own them.
+    // Username, password, updates, staff access, WhatsApp and the assistant's sections are placed
+    // here by the subsystems that own them.
     if (key == QLatin1String("people")) return new TeamSection(*m_state);
     if (key == QLatin1String("connections")) return connections();
     if (key == QLatin1String("app")) return helpPanel();
+    if (key == QLatin1String("workspace")) {
+        const SectionContext context = m_context;
+        return new SharedWorkspaceSection(m_context.api(), [context] { static_cast<void>(context.reopen()); });
+    }
     if (key == QLatin1String("ai")) {
         auto* both = new QWidget();
         auto* column = new QVBoxLayout(both);
