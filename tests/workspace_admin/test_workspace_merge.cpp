@@ -136,6 +136,14 @@ private slots:
         QCOMPARE(listed.records()[1].fields[0].comparison, QStringLiteral("The product photo differs."));
         QVERIFY(!listed.records()[1].fields[0].onlinePhoto.isEmpty());
         QCOMPARE(listed.records()[1].fields[1].comparison, QStringLiteral("Online: Front\nLocal: Pallu"));
+        // A photo asked about by its version carries no picture: the line alone stands.
+        Json byVersion = photoReviewPreview();
+        byVersion["reviews"][3]["fields"][0]["online"] = "v7f3a";
+        byVersion["reviews"][3]["fields"][0]["local"] = "b2c9d1";
+        const WorkspaceConflictReviewState versions(byVersion);
+        QCOMPARE(versions.records()[1].fields[0].comparison, QStringLiteral("The product photo differs."));
+        QVERIFY(versions.records()[1].fields[0].onlinePhoto.isEmpty());
+        QVERIFY(versions.records()[1].fields[0].localPhoto.isEmpty());
 
         auto outcome = track(reviewWorkspaceConflicts(m_window.get(), photoReviewPreview()));
         QTRY_VERIFY_WITH_TIMEOUT(openReview() != nullptr, kPatienceMs);

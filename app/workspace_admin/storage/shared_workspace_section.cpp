@@ -151,14 +151,20 @@ SharedWorkspaceSection::SharedWorkspaceSection(SalesApi& client, std::function<v
     follow();
 }
 
+QPushButton* SharedWorkspaceSection::syncButton(QWidget* parent)
+{
+    auto* button = named(withIcon(outlinedButton(kSyncTitle, parent), settingsIcon(QStringLiteral("cloud-sync"), tone(Palette::primary))),
+                         "workspace-storage-sync");
+    connect(button, &QPushButton::clicked, this, [this] { m_state->syncBothWays(); });
+    return button;
+}
+
 QWidget* SharedWorkspaceSection::onlineBlock(QWidget* parent)
 {
     auto* block = new QWidget(parent);
     block->setObjectName(QStringLiteral("workspace-storage-online"));
     auto* rows = column(block, Space::m);
-    m_onlineSync = named(withIcon(outlinedButton(kSyncTitle, block), settingsIcon(QStringLiteral("cloud-sync"), tone(Palette::primary))),
-                         "workspace-storage-sync");
-    connect(m_onlineSync, &QPushButton::clicked, this, [this] { m_state->syncBothWays(); });
+    m_onlineSync = syncButton(block);
     rows->addLayout(leftAligned(m_onlineSync));
     rows->addWidget(captionLine(QStringLiteral("Download an independent local copy on this Windows computer, or sync an "
                                                "existing copy in both directions. Use the same owner account. Android and "
@@ -203,10 +209,7 @@ QWidget* SharedWorkspaceSection::reviewBlock(QWidget* parent)
     auto* block = new QWidget(parent);
     block->setObjectName(QStringLiteral("workspace-storage-review"));
     auto* rows = column(block, Space::m);
-    m_localSync = named(outlinedButton(kSyncTitle, block), "workspace-storage-sync");
-    m_localSync->setIcon(settingsIcon(QStringLiteral("cloud-sync"), tone(Palette::primary)));
-    m_localSync->setIconSize(QSize(Size::mark, Size::mark));
-    connect(m_localSync, &QPushButton::clicked, this, [this] { m_state->syncBothWays(); });
+    m_localSync = syncButton(block);
     rows->addLayout(leftAligned(m_localSync));
     rows->addWidget(gap(Space::s, block));
     rows->addWidget(captionLine(QStringLiteral("Copy into an empty shared workspace after review. Local originals remain "

@@ -25,6 +25,7 @@ public:
     [[nodiscard]] SharedWorkspaceSectionState& state() const { return *m_state; }
 
 private:
+    [[nodiscard]] QPushButton* syncButton(QWidget* parent);
     [[nodiscard]] QWidget* onlineBlock(QWidget* parent);
     [[nodiscard]] QWidget* copiedBlock(QWidget* parent);
     [[nodiscard]] QWidget* reviewBlock(QWidget* parent);

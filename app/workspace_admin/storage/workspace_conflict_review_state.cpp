@@ -23,14 +23,21 @@ const Json& at(const Json& map, const char* key)
     return it == map.end() ? missing : *it;
 }
 
-// A photo's bytes when the review carries them: base64 text, with or without a data-URL head.
+bool looksLikePicture(const QByteArray& bytes)
+{
+    return bytes.startsWith("\x89PNG") || bytes.startsWith("\xFF\xD8\xFF") || bytes.startsWith("GIF8") ||
+           (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP");
+}
+
+// A photo's bytes when the review carries them: base64 text, with or without a data-URL head. A
+// photo's version (what the service usually sends) is no picture.
 QByteArray photoBytes(const Json& value)
 {
     if (!value.is_string()) return {};
     QByteArray text = QByteArray::fromStdString(value.get<std::string>());
     if (text.startsWith("data:")) text = text.mid(text.indexOf(',') + 1);
     const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-    return decoded ? *decoded : QByteArray();
+    return decoded && looksLikePicture(decoded.decoded) ? decoded.decoded : QByteArray();
 }
 
 }  // namespace
