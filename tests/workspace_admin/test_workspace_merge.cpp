@@ -2,8 +2,10 @@
 // that answers as both this computer's service and the online one, with a sync the test drives:
 // the comparison texts and choices of a review, the sign-ins before the sync, pause, done and
 // failures. Pictures go to $NABRU_SHOTS.
+#include "api/data_paths.h"
 #include "kit/kit_forms.h"
 #include "kit/theme.h"
+#include "support/data_root.h"
 #include "support/dialog_fixture.h"
 #include "support/event_turns.h"
 #include "support/shots.h"
@@ -16,6 +18,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -89,7 +93,13 @@ class TestWorkspaceMerge : public DialogFixture
     Q_OBJECT
 
 private slots:
-    void initTestCase() { applyTheme(*qApp); }
+    void initTestCase()
+    {
+        QVERIFY(m_root.isValid());
+        forgetProjectRoot();
+        overrideApplicationRoot(QStringLiteral(NABRU_TEST_DIST));
+        applyTheme(*qApp);
+    }
 
     void init()
     {
@@ -250,6 +260,37 @@ private slots:
         QVERIFY(*m_result->value);
     }
 
+    void signingInLocallyStartsThisComputersServiceFirst()
+    {
+        // The service this computer already runs for the data root answers for itself.
+        QVERIFY(QDir().mkpath(projectRoot() + QStringLiteral("/data/private")));
+        QFile published(projectRoot() + QStringLiteral("/data/private/desktop-service.json"));
+        QVERIFY(published.open(QIODevice::WriteOnly));
+        published.write(jsonBody(Json{{"origin", us(m_routes->server().origin())}, {"control", "c-1"}}));
+        published.close();
+        m_routes->answer(QStringLiteral("/health"), 200, "{\"product\":\"Nabru Radod ER\",\"storage\":\"local\"}");
+        m_routes->answer(QStringLiteral("/auth/corvelo"), 200, "{\"ok\":true}");
+        const std::shared_ptr<SalesApi> local = ownClient(QString::fromLatin1(kDefaultLocalAddress));
+        m_result = track(openWorkspaceMerge(m_window.get(), local, true, m_syncs.maker()));
+        WorkspaceMerge* merge = shownMerge();
+        QVERIFY(merge);
+        merge->emailField()->setText(QStringLiteral("owner@kesarbagh.in"));
+        merge->passwordField()->setText(QStringLiteral("correct horse 42"));
+        merge->syncButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(merge->state().done(), kPatienceMs);
+        QCOMPARE(local->address(), m_routes->server().origin());
+        const QList<ReceivedRequest> signIns = m_routes->sentTo(QStringLiteral("/auth/corvelo"));
+        QCOMPARE(signIns.size(), 1);
+        QCOMPARE(bodyOf(signIns.first()), jsonLiteral("{'email':'owner@kesarbagh.in','password':'correct horse 42'}"));
+        // Online first, then this computer.
+        QVERIFY(requestIndex(*m_routes, onlineRoute(QStringLiteral("/auth/corvelo"))) <
+                requestIndex(*m_routes, QStringLiteral("/auth/corvelo")));
+        QCOMPARE(m_syncs.made[0]->local, local.get());
+        merge->textAction()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(m_result->done, kPatienceMs);
+        QVERIFY(published.remove());
+    }
+
     void pauseBeforeTheSyncStartsStopsItBeforeItsFirstBatch()
     {
         auto* merge = openMerge();
@@ -393,6 +434,11 @@ private:
     WorkspaceMerge* openMerge()
     {
         m_result = track(openWorkspaceMerge(m_window.get(), borrowedClient(*m_api), false, m_syncs.maker()));
+        return shownMerge();
+    }
+
+    static WorkspaceMerge* shownMerge()
+    {
         WorkspaceMerge* merge = nullptr;
         spinUntil([&merge] {
             for (QWidget* top : QApplication::topLevelWidgets())
@@ -410,6 +456,7 @@ private:
         saveShot(merge, QStringLiteral("workspace-merge-%1-%2").arg(name).arg(width));
     }
 
+    TemporaryDataRoot m_root;
     FakeSyncs m_syncs;
     std::shared_ptr<TaskOutcome<bool>> m_result;
 };
