@@ -19,6 +19,7 @@
 #include "tally/import/tally_import_dialog.h"
 #include "kit/kit_setting_panel.h"
 #include "workspace_admin/settings_state.h"
+#include "workspace_admin/storage/shared_workspace_section.h"
 #include "workspace_admin/team_section.h"
 #include "workspace_admin/updates/app_updates.h"
 #include "kit/theme.h"
@@ -435,6 +436,10 @@ QWidget* SettingsPage::content(const QString& key)
 {
     // Username, password, shared storage, updates, staff access, WhatsApp and the assistant's
     // sections are placed here by the subsystems that own them.
+    if (key == QLatin1String("workspace")) {
+        const SectionContext context = m_context;
+        return new SharedWorkspaceSection(m_context.api(), [context] { static_cast<void>(context.reopen()); });
+    }
     if (key == QLatin1String("account")) return accountSettings(m_context.api());
     if (key == QLatin1String("people")) return new TeamSection(*m_state);
     if (key == QLatin1String("connections")) return connections();
