@@ -41,7 +41,7 @@ constexpr std::array kActions{
     Action{"catalogue.edit", "Edit articles", "catalogue", kNotStaff, kShared, {"catalogue.view"}},
     Action{"catalogue.photos", "See photos", "catalogue", kStaff, kShared, {"catalogue.view"}},
     Action{"catalogue.photo", "Upload photos", "catalogue", kNotStaff, kShared, {"catalogue.photos"}},
-    Action{"catalogue.photo.delete", "Delete photos", "catalogue", kNotStaff, kShared, {"catalogue.photo"}},
+    Action{"catalogue.photo.delete", "Delete photos", "catalogue", kNotStaff, kShared, {"catalogue.photos"}},
     Action{"catalogue.stock", "See stock", "catalogue", kStaff, kShared, {"catalogue.view"}},
     Action{"catalogue.rates", "See rates", "catalogue", kNotStaff, kShared, {"catalogue.view"}},
     Action{"catalogue.notes", "Edit article notes", "catalogue", kStaff, kShared, {"catalogue.view"}},

@@ -54,7 +54,9 @@ void requireFreeIdentity(SqliteDb& db, std::string_view workspaceId, std::string
 std::string checkedNewPassword(const Json& body, const char* key)
 {
     constexpr auto kRule = "Use 8–200 characters.";
-    const auto password = memberText(body, key);
+    const auto it = body.find(key);
+    if (it != body.end() && !it->is_null() && !it->is_string()) throw HttpError(400, "Send the new password as text.");
+    const auto password = it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
     switch (passwordVerdict(password)) {
     case PasswordVerdict::ok: return password;
     case PasswordVerdict::tooShort:

@@ -267,6 +267,7 @@ private slots:
         QCOMPARE(refused.status, 403);
         QCOMPARE(access(member.id)["history"].back()["after"]["active"], Json(false));
         QCOMPARE(save(member.id, Json{{"quotations.view", false}}, true).status, 200);
+        QCOMPARE(status("/me", member.cookie), 401); // a session from before the suspension stays ended
         member.cookie = m_team->login(member.email, QString::fromLatin1(kStaffPassword));
         QCOMPARE(status("/quotes", member.cookie), 403);
         QCOMPARE(status("/order-forms/next-number", member.cookie), 200);
