@@ -418,10 +418,10 @@ void StaffAccessDialog::build()
     QWidget* previous = m_scrollBody;
     m_scrollBody = scroll;
     static_cast<QVBoxLayout*>(body()->layout())->addWidget(scroll, 1);
-    if (previous) {
-        previous->hide();
-        previous->deleteLater();
-    }
+    // Shown at once, not at the layout's next turn, so the new rows answer as soon as they exist.
+    if (body()->isVisible()) scroll->show();
+    // Only the state's load builds again, never a widget of the old part, so it can go at once.
+    delete previous;
 
     if (!m_cancel) {
         auto* actions = new DialogActions;
