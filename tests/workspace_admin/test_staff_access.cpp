@@ -520,7 +520,7 @@ private slots:
 
         seen<QPushButton>(dialog, QStringLiteral("staff-access-cancel"))->click();
         QTRY_VERIFY(question(dialog) && question(dialog)->isVisible());
-        saveShot(*dialog, QStringLiteral("staff-access-discard-question"));
+        saveShot(*question(dialog), QStringLiteral("staff-access-discard-question"));
         question(dialog)->findChild<QPushButton*>(QStringLiteral("staff-access-keep-editing"))->click();
         QTRY_VERIFY(!question(dialog));
         QVERIFY(dialog->isVisible());
