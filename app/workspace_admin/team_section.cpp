@@ -14,9 +14,11 @@
 #include "workspace_admin/settings_model.h"
 #include "kit/kit_setting_panel.h"
 #include "workspace_admin/settings_state.h"
+#include "workspace_admin/staff_access/staff_access_dialog.h"
 #include "kit/theme.h"
 
 #include <QGridLayout>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -115,7 +117,17 @@ void TeamSection::showMembers()
 {
     clearLayout(m_tiles);
     if (const auto& members = m_state.members())
-        for (const Json& member : *members) m_tiles->addWidget(new StaffTile(member, m_tiles->parentWidget()));
+        for (const Json& member : *members) {
+            // Only the owner edits access, and never the owner's own.
+            std::function<void()> manage;
+            if (m_state.owner() && memberStatus(member) != MemberStatus::Owner)
+                manage = [this, member, state = QPointer<SettingsPageState>(&m_state)] {
+                    editStaffAccess(this, m_state.context().api(), member, [state]() -> QCoro::Task<void> {
+                        if (state) co_await state->load();
+                    });
+                };
+            m_tiles->addWidget(new StaffTile(member, m_tiles->parentWidget(), std::move(manage)));
+        }
     follow();
 }
 
@@ -126,7 +138,7 @@ void TeamSection::follow()
     m_add->setEnabled(!m_state.busy());
 }
 
-StaffTile::StaffTile(const Json& member, QWidget* parent) : QWidget(parent)
+StaffTile::StaffTile(const Json& member, QWidget* parent, std::function<void()> manage) : QWidget(parent)
 {
     setObjectName(QStringLiteral("staff-tile"));
     auto* outer = new QVBoxLayout(this);
@@ -157,12 +169,19 @@ StaffTile::StaffTile(const Json& member, QWidget* parent) : QWidget(parent)
     words->addWidget(email);
     identity->addLayout(words, 1);
 
-    // The "Manage access" button joins the tag here once staff access editing exists.
     m_badges = new QWidget(body);
     auto* badges = new QHBoxLayout(m_badges);
     badges->setContentsMargins(0, 0, 0, 0);
     badges->setSpacing(kTileGap);
     badges->addWidget(statusTag(memberStatus(member), m_badges));
+    if (manage) {
+        auto* button = outlinedButton(QStringLiteral("Manage access"), m_badges);
+        button->setObjectName(QStringLiteral("manage-access"));
+        button->setIcon(settingsIcon(QStringLiteral("shield"), tone(Palette::primary)));
+        button->setIconSize(QSize(Size::mark, Size::mark));
+        connect(button, &QPushButton::clicked, this, std::move(manage));
+        badges->addWidget(button);
+    }
     badges->addStretch();
     arrange(false);
 }

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -33,8 +35,8 @@ private:
     QPushButton* m_add;
 };
 
-// One member: avatar, name and email, the Owner, Suspended or Active tag. In one row from a
-// tile width of 650, else the identity above the tag.
+// One member: avatar, name and email, the Owner, Suspended or Active tag and, when `manage` is
+// given, "Manage access". In one row from a tile width of 650, else the identity above the tag.
 class StaffTile : public QWidget
 {
     Q_OBJECT
@@ -42,7 +44,7 @@ class StaffTile : public QWidget
 public:
     static constexpr int kOneRowFrom = 650;
 
-    explicit StaffTile(const Json& member, QWidget* parent = nullptr);
+    explicit StaffTile(const Json& member, QWidget* parent = nullptr, std::function<void()> manage = {});
 
     [[nodiscard]] bool oneRow() const { return m_oneRow; }
 
