@@ -34,6 +34,13 @@ Demo online business: $origin/nabru (empty until you move the workspace there)
   business's owner is $owner, whose first sign-in there sets its password.
 TEXT
 
+# An update to offer: version 0.3.42 of the stand-in installer, in a feed signed with a key made now
+# whose public half the program is told to trust.
+update_feed="$home/demo-update-feed"
+update_key=$("$service" update-client publish "$update_feed" 0.3.42 "$build/dist/runtime/nabru-stand-in-installer" \
+  "Faster order sync for Surat and Ludhiana branches." "Barcode stickers print a whole size set on one sheet.")
+
 NABRU_DATA_HOME="$home" NABRU_ONLINE_SERVICE="$origin/nabru" \
   NABRU_SEED_OWNER_PASSWORD="$owner_password" NABRU_SEED_STAFF_PASSWORD="$staff_password" \
+  NABRU_UPDATE_FEED="$update_feed" NABRU_UPDATE_TRUSTED_KEY="$update_key" \
   "$build/dist/nabru_sales" --demo

@@ -68,6 +68,9 @@ struct SectionDialogs
         tallyPartyImport;
     // The catalogue page's bar of Tally write-backs and sync, made for `parent`.
     std::function<QWidget*(const CatalogueSyncBarInput& input, QWidget* parent)> catalogueSyncBar;
+    // The workspace storage section over the client, made for `parent`; runs `done` once the
+    // storage choice was written, while it is shown.
+    std::function<QWidget*(SalesApi& api, std::function<void()> done, QWidget* parent)> workspaceStorage;
 };
 
 [[nodiscard]] SectionDialogs& sectionDialogs();

@@ -52,6 +52,12 @@ QCoro::Task<void> SectionContext::refresh() const
     if (workspace && workspace->alive()) co_await workspace->refresh();
 }
 
+QCoro::Task<void> SectionContext::reopen() const
+{
+    const QPointer<WorkspaceState> workspace = m_workspace;
+    if (workspace && workspace->alive()) co_await workspace->reopen();
+}
+
 void SectionContext::go(SectionId section, std::optional<QString> subSection) const
 {
     if (m_workspace && m_workspace->alive()) m_workspace->go(section, std::move(subSection));

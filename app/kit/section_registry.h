@@ -42,6 +42,8 @@ public:
     // The workspace is still open: what finishes after it closed shows nothing.
     [[nodiscard]] bool alive() const;
     [[nodiscard]] QCoro::Task<void> refresh() const;
+    // Opens the workspace again as the storage choice now says (the entry page's reopen).
+    [[nodiscard]] QCoro::Task<void> reopen() const;
     void go(SectionId section, std::optional<QString> subSection = std::nullopt) const;
     // Hands the snapshot the number of order forms waiting for approval (the navigation's badge).
     void setPendingOrderApprovals(qint64 count) const;

@@ -18,6 +18,7 @@
 #include "sale_books/sale_books_dialogs_registration.h"
 #include "sale_books/sale_books_sections.h"
 #include "tally/tally_dialogs_registration.h"
+#include "workspace_admin/workspace_admin_dialogs_registration.h"
 #include "sharing/recipients/audience_manager.h"
 #include "shell/insights_page.h"
 #include "shell/overview_page.h"
@@ -112,6 +113,7 @@ const SectionRegistry& workspaceSections()
         registerCrmToolsDialogs();
         registerCrmToolsSections(registry);
         registerTallyDialogs();
+        registerWorkspaceAdminDialogs();
         registerAssistantSections(registry);
         // The customer profile block manages its categories with the catalogue's audience manager.
         profileCategoryManager() = manageAudiences;

@@ -2,6 +2,7 @@
 
 #include "assistant/agent_policy/agent_policy_section.h"
 #include "assistant/model_status/managed_ai_status.h"
+#include "workspace_admin/account/account_settings.h"
 #include "workspace_admin/audit_section.h"
 #include "workspace_admin/export_section.h"
 #include "shell/guided_tour.h"
@@ -18,7 +19,9 @@
 #include "tally/import/tally_import_dialog.h"
 #include "kit/kit_setting_panel.h"
 #include "workspace_admin/settings_state.h"
+#include "workspace_admin/storage/shared_workspace_section.h"
 #include "workspace_admin/team_section.h"
+#include "workspace_admin/updates/app_updates.h"
 #include "kit/theme.h"
 
 #include <QAbstractButton>
@@ -433,9 +436,24 @@ QWidget* SettingsPage::content(const QString& key)
 {
     // Username, password, shared storage, updates, staff access, WhatsApp and the assistant's
     // sections are placed here by the subsystems that own them.
+    if (key == QLatin1String("workspace")) {
+        const SectionContext context = m_context;
+        return new SharedWorkspaceSection(m_context.api(), [context] { static_cast<void>(context.reopen()); });
+    }
+    if (key == QLatin1String("account")) return accountSettings(m_context.api());
     if (key == QLatin1String("people")) return new TeamSection(*m_state);
     if (key == QLatin1String("connections")) return connections();
-    if (key == QLatin1String("app")) return helpPanel();
+    if (key == QLatin1String("app")) {
+        auto* both = new QWidget();
+        auto* column = new QVBoxLayout(both);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(Space::lg);
+        column->addWidget(new AppUpdates(both));
+        QWidget* help = helpPanel();
+        help->setParent(both);
+        column->addWidget(help);
+        return both;
+    }
     if (key == QLatin1String("ai")) {
         auto* both = new QWidget();
         auto* column = new QVBoxLayout(both);

@@ -3,6 +3,7 @@
 #include "shell/command_palette.h"
 #include "shell/guided_tour.h"
 #include "api/workspace_state.h"
+#include "workspace_admin/updates/app_updates.h"
 
 #include <QWidget>
 
@@ -30,7 +31,5 @@ void restartGuidedTour(QWidget* tour)
 
 void checkForUpdatesAtStartup(QWidget* shell, std::function<void()> openSettings)
 {
-    // Application updates land with workspace administration.
-    Q_UNUSED(shell);
-    Q_UNUSED(openSettings);
+    AppUpdates::checkAtStartup(shell, std::move(openSettings));
 }

@@ -9,12 +9,16 @@
 #include "kit/motion_loading.h"
 #include "kit/kit_page.h"
 #include "kit/kit_setting_icons.h"
+#include "workspace_admin/account/identity_rules.h"
+#include "workspace_admin/account/password_warning.h"
 #include "workspace_admin/settings_model.h"
 #include "kit/kit_setting_panel.h"
 #include "workspace_admin/settings_state.h"
+#include "workspace_admin/staff_access/staff_access_dialog.h"
 #include "kit/theme.h"
 
 #include <QGridLayout>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,6 +31,12 @@ constexpr int kAvatarIcon = 22;
 constexpr int kTileGap = Space::m;
 constexpr qreal kEmailSize = TextSize::small;
 constexpr int kEmailLines = 2;
+
+std::optional<QString> optionalUsernameError(const QString& text)
+{
+    if (text.trimmed().isEmpty()) return std::nullopt;
+    return usernameError(text);
+}
 
 Tag* statusTag(MemberStatus status, QWidget* parent)
 {
@@ -65,17 +75,23 @@ TeamSection::TeamSection(SettingsPageState& state, QWidget* parent) : QWidget(pa
     auto* fields = new Fields(form);
     auto& values = m_state.form();
     fields->addWidget(formField(QStringLiteral("Name"), false, &values.name));
-    fields->addWidget(formField(QStringLiteral("Email"), false, &values.email));
-    fields->addWidget(formField(QStringLiteral("Username (optional)"), false, &values.username));
-    fields->addWidget(formField(QStringLiteral("Initial password · at least 8 characters"), true, &values.password));
+    fields->addWidget(formField(QStringLiteral("Email"), false, &values.email, emailError));
+    fields->addWidget(formField(QStringLiteral("Username (optional)"), false, &values.username, optionalUsernameError));
+    InputField* password = formField(QStringLiteral("Initial password · at least 8 characters"), true, &values.password,
+                                     newPasswordError);
+    fields->addWidget(password);
     column->addWidget(form);
+    column->addWidget(new PasswordWarning(password->lineEdit(), body));
     column->addWidget(gap(18, body));
 
     m_add = filledButton(QStringLiteral("Add teammate"), body);
     m_add->setObjectName(QStringLiteral("add-teammate"));
     m_add->setIcon(settingsIcon(QStringLiteral("person-add"), tone(Palette::surface)));
     m_add->setIconSize(QSize(Size::mark, Size::mark));
-    connect(m_add, &QPushButton::clicked, this, [this] { m_state.addTeammate(); });
+    connect(m_add, &QPushButton::clicked, this, [this, form] {
+        // Nothing is sent while a field's rule fails; each shows its message under the field.
+        if (validateFields(form)) m_state.addTeammate();
+    });
     column->addLayout(leftAligned(m_add));
 
     connect(&m_state, &SettingsPageState::membersChanged, this, &TeamSection::showMembers);
@@ -87,9 +103,9 @@ TeamSection::TeamSection(SettingsPageState& state, QWidget* parent) : QWidget(pa
     follow();
 }
 
-InputField* TeamSection::formField(const QString& label, bool secret, QString* value)
+InputField* TeamSection::formField(const QString& label, bool secret, QString* value, Validator rule)
 {
-    auto* field = input(label, {.secret = secret}, this);
+    auto* field = input(label, {.secret = secret, .validator = std::move(rule)}, this);
     field->setText(*value);
     // The state keeps what was typed while another category is open.
     connect(field, &InputField::textChanged, this, [value](const QString& text) { *value = text; });
@@ -101,7 +117,17 @@ void TeamSection::showMembers()
 {
     clearLayout(m_tiles);
     if (const auto& members = m_state.members())
-        for (const Json& member : *members) m_tiles->addWidget(new StaffTile(member, m_tiles->parentWidget()));
+        for (const Json& member : *members) {
+            // Only the owner edits access, and never the owner's own.
+            std::function<void()> manage;
+            if (m_state.owner() && memberStatus(member) != MemberStatus::Owner)
+                manage = [this, member, state = QPointer<SettingsPageState>(&m_state)] {
+                    editStaffAccess(this, m_state.context().api(), member, [state]() -> QCoro::Task<void> {
+                        if (state) co_await state->load();
+                    });
+                };
+            m_tiles->addWidget(new StaffTile(member, m_tiles->parentWidget(), std::move(manage)));
+        }
     follow();
 }
 
@@ -112,7 +138,7 @@ void TeamSection::follow()
     m_add->setEnabled(!m_state.busy());
 }
 
-StaffTile::StaffTile(const Json& member, QWidget* parent) : QWidget(parent)
+StaffTile::StaffTile(const Json& member, QWidget* parent, std::function<void()> manage) : QWidget(parent)
 {
     setObjectName(QStringLiteral("staff-tile"));
     auto* outer = new QVBoxLayout(this);
@@ -143,12 +169,19 @@ StaffTile::StaffTile(const Json& member, QWidget* parent) : QWidget(parent)
     words->addWidget(email);
     identity->addLayout(words, 1);
 
-    // The "Manage access" button joins the tag here once staff access editing exists.
     m_badges = new QWidget(body);
     auto* badges = new QHBoxLayout(m_badges);
     badges->setContentsMargins(0, 0, 0, 0);
     badges->setSpacing(kTileGap);
     badges->addWidget(statusTag(memberStatus(member), m_badges));
+    if (manage) {
+        auto* button = outlinedButton(QStringLiteral("Manage access"), m_badges);
+        button->setObjectName(QStringLiteral("manage-access"));
+        button->setIcon(settingsIcon(QStringLiteral("shield"), tone(Palette::primary)));
+        button->setIconSize(QSize(Size::mark, Size::mark));
+        connect(button, &QPushButton::clicked, this, std::move(manage));
+        badges->addWidget(button);
+    }
     badges->addStretch();
     arrange(false);
 }

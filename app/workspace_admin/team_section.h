@@ -1,18 +1,21 @@
 #pragma once
 
 #include "api/json.h"
+#include "kit/kit_forms.h"
 
 #include <QWidget>
 
-class InputField;
+#include <functional>
+
 class QGridLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class SettingsPageState;
 
-// The People page's panel: the member list and the add-teammate form. The form checks nothing
-// itself; the service's refusal shows in the page's error line and the typed values stay.
+// The People page's panel: the member list and the add-teammate form. The form checks the
+// e-mail address, the username when given and the password's length under the fields before it
+// sends; the service's refusal shows in the page's error line and the typed values stay.
 class TeamSection : public QWidget
 {
     Q_OBJECT
@@ -23,7 +26,7 @@ public:
 private:
     void showMembers();
     void follow();
-    [[nodiscard]] InputField* formField(const QString& label, bool secret, QString* value);
+    [[nodiscard]] InputField* formField(const QString& label, bool secret, QString* value, Validator rule = {});
 
     SettingsPageState& m_state;
     QWidget* m_progress;
@@ -32,8 +35,8 @@ private:
     QPushButton* m_add;
 };
 
-// One member: avatar, name and email, the Owner, Suspended or Active tag. In one row from a
-// tile width of 650, else the identity above the tag.
+// One member: avatar, name and email, the Owner, Suspended or Active tag and, when `manage` is
+// given, "Manage access". In one row from a tile width of 650, else the identity above the tag.
 class StaffTile : public QWidget
 {
     Q_OBJECT
@@ -41,7 +44,7 @@ class StaffTile : public QWidget
 public:
     static constexpr int kOneRowFrom = 650;
 
-    explicit StaffTile(const Json& member, QWidget* parent = nullptr);
+    explicit StaffTile(const Json& member, QWidget* parent = nullptr, std::function<void()> manage = {});
 
     [[nodiscard]] bool oneRow() const { return m_oneRow; }
 

@@ -139,6 +139,21 @@ void setUserPassword(SqliteDb& db, std::string_view userId, std::string_view sto
     st.bind(1, userId).bind(2, storedHash).bind(3, nowStamp()).run();
 }
 
+void setUserAccess(SqliteDb& db, std::string_view userId, bool active, const Json& grants)
+{
+    auto st = db.prepare("UPDATE users SET active = ?2, grants = ?3, version = version + 1, updated_at = ?4 "
+                         "WHERE id = ?1");
+    st.bind(1, userId).bind(2, active ? 1 : 0).bind(3, grants.dump()).bind(4, nowStamp()).run();
+}
+
+void setUserIdentity(SqliteDb& db, std::string_view userId, std::string_view name, std::string_view email,
+                     std::string_view username)
+{
+    auto st = db.prepare("UPDATE users SET name = ?2, email = ?3, username = ?4, version = version + 1, "
+                         "updated_at = ?5 WHERE id = ?1");
+    st.bind(1, userId).bind(2, name).bind(3, email).bind(4, username).bind(5, nowStamp()).run();
+}
+
 std::string newClaimCode()
 {
     const auto bytes = secureRandomBytes(kClaimGroups * kClaimGroupLength);
@@ -195,6 +210,12 @@ void deleteSession(SqliteDb& db, std::string_view token)
 {
     auto st = db.prepare("DELETE FROM sessions WHERE token_hash = ?1");
     st.bind(1, tokenKey(token)).run();
+}
+
+void endSessions(SqliteDb& db, std::string_view userId, std::string_view keepToken)
+{
+    auto st = db.prepare("DELETE FROM sessions WHERE user_id = ?1 AND token_hash <> ?2");
+    st.bind(1, userId).bind(2, keepToken.empty() ? std::string() : tokenKey(keepToken)).run();
 }
 
 std::optional<Json> preference(SqliteDb& db, std::string_view userId, std::string_view key)

@@ -53,6 +53,11 @@ void insertUser(SqliteDb& db, const UserRow& user);
 // Everyone of a workspace, in the order they joined.
 [[nodiscard]] std::vector<UserRow> listUsers(SqliteDb& db, std::string_view workspaceId);
 void setUserPassword(SqliteDb& db, std::string_view userId, std::string_view storedHash);
+// What the owner sets of a teammate: whether they may sign in and their explicit grants.
+void setUserAccess(SqliteDb& db, std::string_view userId, bool active, const Json& grants);
+// Name, e-mail address and user name as one change.
+void setUserIdentity(SqliteDb& db, std::string_view userId, std::string_view name, std::string_view email,
+                     std::string_view username);
 
 // The one-time code that claims a shared service's own workspace: three groups of four
 // letters and digits without look-alikes (60 bits), from the secure generator.
@@ -69,6 +74,8 @@ void insertSession(SqliteDb& db, std::string_view token, std::string_view userId
                    std::int64_t lifetimeSeconds = kSessionSeconds, int keep = 0);
 [[nodiscard]] std::optional<UserRow> sessionUser(SqliteDb& db, std::string_view token);
 void deleteSession(SqliteDb& db, std::string_view token);
+// Ends every session of the user but the one of `keepToken` (none kept when empty).
+void endSessions(SqliteDb& db, std::string_view userId, std::string_view keepToken = {});
 
 // A user's stored preference (JSON text), none when never stored.
 [[nodiscard]] std::optional<Json> preference(SqliteDb& db, std::string_view userId, std::string_view key);

@@ -1,3 +1,4 @@
+#include "access/password_check.h"
 #include "access/password_hash.h"
 #include "access/secure_random.h"
 #include "access/sign_in_throttle.h"
@@ -25,7 +26,6 @@ constexpr auto kNamedOwnerOnly = "This shared workspace is kept for the owner na
                                  "Sign in with that email address.";
 constexpr auto kMissingCredentials = "Enter your email or username and password.";
 constexpr std::size_t kTokenBytes = 32;
-constexpr std::size_t kMaxPassword = 256;
 constexpr std::size_t kMaxIdentity = 254;
 // Demo sessions are short-lived and few: a flood of demo sign-ins replaces
 // the oldest ones instead of growing the database.
@@ -79,15 +79,6 @@ struct Credentials
     std::string password;
 };
 
-// Refuses an attempt while its account or address is held back.
-void checkThrottle(SignInThrottle& throttle, const Call& call, const Credentials& credentials)
-{
-    const auto wait = throttle.refusal(credentials.identity, call.request.remote_addr);
-    if (!wait) return;
-    call.response.set_header("Retry-After", std::to_string(*wait));
-    throw HttpError(429, "Too many failed sign-in attempts. Try again in " + countText(*wait, "second") + ".");
-}
-
 [[noreturn]] void refuse(SignInThrottle& throttle, const Call& call, const Credentials& credentials)
 {
     throttle.failed(credentials.identity, call.request.remote_addr);
@@ -99,7 +90,7 @@ Credentials readCredentials(const Json& body)
     Credentials credentials{trimmed(textField(body, "email", true)), textField(body, "password", true)};
     if (credentials.identity.empty() || credentials.password.empty()) throw HttpError(400, kMissingCredentials);
     // Longer than any account's; refused before any lookup or hash.
-    if (credentials.identity.size() > kMaxIdentity || credentials.password.size() > kMaxPassword)
+    if (credentials.identity.size() > kMaxIdentity || credentials.password.size() > kMaxPasswordBytes)
         throw HttpError(401, kWrongCredentials);
     return credentials;
 }
@@ -111,7 +102,7 @@ Credentials readCredentials(const Json& body)
 void signInWithPassword(ServiceContext& context, SignInThrottle& throttle, Call& call, const Credentials& credentials,
                         const std::string& workspaceName, std::string_view workspaceId = {})
 {
-    checkThrottle(throttle, call, credentials);
+    checkThrottle(throttle, call, credentials.identity);
     const auto found = context.store.with([&](SqliteDb& db) -> std::optional<std::pair<UserRow, WorkspaceRow>> {
         auto user = workspaceId.empty() ? findUserByLogin(db, credentials.identity, workspaceName)
                                         : findUserByLoginIn(db, workspaceId, credentials.identity);
@@ -141,7 +132,7 @@ std::string claimCodeOf(const Json& body)
 void checkSharedClaim(ServiceContext& context, SignInThrottle& throttle, const Call& call,
                       const Credentials& credentials, const std::string& claimCode, const std::atomic<bool>& codeUsed)
 {
-    checkThrottle(throttle, call, credentials);
+    checkThrottle(throttle, call, credentials.identity);
     const auto& options = context.options;
     const auto key = claimCodeKey(claimCode);
     const bool allowed = options.owner.empty()
@@ -264,4 +255,6 @@ void addAuthRoutes(Router& router, ServiceContext& context)
     router.add("GET", "/me", [&context](Call& call) { currentUser(call, context); });
 
     addTeamRoutes(router, context);
+    addStaffAccessRoutes(router, context);
+    addProfileRoutes(router, context, std::shared_ptr<SignInThrottle>(signIns, &signIns->throttle));
 }

@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/update_client_feed.h"
 
 #include "access/sha256.h"
 #include "cli/zip_writer.h"
@@ -12,7 +13,8 @@ namespace {
 
 constexpr auto kBridgeArtifact = "nabru-bridge";
 constexpr auto kBridgeVersion = "2.4.1";
-constexpr auto kUsage = "usage: update-client download <version> <folder> nabru-bridge | check <version>";
+constexpr auto kUsage = "usage: update-client check <version> [<folder>] | download <version> <folder> [nabru-bridge] "
+                        "| publish <feed folder> <version> <installer program> [<note>...]";
 
 void progress(const char* stage, int percent)
 {
@@ -64,11 +66,10 @@ int download(const std::vector<std::string>& args)
 
 int runUpdateClient(const std::vector<std::string>& args)
 {
+    if (args.size() == 3 && args[0] == "download") return runUpdateDownload(args[1], args[2]);
     if (!args.empty() && args[0] == "download") return download(args);
-    if (args.size() == 2 && args[0] == "check") {
-        std::cout << Json{{"available", false}, {"version", args[1]}}.dump() << std::endl;
-        return 0;
-    }
+    if ((args.size() == 2 || args.size() == 3) && args[0] == "check") return runUpdateCheck(args[1]);
+    if (!args.empty() && args[0] == "publish") return runUpdatePublish({args.begin() + 1, args.end()});
     std::cerr << kUsage << std::endl;
     return 2;
 }

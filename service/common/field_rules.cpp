@@ -215,6 +215,7 @@ PasswordVerdict passwordVerdict(std::string_view password)
     if (password.size() > kMaxPasswordBytes) return PasswordVerdict::tooLong;
     const auto visible = visibleText(password, Lines::one);
     if (!visible) return PasswordVerdict::controlCharacter;
+    if (codePoints(password) > kMaxPasswordCharacters) return PasswordVerdict::tooLong;
     if (codePoints(password) < kMinPasswordCharacters) return PasswordVerdict::tooShort;
     if (codePoints(*visible) < kMinPasswordCharacters) return PasswordVerdict::onlyBlanks;
     return PasswordVerdict::ok;

@@ -54,9 +54,11 @@ inline constexpr auto kGstinRule = "Enter the GSTIN as its 15 characters, for ex
 inline constexpr auto kPincodeRule = "Enter the PIN code as 6 digits not beginning with 0, or leave it empty.";
 
 // A password as typed (never trimmed): at least kMinPasswordCharacters besides blanks at either
-// end, at most kMaxPasswordBytes, no control characters.
+// end, at most kMaxPasswordCharacters (code points, so at most four times as many bytes), no
+// control characters.
 inline constexpr std::size_t kMinPasswordCharacters = 8;
-inline constexpr std::size_t kMaxPasswordBytes = 256;
+inline constexpr std::size_t kMaxPasswordCharacters = 200;
+inline constexpr std::size_t kMaxPasswordBytes = 4 * kMaxPasswordCharacters;
 enum class PasswordVerdict { ok, tooShort, onlyBlanks, tooLong, controlCharacter };
 [[nodiscard]] PasswordVerdict passwordVerdict(std::string_view password);
 

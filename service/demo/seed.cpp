@@ -16,6 +16,7 @@
 #include "demo/demo_sale_books.h"
 #include "demo/demo_sales.h"
 #include "demo/demo_sharing.h"
+#include "demo/demo_staff_access.h"
 #include "demo/demo_tally.h"
 #include "demo/demo_tally_sync.h"
 #include "demo/seed_random.h"
@@ -184,6 +185,7 @@ void extendDemo(SqliteDb& db, const std::string& today, const Seeded* seeded)
     seedDemoContacts(db, workspace, today);
     seedDemoTally(db, workspace, today);
     seedDemoTallySync(db, workspace, today);
+    seedDemoStaffAccess(db, today);
     moveRevision(db, workspace);
 }
 

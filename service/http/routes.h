@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 class Router;
+class SignInThrottle;
 struct ServiceContext;
 
 // One function a folder: each family registers its endpoints, in the route table at the end of
@@ -28,6 +31,9 @@ void addWorkspaceTransferRoutes(Router& router, ServiceContext& context); // tra
 
 // Parts of a family, registered by the family's function above.
 void addTeamRoutes(Router& router, ServiceContext& context);
+void addStaffAccessRoutes(Router& router, ServiceContext& context); // a teammate's access, password, profile
+// The user's own username and password; wrong current passwords count with the sign-ins'.
+void addProfileRoutes(Router& router, ServiceContext& context, std::shared_ptr<SignInThrottle> throttle);
 void addPreferenceRoutes(Router& router, ServiceContext& context);
 void addAdminRoutes(Router& router, ServiceContext& context);
 void addEmployeeActivityRoutes(Router& router, ServiceContext& context);

@@ -209,8 +209,10 @@ private slots:
                                         << int(PasswordVerdict::onlyBlanks);
         QTest::newRow("one letter in blanks") << QByteArray("       x") << int(PasswordVerdict::onlyBlanks);
         QTest::newRow("a NUL") << QByteArray("abcd\0efgh", 9) << int(PasswordVerdict::controlCharacter);
-        QTest::newRow("256 bytes") << QByteArray(256, 'a') << int(PasswordVerdict::ok);
-        QTest::newRow("257 bytes") << QByteArray(257, 'a') << int(PasswordVerdict::tooLong);
+        QTest::newRow("200 characters") << QByteArray(200, 'a') << int(PasswordVerdict::ok);
+        QTest::newRow("201 characters") << QByteArray(201, 'a') << int(PasswordVerdict::tooLong);
+        QTest::newRow("200 Hindi letters") << QString(200, QChar(0x0915)).toUtf8() << int(PasswordVerdict::ok);
+        QTest::newRow("201 Hindi letters") << QString(201, QChar(0x0915)).toUtf8() << int(PasswordVerdict::tooLong);
     }
 
     void passwords()

@@ -74,6 +74,13 @@ constexpr RouteRow kRoutes[] = {
     {"GET", "/export", "/export", nullptr, "owner", 200},
     {"GET", "/team", "/team", nullptr, "owner", 200},
     {"POST", "/team", "/team", "{}", "owner", 400},
+    {"GET", "/team/:id/access", "/team/user-none/access", nullptr, "owner", 404},
+    {"PUT", "/team/:id/access", "/team/user-none/access", "{}", "owner", 400},
+    {"POST", "/team/:id/password", "/team/user-none/password", "{}", "owner", 400},
+    {"PUT", "/team/:id/profile", "/team/user-none/profile", "{}", "owner", 400},
+    {"GET", "/profile/username", "/profile/username", nullptr, "session", 200},
+    {"POST", "/profile/username", "/profile/username", "{}", "session", 400},
+    {"POST", "/profile/password", "/profile/password", "{}", "session", 400},
     {"GET", "/customer-directory", "/customer-directory", nullptr, "crm.view", 200},
     {"GET", "/customer-directory/:id", "/customer-directory/cust-none", nullptr, "crm.view", 404},
     {"GET", "/customer-directory/:id/activities", "/customer-directory/cust-none/activities", nullptr, "crm.view", 404},
@@ -603,7 +610,9 @@ private slots:
         addTeammate("Vikram Desai", kNoCatalogue, "catalogue.view", keys, owner);
         addTeammate("Meera Iyer", kNoRates, "catalogue.rates", keys, owner);
         signInEveryone();
-        QCOMPARE(caller("no catalogue").permissions.value("catalogue.notes", false), true);
+        // Granted, yet not in force without the catalogue it requires; what does not require it stays.
+        QCOMPARE(caller("no catalogue").permissions.value("catalogue.notes", true), false);
+        QCOMPARE(caller("no catalogue").permissions.value("tally.sync", false), true);
         QCOMPARE(caller("editor without rates").permissions.value("catalogue.edit", false), true);
         makeHiddenCustomer();
     }

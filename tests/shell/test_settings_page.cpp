@@ -15,6 +15,7 @@
 #include "shell/sections.h"
 #include "shell/settings_page.h"
 #include "workspace_admin/settings_state.h"
+#include "workspace_admin/account/password_warning.h"
 #include "workspace_admin/team_section.h"
 #include "kit/theme.h"
 #include "shell/workspace.h"
@@ -552,7 +553,7 @@ private slots:
         const auto fields = formFields(*page);
         fields.at(0)->setText(QStringLiteral("Asha Rao"));
         fields.at(1)->setText(QStringLiteral("asha.rao@kesarbagh.in"));
-        fields.at(3)->setText(QStringLiteral("short"));
+        fields.at(3)->setText(QStringLiteral("Kesar-bagh-26"));
         page->findChild<QPushButton*>(QStringLiteral("add-teammate"))->click();
         QVERIFY(waitIdle(*page));
 
@@ -562,7 +563,7 @@ private slots:
         QVERIFY(page->findChild<QPushButton*>(QStringLiteral("retry-settings"))->isVisibleTo(page.get()));
         // Nothing typed is lost and the list is not reloaded after a refusal.
         QCOMPARE(fields.at(0)->text(), QStringLiteral("Asha Rao"));
-        QCOMPARE(fields.at(3)->text(), QStringLiteral("short"));
+        QCOMPARE(fields.at(3)->text(), QStringLiteral("Kesar-bagh-26"));
         QCOMPARE(requestsTo("GET", QStringLiteral("/team")), 1);
         // The line is brought into view under the form.
         QTRY_VERIFY_WITH_TIMEOUT(page->mainColumn()->verticalScrollBar()->value() > 0, 30000);
@@ -571,6 +572,69 @@ private slots:
         // Choosing a category clears the error.
         page->choose(QStringLiteral("people"));
         QVERIFY(!line->isVisibleTo(page.get()));
+    }
+
+    // The form checks the address, a given username and the password's length before it sends;
+    // each failing rule shows under its field, a weak password only warns.
+    void addTeammateChecksTheFieldsFirst_data()
+    {
+        QTest::addColumn<QStringList>("typed");  // name, email, username, password
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("weak");
+        const QString none;
+        const QString email = QStringLiteral("Enter a valid email address.");
+        const QString username = QString::fromUtf8("Use 3–32 letters, numbers, dots, underscores or hyphens.");
+        const QString length = QString::fromUtf8("Use 8–200 characters.");
+        QTest::newRow("empty password")
+            << QStringList{"Asha Rao", "asha@kesarbagh.in", "", ""} << QStringList{none, none, none, length} << false;
+        QTest::newRow("7 characters")
+            << QStringList{"Asha Rao", "asha@kesarbagh.in", "", "asha-26"} << QStringList{none, none, none, length} << true;
+        QTest::newRow("201 characters") << QStringList{"Asha Rao", "asha@kesarbagh.in", "", QString(201, QLatin1Char('a'))}
+                                        << QStringList{none, none, none, length} << false;
+        QTest::newRow("no address") << QStringList{"Asha Rao", "", "", "Kesar-bagh-26"}
+                                    << QStringList{none, email, none, none} << false;
+        QTest::newRow("address without a point after the at sign")
+            << QStringList{"Asha Rao", "asha@kesarbagh", "", "Kesar-bagh-26"} << QStringList{none, email, none, none}
+            << false;
+        QTest::newRow("username of two characters")
+            << QStringList{"Asha Rao", "asha@kesarbagh.in", "ar", "Kesar-bagh-26"} << QStringList{none, none, username, none}
+            << false;
+        QTest::newRow("username beginning with a hyphen")
+            << QStringList{"Asha Rao", "asha@kesarbagh.in", "-asha", "Kesar-bagh-26"}
+            << QStringList{none, none, username, none} << false;
+        QTest::newRow("all three at once") << QStringList{"Asha Rao", "asha", "a b", "short"}
+                                           << QStringList{none, email, username, length} << true;
+        QTest::newRow("a weak 8-character password is sent")
+            << QStringList{"Asha Rao", " asha@kesarbagh.in ", " asha.r ", "asha-262"} << QStringList{none, none, none, none}
+            << true;
+    }
+
+    void addTeammateChecksTheFieldsFirst()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, weak);
+        m_routes[QStringLiteral("GET /team")] = ScriptedAnswer::json(200, body(team()));
+        m_routes[QStringLiteral("POST /team")] = ScriptedAnswer::json(200, "{\"id\":\"u5\"}");
+        auto page = makePage(snapshot(QStringLiteral("owner")));
+        page->choose(QStringLiteral("people"));
+        QTRY_VERIFY_WITH_TIMEOUT(page->state().members().has_value(), 30000);
+        const auto fields = formFields(*page);
+        for (int i = 0; i < fields.size(); ++i) fields.at(i)->setText(typed.at(i));
+        auto* warning = page->findChild<PasswordWarning*>();
+        QVERIFY(warning);
+        QCOMPARE(warning->isVisibleTo(page.get()), weak);
+        page->findChild<QPushButton*>(QStringLiteral("add-teammate"))->click();
+        QVERIFY(waitIdle(*page));
+        for (int i = 0; i < fields.size(); ++i) QCOMPARE(fields.at(i)->errorText(), messages.at(i));
+        const bool passes = messages == QStringList{QString(), QString(), QString(), QString()};
+        QCOMPARE(requestsTo("POST", QStringLiteral("/team")), passes ? 1 : 0);
+        if (!passes) {
+            // What was typed stays, and the page's error line is not used for the field rules.
+            for (int i = 0; i < fields.size(); ++i) QCOMPARE(fields.at(i)->text(), typed.at(i));
+            QVERIFY(!page->state().error());
+            if (QTest::currentDataTag() == QByteArray("all three at once")) saveShot(*page->findChild<TeamSection*>(), "settings-people-form-rules");
+        }
     }
 
     void failedLoadAndRetry()

@@ -104,9 +104,11 @@ private slots:
         QTest::addColumn<QString>("email");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("passwordRule");
         QTest::newRow("duplicate email")
-            << "ravi.kumar@example.in" << "another-pass" << "Someone already signs in with this email address.";
-        QTest::newRow("short password") << "meera@example.in" << "short" << "Use an initial password of at least 8 characters.";
+            << "ravi.kumar@example.in" << "another-pass" << "Someone already signs in with this email address." << "";
+        // The form itself refuses it under the field; the service is not asked.
+        QTest::newRow("short password") << "meera@example.in" << "short" << "" << QString::fromUtf8("Use 8–200 characters.");
     }
 
     void serviceRefusals()
@@ -114,10 +116,14 @@ private slots:
         QFETCH(QString, email);
         QFETCH(QString, password);
         QFETCH(QString, error);
+        QFETCH(QString, passwordRule);
         const auto before = m_page->state().members()->size();
         addTeammate(QStringLiteral("Meera"), email, password);
-        QCOMPARE(errorLine(), error);
-        QCOMPARE(m_page->findChild<QLabel*>(QStringLiteral("settings-error"))->text(), error);
+        if (!error.isEmpty()) {
+            QCOMPARE(errorLine(), error);
+            QCOMPARE(m_page->findChild<QLabel*>(QStringLiteral("settings-error"))->text(), error);
+        }
+        QCOMPARE(fields().at(3)->errorText(), passwordRule);
         QCOMPARE(m_page->state().members()->size(), before);
         QCOMPARE(fields().at(1)->text(), email);
     }

@@ -13,6 +13,7 @@
 #include "kit/kit_nav_icons.h"
 #include "kit/kit_panel.h"
 #include "kit/kit_search_field.h"
+#include "kit/kit_section_dialogs.h"
 #include "kit/kit_text.h"
 #include "kit/kit_wrap_row.h"
 #include "kit/motion_loading.h"
@@ -918,14 +919,21 @@ QCoro::Task<bool> TallyImportDialog::askRemoteConnection()
     layout->addWidget(wrapped(caption(QStringLiteral("Sign in to your Corvelo business and enable online saving below. Existing records "
                                                      "upload once; a different existing online workspace is preserved for review."),
                                       content)));
-    // The workspace storage section takes this place once online saving can be switched on here.
-    auto* note = wrapped(bodyText(QStringLiteral("Online saving cannot be switched on from this window yet. Copy your workspace "
-                                                 "online in Settings, then choose Shared business on the sign-in screen and "
-                                                 "connect Bridge from there."),
-                                  content));
-    note->setObjectName(QStringLiteral("tally-import-remote-note"));
-    layout->addWidget(note);
     auto* dialog = new DialogFrame(QStringLiteral("Connect Bridge on another computer"), QString(), content, nullptr, this);
+    if (const auto& storage = sectionDialogs().workspaceStorage; storage && m_api) {
+        const QPointer<DialogFrame> shown(dialog);
+        layout->addWidget(storage(*m_api, [shown] {
+            if (shown) shown->accept();
+        }, content));
+    } else {
+        // Without workspace administration in the program, the way round it is named instead.
+        auto* note = wrapped(bodyText(QStringLiteral("Online saving cannot be switched on from this window yet. Copy your "
+                                                     "workspace online in Settings, then choose Shared business on the "
+                                                     "sign-in screen and connect Bridge from there."),
+                                      content));
+        note->setObjectName(QStringLiteral("tally-import-remote-note"));
+        layout->addWidget(note);
+    }
     dialog->setObjectName(QStringLiteral("tally-import-remote-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setBarrierDismissible(false);

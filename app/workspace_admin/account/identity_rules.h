@@ -11,6 +11,8 @@
 [[nodiscard]] std::optional<QString> usernameError(const std::optional<QString>& text);
 // An e-mail address when the text holds "@", else a username; replaces the required test.
 [[nodiscard]] std::optional<QString> signInError(const std::optional<QString>& text);
+// An e-mail address: no blanks, one "@", a point in what follows it; blanks around are trimmed.
+[[nodiscard]] std::optional<QString> emailError(const QString& text);
 // The length rule of every new password: 8 to 200 characters, as typed.
 [[nodiscard]] std::optional<QString> newPasswordError(const QString& text);
 // Short, digits only, or one of the words every guesser tries first. Only ever a warning.

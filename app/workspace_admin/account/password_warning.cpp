@@ -5,17 +5,27 @@
 #include "workspace_admin/account/identity_rules.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QLineEdit>
 
 namespace {
 
-constexpr qreal kSize = 12;
-constexpr int kSpace = 8;
+constexpr qreal kSize = TextSize::small;
+constexpr int kSpace = Space::s;
+
+// Readers take an alert's text as a live region's: they speak it when it appears.
+QAccessibleInterface* alertRole(const QString& className, QObject* object)
+{
+    if (className != QLatin1String("PasswordWarning") || !object || !object->isWidgetType()) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
+}
 
 }  // namespace
 
 PasswordWarning::PasswordWarning(QLineEdit* field, QWidget* parent) : QLabel(parent)
 {
+    static const bool described = (QAccessible::installFactory(alertRole), true);
+    Q_UNUSED(described);
     setObjectName(QStringLiteral("password-warning"));
     setText(QString::fromUtf8(kText));
     setWordWrap(true);
@@ -33,7 +43,6 @@ void PasswordWarning::follow(const QString& text)
     const bool weak = passwordIsWeak(text);
     if (weak == !isHidden()) return;
     setVisible(weak);
-    // A live region: readers announce the warning when it appears.
     if (weak) {
         QAccessibleEvent alert(this, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
