@@ -46,6 +46,7 @@ struct PlainAnswer
 };
 
 thread_local bool t_closeAfterAnswer = false;
+thread_local bool t_answerAsMade = false;
 
 int remainingMs(Clock::time_point deadline, std::chrono::milliseconds cap)
 {
@@ -288,6 +289,7 @@ public:
             if (n < 0) return fail();
             done += std::size_t(n);
         }
+        if (t_answerAsMade) m_writeBy.reset();
         return ssize_t(done);
     }
 
@@ -402,6 +404,8 @@ double pace(std::size_t received, Clock::duration age)
 
 } // namespace
 
+void writeAnswerAsItIsMade(httplib::Response&) { t_answerAsMade = true; }
+
 void closeAfterThisAnswer(httplib::Response& response)
 {
     response.set_header("Connection", "close");
@@ -458,6 +462,7 @@ void GuardedServer::serve(socket_t sock, Entry entry)
             break;
         }
         t_closeAfterAnswer = false;
+        t_answerAsMade = false;
         bool closed = false;
         const bool ok = process_request(stream, served + 1 == m_limits.requestsPerConnection, closed, nullptr);
         if (t_closeAfterAnswer) {

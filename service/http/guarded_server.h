@@ -77,3 +77,8 @@ private:
 // headers): the connection closes after this answer instead of reading the
 // rest as the next request.
 void closeAfterThisAnswer(httplib::Response& response);
+
+// Called while answering a request whose answer is written as its work goes on, a line at a
+// time (the commit of an upload): each write is held to the answer's deadline on its own, so a
+// long answer is not cut while its lines keep coming.
+void writeAnswerAsItIsMade(httplib::Response& response);

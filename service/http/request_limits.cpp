@@ -1,6 +1,7 @@
 #include "http/request_limits.h"
 
 #include "http/router.h"
+#include "transfer/transfer_records.h"
 
 #include <algorithm>
 #include <array>
@@ -64,6 +65,8 @@ constexpr std::array kRouteLimits{
     RouteLimit{"POST", "/integrations/google-contacts/csv", (8 * kMiB + 2) / 3 * 4 + kKiB},
     // A call of up to 12 MiB of audio across its tracks as Base64 text (16 MiB), with the few fields beside it.
     RouteLimit{"POST", "/call-reviews/upload", 16 * kMiB + kKiB},
+    // A page of records carried on to the online business: its rows, photos as base64 text, and the envelope.
+    RouteLimit{"POST", "/workspace-transfer/batch", kTransferPageBytes + 256 * kKiB},
     // The stored saved filters are capped at this size.
     RouteLimit{"PUT", "/user-preferences/filters", 256 * kKiB},
     // The two-way merge: up to 1000 inventory entries or baselines with their fields, up to 100
@@ -149,7 +152,9 @@ long long declaredLength(std::string_view value)
     return length;
 }
 
-std::string jsonShapeProblem(std::string_view text)
+std::string jsonShapeProblem(std::string_view text) { return jsonShapeProblem(text, kMaxValues); }
+
+std::string jsonShapeProblem(std::string_view text, std::size_t maxValues)
 {
     // One entry per open container: whether it is an object, and its keys so far.
     struct Open
@@ -205,7 +210,7 @@ std::string jsonShapeProblem(std::string_view text)
         default:
             break;
         }
-        if (values > kMaxValues) return "The request holds too many values.";
+        if (values > maxValues) return "The request holds too many values.";
     }
     return {};
 }

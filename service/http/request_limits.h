@@ -28,3 +28,5 @@
 // or wide documents cost the parser stack and time out of proportion to their
 // size. Returns what is wrong, empty when the text may be parsed.
 [[nodiscard]] std::string jsonShapeProblem(std::string_view text);
+// The same, for a body whose honest count of values grows with its size (a batch of records).
+[[nodiscard]] std::string jsonShapeProblem(std::string_view text, std::size_t maxValues);

@@ -24,6 +24,7 @@ void addAgentRoutes(Router& router, ServiceContext& context);     // agent/: the
 void addTallyBridgeRoutes(Router& router, ServiceContext& context); // tally/: the bridge, its jobs, the catalogue import
 void addTallySyncRoutes(Router& router, ServiceContext& context); // tally/: catalogue sync runs, the write-back queue
 void addTallyPartyRoutes(Router& router, ServiceContext& context); // tally/: the party import into customers
+void addWorkspaceTransferRoutes(Router& router, ServiceContext& context); // transfer/: the first upload, the link
 void addWorkspaceMergeRoutes(Router& router, ServiceContext& context); // transfer/: the two-way merge, both roles
 
 // Parts of a family, registered by the family's function above.

@@ -14,6 +14,7 @@
 #include "transfer/merge_records.h"
 #include "transfer/merge_rules.h"
 #include "transfer/transfer_records.h"
+#include "transfer/transfer_state.h"
 
 #include <memory>
 #include <set>
@@ -37,10 +38,9 @@ enum class Role { local, shared };
 // The merge is the owner's, on both roles; each request is answered only by the role that owns it.
 const UserRow& mergeOwner(const Call& call, const ServiceContext& context, Role role)
 {
-    requireTransferRole(context, role == Role::shared ? TransferRole::shared : TransferRole::local);
-    const auto& user = call.signedIn();
-    requireTransferOwner(user);
-    return user;
+    requireRole(context, role == Role::shared ? TransferRole::shared : TransferRole::local);
+    requireTransferOwner(call);
+    return call.signedIn();
 }
 
 std::string targetOf(const Json& body, const char* key)
@@ -114,7 +114,7 @@ Json matchesOf(SqliteDb& db, std::string_view workspaceId, const Json& entries)
 void checkLinked(SqliteDb& db, std::string_view workspaceId, const std::string& target)
 {
     const auto linked = linkedBusiness(db, workspaceId);
-    if (linked && *linked != target) refuse(kOtherBusiness, 409);
+    if (linked && *linked != target) refuse(kOtherBusiness);
 }
 
 void requireRevision(SqliteDb& db, std::string_view workspaceId, const std::string& sent, const char* message)

@@ -23,6 +23,10 @@ struct TransferSelection
     bool crm = true;
 };
 
+// The most a page of records holds (a record larger than this alone fills a page); the batch
+// that carries a page on is allowed this and its envelope.
+inline constexpr std::size_t kTransferPageBytes = 16 * 1024 * 1024;
+
 // The kind of an article's stored photo; its id is "<itemId>/<photoId>".
 inline constexpr auto kPhotoKind = "catalogue-photo";
 

@@ -394,6 +394,17 @@ private slots:
         QCOMPARE(photoOnline.status, 200);
         QCOMPARE(photoOnline.body, photo);
 
+        // The download's finish linked the pair as of both revisions: unchanged, the next sync may send nothing.
+        const auto link = m_local.get(QStringLiteral("/workspace-transfer/link"));
+        QCOMPARE(link.status, 200);
+        QCOMPARE(link.json["workspaceId"], Json(kTarget));
+        QCOMPARE(link.json["unchanged"], Json(true));
+        QCOMPARE(link.json["onlineRevision"], m_online.get(QStringLiteral("/workspace-version")).json["revision"]);
+        const auto elsewhere = m_local.merge("/inventory", Json{{"target", "ws-elsewhere"}, {"after", nullptr}});
+        QCOMPARE(elsewhere.status, 400);
+        QCOMPARE(elsewhere.error(), std::string("This local workspace is connected to another online business. "
+                                                "Review its connection before syncing."));
+
         auto again = sync();
         const auto second = again.run();
         QVERIFY2(second.isEmpty(), qPrintable(second));
@@ -600,7 +611,7 @@ private slots:
         QVERIFY(!refused.error().empty());
         const auto staff = own.post(path, Json::object(), own.staff);
         QCOMPARE(staff.status, 403);
-        QCOMPARE(staff.error(), std::string("Only the workspace owner can copy or sync the workspace."));
+        QCOMPARE(staff.error(), std::string("Only the workspace owner may copy, link or bring the workspace in step."));
         // The owner's empty body is read and refused for what it lacks, not for who sent it.
         QCOMPARE(own.post(path, Json::object()).status, route == QStringLiteral("/download/inventory") ? 200 : 400);
     }
