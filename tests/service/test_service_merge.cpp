@@ -117,6 +117,15 @@ Json keepOnline(const Json& preview)
     return choices;
 }
 
+// Keeps the value of `side` for every field asked about.
+Json keepSide(const Json& preview, const std::string& side)
+{
+    auto choices = keepOnline(preview);
+    for (auto& record : choices)
+        for (auto& field : record) field = side;
+    return choices;
+}
+
 bool needsReview(const Json& preview)
 {
     for (const auto& review : preview["reviews"]) {
@@ -468,6 +477,67 @@ private slots:
         const auto second = again.run();
         QVERIFY2(second.isEmpty(), qPrintable(second));
         QCOMPARE(again.rowsUploaded + again.rowsDownloaded, 0);
+    }
+
+    void photoConflictsTakeTheChoice_data()
+    {
+        QTest::addColumn<QString>("article");
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("local kept") << QStringLiteral("itm-0003") << QStringLiteral("local");
+        QTest::newRow("online kept") << QStringLiteral("itm-0004") << QStringLiteral("online");
+    }
+
+    // A main photo replaced on both sides is asked about by its version, without its bytes; the
+    // chosen picture ends on both sides.
+    void photoConflictsTakeTheChoice()
+    {
+        QFETCH(QString, article);
+        QFETCH(QString, choice);
+        const auto path = QStringLiteral("/catalogue/items/") + article + QStringLiteral("/photo");
+        const auto upload = [](const QByteArray& png) {
+            return Json{{"data", png.toBase64().toStdString()}, {"filename", "saree.png"}, {"deferSync", true}};
+        };
+        const auto localPng = solidPng(Qt::darkCyan);
+        const auto onlinePng = solidPng(Qt::darkYellow);
+        // Both sides hold the first picture and its baseline before each replaces it.
+        QCOMPARE(m_local.put(path, upload(solidPng(Qt::gray))).status, 200);
+        auto first = sync();
+        const auto firstFailure = first.run();
+        QVERIFY2(firstFailure.isEmpty(), qPrintable(firstFailure));
+        QCOMPARE(m_local.put(path, upload(localPng)).status, 200);
+        QCOMPARE(m_online.put(path, upload(onlinePng)).status, 200);
+
+        Json photoReview;
+        auto run = sync([&photoReview, &choice](const Json& preview) {
+            for (const auto& review : preview["reviews"])
+                if (review["kind"] == "catalogue-photo") photoReview = review;
+            return keepSide(preview, choice.toStdString());
+        });
+        const auto failure = run.run();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(photoReview.is_object());
+        QCOMPARE(photoReview["immutable"], Json(false));
+        QCOMPARE(photoReview["fields"].size(), std::size_t(1));
+        const auto data = photoReview["fields"][0];
+        QCOMPARE(data["field"], Json("data"));
+        QCOMPARE(data["conflict"], Json(true));
+        QVERIFY2(data["local"].is_string() && data["local"].get<std::string>().size() < 64, "a version, not the picture");
+        QVERIFY(data["local"] != data["online"]);
+
+        QVERIFY2(differences(m_local, m_online).isEmpty(), qPrintable(differences(m_local, m_online).join(u' ')));
+        const auto records = inventoryOf(m_online, true);
+        const auto stored = std::find_if(records.begin(), records.end(), [&article](const auto& entry) {
+            return entry.second["kind"] == "catalogue-photo" && entry.second["fields"]["itemId"] == article.toStdString();
+        });
+        QVERIFY(stored != records.end());
+        const auto version = QString::fromStdString(stored->second["fields"]["version"].get<std::string>());
+        QCOMPARE(version, QString::fromStdString(data[choice.toStdString()].get<std::string>()));
+        for (const auto* side : {&m_local, &m_online}) {
+            const auto bytes = sendRequest(side->service->apiBase() + path + QStringLiteral("?version=") + version, "GET", {},
+                                           side->owner);
+            QCOMPARE(bytes.status, 200);
+            QCOMPARE(bytes.body, choice == QStringLiteral("local") ? localPng : onlinePng);
+        }
     }
 
     // The apply takes exactly one choice for each conflicting field: none for another field or
