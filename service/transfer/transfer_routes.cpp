@@ -227,20 +227,12 @@ void putLink(Call& call, ServiceContext& context, SummaryCache& summaries)
     sendJson(call.response, linkAnswer(link, summaries, user.workspaceId));
 }
 
-// Asked before anyone signs in on this computer: whether its own workspace holds business records.
-// A session names its own workspace instead.
+// Asked before anyone signs in on this computer, so open: whether its own workspace (not the demo
+// one beside it) holds business records, and nothing more.
 void getPresence(Call& call, ServiceContext& context)
 {
     requireRole(context, TransferRole::local);
-    std::string workspaceId = kOwnWorkspaceId;
-    if (!call.token.empty()) {
-        call.user = context.store.read([&](SqliteDb& db) { return sessionUser(db, call.token); });
-        if (call.user) {
-            requireTransferOwner(call);
-            workspaceId = call.user->workspaceId;
-        }
-    }
-    const bool holds = context.store.read([&](SqliteDb& db) { return holdsBusinessRecords(db, workspaceId); });
+    const bool holds = context.store.read([&](SqliteDb& db) { return holdsBusinessRecords(db, kOwnWorkspaceId); });
     sendJson(call.response, Json{{"hasBusinessRecords", holds}});
 }
 

@@ -250,6 +250,18 @@ constexpr RouteRow kRoutes[] = {
     {"POST", "/catalogue/imports/commit", "/catalogue/imports/commit", "{}", "catalogue.view tally.sync catalogue.edit", 400},
     {"POST", "/catalogue/tally-photos/apply", "/catalogue/tally-photos/apply", "{}",
      "catalogue.view tally.sync catalogue.edit", 400},
+    // The first upload: this computer's side is its owner's; the online side's routes are not served here.
+    {"GET", "/workspace-transfer/upload", "/workspace-transfer/upload", nullptr, "owner", 200},
+    {"PUT", "/workspace-transfer/upload", "/workspace-transfer/upload", "{}", "owner", 400},
+    {"POST", "/workspace-transfer/preview", "/workspace-transfer/preview", "{}", "owner", 200},
+    {"POST", "/workspace-transfer/page", "/workspace-transfer/page", "{}", "owner", 400},
+    {"GET", "/workspace-transfer/link", "/workspace-transfer/link", nullptr, "owner", 200},
+    {"PUT", "/workspace-transfer/link", "/workspace-transfer/link", "{}", "owner", 400},
+    {"GET", "/local-workspace-presence", "/local-workspace-presence", nullptr, "open", 200},
+    {"GET", "/workspace-transfer/destination", "/workspace-transfer/destination", nullptr, "session", 404},
+    {"POST", "/workspace-transfer/begin", "/workspace-transfer/begin", "{}", "session", 404},
+    {"POST", "/workspace-transfer/batch", "/workspace-transfer/batch", "{}", "session", 404},
+    {"POST", "/workspace-transfer/commit", "/workspace-transfer/commit", "{}", "session", 404},
     // Disconnects the demo's bridge, which no other row needs.
     {"DELETE", "/integrations/tally/bridge", "/integrations/tally/bridge", nullptr, "owner", 200},
     // Ends the callers' sessions: the last row, and the callers sign in again after it.

@@ -201,6 +201,25 @@ bool storePhotos(const Side& local)
     return stored == 2;
 }
 
+// The routes of the upload, each with the role that serves it; `open` adds the one asked before signing in.
+void addTransferRouteRows(bool open)
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<bool>("online");
+    QTest::newRow("upload record") << QStringLiteral("/workspace-transfer/upload") << QByteArray("GET") << false;
+    QTest::newRow("upload record kept") << QStringLiteral("/workspace-transfer/upload") << QByteArray("PUT") << false;
+    QTest::newRow("preview") << QStringLiteral("/workspace-transfer/preview") << QByteArray("POST") << false;
+    QTest::newRow("page") << QStringLiteral("/workspace-transfer/page") << QByteArray("POST") << false;
+    QTest::newRow("link") << QStringLiteral("/workspace-transfer/link") << QByteArray("GET") << false;
+    QTest::newRow("link kept") << QStringLiteral("/workspace-transfer/link") << QByteArray("PUT") << false;
+    if (open) QTest::newRow("presence") << QStringLiteral("/local-workspace-presence") << QByteArray("GET") << false;
+    QTest::newRow("destination") << QStringLiteral("/workspace-transfer/destination") << QByteArray("GET") << true;
+    QTest::newRow("begin") << QStringLiteral("/workspace-transfer/begin") << QByteArray("POST") << true;
+    QTest::newRow("batch") << QStringLiteral("/workspace-transfer/batch") << QByteArray("POST") << true;
+    QTest::newRow("commit") << QStringLiteral("/workspace-transfer/commit") << QByteArray("POST") << true;
+}
+
 } // namespace
 
 class ServiceTransferTest : public QObject
@@ -463,23 +482,7 @@ private slots:
         COMPARE_JSON(upload.destination()["activeUpload"]["received"], Json(0));
     }
 
-    void eachRouteAnswersOnItsOwnServiceOnly_data()
-    {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QByteArray>("method");
-        QTest::addColumn<bool>("online");
-        QTest::newRow("upload record") << QStringLiteral("/workspace-transfer/upload") << QByteArray("GET") << false;
-        QTest::newRow("upload record kept") << QStringLiteral("/workspace-transfer/upload") << QByteArray("PUT") << false;
-        QTest::newRow("preview") << QStringLiteral("/workspace-transfer/preview") << QByteArray("POST") << false;
-        QTest::newRow("page") << QStringLiteral("/workspace-transfer/page") << QByteArray("POST") << false;
-        QTest::newRow("link") << QStringLiteral("/workspace-transfer/link") << QByteArray("GET") << false;
-        QTest::newRow("link kept") << QStringLiteral("/workspace-transfer/link") << QByteArray("PUT") << false;
-        QTest::newRow("presence") << QStringLiteral("/local-workspace-presence") << QByteArray("GET") << false;
-        QTest::newRow("destination") << QStringLiteral("/workspace-transfer/destination") << QByteArray("GET") << true;
-        QTest::newRow("begin") << QStringLiteral("/workspace-transfer/begin") << QByteArray("POST") << true;
-        QTest::newRow("batch") << QStringLiteral("/workspace-transfer/batch") << QByteArray("POST") << true;
-        QTest::newRow("commit") << QStringLiteral("/workspace-transfer/commit") << QByteArray("POST") << true;
-    }
+    void eachRouteAnswersOnItsOwnServiceOnly_data() { addTransferRouteRows(true); }
 
     void eachRouteAnswersOnItsOwnServiceOnly()
     {
@@ -492,7 +495,7 @@ private slots:
         QCOMPARE(refused.error(), std::string(online ? kServedOnline : kServedLocally));
     }
 
-    void aTeammateIsRefusedOnBothServices_data() { eachRouteAnswersOnItsOwnServiceOnly_data(); }
+    void aTeammateIsRefusedOnBothServices_data() { addTransferRouteRows(false); }
 
     void aTeammateIsRefusedOnBothServices()
     {
@@ -507,26 +510,37 @@ private slots:
         QVERIFY(refused.error().find("owner") != std::string::npos);
     }
 
-    void thePresenceAndTheLinkTellWhatTheLocalWorkspaceHolds()
+    void theLinkTellsWhetherTheLocalWorkspaceChangedSince()
     {
-        // Before anyone signs in, this computer's own workspace, empty beside the demo one.
-        const auto before = sendRequest(m_local.service->apiBase() + QStringLiteral("/local-workspace-presence"));
-        QCOMPARE(before.status, 200);
-        COMPARE_JSON(before.json, (Json{{"hasBusinessRecords", false}}));
-        COMPARE_JSON(m_local.send(QStringLiteral("/local-workspace-presence")).json["hasBusinessRecords"], Json(true));
-
         COMPARE_JSON(m_local.send(QStringLiteral("/workspace-transfer/link")).json, (Json{{"unchanged", false}}));
         Upload upload(m_local, m_shared);
         auto preview = upload.preview();
         const Json link{{"workspaceId", "ws-main"}, {"fingerprint", preview["fingerprint"]}, {"automatic", true}};
         QCOMPARE(m_local.send(QStringLiteral("/workspace-transfer/link"), "PUT", link).status, 200);
-        const auto linked = m_local.send(QStringLiteral("/workspace-transfer/link")).json;
+        auto linked = m_local.send(QStringLiteral("/workspace-transfer/link")).json;
         COMPARE_JSON(linked["workspaceId"], Json("ws-main"));
         COMPARE_JSON(linked["fingerprint"], preview["fingerprint"]);
         COMPARE_JSON(linked["unchanged"], Json(true));
         QVERIFY(linked.contains("onlineRevision"));
         QCOMPARE(m_local.send(QStringLiteral("/leads"), "POST", Json{{"company", "Tiruppur Knits"}}).status, 200);
         COMPARE_JSON(m_local.send(QStringLiteral("/workspace-transfer/link")).json["unchanged"], Json(false));
+    }
+
+    void thePresenceTellsWhetherThisComputersOwnWorkspaceHoldsRecords()
+    {
+        const auto presence = [this] {
+            return sendRequest(m_local.service->apiBase() + QStringLiteral("/local-workspace-presence")).json;
+        };
+        // The demo workspace beside it does not count: this computer's own one is still empty.
+        COMPARE_JSON(presence(), (Json{{"hasBusinessRecords", false}}));
+        // Its first sign-in makes its owner, whose first customer is a business record.
+        const auto owner = sendRequest(m_local.service->apiBase() + QStringLiteral("/auth/corvelo"), "POST",
+                                       jsonBody(Json{{"email", "asha@mybusiness.example"}, {"password", "Asha-owner-2026"}}))
+                               .sessionCookie();
+        QVERIFY(!owner.isEmpty());
+        COMPARE_JSON(presence(), (Json{{"hasBusinessRecords", false}}));
+        QCOMPARE(m_local.send(QStringLiteral("/leads"), "POST", Json{{"company", "Surat Silk Mills"}}, owner).status, 200);
+        COMPARE_JSON(presence(), (Json{{"hasBusinessRecords", true}}));
     }
 };
 
