@@ -314,21 +314,32 @@ QStringList differences(const Side& local, const Side& online)
     return out;
 }
 
+// One record of a side as its rows route answers it; null when the side has none.
+Json recordAt(const Side& side, bool online, const std::string& kind, const std::string& id)
+{
+    const auto revision = side.get(QStringLiteral("/workspace-version")).json["revision"];
+    const Json items = Json::array({Json{{"kind", kind}, {"id", id}}});
+    const auto rows = online ? side.merge("/download/rows", Json{{"revision", revision}, {"items", items}})
+                             : side.merge("/rows", Json{{"target", kTarget}, {"revision", revision}, {"items", items}});
+    const auto& list = rows.json[online ? "rows" : "entries"];
+    return rows.status == 200 && list.size() == 1 ? list[0] : Json();
+}
+
 // Saves `fields` into the customer `id` through the customer editor's own route.
 int editCustomer(const Side& side, const std::string& id, Json fields)
 {
-    const auto before = inventoryOf(side, side.service->apiBase().endsWith(QStringLiteral("/nabru/api")));
-    const auto it = before.find("customer:" + id);
-    if (it == before.end()) return 0;
-    fields["updatedAt"] = it->second["fields"]["updatedAt"];
+    const auto online = side.service->apiBase().endsWith(QStringLiteral("/nabru/api"));
+    const auto before = recordAt(side, online, "customer", id);
+    if (before.is_null()) return 0;
+    fields["updatedAt"] = before["fields"]["updatedAt"];
     return side.put(QStringLiteral("/leads/") + QString::fromStdString(id), fields).status;
 }
 
 std::string fieldOf(const Side& side, bool online, const std::string& key, const char* field)
 {
-    const auto records = inventoryOf(side, online);
-    const auto it = records.find(key);
-    return it == records.end() ? std::string("(missing)") : it->second["fields"].value(field, std::string("(none)"));
+    const auto colon = key.find(':');
+    const auto record = recordAt(side, online, key.substr(0, colon), key.substr(colon + 1));
+    return record.is_null() ? std::string("(missing)") : record["fields"].value(field, std::string("(none)"));
 }
 
 } // namespace
@@ -538,6 +549,26 @@ private slots:
             QCOMPARE(bytes.status, 200);
             QCOMPARE(bytes.body, choice == QStringLiteral("local") ? localPng : onlinePng);
         }
+    }
+
+    // A record removed on one side since the last sync stays removed there and stays kept on the
+    // other: removals never travel, in either direction.
+    void removalsNeverTravel()
+    {
+        const auto remove = [](const Side& side, const char* id) {
+            return sendRequest(side.service->apiBase() + QStringLiteral("/leads/") + QLatin1String(id), "DELETE", {},
+                               side.owner).status;
+        };
+        QCOMPARE(remove(m_online, "cus-0020"), 200);
+        QCOMPARE(remove(m_local, "cus-0021"), 200);
+        auto run = sync();
+        const auto failure = run.run();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QCOMPARE(run.changed + run.downloaded, 0);
+        QCOMPARE(fieldOf(m_online, true, "customer:cus-0020", "id"), std::string("(missing)"));
+        QCOMPARE(fieldOf(m_local, false, "customer:cus-0020", "id"), std::string("cus-0020"));
+        QCOMPARE(fieldOf(m_local, false, "customer:cus-0021", "id"), std::string("(missing)"));
+        QCOMPARE(fieldOf(m_online, true, "customer:cus-0021", "id"), std::string("cus-0021"));
     }
 
     // The apply takes exactly one choice for each conflicting field: none for another field or
