@@ -66,6 +66,7 @@ HttpService::HttpService(Store& store, const ServeOptions& options)
     addTallySyncRoutes(m_router, m_context);
     addTallyPartyRoutes(m_router, m_context);
     addWorkspaceTransferRoutes(m_router, m_context);
+    addWorkspaceMergeRoutes(m_router, m_context);
 
     m_server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
         handle(request, response);

@@ -69,6 +69,16 @@ constexpr std::array kRouteLimits{
     RouteLimit{"POST", "/workspace-transfer/batch", kTransferPageBytes + 256 * kKiB},
     // The stored saved filters are capped at this size.
     RouteLimit{"PUT", "/user-preferences/filters", 256 * kKiB},
+    // The two-way merge: up to 1000 inventory entries or baselines with their fields, up to 100
+    // rows with their baselines, or five photos of up to 4 MiB each as base64 text.
+    RouteLimit{"POST", "/workspace-transfer/merge/inspect", 1 * kMiB},
+    RouteLimit{"POST", "/workspace-transfer/merge/rows", 128 * kKiB},
+    RouteLimit{"POST", "/workspace-transfer/merge/acknowledge", 16 * kMiB},
+    RouteLimit{"POST", "/workspace-transfer/merge/preview", 32 * kMiB},
+    RouteLimit{"POST", "/workspace-transfer/merge/apply", 256 * kKiB},
+    RouteLimit{"POST", "/workspace-transfer/merge/download/inspect", 16 * kMiB},
+    RouteLimit{"POST", "/workspace-transfer/merge/download/rows", 128 * kKiB},
+    RouteLimit{"POST", "/workspace-transfer/merge/download/apply", 32 * kMiB},
 };
 
 // Past these a document is no longer anything the client sends.

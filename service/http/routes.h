@@ -28,6 +28,7 @@ void addTallyBridgeRoutes(Router& router, ServiceContext& context); // tally/: t
 void addTallySyncRoutes(Router& router, ServiceContext& context); // tally/: catalogue sync runs, the write-back queue
 void addTallyPartyRoutes(Router& router, ServiceContext& context); // tally/: the party import into customers
 void addWorkspaceTransferRoutes(Router& router, ServiceContext& context); // transfer/: the first upload, the link
+void addWorkspaceMergeRoutes(Router& router, ServiceContext& context); // transfer/: the two-way merge, both roles
 
 // Parts of a family, registered by the family's function above.
 void addTeamRoutes(Router& router, ServiceContext& context);

@@ -269,6 +269,18 @@ constexpr RouteRow kRoutes[] = {
     {"POST", "/workspace-transfer/begin", "/workspace-transfer/begin", "{}", "session", 404},
     {"POST", "/workspace-transfer/batch", "/workspace-transfer/batch", "{}", "session", 404},
     {"POST", "/workspace-transfer/commit", "/workspace-transfer/commit", "{}", "session", 404},
+    // The two-way merge, the same way round: this computer's side its owner's, the online side's not served here.
+    {"POST", "/workspace-transfer/merge/inventory", "/workspace-transfer/merge/inventory", "{}", "owner", 400},
+    {"POST", "/workspace-transfer/merge/rows", "/workspace-transfer/merge/rows", "{}", "owner", 400},
+    {"POST", "/workspace-transfer/merge/acknowledge", "/workspace-transfer/merge/acknowledge", "{}", "owner", 400},
+    {"POST", "/workspace-transfer/merge/finish", "/workspace-transfer/merge/finish", "{}", "owner", 400},
+    {"POST", "/workspace-transfer/merge/download/inspect", "/workspace-transfer/merge/download/inspect", "{}", "owner", 400},
+    {"POST", "/workspace-transfer/merge/download/apply", "/workspace-transfer/merge/download/apply", "{}", "owner", 400},
+    {"POST", "/workspace-transfer/merge/inspect", "/workspace-transfer/merge/inspect", "{}", "session", 404},
+    {"POST", "/workspace-transfer/merge/preview", "/workspace-transfer/merge/preview", "{}", "session", 404},
+    {"POST", "/workspace-transfer/merge/apply", "/workspace-transfer/merge/apply", "{}", "session", 404},
+    {"POST", "/workspace-transfer/merge/download/inventory", "/workspace-transfer/merge/download/inventory", "{}", "session", 404},
+    {"POST", "/workspace-transfer/merge/download/rows", "/workspace-transfer/merge/download/rows", "{}", "session", 404},
     // Disconnects the demo's bridge, which no other row needs.
     {"DELETE", "/integrations/tally/bridge", "/integrations/tally/bridge", nullptr, "owner", 200},
     // Ends the callers' sessions: the last row, and the callers sign in again after it.

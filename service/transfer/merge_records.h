@@ -1,0 +1,51 @@
+#pragma once
+
+#include "common/json.h"
+#include "storage/sqlite_db.h"
+#include "transfer/merge_rules.h"
+#include "transfer/transfer_records.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the merge reads and keeps beside the transfer records: single records by key, inventory
+// pages, and the baselines of this computer's side.
+
+// Everything travels in a merge.
+inline constexpr TransferSelection kMergeSelection{true, true};
+
+// The record at `key`, as the transfer reads it; none when the workspace has no such record.
+[[nodiscard]] std::optional<TransferRecord> findRecord(SqliteDb& db, std::string_view workspaceId, const RecordKey& key);
+
+// The revision as the read in hand sees it (the memory may be ahead of a read connection).
+[[nodiscard]] std::string revisionRead(SqliteDb& db, std::string_view workspaceId);
+
+// {kind, id, hash, stamp, fields}; a photo's fields without its bytes, which it is compared
+// without.
+[[nodiscard]] Json inventoryEntry(const TransferRecord& record);
+// A photo's fields as baselines and reviews hold them: without the bytes.
+[[nodiscard]] Json comparedFields(const std::string& kind, const Json& fields);
+
+// One page of the workspace's records after `after`: {revision, total, entries, scanned, done, after}.
+[[nodiscard]] Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after);
+
+// The full rows at `keys`, in the order asked; keys without a record are left out.
+[[nodiscard]] std::vector<TransferRecord> recordsAt(SqliteDb& db, std::string_view workspaceId,
+                                                    const std::vector<RecordKey>& keys);
+
+// The baseline of one record for the online business `target`; none before its first sync there.
+[[nodiscard]] std::optional<MergeBaseline> baselineOf(SqliteDb& db, std::string_view workspaceId,
+                                                      std::string_view target, const RecordKey& key);
+struct BaselineEntry
+{
+    RecordKey key;
+    std::string stamp;
+    std::string hash;
+    Json local;
+    Json online;
+};
+// Kept without moving the workspace's revision: they are the sync's bookkeeping, not records.
+void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry);
