@@ -139,7 +139,8 @@ private slots:
         window.resize(1400, 900);
         window.show();
         int done = 0;
-        auto section = showSection(window, client, done);
+        SharedWorkspaceSection* section = nullptr;
+        auto holder = showSection(window, client, done, section);
         QVERIFY(!section->state().shared());
 
         // The reviewed copy into the empty shared workspace.
@@ -184,7 +185,7 @@ private slots:
         QVERIFY(editCustomer(online, id, "city", "Tiruppur"));
 
         // The online section's sync: the dialog signs in on both sides and the field is chosen.
-        section = showSection(window, client, done);
+        holder = showSection(window, client, done, section);
         QVERIFY(section->state().shared());
         child<QPushButton>(*section, QStringLiteral("workspace-storage-sync"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(shownTopLevel<WorkspaceMerge>() != nullptr, kPatienceMs);
@@ -228,23 +229,30 @@ private slots:
         // The section's client still holds its adopted online session.
         QCOMPARE(answerOf(client, QStringLiteral("/me")).value("workspace_id", Json()), onlineMe["workspace_id"]);
         here.close();
-        section.reset();
+        holder.reset();
     }
 
 private:
-    static std::unique_ptr<SharedWorkspaceSection> showSection(QWidget& window, SalesApi& client, int& done)
+    // The section at the top of the window, at its own height, as the settings page shows it.
+    static std::unique_ptr<QWidget> showSection(QWidget& window, SalesApi& client, int& done,
+                                                SharedWorkspaceSection*& section)
     {
-        auto section = std::make_unique<SharedWorkspaceSection>(client, [&done] { ++done; }, &window);
-        section->setGeometry(QRect(QPoint(Space::xxl, Space::xxl), QSize(window.width() - 2 * Space::xxl, 820)));
-        section->show();
-        return section;
+        auto holder = std::make_unique<QWidget>(&window);
+        auto* column = new QVBoxLayout(holder.get());
+        column->setContentsMargins(Space::xxl, Space::xxl, Space::xxl, Space::xxl);
+        section = new SharedWorkspaceSection(client, [&done] { ++done; }, holder.get());
+        column->addWidget(section);
+        column->addStretch(1);
+        holder->setGeometry(QRect(QPoint(), window.size()));
+        holder->show();
+        return holder;
     }
 
     static void shoot(SharedWorkspaceSection& section, const QString& name)
     {
         QTRY_VERIFY_WITH_TIMEOUT(stillForShot(section), kPatienceMs);
         deliverPosted();
-        saveShot(section.grab().toImage(), QStringLiteral("workspace-storage-stand-in-%1-1400").arg(name));
+        saveShot(*section.parentWidget(), QStringLiteral("workspace-storage-stand-in-%1-1400").arg(name));
     }
 };
 
