@@ -198,6 +198,7 @@ private slots:
                                  kTransferMs);
         QVERIFY2(!merge->state().error(), qPrintable(merge->state().error().value_or(QString())));
         WorkspaceConflictReview* review = shownTopLevel<WorkspaceConflictReview>();
+        QVERIFY2(review, "the sync completed without asking about the field edited on both sides");
         const QList<Dropdown*> choices = review->findChildren<Dropdown*>(QStringLiteral("conflict-review-choice"));
         QCOMPARE(choices.size(), 1);
         QCOMPARE(choices[0]->property("recordKey").toString(), QStringLiteral("customer:") + qs(id));
