@@ -90,6 +90,9 @@ private slots:
     void init()
     {
         auto options = StandInService::withPasswords(QString::fromLatin1(kOwnerPassword), QString::fromLatin1(kStaffPassword));
+        // A small demo business: the sign-ins are what is tested, not the seed.
+        options.extraArgs += {QStringLiteral("--articles"), QStringLiteral("40"), QStringLiteral("--customers"),
+                              QStringLiteral("30")};
         m_service = std::make_unique<StandInService>(options);
         QVERIFY2(m_service->started(), qPrintable(m_service->failure()));
         const auto owner = signInAt(m_service->apiBase(), QStringLiteral("harish"), QString::fromLatin1(kOwnerPassword));
