@@ -29,9 +29,16 @@ done
 
 cat <<TEXT
 Demo online business: $origin/nabru (empty until you move the workspace there)
-  On this computer "Staff sign-in" as "harish" with "$owner_password" opens the demo as its
-  owner (teammates: "$staff_password"); Settings > Workspace & sync then copies it online. The
-  online business's owner is $owner, whose first sign-in there sets its password.
+  Move it: Settings > Workspace & sync, review and approve the copy as $owner with
+  "$owner_password" (the first sign-in there sets that password; the sync signs in on both sides
+  with one password), then "Use shared workspace on this device".
+  A teammate: add one in Settings > People & access there, then "Staff sign-in" on a second client:
+    NABRU_DATA_HOME="$home/teammate" NABRU_ONLINE_SERVICE="$origin/nabru" "$build/dist/nabru_sales"
+  Sync: "Sync this computer and online" there, as $owner with "$owner_password", brings in what
+  changed on this computer and asks about fields edited on both sides.
+  Back on this computer ("Return to this computer's local workspace") the demo opens as its demo
+  owner; to sync from there, first "Staff sign-in" as "harish" with "$owner_password" (the demo's
+  teammates: "$staff_password").
 TEXT
 
 # An update to offer: version 0.3.42 of the stand-in installer, in a feed signed with a key made now

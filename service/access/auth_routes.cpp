@@ -12,6 +12,7 @@
 #include "http/service_context.h"
 #include "storage/audit.h"
 #include "storage/store.h"
+#include "transfer/transfer_state.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +25,7 @@ constexpr auto kUnclaimed = "This shared workspace has not been claimed yet. Ent
                             "the service started.";
 constexpr auto kNamedOwnerOnly = "This shared workspace is kept for the owner named when its service started. "
                                  "Sign in with that email address.";
+constexpr auto kSuspended = "This staff account is suspended. Ask your workspace owner.";
 constexpr auto kMissingCredentials = "Enter your email or username and password.";
 constexpr std::size_t kTokenBytes = 32;
 constexpr std::size_t kMaxIdentity = 254;
@@ -116,7 +118,7 @@ void signInWithPassword(ServiceContext& context, SignInThrottle& throttle, Call&
     if (!workspaceName.empty() && !sameText(workspaceName, found->second.name)) refuse(throttle, call, credentials);
     throttle.succeeded(credentials.identity);
     // Told only to someone who knows the password.
-    if (!found->first.active) throw HttpError(403, "This staff account is suspended. Ask your workspace owner.");
+    if (!found->first.active) throw HttpError(403, kSuspended);
     openSession(context, call, found->first, "password");
 }
 
@@ -190,6 +192,29 @@ bool claimOwnWorkspace(ServiceContext& context, SignInThrottle& throttle, Call& 
     return true;
 }
 
+// On this computer the demo business its owner has taken online (a copy begun, or a link) is the
+// local side of that online business. While the own workspace has no owner, that owner's account
+// sign-in with that owner's password opens the demo business instead of claiming the empty own
+// workspace under the same address, so a sync from here meets the records that went online; a
+// wrong password is refused, not turned into a claim. False when none of this applies.
+bool openDemoTakenOnline(ServiceContext& context, SignInThrottle& throttle, Call& call, const Credentials& credentials)
+{
+    if (context.options.shared) return false;
+    const auto owner = context.store.read([&](SqliteDb& db) -> std::optional<UserRow> {
+        if (hasOwner(db, kOwnWorkspaceId) || !wentOnline(db, kDemoWorkspaceId)) return std::nullopt;
+        auto user = findUserByLoginIn(db, kDemoWorkspaceId, credentials.identity);
+        if (!user || user->role != "owner" || user->demoLogin || user->password.empty()) return std::nullopt;
+        return user;
+    });
+    if (!owner) return false;
+    checkThrottle(throttle, call, credentials.identity);
+    if (!verifyPassword(credentials.password, owner->password)) refuse(throttle, call, credentials);
+    throttle.succeeded(credentials.identity);
+    if (!owner->active) throw HttpError(403, kSuspended);
+    openSession(context, call, *owner, "password");
+    return true;
+}
+
 // What the sign-in routes share for as long as the service runs.
 struct SignIns
 {
@@ -217,11 +242,12 @@ void passwordSignIn(Call& call, ServiceContext& context, SignIns& signIns)
     signInWithPassword(context, signIns.throttle, call, readCredentials(body), workspace);
 }
 
-// The owner's account sign-in opens the own workspace only.
+// The owner's account sign-in opens the own workspace, or the demo business its owner took online.
 void ownerSignIn(Call& call, ServiceContext& context, SignIns& signIns)
 {
     const auto body = call.bodyObject();
     const auto credentials = readCredentials(body);
+    if (openDemoTakenOnline(context, signIns.throttle, call, credentials)) return;
     if (claimOwnWorkspace(context, signIns.throttle, call, credentials, claimCodeOf(body), signIns.claimCodeUsed)) return;
     signInWithPassword(context, signIns.throttle, call, credentials, {}, kOwnWorkspaceId);
 }

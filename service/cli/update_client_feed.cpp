@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <openssl/evp.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -174,9 +175,16 @@ bool fileMatches(const fs::path& path, const UpdateManifest& manifest)
 class Progress
 {
 public:
-    Progress(std::uint64_t total, bool resumed, std::uint64_t start)
-        : m_total(total), m_resumed(resumed), m_start(start), m_began(std::chrono::steady_clock::now())
+    explicit Progress(std::uint64_t total) : m_total(total), m_began(std::chrono::steady_clock::now()) {}
+
+    // The first line, once it is known where the bytes start: from `from` on, the bytes before it
+    // kept from an earlier attempt when `resumed`.
+    void begin(std::uint64_t from, bool resumed, const char* stage)
     {
+        m_start = from;
+        m_resumed = resumed;
+        m_began = std::chrono::steady_clock::now();
+        report(from, stage, true);
     }
 
     void report(std::uint64_t received, const char* stage, bool force = false)
@@ -195,15 +203,25 @@ public:
 
 private:
     std::uint64_t m_total;
-    bool m_resumed;
-    std::uint64_t m_start;
+    bool m_resumed = false;
+    std::uint64_t m_start = 0;
     std::chrono::steady_clock::time_point m_began;
     std::chrono::steady_clock::time_point m_last{};
 };
 
+// Whether a partial answer holds the bytes from `from` on, as asked.
+bool startsAt(const httplib::Response& response, std::uint64_t from)
+{
+    const auto range = response.get_header_value("Content-Range");
+    const auto prefix = "bytes " + std::to_string(from) + "-";
+    return range.size() > prefix.size() && range.compare(0, prefix.size(), prefix) == 0
+           && std::isdigit(static_cast<unsigned char>(range[prefix.size()]));
+}
+
 // Appends the installer's bytes from `have` on to `part`, never past the signed size. Returns
-// the bytes the part holds once the source has ended; a server that ignores the range starts the
-// part again.
+// the bytes the part holds once the source has ended. Only a partial answer from `have` on
+// resumes; a server that sends the whole file starts the part again, and one that sends another
+// range is asked for the whole file.
 std::uint64_t fetchInstaller(const Feed& feed, const UpdateManifest& manifest, const fs::path& part,
                              std::uint64_t have, Progress& progress)
 {
@@ -224,28 +242,43 @@ std::uint64_t fetchInstaller(const Feed& feed, const UpdateManifest& manifest, c
         httplib::Headers headers;
         if (have > 0) headers.emplace("Range", "bytes=" + std::to_string(have) + "-");
         bool refused = false;
+        bool otherRange = false;
         const auto result = client->Get(
             feed.prefix + "/" + manifest.installer, headers,
             [&](const httplib::Response& response) {
-                if (response.status == 200 && have > 0) {
+                if (response.status == 206 && startsAt(response, have)) {
+                    progress.begin(have, have > 0, "downloading");
+                    return true;
+                }
+                otherRange = response.status == 206;
+                refused = response.status != 200 && !otherRange;
+                if (response.status != 200) return false;
+                if (have > 0) {
                     // The whole file again: what the part holds is dropped.
                     out.close();
                     out.open(part, std::ios::binary | std::ios::trunc);
                     received = 0;
-                    return bool(out);
                 }
-                refused = response.status != 200 && response.status != 206;
-                return !refused;
+                progress.begin(0, false, "downloading");
+                return bool(out);
             },
             [&](const char* data, std::size_t length) { return keep(data, length); });
+        if (otherRange && have > 0) {
+            out.close();
+            std::error_code error;
+            fs::resize_file(part, 0, error);
+            if (error) throw std::runtime_error("The download folder cannot be written.");
+            return fetchInstaller(feed, manifest, part, 0, progress);
+        }
         // A receiver that stops at the signed size ends the exchange early on purpose; one that
         // broke off before keeps its part for the next attempt.
-        if (refused) throw UpdateFailure(kUnreachable);
+        if (refused || otherRange) throw UpdateFailure(kUnreachable);
         if (!result && received < manifest.size) throw UpdateFailure(kInterrupted);
     } else {
         std::ifstream in(feed.folder / manifest.installer, std::ios::binary);
         if (!in) throw UpdateFailure(kUnreachable);
         in.seekg(std::streamoff(have));
+        progress.begin(have, have > 0, "downloading");
         std::string chunk(kChunk, '\0');
         while (in && received < manifest.size) {
             in.read(chunk.data(), std::streamsize(std::min<std::uint64_t>(chunk.size(), manifest.size - received)));
@@ -267,7 +300,7 @@ Json download(const std::string& version, const fs::path& folder)
     const auto target = folder / manifest.installer;
     const auto part = fs::path(target.string() + ".part");
     if (fileMatches(target, manifest)) {
-        Progress(manifest.size, false, manifest.size).report(manifest.size, "cached", true);
+        Progress(manifest.size).begin(manifest.size, false, "cached");
         return Json{{"file", target.string()}, {"version", manifest.version}};
     }
     std::error_code error;
@@ -278,9 +311,10 @@ Json download(const std::string& version, const fs::path& folder)
         fs::remove(part, error);
         have = 0;
     }
-    Progress progress(manifest.size, have > 0, have);
-    progress.report(have, "downloading", true);
-    const auto received = have < manifest.size ? fetchInstaller(feed, manifest, part, have, progress) : have;
+    Progress progress(manifest.size);
+    std::uint64_t received = have;
+    if (have < manifest.size) received = fetchInstaller(feed, manifest, part, have, progress);
+    else progress.begin(have, true, "downloading");
     progress.report(received, "verifying", true);
     if (received != manifest.size || !fileMatches(part, manifest)) {
         fs::remove(part, error);

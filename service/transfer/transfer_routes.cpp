@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr auto kUploadName = "upload";
 constexpr auto kCompletedName = "completed_copy";
 constexpr std::int64_t kMaxPageRows = 1000;
 constexpr std::int64_t kMaxRecords = 50'000'000;

@@ -114,6 +114,11 @@ std::optional<TransferLink> readLink(SqliteDb& db, std::string_view workspaceId)
     return link;
 }
 
+bool wentOnline(SqliteDb& db, std::string_view workspaceId)
+{
+    return readLink(db, workspaceId).has_value() || transferState(db, workspaceId, kUploadName).has_value();
+}
+
 void writeLink(SqliteDb& db, std::string_view workspaceId, const TransferLink& link)
 {
     keepTransferState(db, workspaceId, kLinkName,

@@ -36,6 +36,11 @@ void requireTransferOwner(const Call& call);
 void keepTransferState(SqliteDb& db, std::string_view workspaceId, std::string_view name, const Json& body);
 void dropTransferState(SqliteDb& db, std::string_view workspaceId, std::string_view name);
 
+// This computer's record of the upload in hand (its request id and fingerprint).
+inline constexpr auto kUploadName = "upload";
+// Whether this computer's workspace has gone online: a copy of it begun, or a link to an online business.
+[[nodiscard]] bool wentOnline(SqliteDb& db, std::string_view workspaceId);
+
 // The local workspace's link to an online business.
 struct TransferLink
 {

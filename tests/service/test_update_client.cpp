@@ -373,6 +373,52 @@ private slots:
         }
     }
 
+    // Only an answer from the byte asked for resumes; any other one starts the file again.
+    void resumesOnlyWhereTheServerDoes_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("resumed");
+        QTest::newRow("the range asked for") << QStringLiteral("range") << true;
+        QTest::newRow("the whole file, range ignored") << QStringLiteral("whole") << false;
+        QTest::newRow("another range") << QStringLiteral("other range") << false;
+    }
+
+    void resumesOnlyWhereTheServerDoes()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, resumed);
+        const qsizetype half = m_installer.size() / 2;
+        if (answer != QLatin1String("range")) {
+            const QString folder = feedFolder();
+            const bool whole = answer == QLatin1String("whole");
+            m_server->setHandler([folder, whole](const ReceivedRequest& request) {
+                const QString name = QString::fromUtf8(request.target).section(QLatin1Char('/'), -1);
+                const QByteArray bytes = readFile(folder + QLatin1Char('/') + name);
+                if (whole || !request.hasHeader("Range")) return ScriptedAnswer::bytes(bytes);
+                // Partial, but from the start rather than from the byte asked for.
+                ScriptedAnswer part = ScriptedAnswer::bytes(bytes);
+                part.status = 206;
+                return part.header("Content-Range", "bytes 0-" + QByteArray::number(bytes.size() - 1) + "/" +
+                                                        QByteArray::number(bytes.size()));
+            });
+        }
+        QDir().mkpath(downloads());
+        QVERIFY(writeFile(installed() + QStringLiteral(".part"), m_installer.left(half)));
+        const Ran ran = download(true);
+        QVERIFY2(ran.result.is_object() && !ran.result.contains("error"), ran.result.dump().c_str());
+        // Every byte once: the kept half is neither doubled nor mixed with a range from elsewhere.
+        QCOMPARE(sha256Hex(readFile(installed())), sha256Hex(m_installer));
+        QVERIFY(!ran.progress.isEmpty());
+        QCOMPARE(number(ran.progress.first(), "received"), resumed ? half : 0);
+        for (const auto& line : ran.progress) {
+            QCOMPARE(line.value("resumed", !resumed), resumed);
+            QVERIFY(number(line, "received") <= m_installer.size());
+        }
+        QCOMPARE(number(ran.progress.last(), "received"), m_installer.size());
+        // After another range, the whole file is asked for.
+        if (answer == QLatin1String("other range")) QVERIFY(!m_server->requests().last().hasHeader("Range"));
+    }
+
     void interruptedDownloadKeepsItsPart()
     {
         // The server drops the connection halfway: what arrived stays for the next attempt.
