@@ -3,6 +3,7 @@
 // read, or after --code), pairs with the workspace service the code names, then keeps in contact
 // by a heartbeat every few seconds until it is stopped (Ctrl+C or SIGTERM), when it tells the
 // service it went offline. The bridge credential it receives stays in memory only.
+#include "cli/bridge_version.h"
 #include "common/json.h"
 #include "customisation/pack_signature.h"
 
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr auto kVersion = "2.4.1";
 constexpr auto kCodePrefix = "NABRU1.";
 constexpr std::size_t kMostCode = 4096;
 constexpr auto kUsage = "usage: nabru-bridge [--code <connection code>]\n"
@@ -105,7 +105,7 @@ struct Pairing
 Pairing pair(const Code& code)
 {
     auto client = clientFor(code);
-    const Json body{{"code", code.text}, {"version", kVersion}};
+    const Json body{{"code", code.text}, {"version", kBridgeVersion}};
     const auto result = client->Post(code.apiBase + "/tally/bridge/pair", body.dump(), "application/json");
     if (!result || result->status != 200) throw Failure(refusalOf(result));
     const auto answer = Json::parse(result->body, nullptr, false);
