@@ -45,7 +45,13 @@ TEXT
 # whose public half the program is told to trust.
 update_feed="$home/demo-update-feed"
 update_key=$("$service" update-client publish "$update_feed" 0.3.42 "$build/dist/runtime/nabru-stand-in-installer" \
+  --bridge "$build/dist/runtime/nabru-bridge" \
   "Faster order sync for Surat and Ludhiana branches." "Barcode stickers print a whole size set on one sheet.")
+cat <<TEXT
+  Tally: Catalogue > "Import from Tally" > "Connect a different Bridge" copies a connection code;
+  run $build/dist/runtime/nabru-bridge, paste the code and press Enter ("Download bridge for
+  Windows" there saves the same program, verified, as a ZIP).
+TEXT
 
 NABRU_DATA_HOME="$home" NABRU_ONLINE_SERVICE="$origin/nabru" \
   NABRU_SEED_OWNER_PASSWORD="$owner_password" NABRU_SEED_STAFF_PASSWORD="$staff_password" \

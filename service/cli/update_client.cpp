@@ -2,27 +2,27 @@
 #include "cli/update_client_feed.h"
 
 #include "access/sha256.h"
+#include "cli/bridge_version.h"
 #include "cli/zip_writer.h"
 #include "common/json.h"
 #include "storage/atomic_write.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
 namespace {
 
-constexpr auto kBridgeArtifact = "nabru-bridge";
-constexpr auto kBridgeVersion = "2.4.1";
 constexpr auto kUsage = "usage: update-client check <version> [<folder>] | download <version> <folder> [nabru-bridge] "
-                        "| publish <feed folder> <version> <installer program> [<note>...]";
+                        "| publish <feed folder> <version> <installer program> [--bridge <bridge program>] [<note>...]";
 
 void progress(const char* stage, int percent)
 {
     std::cerr << Json{{"stage", stage}, {"percent", percent}}.dump() << std::endl;
 }
 
-// The stand-in has no Windows program to hand out; the package carries a
-// marked placeholder in its place with a manifest that names it.
+// Without an update feed the stand-in has no bridge to hand out; the package carries a marked
+// placeholder in its place with a manifest that names it.
 std::string bridgePackage()
 {
     const std::string program = "Nabru Bridge " + std::string(kBridgeVersion)
@@ -44,6 +44,9 @@ int download(const std::vector<std::string>& args)
         std::cerr << "update-client: unknown artifact " << args[3] << "." << std::endl;
         return 1;
     }
+    // A feed that offers the bridge hands out its package only once verified.
+    if (const char* feed = std::getenv("NABRU_UPDATE_FEED"); feed && *feed)
+        return runUpdateDownload(args[1], args[2], kBridgeArtifact);
     try {
         progress("download", 0);
         const auto folder = std::filesystem::absolute(args[2]).lexically_normal();

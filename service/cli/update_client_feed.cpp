@@ -290,9 +290,14 @@ std::uint64_t fetchInstaller(const Feed& feed, const UpdateManifest& manifest, c
     return received;
 }
 
-Json download(const std::string& version, const fs::path& folder)
+Json download(const std::string& version, const fs::path& folder, const std::string& artifact)
 {
-    const auto feed = feedFromSetting();
+    auto feed = feedFromSetting();
+    // Another program's package lies in a folder of the feed named after it, signed by the same key.
+    if (!artifact.empty()) {
+        feed.folder /= artifact;
+        feed.prefix += "/" + artifact;
+    }
     const auto manifest = signedManifest(feed);
     if (!newerVersion(manifest.version, version)) return Json{{"file", nullptr}, {"version", version}};
 
@@ -408,12 +413,12 @@ int runUpdateCheck(const std::string& version)
     return 0;
 }
 
-int runUpdateDownload(const std::string& version, const std::string& folder)
+int runUpdateDownload(const std::string& version, const std::string& folder, const std::string& artifact)
 {
     try {
         checkVersion(version);
         if (folder.empty()) throw UpdateFailure(kUnavailable);
-        answer(download(version, fs::absolute(folder).lexically_normal()));
+        answer(download(version, fs::absolute(folder).lexically_normal(), artifact));
     } catch (const UpdateFailure& failure) {
         answer(Json{{"file", nullptr}, {"error", failure.what()}});
     } catch (const std::exception& failure) {

@@ -35,6 +35,12 @@ inline constexpr std::uint64_t kUpdateInstallerLimit = 1024ull * 1024 * 1024;
 [[nodiscard]] std::optional<UpdateManifest> parseUpdateManifest(std::string_view text);
 
 int runUpdateCheck(const std::string& version);
-int runUpdateDownload(const std::string& version, const std::string& folder);
-// Writes a signed feed for one installer under a key made now and prints its public key in hex.
+// `artifact` names another program's package, kept in the feed's folder of that name.
+int runUpdateDownload(const std::string& version, const std::string& folder, const std::string& artifact = {});
+// Writes a signed feed for one installer under a key made now and prints its public key in hex;
+// with --bridge, the bridge program's package beside it, signed by the same key.
 int runUpdatePublish(const std::vector<std::string>& args);
+
+// The bridge program's package as the feed offers it: a ZIP of the program and how to run it.
+inline constexpr auto kBridgeArtifact = "nabru-bridge";
+[[nodiscard]] std::string bridgeProgramPackage(const std::string& program);

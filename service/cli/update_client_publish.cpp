@@ -3,6 +3,8 @@
 #include "cli/update_client_feed.h"
 
 #include "access/sha256.h"
+#include "cli/bridge_version.h"
+#include "cli/zip_writer.h"
 #include "common/json.h"
 #include "customisation/pack_signature.h"
 #include "storage/atomic_write.h"
@@ -20,7 +22,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr auto kUsage = "usage: update-client publish <feed folder> <version> <installer program> [<note>...]";
+constexpr auto kUsage =
+    "usage: update-client publish <feed folder> <version> <installer program> [--bridge <bridge program>] [<note>...]";
+constexpr auto kBridgeProgram = "nabru-bridge";
+constexpr auto kBridgeReadme = R"(Nabru Bridge {version}
+
+Nabru Bridge connects Nabru with Tally on this computer. Run it on the computer that runs Tally:
+
+1. Extract this ZIP.
+2. In Nabru, open Import from Tally and create a connection code. It is copied for you and
+   works once, within ten minutes.
+3. Open a terminal in the extracted folder, run ./nabru-bridge, paste the code and press Enter.
+   Paste it when asked rather than typing it after the program's name: a command line can be
+   seen by other users of this computer.
+
+The bridge prints "Paired with <your workspace>." Keep its window open while you work with
+Tally; press Ctrl+C to stop it. Nabru shows the bridge offline a few seconds later.
+)";
+
+std::string fileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in || bytes.str().empty()) throw std::runtime_error("cannot read " + path);
+    return bytes.str();
+}
 
 std::string ed25519Signature(std::string_view message, std::string_view privateKey)
 {
@@ -38,33 +65,49 @@ std::string ed25519Signature(std::string_view message, std::string_view privateK
     return signature;
 }
 
+
+// One package of the feed in `folder`: the file, its manifest and the manifest's signature.
+void publishPackage(const fs::path& folder, const std::string& version, const std::vector<std::string>& notes,
+                    const std::string& name, const std::string& bytes, const std::string& privateKey)
+{
+    const Json manifest{{"version", version},
+                        {"notes", notes},
+                        {"installer", name},
+                        {"size", bytes.size()},
+                        {"sha256", toHex(sha256(bytes))}};
+    const std::string text = manifest.dump(2) + "\n";
+    writeFileAtomically(folder / name, bytes, 0755);
+    writeFileAtomically(folder / "manifest.json", text);
+    writeFileAtomically(folder / "manifest.sig", ed25519Signature(text, privateKey));
+}
+
 } // namespace
+
+std::string bridgeProgramPackage(const std::string& program)
+{
+    std::string readme = kBridgeReadme;
+    const std::string mark = "{version}";
+    readme.replace(readme.find(mark), mark.size(), kBridgeVersion);
+    return storedZip({{kBridgeProgram, program}, {"README.txt", readme}}, {kBridgeProgram});
+}
 
 int runUpdatePublish(const std::vector<std::string>& args)
 {
-    if (args.size() < 3 || !versionParts(args[1])) {
+    if (args.size() < 3 || !versionParts(args[1]) || (args.size() >= 4 && args[3] == "--bridge" && args.size() < 5)) {
         std::cerr << kUsage << std::endl;
         return 2;
     }
     try {
         const fs::path feed = args[0];
         const std::string& version = args[1];
-        std::ifstream in(args[2], std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        if (!in || bytes.str().empty()) throw std::runtime_error("cannot read " + args[2]);
-        const std::string installer = bytes.str();
-        const std::string name = "NabruSetup-" + version;
-        const Json manifest{{"version", version},
-                            {"notes", std::vector<std::string>(args.begin() + 3, args.end())},
-                            {"installer", name},
-                            {"size", installer.size()},
-                            {"sha256", toHex(sha256(installer))}};
-        const std::string text = manifest.dump(2) + "\n";
+        const bool bridge = args.size() >= 5 && args[3] == "--bridge";
         const auto keys = newPackKeyPair();
-        writeFileAtomically(feed / name, installer, 0755);
-        writeFileAtomically(feed / "manifest.json", text);
-        writeFileAtomically(feed / "manifest.sig", ed25519Signature(text, keys.privateKey));
+        publishPackage(feed, version, std::vector<std::string>(args.begin() + (bridge ? 5 : 3), args.end()),
+                       "NabruSetup-" + version, fileBytes(args[2]), keys.privateKey);
+        if (bridge)
+            publishPackage(feed / kBridgeArtifact, kBridgeVersion, {},
+                           "NabruBridge-" + std::string(kBridgeVersion) + ".zip", bridgeProgramPackage(fileBytes(args[4])),
+                           keys.privateKey);
         std::cout << toHex(std::string_view(keys.publicKey)) << std::endl;
         return 0;
     } catch (const std::exception& error) {

@@ -1,5 +1,6 @@
 #include "cli/zip_writer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <zlib.h>
 
@@ -23,7 +24,8 @@ void u32(std::string& out, std::uint32_t v)
 
 } // namespace
 
-std::string storedZip(const std::vector<std::pair<std::string, std::string>>& entries)
+std::string storedZip(const std::vector<std::pair<std::string, std::string>>& entries,
+                      const std::vector<std::string>& programs)
 {
     std::string archive, directory;
     for (const auto& [name, bytes] : entries) {
@@ -60,7 +62,8 @@ std::string storedZip(const std::vector<std::pair<std::string, std::string>>& en
         u16(directory, 0); // comment
         u16(directory, 0); // disk
         u16(directory, 0); // internal attributes
-        u32(directory, 0100644u << 16);
+        const bool program = std::find(programs.begin(), programs.end(), name) != programs.end();
+        u32(directory, (program ? 0100755u : 0100644u) << 16);
         u32(directory, offset);
         directory += name;
     }

@@ -34,6 +34,10 @@ constexpr std::array kRouteLimits{
     RouteLimit{"POST", "/auth/login", kSmallBody},
     RouteLimit{"POST", "/auth/corvelo", kSmallBody},
     RouteLimit{"POST", "/logout", kSmallBody},
+    // A bridge program's connection code, heartbeat or goodbye.
+    RouteLimit{"POST", "/tally/bridge/pair", kSmallBody},
+    RouteLimit{"POST", "/tally/bridge/heartbeat", kSmallBody},
+    RouteLimit{"POST", "/tally/bridge/offline", kSmallBody},
     // A photo of up to 2 MiB as base64 text, with its label.
     RouteLimit{"POST", "/catalogue/items/:id/photos", 3 * kMiB},
     RouteLimit{"PUT", "/catalogue/items/:id/photo", 3 * kMiB},

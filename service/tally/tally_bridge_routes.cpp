@@ -1,11 +1,8 @@
-#include "access/password_hash.h"
 #include "access/secure_random.h"
 #include "access/sha256.h"
 #include "common/field_rules.h"
 #include "common/field_text.h"
 #include "common/request_values.h"
-#include "customisation/pack_signature.h"
-#include "demo/demo_tally.h"
 #include "http/request_limits.h"
 #include "http/router.h"
 #include "http/routes.h"
@@ -15,6 +12,7 @@
 #include "storage/documents.h"
 #include "storage/store.h"
 #include "tally/bridge_jobs.h"
+#include "tally/bridge_pairing.h"
 #include "tally/tally_import.h"
 #include "tally/tally_rights.h"
 #include "tally/tally_world.h"
@@ -22,26 +20,22 @@
 namespace {
 
 constexpr auto kDefaultLabel = "Tally computer";
-constexpr auto kSimulatedVersion = "0.8.1";
-constexpr auto kCodePrefix = "NABRU1.";
 constexpr std::size_t kMostLabel = 60;
-constexpr std::size_t kMostCode = 4096;
 constexpr std::size_t kMostVersion = 20;
 constexpr std::int64_t kMostSteps = 1000;
 constexpr std::int64_t kMostMasterId = std::int64_t(1) << 53;
 
 constexpr auto kNotPaired = "Connect Nabru Bridge before reading from Tally.";
-constexpr auto kCodeNotValid = "This connection code is not valid. Create a new code in Nabru.";
-constexpr auto kCodeExpired = "This connection code has expired. Create a new code in Nabru.";
 constexpr auto kJobUnknown = "This read is no longer known. Start a fresh read.";
 constexpr auto kJobTaken = "This request id names another read. Start a fresh read.";
 
 // ---- status and pairing ----------------------------------------------------------------------
 
-void getBridge(Call& call, ServiceContext& context)
+void getBridge(Call& call, ServiceContext& context, const DeliveryClock& clock)
 {
     requireTallyView(call);
     const auto& workspace = call.signedIn().workspaceId;
+    settleTallyBridgeContact(context.store, workspace, clock);
     sendJson(call.response, context.store.read([&](SqliteDb& db) { return tallyBridgeStatus(db, workspace); }));
 }
 
@@ -93,52 +87,11 @@ void deleteBridge(Call& call, ServiceContext& context, const DeliveryClock& cloc
     sendJson(call.response, Json{{"ok", true}, {"paired", false}});
 }
 
-// The code as a bridge reads it: "NABRU1." and base64url of {backendUrl, workspace, secret, …}.
-Json codeContent(const std::string& code)
-{
-    if (code.size() > kMostCode || code.rfind(kCodePrefix, 0) != 0) refuse(kCodeNotValid, 403);
-    std::string base64 = code.substr(std::string_view(kCodePrefix).size());
-    for (auto& c : base64) c = c == '-' ? '+' : c == '_' ? '/' : c;
-    while (base64.size() % 4 != 0) base64.push_back('=');
-    const auto bytes = fromBase64(base64);
-    if (!bytes || !jsonShapeProblem(*bytes).empty()) refuse(kCodeNotValid, 403);
-    auto content = Json::parse(*bytes, nullptr, false);
-    if (!content.is_object() || !content.value("workspace", Json()).is_string() ||
-        !content.value("secret", Json()).is_string())
-        refuse(kCodeNotValid, 403);
-    return content;
-}
-
-// The simulated bridge takes the code: it pairs once, within its time, and is ready at once.
+// The simulated bridge takes the code of this workspace.
 void pasteCode(SqliteDb& db, const UserRow& user, const std::string& code, const DeliveryClock& clock,
                const std::string& today, TallyBridge& bridge)
 {
-    const auto content = codeContent(code);
-    if (content["workspace"].get<std::string>() != user.workspaceId || bridge.pendingSecretHash.empty() ||
-        !constantTimeEqual(toHex(sha256(content["secret"].get<std::string>())), bridge.pendingSecretHash))
-        refuse(kCodeNotValid, 403);
-    if (clock.stepsSince(bridge.pendingClock) >= kPairingSteps) {
-        bridge.pendingSecretHash.clear();
-        bridge.pendingClock = nullptr;
-        putTallyBridge(db, user.workspaceId, bridge);
-        throw HttpError(410, kCodeExpired);
-    }
-    seedSimulatedTallyCompany(db, user.workspaceId, today);
-    bridge.paired = true;
-    bridge.connection += 1;
-    bridge.label = bridge.pendingLabel.empty() ? std::string(kDefaultLabel) : bridge.pendingLabel;
-    bridge.pairedAt = nowStamp();
-    bridge.pendingSecretHash.clear();
-    bridge.pendingClock = nullptr;
-    bridge.pendingLabel.clear();
-    bridge.online = true;
-    bridge.tally = true;
-    bridge.photosEnabled = true;
-    bridge.version = kSimulatedVersion;
-    bridge.capabilities = {"companies", "catalogue", "photos", "parties", "vouchers"};
-    bridge.permittedCompanies.clear();
-    for (const auto& company : tallyCompanies(db, user.workspaceId))
-        bridge.permittedCompanies.push_back(company.value("guid", std::string()));
+    pairTallyBridge(db, user.workspaceId, tallyConnectionCodeContent(code), clock, today, bridge);
 }
 
 bool flagOf(const Json& body, const char* key, bool current)
@@ -239,6 +192,7 @@ void postJob(Call& call, ServiceContext& context, const DeliveryClock& clock)
     const auto id = tallyJobIdOf(body.value("requestId", Json()));
     const auto request = operationOf(body);
     const auto& user = call.signedIn();
+    settleTallyBridgeContact(context.store, user.workspaceId, clock);
     const auto job = context.store.with([&](SqliteDb& db) {
         const auto bridge = tallyBridge(db, user.workspaceId);
         if (!bridge || !bridge->paired) throw HttpError(409, kNotPaired);
@@ -259,6 +213,7 @@ void getJob(Call& call, ServiceContext& context, const DeliveryClock& clock)
 {
     requireTallySync(call);
     const auto id = tallyJobIdOf(Json(call.params.at(0)));
+    settleTallyBridgeContact(context.store, call.signedIn().workspaceId, clock);
     const auto job = settledTallyJob(context.store, call.signedIn().workspaceId, id, clock);
     if (!job) throw HttpError(404, kJobUnknown);
     sendJson(call.response, tallyJobAnswer(*job, job->value("status", std::string())));
@@ -283,7 +238,7 @@ void deleteJob(Call& call, ServiceContext& context)
 void addTallyBridgeRoutes(Router& router, ServiceContext& context)
 {
     const auto clock = serviceClock(context);
-    router.add("GET", "/integrations/tally/bridge", [&context](Call& call) { getBridge(call, context); });
+    router.add("GET", "/integrations/tally/bridge", [&context, clock](Call& call) { getBridge(call, context, *clock); });
     router.add("DELETE", "/integrations/tally/bridge", [&context, clock](Call& call) { deleteBridge(call, context, *clock); });
     router.add("POST", "/integrations/tally/bridge/connection-code",
                [&context, clock](Call& call) { postConnectionCode(call, context, *clock); });
@@ -295,4 +250,5 @@ void addTallyBridgeRoutes(Router& router, ServiceContext& context)
         router.add("POST", "/integrations/tally/bridge/simulator",
                    [&context, clock](Call& call) { postSimulator(call, context, *clock); });
     addTallyImportRoutes(router, context);
+    addTallyBridgeProgramRoutes(router, context);
 }

@@ -19,6 +19,7 @@
 #include "storage/audit.h"
 #include "storage/documents.h"
 #include "storage/store.h"
+#include "tally/bridge_pairing.h"
 #include "tally/tally_world.h"
 
 #include <algorithm>
@@ -461,6 +462,7 @@ void getStatus(Call& call, ServiceContext& context, const DeliveryClock& clock)
 {
     requireImport(call);
     const auto& user = call.signedIn();
+    settleTallyBridgeContact(context.store, user.workspaceId, clock);
     const auto status = context.store.with([&](SqliteDb& db) {
         const auto bridge = bridgeState(db, user.workspaceId);
         return statusOf(settledState(db, user.workspaceId, bridge, clock), bridge);

@@ -9,6 +9,7 @@
 #include "sharing/whatsapp_deliveries.h"
 #include "storage/audit.h"
 #include "storage/store.h"
+#include "tally/bridge_pairing.h"
 #include "tally/tally_sync_queue.h"
 #include "tally/tally_sync_rights.h"
 #include "tally/tally_sync_runs.h"
@@ -68,6 +69,7 @@ SyncCompany knownCompany(ServiceContext& context, const Call& call)
 void getStatus(Call& call, ServiceContext& context)
 {
     requireSync(call);
+    settleTallyBridgeContact(context.store, call.signedIn().workspaceId, *serviceClock(context));
     const auto company = knownCompany(context, call);
     const auto& workspaceId = call.signedIn().workspaceId;
     const auto runs = syncRuns(context.store, *serviceClock(context), workspaceId, company);
@@ -162,6 +164,7 @@ void getPendingSummary(Call& call, ServiceContext& context)
     const auto rights = tallySyncRights(user);
     if (!rights.view) refuse(kNoSyncSummary, 403);
     const auto& workspaceId = user.workspaceId;
+    settleTallyBridgeContact(context.store, workspaceId, *serviceClock(context));
     const auto bridge = context.store.read([&](SqliteDb& db) { return syncBridge(db, workspaceId); });
     const auto* company = bridge.defaultCompany();
     SyncRuns runs{nullptr, nullptr};

@@ -68,7 +68,9 @@ Json TallyBridge::toJson() const
                 {"photosEnabled", photosEnabled},
                 {"version", version},
                 {"permittedCompanies", permittedCompanies},
-                {"capabilities", capabilities}};
+                {"capabilities", capabilities},
+                {"credentialHash", credentialHash},
+                {"contactClock", contactClock}};
 }
 
 TallyBridge TallyBridge::fromJson(const Json& stored)
@@ -91,6 +93,8 @@ TallyBridge TallyBridge::fromJson(const Json& stored)
     bridge.version = textAt(stored, "version");
     bridge.permittedCompanies = textsAt(stored, "permittedCompanies");
     bridge.capabilities = textsAt(stored, "capabilities");
+    bridge.credentialHash = textAt(stored, "credentialHash");
+    bridge.contactClock = stored.value("contactClock", Json());
     return bridge;
 }
 

@@ -43,6 +43,10 @@ struct TallyBridge
     std::string version;
     std::vector<std::string> permittedCompanies; // company GUIDs the bridge may read
     std::vector<std::string> capabilities;       // "companies", "catalogue", "photos", …
+    // A bridge program paired over HTTP holds a credential (kept as its SHA-256 only) and is in
+    // contact only while its heartbeats arrive: the clock's stamp of the last one.
+    std::string credentialHash;
+    Json contactClock;
 
     // Paired, in contact and Tally answering: jobs move only then.
     [[nodiscard]] bool ready() const { return paired && online && tally; }

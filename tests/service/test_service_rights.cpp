@@ -252,6 +252,10 @@ constexpr RouteRow kRoutes[] = {
     {"GET", "/integrations/tally/bridge/jobs/:id", "/integrations/tally/bridge/jobs/none", nullptr, "tally.sync", 404},
     {"DELETE", "/integrations/tally/bridge/jobs/:id", "/integrations/tally/bridge/jobs/none", nullptr, "tally.sync", 404},
     {"POST", "/integrations/tally/bridge/simulator", "/integrations/tally/bridge/simulator", "{}", "open", 404},
+    // The bridge program's side: no session, the code or its credential instead.
+    {"POST", "/tally/bridge/pair", "/tally/bridge/pair", "{}", "open", 400},
+    {"POST", "/tally/bridge/heartbeat", "/tally/bridge/heartbeat", "{\"workspace\":\"ws-kesarbagh\"}", "open", 401},
+    {"POST", "/tally/bridge/offline", "/tally/bridge/offline", "{\"workspace\":\"ws-kesarbagh\"}", "open", 401},
     {"GET", "/catalogue/imports/companies/:jobId", "/catalogue/imports/companies/none", nullptr, "catalogue.view tally.sync", 404},
     {"POST", "/catalogue/imports/preview", "/catalogue/imports/preview", "{}", "catalogue.view tally.sync", 400},
     {"POST", "/catalogue/imports/commit", "/catalogue/imports/commit", "{}", "catalogue.view tally.sync catalogue.edit", 400},

@@ -467,6 +467,71 @@ private slots:
         QCOMPARE(installer.exitCode(), 0);
         QVERIFY(readFile(m_work->filePath(QStringLiteral("data/logs/installer-runs.log"))).startsWith("Nabru 0.3.42 installer ran at 20"));
     }
+
+    void theFeedOffersTheBridgeProgramOnlyVerified_data()
+    {
+        QTest::addColumn<QString>("spoil");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("signed") << "none" << QString();
+        QTest::newRow("package altered after signing")
+            << "altered" << QStringLiteral("The downloaded installer did not match its signed checksum and was deleted.");
+        QTest::newRow("signed by another key")
+            << "otherKey" << QStringLiteral("The update feed is not signed by Nabru. Nothing was downloaded.");
+        QTest::newRow("a feed without the bridge") << "absent" << QStringLiteral("The update feed cannot be reached.");
+    }
+    void theFeedOffersTheBridgeProgramOnlyVerified()
+    {
+        QFETCH(QString, spoil);
+        QFETCH(QString, error);
+        const QString feed = m_work->filePath(QStringLiteral("bridge-feed-") + spoil);
+        const QString runtime = QFileInfo(QString::fromLatin1(StandInService::kServiceProgram)).absolutePath();
+        QStringList args{QStringLiteral("update-client"), QStringLiteral("publish"), feed, QStringLiteral("0.3.42"),
+                         runtime + QStringLiteral("/nabru-stand-in-installer")};
+        if (spoil != QLatin1String("absent")) args << QStringLiteral("--bridge") << runtime + QStringLiteral("/nabru-bridge");
+        args << QStringLiteral("Ludhiana price lists");
+        QProcess publish;
+        publish.start(QString::fromLatin1(StandInService::kServiceProgram), args);
+        QVERIFY(spinUntil([&publish] { return publish.state() == QProcess::NotRunning; }));
+        QCOMPARE(publish.exitCode(), 0);
+        QByteArray key = publish.readAllStandardOutput().trimmed();
+        if (spoil == QLatin1String("otherKey")) key = QByteArray::fromStdString(toHex(std::string_view(newPackKeyPair().publicKey)));
+        const QString package = feed + QStringLiteral("/nabru-bridge/NabruBridge-2.4.1.zip");
+        if (spoil == QLatin1String("altered")) {
+            QByteArray bytes = readFile(package);
+            QVERIFY(bytes.size() > 100);
+            bytes[bytes.size() / 2] = char(bytes[bytes.size() / 2] ^ 0x55);
+            QVERIFY(writeFile(package, bytes));
+        }
+        const QString folder = downloads() + QStringLiteral("-") + spoil;
+        const Ran got = run({QStringLiteral("download"), QStringLiteral("0.0.0"), folder, QStringLiteral("nabru-bridge")},
+                            feed, key);
+        QCOMPARE(QString::fromStdString(got.result.value("error", "")), error);
+        if (!error.isEmpty()) {
+            QVERIFY(got.result["file"].is_null());
+            QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+            return;
+        }
+        const QString file = QString::fromStdString(got.result.value("file", ""));
+        QCOMPARE(file, folder + QStringLiteral("/NabruBridge-2.4.1.zip"));
+        // The package holds the very program, marked executable, and how to run it with the code.
+        const QByteArray zip = readFile(file);
+        QVERIFY(zip.startsWith("PK\x03\x04"));
+        QVERIFY(zip.contains(readFile(runtime + QStringLiteral("/nabru-bridge"))));
+        QProcess listing;
+        listing.start(QStringLiteral("python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import sys, zipfile\n"
+                                      "z = zipfile.ZipFile(sys.argv[1])\n"
+                                      "for i in z.infolist(): print(i.filename, oct(i.external_attr >> 16))\n"
+                                      "print(z.read('README.txt').decode())"),
+                       file});
+        QVERIFY(listing.waitForFinished(30000));
+        QCOMPARE(listing.exitCode(), 0);
+        const QByteArray listed = listing.readAllStandardOutput();
+        QVERIFY2(listed.startsWith("nabru-bridge 0o100755\nREADME.txt 0o100644\n"), listed.constData());
+        QVERIFY(listed.contains("./nabru-bridge"));
+        QVERIFY(listed.contains("connection code"));
+    }
 };
 
 QTEST_GUILESS_MAIN(UpdateClientTest)
