@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(m_syncs.made.size(), std::size_t(1));
         QCOMPARE(m_syncs.made[0]->local, m_api.get());
         QCOMPARE(m_syncs.made[0]->online, merge->state().target());
-        saveShot(*merge, QStringLiteral("workspace-merge-busy-1400"));
+        shoot(*merge, QStringLiteral("busy"));
 
         m_routes->server().release(requestIndex(*m_routes, kStep));
         QTRY_VERIFY_WITH_TIMEOUT(merge->state().done() && !merge->state().busy(), kPatienceMs);
@@ -412,20 +412,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!target, kPatienceMs);
     }
 
-    void idleShots_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("1400") << 1400;
-        QTest::newRow("900") << 900;
-    }
-
     void idleShots()
     {
-        QFETCH(int, width);
-        m_window->resize(width, 900);
         auto* merge = openMerge();
         merge->emailField()->setText(QStringLiteral("harish@kesarbagh.in"));
-        shoot(*merge, QStringLiteral("idle"), width);
+        shoot(*merge, QStringLiteral("idle"));
         merge->reject();
         QTRY_VERIFY_WITH_TIMEOUT(m_result->done, kPatienceMs);
     }
@@ -448,12 +439,18 @@ private:
         return merge;
     }
 
-    void shoot(WorkspaceMerge& merge, const QString& name, int width = 1400)
+    // A picture at each window width; the window then has its own width again.
+    void shoot(WorkspaceMerge& merge, const QString& name)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(merge), kPatienceMs);
-        deliverPosted();
-        QVERIFY(QRect(QPoint(), m_window->size()).contains(merge.card()->geometry()));
-        saveShot(merge, QStringLiteral("workspace-merge-%1-%2").arg(name).arg(width));
+        const QSize own = m_window->size();
+        for (const int width : {1400, 900}) {
+            m_window->resize(width, own.height());
+            QTRY_VERIFY_WITH_TIMEOUT(stillForShot(merge), kPatienceMs);
+            deliverPosted();
+            QVERIFY(QRect(QPoint(), m_window->size()).contains(merge.card()->geometry()));
+            saveShot(merge, QStringLiteral("workspace-merge-%1-%2").arg(name).arg(width));
+        }
+        m_window->resize(own);
     }
 
     TemporaryDataRoot m_root;
