@@ -224,6 +224,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(outcome->done, kPatienceMs);
     }
 
+    void aLargeBatchIsBuiltInStepsAndNeedsEveryChoice()
+    {
+        // Hundreds of conflicting customers in one batch: the dialog shows its first records at
+        // once and adds the rest over later turns, so the interface keeps drawing.
+        constexpr int kCount = 60;
+        Json reviews = Json::array();
+        for (int i = 0; i < kCount; ++i)
+            reviews.push_back(Json{{"kind", "customer"},
+                                   {"id", us(QStringLiteral("c%1").arg(i))},
+                                   {"name", us(QStringLiteral("Surat Saree Emporium %1").arg(i))},
+                                   {"fields", Json::array({Json{{"field", "city"}, {"conflict", true},
+                                                                {"online", "Surat"}, {"local", "Ludhiana"}}})}});
+        auto outcome = track(reviewWorkspaceConflicts(m_window.get(), Json{{"reviews", reviews}}));
+        QTRY_VERIFY_WITH_TIMEOUT(openReview() != nullptr, kPatienceMs);
+        WorkspaceConflictReview* review = openReview();
+        const auto choices = [review] { return review->findChildren<Dropdown*>(QStringLiteral("conflict-review-choice")); };
+        QVERIFY2(choices().size() < kCount, qPrintable(QString::number(choices().size())));
+        QVERIFY(!choices().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(choices().size(), kCount, kPatienceMs);
+        const auto all = choices();
+        for (int i = 0; i < kCount; ++i) {
+            QVERIFY(!review->applyButton()->isEnabled());
+            choose(all[i], QStringLiteral("Use local"));
+        }
+        QVERIFY(review->applyButton()->isEnabled());
+        review->applyButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, kPatienceMs);
+        QVERIFY(outcome->ok() && outcome->value->has_value());
+        QCOMPARE(int((**outcome->value).size()), kCount);
+        QCOMPARE((**outcome->value)["customer:c59"], jsonLiteral("{'city':'local'}"));
+    }
+
     void signsInThenSyncsAndClosesWithTrue()
     {
         auto* merge = openMerge();
