@@ -40,7 +40,7 @@ fuzz: configure
 	  -max_len=8192 -print_final_stats=1 -dict=fuzz/request.dict -artifact_prefix=$(FUZZ_DIR)/findings/ \
 	  $(FUZZ_DIR)/corpus fuzz/corpus
 
-BENCHES := catalogue_benchmark customer_benchmark order_benchmark scale_benchmark share_benchmark customer_directory_benchmark sticker_benchmark slip_benchmark quarn_pack_benchmark report_benchmark gallery_benchmark pull_dialog_benchmark sale_book_benchmark activity_log_benchmark contact_import_benchmark tally_sync_benchmark tally_import_benchmark tally_sync_bar_benchmark workspace_transfer_benchmark
+BENCHES := catalogue_benchmark customer_benchmark order_benchmark scale_benchmark share_benchmark customer_directory_benchmark sticker_benchmark slip_benchmark quarn_pack_benchmark report_benchmark gallery_benchmark pull_dialog_benchmark sale_book_benchmark activity_log_benchmark contact_import_benchmark tally_sync_benchmark tally_import_benchmark tally_sync_bar_benchmark workspace_transfer_benchmark workspace_dialogs_benchmark
 
 bench: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DNABRU_BENCH=ON >/dev/null

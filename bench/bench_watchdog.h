@@ -54,6 +54,12 @@ public:
         std::lock_guard lock(m_state->mutex);
         return double(m_state->longestNs) / 1e6;
     }
+    // When the longest delay ended, on monotonicNs(); 0 before any probe ran. Read after stop().
+    [[nodiscard]] long long longestEndedNs() const
+    {
+        std::lock_guard lock(m_state->mutex);
+        return m_state->longestEndedNs;
+    }
 
 private:
     struct State
@@ -63,6 +69,7 @@ private:
         bool stopping = false;
         bool pending = false;
         long long longestNs = 0;
+        long long longestEndedNs = 0;
     };
 
     static void run(const std::shared_ptr<State>& state)
@@ -75,10 +82,14 @@ private:
             QMetaObject::invokeMethod(
                 qApp,
                 [state, posted] {
-                    const long long waited = monotonicNs() - posted;
+                    const long long ranAt = monotonicNs();
+                    const long long waited = ranAt - posted;
                     std::lock_guard ran(state->mutex);
                     if (state->stopping) return;
-                    state->longestNs = std::max(state->longestNs, waited);
+                    if (waited > state->longestNs) {
+                        state->longestNs = waited;
+                        state->longestEndedNs = ranAt;
+                    }
                     state->pending = false;
                     state->changed.notify_all();
                 },

@@ -489,6 +489,14 @@ private slots:
         QCOMPARE(seen<QLabel>(dialog, QStringLiteral("staff-access-error-text"))->text(),
                  QStringLiteral("This teammate's access changed since you opened it."));
         QVERIFY(seen<QCheckBox>(dialog, QStringLiteral("staff-tick-tally.view"))->isChecked());
+        // The icon stands level with the one-line message, whatever height the reload button gives the box.
+        auto* icon = seen<QLabel>(dialog, QStringLiteral("staff-access-error-icon"));
+        auto* message = seen<QLabel>(dialog, QStringLiteral("staff-access-error-text"));
+        QVERIFY(icon && message);
+        const int iconMiddle = icon->mapTo(dialog, icon->rect().center()).y();
+        const int messageMiddle = message->mapTo(dialog, message->contentsRect().center()).y();
+        QVERIFY2(std::abs(iconMiddle - messageMiddle) <= 2,
+                 qPrintable(QStringLiteral("icon at %1, message at %2").arg(iconMiddle).arg(messageMiddle)));
         saveShot(*dialog, QStringLiteral("staff-access-conflict"));
 
         serveAccess(accessAnswer(workspaceCatalogue(), jsonLiteral("{'ai.chat':false}"), Json{{"revision", "r8"}}));

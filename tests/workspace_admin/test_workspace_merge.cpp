@@ -224,6 +224,38 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(outcome->done, kPatienceMs);
     }
 
+    void aLargeBatchIsBuiltInStepsAndNeedsEveryChoice()
+    {
+        // Hundreds of conflicting customers in one batch: the dialog shows its first records at
+        // once and adds the rest over later turns, so the interface keeps drawing.
+        constexpr int kCount = 60;
+        Json reviews = Json::array();
+        for (int i = 0; i < kCount; ++i)
+            reviews.push_back(Json{{"kind", "customer"},
+                                   {"id", us(QStringLiteral("c%1").arg(i))},
+                                   {"name", us(QStringLiteral("Surat Saree Emporium %1").arg(i))},
+                                   {"fields", Json::array({Json{{"field", "city"}, {"conflict", true},
+                                                                {"online", "Surat"}, {"local", "Ludhiana"}}})}});
+        auto outcome = track(reviewWorkspaceConflicts(m_window.get(), Json{{"reviews", reviews}}));
+        QTRY_VERIFY_WITH_TIMEOUT(openReview() != nullptr, kPatienceMs);
+        WorkspaceConflictReview* review = openReview();
+        const auto choices = [review] { return review->findChildren<Dropdown*>(QStringLiteral("conflict-review-choice")); };
+        QVERIFY2(choices().size() < kCount, qPrintable(QString::number(choices().size())));
+        QVERIFY(!choices().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(choices().size(), kCount, kPatienceMs);
+        const auto all = choices();
+        for (int i = 0; i < kCount; ++i) {
+            QVERIFY(!review->applyButton()->isEnabled());
+            choose(all[i], QStringLiteral("Use local"));
+        }
+        QVERIFY(review->applyButton()->isEnabled());
+        review->applyButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, kPatienceMs);
+        QVERIFY(outcome->ok() && outcome->value->has_value());
+        QCOMPARE(int((**outcome->value).size()), kCount);
+        QCOMPARE((**outcome->value)["customer:c59"], jsonLiteral("{'city':'local'}"));
+    }
+
     void signsInThenSyncsAndClosesWithTrue()
     {
         auto* merge = openMerge();
@@ -246,7 +278,7 @@ private slots:
         QCOMPARE(m_syncs.made.size(), std::size_t(1));
         QCOMPARE(m_syncs.made[0]->local, m_api.get());
         QCOMPARE(m_syncs.made[0]->online, merge->state().target());
-        saveShot(*merge, QStringLiteral("workspace-merge-busy-1400"));
+        shoot(*merge, QStringLiteral("busy"));
 
         m_routes->server().release(requestIndex(*m_routes, kStep));
         QTRY_VERIFY_WITH_TIMEOUT(merge->state().done() && !merge->state().busy(), kPatienceMs);
@@ -412,20 +444,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!target, kPatienceMs);
     }
 
-    void idleShots_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::newRow("1400") << 1400;
-        QTest::newRow("900") << 900;
-    }
-
     void idleShots()
     {
-        QFETCH(int, width);
-        m_window->resize(width, 900);
         auto* merge = openMerge();
         merge->emailField()->setText(QStringLiteral("harish@kesarbagh.in"));
-        shoot(*merge, QStringLiteral("idle"), width);
+        shoot(*merge, QStringLiteral("idle"));
         merge->reject();
         QTRY_VERIFY_WITH_TIMEOUT(m_result->done, kPatienceMs);
     }
@@ -448,12 +471,18 @@ private:
         return merge;
     }
 
-    void shoot(WorkspaceMerge& merge, const QString& name, int width = 1400)
+    // A picture at each window width; the window then has its own width again.
+    void shoot(WorkspaceMerge& merge, const QString& name)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(merge), kPatienceMs);
-        deliverPosted();
-        QVERIFY(QRect(QPoint(), m_window->size()).contains(merge.card()->geometry()));
-        saveShot(merge, QStringLiteral("workspace-merge-%1-%2").arg(name).arg(width));
+        const QSize own = m_window->size();
+        for (const int width : {1400, 900}) {
+            m_window->resize(width, own.height());
+            QTRY_VERIFY_WITH_TIMEOUT(stillForShot(merge), kPatienceMs);
+            deliverPosted();
+            QVERIFY(QRect(QPoint(), m_window->size()).contains(merge.card()->geometry()));
+            saveShot(merge, QStringLiteral("workspace-merge-%1-%2").arg(name).arg(width));
+        }
+        m_window->resize(own);
     }
 
     TemporaryDataRoot m_root;

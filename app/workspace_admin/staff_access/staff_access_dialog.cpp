@@ -172,7 +172,9 @@ void StaffAccessDialog::buildNotices()
         auto* row = new QHBoxLayout(m_errorBox);
         row->setContentsMargins(Space::ml, Space::m, Space::ml, Space::m);
         row->setSpacing(Space::sm);
-        row->addWidget(iconLabel(errorIcon(tone(Palette::danger)), m_errorBox), 0, Qt::AlignTop);
+        QLabel* icon = iconLabel(errorIcon(tone(Palette::danger)), m_errorBox);
+        icon->setObjectName(QStringLiteral("staff-access-error-icon"));
+        row->addWidget(icon, 0, Qt::AlignVCenter);
         m_errorText = inked(plainText(wrapped(bodyText(QString(), m_errorBox))), tone(Palette::danger));
         m_errorText->setObjectName(QStringLiteral("staff-access-error-text"));
         row->addWidget(m_errorText, 1);

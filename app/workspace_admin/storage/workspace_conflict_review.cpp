@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,13 +59,9 @@ WorkspaceConflictReview::WorkspaceConflictReview(const Json& preview, QWidget* p
     setPreferredWidth(kWidth);
     setBarrierDismissible(false);
 
-    auto* body = new QWidget;
-    auto* rows = column(body, Space::lg);
-    for (const ConflictReviewRecord& record : m_state.records()) {
-        if (rows->count() > 0) rows->addWidget(divider(body));
-        rows->addWidget(recordBlock(record, body));
-    }
-    bodyArea()->widget()->layout()->addWidget(body);
+    m_body = new QWidget;
+    m_rows = column(m_body, Space::lg);
+    bodyArea()->widget()->layout()->addWidget(m_body);
 
     auto* actions = new DialogActions;
     m_pause = actions->add(textButton(QStringLiteral("Pause sync"), actions));
@@ -76,7 +73,21 @@ WorkspaceConflictReview::WorkspaceConflictReview(const Json& preview, QWidget* p
         if (m_state.complete()) accept();
     });
     setActions(actions);
+    buildMore();
     follow();
+}
+
+void WorkspaceConflictReview::buildMore()
+{
+    const std::vector<ConflictReviewRecord>& records = m_state.records();
+    std::size_t fields = 0;
+    while (m_built < records.size() && (fields == 0 || fields + records[m_built].fields.size() <= kFieldsPerTurn)) {
+        const ConflictReviewRecord& record = records[m_built++];
+        if (m_rows->count() > 0) m_rows->addWidget(divider(m_body));
+        m_rows->addWidget(recordBlock(record, m_body));
+        fields += std::max<std::size_t>(record.fields.size(), 1);
+    }
+    if (m_built < records.size()) QTimer::singleShot(0, this, &WorkspaceConflictReview::buildMore);
 }
 
 QWidget* WorkspaceConflictReview::recordBlock(const ConflictReviewRecord& record, QWidget* parent)

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QPushButton;
+class QVBoxLayout;
 
 // "Choose between conflicting edits": one batch's conflicting fields with both values and a
 // choice each. Accepted with the choices once every field has one; "Pause sync" rejects it.
@@ -19,6 +20,9 @@ class WorkspaceConflictReview : public DialogFrame
 public:
     static constexpr int kWidth = 720;
     static constexpr int kPhotoSide = 160;
+    // Fields built in one turn of the event loop: a batch of hundreds builds in steps, so the
+    // interface keeps drawing meanwhile.
+    static constexpr int kFieldsPerTurn = 4;
 
     WorkspaceConflictReview(const Json& preview, QWidget* parent);
 
@@ -29,9 +33,15 @@ public:
 private:
     [[nodiscard]] QWidget* recordBlock(const ConflictReviewRecord& record, QWidget* parent);
     [[nodiscard]] QWidget* photoPair(const ConflictReviewField& field, QWidget* parent);
+    // Builds the next records, at least one, up to about kFieldsPerTurn fields; asks for
+    // another turn while records are left.
+    void buildMore();
     void follow();
 
     WorkspaceConflictReviewState m_state;
+    QWidget* m_body;
+    QVBoxLayout* m_rows;
+    std::size_t m_built = 0;
     QPushButton* m_apply;
     QPushButton* m_pause;
 };
