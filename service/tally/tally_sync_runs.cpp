@@ -445,7 +445,7 @@ void storeSyncPermission(SqliteDb& db, const DeliveryClock& clock, std::string_v
     putDocument(db, workspaceId, kPermissionKind, company.guid, stored, nowStamp());
 }
 
-void seedLastSyncRun(SqliteDb& db, std::string_view workspaceId, const std::string& today)
+void seedLastSyncRun(SqliteDb& db, std::string_view workspaceId, const std::string& today, const Json& warnings)
 {
     const auto bridge = syncBridge(db, workspaceId);
     const auto* company = bridge.defaultCompany();
@@ -474,8 +474,8 @@ void seedLastSyncRun(SqliteDb& db, std::string_view workspaceId, const std::stri
              {"plan", Json::array()},
              {"outboundTotal", 9},
              {"snapshot", Json{{"count", stockItems}}},
-             {"counts", Json{{"pushed", 8},
-                             {"pushFailed", 1},
+             {"counts", Json{{"pushed", 9 - std::int64_t(warnings.size())},
+                             {"pushFailed", std::int64_t(warnings.size())},
                              {"imported", 2},
                              {"updated", 14},
                              {"unchanged", 0},
@@ -489,7 +489,7 @@ void seedLastSyncRun(SqliteDb& db, std::string_view workspaceId, const std::stri
                              {"saleBooksSynced", 3},
                              {"partiesImported", 0},
                              {"partiesUpdated", 0}}},
-             {"warnings", Json::array({"SB-0031: Tally refused the ledger: check the party's GST ledger."})},
+             {"warnings", warnings},
              {"pushed", true},
              {"finishedAt", finished},
              {"durationMs", kDuration}};

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -142,6 +143,42 @@ private slots:
         QVERIFY(!m_viewer.isEmpty() && !m_outsider.isEmpty());
         m_guid = stringAt(summary(), "defaultCompanyGuid");
         QVERIFY(!m_guid.empty());
+    }
+
+    // The demo as seeded: write-backs of every kind wait, and Tally sent back exactly two, each
+    // saying why: a voucher whose party is no ledger of the company, and one article edit. The
+    // last run's receipt names the same two.
+    void demoHoldsTwoAttentionItems()
+    {
+        auto answer = summary();
+        QCOMPARE(integerAt(answer, "attentionCount"), std::int64_t(2));
+        const auto& attention = answer["attentionItems"];
+        QCOMPARE(attention.size(), std::size_t(2));
+        std::set<std::string> kinds;
+        for (const auto& item : attention) kinds.insert(stringAt(item, "kind"));
+        QCOMPARE(kinds, (std::set<std::string>{"sale-book", "edit"}));
+        const auto company = stringAt(answer, "defaultCompanyName");
+        for (const auto& item : attention) {
+            const auto message = stringAt(item, "message");
+            if (item["kind"] == "sale-book")
+                QVERIFY2(message == "The party \"" + stringAt(item, "company") + "\" is not a ledger in " + company +
+                                        ". Create it in Tally or import parties, then retry.",
+                         message.c_str());
+            else QVERIFY2(message.find(company) != std::string::npos, message.c_str());
+        }
+        std::set<std::string> staged;
+        for (const auto& item : answer["stagedItems"]) staged.insert(stringAt(item, "kind"));
+        for (const auto* kind : {"edit", "quantity", "sales-order", "sale-book"}) QVERIFY2(staged.count(kind), kind);
+        const auto& last = answer["lastCompletedRun"];
+        QCOMPARE(integerAt(last["counts"], "pushFailed"), std::int64_t(2));
+        QCOMPARE(last["warnings"].size(), std::size_t(2));
+        for (const auto& item : attention)
+            QVERIFY2(std::any_of(last["warnings"].begin(), last["warnings"].end(),
+                                 [&](const Json& warning) {
+                                     return warning.is_string() &&
+                                            warning.get<std::string>().starts_with(stringAt(item, "name") + ": ");
+                                 }),
+                     last["warnings"].dump().c_str());
     }
 
     // Every key the sync bar reads, and each kind of item where it waits: a staged order form,
