@@ -710,6 +710,24 @@ Json appliedPhotos(SqliteDb& db, const UserRow& user, const Json& job)
     return Json{{"added", added}, {"updated", updated}, {"unchanged", unchanged}, {"skipped", skipped}, {"items", answered}};
 }
 
+} // namespace
+
+Json syncTallyPhotos(SqliteDb& db, const UserRow& actingFor, const std::string& companyGuid)
+{
+    const auto articles = workspaceArticles(db, actingFor.workspaceId);
+    std::vector<std::string> guids;
+    for (const auto& document : *articles)
+        if (isArticleRecord(document->body) && storedText(document->body, kTallyCompanyKey) == companyGuid)
+            if (const auto guid = storedText(document->body, kTallyGuidKey); !guid.empty()) guids.push_back(guid);
+    const Json job{{"result", Json{{"companyGuid", companyGuid}}},
+                   {"photos", tallyPhotoEntries(db, actingFor.workspaceId, companyGuid, guids, true)}};
+    auto answer = appliedPhotos(db, actingFor, job);
+    answer.erase("items");
+    return answer;
+}
+
+namespace {
+
 void postPhotosApply(Call& call, ServiceContext& context, const DeliveryClock& clock)
 {
     requireTallyImport(call);

@@ -58,3 +58,8 @@ struct CatalogueSyncCounts
 [[nodiscard]] CatalogueSyncCounts syncTallyCatalogue(SqliteDb& db, const UserRow& actingFor,
                                                      const std::string& companyGuid, bool fields, bool balances,
                                                      bool countUnchanged, const std::string& today);
+
+// Inside a write, as a sync run's photo stage does it: the first readable photo of each item the
+// catalogue holds becomes its article's primary photo, as the import's photo run puts it (a
+// manual primary photo kept). Answers {added, updated, unchanged, skipped}.
+[[nodiscard]] Json syncTallyPhotos(SqliteDb& db, const UserRow& actingFor, const std::string& companyGuid);

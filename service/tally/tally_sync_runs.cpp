@@ -250,7 +250,8 @@ std::optional<UserRow> workspaceOwner(SqliteDb& db, std::string_view workspaceId
 }
 
 // Reads what the stages before `reached` (an index into the plan) read from Tally, each once:
-// the stock items into the catalogue, their quantities, the parties into the customers.
+// the stock items into the catalogue, their quantities, the parties into the customers, the
+// items' photos onto their articles.
 void readPassedStages(SqliteDb& db, std::string_view workspaceId, Json& run, std::size_t reached)
 {
     const auto plan = planIn(run);
@@ -261,7 +262,7 @@ void readPassedStages(SqliteDb& db, std::string_view workspaceId, Json& run, std
             if (plan[i].value("stage", "") == stage) return !storedFlag(read, stage);
         return false;
     };
-    if (!due("stock") && !due("balances") && !due("parties")) return;
+    if (!due("stock") && !due("balances") && !due("parties") && !due("photos")) return;
     const auto owner = workspaceOwner(db, workspaceId);
     if (!owner) return;
     const auto guid = storedText(run, "companyGuid");
@@ -282,6 +283,14 @@ void readPassedStages(SqliteDb& db, std::string_view workspaceId, Json& run, std
     if (due("balances")) {
         counts["balances"] = syncTallyCatalogue(db, *owner, guid, false, true, false, today).balances;
         read["balances"] = true;
+    }
+    if (due("photos")) {
+        const auto photos = syncTallyPhotos(db, *owner, guid);
+        counts["photosAdded"] = photos.value("added", std::int64_t(0));
+        counts["photosUpdated"] = photos.value("updated", std::int64_t(0));
+        counts["photosUnchanged"] = photos.value("unchanged", std::int64_t(0));
+        counts["photosSkipped"] = photos.value("skipped", std::int64_t(0));
+        read["photos"] = true;
     }
     if (due("parties")) {
         const auto parties = syncTallyParties(db, *owner, guid);
