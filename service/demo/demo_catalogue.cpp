@@ -233,7 +233,7 @@ int photoCountFor(SeedRandom& random, int serial, bool benchmark)
 }
 
 // Tally write-back states: most articles have none, some wait, a few were
-// written, stopped or refused.
+// written or stopped.
 Json tallyWrite(SeedRandom& random, std::int64_t pricePaise, const Json& stock, const std::string& today)
 {
     const int roll = random.between(1, 100);
@@ -255,10 +255,7 @@ Json tallyWrite(SeedRandom& random, std::int64_t pricePaise, const Json& stock, 
     if (roll <= 8)
         return Json{{"status", "synced"}, {"kind", "edit"}, {"message", "Written to Tally on " + addDays(today, -1) + "."}};
     if (roll == 9) return Json{{"status", "cancelled"}, {"kind", "edit"}, {"message", "Stopped by Harish Mehta."}};
-    if (roll == 10)
-        return Json{{"status", "failed"},
-                    {"kind", "edit"},
-                    {"message", "Tally refused the stock item: the unit is not defined in the company."}};
+    // What Tally refused is the Tally seed's to say, as its last sync run left it.
     return nullptr;
 }
 

@@ -67,12 +67,12 @@ SaleBookSaveRequest requestFor(const Json& customer, const std::string& date, co
                             SaleBookSave::create);
 }
 
-// Older vouchers went to Tally long ago; the latest wait in the queue, and Tally sent a few back.
+// Older vouchers went to Tally long ago; the latest wait in the queue, and Tally sent one back.
 // `rank` counts from the newest voucher.
 std::string syncStateOf(int rank)
 {
     constexpr const char* kRecent[] = {"staged", "queued", "local", "needs_attention", "staged", "queued",
-                                       "synced", "needs_attention"};
+                                       "synced", "synced"};
     if (rank < int(std::size(kRecent))) return kRecent[rank];
     return rank % 17 == 0 ? "local" : "synced";
 }

@@ -71,31 +71,7 @@ Json readFor(SqliteDb& db, const std::string& workspaceId, Json& job, const Tall
     std::vector<std::string> guids;
     for (const auto& item : request.value("itemGuids", Json::array()))
         if (item.is_string()) guids.push_back(item.get<std::string>());
-    const auto found = tallyStockItems(db, workspaceId, guid, guids);
-    Json photos = Json::array();
-    for (const auto& itemGuid : guids) {
-        const auto it = std::find_if(found.begin(), found.end(), [&](const Json& item) { return textAt(item, "guid") == itemGuid; });
-        Json entry{{"guid", itemGuid}, {"name", it == found.end() ? std::string() : textAt(*it, "name")}};
-        Json files = Json::array();
-        std::string status;
-        if (it == found.end()) status = "item_missing";
-        else if (!bridge.photosEnabled) status = "photos_disabled";
-        else {
-            const auto attached = it->value("photos", Json::array());
-            std::string worst;
-            for (std::size_t i = 0; attached.is_array() && i < attached.size(); ++i) {
-                const auto state = textAt(attached[i], "state");
-                if (state == "ok") files.push_back(i);
-                else if (worst.empty()) worst = state == "outside" ? "folder_not_allowed"
-                                              : state == "invalid" ? "invalid_image"
-                                                                   : "file_unavailable";
-            }
-            status = !files.empty() ? "ready" : !worst.empty() ? worst : "no_attachment";
-        }
-        entry["status"] = status;
-        entry["files"] = files;
-        photos.push_back(std::move(entry));
-    }
+    auto photos = tallyPhotoEntries(db, workspaceId, guid, guids, bridge.photosEnabled);
     job["photos"] = photos;
     return Json{{"kind", "photos"}, {"companyGuid", guid}, {"count", photos.size()}};
 }
@@ -218,4 +194,35 @@ std::string tallyJobError(const Json& job)
     if (!result.is_object() || textAt(result, "kind") != "error") return {};
     const auto code = textAt(result, "code");
     return code.empty() ? std::string("error") : code;
+}
+
+Json tallyPhotoEntries(SqliteDb& db, const std::string& workspaceId, const std::string& companyGuid,
+                       const std::vector<std::string>& guids, bool photosEnabled)
+{
+    const auto found = tallyStockItems(db, workspaceId, companyGuid, guids);
+    Json photos = Json::array();
+    for (const auto& itemGuid : guids) {
+        const auto it = std::find_if(found.begin(), found.end(), [&](const Json& item) { return textAt(item, "guid") == itemGuid; });
+        Json entry{{"guid", itemGuid}, {"name", it == found.end() ? std::string() : textAt(*it, "name")}};
+        Json files = Json::array();
+        std::string status;
+        if (it == found.end()) status = "item_missing";
+        else if (!photosEnabled) status = "photos_disabled";
+        else {
+            const auto attached = it->value("photos", Json::array());
+            std::string worst;
+            for (std::size_t i = 0; attached.is_array() && i < attached.size(); ++i) {
+                const auto state = textAt(attached[i], "state");
+                if (state == "ok") files.push_back(i);
+                else if (worst.empty()) worst = state == "outside" ? "folder_not_allowed"
+                                              : state == "invalid" ? "invalid_image"
+                                                                   : "file_unavailable";
+            }
+            status = !files.empty() ? "ready" : !worst.empty() ? worst : "no_attachment";
+        }
+        entry["status"] = status;
+        entry["files"] = files;
+        photos.push_back(std::move(entry));
+    }
+    return photos;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class DeliveryClock;
 class Store;
@@ -48,6 +49,11 @@ void putTallyJob(SqliteDb& db, const std::string& workspaceId, const Json& job);
 // with the error.
 void noteTallyBridgeChange(SqliteDb& db, const std::string& workspaceId, const TallyBridge& before,
                            const TallyBridge& after, const DeliveryClock& clock);
+
+// What the bridge finds behind the attachment paths of the company's items `guids`, in that
+// order: {guid, name, status ("ready" with the indexes of the readable `files`, or why not)}.
+[[nodiscard]] Json tallyPhotoEntries(SqliteDb& db, const std::string& workspaceId, const std::string& companyGuid,
+                                     const std::vector<std::string>& guids, bool photosEnabled);
 
 // The failure a completed job's result names, empty when it holds none.
 [[nodiscard]] std::string tallyJobError(const Json& job);

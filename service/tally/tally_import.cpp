@@ -538,6 +538,75 @@ Json committed(SqliteDb& db, const UserRow& user, const ImportSource& source, co
     return Json{{"ok", true}, {"imported", imported}, {"updated", updated}, {"unchanged", unchanged}, {"items", done}};
 }
 
+// The fields a sync run takes from Tally onto an article it updates: not the GST choice.
+constexpr const char* kSyncedFields[] = {"name", "sku", "category", "pricePaise", "unit", "minQty", "sizes",
+                                         "colors", "packingQuantity", "setOf", "description"};
+
+} // namespace
+
+CatalogueSyncCounts syncTallyCatalogue(SqliteDb& db, const UserRow& actingFor, const std::string& companyGuid,
+                                       bool fields, bool balances, bool countUnchanged, const std::string& today)
+{
+    CatalogueSyncCounts counts;
+    const auto& workspaceId = actingFor.workspaceId;
+    const auto items =
+        tallyStockItemsAfter(db, workspaceId, companyGuid, 0, std::max<std::size_t>(1, tallyStockCount(db, workspaceId, companyGuid)))
+            .items;
+    if (items.empty()) return counts;
+    const auto articles = workspaceArticles(db, workspaceId);
+    const auto preview = previewImport(items, "sync-" + companyGuid, {}, *articles, actingFor, today);
+    std::vector<std::string> guids;
+    for (const auto& row : preview.rows) guids.push_back(row["guid"].get<std::string>());
+    const ArticleIndex index(*articles, {}, {}, guids);
+    for (std::size_t i = 0; i < preview.rows.size(); ++i) {
+        const auto& row = preview.rows[i];
+        const auto& proposed = row["proposed"];
+        const auto* linked = ArticleIndex::find(index.byGuid, guids[i]);
+        if (fields && !linked) {
+            if (!row["issues"].empty()) {
+                ++counts.review;
+                continue;
+            }
+            auto article = importedArticle(newArticleId(db, workspaceId), row, items[i]);
+            if (!balances) article["stock"] = Json{{"status", "unknown"}};
+            saveArticle(db, workspaceId, std::move(article));
+            ++counts.imported;
+            if (balances) ++counts.balances;
+            continue;
+        }
+        if (!linked) continue;
+        auto article = *linked;
+        bool changed = false;
+        if (fields) {
+            for (const auto* key : kSyncedFields) {
+                const auto value = proposed.value(key, Json());
+                if (value.is_null() || article.value(key, Json()) == value) continue;
+                article[key] = value;
+                changed = true;
+            }
+            if (changed && !row["issues"].empty()) {
+                ++counts.review;
+                changed = false;
+                article = *linked;
+            } else if (changed) ++counts.updated;
+            else if (countUnchanged) ++counts.unchanged;
+        }
+        if (balances) {
+            ++counts.balances;
+            if (article.value("stock", Json()) != row["source"]["stock"]) {
+                article["stock"] = row["source"]["stock"];
+                changed = true;
+            }
+        }
+        if (!changed) continue;
+        // Tally holds these values already: nothing waits to be written back.
+        saveArticle(db, workspaceId, std::move(article));
+    }
+    return counts;
+}
+
+namespace {
+
 void postCommit(Call& call, ServiceContext& context, const DeliveryClock& clock)
 {
     requireTallyImport(call);
@@ -640,6 +709,24 @@ Json appliedPhotos(SqliteDb& db, const UserRow& user, const Json& job)
                     std::to_string(added) + " added · " + std::to_string(updated) + " updated");
     return Json{{"added", added}, {"updated", updated}, {"unchanged", unchanged}, {"skipped", skipped}, {"items", answered}};
 }
+
+} // namespace
+
+Json syncTallyPhotos(SqliteDb& db, const UserRow& actingFor, const std::string& companyGuid)
+{
+    const auto articles = workspaceArticles(db, actingFor.workspaceId);
+    std::vector<std::string> guids;
+    for (const auto& document : *articles)
+        if (isArticleRecord(document->body) && storedText(document->body, kTallyCompanyKey) == companyGuid)
+            if (const auto guid = storedText(document->body, kTallyGuidKey); !guid.empty()) guids.push_back(guid);
+    const Json job{{"result", Json{{"companyGuid", companyGuid}}},
+                   {"photos", tallyPhotoEntries(db, actingFor.workspaceId, companyGuid, guids, true)}};
+    auto answer = appliedPhotos(db, actingFor, job);
+    answer.erase("items");
+    return answer;
+}
+
+namespace {
 
 void postPhotosApply(Call& call, ServiceContext& context, const DeliveryClock& clock)
 {

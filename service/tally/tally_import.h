@@ -3,6 +3,7 @@
 #include "access/accounts.h"
 #include "common/json.h"
 #include "storage/record_memory.h"
+#include "storage/sqlite_db.h"
 
 #include <string>
 #include <vector>
@@ -43,3 +44,22 @@ struct ImportPreview
 [[nodiscard]] ImportPreview previewImport(const std::vector<Json>& items, const std::string& catalogueJobId,
                                           const std::vector<ImportOverride>& overrides, const Collection& articles,
                                           const UserRow& user, const std::string& today);
+
+// What a sync run did with the company's stock items.
+struct CatalogueSyncCounts
+{
+    std::int64_t imported = 0, updated = 0, unchanged = 0, review = 0, balances = 0;
+};
+// Inside a write, as a sync run's stages do it, the field checks those of `actingFor`. `fields`:
+// every valid item becomes an article or updates the one it became (the article's own GST
+// choice, audience and photos kept); an item that needs corrections is skipped for review;
+// `unchanged` counts only when `countUnchanged` (a delta run reads changed masters alone).
+// `balances`: the quantities of every article an item became follow Tally's closing balance.
+[[nodiscard]] CatalogueSyncCounts syncTallyCatalogue(SqliteDb& db, const UserRow& actingFor,
+                                                     const std::string& companyGuid, bool fields, bool balances,
+                                                     bool countUnchanged, const std::string& today);
+
+// Inside a write, as a sync run's photo stage does it: the first readable photo of each item the
+// catalogue holds becomes its article's primary photo, as the import's photo run puts it (a
+// manual primary photo kept). Answers {added, updated, unchanged, skipped}.
+[[nodiscard]] Json syncTallyPhotos(SqliteDb& db, const UserRow& actingFor, const std::string& companyGuid);

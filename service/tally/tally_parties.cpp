@@ -442,6 +442,26 @@ Json settledState(SqliteDb& db, const std::string& workspaceId, const BridgeStat
     return state;
 }
 
+} // namespace
+
+PartySyncCounts syncTallyParties(SqliteDb& db, const UserRow& actingFor, const std::string& companyGuid)
+{
+    const auto& workspaceId = actingFor.workspaceId;
+    Json state = stateOf(db, workspaceId);
+    auto& links = state["links"];
+    const auto customers = documentsOf(db, workspaceId, kCustomerKind);
+    PartyMatcher matcher(*customers, customerViewer(actingFor), links);
+    Counts counts;
+    bool wrote = false;
+    for (const auto& party : tallyPartiesInGroups(db, workspaceId, companyGuid, debtorGroups(db, workspaceId, companyGuid)))
+        applyParty(db, actingFor, party, matcher, links, false, counts, wrote);
+    if (wrote) moveRevision(db, workspaceId);
+    if (wrote || counts.imported + counts.updated > 0) putState(db, workspaceId, state);
+    return PartySyncCounts{counts.imported, counts.updated};
+}
+
+namespace {
+
 // ---- requests --------------------------------------------------------------------------------
 
 void requireImport(const Call& call)

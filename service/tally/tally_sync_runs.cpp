@@ -1,11 +1,14 @@
 #include "tally/tally_sync_runs.h"
 
+#include "access/rights.h"
 #include "catalogue/catalogue_article_fields.h"
 #include "common/request_values.h"
 #include "sharing/whatsapp_deliveries.h"
 #include "storage/audit.h"
 #include "storage/documents.h"
 #include "storage/store.h"
+#include "tally/tally_import.h"
+#include "tally/tally_parties.h"
 #include "tally/tally_sync_queue.h"
 
 #include <algorithm>
@@ -228,17 +231,76 @@ void pushOutbound(SqliteDb& db, std::string_view workspaceId, Json& run, const s
     run["pushed"] = true;
 }
 
-// The counters a finished run reports for its stages beyond the push.
-void countReads(Json& run, std::int64_t stockItems)
+// Every counter a finished run reports, 0 for a stage it did not go through.
+void fillCounts(Json& run)
 {
     auto& counts = run["counts"];
-    const auto mode = storedText(run, "mode");
     for (const auto* key : {"imported", "updated", "unchanged", "review", "balances", "photosAdded", "photosUpdated",
                             "photosUnchanged", "photosSkipped", "partiesImported", "partiesUpdated"})
         if (!counts.contains(key)) counts[key] = 0;
-    if (mode != "photos") {
-        counts["balances"] = stockItems;
-        if (!storedFlag(run, "delta")) counts["unchanged"] = stockItems;
+}
+
+// The workspace's owner: a run reads Tally into the catalogue and the customers for the
+// workspace, whoever started it (a scheduled run has no starter).
+std::optional<UserRow> workspaceOwner(SqliteDb& db, std::string_view workspaceId)
+{
+    for (auto& user : listUsers(db, workspaceId))
+        if (isOwner(user) && user.active) return user;
+    return std::nullopt;
+}
+
+// Reads what the stages before `reached` (an index into the plan) read from Tally, each once:
+// the stock items into the catalogue, their quantities, the parties into the customers, the
+// items' photos onto their articles.
+void readPassedStages(SqliteDb& db, std::string_view workspaceId, Json& run, std::size_t reached)
+{
+    const auto plan = planIn(run);
+    if (!run["read"].is_object()) run["read"] = Json::object();
+    auto& read = run["read"];
+    const auto due = [&](const char* stage) {
+        for (std::size_t i = 0; i < plan.size() && i < reached; ++i)
+            if (plan[i].value("stage", "") == stage) return !storedFlag(read, stage);
+        return false;
+    };
+    if (!due("stock") && !due("balances") && !due("parties") && !due("photos")) return;
+    const auto owner = workspaceOwner(db, workspaceId);
+    if (!owner) return;
+    const auto guid = storedText(run, "companyGuid");
+    const auto today = nowStamp().substr(0, 10);
+    auto& counts = run["counts"];
+    if (due("stock")) {
+        const auto stock = syncTallyCatalogue(db, *owner, guid, true, false, storedFlag(run, "full"), today);
+        counts["imported"] = stock.imported;
+        counts["updated"] = stock.updated;
+        counts["unchanged"] = stock.unchanged;
+        counts["review"] = stock.review;
+        read["stock"] = true;
+        if (stock.imported + stock.updated > 0)
+            recordAudit(db, workspaceId, nullptr, "tally.catalogue_synced",
+                        std::to_string(stock.imported) + " new · " + std::to_string(stock.updated) + " updated from " +
+                            storedText(run, "companyName"));
+    }
+    if (due("balances")) {
+        counts["balances"] = syncTallyCatalogue(db, *owner, guid, false, true, false, today).balances;
+        read["balances"] = true;
+    }
+    if (due("photos")) {
+        const auto photos = syncTallyPhotos(db, *owner, guid);
+        counts["photosAdded"] = photos.value("added", std::int64_t(0));
+        counts["photosUpdated"] = photos.value("updated", std::int64_t(0));
+        counts["photosUnchanged"] = photos.value("unchanged", std::int64_t(0));
+        counts["photosSkipped"] = photos.value("skipped", std::int64_t(0));
+        read["photos"] = true;
+    }
+    if (due("parties")) {
+        const auto parties = syncTallyParties(db, *owner, guid);
+        counts["partiesImported"] = parties.imported;
+        counts["partiesUpdated"] = parties.updated;
+        read["parties"] = true;
+        if (parties.imported + parties.updated > 0)
+            recordAudit(db, workspaceId, nullptr, "tally.parties_synced",
+                        std::to_string(parties.imported) + " new · " + std::to_string(parties.updated) +
+                            " updated from " + storedText(run, "companyName"));
     }
 }
 
@@ -259,8 +321,9 @@ bool settle(SqliteDb& db, const DeliveryClock& clock, std::string_view workspace
     const bool pushes = !plan.empty() && plan[0].value("stage", "") == "pushing";
     if (!storedFlag(run, "pushed") && pushes && standing.stage > 0)
         pushOutbound(db, workspaceId, run, now);
+    if (standing.status == "running" || standing.status == "completed") readPassedStages(db, workspaceId, run, standing.stage);
     if (standing.status == "completed") {
-        countReads(run, integerAt(run.value("snapshot", Json::object()), "count"));
+        fillCounts(run);
         const auto finished = nowMillis();
         run["finishedAt"] = finished;
         run["durationMs"] = std::max<std::int64_t>(0, finished - integerAt(run, "startedAt"));
@@ -445,7 +508,7 @@ void storeSyncPermission(SqliteDb& db, const DeliveryClock& clock, std::string_v
     putDocument(db, workspaceId, kPermissionKind, company.guid, stored, nowStamp());
 }
 
-void seedLastSyncRun(SqliteDb& db, std::string_view workspaceId, const std::string& today)
+void seedLastSyncRun(SqliteDb& db, std::string_view workspaceId, const std::string& today, const Json& warnings)
 {
     const auto bridge = syncBridge(db, workspaceId);
     const auto* company = bridge.defaultCompany();
@@ -474,8 +537,8 @@ void seedLastSyncRun(SqliteDb& db, std::string_view workspaceId, const std::stri
              {"plan", Json::array()},
              {"outboundTotal", 9},
              {"snapshot", Json{{"count", stockItems}}},
-             {"counts", Json{{"pushed", 8},
-                             {"pushFailed", 1},
+             {"counts", Json{{"pushed", 9 - std::int64_t(warnings.size())},
+                             {"pushFailed", std::int64_t(warnings.size())},
                              {"imported", 2},
                              {"updated", 14},
                              {"unchanged", 0},
@@ -489,7 +552,7 @@ void seedLastSyncRun(SqliteDb& db, std::string_view workspaceId, const std::stri
                              {"saleBooksSynced", 3},
                              {"partiesImported", 0},
                              {"partiesUpdated", 0}}},
-             {"warnings", Json::array({"SB-0031: Tally refused the ledger: check the party's GST ledger."})},
+             {"warnings", warnings},
              {"pushed", true},
              {"finishedAt", finished},
              {"durationMs", kDuration}};

@@ -61,5 +61,6 @@ void storeSyncPermission(SqliteDb& db, const DeliveryClock& clock, std::string_v
 constexpr std::int64_t kScheduledEverySteps = 150;
 constexpr std::int64_t kFastEverySteps = 5;
 
-// The demo's receipt: a delta run of the default company that finished on the morning of `today`.
-void seedLastSyncRun(SqliteDb& db, std::string_view workspaceId, const std::string& today);
+// The demo's receipt: a delta run of the default company that finished on the morning of `today`,
+// with a warning for each item Tally sent back (`warnings`, texts).
+void seedLastSyncRun(SqliteDb& db, std::string_view workspaceId, const std::string& today, const Json& warnings);

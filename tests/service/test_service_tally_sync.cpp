@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -142,6 +143,42 @@ private slots:
         QVERIFY(!m_viewer.isEmpty() && !m_outsider.isEmpty());
         m_guid = stringAt(summary(), "defaultCompanyGuid");
         QVERIFY(!m_guid.empty());
+    }
+
+    // The demo as seeded: write-backs of every kind wait, and Tally sent back exactly two, each
+    // saying why: a voucher whose party is no ledger of the company, and one article edit. The
+    // last run's receipt names the same two.
+    void demoHoldsTwoAttentionItems()
+    {
+        auto answer = summary();
+        QCOMPARE(integerAt(answer, "attentionCount"), std::int64_t(2));
+        const auto& attention = answer["attentionItems"];
+        QCOMPARE(attention.size(), std::size_t(2));
+        std::set<std::string> kinds;
+        for (const auto& item : attention) kinds.insert(stringAt(item, "kind"));
+        QCOMPARE(kinds, (std::set<std::string>{"sale-book", "edit"}));
+        const auto company = stringAt(answer, "defaultCompanyName");
+        for (const auto& item : attention) {
+            const auto message = stringAt(item, "message");
+            if (item["kind"] == "sale-book")
+                QVERIFY2(message == "The party \"" + stringAt(item, "company") + "\" is not a ledger in " + company +
+                                        ". Create it in Tally or import parties, then retry.",
+                         message.c_str());
+            else QVERIFY2(message.find(company) != std::string::npos, message.c_str());
+        }
+        std::set<std::string> staged;
+        for (const auto& item : answer["stagedItems"]) staged.insert(stringAt(item, "kind"));
+        for (const auto* kind : {"edit", "quantity", "sales-order", "sale-book"}) QVERIFY2(staged.count(kind), kind);
+        const auto& last = answer["lastCompletedRun"];
+        QCOMPARE(integerAt(last["counts"], "pushFailed"), std::int64_t(2));
+        QCOMPARE(last["warnings"].size(), std::size_t(2));
+        for (const auto& item : attention)
+            QVERIFY2(std::any_of(last["warnings"].begin(), last["warnings"].end(),
+                                 [&](const Json& warning) {
+                                     return warning.is_string() &&
+                                            warning.get<std::string>().starts_with(stringAt(item, "name") + ": ");
+                                 }),
+                     last["warnings"].dump().c_str());
     }
 
     // Every key the sync bar reads, and each kind of item where it waits: a staged order form,
@@ -537,6 +574,120 @@ private slots:
         QVERIFY2(answer.status == status, answer.body.constData());
         QVERIFY(summary()["activeRun"].is_null());
         QCOMPARE(f().get(runPath(), f().owner()).json["permission"]["enabled"], Json(false));
+    }
+
+    // A run reads Tally into the workspace and counts what it read: a full run sorts every stock
+    // item into added, updated, unchanged or in need of review and refreshes the quantity of each
+    // article an item became; a delta run after items and parties changed in Tally counts just
+    // those, and party sync brings the changed parties into the customers.
+    void runCountsWhatItRead()
+    {
+        const auto dataRoot = f().service().dataRoot();
+        const auto linkedArticles = [&] {
+            return readStandInNumber(dataRoot, "SELECT count(*) FROM documents WHERE kind = 'article' AND "
+                                               "json_extract(body, '$.tallyGuid') IS NOT NULL");
+        };
+        const auto linkedCustomers = [&] {
+            return readStandInNumber(dataRoot, "SELECT count(*) FROM documents WHERE kind = 'customer' AND "
+                                               "coalesce(json_extract(body, '$.tallyGuid'), '') != ''");
+        };
+        const auto finish = [&](const Json& body) {
+            auto started = f().post(runPath(), body, f().owner());
+            if (started.status != 200) return Json(started.body.toStdString());
+            const auto stages = runToTheEnd(80);
+            auto done = run();
+            done["stagesSeen"] = stages;
+            return done;
+        };
+        const auto counted = [](const Json& done, const char* key) { return integerAt(done["counts"], key); };
+
+        auto full = finish(Json{{"requestId", "req-count-full"}, {"companyName", "Shree Ganesh Textiles 2026-27"},
+                                {"mode", "stock"}, {"full", true}, {"pushOutbound", true}, {"syncVouchers", true}});
+        QVERIFY2(stringAt(full, "status") == "completed", full.dump().substr(0, 400).c_str());
+        const auto items = integerAt(full["snapshot"], "count");
+        QVERIFY(items > 0);
+        QCOMPARE(counted(full, "imported") + counted(full, "updated") + counted(full, "unchanged") +
+                     counted(full, "review"),
+                 items);
+        QVERIFY2(counted(full, "review") > 0, full["counts"].dump().c_str());
+        QCOMPARE(counted(full, "balances"), linkedArticles());
+        const auto review = counted(full, "review");
+
+        // In Tally: two items the catalogue holds get new rates, one item is new; a party moves
+        // and a new one is added.
+        std::vector<Json> linked;
+        auto page = f().get(QStringLiteral("/catalogue/items?paged=true&page=0&q=SGT-"), f().owner()).json;
+        for (const auto& article : page["items"])
+            if (!stringAt(article, "tallyGuid").empty() && linked.size() < 2) linked.push_back(article);
+        QCOMPARE(linked.size(), std::size_t(2));
+        for (const auto& article : linked)
+            QVERIFY(changeStandInDatabase(dataRoot,
+                                          "UPDATE documents SET body = json_set(body, '$.ratePaise', ?2 + 5000) "
+                                          "WHERE kind = 'tally_stock_item' AND id = ?1",
+                                          {QString::fromStdString(stringAt(article, "tallyGuid")),
+                                           QString::number(article.value("pricePaise", 0))}));
+        const Json newItem{{"guid", "guid-count-new-item"}, {"companyGuid", m_guid}, {"masterId", 990001},
+                           {"name", "Tiruppur Polo T-Shirt - Pique (D.9001)"}, {"partNumber", "SGT-HOS-9001"},
+                           {"category", "Hosiery"}, {"unit", "Pcs"}, {"ratePaise", 32500}, {"taxBps", 500},
+                           {"packing", 10}, {"closingBalance", 40}, {"photos", Json::array()}};
+        const char* insert = "INSERT INTO documents(workspace_id, kind, id, body, updated_at) VALUES("
+                             "'ws-kesarbagh', ?1, ?2, ?3, '2026-12-31T10:00:00.000Z')";
+        QVERIFY(changeStandInDatabase(dataRoot, insert,
+                                      {QStringLiteral("tally_stock_item"), QStringLiteral("guid-count-new-item"),
+                                       QString::fromStdString(newItem.dump())}));
+
+        auto parties = f().send(runPath("/permission"), "PUT",
+                                Json{{"enabled", false}, {"fast", false}, {"syncParties", true},
+                                     {"companyName", "Shree Ganesh Textiles 2026-27"}},
+                                f().owner());
+        QVERIFY2(parties.status == 200, parties.body.constData());
+        auto first = finish(Json{{"requestId", "req-count-delta-1"}, {"companyName", "Shree Ganesh Textiles 2026-27"},
+                                 {"mode", "stock"}, {"full", false}, {"delta", true}, {"pushOutbound", true},
+                                 {"syncVouchers", true}});
+        QVERIFY2(stringAt(first, "status") == "completed", first.dump().substr(0, 400).c_str());
+        QVERIFY2(std::count(first["stagesSeen"].begin(), first["stagesSeen"].end(), Json("parties")) == 1,
+                 first["stagesSeen"].dump().c_str());
+        QCOMPARE(counted(first, "imported"), std::int64_t(1));
+        QCOMPARE(counted(first, "updated"), std::int64_t(2));
+        QCOMPARE(counted(first, "unchanged"), std::int64_t(0));
+        QCOMPARE(counted(first, "review"), review);
+        QCOMPARE(counted(first, "balances"), linkedArticles());
+        QVERIFY(counted(first, "partiesImported") + counted(first, "partiesUpdated") > 0);
+        QCOMPARE(counted(first, "partiesImported") + counted(first, "partiesUpdated"), linkedCustomers());
+        QCOMPARE(readStandInNumber(dataRoot, "SELECT json_extract(body, '$.pricePaise') FROM documents WHERE "
+                                             "kind = 'article' AND json_extract(body, '$.tallyGuid') = 'guid-count-new-item'"),
+                 qint64(32500));
+        for (const auto& article : linked)
+            QCOMPARE(integerAt(this->article(stringAt(article, "id"), stringAt(article, "name")), "pricePaise"),
+                     integerAt(article, "pricePaise") + 5000);
+
+        const Json newParty{{"guid", "guid-count-new-party"}, {"companyGuid", m_guid}, {"name", "Nandini Silk Palace"},
+                            {"group", "Outstation Dealers"}, {"city", "Kanchipuram"}, {"state", "Tamil Nadu"},
+                            {"phone", "9845012345"}};
+        QVERIFY(changeStandInDatabase(dataRoot, insert,
+                                      {QStringLiteral("tally_party"), QStringLiteral("guid-count-new-party"),
+                                       QString::fromStdString(newParty.dump())}));
+        QVERIFY(changeStandInDatabase(dataRoot,
+                                      "UPDATE documents SET body = json_set(body, '$.city', 'Navsari') WHERE "
+                                      "kind = 'tally_party' AND json_extract(body, '$.name') = 'Gokul Fashion'",
+                                      {}));
+        auto second = finish(Json{{"requestId", "req-count-delta-2"}, {"companyName", "Shree Ganesh Textiles 2026-27"},
+                                  {"mode", "stock"}, {"full", false}, {"delta", true}, {"pushOutbound", true},
+                                  {"syncVouchers", true}});
+        QVERIFY2(stringAt(second, "status") == "completed", second.dump().substr(0, 400).c_str());
+        for (const auto& [key, expected] : std::vector<std::pair<const char*, std::int64_t>>{
+                 {"imported", 0}, {"updated", 0}, {"unchanged", 0}, {"review", review}, {"partiesImported", 1},
+                 {"partiesUpdated", 1}})
+            QVERIFY2(counted(second, key) == expected, (std::string(key) + " " + second["counts"].dump()).c_str());
+        QCOMPARE(readStandInNumber(dataRoot, "SELECT count(*) FROM documents WHERE kind = 'customer' AND "
+                                             "json_extract(body, '$.tallyGuid') = 'guid-count-new-party' AND "
+                                             "json_extract(body, '$.city') = 'Kanchipuram'"),
+                 qint64(1));
+        // The receipt the sync bar reads carries the same counts.
+        QCOMPARE(summary()["lastCompletedRun"]["counts"].dump(), second["counts"].dump());
+        QCOMPARE(f().send(runPath("/permission"), "PUT", Json{{"enabled", false}, {"fast", false}, {"syncParties", false}},
+                          f().owner()).status,
+                 200);
     }
 
     // Discard all empties the queue of what the user sees, staged and attention alike.

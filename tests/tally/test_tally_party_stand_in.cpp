@@ -11,6 +11,7 @@
 #include "support/test_overview_fixture.h"
 #include "tally/parties/tally_party_import_dialog.h"
 #include "tally/parties/tally_party_import_state.h"
+#include "tally_stand_in_steps.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -32,12 +33,7 @@ class TestTallyPartyStandIn : public QObject
     std::unique_ptr<SignedInDemo> m_demo;
     std::unique_ptr<QWidget> m_window;
 
-    void advance(int steps)
-    {
-        const auto moved = settle(m_demo->api().call(QStringLiteral("/whatsapp/simulator"), QStringLiteral("POST"),
-                                                     Json{{"advance", steps}}));
-        QVERIFY2(moved.ok(), qPrintable(moved.message()));
-    }
+    void advance(int steps) { advanceStandInClock(m_demo->api(), steps); }
 
     std::int64_t customersNamed(const QString& name)
     {
@@ -77,12 +73,7 @@ private slots:
     void partiesBecomeCustomers()
     {
         int refreshed = 0;
-        auto* dialog = new TallyPartyImportDialog(m_demo->api(), [&]() -> QCoro::Task<void> {
-            ++refreshed;
-            co_return;
-        }, m_window.get());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
+        auto* dialog = openedPartyImport(m_demo->api(), refreshed, m_window.get());
         QTRY_VERIFY_WITH_TIMEOUT(!dialog->state().loading(), kPatienceMs);
         QVERIFY2(!dialog->errorLine()->isVisible(), qPrintable(dialog->errorLine()->text()));
         QVERIFY(dialog->state().bridgeUsable());
@@ -128,12 +119,7 @@ private slots:
 
         // Closed after the run, and opened again: the receipt shows, no second refresh.
         dialog->close();
-        auto* again = new TallyPartyImportDialog(m_demo->api(), [&]() -> QCoro::Task<void> {
-            ++refreshed;
-            co_return;
-        }, m_window.get());
-        again->setAttribute(Qt::WA_DeleteOnClose);
-        again->open();
+        auto* again = openedPartyImport(m_demo->api(), refreshed, m_window.get());
         QTRY_VERIFY_WITH_TIMEOUT(!again->state().loading(), kPatienceMs);
         QCOMPARE(again->runCard()->findChild<QLabel*>(QStringLiteral("party-run-title"))->text(),
                  QStringLiteral("Last party import receipt · done"));

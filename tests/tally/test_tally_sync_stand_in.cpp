@@ -11,6 +11,7 @@
 #include "tally/sync/catalogue_sync_bar.h"
 #include "tally/sync/catalogue_sync_bar_state.h"
 #include "tally/sync/pending_sync_dialog.h"
+#include "tally_stand_in_steps.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -21,8 +22,6 @@
 namespace {
 
 constexpr int kMostSteps = 100;
-
-const QString kSummaryPath = QStringLiteral("/catalogue/sync/pending-summary");
 
 // The stages in the order a run goes through them.
 const QStringList kStageOrder{"pushing", "companies", "voucher-types", "godowns", "sales-ledgers", "state", "stock",
@@ -55,27 +54,10 @@ class TestTallySyncStandIn : public QObject
     int m_completed = 0;
     int m_changes = 0;
 
-    void advance(int steps)
-    {
-        const auto moved = settle(m_demo->api().call(QStringLiteral("/whatsapp/simulator"), QStringLiteral("POST"),
-                                                     Json{{"advance", steps}}));
-        QVERIFY2(moved.ok(), qPrintable(moved.message()));
-    }
-
-    Json serviceSummary()
-    {
-        const auto answer = settle(m_demo->api().call(kSummaryPath));
-        return answer.ok() ? *answer.value : Json::object();
-    }
-
+    void advance(int steps) { advanceStandInClock(m_demo->api(), steps); }
+    Json serviceSummary() { return standInSummary(m_demo->api()); }
     // A summary the bar asked for after now.
-    void barRefreshed()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(!m_bar->state().refreshing(), kPatienceMs);
-        const int before = m_changes;
-        m_bar->state().refresh();
-        QTRY_VERIFY_WITH_TIMEOUT(m_changes > before && !m_bar->state().refreshing(), kPatienceMs);
-    }
+    void barRefreshed() { barRefreshedAfterNow(*m_bar, m_changes); }
 
     void openBar()
     {
