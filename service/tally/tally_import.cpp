@@ -545,13 +545,16 @@ constexpr const char* kSyncedFields[] = {"name", "sku", "category", "pricePaise"
 } // namespace
 
 CatalogueSyncCounts syncTallyCatalogue(SqliteDb& db, const UserRow& actingFor, const std::string& companyGuid,
-                                       bool fields, bool balances, bool countUnchanged, const std::string& today)
+                                       bool fields, bool balances, bool countUnchanged, const std::string& today,
+                                       std::int64_t afterMasterId, std::size_t limit)
 {
     CatalogueSyncCounts counts;
     const auto& workspaceId = actingFor.workspaceId;
-    const auto items =
-        tallyStockItemsAfter(db, workspaceId, companyGuid, 0, std::max<std::size_t>(1, tallyStockCount(db, workspaceId, companyGuid)))
-            .items;
+    auto batch = tallyStockItemsAfter(db, workspaceId, companyGuid, afterMasterId,
+                                      limit > 0 ? limit
+                                                : std::max<std::size_t>(1, tallyStockCount(db, workspaceId, companyGuid)));
+    counts.nextAfterMasterId = batch.nextAfterMasterId;
+    const auto items = std::move(batch.items);
     if (items.empty()) return counts;
     const auto articles = workspaceArticles(db, workspaceId);
     const auto preview = previewImport(items, "sync-" + companyGuid, {}, *articles, actingFor, today);

@@ -5,6 +5,7 @@
 #include "storage/record_memory.h"
 #include "storage/sqlite_db.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,15 +50,18 @@ struct ImportPreview
 struct CatalogueSyncCounts
 {
     std::int64_t imported = 0, updated = 0, unchanged = 0, review = 0, balances = 0;
+    std::optional<std::int64_t> nextAfterMasterId; // where the next read goes on, when more follow
 };
 // Inside a write, as a sync run's stages do it, the field checks those of `actingFor`. `fields`:
 // every valid item becomes an article or updates the one it became (the article's own GST
 // choice, audience and photos kept); an item that needs corrections is skipped for review;
 // `unchanged` counts only when `countUnchanged` (a delta run reads changed masters alone).
 // `balances`: the quantities of every article an item became follow Tally's closing balance.
+// Items after `afterMasterId`, `limit` of them (0: all).
 [[nodiscard]] CatalogueSyncCounts syncTallyCatalogue(SqliteDb& db, const UserRow& actingFor,
                                                      const std::string& companyGuid, bool fields, bool balances,
-                                                     bool countUnchanged, const std::string& today);
+                                                     bool countUnchanged, const std::string& today,
+                                                     std::int64_t afterMasterId = 0, std::size_t limit = 0);
 
 // Inside a write, as a sync run's photo stage does it: the first readable photo of each item the
 // catalogue holds becomes its article's primary photo, as the import's photo run puts it (a

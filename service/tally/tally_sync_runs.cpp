@@ -89,7 +89,11 @@ Standing standingOf(const Json& run, const DeliveryClock& clock, bool ready)
     }
     const auto& plan = planIn(run);
     const auto total = totalSteps(plan);
-    if (activeStatus(standing.status) && standing.progress >= total) standing.status = "completed";
+    if (activeStatus(standing.status) && standing.progress >= total) {
+        // The last step waits while the company is still being read in.
+        if (storedFlag(run, "reading") && total > 0) standing.progress = total - 1;
+        else standing.status = "completed";
+    }
     standing.progress = std::min(standing.progress, total);
     std::int64_t before = 0;
     standing.stage = plan.size();
@@ -249,10 +253,21 @@ std::optional<UserRow> workspaceOwner(SqliteDb& db, std::string_view workspaceId
     return std::nullopt;
 }
 
+// Stock items a status read takes into the catalogue at most: a company of 20,000 read in one
+// write held every other request of the workspace for seconds.
+constexpr std::size_t kStageItemsPerRead = 500;
+
+// Adds one read's counts of the catalogue to the run's.
+void addCounts(Json& counts, const char* key, std::int64_t value)
+{
+    counts[key] = integerAt(counts, key) + value;
+}
+
 // Reads what the stages before `reached` (an index into the plan) read from Tally, each once:
 // the stock items into the catalogue, their quantities, the parties into the customers, the
-// items' photos onto their articles.
-void readPassedStages(SqliteDb& db, std::string_view workspaceId, Json& run, std::size_t reached)
+// items' photos onto their articles. The stock stages go on where the last read stopped, a batch
+// at a time; false while some of them is left for the next read.
+bool readPassedStages(SqliteDb& db, std::string_view workspaceId, Json& run, std::size_t reached)
 {
     const auto plan = planIn(run);
     if (!run["read"].is_object()) run["read"] = Json::object();
@@ -262,26 +277,41 @@ void readPassedStages(SqliteDb& db, std::string_view workspaceId, Json& run, std
             if (plan[i].value("stage", "") == stage) return !storedFlag(read, stage);
         return false;
     };
-    if (!due("stock") && !due("balances") && !due("parties") && !due("photos")) return;
+    if (!due("stock") && !due("balances") && !due("parties") && !due("photos")) return true;
     const auto owner = workspaceOwner(db, workspaceId);
-    if (!owner) return;
+    if (!owner) return true;
     const auto guid = storedText(run, "companyGuid");
     const auto today = nowStamp().substr(0, 10);
     auto& counts = run["counts"];
     if (due("stock")) {
-        const auto stock = syncTallyCatalogue(db, *owner, guid, true, false, storedFlag(run, "full"), today);
-        counts["imported"] = stock.imported;
-        counts["updated"] = stock.updated;
-        counts["unchanged"] = stock.unchanged;
-        counts["review"] = stock.review;
+        const auto stock = syncTallyCatalogue(db, *owner, guid, true, false, storedFlag(run, "full"), today,
+                                              integerAt(read, "stockAfter"), kStageItemsPerRead);
+        addCounts(counts, "imported", stock.imported);
+        addCounts(counts, "updated", stock.updated);
+        addCounts(counts, "unchanged", stock.unchanged);
+        addCounts(counts, "review", stock.review);
+        if (stock.nextAfterMasterId) {
+            read["stockAfter"] = *stock.nextAfterMasterId;
+            return false;
+        }
+        read.erase("stockAfter");
         read["stock"] = true;
-        if (stock.imported + stock.updated > 0)
+        const auto imported = integerAt(counts, "imported");
+        const auto updated = integerAt(counts, "updated");
+        if (imported + updated > 0)
             recordAudit(db, workspaceId, nullptr, "tally.catalogue_synced",
-                        std::to_string(stock.imported) + " new · " + std::to_string(stock.updated) + " updated from " +
+                        std::to_string(imported) + " new · " + std::to_string(updated) + " updated from " +
                             storedText(run, "companyName"));
     }
     if (due("balances")) {
-        counts["balances"] = syncTallyCatalogue(db, *owner, guid, false, true, false, today).balances;
+        const auto stock = syncTallyCatalogue(db, *owner, guid, false, true, false, today,
+                                              integerAt(read, "balancesAfter"), kStageItemsPerRead);
+        addCounts(counts, "balances", stock.balances);
+        if (stock.nextAfterMasterId) {
+            read["balancesAfter"] = *stock.nextAfterMasterId;
+            return false;
+        }
+        read.erase("balancesAfter");
         read["balances"] = true;
     }
     if (due("photos")) {
@@ -302,16 +332,22 @@ void readPassedStages(SqliteDb& db, std::string_view workspaceId, Json& run, std
                         std::to_string(parties.imported) + " new · " + std::to_string(parties.updated) +
                             " updated from " + storedText(run, "companyName"));
     }
+    return true;
 }
 
 // Stores what the clock moved since the run was last stored; true when it changed anything.
 bool settle(SqliteDb& db, const DeliveryClock& clock, std::string_view workspaceId, const SyncBridge& bridge,
             const SyncCompany& company, Json& run)
 {
-    const auto standing = standingOf(run, clock, bridge.ready);
+    // Where the clock alone has the run: a read left over is caught up below.
+    auto onClock = run;
+    onClock.erase("reading");
+    const auto standing = standingOf(onClock, clock, bridge.ready);
     const auto stored = storedText(run, "status");
     if (!activeStatus(stored)) return false;
-    if (standing.status == stored && standing.stage == std::size_t(integerAt(run, "stageAt"))) return false;
+    if (standing.status == stored && standing.stage == std::size_t(integerAt(run, "stageAt")) &&
+        !storedFlag(run, "reading"))
+        return false;
     const auto now = nowStamp();
     run["done"] = standing.progress;
     run["since"] = clock.stamp();
@@ -321,8 +357,15 @@ bool settle(SqliteDb& db, const DeliveryClock& clock, std::string_view workspace
     const bool pushes = !plan.empty() && plan[0].value("stage", "") == "pushing";
     if (!storedFlag(run, "pushed") && pushes && standing.stage > 0)
         pushOutbound(db, workspaceId, run, now);
-    if (standing.status == "running" || standing.status == "completed") readPassedStages(db, workspaceId, run, standing.stage);
-    if (standing.status == "completed") {
+    if (standing.status == "running" || standing.status == "completed") {
+        if (readPassedStages(db, workspaceId, run, standing.stage)) run.erase("reading");
+        else {
+            run["reading"] = true;
+            // The clock has passed the last stage, but the company is not read through yet.
+            if (standing.status == "completed") run["status"] = "running";
+        }
+    }
+    if (run["status"] == "completed") {
         fillCounts(run);
         const auto finished = nowMillis();
         run["finishedAt"] = finished;
@@ -414,6 +457,7 @@ SyncRuns syncRuns(Store& store, const DeliveryClock& clock, std::string_view wor
     auto run = memoryBody(store, workspaceId, kRunKind, company.guid);
     const auto permission = memoryBody(store, workspaceId, kPermissionKind, company.guid);
     const bool moved = run && activeStatus(storedText(*run, "status")) && [&] {
+        if (storedFlag(*run, "reading")) return true;
         const auto standing = standingOf(*run, clock, bridge.ready);
         return standing.status != storedText(*run, "status") || standing.stage != std::size_t(integerAt(*run, "stageAt"));
     }();

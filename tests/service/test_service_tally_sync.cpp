@@ -6,6 +6,7 @@
 #include "support/stand_in_team.h"
 
 #include <QtTest>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <set>
@@ -701,6 +702,54 @@ private slots:
         auto after = summary();
         QCOMPARE(integerAt(after, "totalStaged"), std::int64_t(0));
         QCOMPARE(integerAt(after, "attentionCount"), std::int64_t(0));
+    }
+
+    // A company larger than one read goes into the catalogue over several status reads, each
+    // a short write, and the run completes only once all of it is read.
+    void aLargeCompanyIsReadAcrossStatusReads()
+    {
+        const auto dataRoot = f().service().dataRoot();
+        const auto count = [&](const char* sql) { return readStandInNumber(dataRoot, sql); };
+        const auto before = count("SELECT count(*) FROM documents WHERE kind = 'tally_stock_item'");
+        QVERIFY(before > 0);
+        constexpr int kMore = 1100;
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open((dataRoot + QStringLiteral("/data/postgres/workspace.sqlite3")).toUtf8().constData(), &db),
+                 SQLITE_OK);
+        sqlite3_busy_timeout(db, 30000);
+        const auto sql = "INSERT INTO documents(workspace_id, kind, id, body, version, updated_at) "
+                         "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < " +
+                         std::to_string(kMore) +
+                         ") SELECT d.workspace_id, d.kind, printf('more-item-%05d', n), json_set(d.body,"
+                         " '$.guid', printf('more-item-%05d', n), '$.masterId', 900000 + n,"
+                         " '$.name', printf('Rayon Anarkali %05d', n), '$.partNumber', printf('RA-%05d', n)), 1, d.updated_at"
+                         " FROM c, (SELECT * FROM documents WHERE kind = 'tally_stock_item' LIMIT 1) d;"
+                         "UPDATE workspaces SET revision = revision + 1;";
+        const auto inserted = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QCOMPARE(inserted, SQLITE_OK);
+        const auto items = count("SELECT count(*) FROM documents WHERE kind = 'tally_stock_item'");
+        QCOMPARE(items, before + kMore);
+
+        auto started = f().post(runPath(), Json{{"requestId", "req-large-full"}, {"companyName", "Shree Ganesh Textiles 2026-27"},
+                                                {"mode", "stock"}, {"full", true}, {"pushOutbound", false}, {"syncVouchers", false}},
+                                f().owner());
+        QCOMPARE(started.status, 200);
+        Json done;
+        for (int step = 0; step < 400 && done.is_null(); ++step) {
+            advance(1);
+            auto now = run();
+            if (stringAt(now, "status") == "completed") done = now;
+            else QVERIFY2(stringAt(now, "status") == "running", now.dump().substr(0, 300).c_str());
+        }
+        QVERIFY(!done.is_null());
+        const auto counted = [&](const char* key) { return integerAt(done["counts"], key); };
+        QCOMPARE(counted("imported") + counted("updated") + counted("unchanged") + counted("review"), items);
+        QCOMPARE(count("SELECT count(*) FROM documents WHERE kind = 'article' AND "
+                       "json_extract(body, '$.tallyGuid') LIKE 'more-item-%'"),
+                 qint64(kMore));
+        QCOMPARE(counted("balances"), count("SELECT count(*) FROM documents WHERE kind = 'article' AND "
+                                            "json_extract(body, '$.tallyGuid') IS NOT NULL"));
     }
 
     void cleanupTestCase() { m_team.reset(); }
