@@ -3,12 +3,14 @@
 // changed customers on each side. Each workspace size runs in a process of its own, so that the
 // client's peak memory belongs to that size; the services' peaks are read before they stop.
 //   workspace_transfer_benchmark [--articles N] [--customers N]   (20,000 and 50,000 by default;
-//   a quarter of each is measured too, to show whether memory follows the workspace's size)
+//   a quarter of each is measured too, to show whether memory follows the workspace's size);
+//   the first 2,000 articles (or all, when fewer) hold a stored photo
 #include "bench_support.h"
 #include "workspace_admin/transfer/automatic_workspace.h"
 #include "workspace_admin/transfer/workspace_sync.h"
 
 #include <QCoreApplication>
+#include <QUrl>
 
 #include <iostream>
 #include <sstream>
@@ -20,6 +22,7 @@ using namespace bench;
 constexpr auto kOwner = "harish@kesarbagh.example";
 constexpr auto kPassword = "owner-pass-2026";
 constexpr int kChanges = 100;
+constexpr int kPhotos = 2000;
 
 // This computer's owner signs in to the seeded workspace; the online one claims its own.
 void signIn(SalesApi& api, bool local)
@@ -38,23 +41,53 @@ Json post(SalesApi& api, const QString& path, Json body, const char* what)
     return *answer.value;
 }
 
-// The ids of the first `count` customers of the local inventory.
-std::vector<std::string> customers(SalesApi& local, const std::string& target, std::size_t count)
+// The ids of the first `count` records of the local inventory that `wanted` picks.
+std::vector<std::string> idsWhere(SalesApi& local, const std::string& target, std::size_t count,
+                                  const std::function<bool(const Json& entry)>& wanted)
 {
     std::vector<std::string> ids;
     Json after = nullptr;
     while (ids.size() < count) {
         const Json page = post(local, QStringLiteral("/workspace-transfer/merge/inventory"),
                                Json{{"target", target}, {"after", after}}, "the inventory");
-        for (const Json& entry : page.value("entries", Json::array())) {
-            const Json& fields = entry.value("fields", Json());
-            if (fields.is_object() && fields.contains("company") && fields.contains("stage") && ids.size() < count)
-                ids.push_back(jsonText(entry.value("id", Json())));
-        }
+        for (const Json& entry : page.value("entries", Json::array()))
+            if (wanted(entry) && ids.size() < count) ids.push_back(jsonText(entry.value("id", Json())));
         if (page.value("done", true)) break;
         after = page["after"];
     }
     return ids;
+}
+
+std::vector<std::string> customers(SalesApi& local, const std::string& target, std::size_t count)
+{
+    return idsWhere(local, target, count, [](const Json& entry) {
+        const Json& fields = entry.value("fields", Json());
+        return fields.is_object() && fields.contains("company") && fields.contains("stage");
+    });
+}
+
+// The seed lists its demo photos and draws and stores each only when first viewed, so a fresh
+// workspace stores none and none would travel: the first `count` articles with a photo are
+// viewed once here.
+std::size_t storePhotos(SalesApi& local, const std::string& target, std::size_t count)
+{
+    std::vector<std::pair<std::string, std::string>> photos;
+    idsWhere(local, target, count, [&photos](const Json& entry) {
+        const Json& fields = entry.value("fields", Json());
+        if (entry.value("kind", "") != "article" || !fields.is_object() || fields.value("photoVersion", "").empty())
+            return false;
+        photos.emplace_back(jsonText(entry.value("id", Json())), fields.value("photoVersion", ""));
+        return true;
+    });
+    photos.resize(std::min(photos.size(), count));
+    for (const auto& photo : photos) {
+        const QString path = QStringLiteral("/catalogue/items/") + qs(photo.first) + QStringLiteral("/photo?version=") +
+                             QString::fromUtf8(QUrl::toPercentEncoding(qs(photo.second)));
+        const auto drawn = settle(local.imageBytes(path), kSeedLimitMs);
+        if (!drawn.ok() || drawn.value->isEmpty())
+            throw std::runtime_error("a demo photo could not be read: " + drawn.message().toStdString());
+    }
+    return photos.size();
 }
 
 void edit(SalesApi& api, const std::string& id, const char* field, const std::string& value)
@@ -123,6 +156,13 @@ int measureSize(int argc, char** argv, int articles, int customerCount)
         signIn(localApi, true);
         signIn(onlineApi, false);
 
+        QElapsedTimer photoTimer;
+        photoTimer.start();
+        const Json me = settle(onlineApi.call(QStringLiteral("/me"))).value.value_or(Json::object());
+        const std::string target = jsonText(me.value("workspace_id", Json()));
+        const std::size_t photos = storePhotos(localApi, target, std::size_t(std::min(kPhotos, articles)));
+        std::cout << photos << " photos stored after " << qRound(msSince(photoTimer)) << " ms" << std::endl;
+
         const Json preview = post(localApi, QStringLiteral("/workspace-transfer/preview"),
                                   Json{{"photos", true}, {"crm", true}}, "the preview");
         std::cout << "Records " << preview.value("total", 0) << ", "
@@ -142,8 +182,6 @@ int measureSize(int argc, char** argv, int articles, int customerCount)
         row("first upload", measured(AutomaticWorkspace::copy(localApi, onlineApi, preview, {}), "the first upload"),
             "aim: within 60000 ms");
         memory();
-        const Json me = settle(onlineApi.call(QStringLiteral("/me"))).value.value_or(Json::object());
-        const std::string target = jsonText(me.value("workspace_id", Json()));
 
         WorkspaceSync unchanged({}, localApi, onlineApi);
         row("later sync, nothing changed", measured(unchanged.run(), "the sync with nothing changed"), "");
