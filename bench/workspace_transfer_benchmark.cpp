@@ -12,8 +12,13 @@
 #include <QCoreApplication>
 #include <QUrl>
 
+#include <array>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -123,6 +128,24 @@ Measured measured(QCoro::Task<T> task, const char* what)
     return result;
 }
 
+// The processor time a process used so far (user and system), in milliseconds: where a
+// phase's time goes, the client's or either service's.
+double cpuMs(qint64 pid)
+{
+    std::ifstream stat("/proc/" + (pid > 0 ? std::to_string(pid) : std::string("self")) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto end = text.rfind(')');
+    if (end == std::string::npos) return 0;
+    std::istringstream rest(text.substr(end + 2));
+    std::string field;
+    long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) user = std::atoll(field.c_str());
+        if (i == 15) system = std::atoll(field.c_str());
+    }
+    return double(user + system) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 std::string megabytesText(long long kb)
 {
     std::ostringstream text;
@@ -169,21 +192,27 @@ int measureSize(int argc, char** argv, int articles, int customerCount)
                   << megabytesText(preview.value("bytes", 0LL) / 1024) << ", by kind " << preview["counts"].dump()
                   << std::endl;
 
-        const auto row = [](const char* name, const Measured& figure, const char* aim) {
+        const auto cpu = [&] { return std::array<double, 3>{cpuMs(0), cpuMs(local.pid()), cpuMs(shared.pid())}; };
+        auto before = cpu();
+        const auto row = [&](const char* name, const Measured& figure, const char* aim) {
+            const auto now = cpu();
             std::cout << std::left << std::setw(34) << name << std::right << std::fixed << std::setprecision(0)
                       << std::setw(8) << figure.ms << " ms, longest stall " << figure.stallMs << " ms   " << aim
-                      << std::endl;
+                      << "\n    processor time: client " << now[0] - before[0] << " ms, local service "
+                      << now[1] - before[1] << " ms, shared service " << now[2] - before[2] << " ms" << std::endl;
         };
         const auto memory = [&] {
             std::cout << "peak memory: client " << megabytesText(memoryOf(0).hwmKb) << ", local service "
                       << megabytesText(memoryOf(local.pid()).hwmKb) << ", shared service "
                       << megabytesText(memoryOf(shared.pid()).hwmKb) << std::endl;
         };
+        before = cpu();
         row("first upload", measured(AutomaticWorkspace::copy(localApi, onlineApi, preview, {}), "the first upload"),
             "aim: within 60000 ms");
         memory();
 
         WorkspaceSync unchanged({}, localApi, onlineApi);
+        before = cpu();
         row("later sync, nothing changed", measured(unchanged.run(), "the sync with nothing changed"), "");
 
         const std::vector<std::string> ids = customers(localApi, target, 2 * kChanges);
@@ -195,6 +224,7 @@ int measureSize(int argc, char** argv, int articles, int customerCount)
         WorkspaceSync changed({}, localApi, onlineApi);
         std::optional<Json> result;
         auto run = [&]() -> QCoro::Task<void> { result = co_await changed.run(); };
+        before = cpu();
         row("sync, 100 changed on each side", measured(run(), "the sync with 100 changes on each side"),
             "aim: within 5000 ms");
         std::cout << "its result " << result.value_or(Json()).dump() << std::endl;
