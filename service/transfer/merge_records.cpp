@@ -123,17 +123,13 @@ std::optional<MergeBaseline> baselineOf(SqliteDb& db, std::string_view workspace
 
 void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry)
 {
-    Json body{{"target", target},
-              {"kind", entry.key.kind},
-              {"id", entry.key.id},
-              {"stamp", entry.stamp},
-              {"hash", entry.hash},
-              {"local", comparedFields(entry.key.kind, entry.local)},
-              {"online", comparedFields(entry.key.kind, entry.online)}};
-    // A sync with little changed acknowledges mostly the baselines it already holds: reading
-    // one is far cheaper than writing it again.
-    const auto id = baselineId(entry.key);
-    const auto stored = findDocument(db, workspaceId, kBaselineKind, id);
-    if (stored && stored->body == body) return;
-    putDocument(db, workspaceId, kBaselineKind, id, std::move(body), nowStamp());
+    putDocument(db, workspaceId, kBaselineKind, baselineId(entry.key),
+                Json{{"target", target},
+                     {"kind", entry.key.kind},
+                     {"id", entry.key.id},
+                     {"stamp", entry.stamp},
+                     {"hash", entry.hash},
+                     {"local", comparedFields(entry.key.kind, entry.local)},
+                     {"online", comparedFields(entry.key.kind, entry.online)}},
+                nowStamp());
 }
