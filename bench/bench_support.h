@@ -65,9 +65,9 @@ inline double msSince(const QElapsedTimer& timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-inline void spin(const std::function<bool()>& done, const char* what)
+inline void spin(const std::function<bool()>& done, const char* what, int waitMs = kWaitMs)
 {
-    if (!spinUntil(done, kWaitMs)) throw std::runtime_error(std::string("timed out waiting for ") + what);
+    if (!spinUntil(done, waitMs)) throw std::runtime_error(std::string("timed out waiting for ") + what);
 }
 
 // The stand-in on port 0 with a generated catalogue; seeding takes a while, so it
@@ -190,16 +190,16 @@ struct Timed
     double stallMs = 0;
 };
 
-// Runs a task to its end with the watchdog on the interface thread.
+// Runs a task to its end with the watchdog on the interface thread, waiting at most `waitMs`.
 template <typename T>
-Timed timed(QCoro::Task<T> task, const char* what)
+Timed timed(QCoro::Task<T> task, const char* what, int waitMs = kWaitMs)
 {
     StallWatchdog watchdog;
     QElapsedTimer timer;
     watchdog.start();
     timer.start();
     auto outcome = track(std::move(task));
-    spin([&] { return outcome->done; }, what);
+    spin([&] { return outcome->done; }, what, waitMs);
     Timed result{msSince(timer), watchdog.stop()};
     if (!outcome->ok())
         throw std::runtime_error(std::string(what) + " failed: " + outcome->message().toStdString() + outcome->otherFailure);

@@ -104,28 +104,13 @@ void edit(SalesApi& api, const std::string& id, const char* field, const std::st
     if (!saved.ok()) throw std::runtime_error("a customer edit failed: " + saved.message().toStdString());
 }
 
-// A task run to its end with the watchdog on the interface thread: a sync of a large workspace
-// takes longer than the shared helper waits.
-struct Measured
-{
-    double ms = 0;
-    double stallMs = 0;
-};
+// A sync of a large workspace takes longer than the shared helper waits by default.
+constexpr int kSyncWaitMs = 30 * 60 * 1000;
 
 template <typename T>
-Measured measured(QCoro::Task<T> task, const char* what)
+Timed measured(QCoro::Task<T> task, const char* what)
 {
-    StallWatchdog watchdog;
-    QElapsedTimer timer;
-    watchdog.start();
-    timer.start();
-    auto outcome = track(std::move(task));
-    if (!spinUntil([&] { return outcome->done; }, 30 * 60 * 1000))
-        throw std::runtime_error(std::string("timed out waiting for ") + what);
-    const Measured result{msSince(timer), watchdog.stop()};
-    if (!outcome->ok())
-        throw std::runtime_error(std::string(what) + " failed: " + outcome->message().toStdString() + outcome->otherFailure);
-    return result;
+    return timed(std::move(task), what, kSyncWaitMs);
 }
 
 // The processor time a process used so far (user and system), in milliseconds: where a
@@ -194,7 +179,7 @@ int measureSize(int argc, char** argv, int articles, int customerCount)
 
         const auto cpu = [&] { return std::array<double, 3>{cpuMs(0), cpuMs(local.pid()), cpuMs(shared.pid())}; };
         auto before = cpu();
-        const auto row = [&](const char* name, const Measured& figure, const char* aim) {
+        const auto row = [&](const char* name, const Timed& figure, const char* aim) {
             const auto now = cpu();
             std::cout << std::left << std::setw(34) << name << std::right << std::fixed << std::setprecision(0)
                       << std::setw(8) << figure.ms << " ms, longest stall " << figure.stallMs << " ms   " << aim

@@ -29,9 +29,9 @@ done
 
 cat <<TEXT
 Demo online business: $origin/nabru (empty until you move the workspace there)
-  On this computer the owner signs in as "harish" with "$owner_password", teammates with
-  "$staff_password". Settings > Workspace & sync copies the workspace online; the online
-  business's owner is $owner, whose first sign-in there sets its password.
+  On this computer "Staff sign-in" as "harish" with "$owner_password" opens the demo as its
+  owner (teammates: "$staff_password"); Settings > Workspace & sync then copies it online. The
+  online business's owner is $owner, whose first sign-in there sets its password.
 TEXT
 
 # An update to offer: version 0.3.42 of the stand-in installer, in a feed signed with a key made now

@@ -199,7 +199,12 @@ private slots:
         EntryPage page(false);
         page.resize(1400, 860);
         page.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!page.starting() && !page.signingIn(), 60000);
+        // A first start on a fresh data root seeds and opens the workspace service; on a machine
+        // that runs the sanitized services beside it, that alone has taken over a minute.
+        QTRY_VERIFY2_WITH_TIMEOUT(!page.starting() && !page.signingIn(),
+                                  qPrintable(QStringLiteral("still starting at %1: %2")
+                                                 .arg(page.api().address(), page.errorText())),
+                                  150000);
         stillShot(page, QStringLiteral("sign-in"));
     }
 
