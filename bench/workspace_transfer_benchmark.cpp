@@ -46,26 +46,35 @@ Json post(SalesApi& api, const QString& path, Json body, const char* what)
     return *answer.value;
 }
 
-// The ids of the first `count` records of the local inventory that `wanted` picks.
-std::vector<std::string> idsWhere(SalesApi& local, const std::string& target, std::size_t count,
-                                  const std::function<bool(const Json& entry)>& wanted)
+// The ids of the first `count` records of this computer's side that `wanted` picks, read through
+// the first upload's pages (the merge inventory leaves out what both sides agree on).
+std::vector<std::string> idsWhere(SalesApi& local, std::size_t count, const std::function<bool(const Json& row)>& wanted)
 {
+    const Json selection{{"photos", true}, {"crm", true}};
+    const Json summary = post(local, QStringLiteral("/workspace-transfer/preview"), selection, "the preview");
     std::vector<std::string> ids;
     Json after = nullptr;
+    std::int64_t offset = 0;
     while (ids.size() < count) {
-        const Json page = post(local, QStringLiteral("/workspace-transfer/merge/inventory"),
-                               Json{{"target", target}, {"after", after}}, "the inventory");
-        for (const Json& entry : page.value("entries", Json::array()))
-            if (wanted(entry) && ids.size() < count) ids.push_back(jsonText(entry.value("id", Json())));
-        if (page.value("done", true)) break;
-        after = page["after"];
+        Json body = selection;
+        body["fingerprint"] = summary.value("fingerprint", Json());
+        body["offset"] = offset;
+        body["limit"] = 1000;
+        body["after"] = after;
+        const Json page = post(local, QStringLiteral("/workspace-transfer/page"), std::move(body), "a page");
+        const Json& rows = page.value("rows", Json::array());
+        if (rows.empty()) break;
+        for (const Json& row : rows)
+            if (wanted(row) && ids.size() < count) ids.push_back(jsonText(row.value("id", Json())));
+        offset = page.value("nextOffset", offset);
+        after = page.value("after", Json());
     }
     return ids;
 }
 
-std::vector<std::string> customers(SalesApi& local, const std::string& target, std::size_t count)
+std::vector<std::string> customers(SalesApi& local, std::size_t count)
 {
-    return idsWhere(local, target, count, [](const Json& entry) {
+    return idsWhere(local, count, [](const Json& entry) {
         const Json& fields = entry.value("fields", Json());
         return fields.is_object() && fields.contains("company") && fields.contains("stage");
     });
@@ -74,10 +83,10 @@ std::vector<std::string> customers(SalesApi& local, const std::string& target, s
 // The seed lists its demo photos and draws and stores each only when first viewed, so a fresh
 // workspace stores none and none would travel: the first `count` articles with a photo are
 // viewed once here.
-std::size_t storePhotos(SalesApi& local, const std::string& target, std::size_t count)
+std::size_t storePhotos(SalesApi& local, std::size_t count)
 {
     std::vector<std::pair<std::string, std::string>> photos;
-    idsWhere(local, target, count, [&photos](const Json& entry) {
+    idsWhere(local, count, [&photos](const Json& entry) {
         const Json& fields = entry.value("fields", Json());
         if (entry.value("kind", "") != "article" || !fields.is_object() || fields.value("photoVersion", "").empty())
             return false;
@@ -166,9 +175,7 @@ int measureSize(int argc, char** argv, int articles, int customerCount)
 
         QElapsedTimer photoTimer;
         photoTimer.start();
-        const Json me = settle(onlineApi.call(QStringLiteral("/me"))).value.value_or(Json::object());
-        const std::string target = jsonText(me.value("workspace_id", Json()));
-        const std::size_t photos = storePhotos(localApi, target, std::size_t(std::min(kPhotos, articles)));
+        const std::size_t photos = storePhotos(localApi, std::size_t(std::min(kPhotos, articles)));
         std::cout << photos << " photos stored after " << qRound(msSince(photoTimer)) << " ms" << std::endl;
 
         const Json preview = post(localApi, QStringLiteral("/workspace-transfer/preview"),
@@ -200,7 +207,7 @@ int measureSize(int argc, char** argv, int articles, int customerCount)
         before = cpu();
         row("later sync, nothing changed", measured(unchanged.run(), "the sync with nothing changed"), "");
 
-        const std::vector<std::string> ids = customers(localApi, target, 2 * kChanges);
+        const std::vector<std::string> ids = customers(localApi, 2 * kChanges);
         if (ids.size() < 2 * kChanges) throw std::runtime_error("too few customers to change");
         for (int i = 0; i < kChanges; ++i) {
             edit(localApi, ids[std::size_t(i)], "city", "Tiruppur");

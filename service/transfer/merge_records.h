@@ -30,7 +30,14 @@ inline constexpr TransferSelection kMergeSelection{true, true};
 [[nodiscard]] Json comparedFields(const std::string& kind, const Json& fields);
 
 // One page of the workspace's records after `after`: {revision, total, entries, scanned, done, after}.
-[[nodiscard]] Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after);
+// With `settledFor`, records whose baseline for that online business shows both sides agreeing
+// and that are unchanged since are scanned but left out: only what may differ is compared.
+[[nodiscard]] Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after,
+                                 const std::optional<std::string>& settledFor = std::nullopt);
+
+// The workspace's fingerprint over everything that travels (as workspaceFingerprint gives it),
+// each record's hash taken from its baseline while the stored record is the one it was taken from.
+[[nodiscard]] std::string mergeFingerprint(SqliteDb& db, std::string_view workspaceId);
 
 // The full rows at `keys`, in the order asked; keys without a record are left out.
 [[nodiscard]] std::vector<TransferRecord> recordsAt(SqliteDb& db, std::string_view workspaceId,

@@ -145,7 +145,7 @@ void localInventory(Call& call, ServiceContext& context)
     const auto after = cursorIn(body);
     sendJson(call.response, context.store.read([&](SqliteDb& db) {
         checkLinked(db, user.workspaceId, target);
-        return inventoryPage(db, user.workspaceId, after);
+        return inventoryPage(db, user.workspaceId, after, target);
     }));
 }
 
@@ -211,7 +211,7 @@ void finish(Call& call, ServiceContext& context)
         recordMergeFinish(db, user.workspaceId, target, download ? "download" : "upload", revision);
         // Both sides agree as of these revisions: an unchanged pair makes the next sync send nothing.
         if (download)
-            linkSynced(db, user.workspaceId, target, workspaceFingerprint(db, user.workspaceId, kMergeSelection),
+            linkSynced(db, user.workspaceId, target, mergeFingerprint(db, user.workspaceId),
                        onlineRevision);
     });
     sendJson(call.response, Json{{"revision", revision}});
