@@ -55,6 +55,7 @@ struct StoredRecord
     std::string mime, bytes; // a photo's
     std::string baselineTarget, baselineHash, baselineDigest;
     bool baselineAgreed = false;
+    std::optional<std::int64_t> changedAt; // the revision of its last write, where followed
     std::size_t size() const { return body.size() + bytes.size(); }
 };
 
@@ -94,7 +95,7 @@ std::optional<std::string> knownHash(const StoredRecord& stored)
 }
 
 constexpr auto kBaselineColumns = "json_extract(b.body, '$.target'), json_extract(b.body, '$.hash'), "
-                                  "json_extract(b.body, '$.digest'), json_extract(b.body, '$.agreed')";
+                                  "json_extract(b.body, '$.digest'), json_extract(b.body, '$.agreed'), c.revision";
 
 void readBaseline(const SqliteStatement& st, int first, StoredRecord& record)
 {
@@ -102,6 +103,7 @@ void readBaseline(const SqliteStatement& st, int first, StoredRecord& record)
     record.baselineHash = st.text(first + 1);
     record.baselineDigest = st.text(first + 2);
     record.baselineAgreed = !st.isNull(first + 3) && st.integer(first + 3) == 1;
+    if (!st.isNull(first + 4)) record.changedAt = st.integer(first + 4);
 }
 
 using Visit = std::function<bool(StoredRecord&&)>;
@@ -113,7 +115,8 @@ bool scanDocuments(SqliteDb& db, std::string_view workspaceId, const std::string
 {
     const std::string sql = std::string("SELECT d.id, d.body, d.updated_at, ") + kBaselineColumns +
                             " FROM documents d LEFT JOIN documents b ON b.workspace_id = d.workspace_id AND "
-                            "b.kind = 'merge_baseline' AND b.id = ?3 || d.id WHERE d.workspace_id = ?1 AND "
+                            "b.kind = 'merge_baseline' AND b.id = ?3 || d.id LEFT JOIN merge_changes c ON "
+                            "c.workspace_id = d.workspace_id AND c.kind = d.kind AND c.id = d.id WHERE d.workspace_id = ?1 AND "
                             "d.kind = ?2 ";
     const std::string fromStart = sql + "ORDER BY d.id LIMIT ?5";
     const std::string fromCursor = sql + "AND d.id > ?4 ORDER BY d.id LIMIT ?5";
@@ -146,7 +149,9 @@ bool scanPhotos(SqliteDb& db, std::string_view workspaceId, const std::optional<
                                kBaselineColumns +
                                " FROM photos p LEFT JOIN documents b ON b.workspace_id = p.workspace_id AND "
                                "b.kind = 'merge_baseline' AND b.id = 'catalogue-photo:' || p.item_id || '/' || "
-                               "p.photo_id WHERE p.workspace_id = ?1 ";
+                               "p.photo_id LEFT JOIN merge_changes c ON c.workspace_id = p.workspace_id AND "
+                               "c.kind = 'catalogue-photo' AND c.id = p.item_id || '/' || p.photo_id "
+                               "WHERE p.workspace_id = ?1 ";
     const std::string fromStart = select + "ORDER BY p.item_id, p.photo_id LIMIT ?5";
     const std::string fromCursor =
         select + "AND (p.item_id > ?2 OR (p.item_id = ?2 AND p.photo_id > ?3)) ORDER BY p.item_id, p.photo_id LIMIT ?5";
@@ -206,6 +211,21 @@ std::optional<StoredRecord> storedAt(SqliteDb& db, std::string_view workspaceId,
     return StoredRecord{key, st.text(0), st.text(1), {}, {}, {}, {}, {}, false};
 }
 
+// The revision `since` names, when this service has followed every write from it to now.
+std::optional<std::int64_t> followedSince(SqliteDb& db, std::string_view workspaceId, const std::optional<std::string>& since)
+{
+    if (!since || since->empty() || since->size() > 18 || since->find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const auto revision = std::stoll(*since);
+    auto st = db.prepare("SELECT w.revision, coalesce(s.revision, 0), EXISTS(SELECT 1 FROM sqlite_master WHERE "
+                         "type = 'trigger' AND name = 'merge_changes_document_added') FROM workspaces w "
+                         "LEFT JOIN merge_changes_start s ON s.workspace_id = w.id WHERE w.id = ?1");
+    st.bind(1, workspaceId);
+    if (!st.step() || st.integer(2) != 1) return std::nullopt;
+    if (revision < st.integer(1) || revision > st.integer(0)) return std::nullopt;
+    return revision;
+}
+
 } // namespace
 
 std::optional<TransferRecord> findRecord(SqliteDb& db, std::string_view workspaceId, const RecordKey& key)
@@ -257,25 +277,29 @@ Json inventoryEntry(const TransferRecord& record)
 }
 
 Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after,
-                   const std::optional<std::string>& settledFor)
+                   const InventoryFilter& filter)
 {
+    const auto& settledFor = filter.settledFor;
+    const auto since = followedSince(db, workspaceId, filter.changedSince);
+    const bool filtered = settledFor || since;
     Json entries = Json::array();
     std::size_t scanned = 0;
     std::size_t bytes = 0;
     std::optional<RecordKey> last;
-    const std::size_t byteLimit = settledFor ? kSettledPageBytes : kInventoryBytes;
+    const std::size_t byteLimit = filtered ? kSettledPageBytes : kInventoryBytes;
     const bool ranOut = scanRecords(db, workspaceId, after, [&](StoredRecord&& stored) {
         // A page cut by its bytes ends before the record that would take it past them.
-        if (!settledFor && !entries.empty() && bytes + stored.size() > byteLimit) return false;
+        if (!filtered && !entries.empty() && bytes + stored.size() > byteLimit) return false;
         ++scanned;
         last = stored.key;
         const bool settled = settledFor && stored.baselineAgreed && stored.baselineTarget == *settledFor &&
                              knownHash(stored).has_value();
-        if (!settled) {
+        const bool unwritten = since && (!stored.changedAt || *stored.changedAt < *since);
+        if (!settled && !unwritten) {
             bytes += stored.size();
             entries.push_back(inventoryEntry(transferRecordOf(stored)));
         }
-        if (settledFor) return entries.size() < kInventoryPage && bytes < byteLimit && scanned < kSettledScan;
+        if (filtered) return entries.size() < kInventoryPage && bytes < byteLimit && scanned < kSettledScan;
         return entries.size() < kInventoryPage;
     });
     // Only a scan that ran out of records is sure to be the last page; one stopped right before
@@ -287,6 +311,45 @@ Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::option
                 {"scanned", scanned},
                 {"done", done},
                 {"after", last ? cursorOf(*last) : Json()}};
+}
+
+void prepareRecordChanges(SqliteDb& db, bool follow)
+{
+    auto exists = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'merge_changes'");
+    if (exists.step()) return;
+    SqliteTransaction transaction(db);
+    // The revision a write happens at is the one before it moves: a write after the state of
+    // revision R carries R.
+    const std::string revisionNow = "coalesce((SELECT revision FROM workspaces WHERE id = new.workspace_id), 0)";
+    db.exec("CREATE TABLE merge_changes(workspace_id TEXT NOT NULL, kind TEXT NOT NULL, id TEXT NOT NULL, "
+            "revision INTEGER NOT NULL, PRIMARY KEY (workspace_id, kind, id)) WITHOUT ROWID;"
+            "CREATE TABLE merge_changes_start(workspace_id TEXT PRIMARY KEY, revision INTEGER NOT NULL);");
+    if (follow) {
+        // Removed then added: the writing statement's own conflict handling would override a
+        // replace here.
+        const auto written = [&revisionNow](const std::string& kind, const std::string& id) {
+            return "DELETE FROM merge_changes WHERE workspace_id = new.workspace_id AND kind = " + kind + " AND id = " +
+                   id + "; INSERT INTO merge_changes VALUES (new.workspace_id, " + kind + ", " + id + ", " +
+                   revisionNow + ");";
+        };
+        const std::string document = written("new.kind", "new.id");
+        const std::string photo = written("'catalogue-photo'", "new.item_id || '/' || new.photo_id");
+        db.exec(("CREATE TRIGGER merge_changes_document_added AFTER INSERT ON documents BEGIN " + document + " END;"
+                 "CREATE TRIGGER merge_changes_document_changed AFTER UPDATE ON documents BEGIN " + document + " END;"
+                 "CREATE TRIGGER merge_changes_photo_added AFTER INSERT ON photos BEGIN " + photo + " END;"
+                 "CREATE TRIGGER merge_changes_photo_changed AFTER UPDATE ON photos BEGIN " + photo + " END;"
+                 // What was written before now is not followed: a revision before it lists everything.
+                 "INSERT INTO merge_changes_start SELECT id, revision FROM workspaces;")
+                    .c_str());
+    }
+    transaction.commit();
+}
+
+void markChanged(SqliteDb& db, std::string_view workspaceId, const RecordKey& key)
+{
+    auto st = db.prepare("INSERT OR REPLACE INTO merge_changes VALUES (?1, ?2, ?3, "
+                         "coalesce((SELECT revision FROM workspaces WHERE id = ?1), 0))");
+    st.bind(1, workspaceId).bind(2, key.kind).bind(3, key.id).run();
 }
 
 std::string mergeFingerprint(SqliteDb& db, std::string_view workspaceId)

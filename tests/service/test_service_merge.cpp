@@ -821,6 +821,40 @@ private slots:
         QCOMPARE(listedLocally(m_local), ownHash && agreed ? listed - 1 : listed);
     }
 
+    // The download inventory lists what was written online since the revision this computer took
+    // in; without one, or with one from before the online side followed its writes, everything.
+    void downloadListsWhatChangedSince()
+    {
+        const auto keysSince = [this](const Json& since) {
+            std::set<std::string> keys;
+            Json cursor;
+            for (int page = 0; page < 1000; ++page) {
+                const auto answer = expectOk(m_online.merge("/download/inventory", Json{{"after", cursor}, {"since", since}}),
+                                             "download inventory");
+                for (const auto& entry : answer["entries"]) keys.insert(keyOf(entry));
+                if (answer["done"] == true) break;
+                cursor = answer["after"];
+            }
+            return keys;
+        };
+        auto settled = sync();
+        const auto failure = settled.run();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const auto since = m_local.get(QStringLiteral("/workspace-transfer/link")).json["onlineRevision"];
+        QVERIFY(since.is_string());
+        const auto everything = keysSince(Json());
+        QCOMPARE(everything.size(), inventoryOf(m_online, true).size());
+        QCOMPARE(keysSince(Json("0")), everything);
+
+        QCOMPARE(editCustomer(m_online, "cus-0040", Json{{"notes", "Sends Tiruppur cotton samples"}}), 200);
+        const auto changed = keysSince(since);
+        QVERIFY(changed.contains("customer:cus-0040"));
+        QVERIFY2(changed.size() < 10, "only what was written since is listed");
+        auto after = sync();
+        const auto afterFailure = after.run();
+        QVERIFY2(afterFailure.isEmpty(), qPrintable(afterFailure));
+        QCOMPARE(fieldOf(m_local, false, "customer:cus-0040", "notes"), std::string("Sends Tiruppur cotton samples"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServiceMerge)
