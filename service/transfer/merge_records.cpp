@@ -4,7 +4,10 @@
 #include "storage/documents.h"
 #include "storage/store.h"
 
+#include "access/sha256.h"
+
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -12,6 +15,12 @@ constexpr auto kBaselineKind = "merge_baseline";
 // Records per inventory page, and the bytes a page reads at most (photos carry their pictures).
 constexpr std::size_t kInventoryPage = 1000;
 constexpr std::size_t kInventoryBytes = 16 * 1024 * 1024;
+// A page that leaves settled records out ends after this many bytes of entries (the record that
+// crosses it is taken whole, so a page stays below the page size above) or this many records read.
+constexpr std::size_t kSettledPageBytes = 8 * 1024 * 1024;
+constexpr std::size_t kSettledScan = 20000;
+// Rows read per query while records are scanned.
+constexpr std::int64_t kScanStep = 256;
 
 std::string baselineId(const RecordKey& key) { return key.kind + ":" + key.id; }
 
@@ -34,6 +43,187 @@ std::int64_t recordCount(SqliteDb& db, std::string_view workspaceId)
         if (st.step()) total += st.integer(0);
     }
     return total;
+}
+
+
+// A record as stored, with what its baseline (if any) says of it.
+struct StoredRecord
+{
+    RecordKey key;
+    std::string body; // a document's body text
+    std::string stamp; // a document's updated_at, a photo's version
+    std::string mime, bytes; // a photo's
+    std::string baselineTarget, baselineHash, baselineDigest;
+    bool baselineAgreed = false;
+    std::optional<std::int64_t> changedAt; // the revision of its last write, where followed
+    std::size_t size() const { return body.size() + bytes.size(); }
+};
+
+// A digest of the record exactly as stored: while it is unchanged, so is the record's hash.
+std::string storedDigest(const StoredRecord& record)
+{
+    if (record.key.kind != kPhotoKind) return toHex(sha256(record.body));
+    std::string text = record.stamp;
+    text.push_back('\0');
+    text.append(record.mime).push_back('\0');
+    text.append(record.bytes);
+    return toHex(sha256(text));
+}
+
+TransferRecord transferRecordOf(const StoredRecord& stored)
+{
+    if (stored.key.kind == kPhotoKind) {
+        const auto ids = photoIds(stored.key.id);
+        Json fields{{"itemId", ids ? ids->first : std::string()},
+                    {"photoId", ids ? ids->second : std::string()},
+                    {"version", stored.stamp},
+                    {"mime", stored.mime},
+                    {"data", base64Of(stored.bytes)}};
+        return recordOf(stored.key.kind, stored.key.id, std::move(fields), stored.stamp);
+    }
+    auto body = Json::parse(stored.body, nullptr, false);
+    // Read as the transfer reads it: a spoiled record is an empty one.
+    if (body.is_discarded()) body = Json::object();
+    return recordOf(stored.key.kind, stored.key.id, std::move(body), stored.stamp);
+}
+
+// The baseline's hash when the stored record is still the one the baseline was taken from.
+std::optional<std::string> knownHash(const StoredRecord& stored)
+{
+    if (stored.baselineDigest.empty() || stored.baselineDigest != storedDigest(stored)) return std::nullopt;
+    return stored.baselineHash;
+}
+
+constexpr auto kBaselineColumns = "json_extract(b.body, '$.target'), json_extract(b.body, '$.hash'), "
+                                  "json_extract(b.body, '$.digest'), json_extract(b.body, '$.agreed'), c.revision";
+
+void readBaseline(const SqliteStatement& st, int first, StoredRecord& record)
+{
+    record.baselineTarget = st.text(first);
+    record.baselineHash = st.text(first + 1);
+    record.baselineDigest = st.text(first + 2);
+    record.baselineAgreed = !st.isNull(first + 3) && st.integer(first + 3) == 1;
+    if (!st.isNull(first + 4)) record.changedAt = st.integer(first + 4);
+}
+
+using Visit = std::function<bool(StoredRecord&&)>;
+
+// Documents of one kind after `afterId`, each with its baseline, one indexed range at a time;
+// false when `visit` asked to stop.
+bool scanDocuments(SqliteDb& db, std::string_view workspaceId, const std::string& kind,
+                   std::optional<std::string> afterId, const Visit& visit)
+{
+    const std::string sql = std::string("SELECT d.id, d.body, d.updated_at, ") + kBaselineColumns +
+                            " FROM documents d LEFT JOIN documents b ON b.workspace_id = d.workspace_id AND "
+                            "b.kind = 'merge_baseline' AND b.id = ?3 || d.id LEFT JOIN merge_changes c ON "
+                            "c.workspace_id = d.workspace_id AND c.kind = d.kind AND c.id = d.id WHERE d.workspace_id = ?1 AND "
+                            "d.kind = ?2 ";
+    const std::string fromStart = sql + "ORDER BY d.id LIMIT ?5";
+    const std::string fromCursor = sql + "AND d.id > ?4 ORDER BY d.id LIMIT ?5";
+    for (;;) {
+        auto st = db.prepare(afterId ? fromCursor.c_str() : fromStart.c_str());
+        st.bind(1, workspaceId).bind(2, kind).bind(3, kind + ":").bind(5, kScanStep);
+        if (afterId) st.bind(4, *afterId);
+        std::int64_t rows = 0;
+        while (st.step()) {
+            ++rows;
+            StoredRecord record{{kind, st.text(0)}, st.text(1), st.text(2), {}, {}, {}, {}, {}, false};
+            readBaseline(st, 3, record);
+            afterId = record.key.id;
+            if (!visit(std::move(record))) return false;
+        }
+        if (rows < kScanStep) return true;
+    }
+}
+
+bool scanPhotos(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after, const Visit& visit)
+{
+    std::pair<std::string, std::string> from{std::string(), std::string()};
+    bool started = false;
+    if (after && after->kind == kPhotoKind) {
+        // A cursor that names no photo starts after every photo of the article it names.
+        from = photoIds(after->id).value_or(std::pair{after->id, std::string("\xff")});
+        started = true;
+    }
+    const std::string select = std::string("SELECT p.item_id, p.photo_id, p.version, p.mime, p.bytes, ") +
+                               kBaselineColumns +
+                               " FROM photos p LEFT JOIN documents b ON b.workspace_id = p.workspace_id AND "
+                               "b.kind = 'merge_baseline' AND b.id = 'catalogue-photo:' || p.item_id || '/' || "
+                               "p.photo_id LEFT JOIN merge_changes c ON c.workspace_id = p.workspace_id AND "
+                               "c.kind = 'catalogue-photo' AND c.id = p.item_id || '/' || p.photo_id "
+                               "WHERE p.workspace_id = ?1 ";
+    const std::string fromStart = select + "ORDER BY p.item_id, p.photo_id LIMIT ?5";
+    const std::string fromCursor =
+        select + "AND (p.item_id > ?2 OR (p.item_id = ?2 AND p.photo_id > ?3)) ORDER BY p.item_id, p.photo_id LIMIT ?5";
+    for (;;) {
+        auto st = db.prepare(started ? fromCursor.c_str() : fromStart.c_str());
+        st.bind(1, workspaceId);
+        if (started) st.bind(2, from.first).bind(3, from.second);
+        st.bind(5, kScanStep);
+        std::int64_t rows = 0;
+        while (st.step()) {
+            ++rows;
+            from = {st.text(0), st.text(1)};
+            started = true;
+            // Not addressable as a record: photo ids never hold "/".
+            if (from.second.find('/') != std::string::npos) continue;
+            StoredRecord record{{kPhotoKind, from.first + "/" + from.second}, {}, st.text(2), st.text(3), st.blob(4),
+                                {}, {}, {}, false};
+            readBaseline(st, 5, record);
+            if (!visit(std::move(record))) return false;
+        }
+        if (rows < kScanStep) return true;
+    }
+}
+
+// Every record after `after` in record order (as recordsAfter reads them), until `visit` asks
+// to stop; true when the records ran out.
+bool scanRecords(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after, const Visit& visit)
+{
+    for (const auto& kind : transferredKinds(kMergeSelection)) {
+        if (after && kind < after->kind) continue;
+        const bool inKind = after && after->kind == kind;
+        const bool more = kind == kPhotoKind
+                              ? scanPhotos(db, workspaceId, inKind ? after : std::nullopt, visit)
+                              : scanDocuments(db, workspaceId, kind,
+                                              inKind ? std::optional(after->id) : std::nullopt, visit);
+        if (!more) return false;
+    }
+    return true;
+}
+
+// The record at `key` as stored; none when there is no such record.
+std::optional<StoredRecord> storedAt(SqliteDb& db, std::string_view workspaceId, const RecordKey& key)
+{
+    if (!transferredKind(key.kind, kMergeSelection)) return std::nullopt;
+    if (key.kind == kPhotoKind) {
+        const auto ids = photoIds(key.id);
+        if (!ids || ids->second.find('/') != std::string::npos) return std::nullopt;
+        auto st = db.prepare("SELECT version, mime, bytes FROM photos WHERE workspace_id = ?1 AND item_id = ?2 AND "
+                             "photo_id = ?3");
+        st.bind(1, workspaceId).bind(2, ids->first).bind(3, ids->second);
+        if (!st.step()) return std::nullopt;
+        return StoredRecord{key, {}, st.text(0), st.text(1), st.blob(2), {}, {}, {}, false};
+    }
+    auto st = db.prepare("SELECT body, updated_at FROM documents WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3");
+    st.bind(1, workspaceId).bind(2, key.kind).bind(3, key.id);
+    if (!st.step()) return std::nullopt;
+    return StoredRecord{key, st.text(0), st.text(1), {}, {}, {}, {}, {}, false};
+}
+
+// The revision `since` names, when this service has followed every write from it to now.
+std::optional<std::int64_t> followedSince(SqliteDb& db, std::string_view workspaceId, const std::optional<std::string>& since)
+{
+    if (!since || since->empty() || since->size() > 18 || since->find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const auto revision = std::stoll(*since);
+    auto st = db.prepare("SELECT w.revision, coalesce(s.revision, 0), EXISTS(SELECT 1 FROM sqlite_master WHERE "
+                         "type = 'trigger' AND name = 'merge_changes_document_added') FROM workspaces w "
+                         "LEFT JOIN merge_changes_start s ON s.workspace_id = w.id WHERE w.id = ?1");
+    st.bind(1, workspaceId);
+    if (!st.step() || st.integer(2) != 1) return std::nullopt;
+    if (revision < st.integer(1) || revision > st.integer(0)) return std::nullopt;
+    return revision;
 }
 
 } // namespace
@@ -86,20 +276,91 @@ Json inventoryEntry(const TransferRecord& record)
                 {"fields", comparedFields(record.kind, record.fields)}};
 }
 
-Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after)
+Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after,
+                   const InventoryFilter& filter)
 {
-    const auto records = recordsAfter(db, workspaceId, kMergeSelection, after, kInventoryPage, kInventoryBytes);
+    const auto& settledFor = filter.settledFor;
+    const auto since = followedSince(db, workspaceId, filter.changedSince);
+    const bool filtered = settledFor || since;
     Json entries = Json::array();
-    for (const auto& record : records) entries.push_back(inventoryEntry(record));
-    // A page cut short by its bytes is not the last: only an empty page is sure to be.
-    const bool done = records.empty() || (records.size() < kInventoryPage &&
-                                          recordsAfter(db, workspaceId, kMergeSelection, keyOf(records.back()), 1, 0).empty());
+    std::size_t scanned = 0;
+    std::size_t bytes = 0;
+    std::optional<RecordKey> last;
+    const std::size_t byteLimit = filtered ? kSettledPageBytes : kInventoryBytes;
+    const bool ranOut = scanRecords(db, workspaceId, after, [&](StoredRecord&& stored) {
+        // A page cut by its bytes ends before the record that would take it past them.
+        if (!filtered && !entries.empty() && bytes + stored.size() > byteLimit) return false;
+        ++scanned;
+        last = stored.key;
+        const bool settled = settledFor && stored.baselineAgreed && stored.baselineTarget == *settledFor &&
+                             knownHash(stored).has_value();
+        const bool unwritten = since && (!stored.changedAt || *stored.changedAt < *since);
+        if (!settled && !unwritten) {
+            bytes += stored.size();
+            entries.push_back(inventoryEntry(transferRecordOf(stored)));
+        }
+        if (filtered) return entries.size() < kInventoryPage && bytes < byteLimit && scanned < kSettledScan;
+        return entries.size() < kInventoryPage;
+    });
+    // Only a scan that ran out of records is sure to be the last page; one stopped right before
+    // the end leaves an empty last page.
+    const bool done = ranOut;
     return Json{{"revision", revisionRead(db, workspaceId)},
                 {"total", recordCount(db, workspaceId)},
                 {"entries", std::move(entries)},
-                {"scanned", records.size()},
+                {"scanned", scanned},
                 {"done", done},
-                {"after", records.empty() ? Json() : cursorOf(keyOf(records.back()))}};
+                {"after", last ? cursorOf(*last) : Json()}};
+}
+
+void prepareRecordChanges(SqliteDb& db, bool follow)
+{
+    auto exists = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'merge_changes'");
+    if (exists.step()) return;
+    SqliteTransaction transaction(db);
+    // The revision a write happens at is the one before it moves: a write after the state of
+    // revision R carries R.
+    const std::string revisionNow = "coalesce((SELECT revision FROM workspaces WHERE id = new.workspace_id), 0)";
+    db.exec("CREATE TABLE merge_changes(workspace_id TEXT NOT NULL, kind TEXT NOT NULL, id TEXT NOT NULL, "
+            "revision INTEGER NOT NULL, PRIMARY KEY (workspace_id, kind, id)) WITHOUT ROWID;"
+            "CREATE TABLE merge_changes_start(workspace_id TEXT PRIMARY KEY, revision INTEGER NOT NULL);");
+    if (follow) {
+        // Removed then added: the writing statement's own conflict handling would override a
+        // replace here.
+        const auto written = [&revisionNow](const std::string& kind, const std::string& id) {
+            return "DELETE FROM merge_changes WHERE workspace_id = new.workspace_id AND kind = " + kind + " AND id = " +
+                   id + "; INSERT INTO merge_changes VALUES (new.workspace_id, " + kind + ", " + id + ", " +
+                   revisionNow + ");";
+        };
+        const std::string document = written("new.kind", "new.id");
+        const std::string photo = written("'catalogue-photo'", "new.item_id || '/' || new.photo_id");
+        db.exec(("CREATE TRIGGER merge_changes_document_added AFTER INSERT ON documents BEGIN " + document + " END;"
+                 "CREATE TRIGGER merge_changes_document_changed AFTER UPDATE ON documents BEGIN " + document + " END;"
+                 "CREATE TRIGGER merge_changes_photo_added AFTER INSERT ON photos BEGIN " + photo + " END;"
+                 "CREATE TRIGGER merge_changes_photo_changed AFTER UPDATE ON photos BEGIN " + photo + " END;"
+                 // What was written before now is not followed: a revision before it lists everything.
+                 "INSERT INTO merge_changes_start SELECT id, revision FROM workspaces;")
+                    .c_str());
+    }
+    transaction.commit();
+}
+
+void markChanged(SqliteDb& db, std::string_view workspaceId, const RecordKey& key)
+{
+    auto st = db.prepare("INSERT OR REPLACE INTO merge_changes VALUES (?1, ?2, ?3, "
+                         "coalesce((SELECT revision FROM workspaces WHERE id = ?1), 0))");
+    st.bind(1, workspaceId).bind(2, key.kind).bind(3, key.id).run();
+}
+
+std::string mergeFingerprint(SqliteDb& db, std::string_view workspaceId)
+{
+    FingerprintBuilder builder;
+    scanRecords(db, workspaceId, std::nullopt, [&builder](StoredRecord&& stored) {
+        const auto hash = knownHash(stored);
+        builder.add(stored.key.kind, stored.key.id, hash ? *hash : transferRecordOf(stored).hash, 0);
+        return true;
+    });
+    return builder.finish().fingerprint;
 }
 
 std::vector<TransferRecord> recordsAt(SqliteDb& db, std::string_view workspaceId, const std::vector<RecordKey>& keys)
@@ -123,13 +384,19 @@ std::optional<MergeBaseline> baselineOf(SqliteDb& db, std::string_view workspace
 
 void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry)
 {
-    putDocument(db, workspaceId, kBaselineKind, baselineId(entry.key),
-                Json{{"target", target},
-                     {"kind", entry.key.kind},
-                     {"id", entry.key.id},
-                     {"stamp", entry.stamp},
-                     {"hash", entry.hash},
-                     {"local", comparedFields(entry.key.kind, entry.local)},
-                     {"online", comparedFields(entry.key.kind, entry.online)}},
-                nowStamp());
+    auto local = comparedFields(entry.key.kind, entry.local);
+    auto online = comparedFields(entry.key.kind, entry.online);
+    Json body{{"target", target},
+              {"kind", entry.key.kind},
+              {"id", entry.key.id},
+              {"stamp", entry.stamp},
+              {"hash", entry.hash},
+              {"agreed", recordHash(local) == recordHash(online)}};
+    // The stored record's digest only when its hash is the one given: later reads then take the
+    // hash from here while the record stays as stored.
+    if (const auto stored = storedAt(db, workspaceId, entry.key); stored && transferRecordOf(*stored).hash == entry.hash)
+        body["digest"] = storedDigest(*stored);
+    body["local"] = std::move(local);
+    body["online"] = std::move(online);
+    putDocument(db, workspaceId, kBaselineKind, baselineId(entry.key), std::move(body), nowStamp());
 }

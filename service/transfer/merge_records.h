@@ -29,8 +29,31 @@ inline constexpr TransferSelection kMergeSelection{true, true};
 // A photo's fields as baselines and reviews hold them: without the bytes.
 [[nodiscard]] Json comparedFields(const std::string& kind, const Json& fields);
 
+// Which records to leave out of an inventory page.
+struct InventoryFilter
+{
+    // Records whose baseline for this online business shows both sides agreeing, while the
+    // record is unchanged since.
+    std::optional<std::string> settledFor;
+    // Records not written since this revision (a text the service gave), where the service
+    // followed its writes since then.
+    std::optional<std::string> changedSince;
+};
+
 // One page of the workspace's records after `after`: {revision, total, entries, scanned, done, after}.
-[[nodiscard]] Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after);
+// What the filter leaves out is scanned (and counted) but not listed.
+[[nodiscard]] Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after,
+                                 const InventoryFilter& filter = {});
+
+// Follows every write of a record by the workspace's revision at the time (with `follow`; the
+// table alone otherwise), from this start on.
+void prepareRecordChanges(SqliteDb& db, bool follow);
+// Counts the record as written at the current revision, as a write would.
+void markChanged(SqliteDb& db, std::string_view workspaceId, const RecordKey& key);
+
+// The workspace's fingerprint over everything that travels (as workspaceFingerprint gives it),
+// each record's hash taken from its baseline while the stored record is the one it was taken from.
+[[nodiscard]] std::string mergeFingerprint(SqliteDb& db, std::string_view workspaceId);
 
 // The full rows at `keys`, in the order asked; keys without a record are left out.
 [[nodiscard]] std::vector<TransferRecord> recordsAt(SqliteDb& db, std::string_view workspaceId,

@@ -145,7 +145,7 @@ void localInventory(Call& call, ServiceContext& context)
     const auto after = cursorIn(body);
     sendJson(call.response, context.store.read([&](SqliteDb& db) {
         checkLinked(db, user.workspaceId, target);
-        return inventoryPage(db, user.workspaceId, after);
+        return inventoryPage(db, user.workspaceId, after, InventoryFilter{target, std::nullopt});
     }));
 }
 
@@ -211,7 +211,7 @@ void finish(Call& call, ServiceContext& context)
         recordMergeFinish(db, user.workspaceId, target, download ? "download" : "upload", revision);
         // Both sides agree as of these revisions: an unchanged pair makes the next sync send nothing.
         if (download)
-            linkSynced(db, user.workspaceId, target, workspaceFingerprint(db, user.workspaceId, kMergeSelection),
+            linkSynced(db, user.workspaceId, target, mergeFingerprint(db, user.workspaceId),
                        onlineRevision);
     });
     sendJson(call.response, Json{{"revision", revision}});
@@ -419,6 +419,8 @@ void apply(Call& call, ServiceContext& context, MergePreviews& previews)
                 storeRecord(db, user.workspaceId, written, written.stamp.empty() ? now : written.stamp);
                 ++changed;
             }
+            // Listed by the next download since then, so that this computer takes in what was kept here.
+            markChanged(db, user.workspaceId, key);
             baselines.push_back(Json{{"kind", record.kind},
                                      {"id", record.id},
                                      {"local", comparedFields(record.kind, record.local)},
@@ -438,8 +440,13 @@ void apply(Call& call, ServiceContext& context, MergePreviews& previews)
 void downloadInventory(Call& call, ServiceContext& context)
 {
     const auto& user = mergeOwner(call, context, Role::shared);
-    const auto after = cursorIn(call.bodyObject());
-    sendJson(call.response, context.store.read([&](SqliteDb& db) { return inventoryPage(db, user.workspaceId, after); }));
+    const auto body = call.bodyObject();
+    const auto after = cursorIn(body);
+    // The revision this computer last took in: only what was written since is listed.
+    InventoryFilter filter;
+    if (body.contains("since") && !body["since"].is_null()) filter.changedSince = revisionOf(body, "since");
+    sendJson(call.response,
+             context.store.read([&](SqliteDb& db) { return inventoryPage(db, user.workspaceId, after, filter); }));
 }
 
 void downloadRows(Call& call, ServiceContext& context)
@@ -459,6 +466,8 @@ void downloadRows(Call& call, ServiceContext& context)
 void addWorkspaceMergeRoutes(Router& router, ServiceContext& context)
 {
     const auto previews = std::make_shared<MergePreviews>();
+    // The online side follows its writes, so that a download lists only what changed.
+    context.store.with([&context](SqliteDb& db) { prepareRecordChanges(db, context.options.shared); });
     // This computer's side.
     router.add("POST", "/workspace-transfer/merge/inventory", [&context](Call& call) { localInventory(call, context); });
     router.add("POST", "/workspace-transfer/merge/rows", [&context](Call& call) { localRows(call, context); });

@@ -283,17 +283,59 @@ struct SyncRun
     }
 };
 
+// Every record of this computer's side, read through the first upload's pages: the merge
+// inventory leaves out what both sides agreed on and still hold. As inventories list them.
+std::map<std::string, Json> localRecordsOf(const Side& side)
+{
+    const Json selection{{"photos", true}, {"crm", true}};
+    const auto summary = side.post(QStringLiteral("/workspace-transfer/preview"), selection);
+    if (summary.status != 200) return {};
+    std::map<std::string, Json> out;
+    Json cursor;
+    std::int64_t offset = 0;
+    for (;;) {
+        Json body = selection;
+        body["fingerprint"] = summary.json["fingerprint"];
+        body["offset"] = offset;
+        body["limit"] = 1000;
+        body["after"] = cursor;
+        const auto page = side.post(QStringLiteral("/workspace-transfer/page"), body);
+        if (page.status != 200) return {};
+        if (page.json["rows"].empty()) return out;
+        for (auto row : page.json["rows"]) {
+            if (row["kind"] == "catalogue-photo") row["fields"].erase("data");
+            out[keyOf(row)] = row;
+        }
+        offset = page.json["nextOffset"].get<std::int64_t>();
+        cursor = page.json["after"];
+    }
+}
+
 // Every record of a side by key, with its hash and fields (a photo's without its bytes).
 std::map<std::string, Json> inventoryOf(const Side& side, bool online)
 {
+    if (!online) return localRecordsOf(side);
     std::map<std::string, Json> out;
     Json cursor;
     for (;;) {
-        const auto page = online ? side.merge("/download/inventory", Json{{"after", cursor}})
-                                 : side.merge("/inventory", Json{{"target", kTarget}, {"after", cursor}});
+        const auto page = side.merge("/download/inventory", Json{{"after", cursor}});
         if (page.status != 200) return {};
         for (const auto& entry : page.json["entries"]) out[keyOf(entry)] = entry;
         if (page.json["done"] == true) return out;
+        cursor = page.json["after"];
+    }
+}
+
+// The entries the local inventory lists for the online business, over all its pages.
+std::size_t listedLocally(const Side& side)
+{
+    std::size_t listed = 0;
+    Json cursor;
+    for (;;) {
+        const auto page = side.merge("/inventory", Json{{"target", kTarget}, {"after", cursor}});
+        if (page.status != 200) return std::size_t(-1);
+        listed += page.json["entries"].size();
+        if (page.json["done"] == true) return listed;
         cursor = page.json["after"];
     }
 }
@@ -431,7 +473,19 @@ private slots:
         QCOMPARE(again.rowsUploaded, 0);
         QCOMPARE(again.rowsDownloaded, 0);
         QCOMPARE(again.changed + again.downloaded, 0);
-        QCOMPARE(again.matched, 2 * std::int64_t(inventoryOf(m_local, false).size()));
+        // What both sides agree on is left out of the local inventory; the download compares it all.
+        QCOMPARE(listedLocally(m_local), std::size_t(0));
+        QCOMPARE(again.matched, std::int64_t(inventoryOf(m_local, false).size()));
+
+        // Edited here since, the record is listed again, and only it; once synced, it is left out again.
+        QCOMPARE(editCustomer(m_local, "cus-0001", Json{{"city", "Ludhiana"}}), 200);
+        QCOMPARE(listedLocally(m_local), std::size_t(1));
+        auto third = sync();
+        const auto thirdFailure = third.run();
+        QVERIFY2(thirdFailure.isEmpty(), qPrintable(thirdFailure));
+        QCOMPARE(third.rowsUploaded, 1);
+        QCOMPARE(fieldOf(m_online, true, "customer:cus-0001", "city"), std::string("Ludhiana"));
+        QCOMPARE(listedLocally(m_local), std::size_t(0));
     }
 
     void conflictingEditsTakeTheChoice_data()
@@ -729,6 +783,77 @@ private slots:
         QCOMPARE(m_local.merge("/rows", Json{{"target", kTarget}, {"revision", revision}, {"items", entries}}).status, 200);
         entries.push_back(entries[0]);
         QCOMPARE(m_local.merge("/rows", Json{{"target", kTarget}, {"revision", revision}, {"items", entries}}).status, 400);
+    }
+
+    // A baseline leaves a record out of the local inventory only while the record is the one its
+    // hash was taken from and both sides held the same: a baseline sent with another hash, or one
+    // whose sides differ, keeps the record listed.
+    void baselinesLeaveOutOnlySettledRecords_data()
+    {
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<bool>("ownHash");
+        QTest::addColumn<bool>("agreed");
+        QTest::newRow("its own hash, both sides the same") << QStringLiteral("cus-0030") << true << true;
+        QTest::newRow("another hash") << QStringLiteral("cus-0031") << false << true;
+        QTest::newRow("the sides differ") << QStringLiteral("cus-0032") << true << false;
+    }
+
+    void baselinesLeaveOutOnlySettledRecords()
+    {
+        QFETCH(QString, customer);
+        QFETCH(bool, ownHash);
+        QFETCH(bool, agreed);
+        const auto id = customer.toStdString();
+        QCOMPARE(editCustomer(m_local, id, Json{{"notes", "Visit the Surat shop"}}), 200);
+        const auto record = localRecordsOf(m_local)["customer:" + id];
+        QVERIFY(record.is_object());
+        const auto listed = listedLocally(m_local);
+        Json online = record["fields"];
+        if (!agreed) online["notes"] = "Visit the Ludhiana shop";
+        const Json baseline{{"kind", "customer"},
+                            {"id", id},
+                            {"stamp", record["stamp"]},
+                            {"hash", ownHash ? record["hash"] : Json(std::string(64, '0'))},
+                            {"local", record["fields"]},
+                            {"online", online}};
+        expectOk(m_local.merge("/acknowledge", Json{{"target", kTarget}, {"revision", "1"}, {"baselines", Json::array({baseline})}}),
+                 "acknowledge");
+        QCOMPARE(listedLocally(m_local), ownHash && agreed ? listed - 1 : listed);
+    }
+
+    // The download inventory lists what was written online since the revision this computer took
+    // in; without one, or with one from before the online side followed its writes, everything.
+    void downloadListsWhatChangedSince()
+    {
+        const auto keysSince = [this](const Json& since) {
+            std::set<std::string> keys;
+            Json cursor;
+            for (int page = 0; page < 1000; ++page) {
+                const auto answer = expectOk(m_online.merge("/download/inventory", Json{{"after", cursor}, {"since", since}}),
+                                             "download inventory");
+                for (const auto& entry : answer["entries"]) keys.insert(keyOf(entry));
+                if (answer["done"] == true) break;
+                cursor = answer["after"];
+            }
+            return keys;
+        };
+        auto settled = sync();
+        const auto failure = settled.run();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const auto since = m_local.get(QStringLiteral("/workspace-transfer/link")).json["onlineRevision"];
+        QVERIFY(since.is_string());
+        const auto everything = keysSince(Json());
+        QCOMPARE(everything.size(), inventoryOf(m_online, true).size());
+        QCOMPARE(keysSince(Json("0")), everything);
+
+        QCOMPARE(editCustomer(m_online, "cus-0040", Json{{"notes", "Sends Tiruppur cotton samples"}}), 200);
+        const auto changed = keysSince(since);
+        QVERIFY(changed.contains("customer:cus-0040"));
+        QVERIFY2(changed.size() < 10, "only what was written since is listed");
+        auto after = sync();
+        const auto afterFailure = after.run();
+        QVERIFY2(afterFailure.isEmpty(), qPrintable(afterFailure));
+        QCOMPARE(fieldOf(m_local, false, "customer:cus-0040", "notes"), std::string("Sends Tiruppur cotton samples"));
     }
 };
 

@@ -436,6 +436,19 @@ void TestWorkspaceSync::unchangedLinkSendsNothing()
     QCOMPARE(finish.size(), 1);
     QCOMPARE(finish[0].body, (Json{{"target", "biz-9"}, {"revision", "8"}, {"onlineRevision", "4"}}));
     QCOMPARE((*later.outcome.value)["downloaded"], Json(1));
+    // It asks only for what changed online since the revision this computer took in, as text.
+    const QList<SentRequest> pages = moved.online.to("/workspace-transfer/merge/download/inventory");
+    QVERIFY(!pages.isEmpty());
+    for (const SentRequest& page : pages) QCOMPARE(page.body.value("since", Json()), Json("3"));
+
+    // Never linked, everything online is compared.
+    ScriptedMerge fresh;
+    fresh.onlineEntries = entriesOf("r", 50);
+    const Run first = runSync(fresh);
+    QVERIFY2(first.outcome.ok(), qPrintable(first.outcome.message()));
+    const QList<SentRequest> everything = fresh.online.to("/workspace-transfer/merge/download/inventory");
+    QVERIFY(!everything.isEmpty());
+    for (const SentRequest& page : everything) QVERIFY(!page.body.contains("since"));
 }
 
 void TestWorkspaceSync::pauseAtCheckPoints_data()

@@ -30,21 +30,52 @@ std::string keyOf(const Json& entry)
     return jsonText(entry.value("kind", Json())) + ":" + jsonText(entry.value("id", Json()));
 }
 
-// Every record of one side as its merge inventory lists it.
-Records recordsOf(SalesApi& api, bool online, const std::string& target)
+Json post(SalesApi& api, const QString& path, const Json& body)
 {
+    const auto answer = settle(api.call(path, QStringLiteral("POST"), body));
+    if (!answer.ok()) qFatal("listing records failed: %s", qPrintable(answer.message()));
+    return *answer.value;
+}
+
+// Every record of this computer's side, read through the first upload's pages: the merge
+// inventory leaves out what both sides agreed on and still hold. As inventories list them.
+Records localRecordsOf(SalesApi& api)
+{
+    const Json selection{{"photos", true}, {"crm", true}};
+    const Json summary = post(api, QStringLiteral("/workspace-transfer/preview"), selection);
+    Records records;
+    Json after = nullptr;
+    std::int64_t offset = 0;
+    for (int page = 0; page < 1000; ++page) {
+        Json body = selection;
+        body["fingerprint"] = summary["fingerprint"];
+        body["offset"] = offset;
+        body["limit"] = 1000;
+        body["after"] = after;
+        Json answer = post(api, QStringLiteral("/workspace-transfer/page"), body);
+        if (answer["rows"].empty()) break;
+        for (Json& row : answer["rows"]) {
+            if (row.value("kind", "") == "catalogue-photo") row["fields"].erase("data");
+            records[keyOf(row)] = Record{row.value("hash", ""), row.value("fields", Json())};
+        }
+        offset = answer.value("nextOffset", offset);
+        after = answer["after"];
+    }
+    return records;
+}
+
+// Every record of one side: online as its download inventory lists it.
+Records recordsOf(SalesApi& api, bool online)
+{
+    if (!online) return localRecordsOf(api);
     Records records;
     Json after = nullptr;
     for (int page = 0; page < 1000; ++page) {
-        Json body = online ? Json{{"after", after}} : Json{{"target", target}, {"after", after}};
-        const QString path = online ? QStringLiteral("/workspace-transfer/merge/download/inventory")
-                                    : QStringLiteral("/workspace-transfer/merge/inventory");
-        const auto answer = settle(api.call(path, QStringLiteral("POST"), body));
-        if (!answer.ok()) qFatal("inventory failed: %s", qPrintable(answer.message()));
-        for (const Json& entry : (*answer.value)["entries"])
+        const Json answer = post(api, QStringLiteral("/workspace-transfer/merge/download/inventory"), Json{{"after", after}});
+        for (const Json& entry : answer["entries"])
             records[keyOf(entry)] = Record{entry.value("hash", ""), entry.value("fields", Json())};
-        if (answer.value->value("done", false)) break;
-        after = (*answer.value)["after"];
+        if (answer.value("done", false)) break;
+        after = answer["after"];
     }
     return records;
 }
@@ -54,12 +85,6 @@ Json preview(SalesApi& local)
     const Json everything{{"photos", true}, {"crm", true}};
     const auto answer = settle(local.call(QStringLiteral("/workspace-transfer/preview"), QStringLiteral("POST"), everything));
     return answer.ok() ? *answer.value : Json();
-}
-
-std::string onlineTarget(SalesApi& online)
-{
-    const auto me = settle(online.call(QStringLiteral("/me")));
-    return me.ok() ? jsonText(me.value->value("workspace_id", Json())) : std::string();
 }
 
 QString outcomeText(const TaskOutcome<bool>& outcome)
@@ -179,9 +204,8 @@ void TestWorkspaceSyncStandIn::randomEditsSyncBothWays()
     QVERIFY2(pair.start(), qPrintable(pair.failure()));
     QString failure;
     QVERIFY2(firstUpload(pair, failure), qPrintable(failure));
-    const std::string target = onlineTarget(pair.online());
-    const Records before = recordsOf(pair.local(), false, target);
-    QCOMPARE(differences(before, recordsOf(pair.online(), true, target)), QString());
+    const Records before = recordsOf(pair.local(), false);
+    QCOMPARE(differences(before, recordsOf(pair.online(), true)), QString());
 
     std::vector<std::string> customers;
     std::vector<std::string> articles;
@@ -263,8 +287,8 @@ void TestWorkspaceSyncStandIn::randomEditsSyncBothWays()
 
     // The photo changed on both sides always asks.
     QVERIFY(!chosen.empty());
-    const Records local = recordsOf(pair.local(), false, target);
-    const Records online = recordsOf(pair.online(), true, target);
+    const Records local = recordsOf(pair.local(), false);
+    const Records online = recordsOf(pair.online(), true);
     QCOMPARE(differences(local, online), QString());
     // Nothing lost: every record of before is still there, and both new customers on both sides.
     for (const auto& entry : before) QVERIFY2(local.count(entry.first), entry.first.c_str());
@@ -370,11 +394,10 @@ void TestWorkspaceSyncStandIn::killedSyncEndsInTheSameState()
     QVERIFY2(pair.start(), qPrintable(pair.failure()));
     QString failure;
     QVERIFY2(firstUpload(pair, failure), qPrintable(failure));
-    const std::string target = onlineTarget(pair.online());
 
     // 300 local edits go up in three batches; 20 online ones come down.
     std::vector<std::string> customers;
-    for (const auto& [key, record] : recordsOf(pair.local(), false, target))
+    for (const auto& [key, record] : recordsOf(pair.local(), false))
         if (isCustomer(record)) customers.push_back(key);
     QVERIFY(customers.size() >= 320);
     for (std::size_t i = 0; i < 300; ++i) QVERIFY(editCustomer(pair.local(), idOf(customers[i]), "city", "Tiruppur"));
@@ -391,8 +414,8 @@ void TestWorkspaceSyncStandIn::killedSyncEndsInTheSameState()
 
     const auto resumed = sync(pair);
     QVERIFY2(resumed.ok(), qPrintable(outcomeText(resumed)));
-    const Records local = recordsOf(pair.local(), false, target);
-    QCOMPARE(differences(local, recordsOf(pair.online(), true, target)), QString());
+    const Records local = recordsOf(pair.local(), false);
+    QCOMPARE(differences(local, recordsOf(pair.online(), true)), QString());
     for (std::size_t i = 0; i < 300; ++i) QCOMPARE(local.at(customers[i]).fields.value("city", ""), std::string("Tiruppur"));
     for (std::size_t i = 300; i < 320; ++i)
         QCOMPARE(local.at(customers[i]).fields.value("notes", ""), std::string("Call on Monday"));

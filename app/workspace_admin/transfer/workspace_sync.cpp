@@ -157,8 +157,11 @@ QCoro::Task<Json> WorkspaceSync::run()
     if (hasLink && qs(jsonText(*linked)) != target) throw ApiException(QString::fromLatin1(kOtherBusiness));
     bool skipUpload = hasLink && flagAt(link, "unchanged");
     std::optional<QString> knownOnline;
-    if (skipUpload && link.contains("onlineRevision") && !link["onlineRevision"].is_null())
-        knownOnline = textAt(link, "onlineRevision");
+    // This computer took in everything online up to that revision: the download asks only what
+    // changed since.
+    if (hasLink && link.contains("onlineRevision") && !link["onlineRevision"].is_null())
+        m_takenIn = textAt(link, "onlineRevision");
+    if (skipUpload) knownOnline = m_takenIn;
 
     for (int attempt = 1;; ++attempt) {
         try {
@@ -302,6 +305,7 @@ QCoro::Task<std::int64_t> WorkspaceSync::download(QString target, std::optional<
     for (;;) {
         check();
         Json request{{"after", cursor}};
+        if (m_takenIn) request["since"] = us(*m_takenIn);
         const Json page = co_await m_online.call(QStringLiteral("/workspace-transfer/merge/download/inventory"),
                                                  kPost, std::move(request));
         const QString pageRevision = textAt(page, "revision");

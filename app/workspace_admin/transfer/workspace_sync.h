@@ -71,6 +71,8 @@ private:
     std::int64_t m_changed = 0;
     std::int64_t m_matched = 0;
     std::int64_t m_bytes = 0;
+    // The online revision the link says this computer took in, when it says one.
+    std::optional<QString> m_takenIn;
     // Records saved locally over every attempt of this run.
     std::int64_t m_downloaded = 0;
     QElapsedTimer m_clock;
