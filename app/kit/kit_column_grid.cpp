@@ -25,8 +25,10 @@ ColumnGrid::ColumnGrid(Rule rule, QWidget* parent) : ItemListLayout(parent), m_r
 
 QSize ColumnGrid::sizeHint() const
 {
-    const int width = 900;
-    return {width, heightForWidth(width)};
+    // The grid's height follows the width it is given, which the layouts around it ask for
+    // through heightForWidth; measuring every item at a width it may never get, as a hint, cost
+    // the first frame as much as the real measuring.
+    return {kPreferredWidth, 0};
 }
 
 QSize ColumnGrid::minimumSize() const

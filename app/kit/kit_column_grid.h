@@ -24,6 +24,8 @@ class ColumnGrid : public ItemListLayout
 
 public:
     using Rule = std::function<GridShape(int width)>;
+    // The width the grid asks for when nothing narrows it.
+    static constexpr int kPreferredWidth = 900;
 
     explicit ColumnGrid(Rule rule, QWidget* parent = nullptr);
 

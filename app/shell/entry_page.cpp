@@ -23,6 +23,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -161,6 +162,18 @@ EntryPage::EntryPage(bool demo, QWidget* parent, std::optional<QFuture<bool>> fo
         opening->setPalette(ground);
         opening->setAutoFillBackground(true);
         m_screens->addWidget(opening);
+        // While the start waits on the service the interface thread is idle: the shell's fonts
+        // are loaded then rather than while the shell is built.
+        if (m_fonts) {
+            auto* registering = new QFutureWatcher<bool>(this);
+            connect(registering, &QFutureWatcher<bool>::finished, this, [this, registering] {
+                registering->deleteLater();
+                warmFonts(0);
+            });
+            registering->setFuture(*m_fonts);
+        } else {
+            QTimer::singleShot(0, this, [this] { warmFonts(0); });
+        }
         QTimer::singleShot(kQuietStartMs, this, [this] {
             m_startIsLate = true;
             if (!m_shell && !m_nextShell) render();
@@ -176,6 +189,15 @@ EntryPage::~EntryPage()
     // Shells (also retired ones still waiting for deletion) use the client: they go first.
     qDeleteAll(findChildren<Workspace*>(Qt::FindDirectChildrenOnly));
     m_api->close();
+}
+
+void EntryPage::warmFonts(int next)
+{
+    static const QList<QFont> fonts = Workspace::firstFrameFonts();
+    if (m_shell || m_nextShell || next >= fonts.size()) return;
+    // Shaping a few characters loads the font and its shaper as the first real text would.
+    QFontMetricsF(fonts[next]).horizontalAdvance(QStringLiteral("Ag 0123456789 ₹"));
+    QTimer::singleShot(0, this, [this, next] { warmFonts(next + 1); });
 }
 
 void EntryPage::buildSignInScreen()

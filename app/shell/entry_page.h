@@ -72,6 +72,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Loads the shell's first fonts one per turn of the event loop until a shell is on its way.
+    void warmFonts(int next);
     void buildSignInScreen();
     QWidget* buildBrandPanel();
     QWidget* buildForm();

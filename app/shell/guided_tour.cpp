@@ -184,13 +184,6 @@ GuidedTour::GuidedTour(std::shared_ptr<const FileGuideStore> store, QWidget* are
     setGeometry(area->rect());
     area->installEventFilter(this);
 
-    m_bubble = new GuideBubble(area);
-    m_bubble->hide();
-    connect(m_bubble->nextButton(), &QPushButton::clicked, this, [this] { advance(); });
-    connect(m_bubble->backButton(), &QPushButton::clicked, this, &GuidedTour::back);
-    connect(m_bubble->skipButton(), &QPushButton::clicked, this, [this] { skip(); });
-    connect(m_bubble->escape(), &QShortcut::activated, this, [this] { skip(); });
-
     m_retry.setInterval(kAnchorRetryMs);
     connect(&m_retry, &QTimer::timeout, this, &GuidedTour::queueMeasure);
 
@@ -244,6 +237,20 @@ bool GuidedTour::bubbleShown() const
 
 QWidget* GuidedTour::bubble() const
 {
+    return m_bubble;
+}
+
+GuideBubble* GuidedTour::ensureBubble()
+{
+    // Built when a tip first shows: most starts show none, and the card costs as much as a
+    // small page.
+    if (m_bubble) return m_bubble;
+    m_bubble = new GuideBubble(parentWidget());
+    m_bubble->hide();
+    connect(m_bubble->nextButton(), &QPushButton::clicked, this, [this] { advance(); });
+    connect(m_bubble->backButton(), &QPushButton::clicked, this, &GuidedTour::back);
+    connect(m_bubble->skipButton(), &QPushButton::clicked, this, [this] { skip(); });
+    connect(m_bubble->escape(), &QShortcut::activated, this, [this] { skip(); });
     return m_bubble;
 }
 
@@ -589,7 +596,7 @@ void GuidedTour::redraw()
     const int index = *m_current;
     const int count = static_cast<int>(m_steps.size());
     const QString header = m_label + QStringLiteral(" · %1/%2").arg(index + 1).arg(count);
-    const bool wasShown = m_bubble->isVisible();
+    const bool wasShown = ensureBubble()->isVisible();
     m_bubble->present(header, m_steps.at(static_cast<std::size_t>(index)), index == 0, index == count - 1, m_saving);
     layoutBubble();
     setGeometry(parentWidget()->rect());

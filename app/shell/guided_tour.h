@@ -59,6 +59,7 @@ public:
     // The current step's anchor is missing, hidden or out of view, and the tour keeps looking.
     [[nodiscard]] bool lookingForAnchor() const { return m_retry.isActive(); }
     [[nodiscard]] bool bubbleShown() const;
+    // Null until a tip first shows.
     [[nodiscard]] QWidget* bubble() const;
     [[nodiscard]] const QString& sectionLabel() const { return m_label; }
     [[nodiscard]] QString stepIdAt(int index) const;
@@ -82,6 +83,7 @@ private:
     QCoro::Task<void> save();
     void redraw();
     void layoutBubble();
+    GuideBubble* ensureBubble();
     void watchAnchor(QWidget* anchor);
     [[nodiscard]] QWidget* currentAnchor() const;
     [[nodiscard]] bool shown() const { return !m_ended; }

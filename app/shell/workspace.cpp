@@ -38,6 +38,26 @@ QString Workspace::identity(const SalesApi& api, const Json& data)
     return api.address() + QLatin1Char(':') + id;
 }
 
+QList<QFont> Workspace::firstFrameFonts()
+{
+    // Sizes and weights, not the texts: a font missing here is loaded when first drawn.
+    const std::pair<qreal, int> used[] = {
+        {TextSize::micro, Weight::bold},       {TextSize::label, Weight::semibold},
+        {TextSize::label, Weight::regular},    {TextSize::label, Weight::bold},
+        {TextSize::micro, Weight::semibold},   {TextSize::figureLarge, Weight::bold},
+        {TextSize::body, Weight::regular},     {TextSize::micro, Weight::regular},
+        {TextSize::headline, Weight::medium},  {TextSize::brandTag, Weight::semibold},
+        {TextSize::tiny, Weight::bold},        {TextSize::small, Weight::semibold},
+        {TextSize::small, Weight::regular},    {TextSize::body, Weight::bold},
+        {TextSize::micro, Weight::medium},     {TextSize::statistic, Weight::bold},
+        {TextSize::body, Weight::semibold},    {TextSize::headline, Weight::bold},
+        {TextSize::lead, Weight::bold},        {TextSize::label, Weight::medium},
+    };
+    QList<QFont> fonts;
+    for (const auto& [size, weight] : used) fonts.append(nabruFont(size, weight));
+    return fonts;
+}
+
 Workspace::Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWidget* parent, Build build)
     : QWidget(parent), m_building(build == Build::inSteps)
 {

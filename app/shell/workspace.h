@@ -35,6 +35,9 @@ public:
     [[nodiscard]] bool isReady() const { return !m_building; }
     // The identity the entry page keys the shell by: address, ":" and the user id.
     [[nodiscard]] static QString identity(const SalesApi& api, const Json& data);
+    // The fonts the frame and the Overview first draw with. Loading a font takes a fraction of a
+    // millisecond each time; a start that waits on the service loads them beforehand.
+    [[nodiscard]] static QList<QFont> firstFrameFonts();
 
     // Ends the shell at once (timers, pending answers, an open save question)
     // and removes it once control is back in the event loop.

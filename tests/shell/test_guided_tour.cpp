@@ -304,6 +304,23 @@ private slots:
         QCOMPARE(tour->current(), std::optional<int>(0));
     }
 
+    // A start whose tips were skipped builds no card; the first tip that shows does.
+    void theCardIsBuiltWhenATipFirstShows()
+    {
+        writeAll(m_file, R"({"version":2,"skipped":true,"completed":[]})");
+        Page page({1400, 900});
+        page.add(QStringLiteral("stats"));
+        auto* tour = startTour(page, 0);
+        QVERIFY(!tour->current());
+        QVERIFY(!tour->bubble());
+        QVERIFY(!page.window.findChild<QWidget*>(QStringLiteral("guide-card")));
+
+        tour->restart();
+        QVERIFY(waitForBubble(tour));
+        QCOMPARE(page.window.findChildren<QWidget*>(QStringLiteral("guide-card")).size(), 1);
+        QVERIFY(tour->bubble()->isAncestorOf(button(tour, "guide-next")));
+    }
+
     void twoQuickClicksCompleteOneStep()
     {
         Page page({1400, 900});

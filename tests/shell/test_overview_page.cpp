@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <set>
+
 using namespace fixture;
 
 namespace {
@@ -261,6 +263,34 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(stillForShot(shell), 30000);
             saveShot(shell, QStringLiteral("shell-section-%1-1400").arg(section));
         }
+        shell.state().end();
+        api.close();
+    }
+
+    // The fonts a waiting start loads ahead are the ones the frame and the Overview set on their
+    // texts: a font missing from the list would be loaded while the shell is built.
+    void firstFrameFontsCoverTheOverview()
+    {
+        ScriptableServer server;
+        server.setHandler([](const ReceivedRequest&) { return ScriptedAnswer::json(404, R"({"error":"Not found."})"); });
+        SalesApi api(server.origin());
+        Workspace shell(api, snapshot(), WorkspaceState::Hooks{});
+        shell.resize(1400, 900);
+        shell.show();
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(shell), 30000);
+        const auto key = [](const QFont& font) { return std::pair(QFontInfo(font).pixelSize(), font.weight()); };
+        std::set<std::pair<int, int>> loaded;
+        for (const QFont& font : Workspace::firstFrameFonts()) loaded.insert(key(font));
+        QStringList missing;
+        for (const QWidget* widget : shell.findChildren<QWidget*>()) {
+            const bool texted = qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget);
+            if (!texted || !widget->isVisible() || loaded.contains(key(widget->font()))) continue;
+            const auto* label = qobject_cast<const QLabel*>(widget);
+            const QString text = label ? label->text() : static_cast<const QAbstractButton*>(widget)->text();
+            missing << QStringLiteral("\"%1\" (%2 px, weight %3)")
+                           .arg(text, QString::number(key(widget->font()).first), QString::number(widget->font().weight()));
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral(", "))));
         shell.state().end();
         api.close();
     }
