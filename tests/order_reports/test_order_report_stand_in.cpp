@@ -308,6 +308,22 @@ private slots:
         settle(state.resetFilters());
     }
 
+    // A list the next mode replaces goes with the redraw, so it measures no more rows for nobody.
+    void replacedListGoesAtOnce()
+    {
+        auto report = view(*m_owner, 1400);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(*report), kPatienceMs);
+        auto& state = report->state();
+        state.selectMode(QStringLiteral("demand"));
+        report->redrawNow();
+        const QPointer<DemandList> list = shown<DemandList>(report.get(), QStringLiteral("report-demand-list"));
+        QVERIFY(list);
+        state.selectMode(QStringLiteral("summary"));
+        report->redrawNow();
+        QVERIFY(shown<ReportTable>(report.get(), QStringLiteral("report-summary-table")));
+        QVERIFY(!list);
+    }
+
     // A narrow page makes its cards a slice per turn of the event loop, the first slice with the
     // page, so no turn waits for all of them; in the end it shows the cards a redraw at once makes.
     void cardsComeInSlices_data()
