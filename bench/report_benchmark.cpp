@@ -1,8 +1,9 @@
 // The order report at a wholesaler's scale: a workspace of 2,000 and of 20,000 order forms of
 // ten lines each (the service's generated orders, padded to ten lines in its database), the
 // service's report answer with no filter and with a customer and a date filter, the orders list
-// page, and the client's time from an answer to the drawn report in each mode, with the longest
-// stall of the interface thread. Prints one table per size and the growth between them.
+// page, and the client's time from an answer to the drawn report in each mode at a wide (tables,
+// list) and a narrow (cards) width, with the longest stall of the interface thread in each step.
+// Prints one table per size and the growth between them.
 //   report_benchmark [sizes ...]      order forms to measure (2000 20000 when none are given)
 #include "api/sales_api.h"
 #include "api/workspace_state.h"
@@ -21,9 +22,12 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -87,14 +91,41 @@ std::string fixed(double value)
 
 std::string medianMax(const Spread& s) { return fixed(s.median) + " / " + fixed(s.max); }
 
+// One mode at one width: the time from the choice to the drawn rows (every row made, then the
+// whole view painted), the paint alone, and the longest stall of the interface thread meanwhile.
+struct ModeFigures
+{
+    Spread draw, paint;
+    double longestStallMs = 0;
+};
+
 struct ReportFigures
 {
     int orders = 0;
     std::size_t lines = 0;
     Spread all, customerDate, list;
-    double draw[3] = {0, 0, 0};
+    // The page opened: from the view made to the first answer drawn, and its longest stall.
+    double openMs = 0;
+    double openStallMs = 0;
+    double reopenMs = 0;
+    double reopenStallMs = 0;
+    // [width][mode]
+    ModeFigures modes[2][3];
     double longestStallMs = 0;
 };
+
+constexpr int kWidths[2] = {1400, 700};
+constexpr int kRounds = 5;
+const char* const kModeNames[3] = {"Order Summary", "Item Detail", "Production & Dispatch"};
+
+// Turns of the event loop for a while, so the watchdog's probe waiting behind a drawing is
+// answered before the next one and each stall is one drawing's, not two run back to back.
+void settleEvents()
+{
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 
 ReportFigures measure(int orders)
 {
@@ -123,33 +154,64 @@ ReportFigures measure(int orders)
         throw std::runtime_error("the client's sign-in failed");
     WorkspaceState workspace(api, call(api, QStringLiteral("/bootstrap")), WorkspaceState::Hooks{});
     StallWatchdog watchdog;
-    watchdog.start();
     {
-        OrderReportView view(SectionContext(workspace, kOrderFormsSection), QStringLiteral("Kesar Bagh"), {});
-        view.resize(1400, 900);
-        view.show();
-        // The watchdog's probe waiting behind a drawing is answered before the next one, so each
-        // stall is one drawing's, not two run back to back by the benchmark.
-        const auto settle = [] {
-            QElapsedTimer settling;
-            settling.start();
-            while (settling.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Makes the view, shows it and waits for the first answer drawn: the time and the longest stall.
+        const auto open = [&](std::unique_ptr<OrderReportView>& made) {
+            watchdog.start();
+            QElapsedTimer opening;
+            opening.start();
+            made = std::make_unique<OrderReportView>(SectionContext(workspace, kOrderFormsSection), QStringLiteral("Kesar Bagh"),
+                                                     std::function<void(const QString&)>{});
+            made->resize(kWidths[0], 900);
+            made->show();
+            spin([&] { return !made->state().loading() && !made->drawing(); }, "the report to load");
+            made->grab();
+            const double ms = msSince(opening);
+            settleEvents();
+            return std::pair{ms, watchdog.stop()};
         };
-        if (!spinUntil([&] { return !view.state().loading(); }, kWaitMs)) throw std::runtime_error("the report did not load");
-        settle();
+        std::unique_ptr<OrderReportView> view;
+        std::tie(figures.openMs, figures.openStallMs) = open(view);
+        {
+            // Opened again in the same process, as a user comes back to the report: what the
+            // process pays once for its first page is left out.
+            std::unique_ptr<OrderReportView> again;
+            std::tie(figures.reopenMs, figures.reopenStallMs) = open(again);
+        }
         const QStringList modes{QStringLiteral("summary"), QStringLiteral("items"), QStringLiteral("demand")};
-        for (int m = 0; m < modes.size(); ++m) {
-            view.state().selectMode(modes[m]);
-            QElapsedTimer drawing;
-            drawing.start();
-            view.redrawNow();
-            view.grab();
-            figures.draw[m] = msSince(drawing);
-            settle();
+        for (int w = 0; w < 2; ++w) {
+            view->resize(kWidths[w], 900);
+            spin([&] { return !view->drawing(); }, "the report at another width");
+            settleEvents();
+            std::vector<double> draws[3], paints[3];
+            // Rounds alternate the modes, so each mode's figures come from the same machine state.
+            for (int round = 0; round < kRounds; ++round)
+                for (int m = 0; m < modes.size(); ++m) {
+                    watchdog.start();
+                    QElapsedTimer drawing;
+                    drawing.start();
+                    // As a press on the mode does: the view redraws on its own turns of the loop.
+                    view->state().selectMode(modes[m]);
+                    spin([&] { return !view->drawing(); }, "the mode's rows");
+                    QElapsedTimer painting;
+                    painting.start();
+                    view->grab();
+                    paints[m].push_back(msSince(painting));
+                    draws[m].push_back(msSince(drawing));
+                    settleEvents();
+                    auto& mode = figures.modes[w][m];
+                    mode.longestStallMs = std::max(mode.longestStallMs, watchdog.stop());
+                }
+            for (int m = 0; m < 3; ++m) {
+                figures.modes[w][m].draw = spread(draws[m]);
+                figures.modes[w][m].paint = spread(paints[m]);
+            }
         }
         api.close();
     }
-    figures.longestStallMs = watchdog.stop();
+    figures.longestStallMs = std::max(figures.openStallMs, figures.reopenStallMs);
+    for (const auto& width : figures.modes)
+        for (const auto& mode : width) figures.longestStallMs = std::max(figures.longestStallMs, mode.longestStallMs);
     return figures;
 }
 
@@ -157,14 +219,23 @@ void print(const ReportFigures& f)
 {
     std::cout << "\nOrder report, " << f.orders << " order forms, " << f.lines << " lines\n";
     const auto row = [](const std::string& what, const std::string& value) {
-        std::cout << "  " << std::left << std::setw(58) << what << value << "\n";
+        std::cout << "  " << std::left << std::setw(66) << what << value << "\n";
     };
     row("report answer, no filter (ms, median / max)", medianMax(f.all));
     row("report answer, customer and dates (ms, median / max)", medianMax(f.customerDate));
     row("orders list page (ms, median / max)", medianMax(f.list));
-    row("answer to drawn report: Order Summary (ms)", fixed(f.draw[0]));
-    row("answer to drawn report: Item Detail (ms)", fixed(f.draw[1]));
-    row("answer to drawn report: Production & Dispatch (ms)", fixed(f.draw[2]));
+    row("page opened to first answer drawn (ms)", fixed(f.openMs));
+    row("  longest interface stall while opening (ms)", fixed(f.openStallMs));
+    row("page reopened to first answer drawn (ms)", fixed(f.reopenMs));
+    row("  longest interface stall while reopening (ms)", fixed(f.reopenStallMs));
+    for (int w = 0; w < 2; ++w)
+        for (int m = 0; m < 3; ++m) {
+            const auto& mode = f.modes[w][m];
+            const std::string name = std::string(kModeNames[m]) + " at " + std::to_string(kWidths[w]);
+            row("answer to drawn report: " + name + " (ms, median / max)", medianMax(mode.draw));
+            row("  of it the paint (ms, median / max)", medianMax(mode.paint));
+            row("  longest interface stall (ms)", fixed(mode.longestStallMs));
+        }
     row("longest interface stall (ms)", fixed(f.longestStallMs));
 }
 
@@ -190,8 +261,10 @@ int main(int argc, char** argv)
             std::cout << "  report answer, customer and dates: x"
                       << fixed(b.customerDate.median / std::max(a.customerDate.median, 0.01)) << "\n";
             std::cout << "  orders list page: x" << fixed(b.list.median / std::max(a.list.median, 0.01)) << "\n";
-            for (int m = 0; m < 3; ++m)
-                std::cout << "  drawn report, mode " << m + 1 << ": x" << fixed(b.draw[m] / std::max(a.draw[m], 0.01)) << "\n";
+            for (int w = 0; w < 2; ++w)
+                for (int m = 0; m < 3; ++m)
+                    std::cout << "  drawn report, " << kModeNames[m] << " at " << kWidths[w] << ": x"
+                              << fixed(b.modes[w][m].draw.median / std::max(a.modes[w][m].draw.median, 0.01)) << "\n";
         }
         return 0;
     });

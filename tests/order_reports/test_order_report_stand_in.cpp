@@ -34,6 +34,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -305,6 +306,84 @@ private slots:
         const QPointer<QWidget> filtered = shown<QWidget>(report.get(), QStringLiteral("report-filters"));
         QVERIFY(filtered && filtered != unfiltered);
         settle(state.resetFilters());
+    }
+
+    // A list the next mode replaces goes with the redraw, so it measures no more rows for nobody.
+    void replacedListGoesAtOnce()
+    {
+        auto report = view(*m_owner, 1400);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(*report), kPatienceMs);
+        auto& state = report->state();
+        state.selectMode(QStringLiteral("demand"));
+        report->redrawNow();
+        const QPointer<DemandList> list = shown<DemandList>(report.get(), QStringLiteral("report-demand-list"));
+        QVERIFY(list);
+        state.selectMode(QStringLiteral("summary"));
+        report->redrawNow();
+        QVERIFY(shown<ReportTable>(report.get(), QStringLiteral("report-summary-table")));
+        QVERIFY(!list);
+    }
+
+    // A narrow page makes its cards a slice per turn of the event loop, the first slice with the
+    // page, so no turn waits for all of them; in the end it shows the cards a redraw at once makes.
+    void cardsComeInSlices_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("card");
+        QTest::newRow("summary") << "summary" << "report-summary-card";
+        QTest::newRow("items") << "items" << "report-item-card";
+        QTest::newRow("demand") << "demand" << "report-demand-row";
+    }
+    void cardsComeInSlices()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QString, card);
+        auto report = view(*m_owner, 700);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(*report) && !report->drawing(), kPatienceMs);
+        auto& state = report->state();
+        // Away from the mode first, so none of its cards are shown when the sampling starts.
+        state.selectMode(mode == QStringLiteral("summary") ? QStringLiteral("items") : QStringLiteral("summary"));
+        report->redrawNow();
+        const std::size_t rows = mode == QStringLiteral("items")    ? state.items().size()
+                                 : mode == QStringLiteral("demand") ? state.demand().size()
+                                                                    : state.orders().size();
+        const int expected = int(std::min(rows, std::size_t(OrderReportView::kMostCards)));
+        QVERIFY2(expected > OrderReportView::kCardSlice, qPrintable(QString::number(expected)));
+        // Each shown card's texts, in the order the page shows them.
+        const auto cards = [&report, &card] {
+            QStringList texts;
+            for (QWidget* each : report->findChildren<QWidget*>(card)) {
+                if (!each->isVisibleTo(report.get())) continue;
+                QStringList labels;
+                for (QLabel* label : each->findChildren<QLabel*>()) labels << label->text();
+                texts << labels.join(QLatin1Char('|'));
+            }
+            return texts;
+        };
+        // Counted at every turn of the event loop while the mode draws.
+        std::vector<int> seen{int(cards().size())};
+        QTimer sampler;
+        sampler.setInterval(0);
+        connect(&sampler, &QTimer::timeout, this, [&] { seen.push_back(int(cards().size())); });
+        sampler.start();
+        state.selectMode(mode);
+        QTRY_VERIFY_WITH_TIMEOUT(!report->drawing() && int(cards().size()) == expected, kPatienceMs);
+        sampler.stop();
+        for (std::size_t i = 1; i < seen.size(); ++i)
+            QVERIFY2(seen[i] - seen[i - 1] <= OrderReportView::kCardSlice,
+                     qPrintable(QStringLiteral("%1 cards came in one turn").arg(seen[i] - seen[i - 1])));
+        // Laid out and drawn as the cards a redraw makes at once.
+        const auto listPicture = [&report, &card] {
+            QCoreApplication::processEvents();
+            for (QWidget* each : report->findChildren<QWidget*>(card))
+                if (each->isVisibleTo(report.get())) return each->parentWidget()->grab().toImage();
+            return QImage();
+        };
+        const QStringList sliced = cards();
+        const QImage slicedPicture = listPicture();
+        report->redrawNow();
+        QCOMPARE(cards(), sliced);
+        QCOMPARE(listPicture(), slicedPicture);
     }
 
     // Each mode at each width, filtered and sorted, then exported and read back.

@@ -143,6 +143,10 @@ private slots:
         QList<int> tags;
         for (const Json& sorted : state->sorted(rows)) tags << sorted["tag"].get<int>();
         QCOMPARE(tags, expected);
+        // The first rows alone, as the narrow page's cards ask for them, in the same order.
+        QList<int> first;
+        for (const Json& sorted : state->sorted(rows, 3)) first << sorted["tag"].get<int>();
+        QCOMPARE(first, expected.mid(0, 3));
         state->dispose();
         settle(m_demo->api().filters().clear(QString::fromLatin1(OrderReportViewState::kStoreKey)));
     }

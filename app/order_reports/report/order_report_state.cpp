@@ -343,15 +343,21 @@ int OrderReportViewState::activeFilterCount() const
     return count;
 }
 
-std::vector<Json> OrderReportViewState::sorted(const std::vector<Json>& rows) const
+std::vector<Json> OrderReportViewState::sorted(const std::vector<Json>& rows, std::size_t most) const
 {
     const std::string key = effectiveSortField().toStdString();
     const bool ascending = m_sortAscending;
-    std::vector<Json> copy = rows;
-    std::stable_sort(copy.begin(), copy.end(), [&](const Json& a, const Json& b) {
-        const int order = compareReportValues(fieldAt(a, key), fieldAt(b, key));
-        return ascending ? order < 0 : order > 0;
+    // Each row's sort value looked up once, and only the rows kept copied.
+    std::vector<std::pair<const Json*, const Json*>> order;
+    order.reserve(rows.size());
+    for (const Json& row : rows) order.emplace_back(fieldAt(row, key), &row);
+    std::stable_sort(order.begin(), order.end(), [ascending](const auto& a, const auto& b) {
+        const int three = compareReportValues(a.first, b.first);
+        return ascending ? three < 0 : three > 0;
     });
+    std::vector<Json> copy;
+    copy.reserve(std::min(most, order.size()));
+    for (std::size_t i = 0; i < order.size() && i < most; ++i) copy.push_back(*order[i].second);
     return copy;
 }
 

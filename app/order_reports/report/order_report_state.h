@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QCoro/QCoroTask>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -78,8 +79,9 @@ public:
     [[nodiscard]] std::vector<SortOption> sortOptionsForMode() const;
     [[nodiscard]] QString effectiveSortField() const;
     [[nodiscard]] int activeFilterCount() const;
-    // A sorted copy by the sort in force; rows that compare equal keep their order.
-    [[nodiscard]] std::vector<Json> sorted(const std::vector<Json>& rows) const;
+    // A sorted copy by the sort in force, of the first `most` rows in that order; rows that
+    // compare equal keep their order.
+    [[nodiscard]] std::vector<Json> sorted(const std::vector<Json>& rows, std::size_t most = SIZE_MAX) const;
 
     // Reactions of the controls (each saves; those that change the answer load).
     void selectMode(const QString& mode);

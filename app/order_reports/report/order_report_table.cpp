@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -97,9 +98,8 @@ public:
     [[nodiscard]] int cellWidth(const ReportColumn& column, const QString& text) const
     {
         if (column.kind == ReportCell::Actions) return actionsCellWidth();
-        if (column.kind == ReportCell::Status)
-            return m_smallBoldMetrics.horizontalAdvance(text) + 2 * Space::m + 2 * Space::s + Space::xxs;
-        return m_boldMetrics.horizontalAdvance(text) + 2 * Space::m + Space::s;
+        if (column.kind == ReportCell::Status) return advance(*m_smallBoldWidths, m_smallBoldMetrics, text) + 2 * Space::m + 2 * Space::s + Space::xxs;
+        return advance(*m_boldWidths, m_boldMetrics, text) + 2 * Space::m + Space::s;
     }
 
     bool editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option, const QModelIndex& index) override
@@ -145,12 +145,33 @@ private:
         return right - Space::m;
     }
 
+    // The widths of texts in one font, kept across tables: every redraw measures the same dates,
+    // names and statuses again. Bounded, as a long session meets ever new texts.
+    using Widths = QHash<QString, int>;
+    static Widths* widthsOf(const QFont& font)
+    {
+        static QHash<QString, Widths> byFont;
+        return &byFont[font.key()];
+    }
+    static int advance(Widths& widths, const QFontMetrics& metrics, const QString& text)
+    {
+        constexpr qsizetype kMostKept = 50000;
+        if (const auto known = widths.constFind(text); known != widths.constEnd()) return *known;
+        if (widths.size() >= kMostKept) widths.clear();
+        const int width = metrics.horizontalAdvance(text);
+        widths.insert(text, width);
+        return width;
+    }
+
     ReportTable* m_table;
     // Made once: a table measures and paints thousands of cells.
     const QFont m_regular = nabruFont(TextSize::label, Weight::regular);
     const QFont m_bold = nabruFont(TextSize::label, Weight::bold);
+    const QFont m_smallBold = nabruFont(TextSize::small, Weight::bold);
     const QFontMetrics m_boldMetrics{m_bold};
-    const QFontMetrics m_smallBoldMetrics{nabruFont(TextSize::small, Weight::bold)};
+    const QFontMetrics m_smallBoldMetrics{m_smallBold};
+    Widths* const m_boldWidths = widthsOf(m_bold);
+    Widths* const m_smallBoldWidths = widthsOf(m_smallBold);
 };
 
 ReportTable::ReportTable(std::vector<ReportColumn> columns, std::vector<Json> rows, QWidget* parent)

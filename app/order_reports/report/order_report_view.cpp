@@ -31,6 +31,7 @@
 #include "order_reports/slip/order_slip_pdf.h"
 #include "order_reports/slip/order_whatsapp.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -193,6 +194,23 @@ std::vector<std::pair<QString, QString>> facetChoices(const QString& all, const 
     return choices;
 }
 
+// Takes a drawn part off the page. Its lists go at once: one left to its deletion would go on
+// measuring rows, a batch a turn, for nobody.
+void retire(QWidget* widget)
+{
+    widget->hide();
+    // The outermost views alone: each takes its own header views with it.
+    std::vector<QAbstractItemView*> outermost;
+    for (QAbstractItemView* view : widget->findChildren<QAbstractItemView*>()) {
+        bool inner = false;
+        for (QWidget* up = view->parentWidget(); up && up != widget && !inner; up = up->parentWidget())
+            inner = qobject_cast<QAbstractItemView*>(up) != nullptr;
+        if (!inner) outermost.push_back(view);
+    }
+    qDeleteAll(outermost);
+    widget->deleteLater();
+}
+
 }  // namespace
 
 OrderReportView::OrderReportView(const SectionContext& context, QString workspaceName,
@@ -238,6 +256,10 @@ OrderReportView::OrderReportView(const SectionContext& context, QString workspac
     m_minAmount = amount(QStringLiteral("Min ₹"), "report-min-amount", &OrderReportViewState::setMinAmount);
     m_maxAmount = amount(QStringLiteral("Max ₹"), "report-max-amount", &OrderReportViewState::setMaxAmount);
 
+    m_cardTimer = new QTimer(this);
+    m_cardTimer->setSingleShot(true);
+    m_cardTimer->setInterval(0);
+    connect(m_cardTimer, &QTimer::timeout, this, [this] { makeCardSlice(); });
     connect(m_state, &OrderReportViewState::changed, this, [this] { scheduleRedraw(Redraw::Page); });
     connect(m_state, &OrderReportViewState::rowsChanged, this, [this] { scheduleRedraw(Redraw::Rows); });
     m_state->start();
@@ -280,6 +302,7 @@ void OrderReportView::redrawNow()
 {
     if (m_redrawDue == Redraw::None) m_redrawDue = Redraw::Page;
     redrawDue();
+    while (cardsPending()) makeCardSlice();
 }
 
 void OrderReportView::redrawDue()
@@ -290,6 +313,7 @@ void OrderReportView::redrawDue()
 
 void OrderReportView::redraw()
 {
+    dropPendingCards();
     m_redrawDue = Redraw::None;
     const bool narrow = compact();
     const bool scrolling = scrollingPage();
@@ -312,10 +336,7 @@ void OrderReportView::redraw()
         m_filterPanel = buildFilterPanel(narrow);
         m_filterPanelKey = filterKey;
     }
-    if (m_page) {
-        m_page->hide();
-        m_page->deleteLater();
-    }
+    if (m_page) retire(m_page);
     m_page = new QWidget(this);
     m_page->setObjectName(QStringLiteral("report-page"));
     layout()->addWidget(m_page);
@@ -411,12 +432,9 @@ int OrderReportView::insertRows(QVBoxLayout* layout, int at, bool narrow, bool s
 // The filters, figures and notes stay: only the mode header and the rows are made again.
 void OrderReportView::redrawRows()
 {
+    dropPendingCards();
     m_redrawDue = Redraw::None;
     const bool narrow = compact();
-    const auto retire = [](QWidget* widget) {
-        widget->hide();
-        widget->deleteLater();
-    };
     QWidget* header = buildModeHeader(narrow);
     m_blocks->replaceWidget(m_modeHeader, header);
     retire(m_modeHeader);
@@ -824,9 +842,11 @@ QWidget* OrderReportView::buildReportContent(bool embedded)
     const QString& mode = m_state->mode();
     if (mode == QStringLiteral("demand")) return buildDemandList(embedded);
     const bool narrow = compact();
-    if (mode == QStringLiteral("items"))
-        return narrow ? buildItemCards(m_state->sorted(m_state->items())) : buildItemsTable(m_state->sorted(m_state->items()));
-    return narrow ? buildSummaryCards(m_state->sorted(m_state->orders())) : buildSummaryTable(m_state->sorted(m_state->orders()));
+    const auto& rows = mode == QStringLiteral("items") ? m_state->items() : m_state->orders();
+    if (!narrow) return mode == QStringLiteral("items") ? buildItemsTable(m_state->sorted(rows)) : buildSummaryTable(m_state->sorted(rows));
+    // Cards show the first ones alone: only those are copied.
+    std::vector<Json> first = m_state->sorted(rows, std::size_t(kMostCards));
+    return mode == QStringLiteral("items") ? buildItemCards(std::move(first), rows.size()) : buildSummaryCards(std::move(first), rows.size());
 }
 
 namespace {
@@ -931,19 +951,6 @@ QWidget* OrderReportView::rowActions(const QString& orderId, QWidget* parent)
 
 namespace {
 
-// The cards a narrow page draws: the first ones, with a word on the rest.
-QWidget* cardColumn(const std::vector<QWidget*>& cards, std::size_t total, const QString& noun)
-{
-    auto* list = new QWidget;
-    auto* column = ::column(list, Space::sm);
-    for (QWidget* card : cards) column->addWidget(card);
-    if (total > cards.size())
-        column->addWidget(caption(QStringLiteral("Showing the first %1 of %2. Narrow the filters to see the rest.")
-                                      .arg(cards.size())
-                                      .arg(counted(qint64(total), noun))));
-    return list;
-}
-
 // A result card: its panel, and its column opened by a head line of `title` with the status tag
 // at its right.
 struct ResultCard
@@ -970,62 +977,112 @@ ResultCard resultCard(const char* name, QWidget* title, const QString& status)
 
 }  // namespace
 
-QWidget* OrderReportView::buildSummaryCards(const std::vector<Json>& rows)
+// The cards a narrow page draws: the first ones, with a word on the rest. The first slice is
+// made with the page; the rest a slice a turn, so the page never waits for all of them.
+QWidget* OrderReportView::cardList(std::vector<Json> rows, std::size_t total, const QString& noun, CardMaker make)
 {
-    if (rows.empty()) return emptyCaption(QStringLiteral("No orders match the current report filters."), true);
-    std::vector<QWidget*> cards;
-    for (std::size_t i = 0; i < rows.size() && int(i) < kMostCards; ++i) {
-        const Json& order = rows[i];
-        const QString id = textAt(order, "id");
-        auto* who = new QWidget;
-        auto* whoColumn = ::column(who, Space::hair);
-        whoColumn->addWidget(styled(textAt(order, "number"), Palette::primary, TextSize::body, Weight::bold, who));
-        auto* customer = styled(customerWithCity(order), Palette::text, TextSize::label, Weight::regular, who);
-        customer->setWordWrap(true);
-        whoColumn->addWidget(customer);
-        const QString status = textAt(order, "status");
-        const auto [card, body, column] =
-            resultCard("report-summary-card", who, status.isEmpty() ? QStringLiteral("Draft") : status);
-        QStringList facts;
-        for (const char* key : {"orderDate", "salesmanName"})
-            if (const QString value = textAt(order, key); !value.isEmpty()) facts << value;
-        facts << orderBoxesQty(order) + QStringLiteral(" qty");
-        auto* factLine = caption(facts.join(QStringLiteral(" · ")), body);
-        column->addWidget(factLine);
-        if (const Json* paise = fieldAt(order, "totalPaise"); m_state->showRates() && paise && paise->is_number())
-            column->addWidget(styled(money(*paise), Palette::primary, TextSize::body, Weight::bold, body));
-        column->addWidget(rowActions(id, body));
-        onTap(card, [this, id] { open(id); });
-        cards.push_back(card);
-    }
-    return cardColumn(cards, rows.size(), QStringLiteral("order"));
+    dropPendingCards();
+    auto* list = new QWidget;
+    auto* column = ::column(list, Space::sm);
+    if (total > rows.size())
+        column->addWidget(caption(QStringLiteral("Showing the first %1 of %2. Narrow the filters to see the rest.")
+                                      .arg(rows.size())
+                                      .arg(counted(qint64(total), noun))));
+    m_cards = {list, column, std::move(rows), make, 0};
+    makeCardSlice();
+    return list;
 }
 
-QWidget* OrderReportView::buildItemCards(const std::vector<Json>& rows)
+bool OrderReportView::cardsPending() const { return m_cards.list && m_cards.next < m_cards.rows.size(); }
+
+void OrderReportView::dropPendingCards()
 {
-    if (rows.empty()) return emptyCaption(QStringLiteral("No line items match the current report filters."), true);
-    std::vector<QWidget*> cards;
-    for (std::size_t i = 0; i < rows.size() && int(i) < kMostCards; ++i) {
-        const Json& item = rows[i];
-        const QString orderId = textAt(item, "orderId");
-        auto* title = styled(textAt(item, "sku") + QStringLiteral(" · ") + textAt(item, "name"), Palette::text, TextSize::body,
-                             Weight::bold, nullptr);
-        title->setWordWrap(true);
-        const auto [card, body, column] = resultCard("report-item-card", title, textAt(item, "status"));
-        auto* facts = new WrapRow(Space::s, Space::xxs);
-        column->addLayout(facts);
-        if (const QString variant = sizeColour(item); !variant.isEmpty()) facts->addWidget(tag(variant, {}, body));
-        facts->addWidget(styled(itemBoxesQty(item), Palette::text, TextSize::label, Weight::semibold, body));
-        if (const Json* paise = fieldAt(item, "totalPaise"); m_state->showRates() && paise && paise->is_number())
-            facts->addWidget(styled(money(*paise), Palette::primary, TextSize::label, Weight::bold, body));
-        QStringList where{textAt(item, "number")};
-        for (const char* key : {"orderDate", "company"})
-            if (const QString value = textAt(item, key); !value.isEmpty()) where << value;
-        column->addWidget(caption(where.join(QStringLiteral(" · ")), body));
-        onTap(card, [this, orderId] { open(orderId); });
-        cards.push_back(card);
+    m_cardTimer->stop();
+    m_cards = {};
+}
+
+void OrderReportView::makeCardSlice()
+{
+    if (!cardsPending()) {
+        dropPendingCards();
+        return;
     }
-    return cardColumn(cards, rows.size(), QStringLiteral("line item"));
+    const bool showing = m_cards.list->isVisible();
+    const std::size_t first = m_cards.next;
+    const std::size_t end = std::min(m_cards.rows.size(), m_cards.next + std::size_t(kCardSlice));
+    std::vector<QWidget*> made;
+    for (; m_cards.next < end; ++m_cards.next) {
+        QWidget* card = (this->*m_cards.make)(m_cards.rows[m_cards.next]);
+        // A card shown inside the page lays out the whole page again: each is shown before the
+        // slice joins the column, so the page is laid out once a slice.
+        if (showing) {
+            card->setParent(m_cards.list);
+            card->show();
+        }
+        made.push_back(card);
+    }
+    for (std::size_t i = 0; i < made.size(); ++i) m_cards.column->insertWidget(int(first + i), made[i]);
+    // The page laid out with the slice in it before anything paints it.
+    if (showing) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (cardsPending()) m_cardTimer->start();
+    else dropPendingCards();
+}
+
+QWidget* OrderReportView::buildSummaryCards(std::vector<Json> rows, std::size_t total)
+{
+    if (total == 0) return emptyCaption(QStringLiteral("No orders match the current report filters."), true);
+    return cardList(std::move(rows), total, QStringLiteral("order"), &OrderReportView::summaryCard);
+}
+
+QWidget* OrderReportView::summaryCard(const Json& order)
+{
+    const QString id = textAt(order, "id");
+    auto* who = new QWidget;
+    auto* whoColumn = ::column(who, Space::hair);
+    whoColumn->addWidget(styled(textAt(order, "number"), Palette::primary, TextSize::body, Weight::bold, who));
+    auto* customer = styled(customerWithCity(order), Palette::text, TextSize::label, Weight::regular, who);
+    customer->setWordWrap(true);
+    whoColumn->addWidget(customer);
+    const QString status = textAt(order, "status");
+    const auto [card, body, column] = resultCard("report-summary-card", who, status.isEmpty() ? QStringLiteral("Draft") : status);
+    QStringList facts;
+    for (const char* key : {"orderDate", "salesmanName"})
+        if (const QString value = textAt(order, key); !value.isEmpty()) facts << value;
+    facts << orderBoxesQty(order) + QStringLiteral(" qty");
+    auto* factLine = caption(facts.join(QStringLiteral(" · ")), body);
+    column->addWidget(factLine);
+    if (const Json* paise = fieldAt(order, "totalPaise"); m_state->showRates() && paise && paise->is_number())
+        column->addWidget(styled(money(*paise), Palette::primary, TextSize::body, Weight::bold, body));
+    column->addWidget(rowActions(id, body));
+    onTap(card, [this, id] { open(id); });
+    return card;
+}
+
+QWidget* OrderReportView::buildItemCards(std::vector<Json> rows, std::size_t total)
+{
+    if (total == 0) return emptyCaption(QStringLiteral("No line items match the current report filters."), true);
+    return cardList(std::move(rows), total, QStringLiteral("line item"), &OrderReportView::itemCard);
+}
+
+QWidget* OrderReportView::itemCard(const Json& item)
+{
+    const QString orderId = textAt(item, "orderId");
+    auto* title = styled(textAt(item, "sku") + QStringLiteral(" · ") + textAt(item, "name"), Palette::text, TextSize::body,
+                         Weight::bold, nullptr);
+    title->setWordWrap(true);
+    const auto [card, body, column] = resultCard("report-item-card", title, textAt(item, "status"));
+    auto* facts = new WrapRow(Space::s, Space::xxs);
+    column->addLayout(facts);
+    if (const QString variant = sizeColour(item); !variant.isEmpty()) facts->addWidget(tag(variant, {}, body));
+    facts->addWidget(styled(itemBoxesQty(item), Palette::text, TextSize::label, Weight::semibold, body));
+    if (const Json* paise = fieldAt(item, "totalPaise"); m_state->showRates() && paise && paise->is_number())
+        facts->addWidget(styled(money(*paise), Palette::primary, TextSize::label, Weight::bold, body));
+    QStringList where{textAt(item, "number")};
+    for (const char* key : {"orderDate", "company"})
+        if (const QString value = textAt(item, key); !value.isEmpty()) where << value;
+    column->addWidget(caption(where.join(QStringLiteral(" · ")), body));
+    onTap(card, [this, orderId] { open(orderId); });
+    return card;
 }
 
 QWidget* OrderReportView::buildDemandList(bool embedded)
@@ -1035,37 +1092,38 @@ QWidget* OrderReportView::buildDemandList(bool embedded)
         return emptyCaption(QStringLiteral("No Accepted orders yet. Owner-confirmed orders appear here for factory production & "
                                            "dispatch planning."),
                             embedded);
-    const bool tally = m_state->showTally(), policy = m_state->showPolicy();
     if (!embedded) {
-        auto* list = new DemandList(m_state->sharedDemand(), tally, policy);
+        auto* list = new DemandList(m_state->sharedDemand(), m_state->showTally(), m_state->showPolicy());
         list->setObjectName(QStringLiteral("report-demand-list"));
         return list;
     }
-    std::vector<QWidget*> built;
-    for (std::size_t i = 0; i < rows.size() && int(i) < kMostCards; ++i) {
-        const DemandView view = demandView(rows[i], tally, policy);
-        auto* body = new QWidget;
-        body->setObjectName(QStringLiteral("report-demand-row"));
-        body->setProperty("tag", view.tag);
-        auto* row = line(body, Space::m);
-        row->addWidget(new DemandMark(view.mark, body), 0, Qt::AlignTop);
-        auto* texts = new QWidget(body);
-        auto* column = ::column(texts, Space::xxs);
-        auto* title = styled(view.title, Palette::text, TextSize::body, Weight::bold, texts);
-        title->setWordWrap(true);
-        column->addWidget(title);
-        auto* demandLine = styled(view.demandLine, Palette::text, TextSize::label, Weight::regular, texts);
-        demandLine->setWordWrap(true);
-        column->addWidget(demandLine);
-        if (!view.customersLine.isEmpty()) column->addWidget(caption(view.customersLine, texts));
-        auto* tags = new WrapRow(Space::s, Space::xxs);
-        column->addLayout(tags);
-        tags->addWidget(tagWidget(view.tag, view.tagInk, view.tagFill, texts));
-        if (!view.policy.isEmpty()) tags->addWidget(styled(view.policy, Palette::muted, TextSize::small, Weight::regular, texts));
-        row->addWidget(texts, 1);
-        built.push_back(new Panel(body, {.padding = Space::ml}));
-    }
-    return cardColumn(built, rows.size(), QStringLiteral("article variant"));
+    std::vector<Json> first(rows.begin(), rows.begin() + std::ptrdiff_t(std::min(rows.size(), std::size_t(kMostCards))));
+    return cardList(std::move(first), rows.size(), QStringLiteral("article variant"), &OrderReportView::demandCard);
+}
+
+QWidget* OrderReportView::demandCard(const Json& demand)
+{
+    const DemandView view = demandView(demand, m_state->showTally(), m_state->showPolicy());
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("report-demand-row"));
+    body->setProperty("tag", view.tag);
+    auto* row = line(body, Space::m);
+    row->addWidget(new DemandMark(view.mark, body), 0, Qt::AlignTop);
+    auto* texts = new QWidget(body);
+    auto* column = ::column(texts, Space::xxs);
+    auto* title = styled(view.title, Palette::text, TextSize::body, Weight::bold, texts);
+    title->setWordWrap(true);
+    column->addWidget(title);
+    auto* demandLine = styled(view.demandLine, Palette::text, TextSize::label, Weight::regular, texts);
+    demandLine->setWordWrap(true);
+    column->addWidget(demandLine);
+    if (!view.customersLine.isEmpty()) column->addWidget(caption(view.customersLine, texts));
+    auto* tags = new WrapRow(Space::s, Space::xxs);
+    column->addLayout(tags);
+    tags->addWidget(tagWidget(view.tag, view.tagInk, view.tagFill, texts));
+    if (!view.policy.isEmpty()) tags->addWidget(styled(view.policy, Palette::muted, TextSize::small, Weight::regular, texts));
+    row->addWidget(texts, 1);
+    return new Panel(body, {.padding = Space::ml});
 }
 
 void OrderReportView::open(const QString& orderId)

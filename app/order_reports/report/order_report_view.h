@@ -13,6 +13,7 @@
 class FieldFrame;
 class InputField;
 class QLineEdit;
+class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -27,6 +28,8 @@ public:
     static constexpr int kScrollBelowHeight = 680;
     // The most cards drawn as widgets on a narrow page; the tables and the demand list draw every row.
     static constexpr int kMostCards = 40;
+    // The cards made in one turn of the event loop; the first of them come with the page.
+    static constexpr int kCardSlice = 4;
 
     OrderReportView(const SectionContext& context, QString workspaceName,
                     std::function<void(const QString& orderId)> openOrder, QWidget* parent = nullptr);
@@ -35,8 +38,10 @@ public:
     [[nodiscard]] OrderReportViewState& state() { return *m_state; }
     [[nodiscard]] bool compact() const;
     [[nodiscard]] bool scrollingPage() const;
-    // Redraws now rather than on the next turn of the event loop.
+    // Redraws now rather than on the next turn of the event loop, every card included.
     void redrawNow();
+    // Whether a redraw or cards of a narrow page are still to be made.
+    [[nodiscard]] bool drawing() const { return m_redrawDue != Redraw::None || cardsPending(); }
 
     // The mode header's and the rows' actions.
     QCoro::Task<void> exportCsv();
@@ -70,9 +75,18 @@ private:
     QWidget* buildReportContent(bool embedded);
     QWidget* buildSummaryTable(std::vector<Json> rows);
     QWidget* buildItemsTable(std::vector<Json> rows);
-    QWidget* buildSummaryCards(const std::vector<Json>& rows);
-    QWidget* buildItemCards(const std::vector<Json>& rows);
+    // `rows`: the first ones in the sort in force, of `total`.
+    QWidget* buildSummaryCards(std::vector<Json> rows, std::size_t total);
+    QWidget* buildItemCards(std::vector<Json> rows, std::size_t total);
     QWidget* buildDemandList(bool embedded);
+    using CardMaker = QWidget* (OrderReportView::*)(const Json&);
+    QWidget* cardList(std::vector<Json> rows, std::size_t total, const QString& noun, CardMaker make);
+    QWidget* summaryCard(const Json& order);
+    QWidget* itemCard(const Json& item);
+    QWidget* demandCard(const Json& demand);
+    [[nodiscard]] bool cardsPending() const;
+    void makeCardSlice();
+    void dropPendingCards();
     QWidget* kpiCard(const QString& label, const QString& value, bool compact, std::optional<QRgb> accent = std::nullopt);
     QWidget* rowActions(const QString& orderId, QWidget* parent);
     void open(const QString& orderId);
@@ -100,4 +114,15 @@ private:
     int m_rowsItems = 0;
     Redraw m_redrawDue = Redraw::None;
     int m_drawnShape = -1;
+    // The cards still to be made, into the column of a list the page shows.
+    struct PendingCards
+    {
+        QPointer<QWidget> list;
+        QVBoxLayout* column = nullptr;
+        std::vector<Json> rows;
+        CardMaker make = nullptr;
+        std::size_t next = 0;
+    };
+    PendingCards m_cards;
+    QTimer* m_cardTimer = nullptr;
 };
