@@ -400,3 +400,15 @@ void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view 
     body["online"] = std::move(online);
     putDocument(db, workspaceId, kBaselineKind, baselineId(entry.key), std::move(body), nowStamp());
 }
+
+void storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target)
+{
+    std::optional<RecordKey> after;
+    for (;;) {
+        const auto page = recordsAfter(db, workspaceId, kMergeSelection, after, 500, kTransferPageBytes);
+        if (page.empty()) return;
+        for (const auto& record : page)
+            storeBaseline(db, workspaceId, target, {keyOf(record), record.stamp, record.hash, record.fields, record.fields});
+        after = keyOf(page.back());
+    }
+}

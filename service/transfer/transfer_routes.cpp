@@ -12,6 +12,7 @@
 #include "http/service_context.h"
 #include "storage/audit.h"
 #include "storage/store.h"
+#include "transfer/merge_records.h"
 #include "transfer/transfer_records.h"
 #include "transfer/transfer_state.h"
 
@@ -216,11 +217,18 @@ void putLink(Call& call, ServiceContext& context, SummaryCache& summaries)
     if (!automatic.is_boolean()) refuse("Send automatic as true or false.");
     const auto link = context.store.with([&](SqliteDb& db) {
         TransferLink next{workspaceId, fingerprint, {}, automatic.get<bool>()};
+        const auto was = readLink(db, user.workspaceId);
+        const bool sameBusiness = was && was->workspaceId == workspaceId;
         // The online revision taken in still holds for the business it came from.
-        if (const auto was = readLink(db, user.workspaceId); was && was->workspaceId == workspaceId)
-            next.onlineRevision = was->onlineRevision;
+        if (sameBusiness) next.onlineRevision = was->onlineRevision;
+        SqliteTransaction transaction(db);
         writeLink(db, user.workspaceId, next);
+        // The copy just verified holds the workspace as it stands, unless it changed since: then
+        // the first sync compares without baselines, as before any copy.
+        if (!sameBusiness && workspaceFingerprint(db, user.workspaceId, TransferSelection{}) == fingerprint)
+            storeCopyBaselines(db, user.workspaceId, workspaceId);
         recordAudit(db, user.workspaceId, &user, "workspace.transfer_linked", workspaceId);
+        transaction.commit();
         return next;
     });
     sendJson(call.response, linkAnswer(link, summaries, user.workspaceId));

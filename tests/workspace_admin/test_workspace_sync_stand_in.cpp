@@ -183,6 +183,7 @@ private:
     }
 
 private slots:
+    void oneSidedEditsAfterACopyAskNothing();
     void randomEditsSyncBothWays_data();
     void randomEditsSyncBothWays();
     void killedUploadResumes_data();
@@ -190,6 +191,47 @@ private slots:
     void killedSyncEndsInTheSameState_data();
     void killedSyncEndsInTheSameState();
 };
+
+// The verified copy, once linked as the storage section links it, is where both sides start
+// from: an edit made on one side only since then travels without a question, also in the first
+// sync after the copy.
+void TestWorkspaceSyncStandIn::oneSidedEditsAfterACopyAskNothing()
+{
+    StandInPair pair({QStringLiteral("--articles"), QStringLiteral("8"), QStringLiteral("--customers"), QStringLiteral("12")});
+    QVERIFY2(pair.start(), qPrintable(pair.failure()));
+    const auto reviewed = preview(pair.local());
+    const auto copied = settle(AutomaticWorkspace::copy(pair.local(), pair.online(), reviewed, {}), 120000);
+    QVERIFY2(copied.ok(), qPrintable(outcomeText(copied)));
+    const auto destination = settle(pair.online().call(QStringLiteral("/workspace-transfer/destination")));
+    QVERIFY2(destination.ok(), qPrintable(outcomeText(destination)));
+    const Json link{{"workspaceId", (*destination.value)["workspaceId"]}, {"fingerprint", reviewed["fingerprint"]},
+                    {"automatic", true}};
+    const auto linked = settle(pair.local().call(QStringLiteral("/workspace-transfer/link"), QStringLiteral("PUT"), link));
+    QVERIFY2(linked.ok(), qPrintable(outcomeText(linked)));
+    std::vector<std::string> customers;
+    for (const auto& [key, record] : recordsOf(pair.local(), false))
+        if (isCustomer(record)) customers.push_back(key);
+    QVERIFY(customers.size() >= 3);
+    QVERIFY(editCustomer(pair.local(), idOf(customers[0]), "city", "Surat"));
+    QVERIFY(editCustomer(pair.online(), idOf(customers[1]), "notes", "Wants Ludhiana woollens by Diwali"));
+    QVERIFY(editCustomer(pair.local(), idOf(customers[2]), "city", "Tiruppur"));
+    QVERIFY(editCustomer(pair.online(), idOf(customers[2]), "notes", "Pays by RTGS"));
+
+    int asked = 0;
+    const WorkspaceConflicts conflicts = [&asked](Json) -> QCoro::Task<std::optional<Json>> {
+        ++asked;
+        co_return Json::object();
+    };
+    const auto synced = sync(pair, conflicts);
+    QVERIFY2(synced.ok(), qPrintable(outcomeText(synced)));
+    QCOMPARE(asked, 0);
+    const Records local = recordsOf(pair.local(), false);
+    QCOMPARE(differences(local, recordsOf(pair.online(), true)), QString());
+    QCOMPARE(local.at(customers[0]).fields.value("city", ""), std::string("Surat"));
+    QCOMPARE(local.at(customers[1]).fields.value("notes", ""), std::string("Wants Ludhiana woollens by Diwali"));
+    QCOMPARE(local.at(customers[2]).fields.value("city", ""), std::string("Tiruppur"));
+    QCOMPARE(local.at(customers[2]).fields.value("notes", ""), std::string("Pays by RTGS"));
+}
 
 void TestWorkspaceSyncStandIn::randomEditsSyncBothWays_data()
 {
