@@ -21,6 +21,7 @@
 #include "workspace_admin/storage/workspace_conflict_review.h"
 #include "workspace_admin/storage/workspace_merge.h"
 #include "workspace_admin/storage/workspace_merge_state.h"
+#include "workspace_stand_in_steps.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,54 +34,13 @@
 
 namespace {
 
+using namespace workspace_stand_in;
+
 constexpr int kTransferMs = 120000;
 constexpr auto kOwnerEmail = "harish@kesarbagh.example";
 constexpr auto kOwnerPassword = "Kesar-owner-2026";
 constexpr auto kTeammateEmail = "meera@kesarbagh.example";
 constexpr auto kTeammatePassword = "Meera-staff-2026";
-
-template <typename T>
-T* shownTopLevel()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<T*>(top); found && found->isVisible()) return found;
-    return nullptr;
-}
-
-Json answerOf(SalesApi& api, const QString& path, const QString& method = QStringLiteral("GET"), Json body = nullptr)
-{
-    const auto answer = settle(api.call(path, method, std::move(body)));
-    return answer.ok() ? *answer.value : Json();
-}
-
-// One field written through the customer route, from the version the side holds now.
-bool editCustomer(SalesApi& api, const std::string& id, const std::string& field, const std::string& value)
-{
-    const Json current = answerOf(api, QStringLiteral("/customer-directory/") + qs(id));
-    if (!current.is_object()) return false;
-    const Json body{{"updatedAt", current.value("updatedAt", "")}, {field, value}};
-    return settle(api.call(QStringLiteral("/leads/") + qs(id), QStringLiteral("PUT"), body)).ok();
-}
-
-std::string customerField(SalesApi& api, const std::string& id, const std::string& field)
-{
-    const Json customer = answerOf(api, QStringLiteral("/customer-directory/") + qs(id));
-    return customer.is_object() ? jsonText(customer.value(field, Json())) : std::string("(missing)");
-}
-
-// The section at the top of the window, at its own height, as the settings page shows it.
-std::unique_ptr<QWidget> showSection(QWidget& window, SalesApi& client, int& done, SharedWorkspaceSection*& section)
-{
-    auto holder = std::make_unique<QWidget>(&window);
-    auto* column = new QVBoxLayout(holder.get());
-    column->setContentsMargins(Space::xxl, Space::xxl, Space::xxl, Space::xxl);
-    section = new SharedWorkspaceSection(client, [&done] { ++done; }, holder.get());
-    column->addWidget(section);
-    column->addStretch(1);
-    holder->setGeometry(QRect(QPoint(), window.size()));
-    holder->show();
-    return holder;
-}
 
 } // namespace
 

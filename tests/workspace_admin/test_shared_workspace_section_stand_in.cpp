@@ -19,6 +19,7 @@
 #include "workspace_admin/storage/workspace_conflict_review.h"
 #include "workspace_admin/storage/workspace_merge.h"
 #include "workspace_admin/storage/workspace_merge_state.h"
+#include "workspace_stand_in_steps.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -33,6 +34,8 @@
 
 namespace {
 
+using namespace workspace_stand_in;
+
 constexpr int kTransferMs = 120000;
 constexpr auto kOwnerEmail = "harish@kesarbagh.example";
 constexpr auto kOwnerPassword = "owner-pass-2026";
@@ -43,14 +46,6 @@ T* child(QWidget& root, const QString& name)
     return root.findChild<T*>(name);
 }
 
-template <typename T>
-T* shownTopLevel()
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* found = qobject_cast<T*>(top); found && found->isVisible()) return found;
-    return nullptr;
-}
-
 Json storedChoice()
 {
     QFile file(StoragePreference().path());
@@ -58,32 +53,11 @@ Json storedChoice()
     return Json::parse(file.readAll().toStdString(), nullptr, false);
 }
 
-Json answerOf(SalesApi& api, const QString& path, const QString& method = QStringLiteral("GET"), Json body = nullptr)
-{
-    const auto answer = settle(api.call(path, method, std::move(body)));
-    return answer.ok() ? *answer.value : Json();
-}
-
 // The owner's account sign-in: on this computer's service the first one claims its workspace.
 bool signIn(SalesApi& api)
 {
     const Json body{{"email", kOwnerEmail}, {"password", kOwnerPassword}};
     return settle(api.call(QStringLiteral("/auth/corvelo"), QStringLiteral("POST"), body)).ok();
-}
-
-// One field written through the customer route, from the version the side holds now.
-bool editCustomer(SalesApi& api, const std::string& id, const std::string& field, const std::string& value)
-{
-    const Json current = answerOf(api, QStringLiteral("/customer-directory/") + qs(id));
-    if (!current.is_object()) return false;
-    const Json body{{"updatedAt", current.value("updatedAt", "")}, {field, value}};
-    return settle(api.call(QStringLiteral("/leads/") + qs(id), QStringLiteral("PUT"), body)).ok();
-}
-
-std::string customerField(SalesApi& api, const std::string& id, const std::string& field)
-{
-    const Json customer = answerOf(api, QStringLiteral("/customer-directory/") + qs(id));
-    return customer.is_object() ? jsonText(customer.value(field, Json())) : std::string("(missing)");
 }
 
 }  // namespace
@@ -234,21 +208,6 @@ private slots:
     }
 
 private:
-    // The section at the top of the window, at its own height, as the settings page shows it.
-    static std::unique_ptr<QWidget> showSection(QWidget& window, SalesApi& client, int& done,
-                                                SharedWorkspaceSection*& section)
-    {
-        auto holder = std::make_unique<QWidget>(&window);
-        auto* column = new QVBoxLayout(holder.get());
-        column->setContentsMargins(Space::xxl, Space::xxl, Space::xxl, Space::xxl);
-        section = new SharedWorkspaceSection(client, [&done] { ++done; }, holder.get());
-        column->addWidget(section);
-        column->addStretch(1);
-        holder->setGeometry(QRect(QPoint(), window.size()));
-        holder->show();
-        return holder;
-    }
-
     static void shoot(SharedWorkspaceSection& section, const QString& name)
     {
         QTRY_VERIFY_WITH_TIMEOUT(stillForShot(section), kPatienceMs);
