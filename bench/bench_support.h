@@ -23,6 +23,7 @@
 #include <fstream>
 #include <limits>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <iomanip>
 #include <iostream>
@@ -126,6 +127,36 @@ private:
     QProcess m_process;
     QString m_origin;
 };
+
+// This computer's service with a generated workspace and an empty shared one run by the same
+// owner, each on a data root of its own, as the transfer benchmarks need them.
+class BenchServicePair
+{
+public:
+    BenchServicePair(int articles, int customers, const char* owner, const char* password)
+        : local(localRoot.path(), BenchService::Options{articles, false, kSeedLimitMs,
+                                                        {QStringLiteral("--customers"), QString::number(customers),
+                                                         QStringLiteral("--owner-password"), QString::fromLatin1(password)}}),
+          shared(sharedRoot.path(), BenchService::Options{0, false, kSeedLimitMs,
+                                                          {QStringLiteral("--shared"), QStringLiteral("--owner"),
+                                                           QString::fromLatin1(owner)}})
+    {
+        if (local.origin().isEmpty() || shared.origin().isEmpty()) throw std::runtime_error("a stand-in did not start");
+    }
+
+    QTemporaryDir localRoot;
+    QTemporaryDir sharedRoot;
+    BenchService local;
+    BenchService shared;
+};
+
+// The whole number after `name` among the arguments, `fallback` without one.
+inline int intOption(int argc, char** argv, const char* name, int fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == name) return std::atoi(argv[i + 1]);
+    return fallback;
+}
 
 // A GET through the client that must succeed.
 inline Json call(SalesApi& api, const QString& path)

@@ -145,20 +145,12 @@ int answerReview()
 int measure(int argc, char** argv, int articles, int customerCount)
 {
     return runInApplication(argc, argv, [&]() -> int {
-        QTemporaryDir localRoot;
-        QTemporaryDir sharedRoot;
         std::cout << "Workspace of " << articles << " articles and " << customerCount << " customers" << std::endl;
         QElapsedTimer seeding;
         seeding.start();
-        BenchService local(localRoot.path(),
-                           BenchService::Options{articles, false, kSeedLimitMs,
-                                                 {QStringLiteral("--customers"), QString::number(customerCount),
-                                                  QStringLiteral("--owner-password"), QString::fromLatin1(kPassword)}});
-        BenchService shared(sharedRoot.path(),
-                            BenchService::Options{0, false, kSeedLimitMs,
-                                                  {QStringLiteral("--shared"), QStringLiteral("--owner"),
-                                                   QString::fromLatin1(kOwner)}});
-        if (local.origin().isEmpty() || shared.origin().isEmpty()) throw std::runtime_error("a stand-in did not start");
+        BenchServicePair pair(articles, customerCount, kOwner, kPassword);
+        auto& local = pair.local;
+        auto& shared = pair.shared;
         std::cout << "Both stand-ins up after " << qRound(msSince(seeding)) << " ms" << std::endl;
         SalesApi::setOnlineServiceAddress(shared.origin() + QStringLiteral("/nabru"));
         SalesApi here(local.origin());
@@ -231,13 +223,6 @@ int measure(int argc, char** argv, int articles, int customerCount)
     });
 }
 
-int option(int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == name) return std::atoi(argv[i + 1]);
-    return fallback;
-}
-
 bool flag(int argc, char** argv, const char* name)
 {
     for (int i = 1; i < argc; ++i)
@@ -250,7 +235,7 @@ bool flag(int argc, char** argv, const char* name)
 int main(int argc, char** argv)
 {
     const bool large = flag(argc, argv, "--large");
-    const int articles = option(argc, argv, "--articles", large ? kArticles : kArticles / 4);
-    const int customerCount = option(argc, argv, "--customers", large ? 50000 : 12500);
+    const int articles = intOption(argc, argv, "--articles", large ? kArticles : kArticles / 4);
+    const int customerCount = intOption(argc, argv, "--customers", large ? 50000 : 12500);
     return measure(argc, argv, articles, customerCount);
 }

@@ -151,20 +151,12 @@ std::string megabytesText(long long kb)
 int measureSize(int argc, char** argv, int articles, int customerCount)
 {
     return runInApplication(argc, argv, [&]() -> int {
-        QTemporaryDir localRoot;
-        QTemporaryDir sharedRoot;
         std::cout << "\nWorkspace of " << articles << " articles and " << customerCount << " customers" << std::endl;
         QElapsedTimer seeding;
         seeding.start();
-        BenchService local(localRoot.path(),
-                           BenchService::Options{articles, false, kSeedLimitMs,
-                                                 {QStringLiteral("--customers"), QString::number(customerCount),
-                                                  QStringLiteral("--owner-password"), QString::fromLatin1(kPassword)}});
-        BenchService shared(sharedRoot.path(),
-                            BenchService::Options{0, false, kSeedLimitMs,
-                                                  {QStringLiteral("--shared"), QStringLiteral("--owner"),
-                                                   QString::fromLatin1(kOwner)}});
-        if (local.origin().isEmpty() || shared.origin().isEmpty()) throw std::runtime_error("a stand-in did not start");
+        BenchServicePair pair(articles, customerCount, kOwner, kPassword);
+        auto& local = pair.local;
+        auto& shared = pair.shared;
         std::cout << "Both stand-ins up after " << qRound(msSince(seeding)) << " ms" << std::endl;
 
         SalesApi localApi(local.origin());
@@ -227,20 +219,13 @@ int measureSize(int argc, char** argv, int articles, int customerCount)
     });
 }
 
-int option(int argc, char** argv, const char* name, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == name) return std::atoi(argv[i + 1]);
-    return fallback;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const int articles = option(argc, argv, "--articles", kArticles);
-    const int customerCount = option(argc, argv, "--customers", 50000);
-    if (option(argc, argv, "--one-size", 0)) return measureSize(argc, argv, articles, customerCount);
+    const int articles = intOption(argc, argv, "--articles", kArticles);
+    const int customerCount = intOption(argc, argv, "--customers", 50000);
+    if (intOption(argc, argv, "--one-size", 0)) return measureSize(argc, argv, articles, customerCount);
 
     // Each size in a child of its own: a process's peak memory only grows.
     QCoreApplication app(argc, argv);

@@ -316,12 +316,17 @@ void preview(Call& call, ServiceContext& context, MergePreviews& previews)
     }
     Json reviews = Json::array();
     context.store.read([&](SqliteDb& db) {
+        // A record this computer sends without a baseline compares with what the copy brought.
+        const auto copy = transferState(db, user.workspaceId, kCompletedCopyName);
+        const auto copiedFrom = copy ? copy->value("sourceWorkspaceId", std::string()) : std::string();
         for (std::size_t i = 0; i < kept.records.size(); ++i) {
             auto& previewed = kept.records[i];
             if (const auto online = findRecord(db, user.workspaceId, {previewed.kind, previewed.id})) {
                 previewed.online = online->fields;
                 previewed.onlineHash = online->hash;
             }
+            if (!baselines[i] && !copiedFrom.empty())
+                baselines[i] = baselineOf(db, user.workspaceId, copiedFrom, {previewed.kind, previewed.id});
             previewed.merge = compareRecord(previewed.kind, previewed.local, previewed.online,
                                             baselines[i] ? &*baselines[i] : nullptr);
         }

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr auto kCompletedName = "completed_copy";
+constexpr auto kCompletedName = kCompletedCopyName;
 constexpr std::int64_t kMaxPageRows = 1000;
 constexpr std::int64_t kMaxRecords = 50'000'000;
 constexpr std::size_t kMaxCountKinds = 64;
@@ -502,8 +502,13 @@ Json commitUpload(ServiceContext& context, const UserRow& user, const std::strin
         std::int64_t position = 0;
         for (;;) {
             const auto staged = stagedRecords(db, workspaceId, requestId, position, kCommitStep);
-            for (const auto& row : staged)
+            for (const auto& row : staged) {
                 storeRecord(db, workspaceId, row.record, row.record.stamp.empty() ? nowStamp() : row.record.stamp);
+                // Both sides held this when the copy was made: what the first sync compares
+                // with, for records this computer has no baseline of yet.
+                storeBaseline(db, workspaceId, upload->sourceWorkspaceId,
+                              {keyOf(row.record), row.record.stamp, row.record.hash, row.record.fields, row.record.fields});
+            }
             position += std::int64_t(staged.size());
             if (staged.size() < kCommitStep) break;
         }

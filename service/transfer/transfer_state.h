@@ -38,6 +38,8 @@ void dropTransferState(SqliteDb& db, std::string_view workspaceId, std::string_v
 
 // This computer's record of the upload in hand (its request id and fingerprint).
 inline constexpr auto kUploadName = "upload";
+// The online side's record of the copy it took in: {sourceWorkspaceId, fingerprint, requestId, …}.
+inline constexpr auto kCompletedCopyName = "completed_copy";
 // Whether this computer's workspace has gone online: a copy of it begun, or a link to an online business.
 [[nodiscard]] bool wentOnline(SqliteDb& db, std::string_view workspaceId);
 

@@ -183,6 +183,7 @@ private:
     }
 
 private slots:
+    void oneSidedEditsAfterACopyAskNothing_data();
     void oneSidedEditsAfterACopyAskNothing();
     void randomEditsSyncBothWays_data();
     void randomEditsSyncBothWays();
@@ -192,22 +193,32 @@ private slots:
     void killedSyncEndsInTheSameState();
 };
 
-// The verified copy, once linked as the storage section links it, is where both sides start
-// from: an edit made on one side only since then travels without a question, also in the first
-// sync after the copy.
+void TestWorkspaceSyncStandIn::oneSidedEditsAfterACopyAskNothing_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("the reviewed copy") << false;
+    QTest::newRow("linked as automatic saving links it") << true;
+}
+
+// The verified copy is where both sides start from: an edit made on one side only since then
+// travels without a question, also in the first sync after the copy, whether or not this
+// computer was linked to the online business after it.
 void TestWorkspaceSyncStandIn::oneSidedEditsAfterACopyAskNothing()
 {
+    QFETCH(bool, linked);
     StandInPair pair({QStringLiteral("--articles"), QStringLiteral("8"), QStringLiteral("--customers"), QStringLiteral("12")});
     QVERIFY2(pair.start(), qPrintable(pair.failure()));
     const auto reviewed = preview(pair.local());
     const auto copied = settle(AutomaticWorkspace::copy(pair.local(), pair.online(), reviewed, {}), 120000);
     QVERIFY2(copied.ok(), qPrintable(outcomeText(copied)));
-    const auto destination = settle(pair.online().call(QStringLiteral("/workspace-transfer/destination")));
-    QVERIFY2(destination.ok(), qPrintable(outcomeText(destination)));
-    const Json link{{"workspaceId", (*destination.value)["workspaceId"]}, {"fingerprint", reviewed["fingerprint"]},
-                    {"automatic", true}};
-    const auto linked = settle(pair.local().call(QStringLiteral("/workspace-transfer/link"), QStringLiteral("PUT"), link));
-    QVERIFY2(linked.ok(), qPrintable(outcomeText(linked)));
+    if (linked) {
+        const auto destination = settle(pair.online().call(QStringLiteral("/workspace-transfer/destination")));
+        QVERIFY2(destination.ok(), qPrintable(outcomeText(destination)));
+        const Json link{{"workspaceId", (*destination.value)["workspaceId"]}, {"fingerprint", reviewed["fingerprint"]},
+                        {"automatic", true}};
+        const auto put = settle(pair.local().call(QStringLiteral("/workspace-transfer/link"), QStringLiteral("PUT"), link));
+        QVERIFY2(put.ok(), qPrintable(outcomeText(put)));
+    }
     std::vector<std::string> customers;
     for (const auto& [key, record] : recordsOf(pair.local(), false))
         if (isCustomer(record)) customers.push_back(key);
