@@ -55,7 +55,7 @@ void holdBack(SignInThrottle& throttle, const Call& call, const std::string& key
 std::string versionOf(const Json& body)
 {
     const auto version = boundedText(optionalText(body, "version", "Send the version as text."), kMostVersion,
-                                     keepTo("The version", kMostVersion));
+                                     keepTo("the version", kMostVersion));
     if (!std::all_of(version.begin(), version.end(), [](char c) { return std::isdigit((unsigned char)c) || c == '.'; }))
         refuse("Send the version as numbers between dots.");
     return version;
@@ -124,7 +124,7 @@ void postContact(Call& call, ServiceContext& context, const DeliveryClock& clock
 {
     const auto body = call.bodyObject();
     const auto workspace = boundedText(textOf(body.value("workspace", Json()), "Send the workspace as text."),
-                                       kMostWorkspaceId, keepTo("The workspace", kMostWorkspaceId));
+                                       kMostWorkspaceId, keepTo("the workspace", kMostWorkspaceId));
     const auto hash = toHex(sha256(credentialOf(call)));
     const bool known = context.store.with([&](SqliteDb& db) {
         const auto before = tallyBridge(db, workspace);

@@ -42,7 +42,7 @@ void getBridge(Call& call, ServiceContext& context, const DeliveryClock& clock)
 std::string labelOf(const Json& body)
 {
     const auto label = optionalText(body, "label", "Send the label as text.");
-    const auto visible = visibleText(boundedText(label, kMostLabel, keepTo("The label", kMostLabel)));
+    const auto visible = visibleText(boundedText(label, kMostLabel, keepTo("the label", kMostLabel)));
     if (!visible) refuse("The label holds characters that cannot be shown.");
     return visible->empty() ? std::string(kDefaultLabel) : *visible;
 }
@@ -112,7 +112,7 @@ void postSimulator(Call& call, ServiceContext& context, DeliveryClock& clock)
     const auto& user = call.signedIn();
     const auto code = optionalText(body, "code", "Send the connection code as text.");
     const auto version = boundedText(optionalText(body, "version", "Send the version as text."), kMostVersion,
-                                     keepTo("The version", kMostVersion));
+                                     keepTo("the version", kMostVersion));
     std::int64_t steps = 0;
     if (const auto advance = body.value("advance", Json()); !advance.is_null())
         steps = wholeNumber(advance, 0, kMostSteps, lowToHigh("Advance the clock by", 0, kMostSteps, " steps."));
@@ -121,7 +121,7 @@ void postSimulator(Call& call, ServiceContext& context, DeliveryClock& clock)
         if (!it->is_array() || it->size() > 50) refuse("Send permittedCompanies as a list of company GUIDs.");
         permitted.emplace();
         for (const auto& guid : *it) permitted->push_back(boundedText(textOf(guid, "Company GUIDs are texts."), kMaxShortText,
-                                                                      keepTo("A company GUID", kMaxShortText)));
+                                                                      keepTo("a company GUID", kMaxShortText)));
     }
     context.store.with([&](SqliteDb& db) {
         const auto stored = tallyBridge(db, user.workspaceId);
@@ -150,7 +150,7 @@ void postSimulator(Call& call, ServiceContext& context, DeliveryClock& clock)
 std::string companyNameOf(const Json& request)
 {
     const auto text = boundedText(textOf(request.value("company", Json()), "Name the Tally company as text."),
-                                  kMaxShortText, keepTo("The company name", kMaxShortText));
+                                  kMaxShortText, keepTo("the company name", kMaxShortText));
     const auto visible = visibleText(text);
     if (!visible || visible->empty()) refuse("Name the Tally company to read.");
     return text;

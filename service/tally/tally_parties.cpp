@@ -530,7 +530,7 @@ Json startedRun(SqliteDb& db, const UserRow& user, const Json& body, const Deliv
     for (const auto& sent : groupsSent) {
         if (!sent.is_string()) refuse("Send each group as its name.");
         const auto group = trimmed(sent.get<std::string>());
-        if (group.size() > kMaxShortText) refuse(keepTo("A group's name", kMaxShortText));
+        if (group.size() > kMaxShortText) refuse(keepTo("a group's name", kMaxShortText));
         if (std::find(known.begin(), known.end(), group) == known.end())
             refuse("\"" + group + "\" is not a Sundry Debtors group of " + company["name"].get<std::string>() +
                    ". Refresh groups and choose again.");

@@ -161,17 +161,10 @@ private slots:
         // The online section's sync: the dialog signs in on both sides and the field is chosen.
         holder = showSection(window, client, done, section);
         QVERIFY(section->state().shared());
-        child<QPushButton>(*section, QStringLiteral("workspace-storage-sync"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(shownTopLevel<WorkspaceMerge>() != nullptr, kPatienceMs);
-        WorkspaceMerge* merge = shownTopLevel<WorkspaceMerge>();
-        merge->emailField()->setText(QString::fromLatin1(kOwnerEmail));
-        merge->passwordField()->setText(QString::fromLatin1(kOwnerPassword));
-        merge->syncButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(shownTopLevel<WorkspaceConflictReview>() != nullptr || merge->state().error()
-                                     || merge->state().done(),
-                                 kTransferMs);
+        WorkspaceMerge* merge = startSectionSync(*section, kOwnerEmail, kOwnerPassword);
+        QVERIFY(merge);
+        WorkspaceConflictReview* review = awaitConflictReview(*merge, kTransferMs);
         QVERIFY2(!merge->state().error(), qPrintable(merge->state().error().value_or(QString())));
-        WorkspaceConflictReview* review = shownTopLevel<WorkspaceConflictReview>();
         QVERIFY2(review, "the sync completed without asking about the field edited on both sides");
         const QList<Dropdown*> choices = review->findChildren<Dropdown*>(QStringLiteral("conflict-review-choice"));
         QCOMPARE(choices.size(), 1);

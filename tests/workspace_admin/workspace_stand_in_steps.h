@@ -5,10 +5,16 @@
 #include "api/sales_api.h"
 #include "kit/theme.h"
 #include "support/await_task.h"
+#include "support/event_turns.h"
 #include "support/json_text.h"
 #include "workspace_admin/storage/shared_workspace_section.h"
+#include "workspace_admin/storage/workspace_conflict_review.h"
+#include "workspace_admin/storage/workspace_merge.h"
+#include "workspace_admin/storage/workspace_merge_state.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -60,6 +66,30 @@ inline std::unique_ptr<QWidget> showSection(QWidget& window, SalesApi& client, i
     holder->setGeometry(QRect(QPoint(), window.size()));
     holder->show();
     return holder;
+}
+
+// Opens the sync dialog from the section and starts the sync with the owner's account; the
+// dialog, or null when none opened.
+inline WorkspaceMerge* startSectionSync(SharedWorkspaceSection& section, const char* email, const char* password)
+{
+    section.findChild<QPushButton*>(QStringLiteral("workspace-storage-sync"))->click();
+    if (!QTest::qWaitFor([] { return shownTopLevel<WorkspaceMerge>() != nullptr; }, kPatienceMs)) return nullptr;
+    WorkspaceMerge* merge = shownTopLevel<WorkspaceMerge>();
+    merge->emailField()->setText(QString::fromLatin1(email));
+    merge->passwordField()->setText(QString::fromLatin1(password));
+    merge->syncButton()->click();
+    return merge;
+}
+
+// Waits until the sync asks for a choice, ends or fails; the conflict review shown, if any.
+inline WorkspaceConflictReview* awaitConflictReview(WorkspaceMerge& merge, int waitMs)
+{
+    (void)QTest::qWaitFor(
+        [&merge] {
+            return shownTopLevel<WorkspaceConflictReview>() != nullptr || merge.state().error() || merge.state().done();
+        },
+        waitMs);
+    return shownTopLevel<WorkspaceConflictReview>();
 }
 
 } // namespace workspace_stand_in
