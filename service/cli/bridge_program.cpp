@@ -57,10 +57,7 @@ std::string trimmed(std::string text)
 Code readCode(const std::string& text)
 {
     if (text.size() > kMostCode || text.rfind(kCodePrefix, 0) != 0) throw Failure(kCodeNotValid);
-    std::string base64 = text.substr(std::string_view(kCodePrefix).size());
-    for (auto& c : base64) c = c == '-' ? '+' : c == '_' ? '/' : c;
-    while (base64.size() % 4 != 0) base64.push_back('=');
-    const auto bytes = fromBase64(base64);
+    const auto bytes = fromBase64Url(std::string_view(text).substr(std::string_view(kCodePrefix).size()));
     const auto content = bytes ? Json::parse(*bytes, nullptr, false) : Json();
     if (!content.is_object() || !content.value("backendUrl", Json()).is_string() ||
         !content.value("workspace", Json()).is_string() || !content.value("secret", Json()).is_string())

@@ -141,6 +141,14 @@ std::optional<std::string> fromBase64(std::string_view text)
     return out;
 }
 
+std::optional<std::string> fromBase64Url(std::string_view text)
+{
+    std::string base64(text);
+    for (auto& c : base64) c = c == '-' ? '+' : c == '_' ? '/' : c;
+    while (base64.size() % 4 != 0) base64.push_back('=');
+    return fromBase64(base64);
+}
+
 std::optional<std::string> fromHex(std::string_view text)
 {
     if (text.size() % 2 != 0) return std::nullopt;

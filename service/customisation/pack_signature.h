@@ -42,5 +42,7 @@ inline constexpr std::size_t kPackSignatureBytes = 64;
 // Standard base64 with padding, no line breaks; anything else decodes to none.
 [[nodiscard]] std::string base64Of(std::string_view bytes);
 [[nodiscard]] std::optional<std::string> fromBase64(std::string_view text);
+// The URL-safe alphabet ("-" and "_"), its padding left off: how a connection code carries its content.
+[[nodiscard]] std::optional<std::string> fromBase64Url(std::string_view text);
 // Lower- or upper-case hex to bytes; none on an odd length or another character.
 [[nodiscard]] std::optional<std::string> fromHex(std::string_view text);

@@ -150,10 +150,7 @@ void postContact(Call& call, ServiceContext& context, const DeliveryClock& clock
 Json tallyConnectionCodeContent(const std::string& code)
 {
     if (code.size() > kMostCode || code.rfind(kCodePrefix, 0) != 0) refuse(kBridgeCodeNotValid, 403);
-    std::string base64 = code.substr(std::string_view(kCodePrefix).size());
-    for (auto& c : base64) c = c == '-' ? '+' : c == '_' ? '/' : c;
-    while (base64.size() % 4 != 0) base64.push_back('=');
-    const auto bytes = fromBase64(base64);
+    const auto bytes = fromBase64Url(std::string_view(code).substr(std::string_view(kCodePrefix).size()));
     if (!bytes || !jsonShapeProblem(*bytes).empty()) refuse(kBridgeCodeNotValid, 403);
     auto content = Json::parse(*bytes, nullptr, false);
     if (!content.is_object() || !content.value("workspace", Json()).is_string() ||
