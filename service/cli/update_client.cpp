@@ -1,14 +1,14 @@
 #include "cli/commands.h"
 #include "cli/update_client_feed.h"
 
-#include "access/sha256.h"
 #include "cli/bridge_version.h"
-#include "cli/zip_writer.h"
 #include "common/json.h"
 #include "storage/atomic_write.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 
 namespace {
@@ -21,17 +21,16 @@ void progress(const char* stage, int percent)
     std::cerr << Json{{"stage", stage}, {"percent", percent}}.dump() << std::endl;
 }
 
-// Without an update feed the stand-in has no bridge to hand out; the package carries a marked
-// placeholder in its place with a manifest that names it.
-std::string bridgePackage()
+// Without an update feed the bridge comes from the application's own folder: the program installed
+// beside this one, which arrived with the application and so needs no signature of its own.
+std::string installedBridgePackage()
 {
-    const std::string program = "Nabru Bridge " + std::string(kBridgeVersion)
-                                + " placeholder from the stand-in workspace service.\n";
-    const Json manifest{{"product", "Nabru Bridge"},
-                        {"version", kBridgeVersion},
-                        {"entry", "NabruBridge.exe"},
-                        {"sha256", toHex(sha256(program))}};
-    return storedZip({{"NabruBridge.exe", program}, {"manifest.json", manifest.dump(2) + "\n"}});
+    const auto program = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "nabru-bridge";
+    std::ifstream in(program, std::ios::binary);
+    if (!in) throw std::runtime_error("no bridge program beside the update client.");
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad() || bytes.empty()) throw std::runtime_error("the bridge program beside the update client is unreadable.");
+    return bridgeProgramPackage(bytes);
 }
 
 int download(const std::vector<std::string>& args)
@@ -51,12 +50,11 @@ int download(const std::vector<std::string>& args)
         progress("download", 0);
         const auto folder = std::filesystem::absolute(args[2]).lexically_normal();
         std::filesystem::create_directories(folder);
-        const auto package = bridgePackage();
+        const auto package = installedBridgePackage();
         progress("download", 50);
         const auto file = folder / ("NabruBridge-" + std::string(kBridgeVersion) + ".zip");
         writeFileAtomically(file, package);
         progress("download", 100);
-        progress("verify", 100);
         std::cout << Json{{"file", file.string()}, {"version", kBridgeVersion}}.dump() << std::endl;
         return 0;
     } catch (const std::exception& error) {

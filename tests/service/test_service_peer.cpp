@@ -485,14 +485,31 @@ private slots:
         for (const auto& line : download.err.trimmed().split('\n'))
             QVERIFY2(Json::parse(line.toStdString(), nullptr, false).contains("stage"), line.constData());
 
+        // Without a feed the package carries the bridge program installed beside the service itself.
         QFile zip(file);
         QVERIFY(zip.open(QIODevice::ReadOnly));
         const auto entries = zipEntries(zip.readAll());
-        QCOMPARE(entries.keys(), (QStringList{QStringLiteral("NabruBridge.exe"), QStringLiteral("manifest.json")}));
-        QVERIFY(!entries.value(QStringLiteral("NabruBridge.exe")).isEmpty());
-        QVERIFY(!entries.value(QStringLiteral("NabruBridge.exe")).contains("CRC MISMATCH"));
-        const auto manifest = Json::parse(entries.value(QStringLiteral("manifest.json")).toStdString(), nullptr, false);
-        QCOMPARE(stringAt(manifest, "version"), stringAt(result, "version"));
+        QCOMPARE(entries.keys(), (QStringList{QStringLiteral("README.txt"), QStringLiteral("nabru-bridge")}));
+        QFile installed(QFileInfo(QString::fromLatin1(StandInService::kServiceProgram)).absolutePath()
+                        + QStringLiteral("/nabru-bridge"));
+        QVERIFY(installed.open(QIODevice::ReadOnly));
+        QCOMPARE(entries.value(QStringLiteral("nabru-bridge")), installed.readAll());
+        QVERIFY(entries.value(QStringLiteral("README.txt")).contains(stringAt(result, "version").c_str()));
+
+        // A service with no bridge beside it has nothing to hand out, and says so.
+        QTemporaryDir bare;
+        const auto lone = bare.filePath(QStringLiteral("nabru-workspace-service"));
+        QVERIFY(QFile::copy(QString::fromLatin1(StandInService::kServiceProgram), lone));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(lone, {QStringLiteral("update-client"), QStringLiteral("download"), QStringLiteral("0.0.0"),
+                             bare.filePath(QStringLiteral("updates")), QStringLiteral("nabru-bridge")});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY(process.readAllStandardOutput().trimmed().isEmpty());
+        QVERIFY(process.readAllStandardError().contains("bridge program"));
+        QVERIFY(!QFile::exists(bare.filePath(QStringLiteral("updates/NabruBridge-") + qs(stringAt(result, "version"))
+                                             + QStringLiteral(".zip"))));
 
         const auto unknown = runProgram({QStringLiteral("update-client"), QStringLiteral("download"),
                                          QStringLiteral("0.0.0"), folder, QStringLiteral("nabru-other")},
