@@ -24,7 +24,8 @@ namespace {
 
 constexpr auto kUsage =
     "usage: update-client publish <feed folder> <version> <installer program> [--bridge <bridge program>] [<note>...]";
-constexpr auto kBridgeProgram = "nabru-bridge";
+// The name the dialog tells the user to open once the ZIP is extracted.
+constexpr auto kBridgeProgram = "NabruBridge.exe";
 constexpr auto kBridgeReadme = R"(Nabru Bridge {version}
 
 Nabru Bridge connects Nabru with Tally on this computer. Run it on the computer that runs Tally:
@@ -32,7 +33,7 @@ Nabru Bridge connects Nabru with Tally on this computer. Run it on the computer 
 1. Extract this ZIP.
 2. In Nabru, open Import from Tally and create a connection code. It is copied for you and
    works once, within ten minutes.
-3. Open a terminal in the extracted folder, run ./nabru-bridge, paste the code and press Enter.
+3. Open a terminal in the extracted folder, run ./NabruBridge.exe, paste the code and press Enter.
    Paste it when asked rather than typing it after the program's name: a command line can be
    seen by other users of this computer.
 

@@ -624,7 +624,7 @@ private slots:
                  qPrintable(file));
         const QByteArray zip = readAll(file);
         QVERIFY(zip.startsWith("PK\x03\x04"));
-        QVERIFY(zip.contains("nabru-bridge"));
+        QVERIFY(zip.contains("NabruBridge.exe"));
         QVERIFY(zip.contains("README.txt"));
     }
 };

@@ -489,11 +489,11 @@ private slots:
         QFile zip(file);
         QVERIFY(zip.open(QIODevice::ReadOnly));
         const auto entries = zipEntries(zip.readAll());
-        QCOMPARE(entries.keys(), (QStringList{QStringLiteral("README.txt"), QStringLiteral("nabru-bridge")}));
+        QCOMPARE(entries.keys(), (QStringList{QStringLiteral("NabruBridge.exe"), QStringLiteral("README.txt")}));
         QFile installed(QFileInfo(QString::fromLatin1(StandInService::kServiceProgram)).absolutePath()
                         + QStringLiteral("/nabru-bridge"));
         QVERIFY(installed.open(QIODevice::ReadOnly));
-        QCOMPARE(entries.value(QStringLiteral("nabru-bridge")), installed.readAll());
+        QCOMPARE(entries.value(QStringLiteral("NabruBridge.exe")), installed.readAll());
         QVERIFY(entries.value(QStringLiteral("README.txt")).contains(stringAt(result, "version").c_str()));
 
         // A service with no bridge beside it has nothing to hand out, and says so.

@@ -528,8 +528,8 @@ private slots:
         QVERIFY(listing.waitForFinished(30000));
         QCOMPARE(listing.exitCode(), 0);
         const QByteArray listed = listing.readAllStandardOutput();
-        QVERIFY2(listed.startsWith("nabru-bridge 0o100755\nREADME.txt 0o100644\n"), listed.constData());
-        QVERIFY(listed.contains("./nabru-bridge"));
+        QVERIFY2(listed.startsWith("NabruBridge.exe 0o100755\nREADME.txt 0o100644\n"), listed.constData());
+        QVERIFY(listed.contains("./NabruBridge.exe"));
         QVERIFY(listed.contains("connection code"));
     }
 };
