@@ -72,8 +72,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Loads the shell's first fonts one per turn of the event loop until a shell is on its way.
-    void warmFonts(int next);
+    // Loads the shell's first fonts, then draws its first marks, one per turn of the event loop
+    // until a shell is on its way.
+    void warmFirstFrame(int next);
     void buildSignInScreen();
     QWidget* buildBrandPanel();
     QWidget* buildForm();
