@@ -169,12 +169,13 @@ EntryPage::EntryPage(bool demo, QWidget* parent, std::optional<QFuture<bool>> fo
             auto* registering = new QFutureWatcher<bool>(this);
             connect(registering, &QFutureWatcher<bool>::finished, this, [this, registering] {
                 registering->deleteLater();
-                warmFirstFrame(0);
+                warmFonts(0);
             });
             registering->setFuture(*m_fonts);
         } else {
-            QTimer::singleShot(0, this, [this] { warmFirstFrame(0); });
+            QTimer::singleShot(0, this, [this] { warmFonts(0); });
         }
+        QTimer::singleShot(0, this, [this] { warmMarks(0); });
         QTimer::singleShot(kQuietStartMs, this, [this] {
             m_startIsLate = true;
             if (!m_shell && !m_nextShell) render();
@@ -192,20 +193,23 @@ EntryPage::~EntryPage()
     m_api->close();
 }
 
-void EntryPage::warmFirstFrame(int next)
+void EntryPage::warmFonts(int next)
 {
     static const QList<QFont> fonts = Workspace::firstFrameFonts();
+    if (m_shell || m_nextShell || next >= fonts.size()) return;
+    // Shaping a few characters loads the font and its shaper as the first real text would.
+    QFontMetricsF(fonts[next]).horizontalAdvance(QStringLiteral("Ag 0123456789 ₹"));
+    QTimer::singleShot(0, this, [this, next] { warmFonts(next + 1); });
+}
+
+void EntryPage::warmMarks(int next)
+{
     static const QList<std::pair<QString, QColor>> marks = Workspace::firstFrameMarks();
-    if (m_shell || m_nextShell || next >= fonts.size() + marks.size()) return;
-    if (next < fonts.size()) {
-        // Shaping a few characters loads the font and its shaper as the first real text would.
-        QFontMetricsF(fonts[next]).horizontalAdvance(QStringLiteral("Ag 0123456789 ₹"));
-    } else {
-        // Drawn once and kept for every page that shows it.
-        const auto& [name, color] = marks[next - fonts.size()];
-        (void)sectionMark(name, color);
-    }
-    QTimer::singleShot(0, this, [this, next] { warmFirstFrame(next + 1); });
+    if (m_shell || m_nextShell || next >= marks.size()) return;
+    // Drawn once and kept for every page that shows it.
+    const auto& [name, color] = marks[next];
+    (void)sectionMark(name, color);
+    QTimer::singleShot(0, this, [this, next] { warmMarks(next + 1); });
 }
 
 void EntryPage::buildSignInScreen()

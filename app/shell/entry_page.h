@@ -72,9 +72,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Loads the shell's first fonts, then draws its first marks, one per turn of the event loop
-    // until a shell is on its way.
-    void warmFirstFrame(int next);
+    // Loads the shell's first fonts one per turn of the event loop until a shell is on its way.
+    void warmFonts(int next);
+    // Draws the shell's first marks the same way; they need no fonts, so they start at once.
+    void warmMarks(int next);
     void buildSignInScreen();
     QWidget* buildBrandPanel();
     QWidget* buildForm();
