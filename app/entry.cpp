@@ -2,6 +2,7 @@
 #include "host_bridge.h"
 #include "api/native_channel.h"
 #include "shell/entry_page.h"
+#include "kit/brand_drawing.h"
 #include "kit/theme.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@ extern "C" __attribute__((visibility("default"))) int nabru_app_start(QMainWindo
     const QFuture<bool> fonts = loadNabruFontsInBackground();
     applyThemeWithoutFonts(*qApp);
     window->setWindowTitle(QStringLiteral("Nabru Radod ER"));
+    // The rail's mark is decoded beside the start as well.
+    preloadBrandMark(Size::brandMark, window->devicePixelRatioF());
     if (demo) {
         // The demo signs in by itself: that starts now, beside the fonts.
         window->setCentralWidget(new EntryPage(demo, window, fonts));

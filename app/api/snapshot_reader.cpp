@@ -85,18 +85,33 @@ std::vector<Json> openLeads(const Json& snapshot)
     return snapshotLeadsWhere(snapshot, [](const Json& lead) { return isOpen(lead); });
 }
 
-std::vector<Json> dueLeads(const Json& snapshot)
+std::vector<const Json*> dueLeadsInPlace(const Json& snapshot)
 {
+    const Json* list = recordList(snapshot, "leads");
+    if (!list) return {};
     const std::string today = stringAt(snapshot, "today");
-    auto result = snapshotLeadsWhere(snapshot, [&today](const Json& lead) {
-        if (!isOpen(lead)) return false;
+    // Each score read once, and only pointers moved while sorting.
+    std::vector<std::pair<double, const Json*>> scored;
+    for (const Json& lead : *list) {
+        if (!isOpen(lead)) continue;
         const auto followUp = lead.find("followUp");
         // An empty date is no date: the customer is unscheduled, not due.
-        if (followUp == lead.end() || !followUp->is_string() || followUp->get<std::string>().empty()) return false;
-        return followUp->get<std::string>() <= today;
-    });
-    std::stable_sort(result.begin(), result.end(),
-                     [](const Json& a, const Json& b) { return priorityScore(a) > priorityScore(b); });
+        if (followUp == lead.end() || !followUp->is_string() || followUp->get<std::string>().empty()) continue;
+        if (followUp->get<std::string>() <= today) scored.emplace_back(priorityScore(lead), &lead);
+    }
+    std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<const Json*> result;
+    result.reserve(scored.size());
+    for (const auto& entry : scored) result.push_back(entry.second);
+    return result;
+}
+
+std::vector<Json> dueLeads(const Json& snapshot, std::size_t limit)
+{
+    const auto due = dueLeadsInPlace(snapshot);
+    std::vector<Json> result;
+    result.reserve(std::min(limit, due.size()));
+    for (std::size_t i = 0; i < due.size() && i < limit; ++i) result.push_back(*due[i]);
     return result;
 }
 

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -22,8 +24,10 @@
 [[nodiscard]] std::vector<Json> snapshotProducts(const Json& snapshot, std::size_t limit);
 // Leads neither won nor lost.
 [[nodiscard]] std::vector<Json> openLeads(const Json& snapshot);
-// Open leads whose follow-up has come, most urgent first.
-[[nodiscard]] std::vector<Json> dueLeads(const Json& snapshot);
+// Open leads whose follow-up has come, most urgent first; the first `limit` of them are copied.
+[[nodiscard]] std::vector<Json> dueLeads(const Json& snapshot, std::size_t limit = SIZE_MAX);
+// The same leads read in place, valid while `snapshot` is: for a count or a look at each.
+[[nodiscard]] std::vector<const Json*> dueLeadsInPlace(const Json& snapshot);
 [[nodiscard]] int pendingOrderApprovals(const Json& snapshot);
 // The signed-in user's record; an empty map when there is none.
 [[nodiscard]] Json snapshotUser(const Json& snapshot);

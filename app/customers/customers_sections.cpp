@@ -148,7 +148,7 @@ void registerCustomersSections(SectionRegistry& registry)
                       return directoryPage(context, parent, true);
                   },
                   .badge = [](const WorkspaceState& state) {
-                      return SectionBadge{.count = static_cast<int>(state.due().size())};
+                      return SectionBadge{.count = static_cast<int>(dueLeadsInPlace(state.data()).size())};
                   },
                   .tourSteps = std::vector<TourStep>{
                       {TipFor::all, {"filters", "Choose which follow-ups to see",

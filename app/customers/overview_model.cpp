@@ -72,11 +72,11 @@ double sumOfValues(const std::vector<Json>& leads)
 
 std::array<StatTile, 4> statTiles(const Json& snapshot)
 {
-    const auto due = dueLeads(snapshot);
+    const auto due = dueLeadsInPlace(snapshot);
     const QString day = snapshotToday(snapshot);
     int overdueCount = 0;
-    for (const Json& lead : due)
-        if (overdue(lead, day)) ++overdueCount;
+    for (const Json* lead : due)
+        if (overdue(*lead, day)) ++overdueCount;
 
     // The leads are gone through only for a figure the summary lacks.
     std::optional<std::vector<Json>> open, won;
@@ -192,7 +192,5 @@ LeadRowText leadRowText(const Json& customer, const QString& today)
 
 std::vector<Json> priorities(const Json& snapshot)
 {
-    auto due = dueLeads(snapshot);
-    if (due.size() > kPriorityRows) due.resize(kPriorityRows);
-    return due;
+    return dueLeads(snapshot, kPriorityRows);
 }

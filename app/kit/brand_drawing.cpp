@@ -1,11 +1,14 @@
 #include "kit/brand_drawing.h"
 
+#include "api/data_paths.h"
 #include "kit/theme.h"
 
 #include <QFontMetricsF>
+#include <QFuture>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -91,4 +94,49 @@ QImage drawnWordmark(int height, qreal ratio)
     painter.setPen(tone(Palette::primary));
     painter.drawText(QPointF(kWordLeft * unit, kWordBaseline * unit), QStringLiteral("Nabru"));
     return image;
+}
+
+QImage readBrandMark(int side, qreal ratio)
+{
+    QImage image(applicationRoot() + QStringLiteral("/assets/brand/nabru-mark.png"));
+    if (image.isNull()) return image;
+    // Converted as a pixmap converts what it loads, then scaled: the same pixels as a pixmap
+    // read from the file and scaled.
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                .scaled(QSize(side, side) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+namespace {
+
+struct BrandMarkRead
+{
+    int side = 0;
+    qreal ratio = 0;
+    QFuture<QImage> image;
+};
+
+// Touched only on the interface thread.
+BrandMarkRead& brandMarkRead()
+{
+    static BrandMarkRead read;
+    return read;
+}
+
+}  // namespace
+
+void preloadBrandMark(int side, qreal ratio)
+{
+    BrandMarkRead& read = brandMarkRead();
+    if (read.image.isValid() && read.side == side && read.ratio == ratio) return;
+    read = {side, ratio, QtConcurrent::run([side, ratio] { return readBrandMark(side, ratio); })};
+}
+
+QPixmap brandMarkPixmap(int side, qreal ratio)
+{
+    const BrandMarkRead& read = brandMarkRead();
+    // A read still running is not waited for: the interface thread reads the file itself then.
+    const bool ready = read.image.isValid() && read.image.isFinished() && read.side == side && read.ratio == ratio;
+    return QPixmap::fromImage(ready ? read.image.result() : readBrandMark(side, ratio));
 }

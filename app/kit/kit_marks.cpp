@@ -73,18 +73,32 @@ QPixmap drawn(const Draw& draw, const QColor& color)
 
 }  // namespace
 
+namespace {
+
+// Pages show the same few marks on every build: each is drawn once per colour.
+QHash<QPair<QString, quint64>, QIcon>& drawnMarks()
+{
+    static QHash<QPair<QString, quint64>, QIcon> marks;
+    return marks;
+}
+
+}  // namespace
+
+int sectionMarksDrawn()
+{
+    return int(drawnMarks().size());
+}
+
 QIcon sectionMark(const QString& name, const QColor& color)
 {
     const Draw draw = drawing(name);
     if (!draw) return shellIcon(name, color);
-    // Pages show the same few marks on every build: each is drawn once per colour.
-    static QHash<QPair<QString, quint64>, QIcon> drawnMarks;
     const QPair<QString, quint64> key(name, color.rgba64());
-    if (const auto kept = drawnMarks.constFind(key); kept != drawnMarks.cend()) return *kept;
+    if (const auto kept = drawnMarks().constFind(key); kept != drawnMarks().cend()) return *kept;
     QIcon icon(drawn(draw, color));
     QColor faded = color;
     faded.setAlphaF(color.alphaF() * 0.4);
     icon.addPixmap(drawn(draw, faded), QIcon::Disabled);
-    drawnMarks.insert(key, icon);
+    drawnMarks().insert(key, icon);
     return icon;
 }

@@ -1,9 +1,12 @@
 #include "kit/motion.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QPointF>
 #include <QProcess>
-#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <optional>
 
 namespace {
 
@@ -35,27 +38,32 @@ void MotionSettings::readDesktopSetting()
 {
     if (m_reading || m_explicit || !QCoreApplication::instance()) return;
     m_reading = true;
-    // Owned by the application so it never outlives the event loop it reports to.
-    auto* process = new QProcess(QCoreApplication::instance());
-    connect(process, &QProcess::finished, this, [this, process](int code, QProcess::ExitStatus status) {
+    // Asked on a worker: starting a process holds the starting thread until the program runs,
+    // and at start-up that would be the interface thread, before its first frame.
+    auto ask = []() -> std::optional<QByteArray> {
+        QProcess process;
+        process.start(QString::fromLatin1(kGsettings),
+                      {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations")});
+        if (!process.waitForStarted(kReadLimitMs)) return std::nullopt;
+        // A hung desktop bus must not keep a process around.
+        if (!process.waitForFinished(kReadLimitMs)) {
+            process.kill();
+            process.waitForFinished(kReadLimitMs);
+            return std::nullopt;
+        }
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return std::nullopt;
+        return process.readAllStandardOutput().trimmed();
+    };
+    auto* reading = new QFutureWatcher<std::optional<QByteArray>>(this);
+    connect(reading, &QFutureWatcher<std::optional<QByteArray>>::finished, this, [this, reading] {
         m_reading = false;
-        const QByteArray answer = process->readAllStandardOutput().trimmed();
-        process->deleteLater();
-        if (status != QProcess::NormalExit || code != 0 || m_explicit) return;
-        if (answer == "false") apply(true);
-        else if (answer == "true") apply(false);
+        const std::optional<QByteArray> answer = reading->result();
+        reading->deleteLater();
+        if (!answer || m_explicit) return;
+        if (*answer == "false") apply(true);
+        else if (*answer == "true") apply(false);
     });
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart) return;
-        m_reading = false;
-        process->deleteLater();
-    });
-    process->start(QString::fromLatin1(kGsettings),
-                   {QStringLiteral("get"), QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations")});
-    // A hung desktop bus must not keep a process around.
-    QTimer::singleShot(kReadLimitMs, process, [process] {
-        if (process->state() != QProcess::NotRunning) process->kill();
-    });
+    reading->setFuture(QtConcurrent::run(ask));
 }
 
 QEasingCurve Motion::easeOutCubic()

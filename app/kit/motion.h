@@ -18,6 +18,8 @@ public:
     // Asks the desktop once, without waiting (GNOME's enable-animations); a missing tool or key
     // leaves the flag as it is.
     void readDesktopSetting();
+    // While the desktop's answer is awaited.
+    [[nodiscard]] bool readingDesktopSetting() const { return m_reading; }
 
 signals:
     void reducedMotionChanged(bool reduced);

@@ -12,6 +12,7 @@
 #include "kit/kit_buttons.h"
 #include "kit/kit_clear_scroll.h"
 #include "kit/kit_forms.h"
+#include "kit/kit_marks.h"
 #include "kit/motion_loading.h"
 #include "kit/kit_toast.h"
 #include "kit/theme_textile.h"
@@ -163,7 +164,7 @@ EntryPage::EntryPage(bool demo, QWidget* parent, std::optional<QFuture<bool>> fo
         opening->setAutoFillBackground(true);
         m_screens->addWidget(opening);
         // While the start waits on the service the interface thread is idle: the shell's fonts
-        // are loaded then rather than while the shell is built.
+        // are loaded and its marks drawn then rather than while the shell is built.
         if (m_fonts) {
             auto* registering = new QFutureWatcher<bool>(this);
             connect(registering, &QFutureWatcher<bool>::finished, this, [this, registering] {
@@ -174,6 +175,7 @@ EntryPage::EntryPage(bool demo, QWidget* parent, std::optional<QFuture<bool>> fo
         } else {
             QTimer::singleShot(0, this, [this] { warmFonts(0); });
         }
+        QTimer::singleShot(0, this, [this] { warmMarks(0); });
         QTimer::singleShot(kQuietStartMs, this, [this] {
             m_startIsLate = true;
             if (!m_shell && !m_nextShell) render();
@@ -198,6 +200,16 @@ void EntryPage::warmFonts(int next)
     // Shaping a few characters loads the font and its shaper as the first real text would.
     QFontMetricsF(fonts[next]).horizontalAdvance(QStringLiteral("Ag 0123456789 ₹"));
     QTimer::singleShot(0, this, [this, next] { warmFonts(next + 1); });
+}
+
+void EntryPage::warmMarks(int next)
+{
+    static const QList<std::pair<QString, QColor>> marks = Workspace::firstFrameMarks();
+    if (m_shell || m_nextShell || next >= marks.size()) return;
+    // Drawn once and kept for every page that shows it.
+    const auto& [name, color] = marks[next];
+    (void)sectionMark(name, color);
+    QTimer::singleShot(0, this, [this, next] { warmMarks(next + 1); });
 }
 
 void EntryPage::buildSignInScreen()

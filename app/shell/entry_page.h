@@ -74,6 +74,8 @@ protected:
 private:
     // Loads the shell's first fonts one per turn of the event loop until a shell is on its way.
     void warmFonts(int next);
+    // Draws the shell's first marks the same way; they need no fonts, so they start at once.
+    void warmMarks(int next);
     void buildSignInScreen();
     QWidget* buildBrandPanel();
     QWidget* buildForm();

@@ -1,6 +1,6 @@
 #include "shell/navigation.h"
 
-#include "api/data_paths.h"
+#include "kit/brand_drawing.h"
 #include "kit/kit_buttons.h"
 #include "kit/kit_clear_scroll.h"
 #include "kit/theme_textile.h"
@@ -138,13 +138,7 @@ NavigationPanel::NavigationPanel(WorkspaceState& state, bool drawer, QWidget* pa
     auto* brand = new QHBoxLayout();
     brand->setSpacing(Space::m);
     auto* mark = new QLabel(surface);
-    QPixmap image(applicationRoot() + QStringLiteral("/assets/brand/nabru-mark.png"));
-    if (!image.isNull()) {
-        const qreal ratio = devicePixelRatioF();
-        image = image.scaled(QSize(Size::brandMark, Size::brandMark) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        image.setDevicePixelRatio(ratio);
-        mark->setPixmap(image);
-    }
+    if (const QPixmap image = brandMarkPixmap(Size::brandMark, devicePixelRatioF()); !image.isNull()) mark->setPixmap(image);
     mark->setFixedSize(Size::brandMark, Size::brandMark);
     brand->addWidget(mark);
     auto* words = new QVBoxLayout();

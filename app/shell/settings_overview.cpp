@@ -1,7 +1,7 @@
 #include "shell/settings_overview.h"
 
-#include "api/data_paths.h"
 #include "api/sales_api.h"
+#include "kit/brand_drawing.h"
 #include "kit/guide_anchor.h"
 #include "shell/guided_tour.h"
 #include "kit/kit_buttons.h"
@@ -45,12 +45,7 @@ QLabel* brandMark(QWidget* parent)
 {
     auto* mark = new QLabel(parent);
     const qreal ratio = parent ? parent->devicePixelRatioF() : 1.0;
-    QPixmap image(applicationRoot() + QStringLiteral("/assets/brand/nabru-mark.png"));
-    if (!image.isNull()) {
-        image = image.scaled(QSize(kBrandMark, kBrandMark) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        image.setDevicePixelRatio(ratio);
-        mark->setPixmap(image);
-    }
+    if (const QPixmap image = brandMarkPixmap(kBrandMark, ratio); !image.isNull()) mark->setPixmap(image);
     mark->setFixedSize(kBrandMark, kBrandMark);
     return mark;
 }

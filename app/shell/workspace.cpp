@@ -58,6 +58,16 @@ QList<QFont> Workspace::firstFrameFonts()
     return fonts;
 }
 
+QList<std::pair<QString, QColor>> Workspace::firstFrameMarks()
+{
+    return {
+        {QStringLiteral("trend"), tone(Palette::onDark)},    {QStringLiteral("clock"), tone(Palette::primary)},
+        {QStringLiteral("verified"), tone(Palette::primary)}, {QStringLiteral("bell"), tone(Palette::warning)},
+        {QStringLiteral("arrow"), tone(Palette::primary)},    {QStringLiteral("arrow-out"), tone(Palette::onDark)},
+        {QStringLiteral("plus"), tone(Palette::onDark)},
+    };
+}
+
 Workspace::Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWidget* parent, Build build)
     : QWidget(parent), m_building(build == Build::inSteps)
 {

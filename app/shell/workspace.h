@@ -38,6 +38,9 @@ public:
     // The fonts the frame and the Overview first draw with. Loading a font takes a fraction of a
     // millisecond each time; a start that waits on the service loads them beforehand.
     [[nodiscard]] static QList<QFont> firstFrameFonts();
+    // The drawn marks (kit_marks.h) the frame and the Overview first show, by name and colour:
+    // each is drawn once, for about a millisecond; a start that waits draws them beforehand too.
+    [[nodiscard]] static QList<std::pair<QString, QColor>> firstFrameMarks();
 
     // Ends the shell at once (timers, pending answers, an open save question)
     // and removes it once control is back in the event loop.

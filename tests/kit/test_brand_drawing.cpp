@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QtTest>
 
 #include <cmath>
@@ -93,6 +94,36 @@ private slots:
         const QImage word = drawnWordmark(160, 2.0);
         QCOMPARE(word.size(), QSize(359 * 2, 320));
         saveShot(word, QStringLiteral("brand-wordmark-drawn-2x"));
+    }
+
+    void theMarkReadAheadIsThePixmapOfItsFile_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("rail 1x") << 43 << 1.0;
+        QTest::newRow("rail 1.5x") << 43 << 1.5;
+        QTest::newRow("settings 2x") << 54 << 2.0;
+    }
+
+    void theMarkReadAheadIsThePixmapOfItsFile()
+    {
+        QFETCH(int, side);
+        QFETCH(qreal, ratio);
+        // What the rail drew before the mark was read on a worker.
+        const QPixmap file(applicationRoot() + QStringLiteral("/assets/brand/nabru-mark.png"));
+        QVERIFY(!file.isNull());
+        const QImage expected = file.scaled(QSize(side, side) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage();
+        const QImage read = readBrandMark(side, ratio);
+        QCOMPARE(read.devicePixelRatio(), ratio);
+        QCOMPARE(read.size(), expected.size());
+        QCOMPARE(read.format(), expected.format());
+        QVERIFY(read == expected);
+        preloadBrandMark(side, ratio);
+        QTRY_VERIFY_WITH_TIMEOUT(brandMarkPixmap(side, ratio).toImage() == expected, 10000);
+        QCOMPARE(brandMarkPixmap(side, ratio).devicePixelRatio(), ratio);
+        // Another size than the one read ahead is read on the spot, the same way.
+        QVERIFY(brandMarkPixmap(side + 1, ratio).toImage()
+                == file.scaled(QSize(side + 1, side + 1) * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation).toImage());
     }
 };
 

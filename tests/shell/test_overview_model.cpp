@@ -212,6 +212,33 @@ private slots:
         QCOMPARE(ids, QStringList({"5", "4", "3", "2"}));
     }
 
+    void dueLeadsCopyOnlyTheirLimit_data()
+    {
+        QTest::addColumn<std::size_t>("limit");
+        QTest::addColumn<QStringList>("ids");
+        // Scores 2, 5, 5, 1 and one not due: the equal scores keep the snapshot's order.
+        QTest::newRow("all") << std::size_t(SIZE_MAX) << QStringList({"b", "c", "a", "d"});
+        QTest::newRow("two") << std::size_t(2) << QStringList({"b", "c"});
+        QTest::newRow("more than due") << std::size_t(9) << QStringList({"b", "c", "a", "d"});
+        QTest::newRow("none") << std::size_t(0) << QStringList();
+    }
+
+    void dueLeadsCopyOnlyTheirLimit()
+    {
+        QFETCH(std::size_t, limit);
+        QFETCH(QStringList, ids);
+        const Json data = snapshotWith(Json::array({lead("a", "Qualified", "2026-03-01", 2), lead("b", "Qualified", "2026-03-02", 5),
+                                                    lead("c", "Qualified", "2026-03-10", 5), lead("later", "Qualified", "2026-03-11", 9),
+                                                    lead("d", "Qualified", "2026-03-03", 1)}));
+        QStringList copied;
+        for (const Json& entry : dueLeads(data, limit)) copied << qs(entry["id"].get<std::string>());
+        QCOMPARE(copied, ids);
+        QStringList inPlace;
+        for (const Json* entry : dueLeadsInPlace(data)) inPlace << qs((*entry)["id"].get<std::string>());
+        QCOMPARE(inPlace.mid(0, int(std::min<std::size_t>(limit, 4))), ids);
+        QCOMPARE(inPlace.size(), 4);
+    }
+
     void leadRowTexts_data()
     {
         QTest::addColumn<QString>("record");
