@@ -21,6 +21,7 @@
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "kit/kit_wrap_row.h"
+#include "kit/kit_wrapped_label.h"
 #include "kit/theme.h"
 #include "order_reports/module/order_forms_module_state.h"
 #include "order_reports/report/order_report_csv.h"
@@ -152,6 +153,15 @@ QIcon upChevron()
 QLabel* styled(const QString& text, QRgb colour, qreal size, int weight, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
+    styleLabel(label, tone(colour), nabruFont(size, weight), 1.3);
+    return label;
+}
+
+// A wrapped text of the cards. It keeps the heights it measured: each slice that joins the page
+// lays out every card again, and a plain label would set its text anew at each ask.
+QLabel* wrapped(const QString& text, QRgb colour, qreal size, int weight, QWidget* parent)
+{
+    auto* label = new WrappedLabel(text, parent);
     styleLabel(label, tone(colour), nabruFont(size, weight), 1.3);
     return label;
 }
@@ -1040,9 +1050,7 @@ QWidget* OrderReportView::summaryCard(const Json& order)
     auto* who = new QWidget;
     auto* whoColumn = ::column(who, Space::hair);
     whoColumn->addWidget(styled(textAt(order, "number"), Palette::primary, TextSize::body, Weight::bold, who));
-    auto* customer = styled(customerWithCity(order), Palette::text, TextSize::label, Weight::regular, who);
-    customer->setWordWrap(true);
-    whoColumn->addWidget(customer);
+    whoColumn->addWidget(wrapped(customerWithCity(order), Palette::text, TextSize::label, Weight::regular, who));
     const QString status = textAt(order, "status");
     const auto [card, body, column] = resultCard("report-summary-card", who, status.isEmpty() ? QStringLiteral("Draft") : status);
     QStringList facts;
@@ -1067,9 +1075,8 @@ QWidget* OrderReportView::buildItemCards(std::vector<Json> rows, std::size_t tot
 QWidget* OrderReportView::itemCard(const Json& item)
 {
     const QString orderId = textAt(item, "orderId");
-    auto* title = styled(textAt(item, "sku") + QStringLiteral(" · ") + textAt(item, "name"), Palette::text, TextSize::body,
-                         Weight::bold, nullptr);
-    title->setWordWrap(true);
+    auto* title = wrapped(textAt(item, "sku") + QStringLiteral(" · ") + textAt(item, "name"), Palette::text, TextSize::body,
+                          Weight::bold, nullptr);
     const auto [card, body, column] = resultCard("report-item-card", title, textAt(item, "status"));
     auto* facts = new WrapRow(Space::s, Space::xxs);
     column->addLayout(facts);
@@ -1111,12 +1118,8 @@ QWidget* OrderReportView::demandCard(const Json& demand)
     row->addWidget(new DemandMark(view.mark, body), 0, Qt::AlignTop);
     auto* texts = new QWidget(body);
     auto* column = ::column(texts, Space::xxs);
-    auto* title = styled(view.title, Palette::text, TextSize::body, Weight::bold, texts);
-    title->setWordWrap(true);
-    column->addWidget(title);
-    auto* demandLine = styled(view.demandLine, Palette::text, TextSize::label, Weight::regular, texts);
-    demandLine->setWordWrap(true);
-    column->addWidget(demandLine);
+    column->addWidget(wrapped(view.title, Palette::text, TextSize::body, Weight::bold, texts));
+    column->addWidget(wrapped(view.demandLine, Palette::text, TextSize::label, Weight::regular, texts));
     if (!view.customersLine.isEmpty()) column->addWidget(caption(view.customersLine, texts));
     auto* tags = new WrapRow(Space::s, Space::xxs);
     column->addLayout(tags);
