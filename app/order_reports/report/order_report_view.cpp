@@ -558,52 +558,71 @@ QWidget* OrderReportView::buildFilterPanel(bool narrow)
     auto* panel = new Panel(body, {.padding = narrow ? Space::sm : Space::ml});
     panel->setObjectName(QStringLiteral("report-filters"));
     auto* rows = ::column(body, Space::m);
-    const QString customerText = m_state->customerLabel().isEmpty() ? QStringLiteral("All customers") : m_state->customerLabel();
-    auto* customer = outlinedButton(customerText, body);
-    customer->setObjectName(QStringLiteral("report-customer"));
-    customer->setIcon(shellIcon(QStringLiteral("people"), tone(Palette::primary)));
-    connect(customer, &QPushButton::clicked, this, [this] { pickCustomer(); });
-    std::vector<std::pair<QString, QString>> statuses{{QStringLiteral("All"), QStringLiteral("All statuses")}};
-    for (const QString& status : orderStatuses()) statuses.emplace_back(status, status);
-    auto* status = valueDropdown(QStringLiteral("Status"), statuses, m_state->status(),
-                                 [this](const QString& value) { m_state->setStatus(value); }, body);
-    status->setObjectName(QStringLiteral("report-status"));
-    const QString datePlaceholder = narrow ? QStringLiteral("Any date") : QStringLiteral("Not scheduled");
-    const DateFieldOptions dateOptions{.clearable = true, .firstDate = QStringLiteral("2020-01-01"), .placeholder = datePlaceholder};
-    auto* from = new DateField(QStringLiteral("From date"), m_state->dateFrom(),
-                               [this](const std::optional<QString>& value) { m_state->setDateFrom(value); }, dateOptions, body);
-    from->setObjectName(QStringLiteral("report-date-from"));
-    auto* to = new DateField(QStringLiteral("To date"), m_state->dateTo(),
-                             [this](const std::optional<QString>& value) { m_state->setDateTo(value); }, dateOptions, body);
-    to->setObjectName(QStringLiteral("report-date-to"));
-    auto* salesman = valueDropdown(QStringLiteral("Salesman"), facetChoices(QStringLiteral("All salesmen"), m_state->facet("salesmen")),
-                                   m_state->salesman(), [this](const QString& value) { m_state->setSalesman(value); }, body);
-    salesman->setObjectName(QStringLiteral("report-salesman"));
-    auto* agent = valueDropdown(QStringLiteral("Agent"), facetChoices(QStringLiteral("All agents"), m_state->facet("agents")),
-                                m_state->agent(), [this](const QString& value) { m_state->setAgent(value); }, body);
-    agent->setObjectName(QStringLiteral("report-agent"));
-    auto* brand = valueDropdown(QStringLiteral("Brand / Stock group"), facetChoices(QStringLiteral("All brands"), m_state->facet("brands")),
-                                m_state->brand(), [this](const QString& value) { m_state->setBrand(value); }, body);
-    brand->setObjectName(QStringLiteral("report-brand"));
-    Dropdown* policy = nullptr;
-    if (m_state->showPolicy()) {
-        policy = valueDropdown(QStringLiteral("Availability policy"), policyChoices(), m_state->policy(),
-                               [this](const QString& value) { m_state->setPolicy(value); }, body);
-        policy->setObjectName(QStringLiteral("report-policy"));
+    // Only the fields the panel shows are made: a collapsed panel shows neither the facets nor,
+    // when narrow, the main fields. Made in one order, so the focus moves through them as laid out.
+    const bool open = !narrow || m_state->compactFiltersOpen();
+    const bool facets = narrow ? open : m_state->moreFilters();
+    QPushButton* customer = nullptr;
+    Dropdown* status = nullptr;
+    DateField* from = nullptr;
+    DateField* to = nullptr;
+    if (open) {
+        const QString customerText = m_state->customerLabel().isEmpty() ? QStringLiteral("All customers") : m_state->customerLabel();
+        customer = outlinedButton(customerText, body);
+        customer->setObjectName(QStringLiteral("report-customer"));
+        customer->setIcon(shellIcon(QStringLiteral("people"), tone(Palette::primary)));
+        connect(customer, &QPushButton::clicked, this, [this] { pickCustomer(); });
+        std::vector<std::pair<QString, QString>> statuses{{QStringLiteral("All"), QStringLiteral("All statuses")}};
+        for (const QString& each : orderStatuses()) statuses.emplace_back(each, each);
+        status = valueDropdown(QStringLiteral("Status"), statuses, m_state->status(),
+                               [this](const QString& value) { m_state->setStatus(value); }, body);
+        status->setObjectName(QStringLiteral("report-status"));
+        const QString datePlaceholder = narrow ? QStringLiteral("Any date") : QStringLiteral("Not scheduled");
+        const DateFieldOptions dateOptions{.clearable = true, .firstDate = QStringLiteral("2020-01-01"), .placeholder = datePlaceholder};
+        from = new DateField(QStringLiteral("From date"), m_state->dateFrom(),
+                             [this](const std::optional<QString>& value) { m_state->setDateFrom(value); }, dateOptions, body);
+        from->setObjectName(QStringLiteral("report-date-from"));
+        to = new DateField(QStringLiteral("To date"), m_state->dateTo(),
+                           [this](const std::optional<QString>& value) { m_state->setDateTo(value); }, dateOptions, body);
+        to->setObjectName(QStringLiteral("report-date-to"));
     }
-    auto* clear = chipButton(QStringLiteral("Clear filters"), body);
-    clear->setObjectName(QStringLiteral("report-clear-filters"));
-    clear->setIcon(markIcon(Mark::Close, tone(Palette::primary)));
-    connect(clear, &QPushButton::clicked, this, [this] {
-        m_search->clear();
-        m_searchClear->hide();
-        const QSignalBlocker quietMin(m_minAmount), quietMax(m_maxAmount);
-        m_minAmount->setText(QString());
-        m_maxAmount->setText(QString());
-        m_minAmount->setErrorText(QString());
-        m_maxAmount->setErrorText(QString());
-        m_state->resetFilters();
-    });
+    Dropdown* salesman = nullptr;
+    Dropdown* agent = nullptr;
+    Dropdown* brand = nullptr;
+    Dropdown* policy = nullptr;
+    if (facets) {
+        salesman = valueDropdown(QStringLiteral("Salesman"), facetChoices(QStringLiteral("All salesmen"), m_state->facet("salesmen")),
+                                 m_state->salesman(), [this](const QString& value) { m_state->setSalesman(value); }, body);
+        salesman->setObjectName(QStringLiteral("report-salesman"));
+        agent = valueDropdown(QStringLiteral("Agent"), facetChoices(QStringLiteral("All agents"), m_state->facet("agents")),
+                              m_state->agent(), [this](const QString& value) { m_state->setAgent(value); }, body);
+        agent->setObjectName(QStringLiteral("report-agent"));
+        brand = valueDropdown(QStringLiteral("Brand / Stock group"), facetChoices(QStringLiteral("All brands"), m_state->facet("brands")),
+                              m_state->brand(), [this](const QString& value) { m_state->setBrand(value); }, body);
+        brand->setObjectName(QStringLiteral("report-brand"));
+        if (m_state->showPolicy()) {
+            policy = valueDropdown(QStringLiteral("Availability policy"), policyChoices(), m_state->policy(),
+                                   [this](const QString& value) { m_state->setPolicy(value); }, body);
+            policy->setObjectName(QStringLiteral("report-policy"));
+        }
+    }
+    const int active = m_state->activeFilterCount();
+    QPushButton* clear = nullptr;
+    if (open || active > 0) {
+        clear = chipButton(QStringLiteral("Clear filters"), body);
+        clear->setObjectName(QStringLiteral("report-clear-filters"));
+        clear->setIcon(markIcon(Mark::Close, tone(Palette::primary)));
+        connect(clear, &QPushButton::clicked, this, [this] {
+            m_search->clear();
+            m_searchClear->hide();
+            const QSignalBlocker quietMin(m_minAmount), quietMax(m_maxAmount);
+            m_minAmount->setText(QString());
+            m_maxAmount->setText(QString());
+            m_minAmount->setErrorText(QString());
+            m_maxAmount->setErrorText(QString());
+            m_state->resetFilters();
+        });
+    }
     const bool rates = m_state->showRates();
 
     if (!narrow) {
@@ -646,10 +665,6 @@ QWidget* OrderReportView::buildFilterPanel(bool narrow)
                     second->addWidget(field);
                     field->show();
                 }
-        } else {
-            for (QWidget* unused : {static_cast<QWidget*>(salesman), static_cast<QWidget*>(agent), static_cast<QWidget*>(brand)})
-                delete unused;
-            delete policy;
         }
         return panel;
     }
@@ -661,7 +676,6 @@ QWidget* OrderReportView::buildFilterPanel(bool narrow)
     m_searchFrame->setParent(top);
     topLine->addWidget(m_searchFrame, 1);
     m_searchFrame->show();
-    const int active = m_state->activeFilterCount();
     auto* toggle = outlinedButton(active == 0 ? QStringLiteral("Filters") : QStringLiteral("Filters (%1)").arg(active), top);
     toggle->setObjectName(QStringLiteral("report-filters-toggle"));
     toggle->setIcon(shellIcon(QStringLiteral("sliders"), tone(Palette::primary)));
@@ -691,14 +705,7 @@ QWidget* OrderReportView::buildFilterPanel(bool narrow)
             if (!m_state->brand().isEmpty()) chip(QStringLiteral("Brand: ") + m_state->brand(), QStringLiteral("brand"));
             if (m_state->policy() != QStringLiteral("all")) chip(policyLabel(m_state->policy()), QStringLiteral("policy"));
             chips->addWidget(clear);
-        } else {
-            delete clear;
         }
-        for (QWidget* unused : {static_cast<QWidget*>(customer), static_cast<QWidget*>(status), static_cast<QWidget*>(from),
-                                static_cast<QWidget*>(to), static_cast<QWidget*>(salesman), static_cast<QWidget*>(agent),
-                                static_cast<QWidget*>(brand)})
-            delete unused;
-        delete policy;
         return panel;
     }
     rows->addWidget(customer);
