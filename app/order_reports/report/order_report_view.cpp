@@ -531,15 +531,19 @@ QWidget* OrderReportView::buildModeHeader(bool narrow)
 QString OrderReportView::filterPanelKey(bool narrow) const
 {
     const auto date = [](const std::optional<QString>& value) { return value ? *value : QStringLiteral("-"); };
+    // The facets' choices count only where the panel shows them: a collapsed panel stays as it
+    // was when the first answer brings them.
+    const bool facetsShown = narrow ? m_state->compactFiltersOpen() : m_state->moreFilters();
+    const auto facet = [&](const char* name) { return facetsShown ? m_state->facet(name).join(QChar(0x1f)) : QString(); };
     const QStringList parts{QString::number(narrow),
                             m_state->customerId(),
                             m_state->customerLabel(),
                             m_state->status(),
                             date(m_state->dateFrom()),
                             date(m_state->dateTo()),
-                            m_state->facet("salesmen").join(QChar(0x1f)),
-                            m_state->facet("agents").join(QChar(0x1f)),
-                            m_state->facet("brands").join(QChar(0x1f)),
+                            facet("salesmen"),
+                            facet("agents"),
+                            facet("brands"),
                             m_state->salesman(),
                             m_state->agent(),
                             m_state->brand(),
