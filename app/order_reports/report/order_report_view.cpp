@@ -282,7 +282,9 @@ OrderReportView::OrderReportView(const SectionContext& context, QString workspac
     }
     m_minAmount->setErrorText(m_state->minAmountError());
     m_maxAmount->setErrorText(m_state->maxAmountError());
-    redraw();
+    // Not made here: the view has yet to get its size, and a page made at a size it is not
+    // shown at is made again at once.
+    scheduleRedraw(Redraw::Page);
 }
 
 OrderReportView::~OrderReportView() { m_state->dispose(); }
@@ -304,6 +306,9 @@ void OrderReportView::scheduleRedraw(Redraw what)
     m_redrawDue = std::max(m_redrawDue, what);
     if (queued) return;
     QTimer::singleShot(0, this, [this] {
+        if (m_redrawDue == Redraw::None) return;
+        // The first page waits for the size its place gives it.
+        if (!m_page) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (m_redrawDue != Redraw::None) redrawDue();
     });
 }
