@@ -308,6 +308,48 @@ private slots:
         settle(state.resetFilters());
     }
 
+    // The page is first drawn at the size it is shown at, and the first answer brings the facets:
+    // a panel that does not show them stays as the page opened with it, one that shows them is
+    // made again with the answer's choices.
+    void filterPanelThroughFirstAnswer_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("more");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("wide") << 1400 << false << true;
+        QTest::newRow("compact") << 700 << false << true;
+        QTest::newRow("wide, more filters") << 1400 << true << false;
+    }
+    void filterPanelThroughFirstAnswer()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, more);
+        QFETCH(bool, kept);
+        {
+            // The choice of more filters is kept for the next page.
+            auto first = view(*m_owner, width);
+            QTRY_VERIFY_WITH_TIMEOUT(loaded(*first), kPatienceMs);
+            if (first->state().moreFilters() != more) first->state().toggleMoreFilters();
+        }
+        auto report = view(*m_owner, width);
+        auto& state = report->state();
+        QCOMPARE(state.moreFilters(), more);
+        // The page as first drawn, a turn of the event loop after it was shown.
+        while (!shown<QWidget>(report.get(), QStringLiteral("report-filters"))) QCoreApplication::processEvents();
+        QVERIFY(state.loading());
+        const QPointer<QWidget> opened = shown<QWidget>(report.get(), QStringLiteral("report-filters"));
+        QTRY_VERIFY_WITH_TIMEOUT(loaded(*report) && !report->drawing(), kPatienceMs);
+        QVERIFY(!state.facet("salesmen").isEmpty());
+        QCOMPARE(shown<QWidget>(report.get(), QStringLiteral("report-filters")) == opened.data(), kept);
+        if (more) {
+            auto* salesman = shown<Dropdown>(report.get(), QStringLiteral("report-salesman"));
+            QVERIFY(salesman);
+            QCOMPARE(salesman->options(), QStringList{QStringLiteral("All salesmen")} + state.facet("salesmen"));
+            state.toggleMoreFilters();
+        }
+        QVERIFY(!state.moreFilters());
+    }
+
     // A list the next mode replaces goes with the redraw, so it measures no more rows for nobody.
     void replacedListGoesAtOnce()
     {

@@ -21,6 +21,7 @@
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "kit/kit_wrap_row.h"
+#include "kit/kit_wrapped_label.h"
 #include "kit/theme.h"
 #include "order_reports/module/order_forms_module_state.h"
 #include "order_reports/report/order_report_csv.h"
@@ -156,6 +157,15 @@ QLabel* styled(const QString& text, QRgb colour, qreal size, int weight, QWidget
     return label;
 }
 
+// A wrapped text of the cards. It keeps the heights it measured: each slice that joins the page
+// lays out every card again, and a plain label would set its text anew at each ask.
+QLabel* wrapped(const QString& text, QRgb colour, qreal size, int weight, QWidget* parent)
+{
+    auto* label = new WrappedLabel(text, parent);
+    styleLabel(label, tone(colour), nabruFont(size, weight), 1.3);
+    return label;
+}
+
 QWidget* tagWidget(const QString& text, const QColor& ink, const QColor& fill, QWidget* parent)
 {
     auto* label = tag(text, {.color = ink, .background = fill}, parent);
@@ -272,7 +282,9 @@ OrderReportView::OrderReportView(const SectionContext& context, QString workspac
     }
     m_minAmount->setErrorText(m_state->minAmountError());
     m_maxAmount->setErrorText(m_state->maxAmountError());
-    redraw();
+    // Not made here: the view has yet to get its size, and a page made at a size it is not
+    // shown at is made again at once.
+    scheduleRedraw(Redraw::Page);
 }
 
 OrderReportView::~OrderReportView() { m_state->dispose(); }
@@ -294,6 +306,9 @@ void OrderReportView::scheduleRedraw(Redraw what)
     m_redrawDue = std::max(m_redrawDue, what);
     if (queued) return;
     QTimer::singleShot(0, this, [this] {
+        if (m_redrawDue == Redraw::None) return;
+        // The first page waits for the size its place gives it.
+        if (!m_page) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         if (m_redrawDue != Redraw::None) redrawDue();
     });
 }
@@ -521,15 +536,19 @@ QWidget* OrderReportView::buildModeHeader(bool narrow)
 QString OrderReportView::filterPanelKey(bool narrow) const
 {
     const auto date = [](const std::optional<QString>& value) { return value ? *value : QStringLiteral("-"); };
+    // The facets' choices count only where the panel shows them: a collapsed panel stays as it
+    // was when the first answer brings them.
+    const bool facetsShown = narrow ? m_state->compactFiltersOpen() : m_state->moreFilters();
+    const auto facet = [&](const char* name) { return facetsShown ? m_state->facet(name).join(QChar(0x1f)) : QString(); };
     const QStringList parts{QString::number(narrow),
                             m_state->customerId(),
                             m_state->customerLabel(),
                             m_state->status(),
                             date(m_state->dateFrom()),
                             date(m_state->dateTo()),
-                            m_state->facet("salesmen").join(QChar(0x1f)),
-                            m_state->facet("agents").join(QChar(0x1f)),
-                            m_state->facet("brands").join(QChar(0x1f)),
+                            facet("salesmen"),
+                            facet("agents"),
+                            facet("brands"),
                             m_state->salesman(),
                             m_state->agent(),
                             m_state->brand(),
@@ -548,52 +567,71 @@ QWidget* OrderReportView::buildFilterPanel(bool narrow)
     auto* panel = new Panel(body, {.padding = narrow ? Space::sm : Space::ml});
     panel->setObjectName(QStringLiteral("report-filters"));
     auto* rows = ::column(body, Space::m);
-    const QString customerText = m_state->customerLabel().isEmpty() ? QStringLiteral("All customers") : m_state->customerLabel();
-    auto* customer = outlinedButton(customerText, body);
-    customer->setObjectName(QStringLiteral("report-customer"));
-    customer->setIcon(shellIcon(QStringLiteral("people"), tone(Palette::primary)));
-    connect(customer, &QPushButton::clicked, this, [this] { pickCustomer(); });
-    std::vector<std::pair<QString, QString>> statuses{{QStringLiteral("All"), QStringLiteral("All statuses")}};
-    for (const QString& status : orderStatuses()) statuses.emplace_back(status, status);
-    auto* status = valueDropdown(QStringLiteral("Status"), statuses, m_state->status(),
-                                 [this](const QString& value) { m_state->setStatus(value); }, body);
-    status->setObjectName(QStringLiteral("report-status"));
-    const QString datePlaceholder = narrow ? QStringLiteral("Any date") : QStringLiteral("Not scheduled");
-    const DateFieldOptions dateOptions{.clearable = true, .firstDate = QStringLiteral("2020-01-01"), .placeholder = datePlaceholder};
-    auto* from = new DateField(QStringLiteral("From date"), m_state->dateFrom(),
-                               [this](const std::optional<QString>& value) { m_state->setDateFrom(value); }, dateOptions, body);
-    from->setObjectName(QStringLiteral("report-date-from"));
-    auto* to = new DateField(QStringLiteral("To date"), m_state->dateTo(),
-                             [this](const std::optional<QString>& value) { m_state->setDateTo(value); }, dateOptions, body);
-    to->setObjectName(QStringLiteral("report-date-to"));
-    auto* salesman = valueDropdown(QStringLiteral("Salesman"), facetChoices(QStringLiteral("All salesmen"), m_state->facet("salesmen")),
-                                   m_state->salesman(), [this](const QString& value) { m_state->setSalesman(value); }, body);
-    salesman->setObjectName(QStringLiteral("report-salesman"));
-    auto* agent = valueDropdown(QStringLiteral("Agent"), facetChoices(QStringLiteral("All agents"), m_state->facet("agents")),
-                                m_state->agent(), [this](const QString& value) { m_state->setAgent(value); }, body);
-    agent->setObjectName(QStringLiteral("report-agent"));
-    auto* brand = valueDropdown(QStringLiteral("Brand / Stock group"), facetChoices(QStringLiteral("All brands"), m_state->facet("brands")),
-                                m_state->brand(), [this](const QString& value) { m_state->setBrand(value); }, body);
-    brand->setObjectName(QStringLiteral("report-brand"));
-    Dropdown* policy = nullptr;
-    if (m_state->showPolicy()) {
-        policy = valueDropdown(QStringLiteral("Availability policy"), policyChoices(), m_state->policy(),
-                               [this](const QString& value) { m_state->setPolicy(value); }, body);
-        policy->setObjectName(QStringLiteral("report-policy"));
+    // Only the fields the panel shows are made: a collapsed panel shows neither the facets nor,
+    // when narrow, the main fields. Made in one order, so the focus moves through them as laid out.
+    const bool open = !narrow || m_state->compactFiltersOpen();
+    const bool facets = narrow ? open : m_state->moreFilters();
+    QPushButton* customer = nullptr;
+    Dropdown* status = nullptr;
+    DateField* from = nullptr;
+    DateField* to = nullptr;
+    if (open) {
+        const QString customerText = m_state->customerLabel().isEmpty() ? QStringLiteral("All customers") : m_state->customerLabel();
+        customer = outlinedButton(customerText, body);
+        customer->setObjectName(QStringLiteral("report-customer"));
+        customer->setIcon(shellIcon(QStringLiteral("people"), tone(Palette::primary)));
+        connect(customer, &QPushButton::clicked, this, [this] { pickCustomer(); });
+        std::vector<std::pair<QString, QString>> statuses{{QStringLiteral("All"), QStringLiteral("All statuses")}};
+        for (const QString& each : orderStatuses()) statuses.emplace_back(each, each);
+        status = valueDropdown(QStringLiteral("Status"), statuses, m_state->status(),
+                               [this](const QString& value) { m_state->setStatus(value); }, body);
+        status->setObjectName(QStringLiteral("report-status"));
+        const QString datePlaceholder = narrow ? QStringLiteral("Any date") : QStringLiteral("Not scheduled");
+        const DateFieldOptions dateOptions{.clearable = true, .firstDate = QStringLiteral("2020-01-01"), .placeholder = datePlaceholder};
+        from = new DateField(QStringLiteral("From date"), m_state->dateFrom(),
+                             [this](const std::optional<QString>& value) { m_state->setDateFrom(value); }, dateOptions, body);
+        from->setObjectName(QStringLiteral("report-date-from"));
+        to = new DateField(QStringLiteral("To date"), m_state->dateTo(),
+                           [this](const std::optional<QString>& value) { m_state->setDateTo(value); }, dateOptions, body);
+        to->setObjectName(QStringLiteral("report-date-to"));
     }
-    auto* clear = chipButton(QStringLiteral("Clear filters"), body);
-    clear->setObjectName(QStringLiteral("report-clear-filters"));
-    clear->setIcon(markIcon(Mark::Close, tone(Palette::primary)));
-    connect(clear, &QPushButton::clicked, this, [this] {
-        m_search->clear();
-        m_searchClear->hide();
-        const QSignalBlocker quietMin(m_minAmount), quietMax(m_maxAmount);
-        m_minAmount->setText(QString());
-        m_maxAmount->setText(QString());
-        m_minAmount->setErrorText(QString());
-        m_maxAmount->setErrorText(QString());
-        m_state->resetFilters();
-    });
+    Dropdown* salesman = nullptr;
+    Dropdown* agent = nullptr;
+    Dropdown* brand = nullptr;
+    Dropdown* policy = nullptr;
+    if (facets) {
+        salesman = valueDropdown(QStringLiteral("Salesman"), facetChoices(QStringLiteral("All salesmen"), m_state->facet("salesmen")),
+                                 m_state->salesman(), [this](const QString& value) { m_state->setSalesman(value); }, body);
+        salesman->setObjectName(QStringLiteral("report-salesman"));
+        agent = valueDropdown(QStringLiteral("Agent"), facetChoices(QStringLiteral("All agents"), m_state->facet("agents")),
+                              m_state->agent(), [this](const QString& value) { m_state->setAgent(value); }, body);
+        agent->setObjectName(QStringLiteral("report-agent"));
+        brand = valueDropdown(QStringLiteral("Brand / Stock group"), facetChoices(QStringLiteral("All brands"), m_state->facet("brands")),
+                              m_state->brand(), [this](const QString& value) { m_state->setBrand(value); }, body);
+        brand->setObjectName(QStringLiteral("report-brand"));
+        if (m_state->showPolicy()) {
+            policy = valueDropdown(QStringLiteral("Availability policy"), policyChoices(), m_state->policy(),
+                                   [this](const QString& value) { m_state->setPolicy(value); }, body);
+            policy->setObjectName(QStringLiteral("report-policy"));
+        }
+    }
+    const int active = m_state->activeFilterCount();
+    QPushButton* clear = nullptr;
+    if (open || active > 0) {
+        clear = chipButton(QStringLiteral("Clear filters"), body);
+        clear->setObjectName(QStringLiteral("report-clear-filters"));
+        clear->setIcon(markIcon(Mark::Close, tone(Palette::primary)));
+        connect(clear, &QPushButton::clicked, this, [this] {
+            m_search->clear();
+            m_searchClear->hide();
+            const QSignalBlocker quietMin(m_minAmount), quietMax(m_maxAmount);
+            m_minAmount->setText(QString());
+            m_maxAmount->setText(QString());
+            m_minAmount->setErrorText(QString());
+            m_maxAmount->setErrorText(QString());
+            m_state->resetFilters();
+        });
+    }
     const bool rates = m_state->showRates();
 
     if (!narrow) {
@@ -636,10 +674,6 @@ QWidget* OrderReportView::buildFilterPanel(bool narrow)
                     second->addWidget(field);
                     field->show();
                 }
-        } else {
-            for (QWidget* unused : {static_cast<QWidget*>(salesman), static_cast<QWidget*>(agent), static_cast<QWidget*>(brand)})
-                delete unused;
-            delete policy;
         }
         return panel;
     }
@@ -651,7 +685,6 @@ QWidget* OrderReportView::buildFilterPanel(bool narrow)
     m_searchFrame->setParent(top);
     topLine->addWidget(m_searchFrame, 1);
     m_searchFrame->show();
-    const int active = m_state->activeFilterCount();
     auto* toggle = outlinedButton(active == 0 ? QStringLiteral("Filters") : QStringLiteral("Filters (%1)").arg(active), top);
     toggle->setObjectName(QStringLiteral("report-filters-toggle"));
     toggle->setIcon(shellIcon(QStringLiteral("sliders"), tone(Palette::primary)));
@@ -681,14 +714,7 @@ QWidget* OrderReportView::buildFilterPanel(bool narrow)
             if (!m_state->brand().isEmpty()) chip(QStringLiteral("Brand: ") + m_state->brand(), QStringLiteral("brand"));
             if (m_state->policy() != QStringLiteral("all")) chip(policyLabel(m_state->policy()), QStringLiteral("policy"));
             chips->addWidget(clear);
-        } else {
-            delete clear;
         }
-        for (QWidget* unused : {static_cast<QWidget*>(customer), static_cast<QWidget*>(status), static_cast<QWidget*>(from),
-                                static_cast<QWidget*>(to), static_cast<QWidget*>(salesman), static_cast<QWidget*>(agent),
-                                static_cast<QWidget*>(brand)})
-            delete unused;
-        delete policy;
         return panel;
     }
     rows->addWidget(customer);
@@ -1040,9 +1066,7 @@ QWidget* OrderReportView::summaryCard(const Json& order)
     auto* who = new QWidget;
     auto* whoColumn = ::column(who, Space::hair);
     whoColumn->addWidget(styled(textAt(order, "number"), Palette::primary, TextSize::body, Weight::bold, who));
-    auto* customer = styled(customerWithCity(order), Palette::text, TextSize::label, Weight::regular, who);
-    customer->setWordWrap(true);
-    whoColumn->addWidget(customer);
+    whoColumn->addWidget(wrapped(customerWithCity(order), Palette::text, TextSize::label, Weight::regular, who));
     const QString status = textAt(order, "status");
     const auto [card, body, column] = resultCard("report-summary-card", who, status.isEmpty() ? QStringLiteral("Draft") : status);
     QStringList facts;
@@ -1067,9 +1091,8 @@ QWidget* OrderReportView::buildItemCards(std::vector<Json> rows, std::size_t tot
 QWidget* OrderReportView::itemCard(const Json& item)
 {
     const QString orderId = textAt(item, "orderId");
-    auto* title = styled(textAt(item, "sku") + QStringLiteral(" · ") + textAt(item, "name"), Palette::text, TextSize::body,
-                         Weight::bold, nullptr);
-    title->setWordWrap(true);
+    auto* title = wrapped(textAt(item, "sku") + QStringLiteral(" · ") + textAt(item, "name"), Palette::text, TextSize::body,
+                          Weight::bold, nullptr);
     const auto [card, body, column] = resultCard("report-item-card", title, textAt(item, "status"));
     auto* facts = new WrapRow(Space::s, Space::xxs);
     column->addLayout(facts);
@@ -1111,12 +1134,8 @@ QWidget* OrderReportView::demandCard(const Json& demand)
     row->addWidget(new DemandMark(view.mark, body), 0, Qt::AlignTop);
     auto* texts = new QWidget(body);
     auto* column = ::column(texts, Space::xxs);
-    auto* title = styled(view.title, Palette::text, TextSize::body, Weight::bold, texts);
-    title->setWordWrap(true);
-    column->addWidget(title);
-    auto* demandLine = styled(view.demandLine, Palette::text, TextSize::label, Weight::regular, texts);
-    demandLine->setWordWrap(true);
-    column->addWidget(demandLine);
+    column->addWidget(wrapped(view.title, Palette::text, TextSize::body, Weight::bold, texts));
+    column->addWidget(wrapped(view.demandLine, Palette::text, TextSize::label, Weight::regular, texts));
     if (!view.customersLine.isEmpty()) column->addWidget(caption(view.customersLine, texts));
     auto* tags = new WrapRow(Space::s, Space::xxs);
     column->addLayout(tags);
