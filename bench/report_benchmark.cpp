@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -120,6 +121,18 @@ const char* const kModeNames[3] = {"Order Summary", "Item Detail", "Production &
 
 // Turns of the event loop for a while, so the watchdog's probe waiting behind a drawing is
 // answered before the next one and each stall is one drawing's, not two run back to back.
+// Counts the paints a window receives.
+struct PaintCounter : QObject
+{
+    explicit PaintCounter(QWidget* window) { window->installEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++count;
+        return QObject::eventFilter(watched, event);
+    }
+    int count = 0;
+};
+
 void settleEvents()
 {
     QElapsedTimer settling;
@@ -165,7 +178,11 @@ ReportFigures measure(int orders)
             made->resize(kWidths[0], 900);
             made->show();
             spin([&] { return !made->state().loading() && !made->drawing(); }, "the report to load");
-            made->grab();
+            // Drawn is painted on the window, on the loop's own turn: a grab here would paint it a
+            // second time inside the measured stall, which no user's window does.
+            PaintCounter painted(made.get());
+            made->update();
+            spin([&] { return painted.count > 0; }, "the report's paint");
             const double ms = msSince(opening);
             settleEvents();
             return std::pair{ms, watchdog.stop()};
