@@ -98,21 +98,25 @@ QString recordKey(const Json& entry)
     return textAt(entry, "kind") + QLatin1Char(':') + textAt(entry, "id");
 }
 
-// A page split by its inspect answer: the entries that already agree online, each with its own
-// fields as both baselines, and the others, pending in inventory order.
+// A page split by its inspect answer: how many entries already agree on the other side (with
+// `baselines`, those entries, each with its own fields as both baselines), and the others,
+// pending in inventory order.
 struct PageSplit
 {
+    std::int64_t agreeing = 0;
     Json agreed = Json::array();
     std::vector<Json> pending;
 };
 
-PageSplit splitPage(const Json& entries, const Json& inspected)
+PageSplit splitPage(const Json& entries, const Json& inspected, bool baselines)
 {
     QSet<QString> agreeing;
     for (const Json& match : listAt(inspected, "matches")) agreeing.insert(recordKey(match));
     PageSplit split;
     for (const Json& entry : entries) {
         if (agreeing.contains(recordKey(entry))) {
+            ++split.agreeing;
+            if (!baselines) continue;
             Json baseline = entry.is_object() ? entry : Json::object();
             baseline["local"] = valueAt(entry, "fields");
             baseline["online"] = valueAt(entry, "fields");
@@ -266,7 +270,7 @@ QCoro::Task<WorkspaceSync::Upload> WorkspaceSync::synchronize(QString target)
             // Copying a whole page of entries with their fields takes the interface thread tens of
             // milliseconds: the split is a worker's.
             auto inspected = std::make_shared<const Json>(std::move(inspectAnswer));
-            auto split = [held, inspected] { return splitPage(listAt(*held, "entries"), *inspected); };
+            auto split = [held, inspected] { return splitPage(listAt(*held, "entries"), *inspected, true); };
             PageSplit parts = co_await offThread(split);
             dropOffThread(std::move(inspected));
             Json matched = std::move(parts.agreed);
@@ -352,8 +356,11 @@ QCoro::Task<std::int64_t> WorkspaceSync::download(QString target, std::optional<
         check();
         Json request{{"after", cursor}};
         if (m_takenIn) request["since"] = us(*m_takenIn);
-        const Json page = co_await m_online.call(QStringLiteral("/workspace-transfer/merge/download/inventory"),
-                                                 kPost, std::move(request));
+        Json answered = co_await m_online.call(QStringLiteral("/workspace-transfer/merge/download/inventory"),
+                                               kPost, std::move(request));
+        // As in the upload: the page's entries are copied, split and freed by workers.
+        auto held = std::make_shared<const Json>(std::move(answered));
+        const Json& page = *held;
         const QString pageRevision = textAt(page, "revision");
         if (!onlineRevision) onlineRevision = pageRevision;
         else if (*onlineRevision != pageRevision) throw conflict(kOnlineMoved);
@@ -361,17 +368,21 @@ QCoro::Task<std::int64_t> WorkspaceSync::download(QString target, std::optional<
 
         const Json& entries = listAt(page, "entries");
         if (!entries.empty()) {
-            Json inspectBody{{"entries", entries}};
-            const Json inspected = co_await m_local.call(
-                QStringLiteral("/workspace-transfer/merge/download/inspect"), kPost, std::move(inspectBody));
-            localRevision = textAt(inspected, "revision");
-            QSet<QString> agreeing;
-            for (const Json& match : listAt(inspected, "matches")) agreeing.insert(key(match));
-            std::vector<Json> pending;
-            for (const Json& entry : entries) {
-                if (agreeing.contains(key(entry))) ++m_matched;
-                else pending.push_back(entry);
-            }
+            auto copy = [held] {
+                Json body = Json::object();
+                body["entries"] = listAt(*held, "entries");
+                return body;
+            };
+            Json inspectBody = co_await offThread(copy);
+            Json inspectAnswer = co_await m_local.call(QStringLiteral("/workspace-transfer/merge/download/inspect"),
+                                                       kPost, std::move(inspectBody));
+            localRevision = textAt(inspectAnswer, "revision");
+            auto inspected = std::make_shared<const Json>(std::move(inspectAnswer));
+            auto split = [held, inspected] { return splitPage(listAt(*held, "entries"), *inspected, false); };
+            PageSplit parts = co_await offThread(split);
+            dropOffThread(std::move(inspected));
+            m_matched += parts.agreeing;
+            std::vector<Json> pending = std::move(parts.pending);
 
             while (!pending.empty()) {
                 check();
@@ -410,9 +421,11 @@ QCoro::Task<std::int64_t> WorkspaceSync::download(QString target, std::optional<
                         {"onlineRevision", us(*onlineRevision)}};
             co_await m_local.call(QStringLiteral("/workspace-transfer/merge/finish"), kPost, std::move(finish));
             m_local.notifyWorkspaceChanged();
+            dropOffThread(std::move(held));
             co_return downloaded;
         }
         advance(cursor, page, kDownloadCursor);
+        dropOffThread(std::move(held));
     }
 }
 
