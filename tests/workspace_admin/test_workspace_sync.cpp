@@ -143,16 +143,21 @@ void TestWorkspaceSync::batches_data()
     QTest::addColumn<QString>("agreeing");  // 'x' where the online side already holds the entry alike
     QTest::addColumn<int>("pageSize");
     QTest::addColumn<QList<int>>("sizes");
-    QTest::addColumn<QList<int>>("downloadSizes");  // the same kinds online, none held locally
+    QTest::addColumn<QList<int>>("downloadSizes");  // the same kinds online
+    QTest::addColumn<QString>("localAgreeing");     // 'x' where this computer already holds the online entry alike
 
     using Sizes = QList<int>;
-    QTest::newRow("a photo at the head takes five") << "pprrrpr" << "" << 1000 << Sizes{5, 2} << Sizes{5, 2};
-    QTest::newRow("records up to a photo") << "rrrpp" << "" << 1000 << Sizes{3, 2} << Sizes{3, 2};
-    QTest::newRow("250 records") << QString(250, 'r') << "" << 1000 << Sizes{100, 100, 50} << Sizes{100, 100, 50};
-    QTest::newRow("matched entries travel not") << "rrrr" << "x..x" << 1000 << Sizes{2} << Sizes{4};
+    QTest::newRow("a photo at the head takes five") << "pprrrpr" << "" << 1000 << Sizes{5, 2} << Sizes{5, 2} << "";
+    QTest::newRow("records up to a photo") << "rrrpp" << "" << 1000 << Sizes{3, 2} << Sizes{3, 2} << "";
+    QTest::newRow("250 records") << QString(250, 'r') << "" << 1000 << Sizes{100, 100, 50} << Sizes{100, 100, 50}
+                                 << "";
+    QTest::newRow("matched entries travel not") << "rrrr" << "x..x" << 1000 << Sizes{2} << Sizes{4} << "";
+    QTest::newRow("held alike locally travel not") << "rrrr" << "" << 1000 << Sizes{4} << Sizes{2} << ".xx.";
     QTest::newRow("batches stay inside a page") << QString(150, 'r') << "" << 120 << Sizes{100, 20, 30}
-                                                << Sizes{100, 20, 30};
-    QTest::newRow("nothing differs") << "rpr" << "xxx" << 1000 << Sizes{} << Sizes{1, 2};
+                                                << Sizes{100, 20, 30} << "";
+    QTest::newRow("alike on both sides across pages") << "rprpr" << "xx..x" << 2 << Sizes{1, 1} << Sizes{1, 1}
+                                                      << "x.xx.";
+    QTest::newRow("nothing differs") << "rpr" << "xxx" << 1000 << Sizes{} << Sizes{1, 2} << "";
 }
 
 void TestWorkspaceSync::batches()
@@ -162,6 +167,7 @@ void TestWorkspaceSync::batches()
     QFETCH(int, pageSize);
     QFETCH(QList<int>, sizes);
     QFETCH(QList<int>, downloadSizes);
+    QFETCH(QString, localAgreeing);
 
     ScriptedMerge merge;
     merge.pageSize = std::size_t(pageSize);
@@ -177,8 +183,11 @@ void TestWorkspaceSync::batches()
             sent << key;
         }
     }
-    // The same shape downloads: the online entries, none of them held locally yet.
+    // The same shape downloads: the online entries, those marked already held locally.
     merge.onlineEntries = entriesOf(kinds, 1000);
+    const int heldLocally = int(localAgreeing.count(QLatin1Char('x')));
+    for (int i = 0; i < localAgreeing.size(); ++i)
+        if (localAgreeing[i] == 'x') merge.localAgrees.insert(keyOf(merge.onlineEntries[std::size_t(i)]));
 
     const Run run = runSync(merge);
     QVERIFY2(run.outcome.ok(), qPrintable(run.outcome.message() + QString::fromStdString(run.outcome.otherFailure)));
@@ -209,10 +218,15 @@ void TestWorkspaceSync::batches()
     QStringList all = matched + sent;
     all.sort();
     QCOMPARE(acknowledged, all);
+    // The download inspects the online entries whole, as the inventory pages gave them.
+    Json inspectedHere = Json::array();
+    for (const SentRequest& request : merge.local.to("/workspace-transfer/merge/download/inspect"))
+        for (const Json& entry : request.body["entries"]) inspectedHere.push_back(entry);
+    QCOMPARE(inspectedHere, Json(merge.onlineEntries));
     const Json result = *run.outcome.value;
-    QCOMPARE(result["matched"], Json(matched.size()));
-    QCOMPARE(result["downloaded"], Json(kinds.size()));
-    QCOMPARE(result["changed"], Json(sent.size() + kinds.size()));
+    QCOMPARE(result["matched"], Json(matched.size() + heldLocally));
+    QCOMPARE(result["downloaded"], Json(kinds.size() - heldLocally));
+    QCOMPARE(result["changed"], Json(sent.size() + kinds.size() - heldLocally));
 }
 
 void TestWorkspaceSync::rowsAnswers_data()

@@ -1,11 +1,13 @@
 #include "workspace_admin/transfer/workspace_sync.h"
 
 #include "api/api_exception.h"
+#include "api/body_codec.h"
 #include "api/sales_api.h"
 #include "workspace_admin/transfer/transfer_values.h"
 
 #include <QSet>
 
+#include <memory>
 #include <vector>
 
 using namespace transfer;
@@ -91,6 +93,56 @@ void removeKeys(std::vector<Json>& pending, const QSet<QString>& keys, QString (
     std::erase_if(pending, [&](const Json& entry) { return keys.contains(keyOf(entry)); });
 }
 
+QString recordKey(const Json& entry)
+{
+    return textAt(entry, "kind") + QLatin1Char(':') + textAt(entry, "id");
+}
+
+// A page split by its inspect answer: how many entries already agree on the other side (with
+// `baselines`, those entries, each with its own fields as both baselines), and the others,
+// pending in inventory order.
+struct PageSplit
+{
+    std::int64_t agreeing = 0;
+    Json agreed = Json::array();
+    std::vector<Json> pending;
+};
+
+PageSplit splitPage(const Json& entries, const Json& inspected, bool baselines)
+{
+    QSet<QString> agreeing;
+    for (const Json& match : listAt(inspected, "matches")) agreeing.insert(recordKey(match));
+    PageSplit split;
+    for (const Json& entry : entries) {
+        if (agreeing.contains(recordKey(entry))) {
+            ++split.agreeing;
+            if (!baselines) continue;
+            Json baseline = entry.is_object() ? entry : Json::object();
+            baseline["local"] = valueAt(entry, "fields");
+            baseline["online"] = valueAt(entry, "fields");
+            split.agreed.push_back(std::move(baseline));
+        } else {
+            split.pending.push_back(entry);
+        }
+    }
+    return split;
+}
+
+// The acknowledge request's baselines: of every entry its kind, id, stamp, hash and both values.
+Json baselinesOf(Json entries)
+{
+    Json baselines = Json::array();
+    for (Json& entry : entries) {
+        Json baseline = Json::object();
+        for (const char* name : {"kind", "id", "stamp", "hash", "local", "online"}) {
+            const auto it = entry.is_object() ? entry.find(name) : entry.end();
+            baseline[name] = it == entry.end() ? Json() : std::move(*it);
+        }
+        baselines.push_back(std::move(baseline));
+    }
+    return baselines;
+}
+
 // Fails unless `after` is a cursor that moved past `cursor`.
 void advance(Json& cursor, const Json& page, const char* message)
 {
@@ -112,7 +164,7 @@ WorkspaceSync::WorkspaceSync(TransferProgress progress, SalesApi& local, SalesAp
 
 QString WorkspaceSync::key(const Json& entry)
 {
-    return textAt(entry, "kind") + QLatin1Char(':') + textAt(entry, "id");
+    return recordKey(entry);
 }
 
 void WorkspaceSync::check() const
@@ -194,8 +246,11 @@ QCoro::Task<WorkspaceSync::Upload> WorkspaceSync::synchronize(QString target)
     for (;;) {
         check();
         Json request{{"target", us(target)}, {"after", cursor}};
-        const Json page = co_await m_local.call(QStringLiteral("/workspace-transfer/merge/inventory"), kPost,
-                                                std::move(request));
+        Json answered = co_await m_local.call(QStringLiteral("/workspace-transfer/merge/inventory"), kPost,
+                                              std::move(request));
+        // Read by a worker below; a page of a thousand entries with their fields is freed there too.
+        auto held = std::make_shared<const Json>(std::move(answered));
+        const Json& page = *held;
         const QString pageRevision = textAt(page, "revision");
         if (!revision) revision = pageRevision;
         else if (*revision != pageRevision) throw conflict(kLocalMoved);
@@ -210,23 +265,16 @@ QCoro::Task<WorkspaceSync::Upload> WorkspaceSync::synchronize(QString target)
                                     {"id", valueAt(entry, "id")},
                                     {"hash", valueAt(entry, "hash")}});
             Json inspectBody{{"entries", std::move(sent)}};
-            const Json inspected = co_await m_online.call(QStringLiteral("/workspace-transfer/merge/inspect"),
-                                                          kPost, std::move(inspectBody));
-            QSet<QString> agreeing;
-            for (const Json& match : listAt(inspected, "matches")) agreeing.insert(key(match));
-
-            Json matched = Json::array();
-            std::vector<Json> pending;
-            for (const Json& entry : entries) {
-                if (agreeing.contains(key(entry))) {
-                    Json baseline = entry.is_object() ? entry : Json::object();
-                    baseline["local"] = valueAt(entry, "fields");
-                    baseline["online"] = valueAt(entry, "fields");
-                    matched.push_back(std::move(baseline));
-                } else {
-                    pending.push_back(entry);
-                }
-            }
+            Json inspectAnswer = co_await m_online.call(QStringLiteral("/workspace-transfer/merge/inspect"),
+                                                        kPost, std::move(inspectBody));
+            // Copying a whole page of entries with their fields takes the interface thread tens of
+            // milliseconds: the split is a worker's.
+            auto inspected = std::make_shared<const Json>(std::move(inspectAnswer));
+            auto split = [held, inspected] { return splitPage(listAt(*held, "entries"), *inspected, true); };
+            PageSplit parts = co_await offThread(split);
+            dropOffThread(std::move(inspected));
+            Json matched = std::move(parts.agreed);
+            std::vector<Json> pending = std::move(parts.pending);
             if (!matched.empty()) {
                 const auto count = std::int64_t(matched.size());
                 co_await acknowledge(target, *revision, std::move(matched));
@@ -285,9 +333,11 @@ QCoro::Task<WorkspaceSync::Upload> WorkspaceSync::synchronize(QString target)
                                           "local originals are kept.")
                                .arg(m_changed)
                                .arg(m_matched));
+            dropOffThread(std::move(held));
             co_return Upload{m_changed, m_matched, m_bytes};
         }
         advance(cursor, page, kUploadCursor);
+        dropOffThread(std::move(held));
     }
 }
 
@@ -306,8 +356,11 @@ QCoro::Task<std::int64_t> WorkspaceSync::download(QString target, std::optional<
         check();
         Json request{{"after", cursor}};
         if (m_takenIn) request["since"] = us(*m_takenIn);
-        const Json page = co_await m_online.call(QStringLiteral("/workspace-transfer/merge/download/inventory"),
-                                                 kPost, std::move(request));
+        Json answered = co_await m_online.call(QStringLiteral("/workspace-transfer/merge/download/inventory"),
+                                               kPost, std::move(request));
+        // As in the upload: the page's entries are copied, split and freed by workers.
+        auto held = std::make_shared<const Json>(std::move(answered));
+        const Json& page = *held;
         const QString pageRevision = textAt(page, "revision");
         if (!onlineRevision) onlineRevision = pageRevision;
         else if (*onlineRevision != pageRevision) throw conflict(kOnlineMoved);
@@ -315,17 +368,21 @@ QCoro::Task<std::int64_t> WorkspaceSync::download(QString target, std::optional<
 
         const Json& entries = listAt(page, "entries");
         if (!entries.empty()) {
-            Json inspectBody{{"entries", entries}};
-            const Json inspected = co_await m_local.call(
-                QStringLiteral("/workspace-transfer/merge/download/inspect"), kPost, std::move(inspectBody));
-            localRevision = textAt(inspected, "revision");
-            QSet<QString> agreeing;
-            for (const Json& match : listAt(inspected, "matches")) agreeing.insert(key(match));
-            std::vector<Json> pending;
-            for (const Json& entry : entries) {
-                if (agreeing.contains(key(entry))) ++m_matched;
-                else pending.push_back(entry);
-            }
+            auto copy = [held] {
+                Json body = Json::object();
+                body["entries"] = listAt(*held, "entries");
+                return body;
+            };
+            Json inspectBody = co_await offThread(copy);
+            Json inspectAnswer = co_await m_local.call(QStringLiteral("/workspace-transfer/merge/download/inspect"),
+                                                       kPost, std::move(inspectBody));
+            localRevision = textAt(inspectAnswer, "revision");
+            auto inspected = std::make_shared<const Json>(std::move(inspectAnswer));
+            auto split = [held, inspected] { return splitPage(listAt(*held, "entries"), *inspected, false); };
+            PageSplit parts = co_await offThread(split);
+            dropOffThread(std::move(inspected));
+            m_matched += parts.agreeing;
+            std::vector<Json> pending = std::move(parts.pending);
 
             while (!pending.empty()) {
                 check();
@@ -364,9 +421,11 @@ QCoro::Task<std::int64_t> WorkspaceSync::download(QString target, std::optional<
                         {"onlineRevision", us(*onlineRevision)}};
             co_await m_local.call(QStringLiteral("/workspace-transfer/merge/finish"), kPost, std::move(finish));
             m_local.notifyWorkspaceChanged();
+            dropOffThread(std::move(held));
             co_return downloaded;
         }
         advance(cursor, page, kDownloadCursor);
+        dropOffThread(std::move(held));
     }
 }
 
@@ -388,13 +447,11 @@ QCoro::Task<Json> WorkspaceSync::choose(Json preview)
 
 QCoro::Task<void> WorkspaceSync::acknowledge(const QString& target, const QString& revision, Json entries)
 {
-    Json baselines = Json::array();
-    for (const Json& entry : entries) {
-        Json baseline = Json::object();
-        for (const char* name : {"kind", "id", "stamp", "hash", "local", "online"})
-            baseline[name] = valueAt(entry, name);
-        baselines.push_back(std::move(baseline));
-    }
-    Json body{{"target", us(target)}, {"revision", us(revision)}, {"baselines", std::move(baselines)}};
+    // Shaped on a worker: a page's baselines carry every record's fields twice.
+    auto held = std::make_shared<Json>(std::move(entries));
+    auto shape = [held] { return baselinesOf(std::move(*held)); };
+    Json baselines = co_await offThread(shape);
+    Json body{{"target", us(target)}, {"revision", us(revision)}};
+    body["baselines"] = std::move(baselines);
     co_await m_local.call(QStringLiteral("/workspace-transfer/merge/acknowledge"), kPost, std::move(body));
 }
