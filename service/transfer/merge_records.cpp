@@ -287,6 +287,14 @@ Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::option
     std::size_t bytes = 0;
     std::optional<RecordKey> last;
     const std::size_t byteLimit = filtered ? kSettledPageBytes : kInventoryBytes;
+    // Written by this sign-in's own apply as this computer sent it, and stored so still.
+    const auto settledHere = [&](const StoredRecord& stored) {
+        if (!filter.settledIn || !since) return false;
+        auto st = db.prepare("SELECT digest FROM merge_settled WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3 AND "
+                             "session = ?4");
+        st.bind(1, workspaceId).bind(2, stored.key.kind).bind(3, stored.key.id).bind(4, *filter.settledIn);
+        return st.step() && st.text(0) == storedDigest(stored);
+    };
     const bool ranOut = scanRecords(db, workspaceId, after, [&](StoredRecord&& stored) {
         // A page cut by its bytes ends before the record that would take it past them.
         if (!filtered && !entries.empty() && bytes + stored.size() > byteLimit) return false;
@@ -295,7 +303,7 @@ Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::option
         const bool settled = settledFor && stored.baselineAgreed && stored.baselineTarget == *settledFor &&
                              knownHash(stored).has_value();
         const bool unwritten = since && (!stored.changedAt || *stored.changedAt < *since);
-        if (!settled && !unwritten) {
+        if (!settled && !unwritten && !settledHere(stored)) {
             bytes += stored.size();
             entries.push_back(inventoryEntry(transferRecordOf(stored)));
         }
@@ -315,6 +323,8 @@ Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::option
 
 void prepareRecordChanges(SqliteDb& db, bool follow)
 {
+    db.exec("CREATE TABLE IF NOT EXISTS merge_settled(workspace_id TEXT NOT NULL, kind TEXT NOT NULL, id TEXT NOT NULL, "
+            "session TEXT NOT NULL, digest TEXT NOT NULL, PRIMARY KEY (workspace_id, kind, id)) WITHOUT ROWID;");
     auto exists = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'merge_changes'");
     if (exists.step()) return;
     SqliteTransaction transaction(db);
@@ -343,6 +353,14 @@ void prepareRecordChanges(SqliteDb& db, bool follow)
                     .c_str());
     }
     transaction.commit();
+}
+
+void markSettled(SqliteDb& db, std::string_view workspaceId, const RecordKey& key, std::string_view session)
+{
+    const auto stored = storedAt(db, workspaceId, key);
+    if (!stored) return;
+    auto st = db.prepare("INSERT OR REPLACE INTO merge_settled VALUES (?1, ?2, ?3, ?4, ?5)");
+    st.bind(1, workspaceId).bind(2, key.kind).bind(3, key.id).bind(4, session).bind(5, storedDigest(*stored)).run();
 }
 
 void markChanged(SqliteDb& db, std::string_view workspaceId, const RecordKey& key)
