@@ -392,10 +392,15 @@ std::vector<TransferRecord> recordsAt(SqliteDb& db, std::string_view workspaceId
 std::optional<MergeBaseline> baselineOf(SqliteDb& db, std::string_view workspaceId, std::string_view target,
                                         const RecordKey& key)
 {
-    const auto document = findDocument(db, workspaceId, kBaselineKind, baselineId(key));
-    if (!document || document->body.value("target", "") != target) return std::nullopt;
-    const auto local = document->body.value("local", Json());
-    const auto online = document->body.value("online", Json());
+    // Read by its key alone: through the records in memory the first read would parse every
+    // baseline of the workspace and keep them all.
+    auto st = db.prepare("SELECT body FROM documents WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3");
+    st.bind(1, workspaceId).bind(2, kBaselineKind).bind(3, baselineId(key));
+    if (!st.step()) return std::nullopt;
+    const auto body = Json::parse(st.text(0), nullptr, false);
+    if (!body.is_object() || body.value("target", "") != target) return std::nullopt;
+    const auto local = body.value("local", Json());
+    const auto online = body.value("online", Json());
     if (!local.is_object() || !online.is_object()) return std::nullopt;
     return MergeBaseline{local, online};
 }
