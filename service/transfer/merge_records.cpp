@@ -94,8 +94,8 @@ std::optional<std::string> knownHash(const StoredRecord& stored)
     return stored.baselineHash;
 }
 
-constexpr auto kBaselineColumns = "json_extract(b.body, '$.target'), json_extract(b.body, '$.hash'), "
-                                  "json_extract(b.body, '$.digest'), json_extract(b.body, '$.agreed'), c.revision";
+// What scans read of a baseline, kept beside its document so that no baseline body is parsed.
+constexpr auto kBaselineColumns = "b.target, b.hash, b.digest, b.agreed, c.revision";
 
 void readBaseline(const SqliteStatement& st, int first, StoredRecord& record)
 {
@@ -114,15 +114,15 @@ bool scanDocuments(SqliteDb& db, std::string_view workspaceId, const std::string
                    std::optional<std::string> afterId, const Visit& visit)
 {
     const std::string sql = std::string("SELECT d.id, d.body, d.updated_at, ") + kBaselineColumns +
-                            " FROM documents d LEFT JOIN documents b ON b.workspace_id = d.workspace_id AND "
-                            "b.kind = 'merge_baseline' AND b.id = ?3 || d.id LEFT JOIN merge_changes c ON "
+                            " FROM documents d LEFT JOIN merge_baseline_marks b ON b.workspace_id = d.workspace_id AND "
+                            "b.kind = d.kind AND b.id = d.id LEFT JOIN merge_changes c ON "
                             "c.workspace_id = d.workspace_id AND c.kind = d.kind AND c.id = d.id WHERE d.workspace_id = ?1 AND "
                             "d.kind = ?2 ";
     const std::string fromStart = sql + "ORDER BY d.id LIMIT ?5";
     const std::string fromCursor = sql + "AND d.id > ?4 ORDER BY d.id LIMIT ?5";
     for (;;) {
         auto st = db.prepare(afterId ? fromCursor.c_str() : fromStart.c_str());
-        st.bind(1, workspaceId).bind(2, kind).bind(3, kind + ":").bind(5, kScanStep);
+        st.bind(1, workspaceId).bind(2, kind).bind(5, kScanStep);
         if (afterId) st.bind(4, *afterId);
         std::int64_t rows = 0;
         while (st.step()) {
@@ -147,9 +147,9 @@ bool scanPhotos(SqliteDb& db, std::string_view workspaceId, const std::optional<
     }
     const std::string select = std::string("SELECT p.item_id, p.photo_id, p.version, p.mime, p.bytes, ") +
                                kBaselineColumns +
-                               " FROM photos p LEFT JOIN documents b ON b.workspace_id = p.workspace_id AND "
-                               "b.kind = 'merge_baseline' AND b.id = 'catalogue-photo:' || p.item_id || '/' || "
-                               "p.photo_id LEFT JOIN merge_changes c ON c.workspace_id = p.workspace_id AND "
+                               " FROM photos p LEFT JOIN merge_baseline_marks b ON b.workspace_id = p.workspace_id AND "
+                               "b.kind = 'catalogue-photo' AND b.id = p.item_id || '/' || p.photo_id "
+                               "LEFT JOIN merge_changes c ON c.workspace_id = p.workspace_id AND "
                                "c.kind = 'catalogue-photo' AND c.id = p.item_id || '/' || p.photo_id "
                                "WHERE p.workspace_id = ?1 ";
     const std::string fromStart = select + "ORDER BY p.item_id, p.photo_id LIMIT ?5";
@@ -323,6 +323,20 @@ Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::option
 
 void prepareRecordChanges(SqliteDb& db, bool follow)
 {
+    auto marked = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'merge_baseline_marks'");
+    if (!marked.step()) {
+        // Baselines kept before their marks were: marked once from their documents.
+        SqliteTransaction transaction(db);
+        db.exec("CREATE TABLE merge_baseline_marks(workspace_id TEXT NOT NULL, kind TEXT NOT NULL, id TEXT NOT NULL, "
+                "target TEXT NOT NULL, hash TEXT NOT NULL, digest TEXT, agreed INTEGER NOT NULL, "
+                "PRIMARY KEY (workspace_id, kind, id)) WITHOUT ROWID;"
+                "INSERT OR REPLACE INTO merge_baseline_marks SELECT workspace_id, json_extract(body, '$.kind'), "
+                "json_extract(body, '$.id'), coalesce(json_extract(body, '$.target'), ''), "
+                "coalesce(json_extract(body, '$.hash'), ''), json_extract(body, '$.digest'), "
+                "coalesce(json_extract(body, '$.agreed'), 0) FROM documents WHERE kind = 'merge_baseline' AND "
+                "json_extract(body, '$.kind') IS NOT NULL AND json_extract(body, '$.id') IS NOT NULL;");
+        transaction.commit();
+    }
     db.exec("CREATE TABLE IF NOT EXISTS merge_settled(workspace_id TEXT NOT NULL, kind TEXT NOT NULL, id TEXT NOT NULL, "
             "session TEXT NOT NULL, digest TEXT NOT NULL, PRIMARY KEY (workspace_id, kind, id)) WITHOUT ROWID;");
     auto exists = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'merge_changes'");
@@ -419,6 +433,11 @@ void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view 
     // hash from here while the record stays as stored.
     if (const auto stored = storedAt(db, workspaceId, entry.key); stored && transferRecordOf(*stored).hash == entry.hash)
         body["digest"] = storedDigest(*stored);
+    auto marks = db.prepare("INSERT OR REPLACE INTO merge_baseline_marks VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    marks.bind(1, workspaceId).bind(2, entry.key.kind).bind(3, entry.key.id).bind(4, target).bind(5, entry.hash);
+    if (body.contains("digest")) marks.bind(6, body["digest"].get<std::string>());
+    else marks.bindNull(6);
+    marks.bind(7, body["agreed"].get<bool>() ? 1 : 0).run();
     body["local"] = std::move(local);
     body["online"] = std::move(online);
     putDocument(db, workspaceId, kBaselineKind, baselineId(entry.key), std::move(body), nowStamp());
