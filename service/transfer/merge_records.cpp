@@ -108,12 +108,25 @@ void readBaseline(const SqliteStatement& st, int first, StoredRecord& record)
 
 using Visit = std::function<bool(StoredRecord&&)>;
 
+// A record's content only when it was written at ?6 or later (every record without ?6): a scan
+// for what changed since a revision reads nothing else of the rest.
+std::string contentOf(const char* column)
+{
+    return std::string("CASE WHEN ?6 IS NULL OR c.revision >= ?6 THEN ") + column + " END";
+}
+
+void bindFrom(SqliteStatement& st, const std::optional<std::int64_t>& writtenFrom)
+{
+    if (writtenFrom) st.bind(6, *writtenFrom);
+    else st.bindNull(6);
+}
+
 // Documents of one kind after `afterId`, each with its baseline, one indexed range at a time;
 // false when `visit` asked to stop.
 bool scanDocuments(SqliteDb& db, std::string_view workspaceId, const std::string& kind,
-                   std::optional<std::string> afterId, const Visit& visit)
+                   std::optional<std::string> afterId, const Visit& visit, std::optional<std::int64_t> writtenFrom)
 {
-    const std::string sql = std::string("SELECT d.id, d.body, d.updated_at, ") + kBaselineColumns +
+    const std::string sql = std::string("SELECT d.id, ") + contentOf("d.body") + ", d.updated_at, " + kBaselineColumns +
                             " FROM documents d LEFT JOIN merge_baseline_marks b ON b.workspace_id = d.workspace_id AND "
                             "b.kind = d.kind AND b.id = d.id LEFT JOIN merge_changes c ON "
                             "c.workspace_id = d.workspace_id AND c.kind = d.kind AND c.id = d.id WHERE d.workspace_id = ?1 AND "
@@ -124,6 +137,7 @@ bool scanDocuments(SqliteDb& db, std::string_view workspaceId, const std::string
         auto st = db.prepare(afterId ? fromCursor.c_str() : fromStart.c_str());
         st.bind(1, workspaceId).bind(2, kind).bind(5, kScanStep);
         if (afterId) st.bind(4, *afterId);
+        bindFrom(st, writtenFrom);
         std::int64_t rows = 0;
         while (st.step()) {
             ++rows;
@@ -136,7 +150,8 @@ bool scanDocuments(SqliteDb& db, std::string_view workspaceId, const std::string
     }
 }
 
-bool scanPhotos(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after, const Visit& visit)
+bool scanPhotos(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after, const Visit& visit,
+                std::optional<std::int64_t> writtenFrom)
 {
     std::pair<std::string, std::string> from{std::string(), std::string()};
     bool started = false;
@@ -145,7 +160,7 @@ bool scanPhotos(SqliteDb& db, std::string_view workspaceId, const std::optional<
         from = photoIds(after->id).value_or(std::pair{after->id, std::string("\xff")});
         started = true;
     }
-    const std::string select = std::string("SELECT p.item_id, p.photo_id, p.version, p.mime, p.bytes, ") +
+    const std::string select = std::string("SELECT p.item_id, p.photo_id, p.version, p.mime, ") + contentOf("p.bytes") + ", " +
                                kBaselineColumns +
                                " FROM photos p LEFT JOIN merge_baseline_marks b ON b.workspace_id = p.workspace_id AND "
                                "b.kind = 'catalogue-photo' AND b.id = p.item_id || '/' || p.photo_id "
@@ -160,6 +175,7 @@ bool scanPhotos(SqliteDb& db, std::string_view workspaceId, const std::optional<
         st.bind(1, workspaceId);
         if (started) st.bind(2, from.first).bind(3, from.second);
         st.bind(5, kScanStep);
+        bindFrom(st, writtenFrom);
         std::int64_t rows = 0;
         while (st.step()) {
             ++rows;
@@ -178,15 +194,16 @@ bool scanPhotos(SqliteDb& db, std::string_view workspaceId, const std::optional<
 
 // Every record after `after` in record order (as recordsAfter reads them), until `visit` asks
 // to stop; true when the records ran out.
-bool scanRecords(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after, const Visit& visit)
+bool scanRecords(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after, const Visit& visit,
+                 std::optional<std::int64_t> writtenFrom = std::nullopt)
 {
     for (const auto& kind : transferredKinds(kMergeSelection)) {
         if (after && kind < after->kind) continue;
         const bool inKind = after && after->kind == kind;
         const bool more = kind == kPhotoKind
-                              ? scanPhotos(db, workspaceId, inKind ? after : std::nullopt, visit)
+                              ? scanPhotos(db, workspaceId, inKind ? after : std::nullopt, visit, writtenFrom)
                               : scanDocuments(db, workspaceId, kind,
-                                              inKind ? std::optional(after->id) : std::nullopt, visit);
+                                              inKind ? std::optional(after->id) : std::nullopt, visit, writtenFrom);
         if (!more) return false;
     }
     return true;
@@ -309,7 +326,7 @@ Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::option
         }
         if (filtered) return entries.size() < kInventoryPage && bytes < byteLimit && scanned < kSettledScan;
         return entries.size() < kInventoryPage;
-    });
+    }, since);
     // Only a scan that ran out of records is sure to be the last page; one stopped right before
     // the end leaves an empty last page.
     const bool done = ranOut;
