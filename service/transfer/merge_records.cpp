@@ -436,28 +436,55 @@ std::optional<MergeBaseline> baselineOf(SqliteDb& db, std::string_view workspace
     return MergeBaseline{local, online};
 }
 
-void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry)
+namespace {
+
+void keepBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry,
+                  Json local, Json online, bool agreed, const std::optional<std::string>& digest)
 {
-    auto local = comparedFields(entry.key.kind, entry.local);
-    auto online = comparedFields(entry.key.kind, entry.online);
     Json body{{"target", target},
               {"kind", entry.key.kind},
               {"id", entry.key.id},
               {"stamp", entry.stamp},
               {"hash", entry.hash},
-              {"agreed", recordHash(local) == recordHash(online)}};
-    // The stored record's digest only when its hash is the one given: later reads then take the
-    // hash from here while the record stays as stored.
-    if (const auto stored = storedAt(db, workspaceId, entry.key); stored && transferRecordOf(*stored).hash == entry.hash)
-        body["digest"] = storedDigest(*stored);
+              {"agreed", agreed}};
+    if (digest) body["digest"] = *digest;
     auto marks = db.prepare("INSERT OR REPLACE INTO merge_baseline_marks VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
     marks.bind(1, workspaceId).bind(2, entry.key.kind).bind(3, entry.key.id).bind(4, target).bind(5, entry.hash);
-    if (body.contains("digest")) marks.bind(6, body["digest"].get<std::string>());
+    if (digest) marks.bind(6, *digest);
     else marks.bindNull(6);
-    marks.bind(7, body["agreed"].get<bool>() ? 1 : 0).run();
+    marks.bind(7, agreed ? 1 : 0).run();
     body["local"] = std::move(local);
     body["online"] = std::move(online);
     putDocument(db, workspaceId, kBaselineKind, baselineId(entry.key), std::move(body), nowStamp());
+}
+
+} // namespace
+
+void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry)
+{
+    auto local = comparedFields(entry.key.kind, entry.local);
+    auto online = comparedFields(entry.key.kind, entry.online);
+    const bool agreed = recordHash(local) == recordHash(online);
+    // The stored record's digest only when its hash is the one given: later reads then take the
+    // hash from here while the record stays as stored.
+    std::optional<std::string> digest;
+    if (const auto stored = storedAt(db, workspaceId, entry.key); stored && transferRecordOf(*stored).hash == entry.hash)
+        digest = storedDigest(*stored);
+    keepBaseline(db, workspaceId, target, entry, std::move(local), std::move(online), agreed, digest);
+}
+
+void storeStoredBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target,
+                         const TransferRecord& record)
+{
+    const BaselineEntry entry{keyOf(record), record.stamp, record.hash, record.fields, record.fields};
+    if (record.kind == kPhotoKind) {
+        storeBaseline(db, workspaceId, target, entry);
+        return;
+    }
+    // Stored as storeRecord stores it: its text is the fields' own.
+    std::optional<std::string> digest;
+    if (recordHash(record.fields) == record.hash) digest = toHex(sha256(record.fields.dump()));
+    keepBaseline(db, workspaceId, target, entry, record.fields, record.fields, true, digest);
 }
 
 void storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target)

@@ -78,6 +78,9 @@ struct BaselineEntry
 };
 // Kept without moving the workspace's revision: they are the sync's bookkeeping, not records.
 void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry);
+// The baseline of a record storeRecord has just stored, as both sides hold it.
+void storeStoredBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target,
+                         const TransferRecord& record);
 // After a verified copy both sides hold this workspace's records as they are: each becomes its
 // own baseline for `target`, so the first sync asks only about fields changed on both sides since.
 void storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target);

@@ -527,8 +527,7 @@ Json commitUpload(ServiceContext& context, const UserRow& user, const std::strin
                 storeRecord(db, workspaceId, row.record, row.record.stamp.empty() ? nowStamp() : row.record.stamp);
                 // Both sides held this when the copy was made: what the first sync compares
                 // with, for records this computer has no baseline of yet.
-                storeBaseline(db, workspaceId, upload->sourceWorkspaceId,
-                              {keyOf(row.record), row.record.stamp, row.record.hash, row.record.fields, row.record.fields});
+                storeStoredBaseline(db, workspaceId, upload->sourceWorkspaceId, row.record);
             }
             position += std::int64_t(staged.size());
             if (staged.size() < kCommitStep) break;
