@@ -205,6 +205,7 @@ int measureSize(int argc, char** argv, int articles, int customerCount)
             edit(localApi, ids[std::size_t(i)], "city", "Tiruppur");
             edit(onlineApi, ids[std::size_t(kChanges + i)], "notes", "Call after Diwali");
         }
+        std::cout << "100 customers changed on each side; syncing" << std::endl;
         WorkspaceSync changed({}, localApi, onlineApi);
         std::optional<Json> result;
         auto run = [&]() -> QCoro::Task<void> { result = co_await changed.run(); };

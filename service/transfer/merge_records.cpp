@@ -94,8 +94,8 @@ std::optional<std::string> knownHash(const StoredRecord& stored)
     return stored.baselineHash;
 }
 
-constexpr auto kBaselineColumns = "json_extract(b.body, '$.target'), json_extract(b.body, '$.hash'), "
-                                  "json_extract(b.body, '$.digest'), json_extract(b.body, '$.agreed'), c.revision";
+// What scans read of a baseline, kept beside its document so that no baseline body is parsed.
+constexpr auto kBaselineColumns = "b.target, b.hash, b.digest, b.agreed, c.revision";
 
 void readBaseline(const SqliteStatement& st, int first, StoredRecord& record)
 {
@@ -108,22 +108,36 @@ void readBaseline(const SqliteStatement& st, int first, StoredRecord& record)
 
 using Visit = std::function<bool(StoredRecord&&)>;
 
+// A record's content only when it was written at ?6 or later (every record without ?6): a scan
+// for what changed since a revision reads nothing else of the rest.
+std::string contentOf(const char* column)
+{
+    return std::string("CASE WHEN ?6 IS NULL OR c.revision >= ?6 THEN ") + column + " END";
+}
+
+void bindFrom(SqliteStatement& st, const std::optional<std::int64_t>& writtenFrom)
+{
+    if (writtenFrom) st.bind(6, *writtenFrom);
+    else st.bindNull(6);
+}
+
 // Documents of one kind after `afterId`, each with its baseline, one indexed range at a time;
 // false when `visit` asked to stop.
 bool scanDocuments(SqliteDb& db, std::string_view workspaceId, const std::string& kind,
-                   std::optional<std::string> afterId, const Visit& visit)
+                   std::optional<std::string> afterId, const Visit& visit, std::optional<std::int64_t> writtenFrom)
 {
-    const std::string sql = std::string("SELECT d.id, d.body, d.updated_at, ") + kBaselineColumns +
-                            " FROM documents d LEFT JOIN documents b ON b.workspace_id = d.workspace_id AND "
-                            "b.kind = 'merge_baseline' AND b.id = ?3 || d.id LEFT JOIN merge_changes c ON "
+    const std::string sql = std::string("SELECT d.id, ") + contentOf("d.body") + ", d.updated_at, " + kBaselineColumns +
+                            " FROM documents d LEFT JOIN merge_baseline_marks b ON b.workspace_id = d.workspace_id AND "
+                            "b.kind = d.kind AND b.id = d.id LEFT JOIN merge_changes c ON "
                             "c.workspace_id = d.workspace_id AND c.kind = d.kind AND c.id = d.id WHERE d.workspace_id = ?1 AND "
                             "d.kind = ?2 ";
     const std::string fromStart = sql + "ORDER BY d.id LIMIT ?5";
     const std::string fromCursor = sql + "AND d.id > ?4 ORDER BY d.id LIMIT ?5";
     for (;;) {
         auto st = db.prepare(afterId ? fromCursor.c_str() : fromStart.c_str());
-        st.bind(1, workspaceId).bind(2, kind).bind(3, kind + ":").bind(5, kScanStep);
+        st.bind(1, workspaceId).bind(2, kind).bind(5, kScanStep);
         if (afterId) st.bind(4, *afterId);
+        bindFrom(st, writtenFrom);
         std::int64_t rows = 0;
         while (st.step()) {
             ++rows;
@@ -136,7 +150,8 @@ bool scanDocuments(SqliteDb& db, std::string_view workspaceId, const std::string
     }
 }
 
-bool scanPhotos(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after, const Visit& visit)
+bool scanPhotos(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after, const Visit& visit,
+                std::optional<std::int64_t> writtenFrom)
 {
     std::pair<std::string, std::string> from{std::string(), std::string()};
     bool started = false;
@@ -145,11 +160,11 @@ bool scanPhotos(SqliteDb& db, std::string_view workspaceId, const std::optional<
         from = photoIds(after->id).value_or(std::pair{after->id, std::string("\xff")});
         started = true;
     }
-    const std::string select = std::string("SELECT p.item_id, p.photo_id, p.version, p.mime, p.bytes, ") +
+    const std::string select = std::string("SELECT p.item_id, p.photo_id, p.version, p.mime, ") + contentOf("p.bytes") + ", " +
                                kBaselineColumns +
-                               " FROM photos p LEFT JOIN documents b ON b.workspace_id = p.workspace_id AND "
-                               "b.kind = 'merge_baseline' AND b.id = 'catalogue-photo:' || p.item_id || '/' || "
-                               "p.photo_id LEFT JOIN merge_changes c ON c.workspace_id = p.workspace_id AND "
+                               " FROM photos p LEFT JOIN merge_baseline_marks b ON b.workspace_id = p.workspace_id AND "
+                               "b.kind = 'catalogue-photo' AND b.id = p.item_id || '/' || p.photo_id "
+                               "LEFT JOIN merge_changes c ON c.workspace_id = p.workspace_id AND "
                                "c.kind = 'catalogue-photo' AND c.id = p.item_id || '/' || p.photo_id "
                                "WHERE p.workspace_id = ?1 ";
     const std::string fromStart = select + "ORDER BY p.item_id, p.photo_id LIMIT ?5";
@@ -160,6 +175,7 @@ bool scanPhotos(SqliteDb& db, std::string_view workspaceId, const std::optional<
         st.bind(1, workspaceId);
         if (started) st.bind(2, from.first).bind(3, from.second);
         st.bind(5, kScanStep);
+        bindFrom(st, writtenFrom);
         std::int64_t rows = 0;
         while (st.step()) {
             ++rows;
@@ -178,15 +194,16 @@ bool scanPhotos(SqliteDb& db, std::string_view workspaceId, const std::optional<
 
 // Every record after `after` in record order (as recordsAfter reads them), until `visit` asks
 // to stop; true when the records ran out.
-bool scanRecords(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after, const Visit& visit)
+bool scanRecords(SqliteDb& db, std::string_view workspaceId, const std::optional<RecordKey>& after, const Visit& visit,
+                 std::optional<std::int64_t> writtenFrom = std::nullopt)
 {
     for (const auto& kind : transferredKinds(kMergeSelection)) {
         if (after && kind < after->kind) continue;
         const bool inKind = after && after->kind == kind;
         const bool more = kind == kPhotoKind
-                              ? scanPhotos(db, workspaceId, inKind ? after : std::nullopt, visit)
+                              ? scanPhotos(db, workspaceId, inKind ? after : std::nullopt, visit, writtenFrom)
                               : scanDocuments(db, workspaceId, kind,
-                                              inKind ? std::optional(after->id) : std::nullopt, visit);
+                                              inKind ? std::optional(after->id) : std::nullopt, visit, writtenFrom);
         if (!more) return false;
     }
     return true;
@@ -287,6 +304,14 @@ Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::option
     std::size_t bytes = 0;
     std::optional<RecordKey> last;
     const std::size_t byteLimit = filtered ? kSettledPageBytes : kInventoryBytes;
+    // Written by this sign-in's own apply as this computer sent it, and stored so still.
+    const auto settledHere = [&](const StoredRecord& stored) {
+        if (!filter.settledIn || !since) return false;
+        auto st = db.prepare("SELECT digest FROM merge_settled WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3 AND "
+                             "session = ?4");
+        st.bind(1, workspaceId).bind(2, stored.key.kind).bind(3, stored.key.id).bind(4, *filter.settledIn);
+        return st.step() && st.text(0) == storedDigest(stored);
+    };
     const bool ranOut = scanRecords(db, workspaceId, after, [&](StoredRecord&& stored) {
         // A page cut by its bytes ends before the record that would take it past them.
         if (!filtered && !entries.empty() && bytes + stored.size() > byteLimit) return false;
@@ -295,13 +320,13 @@ Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::option
         const bool settled = settledFor && stored.baselineAgreed && stored.baselineTarget == *settledFor &&
                              knownHash(stored).has_value();
         const bool unwritten = since && (!stored.changedAt || *stored.changedAt < *since);
-        if (!settled && !unwritten) {
+        if (!settled && !unwritten && !settledHere(stored)) {
             bytes += stored.size();
             entries.push_back(inventoryEntry(transferRecordOf(stored)));
         }
         if (filtered) return entries.size() < kInventoryPage && bytes < byteLimit && scanned < kSettledScan;
         return entries.size() < kInventoryPage;
-    });
+    }, since);
     // Only a scan that ran out of records is sure to be the last page; one stopped right before
     // the end leaves an empty last page.
     const bool done = ranOut;
@@ -315,6 +340,22 @@ Json inventoryPage(SqliteDb& db, std::string_view workspaceId, const std::option
 
 void prepareRecordChanges(SqliteDb& db, bool follow)
 {
+    auto marked = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'merge_baseline_marks'");
+    if (!marked.step()) {
+        // Baselines kept before their marks were: marked once from their documents.
+        SqliteTransaction transaction(db);
+        db.exec("CREATE TABLE merge_baseline_marks(workspace_id TEXT NOT NULL, kind TEXT NOT NULL, id TEXT NOT NULL, "
+                "target TEXT NOT NULL, hash TEXT NOT NULL, digest TEXT, agreed INTEGER NOT NULL, "
+                "PRIMARY KEY (workspace_id, kind, id)) WITHOUT ROWID;"
+                "INSERT OR REPLACE INTO merge_baseline_marks SELECT workspace_id, json_extract(body, '$.kind'), "
+                "json_extract(body, '$.id'), coalesce(json_extract(body, '$.target'), ''), "
+                "coalesce(json_extract(body, '$.hash'), ''), json_extract(body, '$.digest'), "
+                "coalesce(json_extract(body, '$.agreed'), 0) FROM documents WHERE kind = 'merge_baseline' AND "
+                "json_extract(body, '$.kind') IS NOT NULL AND json_extract(body, '$.id') IS NOT NULL;");
+        transaction.commit();
+    }
+    db.exec("CREATE TABLE IF NOT EXISTS merge_settled(workspace_id TEXT NOT NULL, kind TEXT NOT NULL, id TEXT NOT NULL, "
+            "session TEXT NOT NULL, digest TEXT NOT NULL, PRIMARY KEY (workspace_id, kind, id)) WITHOUT ROWID;");
     auto exists = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'merge_changes'");
     if (exists.step()) return;
     SqliteTransaction transaction(db);
@@ -343,6 +384,14 @@ void prepareRecordChanges(SqliteDb& db, bool follow)
                     .c_str());
     }
     transaction.commit();
+}
+
+void markSettled(SqliteDb& db, std::string_view workspaceId, const RecordKey& key, std::string_view session)
+{
+    const auto stored = storedAt(db, workspaceId, key);
+    if (!stored) return;
+    auto st = db.prepare("INSERT OR REPLACE INTO merge_settled VALUES (?1, ?2, ?3, ?4, ?5)");
+    st.bind(1, workspaceId).bind(2, key.kind).bind(3, key.id).bind(4, session).bind(5, storedDigest(*stored)).run();
 }
 
 void markChanged(SqliteDb& db, std::string_view workspaceId, const RecordKey& key)
@@ -374,31 +423,68 @@ std::vector<TransferRecord> recordsAt(SqliteDb& db, std::string_view workspaceId
 std::optional<MergeBaseline> baselineOf(SqliteDb& db, std::string_view workspaceId, std::string_view target,
                                         const RecordKey& key)
 {
-    const auto document = findDocument(db, workspaceId, kBaselineKind, baselineId(key));
-    if (!document || document->body.value("target", "") != target) return std::nullopt;
-    const auto local = document->body.value("local", Json());
-    const auto online = document->body.value("online", Json());
+    // Read by its key alone: through the records in memory the first read would parse every
+    // baseline of the workspace and keep them all.
+    auto st = db.prepare("SELECT body FROM documents WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3");
+    st.bind(1, workspaceId).bind(2, kBaselineKind).bind(3, baselineId(key));
+    if (!st.step()) return std::nullopt;
+    const auto body = Json::parse(st.text(0), nullptr, false);
+    if (!body.is_object() || body.value("target", "") != target) return std::nullopt;
+    const auto local = body.value("local", Json());
+    const auto online = body.value("online", Json());
     if (!local.is_object() || !online.is_object()) return std::nullopt;
     return MergeBaseline{local, online};
 }
 
-void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry)
+namespace {
+
+void keepBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry,
+                  Json local, Json online, bool agreed, const std::optional<std::string>& digest)
 {
-    auto local = comparedFields(entry.key.kind, entry.local);
-    auto online = comparedFields(entry.key.kind, entry.online);
     Json body{{"target", target},
               {"kind", entry.key.kind},
               {"id", entry.key.id},
               {"stamp", entry.stamp},
               {"hash", entry.hash},
-              {"agreed", recordHash(local) == recordHash(online)}};
-    // The stored record's digest only when its hash is the one given: later reads then take the
-    // hash from here while the record stays as stored.
-    if (const auto stored = storedAt(db, workspaceId, entry.key); stored && transferRecordOf(*stored).hash == entry.hash)
-        body["digest"] = storedDigest(*stored);
+              {"agreed", agreed}};
+    if (digest) body["digest"] = *digest;
+    auto marks = db.prepare("INSERT OR REPLACE INTO merge_baseline_marks VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    marks.bind(1, workspaceId).bind(2, entry.key.kind).bind(3, entry.key.id).bind(4, target).bind(5, entry.hash);
+    if (digest) marks.bind(6, *digest);
+    else marks.bindNull(6);
+    marks.bind(7, agreed ? 1 : 0).run();
     body["local"] = std::move(local);
     body["online"] = std::move(online);
     putDocument(db, workspaceId, kBaselineKind, baselineId(entry.key), std::move(body), nowStamp());
+}
+
+} // namespace
+
+void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry)
+{
+    auto local = comparedFields(entry.key.kind, entry.local);
+    auto online = comparedFields(entry.key.kind, entry.online);
+    const bool agreed = recordHash(local) == recordHash(online);
+    // The stored record's digest only when its hash is the one given: later reads then take the
+    // hash from here while the record stays as stored.
+    std::optional<std::string> digest;
+    if (const auto stored = storedAt(db, workspaceId, entry.key); stored && transferRecordOf(*stored).hash == entry.hash)
+        digest = storedDigest(*stored);
+    keepBaseline(db, workspaceId, target, entry, std::move(local), std::move(online), agreed, digest);
+}
+
+void storeStoredBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target,
+                         const TransferRecord& record)
+{
+    const BaselineEntry entry{keyOf(record), record.stamp, record.hash, record.fields, record.fields};
+    if (record.kind == kPhotoKind) {
+        storeBaseline(db, workspaceId, target, entry);
+        return;
+    }
+    // Stored as storeRecord stores it: its text is the fields' own.
+    std::optional<std::string> digest;
+    if (recordHash(record.fields) == record.hash) digest = toHex(sha256(record.fields.dump()));
+    keepBaseline(db, workspaceId, target, entry, record.fields, record.fields, true, digest);
 }
 
 void storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target)

@@ -38,6 +38,9 @@ struct InventoryFilter
     // Records not written since this revision (a text the service gave), where the service
     // followed its writes since then.
     std::optional<std::string> changedSince;
+    // Records that a merge apply of this sign-in (a digest of its session) wrote as the local
+    // side sent them, while they are still stored as written: this computer holds them already.
+    std::optional<std::string> settledIn;
 };
 
 // One page of the workspace's records after `after`: {revision, total, entries, scanned, done, after}.
@@ -50,6 +53,9 @@ struct InventoryFilter
 void prepareRecordChanges(SqliteDb& db, bool follow);
 // Counts the record as written at the current revision, as a write would.
 void markChanged(SqliteDb& db, std::string_view workspaceId, const RecordKey& key);
+// The record as stored now is what the local side of the sign-in `session` (a digest of it) sent:
+// that sign-in's download leaves it out while it stays so.
+void markSettled(SqliteDb& db, std::string_view workspaceId, const RecordKey& key, std::string_view session);
 
 // The workspace's fingerprint over everything that travels (as workspaceFingerprint gives it),
 // each record's hash taken from its baseline while the stored record is the one it was taken from.
@@ -72,6 +78,9 @@ struct BaselineEntry
 };
 // Kept without moving the workspace's revision: they are the sync's bookkeeping, not records.
 void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry);
+// The baseline of a record storeRecord has just stored, as both sides hold it.
+void storeStoredBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target,
+                         const TransferRecord& record);
 // After a verified copy both sides hold this workspace's records as they are: each becomes its
 // own baseline for `target`, so the first sync asks only about fields changed on both sides since.
 void storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target);

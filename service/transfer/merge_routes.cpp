@@ -3,6 +3,7 @@
 // shared role compares local rows with its own, previews and applies them, and answers its own
 // inventory and rows. The client only orders the requests and carries the answers across.
 
+#include "access/sha256.h"
 #include "common/request_values.h"
 #include "http/router.h"
 #include "http/routes.h"
@@ -41,6 +42,12 @@ const UserRow& mergeOwner(const Call& call, const ServiceContext& context, Role 
     requireRole(context, role == Role::shared ? TransferRole::shared : TransferRole::local);
     requireTransferOwner(call);
     return call.signedIn();
+}
+
+// Names the sign-in whose apply wrote a record, without keeping its token.
+std::string sessionDigest(const Call& call)
+{
+    return toHex(sha256("merge-session:" + call.token));
 }
 
 std::string targetOf(const Json& body, const char* key)
@@ -405,6 +412,7 @@ void apply(Call& call, ServiceContext& context, MergePreviews& previews)
         throw;
     }
     const auto& preview = *taken;
+    const auto session = sessionDigest(call);
     const auto answer = context.store.with([&](SqliteDb& db) {
         Json baselines = Json::array();
         std::int64_t changed = 0;
@@ -424,8 +432,10 @@ void apply(Call& call, ServiceContext& context, MergePreviews& previews)
                 storeRecord(db, user.workspaceId, written, written.stamp.empty() ? now : written.stamp);
                 ++changed;
             }
-            // Listed by the next download since then, so that this computer takes in what was kept here.
+            // Listed by the next download since then, so that this computer takes in what was kept here;
+            // unless what is here now is what this computer sent.
             markChanged(db, user.workspaceId, key);
+            if (recordHash(merged) == recordHash(record.local)) markSettled(db, user.workspaceId, key, session);
             baselines.push_back(Json{{"kind", record.kind},
                                      {"id", record.id},
                                      {"local", comparedFields(record.kind, record.local)},
@@ -447,9 +457,13 @@ void downloadInventory(Call& call, ServiceContext& context)
     const auto& user = mergeOwner(call, context, Role::shared);
     const auto body = call.bodyObject();
     const auto after = cursorIn(body);
-    // The revision this computer last took in: only what was written since is listed.
+    // The revision this computer last took in: only what was written since is listed, and of that
+    // not what this sign-in's own apply wrote as this computer sent it.
     InventoryFilter filter;
-    if (body.contains("since") && !body["since"].is_null()) filter.changedSince = revisionOf(body, "since");
+    if (body.contains("since") && !body["since"].is_null()) {
+        filter.changedSince = revisionOf(body, "since");
+        filter.settledIn = sessionDigest(call);
+    }
     sendJson(call.response,
              context.store.read([&](SqliteDb& db) { return inventoryPage(db, user.workspaceId, after, filter); }));
 }

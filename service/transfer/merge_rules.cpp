@@ -44,6 +44,34 @@ void takeField(Json& into, const Json& from, const std::string& field)
     else into[field] = *it;
 }
 
+bool takesLocal(const MergeField& field, const Json& choices)
+{
+    return field.localWins || (field.conflict && choices.is_object() && choices.value(field.field, "") == "local");
+}
+
+bool keepsNothingOnline(const RecordMerge& merge, const Json& choices)
+{
+    return std::all_of(merge.fields.begin(), merge.fields.end(),
+                       [&choices](const MergeField& field) { return takesLocal(field, choices); });
+}
+
+// Every mark of the last write the local record holds comes after the online one's, and it
+// holds each the online one holds: an editor holding the online version is still told it changed.
+bool stampsAfter(const Json& local, const Json& online)
+{
+    for (const auto* name : kStampTexts) {
+        const auto l = local.value(name, Json());
+        const auto o = online.value(name, Json());
+        if (o.is_null()) continue;
+        if (!l.is_string() || !o.is_string() || l.get<std::string>() <= o.get<std::string>()) return false;
+    }
+    const auto l = local.value("version", Json());
+    const auto o = online.value("version", Json());
+    if (!o.is_null() && (!l.is_number_integer() || !o.is_number_integer() || l.get<std::int64_t>() <= o.get<std::int64_t>()))
+        return false;
+    return true;
+}
+
 } // namespace
 
 bool immutableRecord(const std::string& kind, const Json& fields)
@@ -96,9 +124,7 @@ Json mergedFields(const std::string& kind, const Json& local, const Json& online
     if (merge.outcome != RecordMerge::Outcome::update) return merged;
     bool taken = false;
     for (const auto& field : merge.fields) {
-        const bool takeLocal =
-            field.localWins || (field.conflict && choices.is_object() && choices.value(field.field, "") == "local");
-        if (!takeLocal) continue;
+        if (!takesLocal(field, choices)) continue;
         taken = true;
         takeField(merged, local, field.field);
         if (isPhoto(kind) && field.field == kPhotoData) {
@@ -107,6 +133,10 @@ Json mergedFields(const std::string& kind, const Json& local, const Json& online
         }
     }
     if (!taken || isPhoto(kind)) return merged;
+    // Nothing of the online side kept and the local record written after it: the local record
+    // goes up as it is, as a new one does, so both sides hold the same record and the download
+    // has nothing to bring back.
+    if (keepsNothingOnline(merge, choices) && stampsAfter(local, online)) return local;
     for (const auto* name : kStampTexts) {
         const auto localStamp = local.value(name, Json());
         const auto onlineStamp = online.value(name, Json());

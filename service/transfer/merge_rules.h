@@ -51,6 +51,8 @@ struct RecordMerge
 // The online fields with the local values taken in where the merge and the choices say so;
 // a record that takes any gets a new stamp (`updatedAt` or `stamp` after both sides',
 // `version` above both), so an editor holding the online version before the sync is told it changed.
+// When no online value is kept and the local record's own stamps already come after the online
+// one's, the local record is taken whole, so both sides end with the same record.
 // `choices` maps a conflicting field to "online" or "local"; checked by the caller.
 [[nodiscard]] Json mergedFields(const std::string& kind, const Json& local, const Json& online,
                                 const RecordMerge& merge, const Json& choices);

@@ -66,6 +66,26 @@ public:
         return summary;
     }
 
+    // The fingerprint of everything, as current() gives it, each record's hash taken from its
+    // merge baseline while the record is stored as it was then: no record is parsed again for it.
+    std::string fingerprint(const std::string& workspaceId)
+    {
+        const auto mark = markOf(workspaceId);
+        {
+            std::lock_guard lock(m_mutex);
+            const auto kept = m_kept.find(keyOf(workspaceId, TransferSelection{}));
+            if (kept != m_kept.end() && kept->second.mark == mark) return kept->second.summary.fingerprint;
+            const auto known = m_fingerprints.find(workspaceId);
+            if (known != m_fingerprints.end() && known->second.first == mark) return known->second.second;
+        }
+        auto fingerprint = m_context.store.read([&](SqliteDb& db) { return mergeFingerprint(db, workspaceId); });
+        if (markOf(workspaceId) == mark) {
+            std::lock_guard lock(m_mutex);
+            m_fingerprints[workspaceId] = {mark, fingerprint};
+        }
+        return fingerprint;
+    }
+
     TransferSummary current(const std::string& workspaceId, const TransferSelection& selection)
     {
         const auto mark = markOf(workspaceId);
@@ -114,6 +134,7 @@ private:
     ServiceContext& m_context;
     std::mutex m_mutex;
     std::map<std::string, Kept> m_kept;
+    std::map<std::string, std::pair<Mark, std::string>> m_fingerprints;
 };
 
 const UserRow& localOwner(Call& call, const ServiceContext& context)
@@ -191,7 +212,7 @@ void postPage(Call& call, ServiceContext& context, SummaryCache& summaries)
 Json linkAnswer(const std::optional<TransferLink>& link, SummaryCache& summaries, const std::string& workspaceId)
 {
     if (!link) return Json{{"unchanged", false}};
-    const bool unchanged = summaries.current(workspaceId, TransferSelection{}).fingerprint == link->fingerprint;
+    const bool unchanged = summaries.fingerprint(workspaceId) == link->fingerprint;
     return Json{{"workspaceId", link->workspaceId},
                 {"fingerprint", link->fingerprint},
                 {"unchanged", unchanged},
@@ -506,8 +527,7 @@ Json commitUpload(ServiceContext& context, const UserRow& user, const std::strin
                 storeRecord(db, workspaceId, row.record, row.record.stamp.empty() ? nowStamp() : row.record.stamp);
                 // Both sides held this when the copy was made: what the first sync compares
                 // with, for records this computer has no baseline of yet.
-                storeBaseline(db, workspaceId, upload->sourceWorkspaceId,
-                              {keyOf(row.record), row.record.stamp, row.record.hash, row.record.fields, row.record.fields});
+                storeStoredBaseline(db, workspaceId, upload->sourceWorkspaceId, row.record);
             }
             position += std::int64_t(staged.size());
             if (staged.size() < kCommitStep) break;

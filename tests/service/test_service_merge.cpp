@@ -821,6 +821,60 @@ private slots:
         QCOMPARE(listedLocally(m_local), ownHash && agreed ? listed - 1 : listed);
     }
 
+    void uploadedRecordsComeBackOnlyToOthers_data()
+    {
+        QTest::addColumn<QString>("customer");
+        QTest::addColumn<bool>("sameSignIn");
+        QTest::addColumn<bool>("editedSince");
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("the sign-in that uploaded it") << QStringLiteral("cus-0045") << true << false << false;
+        QTest::newRow("another sign-in of the owner") << QStringLiteral("cus-0046") << false << false << true;
+        QTest::newRow("edited online after the upload") << QStringLiteral("cus-0047") << true << true << true;
+    }
+
+    // A record the upload wrote online as this computer sent it is left out of the same sign-in's
+    // download since the revision it took in, while it stays as written; anyone else is given it.
+    void uploadedRecordsComeBackOnlyToOthers()
+    {
+        QFETCH(QString, customer);
+        QFETCH(bool, sameSignIn);
+        QFETCH(bool, editedSince);
+        const auto id = customer.toStdString();
+        QFETCH(bool, listed);
+        auto settled = sync();
+        const auto failure = settled.run();
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const auto since = m_local.get(QStringLiteral("/workspace-transfer/link")).json["onlineRevision"];
+        QVERIFY(since.is_string());
+        QCOMPARE(editCustomer(m_local, id, Json{{"city", "Tiruppur"}}), 200);
+        auto upload = sync();
+        try {
+            upload.upload();
+        } catch (const StepFailed& failed) {
+            QFAIL(failed.what());
+        }
+        QCOMPARE(upload.changed, 1);
+        if (editedSince) QCOMPARE(editCustomer(m_online, id, Json{{"notes", "Pays by RTGS"}}), 200);
+        const auto cookie = sameSignIn
+                                ? m_online.owner
+                                : signInAt(m_online.service->apiBase(), QStringLiteral("harish"), QString::fromLatin1(kOwnerPassword))
+                                      .sessionCookie();
+        std::set<std::string> keys;
+        Json cursor;
+        for (int page = 0; page < 1000; ++page) {
+            const auto answer = expectOk(m_online.merge("/download/inventory", Json{{"after", cursor}, {"since", since}}, cookie),
+                                         "download inventory");
+            for (const auto& entry : answer["entries"]) keys.insert(keyOf(entry));
+            if (answer["done"] == true) break;
+            cursor = answer["after"];
+        }
+        QCOMPARE(keys.contains("customer:" + id), listed);
+        auto rest = sync();
+        const auto restFailure = rest.run();
+        QVERIFY2(restFailure.isEmpty(), qPrintable(restFailure));
+        QCOMPARE(recordAt(m_local, false, "customer", id)["hash"], recordAt(m_online, true, "customer", id)["hash"]);
+    }
+
     // The download inventory lists what was written online since the revision this computer took
     // in; without one, or with one from before the online side followed its writes, everything.
     void downloadListsWhatChangedSince()

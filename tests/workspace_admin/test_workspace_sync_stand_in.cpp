@@ -185,6 +185,8 @@ private:
 private slots:
     void oneSidedEditsAfterACopyAskNothing_data();
     void oneSidedEditsAfterACopyAskNothing();
+    void eachChangeTravelsOnce_data();
+    void eachChangeTravelsOnce();
     void randomEditsSyncBothWays_data();
     void randomEditsSyncBothWays();
     void killedUploadResumes_data();
@@ -242,6 +244,64 @@ void TestWorkspaceSyncStandIn::oneSidedEditsAfterACopyAskNothing()
     QCOMPARE(local.at(customers[1]).fields.value("notes", ""), std::string("Wants Ludhiana woollens by Diwali"));
     QCOMPARE(local.at(customers[2]).fields.value("city", ""), std::string("Tiruppur"));
     QCOMPARE(local.at(customers[2]).fields.value("notes", ""), std::string("Pays by RTGS"));
+}
+
+void TestWorkspaceSyncStandIn::eachChangeTravelsOnce_data()
+{
+    // Which customer another sign-in edits online once the upload has ended and before the
+    // download starts: none, one the upload has just written, or another one.
+    QTest::addColumn<int>("raced");
+    QTest::newRow("no other writer") << -1;
+    QTest::newRow("another sign-in edits a record just uploaded") << 0;
+    QTest::newRow("another sign-in edits another record") << 5;
+}
+
+// What the upload wrote online comes back to this computer only when someone else wrote it since:
+// N changes each way download N, and a second sync finds nothing.
+void TestWorkspaceSyncStandIn::eachChangeTravelsOnce()
+{
+    QFETCH(int, raced);
+    constexpr int kEach = 2;
+    StandInPair pair({QStringLiteral("--articles"), QStringLiteral("8"), QStringLiteral("--customers"), QStringLiteral("12")});
+    QVERIFY2(pair.start(), qPrintable(pair.failure()));
+    QString failure;
+    QVERIFY2(firstUpload(pair, failure), qPrintable(failure));
+    std::vector<std::string> customers;
+    for (const auto& [key, record] : recordsOf(pair.local(), false))
+        if (isCustomer(record)) customers.push_back(key);
+    QVERIFY(customers.size() >= 6);
+    for (int i = 0; i < kEach; ++i) {
+        QVERIFY(editCustomer(pair.local(), idOf(customers[std::size_t(i)]), "city", "Tiruppur"));
+        QVERIFY(editCustomer(pair.online(), idOf(customers[std::size_t(kEach + i)]), "notes", "Call after Diwali"));
+    }
+
+    SalesApi other(pair.online().address());
+    const Json owner{{"email", StandInPair::kOwnerEmail}, {"password", StandInPair::kOwnerPassword}};
+    QVERIFY(settle(other.call(QStringLiteral("/auth/corvelo"), QStringLiteral("POST"), owner)).ok());
+    bool racedIn = false;
+    const TransferProgress progress = [&](const QString& text) {
+        if (raced < 0 || racedIn || !text.startsWith(QStringLiteral("Sync complete · "))) return;
+        racedIn = editCustomer(other, idOf(customers[std::size_t(raced)]), "notes", "Wants Ludhiana woollens");
+    };
+    const auto synced = sync(pair, {}, progress);
+    QVERIFY2(synced.ok(), qPrintable(outcomeText(synced)));
+    QCOMPARE(racedIn, raced >= 0);
+    const int racedWrites = raced >= 0 ? 1 : 0;
+    QCOMPARE((*synced.value)["downloaded"], Json(kEach + racedWrites));
+    QCOMPARE((*synced.value)["changed"], Json(2 * kEach + racedWrites));
+
+    const Records local = recordsOf(pair.local(), false);
+    QCOMPARE(differences(local, recordsOf(pair.online(), true)), QString());
+    if (raced >= 0)
+        QCOMPARE(local.at(customers[std::size_t(raced)]).fields.value("notes", ""), std::string("Wants Ludhiana woollens"));
+    for (int i = 0; i < kEach; ++i)
+        QCOMPARE(local.at(customers[std::size_t(i)]).fields.value("city", ""), std::string("Tiruppur"));
+
+    const auto second = sync(pair);
+    QVERIFY2(second.ok(), qPrintable(outcomeText(second)));
+    QCOMPARE((*second.value)["changed"], Json(0));
+    QCOMPARE((*second.value)["downloaded"], Json(0));
+    other.close();
 }
 
 void TestWorkspaceSyncStandIn::randomEditsSyncBothWays_data()
