@@ -190,10 +190,25 @@ int measureSize(int argc, char** argv, int articles, int customerCount)
                       << megabytesText(memoryOf(local.pid()).hwmKb) << ", shared service "
                       << megabytesText(memoryOf(shared.pid()).hwmKb) << std::endl;
         };
+        // Before the transfer: what each service holds for the workspace itself.
+        memory();
         before = cpu();
         row("first upload", measured(AutomaticWorkspace::copy(localApi, onlineApi, preview, {}), "the first upload"),
             "aim: within 60000 ms");
         memory();
+
+        // As the storage section does after a copy: this computer links to the online business,
+        // which keeps every record's first baseline, so the next sync finds what both sides hold.
+        const auto destination = settle(onlineApi.call(QStringLiteral("/workspace-transfer/destination")), kSeedLimitMs);
+        if (!destination.ok()) throw std::runtime_error("the destination failed: " + destination.message().toStdString());
+        Json link{{"workspaceId", destination.value->value("workspaceId", Json())},
+                  {"fingerprint", preview.value("fingerprint", Json())},
+                  {"automatic", true}};
+        before = cpu();
+        row("link after the copy",
+            measured(localApi.call(QStringLiteral("/workspace-transfer/link"), QStringLiteral("PUT"), std::move(link)),
+                     "the link"),
+            "");
 
         WorkspaceSync unchanged({}, localApi, onlineApi);
         before = cpu();
