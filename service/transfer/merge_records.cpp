@@ -489,12 +489,24 @@ void storeStoredBaseline(SqliteDb& db, std::string_view workspaceId, std::string
 
 void storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target)
 {
+    // Each record is read once, as stored: local and online are the same fields, so they agree,
+    // and the digest is of the very record the hash was taken from.
     std::optional<RecordKey> after;
     for (;;) {
-        const auto page = recordsAfter(db, workspaceId, kMergeSelection, after, 500, kTransferPageBytes);
+        std::vector<StoredRecord> page;
+        std::size_t bytes = 0;
+        scanRecords(db, workspaceId, after, [&page, &bytes](StoredRecord&& stored) {
+            bytes += stored.size();
+            page.push_back(std::move(stored));
+            return page.size() < 500 && bytes < kTransferPageBytes;
+        });
         if (page.empty()) return;
-        for (const auto& record : page)
-            storeBaseline(db, workspaceId, target, {keyOf(record), record.stamp, record.hash, record.fields, record.fields});
-        after = keyOf(page.back());
+        for (const auto& stored : page) {
+            const auto record = transferRecordOf(stored);
+            auto fields = comparedFields(record.kind, record.fields);
+            keepBaseline(db, workspaceId, target, {keyOf(record), record.stamp, record.hash, record.fields, record.fields},
+                         fields, fields, true, storedDigest(stored));
+        }
+        after = page.back().key;
     }
 }
