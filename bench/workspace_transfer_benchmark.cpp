@@ -201,9 +201,8 @@ int measureSize(int argc, char** argv, int articles, int customerCount)
         // which keeps every record's first baseline, so the next sync finds what both sides hold.
         const auto destination = settle(onlineApi.call(QStringLiteral("/workspace-transfer/destination")), kSeedLimitMs);
         if (!destination.ok()) throw std::runtime_error("the destination failed: " + destination.message().toStdString());
-        Json link{{"workspaceId", destination.value->value("workspaceId", Json())},
-                  {"fingerprint", preview.value("fingerprint", Json())},
-                  {"automatic", true}};
+        Json link = AutomaticWorkspace::copyLinkBody(destination.value->value("workspaceId", Json()), preview,
+                                                     *destination.value);
         before = cpu();
         row("link after the copy",
             measured(localApi.call(QStringLiteral("/workspace-transfer/link"), QStringLiteral("PUT"), std::move(link)),

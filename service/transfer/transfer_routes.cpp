@@ -236,6 +236,14 @@ void putLink(Call& call, ServiceContext& context, SummaryCache& summaries)
     const auto fingerprint = transferFingerprintOf(body);
     const auto automatic = body.value("automatic", Json(false));
     if (!automatic.is_boolean()) refuse("Send automatic as true or false.");
+    std::optional<std::string> copiedRevision;
+    if (const auto sent = body.value("onlineRevision", Json()); !sent.is_null()) {
+        constexpr auto kRevision = "Send onlineRevision as the revision the online business gave its copy.";
+        copiedRevision = textOf(sent, kRevision);
+        if (copiedRevision->empty() || copiedRevision->size() > 18 ||
+            copiedRevision->find_first_not_of("0123456789") != std::string::npos)
+            refuse(kRevision);
+    }
     const auto link = context.store.with([&](SqliteDb& db) {
         TransferLink next{workspaceId, fingerprint, {}, automatic.get<bool>()};
         const auto was = readLink(db, user.workspaceId);
@@ -243,11 +251,14 @@ void putLink(Call& call, ServiceContext& context, SummaryCache& summaries)
         // The online revision taken in still holds for the business it came from.
         if (sameBusiness) next.onlineRevision = was->onlineRevision;
         SqliteTransaction transaction(db);
-        writeLink(db, user.workspaceId, next);
         // The copy just verified holds the workspace as it stands, unless it changed since: then
-        // the first sync compares without baselines, as before any copy.
-        if (!sameBusiness && workspaceFingerprint(db, user.workspaceId, TransferSelection{}) == fingerprint)
+        // the first sync compares without baselines, as before any copy. Holding it, this
+        // computer has taken in the online business as the copy left it, up to its revision.
+        if (!sameBusiness && workspaceFingerprint(db, user.workspaceId, TransferSelection{}) == fingerprint) {
             storeCopyBaselines(db, user.workspaceId, workspaceId);
+            if (copiedRevision) next.onlineRevision = *copiedRevision;
+        }
+        writeLink(db, user.workspaceId, next);
         recordAudit(db, user.workspaceId, &user, "workspace.transfer_linked", workspaceId);
         transaction.commit();
         return next;
@@ -276,9 +287,11 @@ const UserRow& onlineOwner(Call& call, const ServiceContext& context)
 Json destinationAnswer(SqliteDb& db, const std::string& workspaceId)
 {
     Json answer{{"empty", !holdsBusinessRecords(db, workspaceId)}, {"workspaceId", workspaceId}};
-    if (const auto copy = transferState(db, workspaceId, kCompletedName))
+    if (const auto copy = transferState(db, workspaceId, kCompletedName)) {
         answer["completedCopy"] = Json{{"sourceWorkspaceId", copy->value("sourceWorkspaceId", Json())},
                                        {"fingerprint", copy->value("fingerprint", Json())}};
+        if (copy->contains("revision")) answer["completedCopy"]["revision"] = (*copy)["revision"];
+    }
     if (const auto upload = activeUpload(db, workspaceId))
         answer["activeUpload"] = Json{{"requestId", upload->requestId},
                                       {"fingerprint", upload->fingerprint},
@@ -533,11 +546,14 @@ Json commitUpload(ServiceContext& context, const UserRow& user, const std::strin
             if (staged.size() < kCommitStep) break;
         }
         if (position > 0) moveRevision(db, workspaceId);
+        // Every later write carries this revision or a later one: a download since it lists
+        // what changed online after the copy and nothing the copy itself brought.
         const Json completed{{"sourceWorkspaceId", upload->sourceWorkspaceId},
                              {"fingerprint", upload->fingerprint},
                              {"requestId", requestId},
                              {"total", upload->total},
                              {"bytes", upload->bytes},
+                             {"revision", workspaceRevision(db, workspaceId)},
                              {"completedAt", nowStamp()}};
         keepTransferState(db, workspaceId, kCompletedName, completed);
         dropActiveUpload(db, workspaceId);

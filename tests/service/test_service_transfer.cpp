@@ -296,7 +296,11 @@ private slots:
         QCOMPARE(lines.back().value("complete", false), true);
         const auto done = upload.destination();
         QCOMPARE(done.value("empty", true), false);
-        COMPARE_JSON(done["completedCopy"], (Json{{"sourceWorkspaceId", "ws-kesarbagh"}, {"fingerprint", preview["fingerprint"]}}));
+        // With the revision the commit left: nothing was written online since.
+        const auto revision = m_shared.send(QStringLiteral("/workspace-version")).json["revision"];
+        QVERIFY(revision.is_string());
+        COMPARE_JSON(done["completedCopy"], (Json{{"sourceWorkspaceId", "ws-kesarbagh"}, {"fingerprint", preview["fingerprint"]},
+                                                  {"revision", revision}}));
         QVERIFY(!done.contains("activeUpload"));
         // A commit asked again after a lost answer finds the copy made.
         QCOMPARE(upload.commit().back().value("complete", false), true);
@@ -524,6 +528,31 @@ private slots:
         QVERIFY(linked.contains("onlineRevision"));
         QCOMPARE(m_local.send(QStringLiteral("/leads"), "POST", Json{{"company", "Tiruppur Knits"}}).status, 200);
         COMPARE_JSON(m_local.send(QStringLiteral("/workspace-transfer/link")).json["unchanged"], Json(false));
+    }
+
+    // The online revision a copy left is taken in with the copy's baselines: only by a link to a
+    // new business made while this computer still holds what was copied, and only as revision text.
+    void aLinkTakesTheCopysRevisionOnlyWithTheCopy()
+    {
+        const auto linkTo = [this](const char* business, const Json& fingerprint, const Json& revision) {
+            return m_local.send(QStringLiteral("/workspace-transfer/link"), "PUT",
+                                Json{{"workspaceId", business}, {"fingerprint", fingerprint}, {"automatic", true},
+                                     {"onlineRevision", revision}});
+        };
+        const auto taken = [this] { return m_local.send(QStringLiteral("/workspace-transfer/link")).json["onlineRevision"]; };
+        Upload upload(m_local, m_shared);
+        const auto held = upload.preview()["fingerprint"];
+        for (const Json& bad : {Json("r7"), Json("1234567890123456789"), Json(""), Json(7)})
+            QCOMPARE(linkTo("ws-second", held, bad).status, 400);
+        QCOMPARE(linkTo("ws-second", held, "7").status, 200);
+        COMPARE_JSON(taken(), Json("7"));
+        // The same business again keeps what it took in.
+        QCOMPARE(linkTo("ws-second", held, "9").status, 200);
+        COMPARE_JSON(taken(), Json("7"));
+        // Changed since the copy: the first sync compares everything, as without a revision.
+        QCOMPARE(m_local.send(QStringLiteral("/leads"), "POST", Json{{"company", "Ludhiana Woollens"}}).status, 200);
+        QCOMPARE(linkTo("ws-third", held, "5").status, 200);
+        COMPARE_JSON(taken(), Json());
     }
 
     void thePresenceTellsWhetherThisComputersOwnWorkspaceHoldsRecords()

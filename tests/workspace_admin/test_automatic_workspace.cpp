@@ -519,7 +519,8 @@ void TestAutomaticWorkspace::adoption()
     };
     onlineSide.routes[kDestination] = [&](const Json&) {
         if (situation == "copy held")
-            return Json{{"empty", false}, {"completedCopy", Json{{"sourceWorkspaceId", "local-1"}, {"fingerprint", "fp-1"}}}};
+            return Json{{"empty", false},
+                        {"completedCopy", Json{{"sourceWorkspaceId", "local-1"}, {"fingerprint", "fp-1"}, {"revision", "41"}}}};
         if (situation == "both")
             return Json{{"empty", false}, {"completedCopy", Json{{"sourceWorkspaceId", "local-1"}, {"fingerprint", "fp-0"}}}};
         return Json{{"empty", true}};
@@ -553,7 +554,10 @@ void TestAutomaticWorkspace::adoption()
     const bool wroteLink = !links.isEmpty() && links.last().method == "PUT";
     QCOMPARE(wroteLink, linked);
     if (linked) {
-        QCOMPARE(links.last().body, (Json{{"workspaceId", "biz-9"}, {"fingerprint", "fp-1"}, {"automatic", true}}));
+        // Linked to the copy the business holds, this computer starts from the revision it left.
+        Json link{{"workspaceId", "biz-9"}, {"fingerprint", "fp-1"}, {"automatic", true}};
+        if (situation == "copy held") link["onlineRevision"] = "41";
+        QCOMPARE(links.last().body, link);
         QCOMPARE(progress.last(), QStringLiteral("Your workspace is online. Future changes save directly to this business."));
     }
     if (situation.startsWith("login ") || situation == "empty") {

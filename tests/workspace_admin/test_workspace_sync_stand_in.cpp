@@ -198,8 +198,10 @@ private slots:
 void TestWorkspaceSyncStandIn::oneSidedEditsAfterACopyAskNothing_data()
 {
     QTest::addColumn<bool>("linked");
-    QTest::newRow("the reviewed copy") << false;
-    QTest::newRow("linked as automatic saving links it") << true;
+    QTest::addColumn<bool>("revision");
+    QTest::newRow("the reviewed copy") << false << false;
+    QTest::newRow("linked as automatic saving links it") << true << true;
+    QTest::newRow("linked to a business that names no revision") << true << false;
 }
 
 // The verified copy is where both sides start from: an edit made on one side only since then
@@ -208,25 +210,30 @@ void TestWorkspaceSyncStandIn::oneSidedEditsAfterACopyAskNothing_data()
 void TestWorkspaceSyncStandIn::oneSidedEditsAfterACopyAskNothing()
 {
     QFETCH(bool, linked);
+    QFETCH(bool, revision);
     StandInPair pair({QStringLiteral("--articles"), QStringLiteral("8"), QStringLiteral("--customers"), QStringLiteral("12")});
     QVERIFY2(pair.start(), qPrintable(pair.failure()));
     const auto reviewed = preview(pair.local());
     const auto copied = settle(AutomaticWorkspace::copy(pair.local(), pair.online(), reviewed, {}), 120000);
     QVERIFY2(copied.ok(), qPrintable(outcomeText(copied)));
-    if (linked) {
-        const auto destination = settle(pair.online().call(QStringLiteral("/workspace-transfer/destination")));
-        QVERIFY2(destination.ok(), qPrintable(outcomeText(destination)));
-        const Json link{{"workspaceId", (*destination.value)["workspaceId"]}, {"fingerprint", reviewed["fingerprint"]},
-                        {"automatic", true}};
-        const auto put = settle(pair.local().call(QStringLiteral("/workspace-transfer/link"), QStringLiteral("PUT"), link));
-        QVERIFY2(put.ok(), qPrintable(outcomeText(put)));
-    }
     std::vector<std::string> customers;
     for (const auto& [key, record] : recordsOf(pair.local(), false))
         if (isCustomer(record)) customers.push_back(key);
     QVERIFY(customers.size() >= 3);
-    QVERIFY(editCustomer(pair.local(), idOf(customers[0]), "city", "Surat"));
+    // Written online between the copy and the link: the link's revision must not hide it.
     QVERIFY(editCustomer(pair.online(), idOf(customers[1]), "notes", "Wants Ludhiana woollens by Diwali"));
+    if (linked) {
+        const auto destination = settle(pair.online().call(QStringLiteral("/workspace-transfer/destination")));
+        QVERIFY2(destination.ok(), qPrintable(outcomeText(destination)));
+        Json answer = *destination.value;
+        QVERIFY(answer["completedCopy"]["revision"].is_string());
+        if (!revision) answer["completedCopy"].erase("revision");
+        const Json link = AutomaticWorkspace::copyLinkBody(answer["workspaceId"], reviewed, answer);
+        QCOMPARE(link.contains("onlineRevision"), revision);
+        const auto put = settle(pair.local().call(QStringLiteral("/workspace-transfer/link"), QStringLiteral("PUT"), link));
+        QVERIFY2(put.ok(), qPrintable(outcomeText(put)));
+    }
+    QVERIFY(editCustomer(pair.local(), idOf(customers[0]), "city", "Surat"));
     QVERIFY(editCustomer(pair.local(), idOf(customers[2]), "city", "Tiruppur"));
     QVERIFY(editCustomer(pair.online(), idOf(customers[2]), "notes", "Pays by RTGS"));
 
@@ -238,6 +245,10 @@ void TestWorkspaceSyncStandIn::oneSidedEditsAfterACopyAskNothing()
     const auto synced = sync(pair, conflicts);
     QVERIFY2(synced.ok(), qPrintable(outcomeText(synced)));
     QCOMPARE(asked, 0);
+    // From the copy's revision the download lists only what was written online since: it finds
+    // nothing there that both sides already hold.
+    if (revision) QCOMPARE((*synced.value)["matched"], Json(0));
+    else QVERIFY((*synced.value)["matched"].get<std::int64_t>() > 0);
     const Records local = recordsOf(pair.local(), false);
     QCOMPARE(differences(local, recordsOf(pair.online(), true)), QString());
     QCOMPARE(local.at(customers[0]).fields.value("city", ""), std::string("Surat"));

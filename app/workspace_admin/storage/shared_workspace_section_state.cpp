@@ -3,6 +3,7 @@
 #include "api/api_exception.h"
 #include "api/body_codec.h"
 #include "api/sales_api.h"
+#include "workspace_admin/transfer/automatic_workspace.h"
 
 #include <QPointer>
 
@@ -344,15 +345,15 @@ QCoro::Task<void> SharedWorkspaceSectionState::connectAutomatically()
         if (!flagAt(second, "empty") && !sameWorkspace) throw ApiException(kOtherBusiness, 0);
         if (sameWorkspace && textOf(link, "fingerprint") != textOf(preview, "fingerprint"))
             throw ApiException(kLinkDiffers, 0);
+        Json copied = second;
         if (flagAt(second, "empty")) {
             co_await run.copy(client, *online, preview, progressIntoStatus());
             if (!self) co_return;
+            copied = co_await online->call(kDestination);
+            if (!self) co_return;
         }
-        Json body = Json::object();
-        body["workspaceId"] = second.is_object() && second.contains("workspaceId") ? second["workspaceId"] : Json();
-        body["fingerprint"] = preview.is_object() && preview.contains("fingerprint") ? preview["fingerprint"] : Json();
-        body["automatic"] = true;
-        co_await client.call(kLink, QStringLiteral("PUT"), body);
+        const Json workspaceId = second.is_object() && second.contains("workspaceId") ? second["workspaceId"] : Json();
+        co_await client.call(kLink, QStringLiteral("PUT"), AutomaticWorkspace::copyLinkBody(workspaceId, preview, copied));
         if (!self) co_return;
     } else {
         const std::shared_ptr<MergeSyncRun> sync = run.sync(progressIntoStatus(), client, *online, conflicts);

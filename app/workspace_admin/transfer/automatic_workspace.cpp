@@ -189,6 +189,15 @@ QCoro::Task<void> AutomaticWorkspace::copy(SalesApi& local, SalesApi& online, Js
     std::rethrow_exception(commitFailure);
 }
 
+Json AutomaticWorkspace::copyLinkBody(const Json& workspaceId, const Json& preview, const Json& destination)
+{
+    Json body{{"workspaceId", workspaceId}, {"fingerprint", valueAt(preview, "fingerprint")}, {"automatic", true}};
+    const Json* copy = objectAt(destination, "completedCopy");
+    if (holdsCopyOf(destination, preview) && copy->contains("revision") && (*copy)["revision"].is_string())
+        body["onlineRevision"] = (*copy)["revision"];
+    return body;
+}
+
 QCoro::Task<void> AutomaticWorkspace::signIn(SalesApi& online, QString identity, QString password,
                                              TransferProgress progress)
 {
@@ -273,10 +282,10 @@ QCoro::Task<std::optional<QString>> AutomaticWorkspace::adoptLocal(SalesApi& loc
     const bool empty = flagAt(destination, "empty");
     if (!empty && !holdsCopyOf(destination, preview)) co_return QString::fromLatin1(kBothHold);
     if (empty) co_await copy(local, online, preview, progress);
+    Json copied = destination;
+    if (empty) copied = co_await online.call(QStringLiteral("/workspace-transfer/destination"));
 
-    Json linkBody{{"workspaceId", valueAt(user, "workspace_id")},
-                  {"fingerprint", valueAt(preview, "fingerprint")},
-                  {"automatic", true}};
+    Json linkBody = copyLinkBody(valueAt(user, "workspace_id"), preview, copied);
     co_await local.call(QStringLiteral("/workspace-transfer/link"), QStringLiteral("PUT"), std::move(linkBody));
     tell(progress, QString::fromLatin1(kOnline));
     co_return std::nullopt;

@@ -27,6 +27,11 @@ public:
     static QCoro::Task<std::optional<QString>> synchronizeLocal(SalesApi& local, SalesApi& online, QString identity,
                                                                 QString password, Json user,
                                                                 TransferProgress progress);
+    // The link this computer keeps once the online business `workspaceId` holds its copy: when
+    // `destination` shows that copy with the revision it left, the link starts from there, so
+    // the first sync asks only what changed online since.
+    [[nodiscard]] static Json copyLinkBody(const Json& workspaceId, const Json& preview, const Json& destination);
+
     // The decision behind synchronizeLocal; passes failures on.
     static QCoro::Task<std::optional<QString>> adoptLocal(SalesApi& local, SalesApi& online, QString identity,
                                                           QString password, Json user, TransferProgress progress);
