@@ -175,6 +175,15 @@ private:
         return synced.ok() && (*synced.value)["changed"] == Json(0);
     }
 
+    // The keys of this computer's customers, in record order.
+    static std::vector<std::string> customerKeys(StandInPair& pair)
+    {
+        std::vector<std::string> keys;
+        for (const auto& [key, record] : recordsOf(pair.local(), false))
+            if (isCustomer(record)) keys.push_back(key);
+        return keys;
+    }
+
     static TaskOutcome<Json> sync(StandInPair& pair, WorkspaceConflicts conflicts = {},
                                   TransferProgress progress = {})
     {
@@ -216,9 +225,7 @@ void TestWorkspaceSyncStandIn::oneSidedEditsAfterACopyAskNothing()
     const auto reviewed = preview(pair.local());
     const auto copied = settle(AutomaticWorkspace::copy(pair.local(), pair.online(), reviewed, {}), 120000);
     QVERIFY2(copied.ok(), qPrintable(outcomeText(copied)));
-    std::vector<std::string> customers;
-    for (const auto& [key, record] : recordsOf(pair.local(), false))
-        if (isCustomer(record)) customers.push_back(key);
+    const std::vector<std::string> customers = customerKeys(pair);
     QVERIFY(customers.size() >= 3);
     // Written online between the copy and the link: the link's revision must not hide it.
     QVERIFY(editCustomer(pair.online(), idOf(customers[1]), "notes", "Wants Ludhiana woollens by Diwali"));
@@ -277,9 +284,7 @@ void TestWorkspaceSyncStandIn::eachChangeTravelsOnce()
     QVERIFY2(pair.start(), qPrintable(pair.failure()));
     QString failure;
     QVERIFY2(firstUpload(pair, failure), qPrintable(failure));
-    std::vector<std::string> customers;
-    for (const auto& [key, record] : recordsOf(pair.local(), false))
-        if (isCustomer(record)) customers.push_back(key);
+    const std::vector<std::string> customers = customerKeys(pair);
     QVERIFY(customers.size() >= 6);
     for (int i = 0; i < kEach; ++i) {
         QVERIFY(editCustomer(pair.local(), idOf(customers[std::size_t(i)]), "city", "Tiruppur"));
@@ -520,9 +525,7 @@ void TestWorkspaceSyncStandIn::killedSyncEndsInTheSameState()
     QVERIFY2(firstUpload(pair, failure), qPrintable(failure));
 
     // 300 local edits go up in three batches; 20 online ones come down.
-    std::vector<std::string> customers;
-    for (const auto& [key, record] : recordsOf(pair.local(), false))
-        if (isCustomer(record)) customers.push_back(key);
+    const std::vector<std::string> customers = customerKeys(pair);
     QVERIFY(customers.size() >= 320);
     for (std::size_t i = 0; i < 300; ++i) QVERIFY(editCustomer(pair.local(), idOf(customers[i]), "city", "Tiruppur"));
     for (std::size_t i = 300; i < 320; ++i) QVERIFY(editCustomer(pair.online(), idOf(customers[i]), "notes", "Call on Monday"));
