@@ -96,7 +96,12 @@ class TestSaleBookModule : public SaleBookListFixture
     void settled(const Screen& s)
     {
         QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(!s.module->state().loading() && m_routes->countOf(kBooks) > 0, kPatienceMs);
+        // The list is asked after the books may have answered: wait for its answer, not only for no load running.
+        QTRY_VERIFY_WITH_TIMEOUT(!s.module->state().loading() && m_routes->countOf(kList) > 0 && m_routes->countOf(kBooks) > 0,
+                                 kPatienceMs);
+        // Rows added to a shown list are shown on a later turn of the event loop.
+        QTRY_VERIFY_WITH_TIMEOUT(shown(s.module, QStringLiteral("sale-book-row")) || shown(s.module, QStringLiteral("sale-book-empty")),
+                                 kPatienceMs);
     }
 
 private slots:
