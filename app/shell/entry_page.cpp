@@ -489,7 +489,7 @@ QCoro::Task<void> EntryPage::start()
         if (m_demo) {
             m_api->clearSession();
             m_api->setAddress(QString::fromLatin1(kDefaultLocalAddress));
-            demoService.emplace(m_api->startLocalService());
+            demoService.emplace(m_api->startLocalService(SalesApi::LocalStart::demoSignIn));
         }
         std::exception_ptr failure;
         StorageChoice choice;
@@ -559,12 +559,12 @@ QCoro::Task<void> EntryPage::signIn(bool demo)
                 self->render();
             };
             co_await AutomaticWorkspace::signIn(*m_api, identity, password, progress);
+        } else if (demo) {
+            co_await m_api->signInDemo();
         } else {
             QString path;
             Json body = Json::object();
-            if (demo) {
-                path = QStringLiteral("/auth/demo");
-            } else if (m_staff) {
+            if (m_staff) {
                 path = QStringLiteral("/auth/login");
                 body["name"] = us(m_name.trimmed());
                 body["email"] = us(identity);
