@@ -194,13 +194,6 @@ std::optional<std::vector<Span>> arrayElements(Span array)
     return std::nullopt;
 }
 
-struct Piece
-{
-    std::string text;  // an array of some elements of one member
-    std::size_t member = 0;
-    Json value;
-};
-
 std::optional<Json> parseInPieces(const char* begin, const char* end)
 {
     const char* at = skipSpace(begin, end);
@@ -209,7 +202,10 @@ std::optional<Json> parseInPieces(const char* begin, const char* end)
     {
         Span key;
         Span value;
-        bool split = false;
+        // A long array's elements, each parsed into its place; empty: the value is parsed whole.
+        std::vector<Span> elements;
+        Json::array_t parsed;
+        Json whole;
     };
     std::vector<Member> members;
     at = skipSpace(at + 1, end);
@@ -218,7 +214,7 @@ std::optional<Json> parseInPieces(const char* begin, const char* end)
         if (at == end || *at != '"') return std::nullopt;
         const char* keyEnd = stringEnd(at, end);
         if (!keyEnd) return std::nullopt;
-        Member member{{at, keyEnd}, {}};
+        Member member{{at, keyEnd}, {}, {}, {}, {}};
         at = skipSpace(keyEnd, end);
         if (at == end || *at != ':') return std::nullopt;
         at = skipSpace(at + 1, end);
@@ -227,7 +223,7 @@ std::optional<Json> parseInPieces(const char* begin, const char* end)
         const char* last = stop;
         while (last > at && (last[-1] == ' ' || last[-1] == '\n' || last[-1] == '\r' || last[-1] == '\t')) --last;
         member.value = {at, last};
-        members.push_back(member);
+        members.push_back(std::move(member));
         if (*stop == '}') {
             if (skipSpace(stop + 1, end) != end) return std::nullopt;
             break;
@@ -236,29 +232,34 @@ std::optional<Json> parseInPieces(const char* begin, const char* end)
         at = skipSpace(stop + 1, end);
     }
 
-    // Long arrays go in pieces of whole elements; every other member is a piece of its own.
+    // The work in pieces of about kPieceBytes: runs of a long array's elements, each parsed
+    // straight from the text into its place in the array, and every other member whole.
+    struct Piece
+    {
+        std::size_t member = 0;
+        std::size_t first = 0;
+        std::size_t last = 0;  // past the run; 0 for a member parsed whole
+    };
     std::vector<Piece> pieces;
     for (std::size_t i = 0; i < members.size(); ++i) {
         Member& member = members[i];
         const auto size = std::size_t(member.value.end - member.value.begin);
-        std::optional<std::vector<Span>> elements;
-        if (size > kPieceBytes && *member.value.begin == '[') elements = arrayElements(member.value);
-        if (!elements || elements->empty()) {
-            pieces.push_back({std::string(member.value.begin, member.value.end), i, {}});
+        if (size > kPieceBytes && *member.value.begin == '[') {
+            if (auto elements = arrayElements(member.value)) member.elements = std::move(*elements);
+        }
+        if (member.elements.empty()) {
+            pieces.push_back({i, 0, 0});
             continue;
         }
-        member.split = true;
-        for (std::size_t first = 0; first < elements->size();) {
+        member.parsed.resize(member.elements.size());
+        for (std::size_t first = 0; first < member.elements.size();) {
             std::size_t next = first;
             std::size_t bytes = 0;
-            while (next < elements->size() && (next == first || bytes < kPieceBytes)) {
-                bytes += std::size_t((*elements)[next].end - (*elements)[next].begin);
+            while (next < member.elements.size() && (next == first || bytes < kPieceBytes)) {
+                bytes += std::size_t(member.elements[next].end - member.elements[next].begin);
                 ++next;
             }
-            std::string text = "[";
-            text.append((*elements)[first].begin, (*elements)[next - 1].end);
-            text += ']';
-            pieces.push_back({std::move(text), i, {}});
+            pieces.push_back({i, first, next});
             first = next;
         }
     }
@@ -267,8 +268,17 @@ std::optional<Json> parseInPieces(const char* begin, const char* end)
     std::atomic<bool> failed{false};
     const auto work = [&] {
         for (std::size_t i = nextPiece++; i < pieces.size() && !failed; i = nextPiece++) {
-            pieces[i].value = Json::parse(pieces[i].text, nullptr, false);
-            if (pieces[i].value.is_discarded()) failed = true;
+            const Piece& piece = pieces[i];
+            Member& member = members[piece.member];
+            if (piece.last == 0) {
+                member.whole = Json::parse(member.value.begin, member.value.end, nullptr, false);
+                if (member.whole.is_discarded()) failed = true;
+                continue;
+            }
+            for (std::size_t k = piece.first; k < piece.last && !failed; ++k) {
+                member.parsed[k] = Json::parse(member.elements[k].begin, member.elements[k].end, nullptr, false);
+                if (member.parsed[k].is_discarded()) failed = true;
+            }
         }
     };
     const unsigned helpers = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads) - 1;
@@ -279,18 +289,11 @@ std::optional<Json> parseInPieces(const char* begin, const char* end)
     if (failed) return std::nullopt;
 
     Json result = Json::object();
-    std::size_t piece = 0;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        Json key = Json::parse(members[i].key.begin, members[i].key.end, nullptr, false);
+    for (Member& member : members) {
+        Json key = Json::parse(member.key.begin, member.key.end, nullptr, false);
         if (!key.is_string()) return std::nullopt;
-        Json value;
-        if (members[i].split) {
-            value = Json::array();
-            for (; piece < pieces.size() && pieces[piece].member == i; ++piece)
-                for (auto& element : pieces[piece].value) value.push_back(std::move(element));
-        } else {
-            value = std::move(pieces[piece++].value);
-        }
+        // The parsed elements become the array as they are: nothing is moved one by one.
+        Json value = member.elements.empty() ? std::move(member.whole) : Json(std::move(member.parsed));
         // A repeated key keeps its first place and its last value, as one parse does.
         result[key.get_ref<const std::string&>()] = std::move(value);
     }

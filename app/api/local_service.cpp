@@ -95,7 +95,7 @@ QCoro::Task<bool> SalesApi::localWorkspaceExists()
     co_return co_await QtConcurrent::run(probe);
 }
 
-QCoro::Task<void> SalesApi::startLocalService()
+QCoro::Task<void> SalesApi::startLocalService(LocalStart start)
 {
     const QPointer<SalesApi> self(this);
     const QString root = applicationRoot();
@@ -106,13 +106,33 @@ QCoro::Task<void> SalesApi::startLocalService()
         if (!self) throw StateError("The workspace client was closed.");
         const QString before = address();
         setAddress(*running);
+        m_earlyDemoSignIn.reset();
+        // Sent before the check is answered: a round trip less before the workspace opens.
+        std::optional<QCoro::Task<Json>> signIn;
+        if (start == LocalStart::demoSignIn)
+            signIn.emplace(call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object()));
+        bool verified = false;
         try {
             const Json health = co_await call(QStringLiteral("/health"));
-            if (stringAt(health, "product") == kProduct) co_return;
+            verified = stringAt(health, "product") == kProduct;
         } catch (const ApiException&) {
         } catch (const FormatError&) {
         }
+        std::exception_ptr refused;
+        if (signIn) {
+            try {
+                co_await std::move(*signIn);
+            } catch (...) {
+                refused = std::current_exception();
+            }
+        }
         if (!self) throw StateError("The workspace client was closed.");
+        if (verified) {
+            if (signIn) m_earlyDemoSignIn = EarlyDemoSignIn{*running, refused};
+            co_return;
+        }
+        // Whatever the unverified service answered is not kept.
+        if (signIn) clearSession();
         setAddress(before);
     }
 
@@ -136,6 +156,16 @@ QCoro::Task<void> SalesApi::startLocalService()
 
     const Json health = co_await call(QStringLiteral("/health"));
     if (stringAt(health, "product") != kProduct) throw ApiException(QString::fromLatin1(kNotVerified));
+}
+
+QCoro::Task<void> SalesApi::signInDemo()
+{
+    const auto early = std::exchange(m_earlyDemoSignIn, std::nullopt);
+    if (early && early->address == m_address) {
+        if (early->failure) std::rethrow_exception(early->failure);
+        co_return;
+    }
+    co_await call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object());
 }
 
 QCoro::Task<void> SalesApi::verifySharedService()

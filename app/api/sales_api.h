@@ -61,7 +61,13 @@ public:
 
     // Local workspace service and the bridge download.
     QCoro::Task<bool> localWorkspaceExists();
-    QCoro::Task<void> startLocalService();
+    // With `demoSignIn`, a service already running is asked for its health and the demo sign-in
+    // at once (that sign-in carries nothing of the user's); its outcome counts only when the
+    // check passed, and signInDemo then takes it instead of asking again.
+    enum class LocalStart { serviceOnly, demoSignIn };
+    QCoro::Task<void> startLocalService(LocalStart start = LocalStart::serviceOnly);
+    // POST /auth/demo, or the outcome of the one sent beside the check for this address and session.
+    QCoro::Task<void> signInDemo();
     QCoro::Task<void> verifySharedService();
     QCoro::Task<QString> downloadBridge();
 
@@ -139,6 +145,13 @@ private:
     std::shared_ptr<const Json> m_access;
     QString m_address;
     std::optional<QString> m_verifiedSharedAddress;
+    // The demo sign-in sent beside the health check: where it went and its failure, if any.
+    struct EarlyDemoSignIn
+    {
+        QString address;
+        std::exception_ptr failure;
+    };
+    std::optional<EarlyDemoSignIn> m_earlyDemoSignIn;
     QPointer<QNetworkAccessManager> m_http;
     std::optional<QString> m_sessionCookie;
     // Destroyed by close(): waiting coroutines wake on its destruction.

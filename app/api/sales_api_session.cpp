@@ -122,6 +122,7 @@ void SalesApi::clearSession()
     m_sessionCookie.reset();
     m_access.reset();
     m_verifiedSharedAddress.reset();
+    m_earlyDemoSignIn.reset();
 }
 
 void SalesApi::close()

@@ -163,21 +163,10 @@ EntryPage::EntryPage(bool demo, QWidget* parent, std::optional<QFuture<bool>> fo
         opening->setPalette(ground);
         opening->setAutoFillBackground(true);
         m_screens->addWidget(opening);
-        // While the start waits on the service the interface thread is idle: the shell's fonts
-        // are loaded and its marks drawn then rather than while the shell is built.
-        if (m_fonts) {
-            auto* registering = new QFutureWatcher<bool>(this);
-            connect(registering, &QFutureWatcher<bool>::finished, this, [this, registering] {
-                registering->deleteLater();
-                warmFonts(0);
-            });
-            registering->setFuture(*m_fonts);
-        } else {
-            QTimer::singleShot(0, this, [this] { warmFonts(0); });
-        }
-        QTimer::singleShot(0, this, [this] { warmMarks(0); });
         QTimer::singleShot(kQuietStartMs, this, [this] {
             m_startIsLate = true;
+            // A start this late runs the service's program: a long wait to warm in.
+            warmForTheShell();
             if (!m_shell && !m_nextShell) render();
         });
     } else {
@@ -191,6 +180,26 @@ EntryPage::~EntryPage()
     // Shells (also retired ones still waiting for deletion) use the client: they go first.
     qDeleteAll(findChildren<Workspace*>(Qt::FindDirectChildrenOnly));
     m_api->close();
+}
+
+void EntryPage::warmForTheShell()
+{
+    // The shell's fonts are loaded and its marks drawn while the start waits on something long
+    // (the snapshot, or a service being started), rather than while the shell is built. Not
+    // sooner: each step holds up the answers of the short requests before it.
+    if (!m_demo || m_warming) return;
+    m_warming = true;
+    if (m_fonts && !m_fonts->isFinished()) {
+        auto* registering = new QFutureWatcher<bool>(this);
+        connect(registering, &QFutureWatcher<bool>::finished, this, [this, registering] {
+            registering->deleteLater();
+            warmFonts(0);
+        });
+        registering->setFuture(*m_fonts);
+    } else {
+        QTimer::singleShot(0, this, [this] { warmFonts(0); });
+    }
+    QTimer::singleShot(0, this, [this] { warmMarks(0); });
 }
 
 void EntryPage::warmFonts(int next)
@@ -489,7 +498,7 @@ QCoro::Task<void> EntryPage::start()
         if (m_demo) {
             m_api->clearSession();
             m_api->setAddress(QString::fromLatin1(kDefaultLocalAddress));
-            demoService.emplace(m_api->startLocalService());
+            demoService.emplace(m_api->startLocalService(SalesApi::LocalStart::demoSignIn));
         }
         std::exception_ptr failure;
         StorageChoice choice;
@@ -559,12 +568,12 @@ QCoro::Task<void> EntryPage::signIn(bool demo)
                 self->render();
             };
             co_await AutomaticWorkspace::signIn(*m_api, identity, password, progress);
+        } else if (demo) {
+            co_await m_api->signInDemo();
         } else {
             QString path;
             Json body = Json::object();
-            if (demo) {
-                path = QStringLiteral("/auth/demo");
-            } else if (m_staff) {
+            if (m_staff) {
                 path = QStringLiteral("/auth/login");
                 body["name"] = us(m_name.trimmed());
                 body["email"] = us(identity);
@@ -577,6 +586,8 @@ QCoro::Task<void> EntryPage::signIn(bool demo)
             }
             co_await m_api->call(path, QStringLiteral("POST"), std::move(body));
         }
+        // Parsing the snapshot on a worker is the longest wait of the sign-in.
+        if (demo) warmForTheShell();
         Json snapshot = co_await m_api->bootstrap(true);
         if (notice) snapshot["storageNotice"] = us(*notice);
         // A demo start signs in while the fonts are still being registered; the shell measures text.

@@ -72,6 +72,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Starts the two below once, when the demo's start waits on something long.
+    void warmForTheShell();
     // Loads the shell's first fonts one per turn of the event loop until a shell is on its way.
     void warmFonts(int next);
     // Draws the shell's first marks the same way; they need no fonts, so they start at once.
@@ -98,6 +100,7 @@ private:
 
     bool m_demo;
     bool m_startIsLate = false;
+    bool m_warming = false;
     std::optional<QFuture<bool>> m_fonts;
     QFutureWatcher<bool>* m_fontsWatch = nullptr;
     std::unique_ptr<SalesApi> m_api;

@@ -288,6 +288,81 @@ private slots:
         QCOMPARE(started.paths(), taken ? QStringList() : QStringList(QStringLiteral("/api/health")));
     }
 
+    // The demo's sign-in goes to a running service beside its health check, not after it, and
+    // counts only when the check passed; then the sign-in step asks nothing more.
+    void theDemoSignInGoesBesideTheHealthCheck_data()
+    {
+        QTest::addColumn<int>("healthStatus");
+        QTest::addColumn<QByteArray>("healthBody");
+        QTest::addColumn<int>("signInStatus");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("refusal");
+
+        const QByteArray ours = j("{'product':'Nabru Radod ER'}").toUtf8();
+        const QString unavailable = "The demo workspace is not available on this service.";
+        QTest::newRow("ours") << 200 << ours << 200 << true << "";
+        QTest::newRow("ours, sign-in refused") << 200 << ours << 404 << true << unavailable;
+        QTest::newRow("another product") << 200 << j("{'product':'Other'}").toUtf8() << 200 << false << "";
+        QTest::newRow("health refused") << 503 << ours << 200 << false << "";
+    }
+
+    void theDemoSignInGoesBesideTheHealthCheck()
+    {
+        QFETCH(int, healthStatus);
+        QFETCH(QByteArray, healthBody);
+        QFETCH(int, signInStatus);
+        QFETCH(bool, taken);
+        QFETCH(QString, refusal);
+        ScriptableServer running;
+        running.setHandler([&](const ReceivedRequest& request) {
+            if (request.target == "/api/health") {
+                ScriptedAnswer answer = ScriptedAnswer::json(healthStatus, healthBody);
+                answer.held = true;
+                return answer;
+            }
+            if (signInStatus != 200)
+                return ScriptedAnswer::json(signInStatus, j("{'error':'%1'}").arg(refusal).toUtf8());
+            return ScriptedAnswer::json(200, "{\"ok\":true}").header("Set-Cookie", "nabru_session=early; Path=/");
+        });
+        HealthServer started;
+        fakeProgram(printJson(j("{'origin':'%1'}").arg(started.origin())));
+        const QString file = m_data->filePath(QStringLiteral("data/private/desktop-service.json"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile record(file);
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(j("{'origin':'%1','control':'c'}").arg(running.origin()).toUtf8());
+        record.close();
+
+        SalesApi api;
+        auto starting = api.startLocalService(SalesApi::LocalStart::demoSignIn);
+        // Both asked while the health answer is held back.
+        QVERIFY(running.waitForRequests(2));
+        int health = -1;
+        for (int i = 0; i < running.count(); ++i)
+            if (running.requests()[i].target == "/api/health") health = i;
+        QVERIFY(health >= 0);
+        QCOMPARE(running.requests()[1 - health].target, QByteArray("/api/auth/demo"));
+        QCOMPARE(running.requests()[1 - health].method, QByteArray("POST"));
+        running.release(health);
+        const auto failure = settle(std::move(starting));
+        QVERIFY2(!failure, qPrintable(failure ? failure->text : QString()));
+        QCOMPARE(api.address(), taken ? running.origin() : started.origin());
+        QCOMPARE(api.sessionCookie().value_or(QString()),
+                 taken && signInStatus == 200 ? QStringLiteral("nabru_session=early") : QString());
+
+        const auto signedIn = settle(api.signInDemo());
+        QCOMPARE(signedIn ? signedIn->text : QString(), refusal);
+        if (signedIn) QCOMPARE(signedIn->status, signInStatus);
+        QCOMPARE(running.count(), 2);
+        const QStringList afterStart{QStringLiteral("/api/health"), QStringLiteral("/api/auth/demo")};
+        QCOMPARE(started.paths(), taken ? QStringList() : afterStart);
+        // Once taken, the sign-in is asked for again.
+        if (taken && !signedIn) {
+            QVERIFY(!settle(api.signInDemo()));
+            QCOMPARE(running.count(), 3);
+        }
+    }
+
     void startFailures_data()
     {
         QTest::addColumn<QString>("script");
