@@ -189,6 +189,8 @@ OrderEntryRef entryOf(const DocumentRef& document)
     entry->number = textOf(order, "number");
     entry->status = textOf(order, "status");
     entry->createdAt = textOf(order, "createdAt");
+    entry->createdById = textOf(order, "createdById");
+    entry->salesmanId = textOf(order, "salesmanId");
     // Older records name the customer `customerId` only.
     entry->customerId = order.is_object() && order.contains("leadId") ? textOf(order, "leadId") : textOf(order, "customerId");
     std::string text;

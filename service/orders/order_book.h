@@ -64,6 +64,7 @@ struct OrderEntry
 {
     DocumentRef document;
     std::string_view id, number, status, createdAt, customerId;
+    std::string_view createdById, salesmanId; // who made it and who sells it
     std::string haystack; // lower case: what the list's search looks in
     // What the order holds of each article while it reserves its stock (once accepted), in thousandths.
     std::vector<std::pair<std::string, std::int64_t>> held;

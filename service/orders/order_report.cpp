@@ -418,7 +418,7 @@ std::string reportText(const OrderBookRef& book, const Collection& articles, con
     const auto visit = [&](std::uint32_t place) {
         const auto& entry = book->at(place);
         const auto& order = entry.report;
-        if (!everyOrder && !seesOrder(user, entry.document->body)) return;
+        if (!everyOrder && !ownsOrder(user, entry)) return;
         if (!bookChoices) {
             if (!order.salesmanName.empty()) salesmen.insert(order.salesmanName);
             if (!order.agentName.empty()) agents.insert(order.agentName);
