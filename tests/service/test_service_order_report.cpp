@@ -561,7 +561,8 @@ private slots:
     // Byte for byte what a plain reading of the stored records gives, for a table of filters and
     // callers who see every order or their own, with and without money and stock; asked twice,
     // and again after a write. The workspace holds more than one answer lists, and records
-    // spoiled behind the service with texts that need escaping and numbers that are not whole.
+    // spoiled behind the service with texts that need escaping, numbers that are not whole and
+    // a maker's id that is not text (which names no one rather than failing the report).
     void sameAsARecount()
     {
         QTemporaryDir root;
@@ -595,6 +596,7 @@ private slots:
             {QStringLiteral("ord-0003"), QStringLiteral("$.totalPieces"), QStringLiteral("1e21")},
             {QStringLiteral("ord-0003"), QStringLiteral("$.lines[1].quantity"), QStringLiteral("123456789.125")},
             {QStringLiteral("ord-0003"), QStringLiteral("$.lines[#]"), QStringLiteral("\"not a line\"")},
+            {QStringLiteral("ord-0005"), QStringLiteral("$.createdById"), QStringLiteral("17")},
             {QStringLiteral("ord-0004"), QStringLiteral("$.agentName"), QStringLiteral("\"\u0906\u0930\u0924\u0940 Agency\"")},
         };
         for (const auto& values : spoiled) QVERIFY2(change(spoil, values), qPrintable(values.join(QLatin1Char(' '))));
