@@ -53,27 +53,6 @@ Json formOf(const Json& order, const char* status, double scale)
 }
 
 
-// The stored records of one kind of the demo workspace, read straight from its database.
-std::vector<Json> storedRecords(const QString& dataRoot, const char* kind)
-{
-    std::vector<Json> out;
-    sqlite3* db = nullptr;
-    const auto file = (dataRoot + QStringLiteral("/data/postgres/workspace.sqlite3")).toUtf8();
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 30000);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT body FROM documents WHERE workspace_id = 'ws-kesarbagh' AND kind = ?1", -1, &st,
-                               nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, kind, -1, SQLITE_STATIC);
-            while (sqlite3_step(st) == SQLITE_ROW)
-                out.push_back(Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return out;
-}
-
 const Json& member(const Json& record, const char* key)
 {
     static const Json none;
@@ -628,8 +607,9 @@ private slots:
             return filter.empty() ? QString() : QStringLiteral("?") + query.toString(QUrl::FullyEncoded);
         };
         const auto compareAll = [&](const char* round) {
-            const auto orders = storedRecords(root.path(), "order");
-            const auto articles = storedRecords(root.path(), "article");
+            std::vector<Json> orders, articles;
+            for (auto& record : standInRecords(root.path(), "order")) orders.push_back(std::move(record.body));
+            for (auto& record : standInRecords(root.path(), "article")) articles.push_back(std::move(record.body));
             QVERIFY(orders.size() > 1200);
             for (std::size_t a = 0; a < askers.size(); ++a)
                 for (const auto& filter : filters) {
