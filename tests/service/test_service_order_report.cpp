@@ -624,6 +624,12 @@ private slots:
         };
         compareAll("first");
         if (QTest::currentTestFailed()) return;
+        // Asked for unpacked, after the same answer went out packed: the same text.
+        const auto plain = sendRequest(base + QStringLiteral("/order-forms/report"), "GET", QByteArray(), askers[0].cookie,
+                                       {{"Accept-Encoding", "identity"}});
+        QCOMPARE(plain.status, 200);
+        QVERIFY(plain.header("Content-Encoding").isEmpty());
+        QCOMPARE(plain.body, sendRequest(base + QStringLiteral("/order-forms/report"), "GET", QByteArray(), askers[0].cookie).body);
         compareAll("again");
         if (QTest::currentTestFailed()) return;
         // A change through the service: an accepted order partly dispatched leaves the demand.
