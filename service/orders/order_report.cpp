@@ -549,11 +549,19 @@ public:
         std::erase_if(m_kept, [](const Kept& kept) { return kept.book.expired() || kept.articles.expired(); });
         m_kept.insert(m_kept.begin(), Kept{std::move(key), book, book.get(), articles, articles.get(), std::move(answer)});
         if (m_kept.size() > kKept) m_kept.resize(kKept);
+        // The latest always stays; older ones only while all fit in the bound.
+        std::size_t bytes = 0;
+        const auto over = std::find_if(m_kept.begin(), m_kept.end(), [&](const Kept& kept) {
+            bytes += kept.answer->text.size();
+            return bytes > kKeptBytes && &kept != &m_kept.front();
+        });
+        m_kept.erase(over, m_kept.end());
     }
 
 private:
     // Enough for every caller of a workspace to come back to the view they had, and a few filters.
     static constexpr std::size_t kKept = 8;
+    static constexpr std::size_t kKeptBytes = std::size_t(64) << 20;
     struct Kept
     {
         std::string key;
