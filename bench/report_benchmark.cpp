@@ -1,8 +1,9 @@
 // The order report at a wholesaler's scale: a workspace of 2,000 and of 20,000 order forms of
 // ten lines each (the service's generated orders, padded to ten lines in its database), the
-// service's report answer with no filter and with a customer and a date filter, the orders list
-// page, and the client's time from an answer to the drawn report in each mode at a wide (tables,
-// list) and a narrow (cards) width, with the longest stall of the interface thread in each step.
+// service's report answer with no filter and with a customer and a date filter (asked again, and
+// asked for the first time), the orders list page, and the client's time from an answer to the
+// drawn report in each mode at a wide (tables, list) and a narrow (cards) width, with the longest
+// stall of the interface thread in each step.
 // Prints one table per size and the growth between them.
 //   report_benchmark [sizes ...]      order forms to measure (2000 20000 when none are given)
 #include "api/sales_api.h"
@@ -23,6 +24,7 @@
 #include <QEvent>
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <functional>
 #include <iomanip>
 #include <iostream>
@@ -83,6 +85,20 @@ Spread repeated(Caller& caller, const std::string& path, int times)
     return spread(samples);
 }
 
+// The same rows asked each time under a filter not asked before (`path` ends in a date's first
+// part; each ask adds another day), so the service answers none from what it kept: what the first
+// asker after a write waits for.
+Spread firstAsked(Caller& caller, const std::string& path, int times)
+{
+    std::vector<double> samples;
+    for (int i = 0; i < times; ++i) {
+        char day[4];
+        std::snprintf(day, sizeof day, "%02d", i + 1);
+        samples.push_back(caller.get(path + day).first);
+    }
+    return spread(samples);
+}
+
 std::string fixed(double value)
 {
     std::ostringstream out;
@@ -105,6 +121,7 @@ struct ReportFigures
     int orders = 0;
     std::size_t lines = 0;
     Spread all, customerDate, list;
+    Spread allFirst, customerDateFirst; // each asked for the first time
     // The page opened: from the view made to the first answer drawn, and its longest stall.
     double openMs = 0;
     double openStallMs = 0;
@@ -159,6 +176,10 @@ ReportFigures measure(int orders)
     figures.customerDate =
         repeated(caller, "/api/order-forms/report?customerId=cus-0003&dateFrom=2026-06-01&dateTo=2026-12-31", kRepeatsHere);
     figures.list = repeated(caller, "/api/order-forms?q=&page=0", kRepeatsHere);
+    // Every order form is dated after 2020 and before 2027: the same rows as without the dates.
+    figures.allFirst = firstAsked(caller, "/api/order-forms/report?dateFrom=2020-01-", kRepeatsHere);
+    figures.customerDateFirst =
+        firstAsked(caller, "/api/order-forms/report?customerId=cus-0003&dateFrom=2026-06-01&dateTo=2027-01-", kRepeatsHere);
 
     // The client: the answer arrives, the page draws; the watchdog times the longest stall.
     SalesApi api(service.origin());
@@ -240,6 +261,8 @@ void print(const ReportFigures& f)
     };
     row("report answer, no filter (ms, median / max)", medianMax(f.all));
     row("report answer, customer and dates (ms, median / max)", medianMax(f.customerDate));
+    row("report answer, every order, asked first (ms, median / max)", medianMax(f.allFirst));
+    row("report answer, customer and dates, asked first (ms, median / max)", medianMax(f.customerDateFirst));
     row("orders list page (ms, median / max)", medianMax(f.list));
     row("page opened to first answer drawn (ms)", fixed(f.openMs));
     row("  longest interface stall while opening (ms)", fixed(f.openStallMs));
@@ -277,6 +300,10 @@ int main(int argc, char** argv)
             std::cout << "  report answer, no filter: x" << fixed(b.all.median / std::max(a.all.median, 0.01)) << "\n";
             std::cout << "  report answer, customer and dates: x"
                       << fixed(b.customerDate.median / std::max(a.customerDate.median, 0.01)) << "\n";
+            std::cout << "  report answer, every order, asked first: x"
+                      << fixed(b.allFirst.median / std::max(a.allFirst.median, 0.01)) << "\n";
+            std::cout << "  report answer, customer and dates, asked first: x"
+                      << fixed(b.customerDateFirst.median / std::max(a.customerDateFirst.median, 0.01)) << "\n";
             std::cout << "  orders list page: x" << fixed(b.list.median / std::max(a.list.median, 0.01)) << "\n";
             for (int w = 0; w < 2; ++w)
                 for (int m = 0; m < 3; ++m)

@@ -2,6 +2,8 @@
 
 #include "http/request_limits.h"
 
+#include <zlib.h>
+
 namespace {
 
 int hexValue(char c)
@@ -54,6 +56,41 @@ void sendJson(httplib::Response& response, const Json& answer, int status)
 void sendError(httplib::Response& response, int status, const std::string& message)
 {
     sendJson(response, Json{{"error", message}}, status);
+}
+
+bool takesGzip(const Call& call)
+{
+    return call.request.get_header_value("Accept-Encoding").find("gzip") != std::string::npos;
+}
+
+std::string gzipped(std::string_view text)
+{
+    z_stream stream{};
+    // A window of 15 bits and 16 more: the gzip wrapper.
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("Could not pack the answer.");
+    std::string out(deflateBound(&stream, uLong(text.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = uInt(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const int rc = deflate(&stream, Z_FINISH);
+    out.resize(out.size() - stream.avail_out);
+    deflateEnd(&stream);
+    if (rc != Z_STREAM_END) throw std::runtime_error("Could not pack the answer.");
+    return out;
+}
+
+void sendPackedJson(Call& call, std::string packed)
+{
+    // The server owns the request: told the asker takes nothing packed, the library leaves the body as it is.
+    auto& headers = const_cast<httplib::Request&>(call.request).headers;
+    const auto [from, to] = headers.equal_range("Accept-Encoding");
+    headers.erase(from, to);
+    headers.emplace("Accept-Encoding", "identity");
+    call.response.set_header("Content-Encoding", "gzip");
+    call.response.status = 200;
+    call.response.set_content(std::move(packed), "application/json");
 }
 
 std::string sessionToken(const httplib::Request& request)

@@ -42,6 +42,13 @@ struct Call
 void sendJson(httplib::Response& response, const Json& answer, int status = 200);
 void sendError(httplib::Response& response, int status, const std::string& message);
 
+// Whether the asker takes an answer packed with gzip.
+[[nodiscard]] bool takesGzip(const Call& call);
+// `text` packed with gzip at the fastest level, for an answer made as it is asked for.
+[[nodiscard]] std::string gzipped(std::string_view text);
+// Answers `packed`, a JSON text already packed with gzip, as it is: the library packs nothing again.
+void sendPackedJson(Call& call, std::string packed);
+
 constexpr auto kSessionCookie = "nabru_session";
 // The `nabru_session` value among the request's cookies, empty when none.
 [[nodiscard]] std::string sessionToken(const httplib::Request& request);

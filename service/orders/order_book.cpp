@@ -126,6 +126,8 @@ OrderReportFacts reportFactsOf(const Json& order)
 {
     OrderReportFacts facts;
     facts.orderDate = textOf(order, "orderDate");
+    facts.day = dayNumber(facts.orderDate);
+    facts.accepted = textOf(order, "status") == kStatusAccepted;
     facts.company = textOf(order, "company");
     facts.city = textOf(order, "city");
     facts.salesmanName = textOf(order, "salesmanName");
@@ -162,7 +164,19 @@ OrderReportFacts reportFactsOf(const Json& order)
         appendVariant(key, kept.color);
     }
     variantNumbers().number(keys, numbers);
-    for (std::size_t i = 0; i < facts.lines.size(); ++i) facts.lines[i].variant = numbers[i];
+    for (std::size_t i = 0; i < facts.lines.size(); ++i) {
+        auto& line = facts.lines[i];
+        line.variant = numbers[i];
+        facts.thousandths += line.thousandths;
+        // Orders ask for a few variants each: a look along the short list beats a map.
+        const auto ask = std::find_if(facts.asks.begin(), facts.asks.end(),
+                                      [&](const OrderReportFacts::Ask& kept) { return kept.variant == line.variant; });
+        if (ask == facts.asks.end()) facts.asks.push_back({line.variant, std::uint32_t(i), line.thousandths, line.packBoxes});
+        else {
+            ask->thousandths += line.thousandths;
+            ask->packBoxes += line.packBoxes;
+        }
+    }
     return facts;
 }
 
@@ -175,6 +189,8 @@ OrderEntryRef entryOf(const DocumentRef& document)
     entry->number = textOf(order, "number");
     entry->status = textOf(order, "status");
     entry->createdAt = textOf(order, "createdAt");
+    entry->createdById = textOf(order, "createdById");
+    entry->salesmanId = textOf(order, "salesmanId");
     // Older records name the customer `customerId` only.
     entry->customerId = order.is_object() && order.contains("leadId") ? textOf(order, "leadId") : textOf(order, "customerId");
     std::string text;
@@ -212,6 +228,18 @@ std::optional<std::pair<std::string_view, long long>> tailOf(std::string_view nu
 }
 
 } // namespace
+
+std::uint32_t dayNumber(std::string_view date)
+{
+    if (date.size() != 10 || date[4] != '-' || date[7] != '-') return 0;
+    std::uint32_t number = 0;
+    for (std::size_t i = 0; i < date.size(); ++i) {
+        if (i == 4 || i == 7) continue;
+        if (date[i] < '0' || date[i] > '9') return 0;
+        number = number * 10 + std::uint32_t(date[i] - '0');
+    }
+    return number;
+}
 
 const OrderEntry& OrderBook::at(std::uint32_t place) const { return *(*m_runs[place / kRunLength])[place % kRunLength]; }
 

@@ -37,11 +37,23 @@ struct OrderReportFacts
 {
     std::string_view orderDate, company, city, salesmanName, agentName;
     std::uint32_t companyNumber = 0; // the same for the same company in every book
+    std::uint32_t day = 0;           // the order date as YYYYMMDD when written as a day, 0 otherwise
+    bool accepted = false;           // its status is "Accepted"
     double totalBoxes = 0, totalPieces = 0;
     std::optional<std::int64_t> totalPaise;
     Json version; // as stored when a whole number, null otherwise
     std::size_t lineCount = 0;            // every entry of its lines, a map or not
     std::vector<OrderLineFacts> lines;    // the entries that are maps
+    // What the lines ask of each variant, merged in the order the variants first appear: the
+    // demand of every line read without walking the lines.
+    struct Ask
+    {
+        std::uint32_t variant;
+        std::uint32_t line; // the first that asks for it
+        std::int64_t thousandths, packBoxes;
+    };
+    std::vector<Ask> asks;
+    std::int64_t thousandths = 0; // of every line's quantity
     std::vector<std::string_view> brands; // the lines' categories that are not empty, each once
     std::string lineHaystack;             // lower case: each line's sku and name
 };
@@ -52,6 +64,7 @@ struct OrderEntry
 {
     DocumentRef document;
     std::string_view id, number, status, createdAt, customerId;
+    std::string_view createdById, salesmanId; // who made it and who sells it
     std::string haystack; // lower case: what the list's search looks in
     // What the order holds of each article while it reserves its stock (once accepted), in thousandths.
     std::vector<std::pair<std::string, std::int64_t>> held;
@@ -144,6 +157,9 @@ private:
     OrderChoices m_choices;
 };
 using OrderBookRef = std::shared_ptr<const OrderBook>;
+
+// A date written YYYY-MM-DD as the number YYYYMMDD, which orders as the text does; 0 for another text.
+[[nodiscard]] std::uint32_t dayNumber(std::string_view date);
 
 // The book of `orders`, the records of the workspace's order kind; made once per list.
 [[nodiscard]] OrderBookRef orderBook(std::string_view workspaceId, const CollectionRef& orders);

@@ -268,10 +268,11 @@ void listOrders(Call& call, ServiceContext& context)
         }
         total = allStates ? book->size() : book->countWithStatus(wanted);
     } else {
+        const bool everyOrder = seesEveryOrder(user);
         const auto visit = [&](std::uint32_t place) {
             const auto& entry = book->at(place);
             if (!query.empty() && entry.haystack.find(query) == std::string::npos) return;
-            if (!seesOrder(user, entry.document->body)) return;
+            if (!everyOrder && !ownsOrder(user, entry)) return;
             pending += entry.status == kStatusPending;
             if (listed(entry.status)) onPage(entry);
         };

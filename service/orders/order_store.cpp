@@ -195,7 +195,13 @@ bool seesEveryOrder(const UserRow& user) { return orderRights(user).approve; }
 bool seesOrder(const UserRow& user, const Json& order)
 {
     if (seesEveryOrder(user)) return true;
-    return order.value("createdById", "") == user.id || order.value("salesmanId", "") == user.id;
+    // Read as the book reads them: a value that is not text names no one.
+    return storedText(order, "createdById") == user.id || storedText(order, "salesmanId") == user.id;
+}
+
+bool ownsOrder(const UserRow& user, const OrderEntry& entry)
+{
+    return entry.createdById == user.id || entry.salesmanId == user.id;
 }
 
 std::vector<Json> visibleOrders(SqliteDb& db, const UserRow& user)

@@ -20,6 +20,9 @@
 [[nodiscard]] bool seesOrder(const UserRow& user, const Json& order);
 // True when seesOrder holds for every order form: a list may then count them without reading each.
 [[nodiscard]] bool seesEveryOrder(const UserRow& user);
+// Whether `user` made or sells the order form: what a teammate who does not see every one sees,
+// read off the book, so a list that asks seesEveryOrder once reads no record.
+[[nodiscard]] bool ownsOrder(const UserRow& user, const OrderEntry& entry);
 // The order forms `user` sees, newest first.
 [[nodiscard]] std::vector<Json> visibleOrders(SqliteDb& db, const UserRow& user);
 // The order forms of one customer that `user` sees, newest first.

@@ -31,14 +31,8 @@ void getBootstrap(Call& call, ServiceContext& context)
     if (!mode.empty() && mode != "entry" && mode != "workspace")
         throw HttpError(400, "Unknown bootstrap mode.");
     // Sent compressed as kept: the library would otherwise compress the whole answer again.
-    auto& headers = const_cast<httplib::Request&>(call.request).headers;
-    const auto accepted = headers.find("Accept-Encoding");
-    const bool gzip = accepted != headers.end() && accepted->second.find("gzip") != std::string::npos;
-    auto answer = workspaceSnapshot(context.store, call.signedIn(), context.today(), gzip);
-    if (answer.gzipped) {
-        accepted->second = "identity";
-        call.response.set_header("Content-Encoding", "gzip");
-    }
+    auto answer = workspaceSnapshot(context.store, call.signedIn(), context.today(), takesGzip(call));
+    if (answer.gzipped) return sendPackedJson(call, std::move(answer.body));
     call.response.status = 200;
     call.response.set_content(std::move(answer.body), "application/json");
 }

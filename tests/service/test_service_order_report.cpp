@@ -7,9 +7,13 @@
 #include "support/stand_in_database.h"
 
 #include <QTemporaryDir>
+#include <QUrlQuery>
 #include <QtTest>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -46,6 +50,212 @@ Json formOf(const Json& order, const char* status, double scale)
     }
     return Json{{"leadId", order["leadId"]}, {"orderDate", order["orderDate"]}, {"deliveryDate", nullptr},
                 {"discountBps", 0}, {"overrideStockBlock", true}, {"status", status}, {"lines", std::move(lines)}};
+}
+
+
+const Json& member(const Json& record, const char* key)
+{
+    static const Json none;
+    const auto it = record.is_object() ? record.find(key) : record.end();
+    return record.is_object() && it != record.end() ? *it : none;
+}
+
+std::string textIn(const Json& record, const char* key, const std::string& fallback = {})
+{
+    const auto& value = member(record, key);
+    return value.is_string() ? value.get<std::string>() : fallback;
+}
+
+std::string lowerCase(std::string text)
+{
+    for (auto& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Money the report reads: a whole number of paise within 2^50 either way.
+std::optional<std::int64_t> paiseIn(const Json& record, const char* key)
+{
+    const auto& value = member(record, key);
+    if (!value.is_number()) return std::nullopt;
+    const double real = value.get<double>();
+    if (real != std::floor(real) || std::abs(real) > double(std::int64_t(1) << 50)) return std::nullopt;
+    return value.is_number_float() ? std::int64_t(real) : value.get<std::int64_t>();
+}
+
+Json wholeOrReal(double value)
+{
+    return value == std::floor(value) && std::abs(value) < 1e15 ? Json(std::int64_t(value)) : Json(value);
+}
+
+// Who asks: the id of the only teammate whose orders they see (empty: every order), and their rights.
+struct Asker
+{
+    QString cookie;
+    std::string ownOnly;
+    bool rates = true, stock = true;
+};
+
+// The report as a plain reading of the stored records gives it: every order form read afresh,
+// filtered, listed, and its accepted lines summed against the stock, with none of the service's
+// kept facts, numbers or answers.
+Json recounted(std::vector<Json> orders, const std::vector<Json>& articles, const Asker& asker,
+               const std::map<std::string, std::string>& filter)
+{
+    const auto want = [&](const char* key) {
+        const auto it = filter.find(key);
+        return it == filter.end() ? std::string() : it->second;
+    };
+    std::stable_sort(orders.begin(), orders.end(), [](const Json& a, const Json& b) {
+        const auto at = textIn(a, "createdAt"), bt = textIn(b, "createdAt");
+        return at != bt ? at > bt : textIn(a, "id") > textIn(b, "id");
+    });
+    // Older records name the customer `customerId` only.
+    const auto customerOf = [](const Json& order) { return textIn(order, order.contains("leadId") ? "leadId" : "customerId"); };
+    const auto lineKept = [&](const Json& line) {
+        return (want("brand").empty() || textIn(line, "category") == want("brand")) &&
+               (want("availabilityPolicy").empty() || textIn(line, "availabilityPolicy", "can_produce") == want("availabilityPolicy"));
+    };
+    Json rows = Json::array(), items = Json::array();
+    std::vector<std::string> salesmen, agents, brands;
+    const auto once = [](std::vector<std::string>& list, const std::string& text) {
+        if (!text.empty() && std::find(list.begin(), list.end(), text) == list.end()) list.push_back(text);
+    };
+    struct Variant
+    {
+        Json line;
+        std::int64_t thousandths = 0, boxes = 0;
+        std::size_t orders = 0;
+        std::vector<std::string> customers;
+    };
+    std::vector<std::pair<std::string, Variant>> demand; // by article, size and colour, as first asked
+    std::size_t orderCount = 0, lineCount = 0;
+    std::int64_t boxes = 0, pieces = 0, money = 0;
+    for (const auto& order : orders) {
+        const bool own = textIn(order, "createdById") == asker.ownOnly || textIn(order, "salesmanId") == asker.ownOnly;
+        if (!asker.ownOnly.empty() && !own) continue;
+        if (!want("customerId").empty() && customerOf(order) != want("customerId")) continue;
+        std::vector<Json> lines;
+        for (const auto& line : member(order, "lines"))
+            if (line.is_object()) lines.push_back(line);
+        once(salesmen, textIn(order, "salesmanName"));
+        once(agents, textIn(order, "agentName"));
+        for (const auto& line : lines) once(brands, textIn(line, "category"));
+        const auto status = textIn(order, "status"), date = textIn(order, "orderDate");
+        const auto total = paiseIn(order, "totalPaise");
+        if (!want("status").empty() && status != want("status")) continue;
+        if (!want("dateFrom").empty() && date < want("dateFrom")) continue;
+        if (!want("dateTo").empty() && date > want("dateTo")) continue;
+        if (!want("salesmanName").empty() && textIn(order, "salesmanName") != want("salesmanName")) continue;
+        if (!want("agentName").empty() && textIn(order, "agentName") != want("agentName")) continue;
+        if (asker.rates && (!want("amountMinPaise").empty() || !want("amountMaxPaise").empty()) &&
+            (!total || (!want("amountMinPaise").empty() && *total < std::stoll(want("amountMinPaise"))) ||
+             (!want("amountMaxPaise").empty() && *total > std::stoll(want("amountMaxPaise")))))
+            continue;
+        if ((!want("brand").empty() || !want("availabilityPolicy").empty()) && std::none_of(lines.begin(), lines.end(), lineKept))
+            continue;
+        if (!want("q").empty()) {
+            std::string haystack;
+            for (const char* key : {"number", "company", "reference", "city", "salesmanName", "contact"})
+                haystack += textIn(order, key) + "\n";
+            for (const auto& line : lines) haystack += textIn(line, "sku") + "\n" + textIn(line, "name") + "\n";
+            if (lowerCase(haystack).find(lowerCase(want("q"))) == std::string::npos) continue;
+        }
+        ++orderCount;
+        Json row{{"id", textIn(order, "id")}, {"number", textIn(order, "number")}, {"orderDate", date},
+                 {"company", textIn(order, "company")}, {"city", textIn(order, "city")},
+                 {"salesmanName", textIn(order, "salesmanName")}, {"agentName", textIn(order, "agentName")},
+                 {"lineCount", member(order, "lines").is_array() ? member(order, "lines").size() : 0},
+                 {"totalBoxes", member(order, "totalBoxes").is_number() ? member(order, "totalBoxes").get<double>() : 0.0},
+                 {"totalPieces", member(order, "totalPieces").is_number() ? member(order, "totalPieces").get<double>() : 0.0},
+                 {"status", status}};
+        if (member(order, "version").is_number_integer()) row["version"] = member(order, "version");
+        if (asker.rates && total) row["totalPaise"] = *total;
+        if (rows.size() < 1000) rows.push_back(std::move(row));
+        boxes += std::int64_t(member(order, "totalBoxes").is_number() ? member(order, "totalBoxes").get<double>() : 0.0);
+        money += total.value_or(0);
+        std::vector<std::string> counted; // the variants this order was counted in
+        for (const auto& line : lines) {
+            if (!lineKept(line)) continue;
+            ++lineCount;
+            const double quantity = member(line, "quantity").is_number() ? member(line, "quantity").get<double>() : 0.0;
+            const auto thousandths = std::int64_t(std::llround(quantity * 1000.0));
+            pieces += thousandths;
+            std::string article = textIn(line, "productId");
+            if (!member(line, "productId").is_string()) article = textIn(line, "itemId");
+            Json item{{"orderId", textIn(order, "id")}, {"number", textIn(order, "number")}, {"orderDate", date},
+                      {"company", textIn(order, "company")}, {"city", textIn(order, "city")}, {"productId", article},
+                      {"sku", textIn(line, "sku")}, {"name", textIn(line, "name")}, {"category", textIn(line, "category")},
+                      {"size", textIn(line, "size")}, {"color", textIn(line, "color")},
+                      {"entryMode", textIn(line, "entryMode", "unit")}, {"quantity", quantity}, {"unit", textIn(line, "unit")},
+                      {"availabilityPolicy", textIn(line, "availabilityPolicy", "can_produce")}, {"status", status}};
+            if (member(line, "boxes").is_number()) item["boxes"] = member(line, "boxes");
+            if (asker.rates) {
+                if (const auto rate = paiseIn(line, "ratePaise")) item["ratePaise"] = *rate;
+                if (const auto sum = paiseIn(line, "totalPaise")) item["totalPaise"] = *sum;
+            }
+            if (items.size() < 2000) items.push_back(item);
+            if (status != "Accepted") continue;
+            const auto key = article + "\x01" + textIn(line, "size") + "\x01" + textIn(line, "color");
+            auto it = std::find_if(demand.begin(), demand.end(), [&](const auto& kept) { return kept.first == key; });
+            if (it == demand.end()) it = demand.insert(demand.end(), {key, Variant{item}});
+            auto& variant = it->second;
+            variant.thousandths += thousandths;
+            if (member(line, "boxes").is_number_integer() && textIn(line, "entryMode") == "pack")
+                variant.boxes += member(line, "boxes").get<std::int64_t>();
+            if (std::find(counted.begin(), counted.end(), key) != counted.end()) continue;
+            counted.push_back(key);
+            ++variant.orders;
+            once(variant.customers, textIn(order, "company"));
+        }
+    }
+    std::map<std::string, std::pair<std::optional<double>, double>> stocks; // tally and what is left of it
+    for (const auto& article : articles) {
+        const auto& stock = member(article, "stock");
+        if (!member(article, "id").is_string() || stocks.count(textIn(article, "id"))) continue;
+        auto& kept = stocks[textIn(article, "id")];
+        if (stock.is_object() && textIn(stock, "status") != "unknown" && member(stock, "balance").is_number())
+            kept = {member(stock, "balance").get<double>(), std::max(0.0, member(stock, "balance").get<double>())};
+    }
+    Json demandRows = Json::array();
+    double toProduce = 0;
+    for (auto& [key, variant] : demand) {
+        const auto& line = variant.line;
+        auto& [tally, left] = stocks[line["productId"].get<std::string>()];
+        const double ordered = double(variant.thousandths) / 1000.0;
+        double ready = 0, shortfall = 0;
+        if (tally) {
+            ready = std::min(left, ordered);
+            left -= ready;
+            shortfall = ordered - ready;
+            toProduce += shortfall;
+        }
+        Json row{{"productId", line["productId"]}, {"sku", line["sku"]}, {"name", line["name"]},
+                 {"category", line["category"]}, {"size", line["size"]}, {"color", line["color"]},
+                 {"orderedQty", wholeOrReal(ordered)}, {"boxes", variant.boxes}, {"orderCount", variant.orders},
+                 {"customers", variant.customers}, {"availabilityPolicy", line["availabilityPolicy"]},
+                 {"stockConflict", tally && line["availabilityPolicy"] == "stock_only" && shortfall > 0}};
+        if (tally && asker.stock) {
+            row["tallyStock"] = wholeOrReal(*tally);
+            row["productReadyQty"] = wholeOrReal(ready);
+            row["productShortfallQty"] = wholeOrReal(shortfall);
+        }
+        demandRows.push_back(std::move(row));
+    }
+    const auto sorted = [&](std::vector<std::string> list) {
+        std::sort(list.begin(), list.end());
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return lowerCase(a) < lowerCase(b); });
+        return Json(list);
+    };
+    Json kpis{{"orderCount", orderCount}, {"lineCount", lineCount}, {"totalBoxes", boxes},
+              {"totalPieces", wholeOrReal(double(pieces) / 1000.0)}};
+    if (asker.stock) kpis["totalToProduce"] = wholeOrReal(toProduce);
+    if (asker.rates) kpis["totalPaise"] = money;
+    return Json{{"orders", rows},
+                {"items", items},
+                {"demand", demandRows},
+                {"truncated", orderCount > 1000 || lineCount > 2000},
+                {"facets", {{"salesmen", sorted(salesmen)}, {"agents", sorted(agents)}, {"brands", sorted(brands)}}},
+                {"kpis", kpis}};
 }
 
 } // namespace
@@ -324,6 +534,115 @@ private slots:
                      .status,
                  200);
         sameAfresh(answers(owner), answers(signIn("farhan")));
+    }
+
+
+    // Byte for byte what a plain reading of the stored records gives, for a table of filters and
+    // callers who see every order or their own, with and without money and stock; asked twice,
+    // and again after a write. The workspace holds more than one answer lists, and records
+    // spoiled behind the service with texts that need escaping, numbers that are not whole and
+    // a maker's id that is not text (which names no one rather than failing the report).
+    void sameAsARecount()
+    {
+        QTemporaryDir root;
+        auto options = StandInService::withPasswords(QString::fromLatin1(kOwnerPassword), QString::fromLatin1(kStaffPassword));
+        options.dataRoot = root.path();
+        options.extraArgs << QStringLiteral("--orders") << QStringLiteral("1200");
+        StandInService service(options);
+        QVERIFY2(service.started(), qPrintable(service.failure()));
+        const auto base = service.apiBase();
+        const auto change = [&](const char* sql, const QStringList& values) {
+            return changeStandInDatabase(root.path(), sql, values);
+        };
+        QVERIFY(change("UPDATE users SET grants = ?2 WHERE username = ?1",
+                       {QStringLiteral("farhan"),
+                        QStringLiteral("{\"catalogue.rates\":true,\"catalogue.stock\":false,\"orders.report\":true}")}));
+        QVERIFY(change("UPDATE users SET grants = ?2 WHERE username = ?1",
+                       {QStringLiteral("pooja"), QStringLiteral("{\"catalogue.rates\":false,\"catalogue.stock\":true,"
+                                                                "\"orders.report\":true,\"orders.approve\":true}")}));
+        const char* spoil = "UPDATE documents SET body = json_set(body, ?2, json(?3)) WHERE kind = 'order' AND id = ?1";
+        const std::vector<QStringList> spoiled{
+            {QStringLiteral("ord-0001"), QStringLiteral("$.company"), QStringLiteral("\"\u015ar\u012b \\\"Textiles\\\" \u20b9\"")},
+            {QStringLiteral("ord-0001"), QStringLiteral("$.city"), QStringLiteral("\"back\\\\slash\\tTab\"")},
+            {QStringLiteral("ord-0001"), QStringLiteral("$.lines[0].name"), QStringLiteral("\"ctl\\u0001\\u001f\\u007f \U0001f9f5 </b>\"")},
+            {QStringLiteral("ord-0001"), QStringLiteral("$.lines[0].color"), QStringLiteral("\"M\u00e9lange / \u0928\u0940\u0932\u093e\"")},
+            {QStringLiteral("ord-0002"), QStringLiteral("$.city"), QStringLiteral("\"\\\"Quoted\\\" Road\"")},
+            {QStringLiteral("ord-0002"), QStringLiteral("$.lines[0].sku"), QStringLiteral("\"KID\\\\01\"")},
+            {QStringLiteral("ord-0002"), QStringLiteral("$.lines[0].quantity"), QStringLiteral("2.5")},
+            {QStringLiteral("ord-0002"), QStringLiteral("$.lines[0].boxes"), QStringLiteral("1.25")},
+            {QStringLiteral("ord-0002"), QStringLiteral("$.version"), QStringLiteral("2.5")},
+            {QStringLiteral("ord-0003"), QStringLiteral("$.totalBoxes"), QStringLiteral("3.75")},
+            {QStringLiteral("ord-0003"), QStringLiteral("$.totalPieces"), QStringLiteral("1e21")},
+            {QStringLiteral("ord-0003"), QStringLiteral("$.lines[1].quantity"), QStringLiteral("123456789.125")},
+            {QStringLiteral("ord-0003"), QStringLiteral("$.lines[#]"), QStringLiteral("\"not a line\"")},
+            {QStringLiteral("ord-0005"), QStringLiteral("$.createdById"), QStringLiteral("17")},
+            {QStringLiteral("ord-0004"), QStringLiteral("$.agentName"), QStringLiteral("\"\u0906\u0930\u0924\u0940 Agency\"")},
+        };
+        for (const auto& values : spoiled) QVERIFY2(change(spoil, values), qPrintable(values.join(QLatin1Char(' '))));
+
+        const auto signIn = [&](const char* who, const char* password) {
+            return signInAt(base, QString::fromLatin1(who), QString::fromLatin1(password)).sessionCookie();
+        };
+        const std::vector<Asker> askers{{signIn("harish", kOwnerPassword), "", true, true},
+                                        {signIn("farhan", kStaffPassword), "user-staff", true, false},
+                                        {signIn("pooja", kStaffPassword), "", false, true}};
+        for (const auto& asker : askers) QVERIFY(!asker.cookie.isEmpty());
+        const std::vector<std::map<std::string, std::string>> filters{
+            {},
+            {{"status", "Accepted"}},
+            {{"q", "so-01"}},
+            {{"customerId", "cus-0003"}},
+            {{"customerId", "cus-0003"}, {"dateFrom", "2026-06-01"}, {"dateTo", "2026-12-31"}},
+            {{"dateTo", "2026-03-31"}},
+            {{"brand", "Jeans"}, {"availabilityPolicy", "can_produce"}},
+            {{"availabilityPolicy", "stock_only"}},
+            {{"amountMinPaise", "500000"}, {"amountMaxPaise", "5000000"}},
+            {{"salesmanName", "Farhan Qureshi"}, {"status", "Pending approval"}},
+            {{"q", "textiles"}},
+        };
+        const auto queryOf = [](const std::map<std::string, std::string>& filter) {
+            QUrlQuery query;
+            for (const auto& [key, value] : filter)
+                query.addQueryItem(QString::fromStdString(key), QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(value))));
+            return filter.empty() ? QString() : QStringLiteral("?") + query.toString(QUrl::FullyEncoded);
+        };
+        const auto compareAll = [&](const char* round) {
+            std::vector<Json> orders, articles;
+            for (auto& record : standInRecords(root.path(), "order")) orders.push_back(std::move(record.body));
+            for (auto& record : standInRecords(root.path(), "article")) articles.push_back(std::move(record.body));
+            QVERIFY(orders.size() > 1200);
+            for (std::size_t a = 0; a < askers.size(); ++a)
+                for (const auto& filter : filters) {
+                    const auto query = queryOf(filter);
+                    const auto answer = sendRequest(base + QStringLiteral("/order-forms/report") + query, "GET", QByteArray(),
+                                                    askers[a].cookie);
+                    const auto expected = recounted(orders, articles, askers[a], filter).dump(-1, ' ', false, Json::error_handler_t::replace);
+                    const auto where = QStringLiteral("%1, caller %2, %3").arg(QLatin1String(round)).arg(a).arg(query);
+                    QCOMPARE(answer.status, 200);
+                    QVERIFY2(answer.body.toStdString() == expected, qPrintable(where));
+                }
+        };
+        compareAll("first");
+        if (QTest::currentTestFailed()) return;
+        // Asked for unpacked, after the same answer went out packed: the same text.
+        const auto plain = sendRequest(base + QStringLiteral("/order-forms/report"), "GET", QByteArray(), askers[0].cookie,
+                                       {{"Accept-Encoding", "identity"}});
+        QCOMPARE(plain.status, 200);
+        QVERIFY(plain.header("Content-Encoding").isEmpty());
+        QCOMPARE(plain.body, sendRequest(base + QStringLiteral("/order-forms/report"), "GET", QByteArray(), askers[0].cookie).body);
+        compareAll("again");
+        if (QTest::currentTestFailed()) return;
+        // A change through the service: an accepted order partly dispatched leaves the demand.
+        const auto owner = askers[0].cookie;
+        const auto accepted = sendRequest(base + QStringLiteral("/order-forms/report?status=Accepted"), "GET", QByteArray(), owner).json;
+        QVERIFY(!accepted["orders"].empty());
+        const auto moved = QString::fromStdString(stringAt(accepted["orders"][0], "id"));
+        const auto version = sendRequest(base + QStringLiteral("/order-forms/") + moved, "GET", QByteArray(), owner).json["version"];
+        QCOMPARE(sendRequest(base + QStringLiteral("/order-forms/") + moved + QStringLiteral("/status"), "PATCH",
+                             jsonBody(Json{{"status", "Partially dispatched"}, {"expectedVersion", version}}), owner)
+                     .status,
+                 200);
+        compareAll("after a write");
     }
 
     void bounds_data()

@@ -4,13 +4,12 @@
 // threads keep the order and the content they have in the database.
 #include "support/blocking_http.h"
 #include "support/stand_in.h"
+#include "support/stand_in_database.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <sqlite3.h>
 
 #include <string>
 #include <vector>
@@ -19,36 +18,6 @@ namespace {
 
 constexpr auto kOwnerPassword = "Harish-owner-2026";
 constexpr auto kStaffPassword = "Farhan-staff-2026";
-constexpr auto kDemoWorkspace = "ws-kesarbagh";
-
-struct StoredRow
-{
-    std::string id;
-    Json body;
-};
-
-// The records of one kind of the demo workspace as the database holds them, in the order added.
-std::vector<StoredRow> storedRows(const QString& dataRoot, const char* kind)
-{
-    std::vector<StoredRow> rows;
-    sqlite3* db = nullptr;
-    const auto file = (dataRoot + QStringLiteral("/data/postgres/workspace.sqlite3")).toUtf8();
-    if (sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 30000);
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "SELECT id, body FROM documents WHERE workspace_id = ?1 AND kind = ?2 ORDER BY rowid",
-                               -1, &st, nullptr) == SQLITE_OK) {
-            sqlite3_bind_text(st, 1, kDemoWorkspace, -1, SQLITE_STATIC);
-            sqlite3_bind_text(st, 2, kind, -1, SQLITE_STATIC);
-            while (sqlite3_step(st) == SQLITE_ROW)
-                rows.push_back({reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                                Json::parse(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)))});
-        }
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
-    return rows;
-}
 
 QString encoded(const std::string& text) { return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(text))); }
 
@@ -89,7 +58,7 @@ private slots:
         // A sign-in and a write are answered meanwhile.
         const auto owner = signInAt(api, QStringLiteral("harish"), QString::fromLatin1(kOwnerPassword)).sessionCookie();
         QVERIFY(!owner.isEmpty());
-        const auto customers = storedRows(service.dataRoot(), "customer");
+        const auto customers = standInRecords(service.dataRoot(), "customer");
         QVERIFY(!customers.empty());
         const auto customer = customers.front().id;
         const auto logged = sendRequest(api + QStringLiteral("/leads/") + encoded(customer) + QStringLiteral("/activities"),
@@ -128,14 +97,14 @@ private slots:
             signInAt(service.apiBase(), QStringLiteral("harish"), QString::fromLatin1(kOwnerPassword)).sessionCookie();
         QVERIFY(!owner.isEmpty());
 
-        const auto stored = storedRows(service.dataRoot(), "article");
+        const auto stored = standInRecords(service.dataRoot(), "article");
         QVERIFY(stored.size() >= 3000);
         for (const auto* side : {"active", "archived"}) {
             const auto listed = sendRequest(service.apiBase() + QStringLiteral("/catalogue/items?archived=") +
                                                 QString::fromLatin1(side),
                                             "GET", {}, owner);
             QCOMPARE(listed.status, 200);
-            std::vector<const StoredRow*> expected;
+            std::vector<const StandInRecord*> expected;
             for (const auto& row : stored)
                 if (row.body.value("archived", false) == (std::string(side) == "archived")) expected.push_back(&row);
             const auto& items = listed.json["items"];
