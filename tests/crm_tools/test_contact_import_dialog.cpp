@@ -320,8 +320,9 @@ private slots:
         dialog->pauseButton()->click();
         QCOMPARE(dialog->pauseButton()->text(), QStringLiteral("Pausing…"));
         m_service->server().release(m_service->server().count() - 1);
-        QTRY_VERIFY_WITH_TIMEOUT(dialog->state().paused(), kPatienceMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog->state().busy(), kPatienceMs);
+        // Paused as soon as the batch ends; the import is over only after the preview is read again.
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->state().paused() && !dialog->state().busy() && !dialog->state().importing(),
+                                 kPatienceMs);
         QCOMPARE(dialog->importSelectedButton()->text(), QStringLiteral("Resume import"));
         QVERIFY(dialog->importSelectedButton()->isEnabled());
         QVERIFY(!dialog->importAllButton()->isVisible());
