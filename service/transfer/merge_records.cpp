@@ -487,10 +487,14 @@ void storeStoredBaseline(SqliteDb& db, std::string_view workspaceId, std::string
     keepBaseline(db, workspaceId, target, entry, record.fields, record.fields, true, digest);
 }
 
-void storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target)
+std::string storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target)
 {
     // Each record is read once, as stored: local and online are the same fields, so they agree,
-    // and the digest is of the very record the hash was taken from.
+    // and the digest is of the very record the hash was taken from. A document's body is already
+    // the text of its fields, so the baseline is written around it rather than dumped again.
+    FingerprintBuilder builder;
+    const auto now = nowStamp();
+    const auto targetText = Json(target).dump();
     std::optional<RecordKey> after;
     for (;;) {
         std::vector<StoredRecord> page;
@@ -500,13 +504,29 @@ void storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_
             page.push_back(std::move(stored));
             return page.size() < 500 && bytes < kTransferPageBytes;
         });
-        if (page.empty()) return;
+        if (page.empty()) break;
         for (const auto& stored : page) {
             const auto record = transferRecordOf(stored);
-            auto fields = comparedFields(record.kind, record.fields);
-            keepBaseline(db, workspaceId, target, {keyOf(record), record.stamp, record.hash, record.fields, record.fields},
-                         fields, fields, true, storedDigest(stored));
+            builder.add(record.kind, record.id, record.hash, 0);
+            std::string fields;
+            if (record.kind == kPhotoKind) fields = comparedFields(record.kind, record.fields).dump();
+            else if (record.fields.is_object() && !record.fields.empty()) fields = stored.body;
+            else fields = record.fields.dump();
+            const auto digest = storedDigest(stored);
+            std::string body = "{\"target\":" + targetText;
+            body.append(",\"kind\":").append(Json(record.kind).dump());
+            body.append(",\"id\":").append(Json(record.id).dump());
+            body.append(",\"stamp\":").append(Json(record.stamp).dump());
+            body.append(",\"hash\":\"").append(record.hash);
+            body.append("\",\"agreed\":true,\"digest\":\"").append(digest);
+            body.append("\",\"local\":").append(fields);
+            body.append(",\"online\":").append(fields).push_back('}');
+            auto marks = db.prepare("INSERT OR REPLACE INTO merge_baseline_marks VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1)");
+            marks.bind(1, workspaceId).bind(2, record.kind).bind(3, record.id).bind(4, target).bind(5, record.hash);
+            marks.bind(6, digest).run();
+            putDocumentText(db, workspaceId, kBaselineKind, baselineId(keyOf(record)), body, now);
         }
         after = page.back().key;
     }
+    return builder.finish().fingerprint;
 }

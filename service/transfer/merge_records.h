@@ -83,4 +83,6 @@ void storeStoredBaseline(SqliteDb& db, std::string_view workspaceId, std::string
                          const TransferRecord& record);
 // After a verified copy both sides hold this workspace's records as they are: each becomes its
 // own baseline for `target`, so the first sync asks only about fields changed on both sides since.
-void storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target);
+// Answers the fingerprint of the records it took (as mergeFingerprint gives it), read in the same
+// pass: the caller keeps the baselines only when that is the copy's.
+[[nodiscard]] std::string storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target);

@@ -785,6 +785,35 @@ private slots:
         QCOMPARE(m_local.merge("/rows", Json{{"target", kTarget}, {"revision", revision}, {"items", entries}}).status, 400);
     }
 
+    // A row's hash is that of its fields with keys sorted at every level, as any JSON library dumps
+    // them: what both services and the hashes they already keep rely on.
+    void rowHashesCoverTheSortedFields_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::newRow("nested objects and lists")
+            << QStringLiteral("{\"zone\":{\"b\":[{\"y\":2,\"x\":1},[]],\"a\":{}},\"name\":\"Kapoor\",\"tags\":[\"b\",\"a\"]}");
+        QTest::newRow("texts with escapes and accents")
+            << QStringLiteral("{\"note\":\"Line\\nTab\\t\\\"quoted\\\" \\\\ back\",\"city\":\"Bhadohī – कानपुर\",\"e\":\"\\u0001\"}");
+        QTest::newRow("numbers")
+            << QStringLiteral("{\"rate\":-12.5,\"big\":18446744073709551615,\"tiny\":1e-7,\"n\":0,\"f\":0.1}");
+        QTest::newRow("keys differing in case and length") << QStringLiteral("{\"b\":1,\"B\":2,\"ab\":3,\"a\":4,\"\":5}");
+        QTest::newRow("plain values") << QStringLiteral("{\"t\":true,\"f\":false,\"z\":null}");
+    }
+
+    void rowHashesCoverTheSortedFields()
+    {
+        QFETCH(QString, fields);
+        const Json parsed = Json::parse(fields.toStdString());
+        const auto row = [&parsed](const std::string& hash) {
+            return Json{{"kind", "customer"}, {"id", "cus-hashed"}, {"fields", parsed}, {"hash", hash}, {"stamp", ""}};
+        };
+        const auto sent = m_online.merge("/preview", Json{{"entries", Json::array({row(recordHash(parsed))})}});
+        QVERIFY2(sent.status == 200, sent.body.constData());
+        const auto unsorted = QCryptographicHash::hash(QByteArray::fromStdString(parsed.dump()), QCryptographicHash::Sha256);
+        QCOMPARE(m_online.merge("/preview", Json{{"entries", Json::array({row(unsorted.toHex().toStdString())})}}).status,
+                 400);
+    }
+
     // A baseline leaves a record out of the local inventory only while the record is the one its
     // hash was taken from and both sides held the same: a baseline sent with another hash, or one
     // whose sides differ, keeps the record listed.
