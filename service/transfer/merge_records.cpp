@@ -458,6 +458,25 @@ void keepBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view t
     putDocument(db, workspaceId, kBaselineKind, baselineId(entry.key), std::move(body), nowStamp());
 }
 
+// The baseline of a record both sides hold alike, written around `fieldsText` (the fields as
+// JSON text) rather than dumped again; `digest` is of the record as stored.
+void keepAgreedBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const RecordKey& key,
+                        std::string_view stamp, std::string_view hash, std::string_view fieldsText,
+                        std::string_view digest, std::string_view now)
+{
+    auto marks = db.prepare("INSERT OR REPLACE INTO merge_baseline_marks VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1)");
+    marks.bind(1, workspaceId).bind(2, key.kind).bind(3, key.id).bind(4, target).bind(5, hash).bind(6, digest).run();
+    std::string body = "{\"target\":" + Json(target).dump();
+    body.append(",\"kind\":").append(Json(key.kind).dump());
+    body.append(",\"id\":").append(Json(key.id).dump());
+    body.append(",\"stamp\":").append(Json(stamp).dump());
+    body.append(",\"hash\":").append(Json(hash).dump());
+    body.append(",\"agreed\":true,\"digest\":").append(Json(digest).dump());
+    body.append(",\"local\":").append(fieldsText);
+    body.append(",\"online\":").append(fieldsText).push_back('}');
+    putDocumentText(db, workspaceId, kBaselineKind, baselineId(key), body, now);
+}
+
 } // namespace
 
 void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry)
@@ -474,17 +493,14 @@ void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view 
 }
 
 void storeStoredBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target,
-                         const TransferRecord& record)
+                         const TransferRecord& record, std::string_view storedText)
 {
-    const BaselineEntry entry{keyOf(record), record.stamp, record.hash, record.fields, record.fields};
     if (record.kind == kPhotoKind) {
-        storeBaseline(db, workspaceId, target, entry);
+        storeBaseline(db, workspaceId, target, {keyOf(record), record.stamp, record.hash, record.fields, record.fields});
         return;
     }
-    // Stored as storeRecord stores it: its text is the fields' own.
-    std::optional<std::string> digest;
-    if (recordHash(record.fields) == record.hash) digest = toHex(sha256(record.fields.dump()));
-    keepBaseline(db, workspaceId, target, entry, record.fields, record.fields, true, digest);
+    keepAgreedBaseline(db, workspaceId, target, keyOf(record), record.stamp, record.hash, storedText,
+                       toHex(sha256(storedText)), nowStamp());
 }
 
 std::string storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target)
@@ -494,7 +510,6 @@ std::string storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::
     // the text of its fields, so the baseline is written around it rather than dumped again.
     FingerprintBuilder builder;
     const auto now = nowStamp();
-    const auto targetText = Json(target).dump();
     std::optional<RecordKey> after;
     for (;;) {
         std::vector<StoredRecord> page;
@@ -508,23 +523,13 @@ std::string storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::
         for (const auto& stored : page) {
             const auto record = transferRecordOf(stored);
             builder.add(record.kind, record.id, record.hash, 0);
+            // A spoiled body reads as no fields, which an empty object keeps apart from the text.
             std::string fields;
             if (record.kind == kPhotoKind) fields = comparedFields(record.kind, record.fields).dump();
             else if (record.fields.is_object() && !record.fields.empty()) fields = stored.body;
             else fields = record.fields.dump();
-            const auto digest = storedDigest(stored);
-            std::string body = "{\"target\":" + targetText;
-            body.append(",\"kind\":").append(Json(record.kind).dump());
-            body.append(",\"id\":").append(Json(record.id).dump());
-            body.append(",\"stamp\":").append(Json(record.stamp).dump());
-            body.append(",\"hash\":\"").append(record.hash);
-            body.append("\",\"agreed\":true,\"digest\":\"").append(digest);
-            body.append("\",\"local\":").append(fields);
-            body.append(",\"online\":").append(fields).push_back('}');
-            auto marks = db.prepare("INSERT OR REPLACE INTO merge_baseline_marks VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1)");
-            marks.bind(1, workspaceId).bind(2, record.kind).bind(3, record.id).bind(4, target).bind(5, record.hash);
-            marks.bind(6, digest).run();
-            putDocumentText(db, workspaceId, kBaselineKind, baselineId(keyOf(record)), body, now);
+            keepAgreedBaseline(db, workspaceId, target, keyOf(record), record.stamp, record.hash, fields,
+                               storedDigest(stored), now);
         }
         after = page.back().key;
     }

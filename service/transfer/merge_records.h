@@ -78,9 +78,10 @@ struct BaselineEntry
 };
 // Kept without moving the workspace's revision: they are the sync's bookkeeping, not records.
 void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry);
-// The baseline of a record storeRecord has just stored, as both sides hold it.
+// The baseline of a record just stored, as both sides hold it, whose hash was checked against its
+// fields: a document's `storedText` is the body text it was stored as; a photo's is not read.
 void storeStoredBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target,
-                         const TransferRecord& record);
+                         const TransferRecord& record, std::string_view storedText);
 // After a verified copy both sides hold this workspace's records as they are: each becomes its
 // own baseline for `target`, so the first sync asks only about fields changed on both sides since.
 // Answers the fingerprint of the records it took (as mergeFingerprint gives it), read in the same
