@@ -11,7 +11,6 @@
 #include "http/routes.h"
 #include "http/service_context.h"
 #include "storage/audit.h"
-#include "storage/documents.h"
 #include "storage/store.h"
 #include "transfer/merge_records.h"
 #include "transfer/transfer_records.h"
@@ -543,21 +542,14 @@ Json commitUpload(ServiceContext& context, const UserRow& user, const std::strin
             refuse("The online business received other records during the copy. Nothing was replaced.", 409);
         std::int64_t position = 0;
         for (;;) {
-            // Read as staged: every row was checked against its hash just before, and a document
-            // goes live as the very text it was staged as, its fields' own.
-            auto staged = stagedRecords(db, workspaceId, requestId, position, kCommitStep, true);
-            for (auto& row : staged) {
-                auto& record = row.record;
-                const auto stamp = record.stamp.empty() ? nowStamp() : record.stamp;
-                if (record.kind == kPhotoKind) {
-                    record.fields = Json::parse(row.fieldsText, nullptr, false);
-                    storeRecord(db, workspaceId, record, stamp);
-                } else {
-                    putDocumentText(db, workspaceId, record.kind, record.id, row.fieldsText, stamp);
-                }
+            const auto staged = stagedRecords(db, workspaceId, requestId, position, kCommitStep);
+            for (const auto& row : staged) {
+                storeRecord(db, workspaceId, row.record, row.record.stamp.empty() ? nowStamp() : row.record.stamp);
                 // Both sides held this when the copy was made: what the first sync compares
-                // with, for records this computer has no baseline of yet.
-                storeStoredBaseline(db, workspaceId, upload->sourceWorkspaceId, record, row.fieldsText);
+                // with, for records this computer has no baseline of yet. Every staged row was
+                // checked against its hash just before; a document is stored as its fields dump.
+                const auto stored = row.record.kind == kPhotoKind ? std::string() : row.record.fields.dump();
+                storeStoredBaseline(db, workspaceId, upload->sourceWorkspaceId, row.record, stored);
             }
             position += std::int64_t(staged.size());
             if (staged.size() < kCommitStep) break;

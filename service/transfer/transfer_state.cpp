@@ -182,23 +182,18 @@ void stageRecords(SqliteDb& db, std::string_view workspaceId, std::string_view r
 }
 
 std::vector<StagedRecord> stagedRecords(SqliteDb& db, std::string_view workspaceId, std::string_view requestId,
-                                        std::int64_t position, std::size_t limit, bool asText)
+                                        std::int64_t position, std::size_t limit)
 {
     auto st = db.prepare("SELECT position, kind, id, fields, hash, stamp, bytes FROM transfer_staged "
                          "WHERE workspace_id = ?1 AND request_id = ?2 AND position >= ?3 ORDER BY position LIMIT ?4");
     st.bind(1, workspaceId).bind(2, requestId).bind(3, position).bind(4, std::int64_t(limit));
     std::vector<StagedRecord> out;
     while (st.step()) {
-        std::string text = st.text(3);
-        Json fields;
-        if (!asText) {
-            fields = Json::parse(text, nullptr, false);
-            if (fields.is_discarded()) fields = Json();
-            text.clear();
-        }
+        auto fields = Json::parse(st.text(3), nullptr, false);
+        if (fields.is_discarded()) fields = Json();
         TransferRecord record{st.text(1), st.text(2), std::move(fields), st.text(4), st.text(5)};
         record.bytes = std::size_t(st.integer(6));
-        out.push_back(StagedRecord{st.integer(0), std::move(record), std::move(text)});
+        out.push_back(StagedRecord{st.integer(0), std::move(record)});
     }
     return out;
 }

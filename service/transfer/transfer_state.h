@@ -77,11 +77,9 @@ struct StagedRecord
 {
     std::int64_t position = 0;
     TransferRecord record;
-    std::string fieldsText; // the fields as staged, when read as text
 };
 void stageRecords(SqliteDb& db, std::string_view workspaceId, std::string_view requestId, std::int64_t position,
                   const std::vector<TransferRecord>& records);
-// With `asText`, a record's fields stay the text they were staged as (`fieldsText`) and are not parsed.
 [[nodiscard]] std::vector<StagedRecord> stagedRecords(SqliteDb& db, std::string_view workspaceId,
                                                       std::string_view requestId, std::int64_t position,
-                                                      std::size_t limit, bool asText = false);
+                                                      std::size_t limit);
