@@ -477,6 +477,16 @@ void keepAgreedBaseline(SqliteDb& db, std::string_view workspaceId, std::string_
     putDocumentText(db, workspaceId, kBaselineKind, baselineId(key), body, now);
 }
 
+// A stored record's fields as a baseline holds them, as JSON text: a document's body is already
+// that text, a photo's are without its bytes. A spoiled body reads as no fields, which an empty
+// object keeps apart from the text.
+std::string baselineFieldsText(const StoredRecord& stored, const TransferRecord& record)
+{
+    if (record.kind == kPhotoKind) return comparedFields(record.kind, record.fields).dump();
+    if (record.fields.is_object() && !record.fields.empty()) return stored.body;
+    return record.fields.dump();
+}
+
 } // namespace
 
 void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry)
@@ -523,15 +533,51 @@ std::string storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::
         for (const auto& stored : page) {
             const auto record = transferRecordOf(stored);
             builder.add(record.kind, record.id, record.hash, 0);
-            // A spoiled body reads as no fields, which an empty object keeps apart from the text.
-            std::string fields;
-            if (record.kind == kPhotoKind) fields = comparedFields(record.kind, record.fields).dump();
-            else if (record.fields.is_object() && !record.fields.empty()) fields = stored.body;
-            else fields = record.fields.dump();
-            keepAgreedBaseline(db, workspaceId, target, keyOf(record), record.stamp, record.hash, fields,
-                               storedDigest(stored), now);
+            keepAgreedBaseline(db, workspaceId, target, keyOf(record), record.stamp, record.hash,
+                               baselineFieldsText(stored, record), storedDigest(stored), now);
         }
         after = page.back().key;
     }
     return builder.finish().fingerprint;
+}
+
+std::size_t storeCopiedBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target,
+                                 const std::vector<std::pair<RecordKey, std::string>>& copied)
+{
+    const auto now = nowStamp();
+    std::size_t stored = 0;
+    for (const auto& [key, hash] : copied) {
+        // What a sync already kept for the record stands.
+        auto kept = db.prepare("SELECT 1 FROM merge_baseline_marks WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3 "
+                               "AND target = ?4");
+        kept.bind(1, workspaceId).bind(2, key.kind).bind(3, key.id).bind(4, target);
+        if (kept.step()) continue;
+        const auto here = storedAt(db, workspaceId, key);
+        if (!here) continue;
+        const auto record = transferRecordOf(*here);
+        if (record.hash != hash) continue;
+        keepAgreedBaseline(db, workspaceId, target, key, record.stamp, record.hash, baselineFieldsText(*here, record),
+                           storedDigest(*here), now);
+        ++stored;
+    }
+    return stored;
+}
+
+Json copyHashesPage(SqliteDb& db, std::string_view workspaceId, std::string_view source,
+                    const std::optional<RecordKey>& after)
+{
+    auto st = after ? db.prepare("SELECT kind, id, hash FROM merge_baseline_marks WHERE workspace_id = ?1 AND "
+                                 "target = ?2 AND (kind > ?3 OR (kind = ?3 AND id > ?4)) ORDER BY kind, id LIMIT ?5")
+                    : db.prepare("SELECT kind, id, hash FROM merge_baseline_marks WHERE workspace_id = ?1 AND "
+                                 "target = ?2 ORDER BY kind, id LIMIT ?5");
+    st.bind(1, workspaceId).bind(2, source).bind(5, std::int64_t(kInventoryPage));
+    if (after) st.bind(3, after->kind).bind(4, after->id);
+    Json entries = Json::array();
+    std::optional<RecordKey> last;
+    while (st.step()) {
+        last = RecordKey{st.text(0), st.text(1)};
+        entries.push_back(Json{{"kind", last->kind}, {"id", last->id}, {"hash", st.text(2)}});
+    }
+    const bool done = entries.size() < kInventoryPage;
+    return Json{{"entries", std::move(entries)}, {"done", done}, {"after", last ? cursorOf(*last) : Json()}};
 }

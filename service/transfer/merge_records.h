@@ -87,3 +87,12 @@ void storeStoredBaseline(SqliteDb& db, std::string_view workspaceId, std::string
 // Answers the fingerprint of the records it took (as mergeFingerprint gives it), read in the same
 // pass: the caller keeps the baselines only when that is the copy's.
 [[nodiscard]] std::string storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target);
+// After a reviewed copy, whose verified records the online service names by their hashes: each
+// record here whose hash is the copy's becomes its own baseline for `target`, as after a link
+// (records a sync already kept a baseline of are left as they are). Answers how many it kept.
+std::size_t storeCopiedBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target,
+                                 const std::vector<std::pair<RecordKey, std::string>>& copied);
+// One page of the hashes the online commit kept for the copy from `source`, in (kind, id) order:
+// {entries (kind, id, hash), done, after}.
+[[nodiscard]] Json copyHashesPage(SqliteDb& db, std::string_view workspaceId, std::string_view source,
+                                  const std::optional<RecordKey>& after);

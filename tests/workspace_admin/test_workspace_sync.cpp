@@ -78,6 +78,7 @@ private slots:
     void unchangedLinkSendsNothing();
     void verifiedCopyOfThisUploadNarrowsTheDownload_data();
     void verifiedCopyOfThisUploadNarrowsTheDownload();
+    void copyHashesGoToThisComputerPageByPage();
     void pauseAtCheckPoints_data();
     void pauseAtCheckPoints();
     void cursorMustAdvance_data();
@@ -514,6 +515,42 @@ void TestWorkspaceSync::verifiedCopyOfThisUploadNarrowsTheDownload()
         if (since.isEmpty()) QVERIFY(!request.body.contains("since"));
         else QCOMPARE(request.body.value("since", Json()), Json(since.toStdString()));
     }
+    // The copy's hashes are asked for, and handed to this computer, only for that copy.
+    QCOMPARE(merge.online.to("/workspace-transfer/merge/copy-hashes").size(), since.isEmpty() ? 0 : 1);
+}
+
+// The copy's hashes come page by page and each page goes to this computer as it came, for the
+// business the sync is with.
+void TestWorkspaceSync::copyHashesGoToThisComputerPageByPage()
+{
+    ScriptedMerge merge;
+    merge.localEntries = entriesOf("rr");
+    merge.online.routes["/workspace-transfer/destination"] = [](const Json&) {
+        return Json{{"empty", false}, {"workspaceId", "biz-9"},
+                    {"completedCopy", {{"sourceWorkspaceId", "local-1"}, {"fingerprint", "fp-1"}, {"revision", "41"}}}};
+    };
+    merge.local.routes["/workspace-transfer/upload"] = [](const Json&) { return Json{{"fingerprint", "fp-1"}}; };
+    const std::vector<Json> copied = entriesOf("rrprr", 100);
+    merge.online.routes["/workspace-transfer/merge/copy-hashes"] = [&copied](const Json& body) {
+        Json page = inventoryPage(copied, body.value("after", Json()), 2, "41");
+        for (Json& entry : page["entries"]) entry = Json{{"kind", entry["kind"]}, {"id", entry["id"]}, {"hash", entry["hash"]}};
+        return page;
+    };
+    const Run run = runSync(merge);
+    QVERIFY2(run.outcome.ok(), qPrintable(run.outcome.message() + QString::fromStdString(run.outcome.otherFailure)));
+    const QList<SentRequest> asked = merge.online.to("/workspace-transfer/merge/copy-hashes");
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(asked[0].body["after"], Json());
+    QCOMPARE(asked[1].body["after"], (Json{{"kind", "customer"}, {"id", "r101"}}));
+    QStringList handed;
+    for (const SentRequest& request : merge.local.to("/workspace-transfer/merge/copy-baselines")) {
+        QCOMPARE(request.body["target"], Json("biz-9"));
+        for (const Json& entry : request.body["entries"]) handed << keyOf(entry);
+    }
+    QCOMPARE(handed, keysOf(copied));
+    // All of it before the upload merge compares anything.
+    const QStringList routes = merge.local.routesSent();
+    QVERIFY(routes.lastIndexOf("/workspace-transfer/merge/copy-baselines") < routes.indexOf("/workspace-transfer/merge/inventory"));
 }
 
 void TestWorkspaceSync::pauseAtCheckPoints_data()

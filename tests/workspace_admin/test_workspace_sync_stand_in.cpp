@@ -262,13 +262,13 @@ void TestWorkspaceSyncStandIn::oneSidedEditsAfterACopyAskNothing()
     const auto synced = sync(pair, conflicts);
     QVERIFY2(synced.ok(), qPrintable(outcomeText(synced)));
     QCOMPARE(asked, 0);
-    // From the copy's revision the download lists only what was written online since: it finds
-    // nothing there that both sides already hold. Linked, the copy's baselines leave unchanged
-    // records out of the upload too; unlinked, the upload compares every record once.
+    // From the copy's revision the download lists only what was written online since, and the
+    // copy's baselines (taken by the link, or by the first sync of this computer's own reviewed
+    // copy) leave the records unchanged since out of the upload: nothing is found that both sides
+    // already hold. A copy not provably this computer's is compared record by record both ways.
     const auto matched = (*synced.value)["matched"].get<std::int64_t>();
-    if (linked && revision) QCOMPARE(matched, std::int64_t(0));
+    if (revision) QCOMPARE(matched, std::int64_t(0));
     else if (linked) QVERIFY(matched > 0);
-    else if (revision) QVERIFY2(matched > 0 && matched < held, qPrintable(QString::number(matched)));
     else QVERIFY2(matched > held, qPrintable(QString::number(matched)));
     const Records local = recordsOf(pair.local(), false);
     QCOMPARE(differences(local, recordsOf(pair.online(), true)), QString());

@@ -215,6 +215,7 @@ QCoro::Task<Json> WorkspaceSync::run()
         m_takenIn = textAt(link, "onlineRevision");
     if (skipUpload) knownOnline = m_takenIn;
     if (!hasLink) m_takenIn = co_await copiedRevision(textAt(localMe, "workspace_id"));
+    if (!hasLink && m_takenIn) co_await takeCopyBaselines(target);
 
     for (int attempt = 1;; ++attempt) {
         try {
@@ -256,6 +257,27 @@ QCoro::Task<std::optional<QString>> WorkspaceSync::copiedRevision(QString localW
     const Json upload = co_await m_local.call(QStringLiteral("/workspace-transfer/upload"));
     if (textAt(upload, "fingerprint") != fingerprint) co_return std::nullopt;
     co_return qs(revision.get<std::string>());
+}
+
+// The same copy's records that this computer still holds as copied become their baselines, as a
+// link after the copy makes them: the upload merge then lists only what changed here since. The
+// online service names the copy's records by hash; this computer checks each against its own.
+QCoro::Task<void> WorkspaceSync::takeCopyBaselines(QString target)
+{
+    Json cursor = nullptr;
+    for (;;) {
+        check();
+        Json request{{"after", cursor}};
+        const Json page = co_await m_online.call(QStringLiteral("/workspace-transfer/merge/copy-hashes"), kPost,
+                                                 std::move(request));
+        const Json& entries = listAt(page, "entries");
+        if (!entries.empty()) {
+            Json body{{"target", us(target)}, {"entries", entries}};
+            co_await m_local.call(QStringLiteral("/workspace-transfer/merge/copy-baselines"), kPost, std::move(body));
+        }
+        if (flagAt(page, "done") || entries.empty()) co_return;
+        advance(cursor, page, kUploadCursor);
+    }
 }
 
 QCoro::Task<WorkspaceSync::Upload> WorkspaceSync::synchronize(QString target)

@@ -54,6 +54,7 @@ private:
     };
 
     QCoro::Task<std::optional<QString>> copiedRevision(QString localWorkspace);
+    QCoro::Task<void> takeCopyBaselines(QString target);
     QCoro::Task<Upload> synchronize(QString target);
     QCoro::Task<std::int64_t> download(QString target, std::optional<QString> knownOnlineRevision);
     QCoro::Task<void> acknowledge(const QString& target, const QString& revision, Json entries);
