@@ -76,6 +76,7 @@ constexpr std::array kRouteLimits{
     // The two-way merge: up to 1000 inventory entries or baselines with their fields, up to 100
     // rows with their baselines, or five photos of up to 4 MiB each as base64 text.
     RouteLimit{"POST", "/workspace-transfer/merge/inspect", 1 * kMiB},
+    RouteLimit{"POST", "/workspace-transfer/merge/copy-baselines", 1 * kMiB},
     RouteLimit{"POST", "/workspace-transfer/merge/rows", 128 * kKiB},
     RouteLimit{"POST", "/workspace-transfer/merge/acknowledge", 16 * kMiB},
     RouteLimit{"POST", "/workspace-transfer/merge/preview", 32 * kMiB},

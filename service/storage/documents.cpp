@@ -19,6 +19,28 @@ DocumentRef putDocument(SqliteDb& db, std::string_view workspaceId, std::string_
     return stored;
 }
 
+void putDocumentText(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id,
+                     std::string_view bodyText, std::string_view updatedAt)
+{
+    auto* memory = recordMemoryOf(db);
+    // A kind held in memory follows the write with its parsed value.
+    if (memory && memory->holds(workspaceId, kind)) {
+        putDocument(db, workspaceId, kind, id, Json::parse(bodyText), updatedAt);
+        return;
+    }
+    auto st = db.prepare("INSERT INTO documents(workspace_id, kind, id, body, version, updated_at) "
+                         "VALUES(?1, ?2, ?3, ?4, 1, ?5) ON CONFLICT(workspace_id, kind, id) DO UPDATE SET "
+                         "body = excluded.body, version = documents.version + 1, updated_at = excluded.updated_at "
+                         "RETURNING version");
+    st.bind(1, workspaceId).bind(2, kind).bind(3, id).bind(4, bodyText).bind(5, updatedAt);
+    const std::int64_t version = st.step() ? st.integer(0) : 1;
+    while (st.step()) {
+    }
+    if (memory)
+        memory->stored(workspaceId, kind,
+                       std::make_shared<const Document>(Document{std::string(id), Json(), version, std::string(updatedAt)}));
+}
+
 void deleteDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id)
 {
     auto st = db.prepare("DELETE FROM documents WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3");

@@ -12,6 +12,10 @@
 // Returns the record as stored.
 DocumentRef putDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id,
                         Json body, std::string_view updatedAt);
+// As putDocument, for a body already written as JSON text: stored as it is, parsed only for a kind
+// the memory holds.
+void putDocumentText(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id,
+                     std::string_view bodyText, std::string_view updatedAt);
 void deleteDocument(SqliteDb& db, std::string_view workspaceId, std::string_view kind, std::string_view id);
 // Inside a write: the records of `kind` as they stand, this write's changes included; shared, not copied.
 [[nodiscard]] CollectionRef documentsOf(SqliteDb& db, std::string_view workspaceId, std::string_view kind);

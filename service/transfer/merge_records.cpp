@@ -458,6 +458,35 @@ void keepBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view t
     putDocument(db, workspaceId, kBaselineKind, baselineId(entry.key), std::move(body), nowStamp());
 }
 
+// The baseline of a record both sides hold alike, written around `fieldsText` (the fields as
+// JSON text) rather than dumped again; `digest` is of the record as stored.
+void keepAgreedBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const RecordKey& key,
+                        std::string_view stamp, std::string_view hash, std::string_view fieldsText,
+                        std::string_view digest, std::string_view now)
+{
+    auto marks = db.prepare("INSERT OR REPLACE INTO merge_baseline_marks VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1)");
+    marks.bind(1, workspaceId).bind(2, key.kind).bind(3, key.id).bind(4, target).bind(5, hash).bind(6, digest).run();
+    std::string body = "{\"target\":" + Json(target).dump();
+    body.append(",\"kind\":").append(Json(key.kind).dump());
+    body.append(",\"id\":").append(Json(key.id).dump());
+    body.append(",\"stamp\":").append(Json(stamp).dump());
+    body.append(",\"hash\":").append(Json(hash).dump());
+    body.append(",\"agreed\":true,\"digest\":").append(Json(digest).dump());
+    body.append(",\"local\":").append(fieldsText);
+    body.append(",\"online\":").append(fieldsText).push_back('}');
+    putDocumentText(db, workspaceId, kBaselineKind, baselineId(key), body, now);
+}
+
+// A stored record's fields as a baseline holds them, as JSON text: a document's body is already
+// that text, a photo's are without its bytes. A spoiled body reads as no fields, which an empty
+// object keeps apart from the text.
+std::string baselineFieldsText(const StoredRecord& stored, const TransferRecord& record)
+{
+    if (record.kind == kPhotoKind) return comparedFields(record.kind, record.fields).dump();
+    if (record.fields.is_object() && !record.fields.empty()) return stored.body;
+    return record.fields.dump();
+}
+
 } // namespace
 
 void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry)
@@ -474,23 +503,23 @@ void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view 
 }
 
 void storeStoredBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target,
-                         const TransferRecord& record)
+                         const TransferRecord& record, std::string_view storedText)
 {
-    const BaselineEntry entry{keyOf(record), record.stamp, record.hash, record.fields, record.fields};
     if (record.kind == kPhotoKind) {
-        storeBaseline(db, workspaceId, target, entry);
+        storeBaseline(db, workspaceId, target, {keyOf(record), record.stamp, record.hash, record.fields, record.fields});
         return;
     }
-    // Stored as storeRecord stores it: its text is the fields' own.
-    std::optional<std::string> digest;
-    if (recordHash(record.fields) == record.hash) digest = toHex(sha256(record.fields.dump()));
-    keepBaseline(db, workspaceId, target, entry, record.fields, record.fields, true, digest);
+    keepAgreedBaseline(db, workspaceId, target, keyOf(record), record.stamp, record.hash, storedText,
+                       toHex(sha256(storedText)), nowStamp());
 }
 
-void storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target)
+std::string storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target)
 {
     // Each record is read once, as stored: local and online are the same fields, so they agree,
-    // and the digest is of the very record the hash was taken from.
+    // and the digest is of the very record the hash was taken from. A document's body is already
+    // the text of its fields, so the baseline is written around it rather than dumped again.
+    FingerprintBuilder builder;
+    const auto now = nowStamp();
     std::optional<RecordKey> after;
     for (;;) {
         std::vector<StoredRecord> page;
@@ -500,13 +529,55 @@ void storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_
             page.push_back(std::move(stored));
             return page.size() < 500 && bytes < kTransferPageBytes;
         });
-        if (page.empty()) return;
+        if (page.empty()) break;
         for (const auto& stored : page) {
             const auto record = transferRecordOf(stored);
-            auto fields = comparedFields(record.kind, record.fields);
-            keepBaseline(db, workspaceId, target, {keyOf(record), record.stamp, record.hash, record.fields, record.fields},
-                         fields, fields, true, storedDigest(stored));
+            builder.add(record.kind, record.id, record.hash, 0);
+            keepAgreedBaseline(db, workspaceId, target, keyOf(record), record.stamp, record.hash,
+                               baselineFieldsText(stored, record), storedDigest(stored), now);
         }
         after = page.back().key;
     }
+    return builder.finish().fingerprint;
+}
+
+std::size_t storeCopiedBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target,
+                                 const std::vector<std::pair<RecordKey, std::string>>& copied)
+{
+    const auto now = nowStamp();
+    std::size_t stored = 0;
+    for (const auto& [key, hash] : copied) {
+        // What a sync already kept for the record stands.
+        auto kept = db.prepare("SELECT 1 FROM merge_baseline_marks WHERE workspace_id = ?1 AND kind = ?2 AND id = ?3 "
+                               "AND target = ?4");
+        kept.bind(1, workspaceId).bind(2, key.kind).bind(3, key.id).bind(4, target);
+        if (kept.step()) continue;
+        const auto here = storedAt(db, workspaceId, key);
+        if (!here) continue;
+        const auto record = transferRecordOf(*here);
+        if (record.hash != hash) continue;
+        keepAgreedBaseline(db, workspaceId, target, key, record.stamp, record.hash, baselineFieldsText(*here, record),
+                           storedDigest(*here), now);
+        ++stored;
+    }
+    return stored;
+}
+
+Json copyHashesPage(SqliteDb& db, std::string_view workspaceId, std::string_view source,
+                    const std::optional<RecordKey>& after)
+{
+    auto st = after ? db.prepare("SELECT kind, id, hash FROM merge_baseline_marks WHERE workspace_id = ?1 AND "
+                                 "target = ?2 AND (kind > ?3 OR (kind = ?3 AND id > ?4)) ORDER BY kind, id LIMIT ?5")
+                    : db.prepare("SELECT kind, id, hash FROM merge_baseline_marks WHERE workspace_id = ?1 AND "
+                                 "target = ?2 ORDER BY kind, id LIMIT ?5");
+    st.bind(1, workspaceId).bind(2, source).bind(5, std::int64_t(kInventoryPage));
+    if (after) st.bind(3, after->kind).bind(4, after->id);
+    Json entries = Json::array();
+    std::optional<RecordKey> last;
+    while (st.step()) {
+        last = RecordKey{st.text(0), st.text(1)};
+        entries.push_back(Json{{"kind", last->kind}, {"id", last->id}, {"hash", st.text(2)}});
+    }
+    const bool done = entries.size() < kInventoryPage;
+    return Json{{"entries", std::move(entries)}, {"done", done}, {"after", last ? cursorOf(*last) : Json()}};
 }

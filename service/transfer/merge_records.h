@@ -78,9 +78,21 @@ struct BaselineEntry
 };
 // Kept without moving the workspace's revision: they are the sync's bookkeeping, not records.
 void storeBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target, const BaselineEntry& entry);
-// The baseline of a record storeRecord has just stored, as both sides hold it.
+// The baseline of a record just stored, as both sides hold it, whose hash was checked against its
+// fields: a document's `storedText` is the body text it was stored as; a photo's is not read.
 void storeStoredBaseline(SqliteDb& db, std::string_view workspaceId, std::string_view target,
-                         const TransferRecord& record);
+                         const TransferRecord& record, std::string_view storedText);
 // After a verified copy both sides hold this workspace's records as they are: each becomes its
 // own baseline for `target`, so the first sync asks only about fields changed on both sides since.
-void storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target);
+// Answers the fingerprint of the records it took (as mergeFingerprint gives it), read in the same
+// pass: the caller keeps the baselines only when that is the copy's.
+[[nodiscard]] std::string storeCopyBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target);
+// After a reviewed copy, whose verified records the online service names by their hashes: each
+// record here whose hash is the copy's becomes its own baseline for `target`, as after a link
+// (records a sync already kept a baseline of are left as they are). Answers how many it kept.
+std::size_t storeCopiedBaselines(SqliteDb& db, std::string_view workspaceId, std::string_view target,
+                                 const std::vector<std::pair<RecordKey, std::string>>& copied);
+// One page of the hashes the online commit kept for the copy from `source`, in (kind, id) order:
+// {entries (kind, id, hash), done, after}.
+[[nodiscard]] Json copyHashesPage(SqliteDb& db, std::string_view workspaceId, std::string_view source,
+                                  const std::optional<RecordKey>& after);

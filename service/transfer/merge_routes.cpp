@@ -224,6 +224,31 @@ void finish(Call& call, ServiceContext& context)
     sendJson(call.response, Json{{"revision", revision}});
 }
 
+// Before this computer is linked: records still as the reviewed copy took them become their own
+// baselines, checked here against the hashes the online commit kept for the copy.
+void copyBaselines(Call& call, ServiceContext& context)
+{
+    const auto& user = mergeOwner(call, context, Role::local);
+    const auto body = call.bodyObject();
+    const auto target = targetOf(body, "target");
+    constexpr auto kHash = "Each record needs the copy's hash as 64 lower-case hex digits.";
+    std::vector<std::pair<RecordKey, std::string>> copied;
+    for (const auto& item : listOf(body, "entries", kMaxEntries, "entries")) {
+        auto key = keyFrom(item);
+        if (!transferredKind(key.kind, kMergeSelection)) refuse("Records of kind \"" + key.kind + "\" are not synced.");
+        auto hash = hashFrom(item);
+        if (hash.size() != 64 || hash.find_first_not_of("0123456789abcdef") != std::string::npos) refuse(kHash);
+        copied.emplace_back(std::move(key), std::move(hash));
+    }
+    const auto stored = context.store.with([&](SqliteDb& db) -> std::size_t {
+        checkLinked(db, user.workspaceId, target);
+        // A linked workspace keeps the baselines its link and syncs made.
+        if (linkedBusiness(db, user.workspaceId)) return 0;
+        return storeCopiedBaselines(db, user.workspaceId, target, copied);
+    });
+    sendJson(call.response, Json{{"stored", stored}});
+}
+
 void downloadInspect(Call& call, ServiceContext& context)
 {
     const auto& user = mergeOwner(call, context, Role::local);
@@ -452,6 +477,20 @@ void apply(Call& call, ServiceContext& context, MergePreviews& previews)
     sendJson(call.response, answer);
 }
 
+// The hashes of the copy this business verified, from the workspace it came from; none without one.
+void copyHashes(Call& call, ServiceContext& context)
+{
+    const auto& user = mergeOwner(call, context, Role::shared);
+    const auto body = call.bodyObject();
+    const auto after = cursorIn(body);
+    sendJson(call.response, context.store.read([&](SqliteDb& db) {
+        const auto copy = transferState(db, user.workspaceId, kCompletedCopyName);
+        const auto source = copy ? copy->value("sourceWorkspaceId", std::string()) : std::string();
+        if (source.empty()) return Json{{"entries", Json::array()}, {"done", true}, {"after", Json()}};
+        return copyHashesPage(db, user.workspaceId, source, after);
+    }));
+}
+
 void downloadInventory(Call& call, ServiceContext& context)
 {
     const auto& user = mergeOwner(call, context, Role::shared);
@@ -492,12 +531,14 @@ void addWorkspaceMergeRoutes(Router& router, ServiceContext& context)
     router.add("POST", "/workspace-transfer/merge/rows", [&context](Call& call) { localRows(call, context); });
     router.add("POST", "/workspace-transfer/merge/acknowledge", [&context](Call& call) { acknowledge(call, context); });
     router.add("POST", "/workspace-transfer/merge/finish", [&context](Call& call) { finish(call, context); });
+    router.add("POST", "/workspace-transfer/merge/copy-baselines", [&context](Call& call) { copyBaselines(call, context); });
     router.add("POST", "/workspace-transfer/merge/download/inspect", [&context](Call& call) { downloadInspect(call, context); });
     router.add("POST", "/workspace-transfer/merge/download/apply", [&context](Call& call) { downloadApply(call, context); });
     // The online side.
     router.add("POST", "/workspace-transfer/merge/inspect", [&context](Call& call) { inspect(call, context); });
     router.add("POST", "/workspace-transfer/merge/preview", [&context, previews](Call& call) { preview(call, context, *previews); });
     router.add("POST", "/workspace-transfer/merge/apply", [&context, previews](Call& call) { apply(call, context, *previews); });
+    router.add("POST", "/workspace-transfer/merge/copy-hashes", [&context](Call& call) { copyHashes(call, context); });
     router.add("POST", "/workspace-transfer/merge/download/inventory", [&context](Call& call) { downloadInventory(call, context); });
     router.add("POST", "/workspace-transfer/merge/download/rows", [&context](Call& call) { downloadRows(call, context); });
 }

@@ -71,23 +71,55 @@ bool flagOf(const Json& body, const char* key)
     return it->get<bool>();
 }
 
-Json sortedCopy(const Json& value)
+// Writes `value` as its sorted copy would dump, without making the copy: keys sorted at every
+// level, compact, invalid UTF-8 replaced. Scalars and keys go through the library's own writer, so
+// the text is the same to the byte as before.
+class CanonicalWriter
 {
-    if (value.is_object()) {
-        std::vector<const Json::object_t::value_type*> entries;
-        for (const auto& entry : *value.get_ptr<const Json::object_t*>()) entries.push_back(&entry);
-        std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
-        Json out = Json::object();
-        for (const auto* entry : entries) out[entry->first] = sortedCopy(entry->second);
-        return out;
+public:
+    explicit CanonicalWriter(std::string& text)
+        : m_text(text),
+          m_out(nlohmann::detail::output_adapter<char, std::string>(text), ' ', Json::error_handler_t::replace)
+    {
     }
-    if (value.is_array()) {
-        Json out = Json::array();
-        for (const auto& item : value) out.push_back(sortedCopy(item));
-        return out;
+
+    void write(const Json& value)
+    {
+        if (value.is_object()) {
+            std::vector<const Json::object_t::value_type*> entries;
+            entries.reserve(value.size());
+            for (const auto& entry : *value.get_ptr<const Json::object_t*>()) entries.push_back(&entry);
+            std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+            m_text.push_back('{');
+            for (std::size_t i = 0; i < entries.size(); ++i) {
+                if (i > 0) m_text.push_back(',');
+                *m_key.get_ptr<std::string*>() = entries[i]->first;
+                m_out.dump(m_key, false, false, 0);
+                m_text.push_back(':');
+                write(entries[i]->second);
+            }
+            m_text.push_back('}');
+            return;
+        }
+        if (value.is_array()) {
+            m_text.push_back('[');
+            bool first = true;
+            for (const auto& item : value) {
+                if (!first) m_text.push_back(',');
+                first = false;
+                write(item);
+            }
+            m_text.push_back(']');
+            return;
+        }
+        m_out.dump(value, false, false, 0);
     }
-    return value;
-}
+
+private:
+    std::string& m_text;
+    nlohmann::detail::serializer<Json> m_out;
+    Json m_key = std::string();
+};
 
 TransferRecord made(std::string kind, std::string id, Json fields, std::string stamp)
 {
@@ -210,7 +242,9 @@ bool keyBefore(const RecordKey& a, const RecordKey& b)
 
 std::string canonicalText(const Json& fields)
 {
-    return sortedCopy(fields).dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text;
+    CanonicalWriter(text).write(fields);
+    return text;
 }
 
 std::string recordHash(const Json& fields) { return toHex(sha256(canonicalText(fields))); }

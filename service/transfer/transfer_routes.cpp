@@ -244,6 +244,9 @@ void putLink(Call& call, ServiceContext& context, SummaryCache& summaries)
             copiedRevision->find_first_not_of("0123456789") != std::string::npos)
             refuse(kRevision);
     }
+    // What the copy's last preview read is known while nothing changed since: content that differs
+    // takes no baselines, without reading the records under the lock.
+    const bool mayHoldCopy = summaries.current(user.workspaceId, TransferSelection{}).fingerprint == fingerprint;
     const auto link = context.store.with([&](SqliteDb& db) {
         TransferLink next{workspaceId, fingerprint, {}, automatic.get<bool>()};
         const auto was = readLink(db, user.workspaceId);
@@ -254,9 +257,13 @@ void putLink(Call& call, ServiceContext& context, SummaryCache& summaries)
         // The copy just verified holds the workspace as it stands, unless it changed since: then
         // the first sync compares without baselines, as before any copy. Holding it, this
         // computer has taken in the online business as the copy left it, up to its revision.
-        if (!sameBusiness && workspaceFingerprint(db, user.workspaceId, TransferSelection{}) == fingerprint) {
-            storeCopyBaselines(db, user.workspaceId, workspaceId);
-            if (copiedRevision) next.onlineRevision = *copiedRevision;
+        // The records are read once, for the baselines and the fingerprint they are kept under.
+        if (!sameBusiness && mayHoldCopy) {
+            SqliteTransaction baselines(db);
+            if (storeCopyBaselines(db, user.workspaceId, workspaceId) == fingerprint) {
+                baselines.commit();
+                if (copiedRevision) next.onlineRevision = *copiedRevision;
+            }
         }
         writeLink(db, user.workspaceId, next);
         recordAudit(db, user.workspaceId, &user, "workspace.transfer_linked", workspaceId);
@@ -539,8 +546,10 @@ Json commitUpload(ServiceContext& context, const UserRow& user, const std::strin
             for (const auto& row : staged) {
                 storeRecord(db, workspaceId, row.record, row.record.stamp.empty() ? nowStamp() : row.record.stamp);
                 // Both sides held this when the copy was made: what the first sync compares
-                // with, for records this computer has no baseline of yet.
-                storeStoredBaseline(db, workspaceId, upload->sourceWorkspaceId, row.record);
+                // with, for records this computer has no baseline of yet. Every staged row was
+                // checked against its hash just before; a document is stored as its fields dump.
+                const auto stored = row.record.kind == kPhotoKind ? std::string() : row.record.fields.dump();
+                storeStoredBaseline(db, workspaceId, upload->sourceWorkspaceId, row.record, stored);
             }
             position += std::int64_t(staged.size());
             if (staged.size() < kCommitStep) break;

@@ -748,9 +748,10 @@ private slots:
     {
         QTest::addColumn<QString>("route");
         QTest::addColumn<bool>("online");
-        for (const auto* route : {"/inventory", "/rows", "/acknowledge", "/finish", "/download/inspect", "/download/apply"})
+        for (const auto* route :
+             {"/inventory", "/rows", "/acknowledge", "/finish", "/copy-baselines", "/download/inspect", "/download/apply"})
             QTest::newRow(route) << QString::fromLatin1(route) << false;
-        for (const auto* route : {"/inspect", "/preview", "/apply", "/download/inventory", "/download/rows"})
+        for (const auto* route : {"/inspect", "/preview", "/apply", "/copy-hashes", "/download/inventory", "/download/rows"})
             QTest::newRow(route) << QString::fromLatin1(route) << true;
     }
 
@@ -768,7 +769,8 @@ private slots:
         QCOMPARE(staff.status, 403);
         QCOMPARE(staff.error(), std::string("Only the workspace owner may copy, link or bring the workspace in step."));
         // The owner's empty body is read and refused for what it lacks, not for who sent it.
-        QCOMPARE(own.post(path, Json::object()).status, route == QStringLiteral("/download/inventory") ? 200 : 400);
+        const bool opensAList = route == QStringLiteral("/download/inventory") || route == QStringLiteral("/copy-hashes");
+        QCOMPARE(own.post(path, Json::object()).status, opensAList ? 200 : 400);
     }
 
     // Sizes are bounded: more than 1000 entries or 100 records a request is refused.
@@ -778,11 +780,46 @@ private slots:
         for (int i = 0; i < 1001; ++i) entries.push_back(Json{{"kind", "customer"}, {"id", "cus-" + std::to_string(i)}, {"hash", ""}});
         QCOMPARE(m_online.merge("/inspect", Json{{"entries", entries}}).status, 400);
         QCOMPARE(m_local.merge("/download/inspect", Json{{"entries", entries}}).status, 400);
+        QCOMPARE(m_local.merge("/copy-baselines", Json{{"target", kTarget}, {"entries", entries}}).status, 400);
         entries.erase(entries.begin() + 100, entries.end());
+        // The copy's hashes are whole SHA-256 texts, of records that travel.
+        QCOMPARE(m_local.merge("/copy-baselines", Json{{"target", kTarget}, {"entries", entries}}).status, 400);
+        const Json session{{"kind", "session"}, {"id", "s-1"}, {"hash", std::string(64, 'a')}};
+        QCOMPARE(m_local.merge("/copy-baselines", Json{{"target", kTarget}, {"entries", Json::array({session})}}).status,
+                 400);
         const auto revision = m_local.get(QStringLiteral("/workspace-version")).json["revision"];
         QCOMPARE(m_local.merge("/rows", Json{{"target", kTarget}, {"revision", revision}, {"items", entries}}).status, 200);
         entries.push_back(entries[0]);
         QCOMPARE(m_local.merge("/rows", Json{{"target", kTarget}, {"revision", revision}, {"items", entries}}).status, 400);
+    }
+
+    // A row's hash is that of its fields with keys sorted at every level, as any JSON library dumps
+    // them: what both services and the hashes they already keep rely on.
+    void rowHashesCoverTheSortedFields_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::newRow("nested objects and lists")
+            << QStringLiteral("{\"zone\":{\"b\":[{\"y\":2,\"x\":1},[]],\"a\":{}},\"name\":\"Kapoor\",\"tags\":[\"b\",\"a\"]}");
+        QTest::newRow("texts with escapes and accents")
+            << QStringLiteral("{\"note\":\"Line\\nTab\\t\\\"quoted\\\" \\\\ back\",\"city\":\"Bhadohī – कानपुर\",\"e\":\"\\u0001\"}");
+        QTest::newRow("numbers")
+            << QStringLiteral("{\"rate\":-12.5,\"big\":18446744073709551615,\"tiny\":1e-7,\"n\":0,\"f\":0.1}");
+        QTest::newRow("keys differing in case and length") << QStringLiteral("{\"b\":1,\"B\":2,\"ab\":3,\"a\":4,\"\":5}");
+        QTest::newRow("plain values") << QStringLiteral("{\"t\":true,\"f\":false,\"z\":null}");
+    }
+
+    void rowHashesCoverTheSortedFields()
+    {
+        QFETCH(QString, fields);
+        const Json parsed = Json::parse(fields.toStdString());
+        const auto row = [&parsed](const std::string& hash) {
+            return Json{{"kind", "customer"}, {"id", "cus-hashed"}, {"fields", parsed}, {"hash", hash}, {"stamp", ""}};
+        };
+        const auto sent = m_online.merge("/preview", Json{{"entries", Json::array({row(recordHash(parsed))})}});
+        QVERIFY2(sent.status == 200, sent.body.constData());
+        const auto unsorted = QCryptographicHash::hash(QByteArray::fromStdString(parsed.dump()), QCryptographicHash::Sha256);
+        QCOMPARE(m_online.merge("/preview", Json{{"entries", Json::array({row(unsorted.toHex().toStdString())})}}).status,
+                 400);
     }
 
     // A baseline leaves a record out of the local inventory only while the record is the one its

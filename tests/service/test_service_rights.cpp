@@ -278,11 +278,13 @@ constexpr RouteRow kRoutes[] = {
     {"POST", "/workspace-transfer/merge/rows", "/workspace-transfer/merge/rows", "{}", "owner", 400},
     {"POST", "/workspace-transfer/merge/acknowledge", "/workspace-transfer/merge/acknowledge", "{}", "owner", 400},
     {"POST", "/workspace-transfer/merge/finish", "/workspace-transfer/merge/finish", "{}", "owner", 400},
+    {"POST", "/workspace-transfer/merge/copy-baselines", "/workspace-transfer/merge/copy-baselines", "{}", "owner", 400},
     {"POST", "/workspace-transfer/merge/download/inspect", "/workspace-transfer/merge/download/inspect", "{}", "owner", 400},
     {"POST", "/workspace-transfer/merge/download/apply", "/workspace-transfer/merge/download/apply", "{}", "owner", 400},
     {"POST", "/workspace-transfer/merge/inspect", "/workspace-transfer/merge/inspect", "{}", "session", 404},
     {"POST", "/workspace-transfer/merge/preview", "/workspace-transfer/merge/preview", "{}", "session", 404},
     {"POST", "/workspace-transfer/merge/apply", "/workspace-transfer/merge/apply", "{}", "session", 404},
+    {"POST", "/workspace-transfer/merge/copy-hashes", "/workspace-transfer/merge/copy-hashes", "{}", "session", 404},
     {"POST", "/workspace-transfer/merge/download/inventory", "/workspace-transfer/merge/download/inventory", "{}", "session", 404},
     {"POST", "/workspace-transfer/merge/download/rows", "/workspace-transfer/merge/download/rows", "{}", "session", 404},
     // Disconnects the demo's bridge, which no other row needs.

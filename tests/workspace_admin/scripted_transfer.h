@@ -131,6 +131,17 @@ struct ScriptedMerge
         local.routes[QStringLiteral("/workspace-transfer/link")] = [](const Json&) {
             return Json{{"workspaceId", nullptr}};
         };
+        // A business that holds records and no verified copy, and no upload in hand here.
+        online.routes[QStringLiteral("/workspace-transfer/destination")] = [](const Json&) {
+            return Json{{"empty", false}, {"workspaceId", "biz-9"}};
+        };
+        local.routes[QStringLiteral("/workspace-transfer/upload")] = [](const Json&) { return Json::object(); };
+        online.routes[QStringLiteral("/workspace-transfer/merge/copy-hashes")] = [](const Json&) {
+            return Json{{"entries", Json::array()}, {"done", true}};
+        };
+        local.routes[QStringLiteral("/workspace-transfer/merge/copy-baselines")] = [](const Json& body) {
+            return Json{{"stored", body.value("entries", Json::array()).size()}};
+        };
         local.routes[QStringLiteral("/workspace-version")] = [this](const Json&) {
             return Json{{"revision", localRevision}};
         };

@@ -76,6 +76,9 @@ private slots:
     void restarts_data();
     void restarts();
     void unchangedLinkSendsNothing();
+    void verifiedCopyOfThisUploadNarrowsTheDownload_data();
+    void verifiedCopyOfThisUploadNarrowsTheDownload();
+    void copyHashesGoToThisComputerPageByPage();
     void pauseAtCheckPoints_data();
     void pauseAtCheckPoints();
     void cursorMustAdvance_data();
@@ -463,6 +466,91 @@ void TestWorkspaceSync::unchangedLinkSendsNothing()
     const QList<SentRequest> everything = fresh.online.to("/workspace-transfer/merge/download/inventory");
     QVERIFY(!everything.isEmpty());
     for (const SentRequest& page : everything) QVERIFY(!page.body.contains("since"));
+}
+
+void TestWorkspaceSync::verifiedCopyOfThisUploadNarrowsTheDownload_data()
+{
+    QTest::addColumn<QString>("copy");      // the destination's completedCopy, as JSON; empty: none
+    QTest::addColumn<QString>("uploaded");  // the fingerprint of this computer's upload in hand
+    QTest::addColumn<QString>("since");     // what the download asks from; empty: everything
+
+    const QString ours = R"({"sourceWorkspaceId":"local-1","fingerprint":"fp-1","revision":"41"})";
+    QTest::newRow("the copy of this computer's upload") << ours << "fp-1" << "41";
+    QTest::newRow("a copy of other content") << ours << "fp-2" << "";
+    QTest::newRow("no upload in hand here") << ours << "" << "";
+    QTest::newRow("another workspace's copy")
+        << R"({"sourceWorkspaceId":"local-2","fingerprint":"fp-1","revision":"41"})" << "fp-1" << "";
+    QTest::newRow("a copy that names no revision") << R"({"sourceWorkspaceId":"local-1","fingerprint":"fp-1"})"
+                                                   << "fp-1" << "";
+    QTest::newRow("no verified copy") << "" << "fp-1" << "";
+}
+
+// Unlinked after a reviewed copy, the first sync downloads only what was written online since the
+// copy when that copy is provably of this computer's upload; otherwise it lists everything. The
+// upload merge runs in every case, so local changes since the copy still go up.
+void TestWorkspaceSync::verifiedCopyOfThisUploadNarrowsTheDownload()
+{
+    QFETCH(QString, copy);
+    QFETCH(QString, uploaded);
+    QFETCH(QString, since);
+
+    ScriptedMerge merge;
+    merge.localEntries = entriesOf("rr");
+    merge.onlineEntries = entriesOf("rr", 50);
+    merge.online.routes["/workspace-transfer/destination"] = [&](const Json&) {
+        Json destination{{"empty", false}, {"workspaceId", "biz-9"}};
+        if (!copy.isEmpty()) destination["completedCopy"] = Json::parse(copy.toStdString());
+        return destination;
+    };
+    merge.local.routes["/workspace-transfer/upload"] = [&](const Json&) {
+        if (uploaded.isEmpty()) return Json::object();
+        return Json{{"requestId", "4a7c1c9e-51cf-4d7e-9b49-0d3f0c2a6b11"}, {"fingerprint", uploaded.toStdString()}};
+    };
+    const Run run = runSync(merge);
+    QVERIFY2(run.outcome.ok(), qPrintable(run.outcome.message() + QString::fromStdString(run.outcome.otherFailure)));
+    QCOMPARE(ScriptedMerge::batchSizes(merge.local, kRows), QList<int>{2});
+    const QList<SentRequest> inventories = merge.online.to("/workspace-transfer/merge/download/inventory");
+    QVERIFY(!inventories.isEmpty());
+    for (const SentRequest& request : inventories) {
+        if (since.isEmpty()) QVERIFY(!request.body.contains("since"));
+        else QCOMPARE(request.body.value("since", Json()), Json(since.toStdString()));
+    }
+    // The copy's hashes are asked for, and handed to this computer, only for that copy.
+    QCOMPARE(merge.online.to("/workspace-transfer/merge/copy-hashes").size(), since.isEmpty() ? 0 : 1);
+}
+
+// The copy's hashes come page by page and each page goes to this computer as it came, for the
+// business the sync is with.
+void TestWorkspaceSync::copyHashesGoToThisComputerPageByPage()
+{
+    ScriptedMerge merge;
+    merge.localEntries = entriesOf("rr");
+    merge.online.routes["/workspace-transfer/destination"] = [](const Json&) {
+        return Json{{"empty", false}, {"workspaceId", "biz-9"},
+                    {"completedCopy", {{"sourceWorkspaceId", "local-1"}, {"fingerprint", "fp-1"}, {"revision", "41"}}}};
+    };
+    merge.local.routes["/workspace-transfer/upload"] = [](const Json&) { return Json{{"fingerprint", "fp-1"}}; };
+    const std::vector<Json> copied = entriesOf("rrprr", 100);
+    merge.online.routes["/workspace-transfer/merge/copy-hashes"] = [&copied](const Json& body) {
+        Json page = inventoryPage(copied, body.value("after", Json()), 2, "41");
+        for (Json& entry : page["entries"]) entry = Json{{"kind", entry["kind"]}, {"id", entry["id"]}, {"hash", entry["hash"]}};
+        return page;
+    };
+    const Run run = runSync(merge);
+    QVERIFY2(run.outcome.ok(), qPrintable(run.outcome.message() + QString::fromStdString(run.outcome.otherFailure)));
+    const QList<SentRequest> asked = merge.online.to("/workspace-transfer/merge/copy-hashes");
+    QCOMPARE(asked.size(), 3);
+    QCOMPARE(asked[0].body["after"], Json());
+    QCOMPARE(asked[1].body["after"], (Json{{"kind", "customer"}, {"id", "r101"}}));
+    QStringList handed;
+    for (const SentRequest& request : merge.local.to("/workspace-transfer/merge/copy-baselines")) {
+        QCOMPARE(request.body["target"], Json("biz-9"));
+        for (const Json& entry : request.body["entries"]) handed << keyOf(entry);
+    }
+    QCOMPARE(handed, keysOf(copied));
+    // All of it before the upload merge compares anything.
+    const QStringList routes = merge.local.routesSent();
+    QVERIFY(routes.lastIndexOf("/workspace-transfer/merge/copy-baselines") < routes.indexOf("/workspace-transfer/merge/inventory"));
 }
 
 void TestWorkspaceSync::pauseAtCheckPoints_data()

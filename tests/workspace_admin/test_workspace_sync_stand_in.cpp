@@ -207,10 +207,12 @@ private slots:
 void TestWorkspaceSyncStandIn::oneSidedEditsAfterACopyAskNothing_data()
 {
     QTest::addColumn<bool>("linked");
-    QTest::addColumn<bool>("revision");
-    QTest::newRow("the reviewed copy") << false << false;
-    QTest::newRow("linked as automatic saving links it") << true << true;
-    QTest::newRow("linked to a business that names no revision") << true << false;
+    QTest::addColumn<bool>("revision");     // the first download starts from the copy's revision
+    QTest::addColumn<bool>("otherUpload");  // this computer has another upload in hand since
+    QTest::newRow("the reviewed copy") << false << true << false;
+    QTest::newRow("a reviewed copy of another upload than the one in hand") << false << false << true;
+    QTest::newRow("linked as automatic saving links it") << true << true << false;
+    QTest::newRow("linked to a business that names no revision") << true << false << false;
 }
 
 // The verified copy is where both sides start from: an edit made on one side only since then
@@ -220,6 +222,7 @@ void TestWorkspaceSyncStandIn::oneSidedEditsAfterACopyAskNothing()
 {
     QFETCH(bool, linked);
     QFETCH(bool, revision);
+    QFETCH(bool, otherUpload);
     StandInPair pair({QStringLiteral("--articles"), QStringLiteral("8"), QStringLiteral("--customers"), QStringLiteral("12")});
     QVERIFY2(pair.start(), qPrintable(pair.failure()));
     const auto reviewed = preview(pair.local());
@@ -240,9 +243,16 @@ void TestWorkspaceSyncStandIn::oneSidedEditsAfterACopyAskNothing()
         const auto put = settle(pair.local().call(QStringLiteral("/workspace-transfer/link"), QStringLiteral("PUT"), link));
         QVERIFY2(put.ok(), qPrintable(outcomeText(put)));
     }
+    if (otherUpload) {
+        // Nothing then tells that the online records are those this computer copied.
+        const Json upload{{"requestId", "0b6f3d52-7c1e-4a8b-9f20-5d4e3c2b1a09"}, {"fingerprint", std::string(64, 'a')}};
+        const auto put = settle(pair.local().call(QStringLiteral("/workspace-transfer/upload"), QStringLiteral("PUT"), upload));
+        QVERIFY2(put.ok(), qPrintable(outcomeText(put)));
+    }
     QVERIFY(editCustomer(pair.local(), idOf(customers[0]), "city", "Surat"));
     QVERIFY(editCustomer(pair.local(), idOf(customers[2]), "city", "Tiruppur"));
     QVERIFY(editCustomer(pair.online(), idOf(customers[2]), "notes", "Pays by RTGS"));
+    const auto held = std::int64_t(recordsOf(pair.local(), false).size());
 
     int asked = 0;
     const WorkspaceConflicts conflicts = [&asked](Json) -> QCoro::Task<std::optional<Json>> {
@@ -252,10 +262,14 @@ void TestWorkspaceSyncStandIn::oneSidedEditsAfterACopyAskNothing()
     const auto synced = sync(pair, conflicts);
     QVERIFY2(synced.ok(), qPrintable(outcomeText(synced)));
     QCOMPARE(asked, 0);
-    // From the copy's revision the download lists only what was written online since: it finds
-    // nothing there that both sides already hold.
-    if (revision) QCOMPARE((*synced.value)["matched"], Json(0));
-    else QVERIFY((*synced.value)["matched"].get<std::int64_t>() > 0);
+    // From the copy's revision the download lists only what was written online since, and the
+    // copy's baselines (taken by the link, or by the first sync of this computer's own reviewed
+    // copy) leave the records unchanged since out of the upload: nothing is found that both sides
+    // already hold. A copy not provably this computer's is compared record by record both ways.
+    const auto matched = (*synced.value)["matched"].get<std::int64_t>();
+    if (revision) QCOMPARE(matched, std::int64_t(0));
+    else if (linked) QVERIFY(matched > 0);
+    else QVERIFY2(matched > held, qPrintable(QString::number(matched)));
     const Records local = recordsOf(pair.local(), false);
     QCOMPARE(differences(local, recordsOf(pair.online(), true)), QString());
     QCOMPARE(local.at(customers[0]).fields.value("city", ""), std::string("Surat"));

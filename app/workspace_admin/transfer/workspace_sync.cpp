@@ -214,6 +214,8 @@ QCoro::Task<Json> WorkspaceSync::run()
     if (hasLink && link.contains("onlineRevision") && !link["onlineRevision"].is_null())
         m_takenIn = textAt(link, "onlineRevision");
     if (skipUpload) knownOnline = m_takenIn;
+    if (!hasLink) m_takenIn = co_await copiedRevision(textAt(localMe, "workspace_id"));
+    if (!hasLink && m_takenIn) co_await takeCopyBaselines(target);
 
     for (int attempt = 1;; ++attempt) {
         try {
@@ -236,6 +238,45 @@ QCoro::Task<Json> WorkspaceSync::run()
         report(QStringLiteral("New changes detected; comparing the latest versions"));
         skipUpload = false;
         knownOnline.reset();
+    }
+}
+
+// Nothing links this computer after a reviewed copy. When the online business's verified copy
+// is of the upload this computer has in hand, every online record the copy left is here too (or
+// was removed here since, and removals never travel), and the upload merge below carries every
+// local change since: the download need list only what was written online after the copy. Any
+// other state lists everything.
+QCoro::Task<std::optional<QString>> WorkspaceSync::copiedRevision(QString localWorkspace)
+{
+    const Json destination = co_await m_online.call(QStringLiteral("/workspace-transfer/destination"));
+    const Json* copy = objectAt(destination, "completedCopy");
+    if (!copy || localWorkspace.isEmpty() || textAt(*copy, "sourceWorkspaceId") != localWorkspace) co_return std::nullopt;
+    const Json revision = valueAt(*copy, "revision");
+    const QString fingerprint = textAt(*copy, "fingerprint");
+    if (!revision.is_string() || revision.get<std::string>().empty() || fingerprint.isEmpty()) co_return std::nullopt;
+    const Json upload = co_await m_local.call(QStringLiteral("/workspace-transfer/upload"));
+    if (textAt(upload, "fingerprint") != fingerprint) co_return std::nullopt;
+    co_return qs(revision.get<std::string>());
+}
+
+// The same copy's records that this computer still holds as copied become their baselines, as a
+// link after the copy makes them: the upload merge then lists only what changed here since. The
+// online service names the copy's records by hash; this computer checks each against its own.
+QCoro::Task<void> WorkspaceSync::takeCopyBaselines(QString target)
+{
+    Json cursor = nullptr;
+    for (;;) {
+        check();
+        Json request{{"after", cursor}};
+        const Json page = co_await m_online.call(QStringLiteral("/workspace-transfer/merge/copy-hashes"), kPost,
+                                                 std::move(request));
+        const Json& entries = listAt(page, "entries");
+        if (!entries.empty()) {
+            Json body{{"target", us(target)}, {"entries", entries}};
+            co_await m_local.call(QStringLiteral("/workspace-transfer/merge/copy-baselines"), kPost, std::move(body));
+        }
+        if (flagAt(page, "done") || entries.empty()) co_return;
+        advance(cursor, page, kUploadCursor);
     }
 }
 

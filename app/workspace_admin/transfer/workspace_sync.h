@@ -53,6 +53,8 @@ private:
         std::int64_t bytes = 0;
     };
 
+    QCoro::Task<std::optional<QString>> copiedRevision(QString localWorkspace);
+    QCoro::Task<void> takeCopyBaselines(QString target);
     QCoro::Task<Upload> synchronize(QString target);
     QCoro::Task<std::int64_t> download(QString target, std::optional<QString> knownOnlineRevision);
     QCoro::Task<void> acknowledge(const QString& target, const QString& revision, Json entries);
@@ -71,7 +73,8 @@ private:
     std::int64_t m_changed = 0;
     std::int64_t m_matched = 0;
     std::int64_t m_bytes = 0;
-    // The online revision the link says this computer took in, when it says one.
+    // The online revision the link says this computer took in, or that the online business's
+    // verified copy of this computer's upload left, when one says it.
     std::optional<QString> m_takenIn;
     // Records saved locally over every attempt of this run.
     std::int64_t m_downloaded = 0;
