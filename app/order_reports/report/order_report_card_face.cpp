@@ -39,9 +39,12 @@ QFontMetrics metricsOf(const QFont& font, const QPaintDevice* device)
 // The space a label of that line height leaves above and below its font's own line.
 int linePad(const CardText& text)
 {
-    const qreal natural = QFontMetricsF(text.font).height();
-    const qreal wanted = text.font.pixelSize() > 0 ? text.font.pixelSize() * text.lineHeight : natural;
-    return std::max(0, int(std::floor((wanted - natural) / 2)));
+    if (text.pad < 0) {
+        const qreal natural = QFontMetricsF(text.font).height();
+        const qreal wanted = text.font.pixelSize() > 0 ? text.font.pixelSize() * text.lineHeight : natural;
+        text.pad = std::max(0, int(std::floor((wanted - natural) / 2)));
+    }
+    return text.pad;
 }
 
 // A one-line text's size, as its label asks for it.
@@ -55,13 +58,15 @@ QSize textBounds(const QFont& font, const QString& text, int width, int flags, c
 
 QSize lineSize(const CardText& text, const QPaintDevice* device)
 {
-    const QSize bounds = textBounds(text.font, text.text, kTallest, 0, device);
-    return {bounds.width(), bounds.height() + 2 * linePad(text)};
+    if (!text.oneLine) text.oneLine = textBounds(text.font, text.text, kTallest, 0, device);
+    return {text.oneLine->width(), text.oneLine->height() + 2 * linePad(text)};
 }
 
 int textHeight(const CardText& text, int width, const QPaintDevice* device)
 {
-    if (!text.wrap) return lineSize(text, device).height();
+    // Most texts fit on one line: only one that does not is broken into lines at this width.
+    const QSize line = lineSize(text, device);
+    if (!text.wrap || line.width() <= width) return line.height();
     return textBounds(text.font, text.text, std::max(1, width), Qt::TextWordWrap, device).height() + 2 * linePad(text);
 }
 
@@ -136,8 +141,28 @@ int arrangeFlow(const CardFlow& flow, int left, int top, int width, QPainter* pa
 
 QSize cardTagSize(const CardTag& tag, const QPaintDevice* device)
 {
-    const QSize bounds = textBounds(tagFont(), tag.text, kTallest, 0, device);
-    return {bounds.width() + 2 * kTagPadX, bounds.height() + 2 * kTagPadY};
+    if (!tag.size) {
+        const QSize bounds = textBounds(tagFont(), tag.text, kTallest, 0, device);
+        tag.size = QSize(bounds.width() + 2 * kTagPadX, bounds.height() + 2 * kTagPadY);
+    }
+    return *tag.size;
+}
+
+void forgetCardMeasures(const CardFaceContent& content)
+{
+    const auto forget = [](const CardText& text) {
+        text.oneLine.reset();
+        text.pad = -1;
+    };
+    for (const CardText& text : content.head) forget(text);
+    if (content.headTag) content.headTag->size.reset();
+    for (const auto& block : content.blocks) {
+        if (block.text) forget(*block.text);
+        for (const auto& piece : block.flow.pieces) {
+            forget(piece.text);
+            if (piece.tag) piece.tag->size.reset();
+        }
+    }
 }
 
 CardText cardLine(const QString& text, QRgb colour, qreal size, int weight)
@@ -246,8 +271,10 @@ int ReportCardFace::heightForWidth(int width) const
 
 QSize ReportCardFace::sizeHint() const
 {
+    // Its texts on one line each: as cheap as the least height, and the height a column gives
+    // comes from its height for the width in any case.
     constexpr int kHintWidth = 400;
-    return {kHintWidth, heightForWidth(kHintWidth)};
+    return {kHintWidth, heightForWidth(QWIDGETSIZE_MAX / 2)};
 }
 
 QSize ReportCardFace::minimumSizeHint() const
@@ -269,6 +296,7 @@ void ReportCardFace::changeEvent(QEvent* event)
 {
     // The texts' fonts are filled in from the widget's: another font measures anew.
     if (event->type() == QEvent::FontChange) {
+        forgetCardMeasures(m_content);
         m_heights.clear();
         updateGeometry();
     }

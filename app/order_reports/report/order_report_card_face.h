@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -24,6 +25,10 @@ struct CardText
     QColor ink;
     qreal lineHeight = 1.3;
     bool wrap = true;
+    // Its size on one line and the space around it, as last measured: a text that fits on one
+    // line is never laid out again for another width.
+    mutable std::optional<QSize> oneLine;
+    mutable int pad = -1;
 };
 
 // A rounded tag in the kit's look: its text on a tinted fill.
@@ -31,6 +36,7 @@ struct CardTag
 {
     QString text;
     QColor ink, fill;
+    mutable std::optional<QSize> size; // as last measured
 };
 
 // A row of tags and one-line texts that wraps onto further rows, each piece centred on the
@@ -70,6 +76,9 @@ struct CardFaceContent
 [[nodiscard]] CardText cardCaption(const QString& text);
 // One demand row: its mark, title, demand and customers lines, and its tag and policy text.
 [[nodiscard]] CardFaceContent demandFace(const DemandView& view);
+
+// Drops what was measured of `content`, for a device or font that measures otherwise.
+void forgetCardMeasures(const CardFaceContent& content);
 
 // Lays `content` out from the top left of `box` at its width, drawing it when a painter is
 // given, measured on `device`; the height it takes.
