@@ -978,13 +978,10 @@ void OrderReportView::makeCardSlice()
     const std::size_t end = std::min(m_cards.rows.size(), m_cards.next + std::size_t(kCardSlice));
     std::vector<QWidget*> made;
     for (; m_cards.next < end; ++m_cards.next) {
-        QWidget* card = (this->*m_cards.make)(m_cards.rows[m_cards.next]);
+        QWidget* card = (this->*m_cards.make)(m_cards.rows[m_cards.next], m_cards.list);
         // A card shown inside the page lays out the whole page again: each is shown before the
         // slice joins the column, so the page is laid out once a slice.
-        if (showing) {
-            card->setParent(m_cards.list);
-            card->show();
-        }
+        if (showing) card->show();
         made.push_back(card);
     }
     for (std::size_t i = 0; i < made.size(); ++i) m_cards.column->insertWidget(int(first + i), made[i]);
@@ -1002,7 +999,7 @@ QWidget* OrderReportView::buildSummaryCards(std::vector<Json> rows, std::size_t 
     return cardList(std::move(rows), total, QStringLiteral("order"), &OrderReportView::summaryCard);
 }
 
-QWidget* OrderReportView::summaryCard(const Json& order)
+QWidget* OrderReportView::summaryCard(const Json& order, QWidget* list)
 {
     const QString id = textAt(order, "id");
     const QString status = textAt(order, "status");
@@ -1018,9 +1015,10 @@ QWidget* OrderReportView::summaryCard(const Json& order)
     face.blocks.push_back({.text = cardCaption(facts.join(QStringLiteral(" · ")))});
     if (const Json* paise = fieldAt(order, "totalPaise"); m_state->showRates() && paise && paise->is_number())
         face.blocks.push_back({.text = cardLine(money(*paise), Palette::primary, TextSize::body, Weight::bold)});
-    auto* body = new QWidget;
-    auto* card = new Panel(body, {.padding = Space::ml});
+    auto* card = new Panel(nullptr, {.padding = Space::ml}, list);
     card->setObjectName(QStringLiteral("report-summary-card"));
+    auto* body = new QWidget(card);
+    card->content()->addWidget(body);
     auto* column = ::column(body, Space::xs);
     column->addWidget(new ReportCardFace(std::move(face), body));
     column->addWidget(rowActions(id, body));
@@ -1034,7 +1032,7 @@ QWidget* OrderReportView::buildItemCards(std::vector<Json> rows, std::size_t tot
     return cardList(std::move(rows), total, QStringLiteral("line item"), &OrderReportView::itemCard);
 }
 
-QWidget* OrderReportView::itemCard(const Json& item)
+QWidget* OrderReportView::itemCard(const Json& item, QWidget* list)
 {
     const QString orderId = textAt(item, "orderId");
     CardFaceContent face{.head = {cardWrapped(textAt(item, "sku") + QStringLiteral(" · ") + textAt(item, "name"), Palette::text,
@@ -1055,8 +1053,9 @@ QWidget* OrderReportView::itemCard(const Json& item)
     for (const char* key : {"orderDate", "company"})
         if (const QString value = textAt(item, key); !value.isEmpty()) where << value;
     face.blocks.push_back({.text = cardCaption(where.join(QStringLiteral(" · ")))});
-    auto* card = new Panel(new ReportCardFace(std::move(face)), {.padding = Space::ml});
+    auto* card = new Panel(nullptr, {.padding = Space::ml}, list);
     card->setObjectName(QStringLiteral("report-item-card"));
+    card->content()->addWidget(new ReportCardFace(std::move(face), card));
     onTap(card, [this, orderId] { open(orderId); });
     return card;
 }
@@ -1077,13 +1076,15 @@ QWidget* OrderReportView::buildDemandList(bool embedded)
     return cardList(std::move(first), rows.size(), QStringLiteral("article variant"), &OrderReportView::demandCard);
 }
 
-QWidget* OrderReportView::demandCard(const Json& demand)
+QWidget* OrderReportView::demandCard(const Json& demand, QWidget* list)
 {
     const DemandView view = demandView(demand, m_state->showTally(), m_state->showPolicy());
-    auto* body = new ReportCardFace(demandFace(view));
+    auto* card = new Panel(nullptr, {.padding = Space::ml}, list);
+    auto* body = new ReportCardFace(demandFace(view), card);
     body->setObjectName(QStringLiteral("report-demand-row"));
     body->setProperty("tag", view.tag);
-    return new Panel(body, {.padding = Space::ml});
+    card->content()->addWidget(body);
+    return card;
 }
 
 void OrderReportView::open(const QString& orderId)
