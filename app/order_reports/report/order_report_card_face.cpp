@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,12 +30,9 @@ QFont tagFont()
     return font;
 }
 
-// Measured as a label on `device` measures: its font filled in from the widget's own.
-QFontMetrics metricsOf(const QFont& font, const QPaintDevice* device)
-{
-    if (const auto* widget = dynamic_cast<const QWidget*>(device)) return QFontMetrics(font.resolve(widget->font()), device);
-    return QFontMetrics(font, device);
-}
+// Measured on the device that shows it, in the card's own font: a font filled in from the
+// widget's would be a new font to look up at every measure.
+QFontMetrics metricsOf(const QFont& font, const QPaintDevice* device) { return QFontMetrics(font, device); }
 
 // The space a label of that line height leaves above and below its font's own line.
 int linePad(const CardText& text)
@@ -56,9 +54,24 @@ QSize textBounds(const QFont& font, const QString& text, int width, int flags, c
     return metrics.boundingRect(QRect(0, 0, width, kTallest), kMeasureFlags | flags, text).size();
 }
 
+// A text's size on one line, kept across cards: statuses, tags, policies and dates repeat from
+// row to row. Bounded, as a long session meets ever new texts.
+QSize oneLineBounds(const QFont& font, const QString& text, const QPaintDevice* device)
+{
+    constexpr qsizetype kMostKept = 50000;
+    using Sizes = QHash<QString, QSize>;
+    static QHash<QString, Sizes> byFont;
+    Sizes& sizes = byFont[font.key() + QLatin1Char('@') + QString::number(device ? device->logicalDpiY() : 0)];
+    if (const auto known = sizes.constFind(text); known != sizes.constEnd()) return *known;
+    if (sizes.size() >= kMostKept) sizes.clear();
+    const QSize size = textBounds(font, text, kTallest, 0, device);
+    sizes.insert(text, size);
+    return size;
+}
+
 QSize lineSize(const CardText& text, const QPaintDevice* device)
 {
-    if (!text.oneLine) text.oneLine = textBounds(text.font, text.text, kTallest, 0, device);
+    if (!text.oneLine) text.oneLine = oneLineBounds(text.font, text.text, device);
     return {text.oneLine->width(), text.oneLine->height() + 2 * linePad(text)};
 }
 
@@ -142,7 +155,7 @@ int arrangeFlow(const CardFlow& flow, int left, int top, int width, QPainter* pa
 QSize cardTagSize(const CardTag& tag, const QPaintDevice* device)
 {
     if (!tag.size) {
-        const QSize bounds = textBounds(tagFont(), tag.text, kTallest, 0, device);
+        const QSize bounds = oneLineBounds(tagFont(), tag.text, device);
         tag.size = QSize(bounds.width() + 2 * kTagPadX, bounds.height() + 2 * kTagPadY);
     }
     return *tag.size;
@@ -165,17 +178,35 @@ void forgetCardMeasures(const CardFaceContent& content)
     }
 }
 
+namespace {
+
+// One font for each size and weight, shared by every card: a font made afresh is looked up
+// again each time it is measured or drawn.
+QFont cardFont(qreal size, int weight)
+{
+    static QHash<qint64, QFont> fonts;
+    const qint64 key = qint64(std::lround(size * 100)) * 10000 + weight;
+    auto known = fonts.constFind(key);
+    if (known == fonts.constEnd()) known = fonts.insert(key, nabruFont(size, weight));
+    return *known;
+}
+
+}  // namespace
+
 CardText cardLine(const QString& text, QRgb colour, qreal size, int weight)
 {
-    return {text, nabruFont(size, weight), tone(colour), kLabelLine, false};
+    return {text, cardFont(size, weight), tone(colour), kLabelLine, false};
 }
 
 CardText cardWrapped(const QString& text, QRgb colour, qreal size, int weight)
 {
-    return {text, nabruFont(size, weight), tone(colour), kLabelLine, true};
+    return {text, cardFont(size, weight), tone(colour), kLabelLine, true};
 }
 
-CardText cardCaption(const QString& text) { return {text, nabruFont(TextSize::label), tone(Palette::muted), kCaptionLine, true}; }
+CardText cardCaption(const QString& text)
+{
+    return {text, cardFont(TextSize::label, Weight::regular), tone(Palette::muted), kCaptionLine, true};
+}
 
 CardFaceContent demandFace(const DemandView& view)
 {
