@@ -4,8 +4,8 @@
 
 #include <QFontMetrics>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QEvent>
+#include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -30,10 +30,6 @@ QFont tagFont()
     return font;
 }
 
-// Measured on the device that shows it, in the card's own font: a font filled in from the
-// widget's would be a new font to look up at every measure.
-QFontMetrics metricsOf(const QFont& font, const QPaintDevice* device) { return QFontMetrics(font, device); }
-
 // The space a label of that line height leaves above and below its font's own line.
 int linePad(const CardText& text)
 {
@@ -45,11 +41,11 @@ int linePad(const CardText& text)
     return text.pad;
 }
 
-// A one-line text's size, as its label asks for it.
-// What a label measures its text as; an empty one holds the room of one character.
+// What a label measures its text as, on the device that shows it; an empty one holds the room
+// of one character.
 QSize textBounds(const QFont& font, const QString& text, int width, int flags, const QPaintDevice* device)
 {
-    const QFontMetrics metrics = metricsOf(font, device);
+    const QFontMetrics metrics(font, device);
     if (text.isEmpty()) return {metrics.averageCharWidth(), metrics.height()};
     return metrics.boundingRect(QRect(0, 0, width, kTallest), kMeasureFlags | flags, text).size();
 }
