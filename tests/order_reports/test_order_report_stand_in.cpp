@@ -10,6 +10,7 @@
 #include "kit/kit_forms.h"
 #include "kit/kit_segments.h"
 #include "order_reports/order_reports_sections.h"
+#include "order_reports/report/order_report_card_face.h"
 #include "order_reports/report/order_report_csv.h"
 #include "order_reports/report/order_report_demand_list.h"
 #include "order_reports/report/order_report_parts.h"
@@ -397,7 +398,11 @@ private slots:
             for (QWidget* each : report->findChildren<QWidget*>(card)) {
                 if (!each->isVisibleTo(report.get())) continue;
                 QStringList labels;
+                // A card's texts are drawn by its face; its buttons are widgets of their own.
                 for (QLabel* label : each->findChildren<QLabel*>()) labels << label->text();
+                if (auto* face = qobject_cast<ReportCardFace*>(each)) labels << face->texts();
+                for (ReportCardFace* face : each->findChildren<ReportCardFace*>()) labels << face->texts();
+                for (QAbstractButton* button : each->findChildren<QAbstractButton*>()) labels << button->text() + button->toolTip();
                 texts << labels.join(QLatin1Char('|'));
             }
             return texts;
@@ -470,8 +475,16 @@ private slots:
                     QVERIFY(textAt(table->rows()[i - 1], "name").toLower() <= textAt(table->rows()[i], "name").toLower());
                 for (const Json& row : table->rows()) QCOMPARE(textAt(row, "status"), QStringLiteral("Accepted"));
             } else {
-                QVERIFY(shown<QWidget>(report.get(), QStringLiteral("report-item-card")));
+                auto* card = shown<QWidget>(report.get(), QStringLiteral("report-item-card"));
+                QVERIFY(card);
                 QVERIFY(shown<QWidget>(report.get(), QStringLiteral("report-sort-bar")));
+                // The first card is the first line in the sort, its texts as the line has them.
+                const Json first = state.sorted(state.items(), 1).front();
+                auto* face = card->findChild<ReportCardFace*>();
+                QVERIFY(face);
+                QCOMPARE(face->texts().front(), textAt(first, "sku") + QStringLiteral(" · ") + textAt(first, "name"));
+                QVERIFY(face->texts().contains(itemBoxesQty(first)));
+                QVERIFY(face->texts().contains(QStringLiteral("Accepted")));
             }
         } else if (mode == QStringLiteral("summary")) {
             if (!report->compact()) {
@@ -484,7 +497,18 @@ private slots:
                 emit table->rowAction(0, ReportRowAction::Open);
                 QCOMPARE(m_opened, QStringList{textAt(table->rows()[0], "id")});
             } else {
-                QVERIFY(shown<QWidget>(report.get(), QStringLiteral("report-summary-card")));
+                auto* card = shown<QWidget>(report.get(), QStringLiteral("report-summary-card"));
+                QVERIFY(card);
+                const Json first = state.sorted(state.orders(), 1).front();
+                auto* face = card->findChild<ReportCardFace*>();
+                QVERIFY(face);
+                QCOMPARE(face->texts().mid(0, 2), (QStringList{textAt(first, "number"), customerWithCity(first)}));
+                // Open, the PDF and the WhatsApp actions stay buttons: reached by the keyboard.
+                auto* open = card->findChild<QPushButton*>(QStringLiteral("report-card-open"));
+                QVERIFY(open && open->focusPolicy() != Qt::NoFocus);
+                m_opened.clear();
+                open->click();
+                QCOMPARE(m_opened, QStringList{textAt(first, "id")});
             }
         } else {
             if (!report->compact()) {

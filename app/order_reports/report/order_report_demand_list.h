@@ -1,5 +1,6 @@
 #pragma once
 
+#include "order_reports/report/order_report_card_face.h"
 #include "order_reports/report/order_report_parts.h"
 
 #include <QListView>
@@ -20,13 +21,21 @@ public:
 
     [[nodiscard]] int count() const { return int(m_rows->size()); }
     // The row as drawn, made on first use and kept.
-    [[nodiscard]] const DemandView& view(int row) const;
+    [[nodiscard]] const DemandView& view(int row) const { return made(row).view; }
+    [[nodiscard]] const CardFaceContent& face(int row) const { return made(row).face; }
     // How many rows have had their texts made.
     [[nodiscard]] int madeCount() const { return m_made; }
 
 private:
+    struct Made
+    {
+        DemandView view;
+        CardFaceContent face;
+    };
+    [[nodiscard]] const Made& made(int row) const;
+
     std::shared_ptr<const std::vector<Json>> m_rows;
     bool m_showTally, m_showPolicy;
-    mutable std::vector<std::optional<DemandView>> m_views;
+    mutable std::vector<std::optional<Made>> m_views;
     mutable int m_made = 0;
 };

@@ -21,9 +21,9 @@
 #include "kit/kit_text.h"
 #include "kit/kit_toast.h"
 #include "kit/kit_wrap_row.h"
-#include "kit/kit_wrapped_label.h"
 #include "kit/theme.h"
 #include "order_reports/module/order_forms_module_state.h"
+#include "order_reports/report/order_report_card_face.h"
 #include "order_reports/report/order_report_csv.h"
 #include "order_reports/report/order_report_demand_list.h"
 #include "order_reports/report/order_report_parts.h"
@@ -116,26 +116,6 @@ private:
     QColor m_fill, m_border;
 };
 
-// The round mark in front of a demand row.
-class DemandMark : public QWidget
-{
-public:
-    DemandMark(DemandView::Mark mark, QWidget* parent) : QWidget(parent), m_mark(mark)
-    {
-        setFixedSize(Size::avatar - Space::xxs + Space::hair, Size::avatar - Space::xxs + Space::hair);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        paintDemandMark(painter, rect(), m_mark);
-    }
-
-private:
-    DemandView::Mark m_mark;
-};
-
 QIcon upChevron()
 {
     return paintedIcon(
@@ -157,24 +137,12 @@ QLabel* styled(const QString& text, QRgb colour, qreal size, int weight, QWidget
     return label;
 }
 
-// A wrapped text of the cards. It keeps the heights it measured: each slice that joins the page
-// lays out every card again, and a plain label would set its text anew at each ask.
-QLabel* wrapped(const QString& text, QRgb colour, qreal size, int weight, QWidget* parent)
-{
-    auto* label = new WrappedLabel(text, parent);
-    styleLabel(label, tone(colour), nabruFont(size, weight), 1.3);
-    return label;
-}
+// The tint of a tag that names no colour of its own.
+constexpr qreal kTagTint = 0.08;
 
-QWidget* tagWidget(const QString& text, const QColor& ink, const QColor& fill, QWidget* parent)
+CardTag statusCardTag(const QString& status)
 {
-    auto* label = tag(text, {.color = ink, .background = fill}, parent);
-    return label;
-}
-
-QWidget* statusTag(const QString& status, QWidget* parent)
-{
-    return tagWidget(status, tone(orderStatusText(status)), tone(orderStatusBackground(status)), parent);
+    return {status, tone(orderStatusText(status)), tone(orderStatusBackground(status))};
 }
 
 // A choice of labels standing for values; shows the first label for a value it does not list.
@@ -975,34 +943,6 @@ QWidget* OrderReportView::rowActions(const QString& orderId, QWidget* parent)
     return actions;
 }
 
-namespace {
-
-// A result card: its panel, and its column opened by a head line of `title` with the status tag
-// at its right.
-struct ResultCard
-{
-    Panel* card;
-    QWidget* body;
-    QVBoxLayout* column;
-};
-
-ResultCard resultCard(const char* name, QWidget* title, const QString& status)
-{
-    auto* body = new QWidget;
-    auto* card = new Panel(body, {.padding = Space::ml});
-    card->setObjectName(QString::fromLatin1(name));
-    auto* column = ::column(body, Space::xs);
-    auto* top = new QWidget(body);
-    auto* topLine = line(top, Space::s);
-    title->setParent(top);
-    topLine->addWidget(title, 1);
-    topLine->addWidget(statusTag(status, top), 0, Qt::AlignTop);
-    column->addWidget(top);
-    return {card, body, column};
-}
-
-}  // namespace
-
 // The cards a narrow page draws: the first ones, with a word on the rest. The first slice is
 // made with the page; the rest a slice a turn, so the page never waits for all of them.
 QWidget* OrderReportView::cardList(std::vector<Json> rows, std::size_t total, const QString& noun, CardMaker make)
@@ -1038,18 +978,17 @@ void OrderReportView::makeCardSlice()
     const std::size_t end = std::min(m_cards.rows.size(), m_cards.next + std::size_t(kCardSlice));
     std::vector<QWidget*> made;
     for (; m_cards.next < end; ++m_cards.next) {
-        QWidget* card = (this->*m_cards.make)(m_cards.rows[m_cards.next]);
+        QWidget* card = (this->*m_cards.make)(m_cards.rows[m_cards.next], m_cards.list);
         // A card shown inside the page lays out the whole page again: each is shown before the
         // slice joins the column, so the page is laid out once a slice.
-        if (showing) {
-            card->setParent(m_cards.list);
-            card->show();
-        }
+        if (showing) card->show();
         made.push_back(card);
     }
     for (std::size_t i = 0; i < made.size(); ++i) m_cards.column->insertWidget(int(first + i), made[i]);
-    // The page laid out with the slice in it before anything paints it.
-    if (showing) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The page laid out with the slice in it before anything paints it: laying the column out
+    // resizes the scrolled page, which then asks for a layout of its own.
+    if (showing)
+        for (int pass = 0; pass < 2; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (cardsPending()) m_cardTimer->start();
     else dropPendingCards();
 }
@@ -1060,23 +999,28 @@ QWidget* OrderReportView::buildSummaryCards(std::vector<Json> rows, std::size_t 
     return cardList(std::move(rows), total, QStringLiteral("order"), &OrderReportView::summaryCard);
 }
 
-QWidget* OrderReportView::summaryCard(const Json& order)
+QWidget* OrderReportView::summaryCard(const Json& order, QWidget* list)
 {
     const QString id = textAt(order, "id");
-    auto* who = new QWidget;
-    auto* whoColumn = ::column(who, Space::hair);
-    whoColumn->addWidget(styled(textAt(order, "number"), Palette::primary, TextSize::body, Weight::bold, who));
-    whoColumn->addWidget(wrapped(customerWithCity(order), Palette::text, TextSize::label, Weight::regular, who));
     const QString status = textAt(order, "status");
-    const auto [card, body, column] = resultCard("report-summary-card", who, status.isEmpty() ? QStringLiteral("Draft") : status);
+    CardFaceContent face{.head = {cardLine(textAt(order, "number"), Palette::primary, TextSize::body, Weight::bold),
+                                  cardWrapped(customerWithCity(order), Palette::text, TextSize::label, Weight::regular)},
+                         .headGap = Space::hair,
+                         .headTag = statusCardTag(status.isEmpty() ? QStringLiteral("Draft") : status),
+                         .gap = Space::xs};
     QStringList facts;
     for (const char* key : {"orderDate", "salesmanName"})
         if (const QString value = textAt(order, key); !value.isEmpty()) facts << value;
     facts << orderBoxesQty(order) + QStringLiteral(" qty");
-    auto* factLine = caption(facts.join(QStringLiteral(" · ")), body);
-    column->addWidget(factLine);
+    face.blocks.push_back({.text = cardCaption(facts.join(QStringLiteral(" · ")))});
     if (const Json* paise = fieldAt(order, "totalPaise"); m_state->showRates() && paise && paise->is_number())
-        column->addWidget(styled(money(*paise), Palette::primary, TextSize::body, Weight::bold, body));
+        face.blocks.push_back({.text = cardLine(money(*paise), Palette::primary, TextSize::body, Weight::bold)});
+    auto* card = new Panel(nullptr, {.padding = Space::ml}, list);
+    card->setObjectName(QStringLiteral("report-summary-card"));
+    auto* body = new QWidget(card);
+    card->content()->addWidget(body);
+    auto* column = ::column(body, Space::xs);
+    column->addWidget(new ReportCardFace(std::move(face), body));
     column->addWidget(rowActions(id, body));
     onTap(card, [this, id] { open(id); });
     return card;
@@ -1088,22 +1032,30 @@ QWidget* OrderReportView::buildItemCards(std::vector<Json> rows, std::size_t tot
     return cardList(std::move(rows), total, QStringLiteral("line item"), &OrderReportView::itemCard);
 }
 
-QWidget* OrderReportView::itemCard(const Json& item)
+QWidget* OrderReportView::itemCard(const Json& item, QWidget* list)
 {
     const QString orderId = textAt(item, "orderId");
-    auto* title = wrapped(textAt(item, "sku") + QStringLiteral(" · ") + textAt(item, "name"), Palette::text, TextSize::body,
-                          Weight::bold, nullptr);
-    const auto [card, body, column] = resultCard("report-item-card", title, textAt(item, "status"));
-    auto* facts = new WrapRow(Space::s, Space::xxs);
-    column->addLayout(facts);
-    if (const QString variant = sizeColour(item); !variant.isEmpty()) facts->addWidget(tag(variant, {}, body));
-    facts->addWidget(styled(itemBoxesQty(item), Palette::text, TextSize::label, Weight::semibold, body));
+    CardFaceContent face{.head = {cardWrapped(textAt(item, "sku") + QStringLiteral(" · ") + textAt(item, "name"), Palette::text,
+                                              TextSize::body, Weight::bold)},
+                         .headTag = statusCardTag(textAt(item, "status")),
+                         .gap = Space::xs};
+    CardFlow facts{.across = Space::s, .down = Space::xxs};
+    if (const QString variant = sizeColour(item); !variant.isEmpty()) {
+        QColor fill = tone(Palette::primary);
+        fill.setAlphaF(fill.alphaF() * kTagTint);
+        facts.pieces.push_back({.tag = CardTag{variant, tone(Palette::primary), fill}});
+    }
+    facts.pieces.push_back({.text = cardLine(itemBoxesQty(item), Palette::text, TextSize::label, Weight::semibold)});
     if (const Json* paise = fieldAt(item, "totalPaise"); m_state->showRates() && paise && paise->is_number())
-        facts->addWidget(styled(money(*paise), Palette::primary, TextSize::label, Weight::bold, body));
+        facts.pieces.push_back({.text = cardLine(money(*paise), Palette::primary, TextSize::label, Weight::bold)});
+    face.blocks.push_back({.flow = std::move(facts)});
     QStringList where{textAt(item, "number")};
     for (const char* key : {"orderDate", "company"})
         if (const QString value = textAt(item, key); !value.isEmpty()) where << value;
-    column->addWidget(caption(where.join(QStringLiteral(" · ")), body));
+    face.blocks.push_back({.text = cardCaption(where.join(QStringLiteral(" · ")))});
+    auto* card = new Panel(nullptr, {.padding = Space::ml}, list);
+    card->setObjectName(QStringLiteral("report-item-card"));
+    card->content()->addWidget(new ReportCardFace(std::move(face), card));
     onTap(card, [this, orderId] { open(orderId); });
     return card;
 }
@@ -1124,25 +1076,15 @@ QWidget* OrderReportView::buildDemandList(bool embedded)
     return cardList(std::move(first), rows.size(), QStringLiteral("article variant"), &OrderReportView::demandCard);
 }
 
-QWidget* OrderReportView::demandCard(const Json& demand)
+QWidget* OrderReportView::demandCard(const Json& demand, QWidget* list)
 {
     const DemandView view = demandView(demand, m_state->showTally(), m_state->showPolicy());
-    auto* body = new QWidget;
+    auto* card = new Panel(nullptr, {.padding = Space::ml}, list);
+    auto* body = new ReportCardFace(demandFace(view), card);
     body->setObjectName(QStringLiteral("report-demand-row"));
     body->setProperty("tag", view.tag);
-    auto* row = line(body, Space::m);
-    row->addWidget(new DemandMark(view.mark, body), 0, Qt::AlignTop);
-    auto* texts = new QWidget(body);
-    auto* column = ::column(texts, Space::xxs);
-    column->addWidget(wrapped(view.title, Palette::text, TextSize::body, Weight::bold, texts));
-    column->addWidget(wrapped(view.demandLine, Palette::text, TextSize::label, Weight::regular, texts));
-    if (!view.customersLine.isEmpty()) column->addWidget(caption(view.customersLine, texts));
-    auto* tags = new WrapRow(Space::s, Space::xxs);
-    column->addLayout(tags);
-    tags->addWidget(tagWidget(view.tag, view.tagInk, view.tagFill, texts));
-    if (!view.policy.isEmpty()) tags->addWidget(styled(view.policy, Palette::muted, TextSize::small, Weight::regular, texts));
-    row->addWidget(texts, 1);
-    return new Panel(body, {.padding = Space::ml});
+    card->content()->addWidget(body);
+    return card;
 }
 
 void OrderReportView::open(const QString& orderId)

@@ -29,7 +29,7 @@ public:
     // The most cards drawn as widgets on a narrow page; the tables and the demand list draw every row.
     static constexpr int kMostCards = 40;
     // The cards made in one turn of the event loop; the first of them come with the page.
-    static constexpr int kCardSlice = 4;
+    static constexpr int kCardSlice = 8;
 
     OrderReportView(const SectionContext& context, QString workspaceName,
                     std::function<void(const QString& orderId)> openOrder, QWidget* parent = nullptr);
@@ -79,11 +79,13 @@ private:
     QWidget* buildSummaryCards(std::vector<Json> rows, std::size_t total);
     QWidget* buildItemCards(std::vector<Json> rows, std::size_t total);
     QWidget* buildDemandList(bool embedded);
-    using CardMaker = QWidget* (OrderReportView::*)(const Json&);
+    // Makes a card straight into the list that shows it: a card moved to another parent has its
+    // style worked out again, for each of its widgets.
+    using CardMaker = QWidget* (OrderReportView::*)(const Json&, QWidget* list);
     QWidget* cardList(std::vector<Json> rows, std::size_t total, const QString& noun, CardMaker make);
-    QWidget* summaryCard(const Json& order);
-    QWidget* itemCard(const Json& item);
-    QWidget* demandCard(const Json& demand);
+    QWidget* summaryCard(const Json& order, QWidget* list);
+    QWidget* itemCard(const Json& item, QWidget* list);
+    QWidget* demandCard(const Json& demand, QWidget* list);
     [[nodiscard]] bool cardsPending() const;
     void makeCardSlice();
     void dropPendingCards();
