@@ -62,7 +62,7 @@ bool sameText(std::string a, std::string b)
 void openSession(ServiceContext& context, Call& call, const UserRow& user, std::string_view how)
 {
     const auto token = secureRandomHex(kTokenBytes);
-    const auto record = context.store.with([&](SqliteDb& db) {
+    auto open = [&](SqliteDb& db) {
         if (user.demoLogin) {
             insertSession(db, token, user.id, kDemoSessionSeconds, kDemoSessions);
         } else {
@@ -70,7 +70,10 @@ void openSession(ServiceContext& context, Call& call, const UserRow& user, std::
             recordAudit(db, user.workspaceId, &user, "auth.signed_in", how);
         }
         return userRecord(user, workspaceOf(db, user));
-    });
+    };
+    // A demo session lost to a power cut costs a second demo sign-in: it is not worth a disk
+    // flush on the way into the demo.
+    const auto record = user.demoLogin ? context.store.withUnsynced(open) : context.store.with(open);
     call.response.set_header("Set-Cookie", sessionCookieHeader(token));
     sendJson(call.response, Json{{"ok", true}, {"user", record}});
 }

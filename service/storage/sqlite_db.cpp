@@ -36,6 +36,12 @@ SqliteDb::SqliteDb(const std::string& file, Mode mode)
 
 SqliteDb::~SqliteDb() { sqlite3_close(m_db); }
 
+void SqliteDb::setCommitsSynced(bool synced) noexcept
+{
+    // Outside a transaction this pragma does not fail.
+    sqlite3_exec(m_db, synced ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+}
+
 void SqliteDb::exec(const char* sql)
 {
     char* error = nullptr;

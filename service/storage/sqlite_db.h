@@ -46,6 +46,8 @@ public:
     SqliteDb& operator=(const SqliteDb&) = delete;
 
     void exec(const char* sql);
+    // Whether a commit waits for the log to reach the disk (set between transactions).
+    void setCommitsSynced(bool synced) noexcept;
     [[nodiscard]] SqliteStatement prepare(const char* sql);
     [[nodiscard]] std::int64_t lastInsertId() const;
     [[nodiscard]] int changes() const;

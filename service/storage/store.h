@@ -23,22 +23,20 @@ public:
     ~Store();
 
     // Runs `work(db)` under the lock, as one transaction: all it writes is kept
-    // together or, when it throws, not at all. The one way to write.
+    // together or, when it throws, not at all. The one way to write (but for `withUnsynced`).
     template <class Work>
     auto with(Work&& work) -> decltype(work(std::declval<SqliteDb&>()))
     {
-        std::lock_guard lock(m_mutex);
-        followOutsideWrites();
-        const LockedDb held(m_db);
-        SqliteTransaction transaction(m_db);
-        if constexpr (std::is_void_v<decltype(work(m_db))>) {
-            work(m_db);
-            transaction.commit();
-        } else {
-            auto result = work(m_db);
-            transaction.commit();
-            return result;
-        }
+        return write(work, true);
+    }
+
+    // As `with`, for a write a power cut may take at no cost (a demo session: the demo signs
+    // in again): its commit does not wait for the disk, and the next waiting commit takes it
+    // there. A sign-in answers without a disk flush.
+    template <class Work>
+    auto withUnsynced(Work&& work) -> decltype(work(std::declval<SqliteDb&>()))
+    {
+        return write(work, false);
     }
 
     // Runs `work(db)` on a read-only connection, in one read transaction: it sees
@@ -56,6 +54,40 @@ public:
     }
 
 private:
+    // Every write after this one waits for the disk again, however `work` ended.
+    struct Unsynced
+    {
+        explicit Unsynced(SqliteDb& db, bool on) : m_db(on ? &db : nullptr)
+        {
+            if (m_db) m_db->setCommitsSynced(false);
+        }
+        ~Unsynced()
+        {
+            if (m_db) m_db->setCommitsSynced(true);
+        }
+        Unsynced(const Unsynced&) = delete;
+        Unsynced& operator=(const Unsynced&) = delete;
+        SqliteDb* m_db;
+    };
+
+    template <class Work>
+    auto write(Work& work, bool synced) -> decltype(work(std::declval<SqliteDb&>()))
+    {
+        std::lock_guard lock(m_mutex);
+        followOutsideWrites();
+        const LockedDb held(m_db);
+        const Unsynced unsynced(m_db, !synced);
+        SqliteTransaction transaction(m_db);
+        if constexpr (std::is_void_v<decltype(work(m_db))>) {
+            work(m_db);
+            transaction.commit();
+        } else {
+            auto result = work(m_db);
+            transaction.commit();
+            return result;
+        }
+    }
+
     template <class Work>
     auto readApart(Work& work) -> decltype(work(std::declval<SqliteDb&>()))
     {

@@ -145,6 +145,9 @@ private slots:
 
     void runsTheClientInTheApplicationFolder()
     {
+        // About where the client runs, not how long it may stay quiet: a loaded machine can
+        // hold its start past the shortened silence limit.
+        AppUpdates::scaleTimeLimitsForTests(1.0);
         fakeClient("printf '%s\\n' \"$@\" > called\npwd >> called\nprintf '{\"available\":false,\"version\":\"0.3.41\"}'");
         const auto outcome = settle(AppUpdates::command(QStringLiteral("check")));
         QVERIFY(outcome.ok());
