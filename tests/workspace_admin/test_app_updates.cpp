@@ -32,8 +32,9 @@ namespace {
 
 using Outcome = TaskOutcome<Json>;
 
-// A test scale of the time limits: watchdog tick 25 ms, silence 600 ms, run time 9 s, stop
-// request 35 ms.
+// The scale of the time limits for the watchdog's own tests: tick 25 ms, silence 600 ms, run
+// time 9 s, stop request 35 ms. Every other test runs under the real limits, which a loaded
+// machine's slow client start cannot cross.
 constexpr double kScale = 0.005;
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -117,8 +118,11 @@ private:
 private slots:
     void initTestCase()
     {
-        applyKitTheme();
+        // Chosen before the theme asks the desktop: that question starts a program on a worker, and a
+        // fork while a test writes its fake client keeps the file open for writing in the child,
+        // so starting the client fails ("Text file busy").
         MotionSettings::instance().setReducedMotion(true);
+        applyKitTheme();
         setInstallerStarterForTests([this](const QString& program) {
             m_started << program;
             return QString();
@@ -128,7 +132,7 @@ private slots:
     void init()
     {
         m_started.clear();
-        AppUpdates::scaleTimeLimitsForTests(kScale);
+        AppUpdates::scaleTimeLimitsForTests(1.0);
         m_data = std::make_unique<TemporaryDataRoot>();
         qunsetenv("LOCALAPPDATA");
         forgetProjectRoot();
@@ -145,12 +149,9 @@ private slots:
 
     void runsTheClientInTheApplicationFolder()
     {
-        // About where the client runs, not how long it may stay quiet: a loaded machine can
-        // hold its start past the shortened silence limit.
-        AppUpdates::scaleTimeLimitsForTests(1.0);
         fakeClient("printf '%s\\n' \"$@\" > called\npwd >> called\nprintf '{\"available\":false,\"version\":\"0.3.41\"}'");
         const auto outcome = settle(AppUpdates::command(QStringLiteral("check")));
-        QVERIFY(outcome.ok());
+        QVERIFY2(outcome.ok(), qPrintable(outcome.done ? outcome.message() : QStringLiteral("not done")));
         QCOMPARE(outcome.value->value("available", true), false);
         const auto called = QString::fromUtf8(readFile(m_app->filePath(QStringLiteral("called")))).split(QLatin1Char('\n'));
         QCOMPARE(called.mid(0, 5), (QStringList{QStringLiteral("update-client"), QStringLiteral("check"), QStringLiteral("0.3.41"),
@@ -235,6 +236,7 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(QString, failure);
+        AppUpdates::scaleTimeLimitsForTests(kScale);
         fakeClient("echo '{\"type\":\"progress\",\"received\":1}' >&2\nexec sleep 120");
         QElapsedTimer clock;
         clock.start();
@@ -247,6 +249,7 @@ private slots:
     void outputKeepsTheWatchdogAwayUntilTheRunLimit()
     {
         // Ignored lines on standard error count as output: only the 9 s run limit ends it.
+        AppUpdates::scaleTimeLimitsForTests(kScale);
         fakeClient("while true; do echo 'still here' >&2; sleep 0.05; done");
         QElapsedTimer clock;
         clock.start();
@@ -365,8 +368,6 @@ private slots:
     {
         QFETCH(QString, setup);
         QFETCH(bool, sent);
-        // The real limits: a loaded machine may take longer than a scaled one to answer.
-        AppUpdates::scaleTimeLimitsForTests(1.0);
         ScriptableServer server;
         server.setHandler([](const ReceivedRequest&) { return ScriptedAnswer::json(200, "{\"stopping\":true}"); });
         QString root = m_data->path();
@@ -464,7 +465,6 @@ private slots:
 
     void installsTheVerifiedUpdate()
     {
-        AppUpdates::scaleTimeLimitsForTests(1.0);
         const QString installer = realClientWithFeed();
         QVERIFY(!installer.isEmpty());
         ScriptableServer service;
@@ -545,16 +545,19 @@ private slots:
     {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("newer version") << QByteArray("printf '{\"available\":true,\"version\":\"0.3.42\"}'") << true;
-        QTest::newRow("up to date") << QByteArray("printf '{\"available\":false,\"version\":\"0.3.41\"}'") << false;
-        QTest::newRow("failure is silent") << QByteArray("printf '{\"error\":\"Feed offline.\"}'") << false;
-        QTest::newRow("stalled is silent") << QByteArray("exec sleep 120") << false;
+        QTest::addColumn<bool>("stalls"); // ended by the watchdog, under its test limits
+        QTest::newRow("newer version") << QByteArray("printf '{\"available\":true,\"version\":\"0.3.42\"}'") << true << false;
+        QTest::newRow("up to date") << QByteArray("printf '{\"available\":false,\"version\":\"0.3.41\"}'") << false << false;
+        QTest::newRow("failure is silent") << QByteArray("printf '{\"error\":\"Feed offline.\"}'") << false << false;
+        QTest::newRow("stalled is silent") << QByteArray("exec sleep 120") << false << true;
     }
 
     void startUpNoticeLeadsToTheUpdates()
     {
         QFETCH(QByteArray, script);
         QFETCH(bool, shown);
+        QFETCH(bool, stalls);
+        if (stalls) AppUpdates::scaleTimeLimitsForTests(kScale);
         fakeClient(script);
         QWidget window;
         window.resize(1400, 800);
