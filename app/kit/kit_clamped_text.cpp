@@ -62,15 +62,7 @@ QStringList ClampedText::shownLines(int width) const
 
 const QStringList& ClampedText::linesAt(int width) const
 {
-    constexpr int kWidthsKept = 4;
-    for (qsizetype i = 0; i < m_wrapped.size(); ++i) {
-        if (m_wrapped[i].first != width) continue;
-        if (i > 0) m_wrapped.move(i, 0);
-        return m_wrapped.front().second;
-    }
-    if (m_wrapped.size() >= kWidthsKept) m_wrapped.removeLast();
-    m_wrapped.prepend({width, clampedLines(m_text, font(), m_maxLines, width)});
-    return m_wrapped.front().second;
+    return m_wrapped.at(width, [this](int at) { return clampedLines(m_text, font(), m_maxLines, at); });
 }
 
 void ClampedText::forgetLines()

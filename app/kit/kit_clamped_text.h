@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/kit_width_memo.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -41,5 +43,5 @@ private:
     int m_maxLines;
     QColor m_color;
     QString m_text;
-    mutable QList<std::pair<int, QStringList>> m_wrapped;
+    mutable WidthMemo<QStringList, 4> m_wrapped;
 };

@@ -18,18 +18,10 @@ int WrappedLabel::heightForWidth(int width) const
     // A label without text may hold a picture instead, which QLabel measures on its own; a width
     // left open depends on the maximum width too.
     if (text().isEmpty() || width < 0) return QLabel::heightForWidth(width);
-    constexpr int kWidthsKept = 8;
     Measured now = measuredNow();
     if (!(now == m_measured)) {
         m_measured = std::move(now);
         m_heights.clear();
     }
-    for (qsizetype i = 0; i < m_heights.size(); ++i) {
-        if (m_heights[i].first != width) continue;
-        if (i > 0) m_heights.move(i, 0);
-        return m_heights.front().second;
-    }
-    if (m_heights.size() >= kWidthsKept) m_heights.removeLast();
-    m_heights.prepend({width, QLabel::heightForWidth(width)});
-    return m_heights.front().second;
+    return m_heights.at(width, [this](int at) { return QLabel::heightForWidth(at); });
 }

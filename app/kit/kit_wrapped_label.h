@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/kit_width_memo.h"
+
 #include <QFont>
 #include <QLabel>
 #include <QList>
@@ -47,5 +49,5 @@ private:
     [[nodiscard]] Measured measuredNow() const;
 
     mutable Measured m_measured;
-    mutable QList<std::pair<int, int>> m_heights;
+    mutable WidthMemo<int, 8> m_heights;
 };

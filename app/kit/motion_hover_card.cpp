@@ -124,13 +124,7 @@ bool NabruHoverCard::hasHeightForWidth() const
 
 int NabruHoverCard::heightForWidth(int width) const
 {
-    constexpr int kWidthsKept = 8;
-    for (qsizetype i = 0; i < m_heights.size(); ++i)
-        if (m_heights[i].first == width) return m_heights[i].second;
-    const int height = m_body->heightForWidth(width) + kLiftRoom;
-    if (m_heights.size() >= kWidthsKept) m_heights.removeFirst();
-    m_heights.append({width, height});
-    return height;
+    return m_heights.at(width, [this](int at) { return m_body->heightForWidth(at) + kLiftRoom; });
 }
 
 void NabruHoverCard::enterEvent(QEnterEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/kit_width_memo.h"
 #include "kit/theme_shadow.h"
 
 #include <QColor>
@@ -65,7 +66,7 @@ private:
     DropShadow* m_shadow;
     // Heights of the last few widths asked: a grid asks every card again on each layout pass, at
     // several widths while a scroll bar comes and goes. Dropped whenever the body's column changes.
-    mutable QList<std::pair<int, int>> m_heights;
+    mutable WidthMemo<int, 8> m_heights;
     QVariantAnimation m_animation;
     QVariantAnimation m_ripple;
     QPointF m_rippleCentre;

@@ -287,13 +287,7 @@ QStringList ReportCardFace::texts() const
 
 int ReportCardFace::heightForWidth(int width) const
 {
-    constexpr int kWidthsKept = 4;
-    for (const auto& [known, height] : m_heights)
-        if (known == width) return height;
-    if (m_heights.size() >= kWidthsKept) m_heights.removeLast();
-    const int height = arrangeCardFace(m_content, QRect(0, 0, width, 0), nullptr, this);
-    m_heights.prepend({width, height});
-    return height;
+    return m_heights.at(width, [this](int at) { return arrangeCardFace(m_content, QRect(0, 0, at, 0), nullptr, this); });
 }
 
 QSize ReportCardFace::sizeHint() const

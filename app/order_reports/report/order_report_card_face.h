@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/kit_width_memo.h"
 #include "order_reports/report/order_report_parts.h"
 
 #include <QColor>
@@ -108,7 +109,7 @@ protected:
 
 private:
     CardFaceContent m_content;
-    mutable QList<std::pair<int, int>> m_heights;
+    mutable WidthMemo<int, 4> m_heights;
 };
 
 // The size of a tag as the kit's tag label takes it.
