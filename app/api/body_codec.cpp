@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 #include <stdexcept>
@@ -281,14 +283,40 @@ std::optional<Json> parseInPieces(const char* begin, const char* end)
             }
         }
     };
-    const unsigned helpers = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads) - 1;
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < helpers && i + 1 < pieces.size(); ++i) threads.emplace_back(work);
+    // Helped by the pool's threads, which are already running (a new thread costs more than a
+    // piece when the process is young). A helper that starts after the work is done touches
+    // nothing of it; this thread waits only for helpers inside a piece.
+    struct Helpers
+    {
+        std::mutex lock;
+        std::condition_variable idle;
+        int active = 0;
+        bool closed = false;
+    };
+    const auto helpers = std::make_shared<Helpers>();
+    const auto help = [helpers, &work] {
+        {
+            const std::lock_guard held(helpers->lock);
+            if (helpers->closed) return;
+            ++helpers->active;
+        }
+        work();
+        const std::lock_guard held(helpers->lock);
+        if (--helpers->active == 0) helpers->idle.notify_all();
+    };
+    const unsigned wanted = std::min<unsigned>(std::max(1u, std::thread::hardware_concurrency()), kMaxThreads) - 1;
+    for (unsigned i = 0; i < wanted && i + 1 < pieces.size(); ++i) QThreadPool::globalInstance()->start(help);
     work();
-    for (auto& thread : threads) thread.join();
+    {
+        std::unique_lock held(helpers->lock);
+        helpers->closed = true;
+        helpers->idle.wait(held, [&helpers] { return helpers->active == 0; });
+    }
     if (failed) return std::nullopt;
 
     Json result = Json::object();
+    // Room for every member first: a growing object copies the members it already holds.
+    result.get_ref<Json::object_t&>().reserve(members.size());
     for (Member& member : members) {
         Json key = Json::parse(member.key.begin, member.key.end, nullptr, false);
         if (!key.is_string()) return std::nullopt;

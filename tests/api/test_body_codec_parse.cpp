@@ -2,6 +2,8 @@
 // gives, malformed text is refused as a single parse refuses it.
 #include "api/body_codec.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QtTest>
 
 namespace {
@@ -66,6 +68,28 @@ private slots:
         QVERIFY(parsed);
         const Json single = Json::parse(text.constBegin(), text.constEnd());
         QCOMPARE(parsed->dump(), single.dump());
+    }
+
+    // The pool's threads only help: with every one of them busy the answer is still read, by the
+    // asking thread alone, and the helpers that start later touch nothing of it.
+    void aBusyPoolLeavesTheParseToItsCaller()
+    {
+        const QByteArray text = bytes(snapshotLike().dump());
+        QThreadPool& pool = *QThreadPool::globalInstance();
+        QSemaphore held;
+        QSemaphore started;
+        const int busy = pool.maxThreadCount();
+        for (int i = 0; i < busy; ++i)
+            pool.start([&held, &started] {
+                started.release();
+                held.acquire();
+            });
+        QVERIFY(started.tryAcquire(busy, 30000));
+        const auto parsed = BodyCodec::parseJson(text);
+        held.release(busy);
+        QVERIFY(parsed);
+        QCOMPARE(parsed->dump(), Json::parse(text.constBegin(), text.constEnd()).dump());
+        pool.waitForDone();
     }
 
     void malformedLargeTextsAreRefused_data()
