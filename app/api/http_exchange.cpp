@@ -112,8 +112,9 @@ void Waker::schedule(bool woken)
         self->m_scheduled = false;
         std::exchange(self->m_waiting, {}).resume();
     };
+    // Resumed on the waker's own thread, the one that awaits it.
     if (QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), resume, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, resume, Qt::QueuedConnection);
     } else {
         resume();
     }

@@ -86,7 +86,60 @@ QCoro::Task<std::optional<QString>> publishedOrigin(QString root, QString progra
     co_return co_await QtConcurrent::run(job);
 }
 
+// Whether the service at the client's address is this product's.
+QCoro::Task<bool> verifiedLocalService(SalesApi& api)
+{
+    try {
+        const Json health = co_await api.call(QStringLiteral("/health"));
+        co_return stringAt(health, "product") == kProduct;
+    } catch (const ApiException&) {
+    } catch (const FormatError&) {
+    }
+    co_return false;
+}
+
 }  // namespace
+
+std::shared_ptr<SalesApi::DemoStart> SalesApi::demoStartOnWorker(const QString& origin,
+                                                                 const std::shared_ptr<WorkerClient>& owner)
+{
+    auto outcome = std::make_shared<DemoStart>();
+    SalesApi api(origin);
+    // Its answers change nothing here: the interface thread's client takes them in.
+    api.m_answersOnly = true;
+    {
+        const std::lock_guard held(owner->lock);
+        if (owner->closed) return outcome;
+        owner->client = &api;
+    }
+    QCoro::waitFor(askForDemoStart(api, *outcome));
+    {
+        const std::lock_guard held(owner->lock);
+        owner->client = nullptr;
+    }
+    api.close();
+    return outcome;
+}
+
+QCoro::Task<void> SalesApi::askForDemoStart(SalesApi& api, DemoStart& outcome)
+{
+    // The sign-in carries nothing of the user's: sent beside the check, a round trip less.
+    QCoro::Task<Json> signIn = api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object());
+    outcome.verified = co_await verifiedLocalService(api);
+    try {
+        co_await std::move(signIn);
+    } catch (...) {
+        outcome.signInFailure = std::current_exception();
+    }
+    // Nothing more is asked of a service that is not this product's, or that refused.
+    if (!outcome.verified || outcome.signInFailure) co_return;
+    outcome.session = api.m_sessionCookie;
+    try {
+        outcome.snapshot = std::make_shared<Json>(co_await api.bootstrap(true));
+    } catch (...) {
+        // Asked again by the sign-in, which tells its failure.
+    }
+}
 
 QCoro::Task<bool> SalesApi::localWorkspaceExists()
 {
@@ -104,36 +157,29 @@ QCoro::Task<void> SalesApi::startLocalService(LocalStart start)
     // program would find it, it spares running that program.
     if (const auto running = co_await publishedOrigin(projectRoot(), program)) {
         if (!self) throw StateError("The workspace client was closed.");
-        const QString before = address();
-        setAddress(*running);
         m_earlyDemoSignIn.reset();
-        // Sent before the check is answered: a round trip less before the workspace opens.
-        std::optional<QCoro::Task<Json>> signIn;
-        if (start == LocalStart::demoSignIn)
-            signIn.emplace(call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object()));
-        bool verified = false;
-        try {
-            const Json health = co_await call(QStringLiteral("/health"));
-            verified = stringAt(health, "product") == kProduct;
-        } catch (const ApiException&) {
-        } catch (const FormatError&) {
-        }
-        std::exception_ptr refused;
-        if (signIn) {
-            try {
-                co_await std::move(*signIn);
-            } catch (...) {
-                refused = std::current_exception();
+        m_earlySnapshot.reset();
+        if (start == LocalStart::demoSignIn) {
+            // Asked by a client of the worker's own: this thread draws the window meanwhile, and
+            // nothing it draws holds up an answer or the next request.
+            auto ask = [origin = *running, owner = m_worker] { return demoStartOnWorker(origin, owner); };
+            const std::shared_ptr<DemoStart> early = co_await QtConcurrent::run(ask);
+            if (!self) throw StateError("The workspace client was closed.");
+            if (early->verified) {
+                setAddress(*running);
+                if (early->session) m_sessionCookie = early->session;
+                m_earlyDemoSignIn = EarlyDemoSignIn{*running, early->signInFailure};
+                if (early->snapshot)
+                    m_earlySnapshot = EarlySnapshot{*running, early->session, std::move(early->snapshot)};
+                co_return;
             }
+        } else {
+            const QString before = address();
+            setAddress(*running);
+            if (co_await verifiedLocalService(*this)) co_return;
+            if (!self) throw StateError("The workspace client was closed.");
+            setAddress(before);
         }
-        if (!self) throw StateError("The workspace client was closed.");
-        if (verified) {
-            if (signIn) m_earlyDemoSignIn = EarlyDemoSignIn{*running, refused};
-            co_return;
-        }
-        // Whatever the unverified service answered is not kept.
-        if (signIn) clearSession();
-        setAddress(before);
     }
 
     ProcessRun run;

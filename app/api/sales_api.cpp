@@ -353,6 +353,7 @@ Json SalesApi::takeAnswer(const QString& path, int status, Json answer, const Ht
 
 void SalesApi::applySideEffects(const QString& path, const Json& answer)
 {
+    if (m_answersOnly) return;
     if (path == QLatin1String("/bootstrap") && answer.is_object()) {
         if (const auto access = answer.find("access"); access != answer.end()) takeAccess(*access);
         const auto user = answer.find("user");
@@ -404,6 +405,12 @@ QCoro::Task<Json> SalesApi::bootstrap(bool entry)
 {
     const QString path = QStringLiteral("/bootstrap?catalogue=summary&mode=")
                          + QLatin1String(entry ? "entry" : "workspace");
+    if (auto early = std::exchange(m_earlySnapshot, std::nullopt);
+        entry && early && early->address == m_address && early->session == m_sessionCookie) {
+        Json answer = std::move(*early->snapshot);
+        applySideEffects(QStringLiteral("/bootstrap"), answer);
+        co_return answer;
+    }
     Json answer = co_await call(path);
     if (!answer.is_object()) throw ApiException(QString::fromLatin1(kUnreadable));
     co_return answer;

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -62,8 +63,9 @@ public:
     // Local workspace service and the bridge download.
     QCoro::Task<bool> localWorkspaceExists();
     // With `demoSignIn`, a service already running is asked for its health and the demo sign-in
-    // at once (that sign-in carries nothing of the user's); its outcome counts only when the
-    // check passed, and signInDemo then takes it instead of asking again.
+    // at once (that sign-in carries nothing of the user's), then for the entry snapshot, by a
+    // client on a worker; the outcome counts only when the check passed, and signInDemo and
+    // bootstrap then take it instead of asking again.
     enum class LocalStart { serviceOnly, demoSignIn };
     QCoro::Task<void> startLocalService(LocalStart start = LocalStart::serviceOnly);
     // POST /auth/demo, or the outcome of the one sent beside the check for this address and session.
@@ -152,6 +154,34 @@ private:
         std::exception_ptr failure;
     };
     std::optional<EarlyDemoSignIn> m_earlyDemoSignIn;
+    // The entry snapshot asked right after that sign-in, for the address and session it was asked with.
+    struct EarlySnapshot
+    {
+        QString address;
+        std::optional<QString> session;
+        std::shared_ptr<Json> snapshot;
+    };
+    std::optional<EarlySnapshot> m_earlySnapshot;
+    // What the worker's client brought back of a running service.
+    struct DemoStart
+    {
+        bool verified = false;
+        std::exception_ptr signInFailure;
+        std::optional<QString> session;
+        std::shared_ptr<Json> snapshot;
+    };
+    // The worker's client while it asks: closing this client closes that one, from its own thread.
+    struct WorkerClient
+    {
+        std::mutex lock;
+        bool closed = false;
+        SalesApi* client = nullptr;
+    };
+    std::shared_ptr<WorkerClient> m_worker = std::make_shared<WorkerClient>();
+    static std::shared_ptr<DemoStart> demoStartOnWorker(const QString& origin, const std::shared_ptr<WorkerClient>& owner);
+    static QCoro::Task<void> askForDemoStart(SalesApi& api, DemoStart& outcome);
+    // A client whose answers leave no trace (session aside): the worker's, for the one above.
+    bool m_answersOnly = false;
     QPointer<QNetworkAccessManager> m_http;
     std::optional<QString> m_sessionCookie;
     // Destroyed by close(): waiting coroutines wake on its destruction.

@@ -123,12 +123,20 @@ void SalesApi::clearSession()
     m_access.reset();
     m_verifiedSharedAddress.reset();
     m_earlyDemoSignIn.reset();
+    m_earlySnapshot.reset();
 }
 
 void SalesApi::close()
 {
     if (m_closed) return;
     m_closed = true;
+    {
+        // A worker's client still asking for this one's start ends its requests too.
+        const std::lock_guard held(m_worker->lock);
+        m_worker->closed = true;
+        if (SalesApi* client = m_worker->client)
+            QMetaObject::invokeMethod(client, [client] { client->close(); }, Qt::QueuedConnection);
+    }
     m_filters->dispose();
     // Sleeping coroutines (retry waits, the photo gate) wake on its destruction.
     m_lifetime.reset();

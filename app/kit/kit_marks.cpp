@@ -3,6 +3,7 @@
 #include "kit/kit_nav_icons.h"
 
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -59,9 +60,10 @@ Draw drawing(const QString& name)
     return {};
 }
 
-QPixmap drawn(const Draw& draw, const QColor& color)
+// A picture rather than a pixmap: drawn on any thread.
+QImage drawn(const Draw& draw, const QColor& color)
 {
-    QPixmap image(kDrawnSize, kDrawnSize);
+    QImage image(kDrawnSize, kDrawnSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -82,6 +84,21 @@ QHash<QPair<QString, quint64>, QIcon>& drawnMarks()
     return marks;
 }
 
+QColor fadedOf(const QColor& color)
+{
+    QColor faded = color;
+    faded.setAlphaF(color.alphaF() * 0.4);
+    return faded;
+}
+
+QIcon keep(const QString& name, const QColor& color, const QImage& normal, const QImage& faded)
+{
+    QIcon icon(QPixmap::fromImage(normal));
+    icon.addPixmap(QPixmap::fromImage(faded), QIcon::Disabled);
+    drawnMarks().insert({name, color.rgba64()}, icon);
+    return icon;
+}
+
 }  // namespace
 
 int sectionMarksDrawn()
@@ -95,10 +112,19 @@ QIcon sectionMark(const QString& name, const QColor& color)
     if (!draw) return shellIcon(name, color);
     const QPair<QString, quint64> key(name, color.rgba64());
     if (const auto kept = drawnMarks().constFind(key); kept != drawnMarks().cend()) return *kept;
-    QIcon icon(drawn(draw, color));
-    QColor faded = color;
-    faded.setAlphaF(color.alphaF() * 0.4);
-    icon.addPixmap(drawn(draw, faded), QIcon::Disabled);
-    drawnMarks().insert(key, icon);
-    return icon;
+    return keep(name, color, drawn(draw, color), drawn(draw, fadedOf(color)));
+}
+
+std::vector<DrawnMark> drawSectionMarks(const QList<std::pair<QString, QColor>>& marks)
+{
+    std::vector<DrawnMark> pictures;
+    for (const auto& [name, color] : marks)
+        if (const Draw draw = drawing(name)) pictures.push_back({name, color, drawn(draw, color), drawn(draw, fadedOf(color))});
+    return pictures;
+}
+
+void keepSectionMarks(std::vector<DrawnMark> marks)
+{
+    for (const DrawnMark& mark : marks)
+        if (!drawnMarks().contains({mark.name, mark.color.rgba64()})) keep(mark.name, mark.color, mark.normal, mark.faded);
 }

@@ -165,8 +165,6 @@ EntryPage::EntryPage(bool demo, QWidget* parent, std::optional<QFuture<bool>> fo
         m_screens->addWidget(opening);
         QTimer::singleShot(kQuietStartMs, this, [this] {
             m_startIsLate = true;
-            // A start this late runs the service's program: a long wait to warm in.
-            warmForTheShell();
             if (!m_shell && !m_nextShell) render();
         });
     } else {
@@ -185,8 +183,8 @@ EntryPage::~EntryPage()
 void EntryPage::warmForTheShell()
 {
     // The shell's fonts are loaded and its marks drawn while the start waits on something long
-    // (the snapshot, or a service being started), rather than while the shell is built. Not
-    // sooner: each step holds up the answers of the short requests before it.
+    // (the service's answers on a worker, or a service being started), rather than while the
+    // shell is built. The marks are drawn on a worker; the fonts load here, a step at a time.
     if (!m_demo || m_warming) return;
     m_warming = true;
     if (m_fonts && !m_fonts->isFinished()) {
@@ -199,7 +197,13 @@ void EntryPage::warmForTheShell()
     } else {
         QTimer::singleShot(0, this, [this] { warmFonts(0); });
     }
-    QTimer::singleShot(0, this, [this] { warmMarks(0); });
+    auto* drawing = new QFutureWatcher<std::vector<DrawnMark>>(this);
+    connect(drawing, &QFutureWatcher<std::vector<DrawnMark>>::finished, this, [drawing] {
+        drawing->deleteLater();
+        // Kept for every page that shows them.
+        keepSectionMarks(drawing->future().takeResult());
+    });
+    drawing->setFuture(QtConcurrent::run([marks = Workspace::firstFrameMarks()] { return drawSectionMarks(marks); }));
 }
 
 void EntryPage::warmFonts(int next)
@@ -209,16 +213,6 @@ void EntryPage::warmFonts(int next)
     // Shaping a few characters loads the font and its shaper as the first real text would.
     QFontMetricsF(fonts[next]).horizontalAdvance(QStringLiteral("Ag 0123456789 ₹"));
     QTimer::singleShot(0, this, [this, next] { warmFonts(next + 1); });
-}
-
-void EntryPage::warmMarks(int next)
-{
-    static const QList<std::pair<QString, QColor>> marks = Workspace::firstFrameMarks();
-    if (m_shell || m_nextShell || next >= marks.size()) return;
-    // Drawn once and kept for every page that shows it.
-    const auto& [name, color] = marks[next];
-    (void)sectionMark(name, color);
-    QTimer::singleShot(0, this, [this, next] { warmMarks(next + 1); });
 }
 
 void EntryPage::buildSignInScreen()
@@ -499,6 +493,8 @@ QCoro::Task<void> EntryPage::start()
             m_api->clearSession();
             m_api->setAddress(QString::fromLatin1(kDefaultLocalAddress));
             demoService.emplace(m_api->startLocalService(SalesApi::LocalStart::demoSignIn));
+            // The service is asked on a worker: this thread is free to warm meanwhile.
+            warmForTheShell();
         }
         std::exception_ptr failure;
         StorageChoice choice;
@@ -586,8 +582,6 @@ QCoro::Task<void> EntryPage::signIn(bool demo)
             }
             co_await m_api->call(path, QStringLiteral("POST"), std::move(body));
         }
-        // Parsing the snapshot on a worker is the longest wait of the sign-in.
-        if (demo) warmForTheShell();
         Json snapshot = co_await m_api->bootstrap(true);
         if (notice) snapshot["storageNotice"] = us(*notice);
         // A demo start signs in while the fonts are still being registered; the shell measures text.

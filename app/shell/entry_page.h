@@ -72,12 +72,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Starts the two below once, when the demo's start waits on something long.
+    // Once, when the demo's start waits on something long: the font steps below, and the
+    // shell's first marks drawn on a worker.
     void warmForTheShell();
     // Loads the shell's first fonts one per turn of the event loop until a shell is on its way.
     void warmFonts(int next);
-    // Draws the shell's first marks the same way; they need no fonts, so they start at once.
-    void warmMarks(int next);
     void buildSignInScreen();
     QWidget* buildBrandPanel();
     QWidget* buildForm();

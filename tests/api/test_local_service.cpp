@@ -289,21 +289,25 @@ private slots:
     }
 
     // The demo's sign-in goes to a running service beside its health check, not after it, and
-    // counts only when the check passed; then the sign-in step asks nothing more.
+    // counts only when the check passed; the entry snapshot is asked next, of a service that
+    // passed and signed the demo in, and never of another. The sign-in and snapshot steps then
+    // ask nothing more.
     void theDemoSignInGoesBesideTheHealthCheck_data()
     {
         QTest::addColumn<int>("healthStatus");
         QTest::addColumn<QByteArray>("healthBody");
         QTest::addColumn<int>("signInStatus");
+        QTest::addColumn<int>("snapshotStatus");
         QTest::addColumn<bool>("taken");
         QTest::addColumn<QString>("refusal");
 
         const QByteArray ours = j("{'product':'Nabru Radod ER'}").toUtf8();
         const QString unavailable = "The demo workspace is not available on this service.";
-        QTest::newRow("ours") << 200 << ours << 200 << true << "";
-        QTest::newRow("ours, sign-in refused") << 200 << ours << 404 << true << unavailable;
-        QTest::newRow("another product") << 200 << j("{'product':'Other'}").toUtf8() << 200 << false << "";
-        QTest::newRow("health refused") << 503 << ours << 200 << false << "";
+        QTest::newRow("ours") << 200 << ours << 200 << 200 << true << "";
+        QTest::newRow("ours, snapshot refused") << 200 << ours << 200 << 503 << true << "";
+        QTest::newRow("ours, sign-in refused") << 200 << ours << 404 << 200 << true << unavailable;
+        QTest::newRow("another product") << 200 << j("{'product':'Other'}").toUtf8() << 200 << 200 << false << "";
+        QTest::newRow("health refused") << 503 << ours << 200 << 200 << false << "";
     }
 
     void theDemoSignInGoesBesideTheHealthCheck()
@@ -311,6 +315,7 @@ private slots:
         QFETCH(int, healthStatus);
         QFETCH(QByteArray, healthBody);
         QFETCH(int, signInStatus);
+        QFETCH(int, snapshotStatus);
         QFETCH(bool, taken);
         QFETCH(QString, refusal);
         ScriptableServer running;
@@ -319,6 +324,12 @@ private slots:
                 ScriptedAnswer answer = ScriptedAnswer::json(healthStatus, healthBody);
                 answer.held = true;
                 return answer;
+            }
+            if (request.target.startsWith("/api/bootstrap")) {
+                if (request.header("cookie") != "nabru_session=early")
+                    return ScriptedAnswer::json(401, R"({"error":"Sign in first."})");
+                if (snapshotStatus != 200) return ScriptedAnswer::json(snapshotStatus, R"({"error":"Busy."})");
+                return ScriptedAnswer::json(200, R"({"user":{"id":"u"},"asked":"early"})");
             }
             if (signInStatus != 200)
                 return ScriptedAnswer::json(signInStatus, j("{'error':'%1'}").arg(refusal).toUtf8());
@@ -347,20 +358,34 @@ private slots:
         const auto failure = settle(std::move(starting));
         QVERIFY2(!failure, qPrintable(failure ? failure->text : QString()));
         QCOMPARE(api.address(), taken ? running.origin() : started.origin());
-        QCOMPARE(api.sessionCookie().value_or(QString()),
-                 taken && signInStatus == 200 ? QStringLiteral("nabru_session=early") : QString());
+        const bool signedIn = taken && signInStatus == 200;
+        QCOMPARE(api.sessionCookie().value_or(QString()), signedIn ? QStringLiteral("nabru_session=early") : QString());
+        const int asked = signedIn ? 3 : 2;
+        QCOMPARE(running.count(), asked);
+        if (signedIn) QVERIFY(running.requests()[2].target.startsWith("/api/bootstrap?"));
 
-        const auto signedIn = settle(api.signInDemo());
-        QCOMPARE(signedIn ? signedIn->text : QString(), refusal);
-        if (signedIn) QCOMPARE(signedIn->status, signInStatus);
-        QCOMPARE(running.count(), 2);
+        const auto signInOutcome = settle(api.signInDemo());
+        QCOMPARE(signInOutcome ? signInOutcome->text : QString(), refusal);
+        if (signInOutcome) QCOMPARE(signInOutcome->status, signInStatus);
+        QCOMPARE(running.count(), asked);
         const QStringList afterStart{QStringLiteral("/api/health"), QStringLiteral("/api/auth/demo")};
         QCOMPARE(started.paths(), taken ? QStringList() : afterStart);
-        // Once taken, the sign-in is asked for again.
-        if (taken && !signedIn) {
-            QVERIFY(!settle(api.signInDemo()));
-            QCOMPARE(running.count(), 3);
+        if (!signedIn) return;
+        // The snapshot asked early is the sign-in's, once; a refused one is asked again.
+        const auto snapshot = settle(api.bootstrap(true));
+        if (snapshotStatus == 200) {
+            QVERIFY2(std::holds_alternative<Json>(snapshot), qPrintable(failureText(snapshot)));
+            QCOMPARE(std::get<Json>(snapshot).value("asked", std::string()), std::string("early"));
+            QCOMPARE(running.count(), asked);
+        } else {
+            QCOMPARE(failureText(snapshot), QStringLiteral("Busy."));
+            QCOMPARE(running.count(), asked + 1);
         }
+        (void)settle(api.bootstrap(true));
+        QCOMPARE(running.count(), asked + (snapshotStatus == 200 ? 1 : 2));
+        // Once taken, the sign-in is asked for again.
+        QVERIFY(!settle(api.signInDemo()));
+        QCOMPARE(running.count(), asked + (snapshotStatus == 200 ? 2 : 3));
     }
 
     void startFailures_data()

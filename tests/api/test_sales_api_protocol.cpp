@@ -6,6 +6,9 @@
 #include "support/scriptable_server.h"
 
 #include <QElapsedTimer>
+#include <QFuture>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -79,6 +82,7 @@ private slots:
     void gzipBatch_data();
     void gzipBatch();
     void requestHeaders();
+    void aClientOnAWorkerAnswersThere();
 };
 
 void TestSalesApiProtocol::init()
@@ -614,6 +618,56 @@ void TestSalesApiProtocol::requestHeaders()
 
     QVERIFY(settle(api.call(QStringLiteral("/leads/7"), QStringLiteral("DELETE"))).ok());
     QCOMPARE(server.last().method, QByteArray("DELETE"));
+}
+
+// A client made on a worker thread (the demo start's) is answered on that thread: every step of
+// its requests resumes there, not on the interface thread, which may be busy or waiting.
+void TestSalesApiProtocol::aClientOnAWorkerAnswersThere()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("another thread|different thread")));
+    ScriptableServer server;
+    server.setHandler([](const ReceivedRequest& request) {
+        if (request.target == "/api/slow") {
+            ScriptedAnswer answer = ScriptedAnswer::json(200, R"({"n":2})");
+            answer.held = true;
+            return answer;
+        }
+        return ScriptedAnswer::json(200, R"({"n":1})");
+    });
+    struct Seen
+    {
+        std::vector<QThread*> threads;
+        int sum = 0;
+    };
+    const QString origin = server.origin();
+    auto onWorker = [origin] {
+        Seen seen;
+        SalesApi api(origin);
+        auto ask = [](SalesApi& client, Seen& into) -> QCoro::Task<void> {
+            into.threads.push_back(QThread::currentThread());
+            const Json first = co_await client.call(QStringLiteral("/quick"));
+            into.threads.push_back(QThread::currentThread());
+            const Json second = co_await client.call(QStringLiteral("/slow"));
+            into.threads.push_back(QThread::currentThread());
+            into.sum = first.value("n", 0) + second.value("n", 0);
+        };
+        QCoro::waitFor(ask(api, seen));
+        api.close();
+        seen.threads.push_back(QThread::currentThread());
+        return seen;
+    };
+    QFuture<Seen> running = QtConcurrent::run(onWorker);
+    // The interface thread turns its loop meanwhile: a step sent its way would run here.
+    QVERIFY(server.waitForRequests(2));
+    server.release(1);
+    QTRY_VERIFY_WITH_TIMEOUT(running.isFinished(), 30000);
+    const Seen seen = running.result();
+    QCOMPARE(seen.sum, 3);
+    QCOMPARE(seen.threads.size(), std::size_t(4));
+    for (QThread* thread : seen.threads) {
+        QCOMPARE(thread, seen.threads.back());
+        QVERIFY(thread != QThread::currentThread());
+    }
 }
 
 QTEST_MAIN(TestSalesApiProtocol)
