@@ -10,4 +10,7 @@ class ClearScrollArea : public QScrollArea
 
 public:
     explicit ClearScrollArea(QWidget* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -18,6 +18,8 @@
 #include "kit/theme.h"
 
 #include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
@@ -72,8 +74,8 @@ Workspace::Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWid
     : QWidget(parent), m_building(build == Build::inSteps)
 {
     setObjectName(QStringLiteral("workspace-shell"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#workspace-shell { background: %1; }").arg(tone(Palette::page).name()));
+    // Painted, not styled: a style sheet here would be weighed again for every widget of the shell.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
     const QPointer<Workspace> self(this);
     hooks.confirmOnlineSave = [self](QString path) -> QCoro::Task<bool> {
@@ -179,6 +181,11 @@ void Workspace::showEvent(QShowEvent* event)
         m_state->firstFrameShown();
         if (m_state->alive()) checkForUpdatesAtStartup(this, [this] { m_state->go(kSettingsSection); });
     });
+}
+
+void Workspace::paintEvent(QPaintEvent* event)
+{
+    QPainter(this).fillRect(event->rect(), tone(Palette::page));
 }
 
 void Workspace::resizeEvent(QResizeEvent* event)
