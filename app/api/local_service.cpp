@@ -71,19 +71,16 @@ QCoro::Task<ProcessOutcome> runProgram(ProcessRun run, const char* failureText)
 // The origin a running service published for the data root `root` (as the start program
 // reads it), when it is a plain loopback one and the installed `program` could start it again.
 // Read on a worker: no disk on the interface thread.
-QCoro::Task<std::optional<QString>> publishedOrigin(QString root, QString program)
+std::optional<QString> readPublishedOrigin(const QString& root, const QString& program)
 {
-    auto job = [root, program]() -> std::optional<QString> {
-        // A damaged installation fails as it would without a running service.
-        if (!QFileInfo(program).isExecutable()) return std::nullopt;
-        QFile file(root + QLatin1String(kPublishedService));
-        if (file.size() > kPublishedLimit || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-        const QByteArray text = file.read(kPublishedLimit);
-        const Json record = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-        if (!record.is_object() || !record.contains("origin") || !record["origin"].is_string()) return std::nullopt;
-        return loopbackOrigin(qs(record["origin"].get<std::string>()));
-    };
-    co_return co_await QtConcurrent::run(job);
+    // A damaged installation fails as it would without a running service.
+    if (!QFileInfo(program).isExecutable()) return std::nullopt;
+    QFile file(root + QLatin1String(kPublishedService));
+    if (file.size() > kPublishedLimit || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray text = file.read(kPublishedLimit);
+    const Json record = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    if (!record.is_object() || !record.contains("origin") || !record["origin"].is_string()) return std::nullopt;
+    return loopbackOrigin(qs(record["origin"].get<std::string>()));
 }
 
 // Whether the service at the client's address is this product's.
@@ -104,6 +101,7 @@ std::shared_ptr<SalesApi::DemoStart> SalesApi::demoStartOnWorker(const QString& 
                                                                  const std::shared_ptr<WorkerClient>& owner)
 {
     auto outcome = std::make_shared<DemoStart>();
+    outcome->origin = origin;
     SalesApi api(origin);
     // Its answers change nothing here: the interface thread's client takes them in.
     api.m_answersOnly = true;
@@ -155,25 +153,31 @@ QCoro::Task<void> SalesApi::startLocalService(LocalStart start)
     const QString program = root + QLatin1String(kServiceProgram);
     // A service already running for this data root answers for itself: verified as the start
     // program would find it, it spares running that program.
-    if (const auto running = co_await publishedOrigin(projectRoot(), program)) {
+    m_earlyDemoSignIn.reset();
+    m_earlySnapshot.reset();
+    if (start == LocalStart::demoSignIn) {
+        // The record is read and the service asked by a client of the worker's own, in one hop:
+        // this thread draws the window meanwhile, and nothing it draws holds up an answer or the
+        // next request.
+        auto ask = [root = projectRoot(), program, owner = m_worker]() -> std::shared_ptr<DemoStart> {
+            const auto origin = readPublishedOrigin(root, program);
+            if (!origin) return nullptr;
+            return demoStartOnWorker(*origin, owner);
+        };
+        const std::shared_ptr<DemoStart> early = co_await QtConcurrent::run(ask);
         if (!self) throw StateError("The workspace client was closed.");
-        m_earlyDemoSignIn.reset();
-        m_earlySnapshot.reset();
-        if (start == LocalStart::demoSignIn) {
-            // Asked by a client of the worker's own: this thread draws the window meanwhile, and
-            // nothing it draws holds up an answer or the next request.
-            auto ask = [origin = *running, owner = m_worker] { return demoStartOnWorker(origin, owner); };
-            const std::shared_ptr<DemoStart> early = co_await QtConcurrent::run(ask);
+        if (early && early->verified) {
+            setAddress(early->origin);
+            if (early->session) m_sessionCookie = early->session;
+            m_earlyDemoSignIn = EarlyDemoSignIn{early->origin, early->signInFailure};
+            if (early->snapshot)
+                m_earlySnapshot = EarlySnapshot{early->origin, early->session, std::move(early->snapshot)};
+            co_return;
+        }
+    } else {
+        auto read = [root = projectRoot(), program] { return readPublishedOrigin(root, program); };
+        if (const auto running = co_await QtConcurrent::run(read)) {
             if (!self) throw StateError("The workspace client was closed.");
-            if (early->verified) {
-                setAddress(*running);
-                if (early->session) m_sessionCookie = early->session;
-                m_earlyDemoSignIn = EarlyDemoSignIn{*running, early->signInFailure};
-                if (early->snapshot)
-                    m_earlySnapshot = EarlySnapshot{*running, early->session, std::move(early->snapshot)};
-                co_return;
-            }
-        } else {
             const QString before = address();
             setAddress(*running);
             if (co_await verifiedLocalService(*this)) co_return;
@@ -181,6 +185,7 @@ QCoro::Task<void> SalesApi::startLocalService(LocalStart start)
             setAddress(before);
         }
     }
+    if (!self) throw StateError("The workspace client was closed.");
 
     ProcessRun run;
     run.program = program;

@@ -165,6 +165,7 @@ private:
     // What the worker's client brought back of a running service.
     struct DemoStart
     {
+        QString origin;
         bool verified = false;
         std::exception_ptr signInFailure;
         std::optional<QString> session;
