@@ -22,6 +22,15 @@ int WrappedLabel::heightForWidth(int width) const
     if (!(now == m_measured)) {
         m_measured = std::move(now);
         m_heights.clear();
+        m_fitsFrom.reset();
     }
-    return m_heights.at(width, [this](int at) { return QLabel::heightForWidth(at); });
+    // A wider box never takes more lines: from the narrowest width known to give the height the
+    // text has at any width (the least height QLabel keeps), every wider width gives it too.
+    if (m_fitsFrom && width >= *m_fitsFrom && wordWrap()) return m_fitsHeight;
+    const int height = m_heights.at(width, [this](int at) { return QLabel::heightForWidth(at); });
+    if (wordWrap() && height == minimumSizeHint().height() && !(m_fitsFrom && *m_fitsFrom <= width)) {
+        m_fitsFrom = width;
+        m_fitsHeight = height;
+    }
+    return height;
 }

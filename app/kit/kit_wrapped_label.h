@@ -9,6 +9,7 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
 #include <utility>
 
 // A word-wrapped label that keeps the heights it measured for the last few widths. Layouts ask a
@@ -50,4 +51,7 @@ private:
 
     mutable Measured m_measured;
     mutable WidthMemo<int, 8> m_heights;
+    // The narrowest width known to hold the text in its least height, and that height.
+    mutable std::optional<int> m_fitsFrom;
+    mutable int m_fitsHeight = 0;
 };

@@ -293,6 +293,28 @@ private slots:
         QVERIFY2(after != before, qPrintable(change));
     }
 
+    // Once a width holds the text in its least height, wider ones are not measured again: asked
+    // in any order, the heights stay QLabel's own.
+    void wrappedLabelHeightsInAnyOrder_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a few words") << QStringLiteral("Hold two pieces of silk");
+        QTest::newRow("Hindi and a rupee") << QStringLiteral("साड़ी के दो पीस रखें · ₹2,459.00 per piece");
+        QTest::newRow("two paragraphs") << QStringLiteral("Mehta Textiles\nSurat, Gujarat");
+        QTest::newRow("one long word") << QStringLiteral("Kanchipuramsilkwithzaribordersandpallu");
+    }
+
+    void wrappedLabelHeightsInAnyOrder()
+    {
+        QFETCH(QString, text);
+        WrappedLabel kept(text);
+        QLabel plain(text);
+        plain.setWordWrap(true);
+        for (QLabel* label : {static_cast<QLabel*>(&kept), &plain}) label->setFont(nabruFont(TextSize::body));
+        for (int width : {900, 400, 60, 2000, 150, 61, 1000, 30, 400})
+            QCOMPARE(kept.heightForWidth(width), plain.heightForWidth(width));
+    }
+
     void cardHeightsFollowTheirContent()
     {
         QWidget page;
