@@ -126,11 +126,19 @@ SalesApi::SalesApi(QString address, QObject* parent)
     : QObject(parent),
       m_filters(std::make_unique<FilterStore>()),
       m_address(std::move(address)),
-      m_http(new QNetworkAccessManager(this)),
       m_lifetime(std::make_unique<QObject>())
 {
-    m_http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_http->setAutoDeleteReplies(false);
+}
+
+QNetworkAccessManager* SalesApi::network()
+{
+    // Made at the first request: a client whose start is asked by a worker's own needs none before.
+    if (!m_http && !m_closed) {
+        m_http = new QNetworkAccessManager(this);
+        m_http->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+        m_http->setAutoDeleteReplies(false);
+    }
+    return m_http;
 }
 
 SalesApi::~SalesApi()
@@ -236,7 +244,7 @@ QCoro::Task<Json> SalesApi::attempt(const QString& path, const QString& method,
                                     const std::shared_ptr<const Json>& body)
 {
     const QPointer<SalesApi> self(this);
-    const auto gone = [&self] { return !self || self->m_closed || !self->m_http; };
+    const auto gone = [&self] { return !self || self->m_closed || !self->network(); };
     if (gone()) throw TransportError(TransportFailure::closed);
 
     const bool transfer = path.startsWith(QLatin1String(kTransferPrefix));
@@ -269,7 +277,7 @@ QCoro::Task<Json> SalesApi::attempt(const QString& path, const QString& method,
         if (gone()) throw TransportError(TransportFailure::closed);
     }
 
-    const auto sent = HttpExchange::send(*m_http, request, method.toLatin1(), std::move(payload), m_lifetime.get());
+    const auto sent = HttpExchange::send(*network(), request, method.toLatin1(), std::move(payload), m_lifetime.get());
     HttpExchange& exchange = *sent;
     const bool longWait = path == QLatin1String(kCommitPath) || path == QLatin1String(kChatPath);
     co_await exchange.awaitHead(scaledLimit(kOpenLimit), scaledLimit(longWait ? kLongHeadLimit : kHeadLimit));

@@ -183,6 +183,8 @@ private:
     static QCoro::Task<void> askForDemoStart(SalesApi& api, DemoStart& outcome);
     // A client whose answers leave no trace (session aside): the worker's, for the one above.
     bool m_answersOnly = false;
+    // Made by network() when first asked for; null once closed.
+    [[nodiscard]] QNetworkAccessManager* network();
     QPointer<QNetworkAccessManager> m_http;
     std::optional<QString> m_sessionCookie;
     // Destroyed by close(): waiting coroutines wake on its destruction.
