@@ -44,6 +44,9 @@ ActivityQuery activityQuery(const Call& call)
     if (!query.category.empty() && !isAuditCategory(query.category)) refuse("Choose an activity category from the list.");
     query.text = trimmed(call.query("q"));
     if (codePoints(query.text) > kMaxSearch) refuse(keepTo("the search", kMaxSearch));
+    // The index's query language ends a phrase at a NUL: such a search would fail, not search.
+    if (!visibleText(query.text))
+        refuse("Type the search again: control characters (such as NUL) cannot be searched for.");
     query.from = dayOf(call, "from");
     query.to = dayOf(call, "to");
     if (!query.from.empty() && !query.to.empty() && query.from > query.to)
