@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QCoro/QCoroFuture>
@@ -110,7 +111,11 @@ std::shared_ptr<SalesApi::DemoStart> SalesApi::demoStartOnWorker(const QString& 
         if (owner->closed) return outcome;
         owner->client = &api;
     }
+    // This thread waits on the answers and on their decoding, which the pool's other threads
+    // do: it is lent back to the pool meanwhile, or a pool of one thread would wait forever.
+    QThreadPool::globalInstance()->releaseThread();
     QCoro::waitFor(askForDemoStart(api, *outcome));
+    QThreadPool::globalInstance()->reserveThread();
     {
         const std::lock_guard held(owner->lock);
         owner->client = nullptr;
@@ -123,14 +128,19 @@ QCoro::Task<void> SalesApi::askForDemoStart(SalesApi& api, DemoStart& outcome)
 {
     // The sign-in carries nothing of the user's: sent beside the check, a round trip less.
     QCoro::Task<Json> signIn = api.call(QStringLiteral("/auth/demo"), QStringLiteral("POST"), Json::object());
-    outcome.verified = co_await verifiedLocalService(api);
+    // Nothing may leave this coroutine: the worker's wait would never end.
+    try {
+        outcome.verified = co_await verifiedLocalService(api);
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
     try {
         co_await std::move(signIn);
     } catch (...) {
         outcome.signInFailure = std::current_exception();
     }
     // Nothing more is asked of a service that is not this product's, or that refused.
-    if (!outcome.verified || outcome.signInFailure) co_return;
+    if (outcome.failure || !outcome.verified || outcome.signInFailure) co_return;
     outcome.session = api.m_sessionCookie;
     try {
         outcome.snapshot = std::make_shared<Json>(co_await api.bootstrap(true));
@@ -166,6 +176,7 @@ QCoro::Task<void> SalesApi::startLocalService(LocalStart start)
         };
         const std::shared_ptr<DemoStart> early = co_await QtConcurrent::run(ask);
         if (!self) throw StateError("The workspace client was closed.");
+        if (early && early->failure) std::rethrow_exception(early->failure);
         if (early && early->verified) {
             setAddress(early->origin);
             if (early->session) m_sessionCookie = early->session;

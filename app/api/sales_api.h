@@ -166,6 +166,8 @@ private:
     struct DemoStart
     {
         QString origin;
+        // What the check threw besides a refusal, told as the start's failure.
+        std::exception_ptr failure;
         bool verified = false;
         std::exception_ptr signInFailure;
         std::optional<QString> session;

@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
 #include <QCoro/QCoroNetworkReply>
 
@@ -386,6 +387,52 @@ private slots:
         // Once taken, the sign-in is asked for again.
         QVERIFY(!settle(api.signInDemo()));
         QCOMPARE(running.count(), asked + (snapshotStatus == 200 ? 2 : 3));
+    }
+
+    // The worker that asks the running service waits on the pool's other threads (the snapshot's
+    // decoding): with a pool of one thread the start still ends.
+    void theDemoStartEndsWithAPoolOfOneThread()
+    {
+        ScriptableServer running;
+        // Large enough to be decoded on the pool, in pieces.
+        const QByteArray big = QByteArray(R"({"user":{"id":"u"},"leads":[)")
+                               + QByteArray(40000, ' ').replace(" ", "{\"n\":1},").chopped(1) + QByteArray("]}");
+        QVERIFY(big.size() > 256 * 1024);
+        running.setHandler([&big](const ReceivedRequest& request) {
+            if (request.target == "/api/health") return ScriptedAnswer::json(200, j("{'product':'Nabru Radod ER'}").toUtf8());
+            if (request.target.startsWith("/api/bootstrap")) return ScriptedAnswer::json(200, big);
+            return ScriptedAnswer::json(200, "{\"ok\":true}").header("Set-Cookie", "nabru_session=early; Path=/");
+        });
+        fakeProgram(printJson(j("{'origin':'http://127.0.0.1:1'}")));
+        const QString file = m_data->filePath(QStringLiteral("data/private/desktop-service.json"));
+        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+        QFile record(file);
+        QVERIFY(record.open(QIODevice::WriteOnly));
+        record.write(j("{'origin':'%1','control':'c'}").arg(running.origin()).toUtf8());
+        record.close();
+
+        QThreadPool& pool = *QThreadPool::globalInstance();
+        const int threads = pool.maxThreadCount();
+        pool.setMaxThreadCount(1);
+        SalesApi api;
+        std::optional<std::optional<Failure>> started;
+        auto start = [&api, &started]() -> QCoro::Task<void> {
+            try {
+                co_await api.startLocalService(SalesApi::LocalStart::demoSignIn);
+                started = std::optional<Failure>();
+            } catch (...) {
+                started = failureOf(std::current_exception());
+            }
+        };
+        auto starting = start();
+        QTRY_VERIFY_WITH_TIMEOUT(started.has_value(), 30000);
+        pool.setMaxThreadCount(threads);
+        QVERIFY2(!*started, qPrintable(*started ? (*started)->text : QString()));
+        QCOMPARE(api.address(), running.origin());
+        const auto snapshot = settle(api.bootstrap(true));
+        QVERIFY2(std::holds_alternative<Json>(snapshot), qPrintable(failureText(snapshot)));
+        QCOMPARE(std::get<Json>(snapshot)["leads"].size(), std::size_t(40000));
+        QCOMPARE(running.count(), 3);
     }
 
     void startFailures_data()
