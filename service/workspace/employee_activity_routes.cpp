@@ -46,7 +46,7 @@ ActivityQuery activityQuery(const Call& call)
     if (codePoints(query.text) > kMaxSearch) refuse(keepTo("the search", kMaxSearch));
     // The index's query language ends a phrase at a NUL: such a search would fail, not search.
     if (!visibleText(query.text))
-        refuse("Type the search again: control characters (such as NUL) cannot be searched for.");
+        refuse("Type the search again: it holds a control character (such as NUL) or bytes that are not text.");
     query.from = dayOf(call, "from");
     query.to = dayOf(call, "to");
     if (!query.from.empty() && !query.to.empty() && query.from > query.to)

@@ -457,10 +457,11 @@ private slots:
                                               << "Write the dates as yyyy-mm-dd, for example 2026-04-01.";
         QTest::newRow("no such day") << "to" << "2001-02-30" << "Write the dates as yyyy-mm-dd, for example 2026-04-01.";
         QTest::newRow("search of 101") << "q" << QString(101, QLatin1Char('s')) << "Keep the search to 100 characters.";
-        const QString control = "Type the search again: control characters (such as NUL) cannot be searched for.";
+        const QString control = "Type the search again: it holds a control character (such as NUL) or bytes that are not text.";
         QTest::newRow("search with a NUL") << "q" << QStringLiteral("\"zari\"AR(a") + QChar(0) + QStringLiteral("b)") << control;
         QTest::newRow("short search with a NUL") << "q" << QStringLiteral("z") + QChar(0) << control;
         QTest::newRow("search with an escape") << "q" << QStringLiteral("zari\x1b[2J") << control;
+        QTest::newRow("search of bytes that are not text") << "q" << QStringLiteral("zari%FF%FE") << control;
         QTest::newRow("page as words") << "page" << "two" << "The page must be a whole number from 0.";
         QTest::newRow("page past the last") << "page" << "100000" << "Ask for a page from 0 to 99,999.";
         QTest::newRow("employee with markup") << "employee" << "<b>" << "Choose an employee from the list.";
