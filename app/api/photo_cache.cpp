@@ -227,8 +227,9 @@ QCoro::Task<QByteArray> SalesApi::readImage(QString path, qsizetype limit)
     for (int number = 0;; ++number) {
         TransportFailure failure = TransportFailure::closed;
         try {
-            if (!self || m_closed || !network()) throw TransportError(TransportFailure::closed);
-            const auto sent = HttpExchange::send(*network(), serviceRequest(serviceUrl(path), m_sessionCookie), "GET", {},
+            QNetworkAccessManager* http = self && !m_closed ? network() : nullptr;
+            if (!http) throw TransportError(TransportFailure::closed);
+            const auto sent = HttpExchange::send(*http, serviceRequest(serviceUrl(path), m_sessionCookie), "GET", {},
                                                  m_lifetime.get());
             HttpExchange& exchange = *sent;
             exchange.limitReadAhead(kReadAhead);

@@ -244,7 +244,7 @@ QCoro::Task<Json> SalesApi::attempt(const QString& path, const QString& method,
                                     const std::shared_ptr<const Json>& body)
 {
     const QPointer<SalesApi> self(this);
-    const auto gone = [&self] { return !self || self->m_closed || !self->network(); };
+    const auto gone = [&self] { return !self || self->m_closed; };
     if (gone()) throw TransportError(TransportFailure::closed);
 
     const bool transfer = path.startsWith(QLatin1String(kTransferPrefix));
@@ -277,7 +277,9 @@ QCoro::Task<Json> SalesApi::attempt(const QString& path, const QString& method,
         if (gone()) throw TransportError(TransportFailure::closed);
     }
 
-    const auto sent = HttpExchange::send(*network(), request, method.toLatin1(), std::move(payload), m_lifetime.get());
+    QNetworkAccessManager* http = network();
+    if (!http) throw TransportError(TransportFailure::closed);
+    const auto sent = HttpExchange::send(*http, request, method.toLatin1(), std::move(payload), m_lifetime.get());
     HttpExchange& exchange = *sent;
     const bool longWait = path == QLatin1String(kCommitPath) || path == QLatin1String(kChatPath);
     co_await exchange.awaitHead(scaledLimit(kOpenLimit), scaledLimit(longWait ? kLongHeadLimit : kHeadLimit));

@@ -146,6 +146,15 @@ private:
 
     [[nodiscard]] QString record() const { return m_program->filePath(QStringLiteral("record.txt")); }
 
+    // The record a running service publishes for the data root, written as `text`.
+    [[nodiscard]] bool publish(const QString& text) const
+    {
+        const QString file = m_data->filePath(QStringLiteral("data/private/desktop-service.json"));
+        QFile record(file);
+        return QDir().mkpath(QFileInfo(file).path()) && record.open(QIODevice::WriteOnly)
+               && record.write(text.toUtf8()) == text.toUtf8().size();
+    }
+
     // The program folder's service program, as a shell script that notes how
     // it was run (arguments, folder, data root) before doing `body`.
     void fakeProgram(const QString& body)
@@ -269,12 +278,7 @@ private slots:
         running.body = healthBody;
         HealthServer started;
         if (installed) fakeProgram(printJson(j("{'origin':'%1'}").arg(started.origin())));
-        const QString file = m_data->filePath(QStringLiteral("data/private/desktop-service.json"));
-        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
-        QFile record(file);
-        QVERIFY(record.open(QIODevice::WriteOnly));
-        record.write(published.replace(QStringLiteral("<origin>"), running.origin()).toUtf8());
-        record.close();
+        QVERIFY(publish(published.replace(QStringLiteral("<origin>"), running.origin())));
 
         SalesApi api;
         const auto failure = settle(api.startLocalService());
@@ -338,12 +342,7 @@ private slots:
         });
         HealthServer started;
         fakeProgram(printJson(j("{'origin':'%1'}").arg(started.origin())));
-        const QString file = m_data->filePath(QStringLiteral("data/private/desktop-service.json"));
-        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
-        QFile record(file);
-        QVERIFY(record.open(QIODevice::WriteOnly));
-        record.write(j("{'origin':'%1','control':'c'}").arg(running.origin()).toUtf8());
-        record.close();
+        QVERIFY(publish(j("{'origin':'%1','control':'c'}").arg(running.origin())));
 
         SalesApi api;
         auto starting = api.startLocalService(SalesApi::LocalStart::demoSignIn);
@@ -404,12 +403,7 @@ private slots:
             return ScriptedAnswer::json(200, "{\"ok\":true}").header("Set-Cookie", "nabru_session=early; Path=/");
         });
         fakeProgram(printJson(j("{'origin':'http://127.0.0.1:1'}")));
-        const QString file = m_data->filePath(QStringLiteral("data/private/desktop-service.json"));
-        QVERIFY(QDir().mkpath(QFileInfo(file).path()));
-        QFile record(file);
-        QVERIFY(record.open(QIODevice::WriteOnly));
-        record.write(j("{'origin':'%1','control':'c'}").arg(running.origin()).toUtf8());
-        record.close();
+        QVERIFY(publish(j("{'origin':'%1','control':'c'}").arg(running.origin())));
 
         QThreadPool& pool = *QThreadPool::globalInstance();
         const int threads = pool.maxThreadCount();
