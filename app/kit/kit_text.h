@@ -2,8 +2,10 @@
 
 #include "kit/theme.h"
 
+#include <QBrush>
 #include <QColor>
 #include <QLabel>
+#include <QPainter>
 #include <QString>
 
 // Text elements of the kit: each returns a configured label owned by the caller's layout.
@@ -27,6 +29,34 @@ private:
     QColor m_color;
     QColor m_background;
 };
+
+// A label or a box on a rounded fill of its own. A style sheet of the widget's own would draw the
+// same, but polishing a widget that carries one costs far more, and the shell's first frame holds
+// several.
+template <class Base>
+class Filled : public Base
+{
+public:
+    Filled(const QColor& fill, qreal radius, QWidget* parent = nullptr) : Base(parent), m_fill(fill), m_radius(radius) {}
+
+    [[nodiscard]] QColor fill() const { return m_fill; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        // Square corners stay on whole pixels, as a style sheet draws them.
+        if (m_radius > 0) fillRounded(this, m_fill, m_radius);
+        else QPainter(this).fillRect(this->rect(), m_fill);
+        Base::paintEvent(event);
+    }
+
+private:
+    QColor m_fill;
+    qreal m_radius;
+};
+using FilledLabel = Filled<QLabel>;
+// Holds a layout of its own.
+using FilledBox = Filled<QWidget>;
 
 struct TitleOptions
 {

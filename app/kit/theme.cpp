@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QWidget>
@@ -32,6 +34,10 @@ QString css(QRgb argb, qreal opacity)
 {
     return css(tone(argb, opacity).rgba());
 }
+
+// The scroll bar of the dark surfaces: a little wider, with a gap on its left.
+constexpr int kDarkBarWidth = Space::xs;
+constexpr int kDarkBarGap = Space::xxs;
 
 // The standard controls. Push buttons are left to NabruStyle: a style sheet cannot animate them
 // or give them a shadow.
@@ -68,6 +74,8 @@ QScrollBar:vertical { width: 5px; background: transparent; margin: 0px; }
 QScrollBar:horizontal { height: 5px; background: transparent; margin: 0px; }
 QScrollBar::handle:vertical { background: %11; border-radius: 2px; min-height: 28px; }
 QScrollBar::handle:horizontal { background: %11; border-radius: 2px; min-width: 28px; }
+QScrollBar[surface="dark"]:vertical { width: %12px; background: transparent; margin: 0px 0px 0px %13px; }
+QScrollBar[surface="dark"]::handle:vertical { background: %14; border-radius: %15px; min-height: %16px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QCheckBox, QRadioButton { color: %2; spacing: 8px; }
@@ -75,7 +83,9 @@ QCheckBox, QRadioButton { color: %2; spacing: 8px; }
         .arg(css(Palette::fieldFill), css(Palette::text), css(Palette::border), css(Palette::fieldHover),
              css(Palette::primary), css(Palette::selection), css(Palette::primary, 0.08),
              css(Palette::primary, 0.08), css(Palette::primary, 0.14))
-        .arg(css(Palette::tooltip), css(Palette::primary, 0.22));
+        .arg(css(Palette::tooltip), css(Palette::primary, 0.22), QString::number(kDarkBarWidth + kDarkBarGap),
+             QString::number(kDarkBarGap), css(Palette::onDarkDim), QString::number(kDarkBarWidth / 2),
+             QString::number(Size::navEntry));
 }
 
 QString studioSheet()
@@ -174,6 +184,15 @@ void fillRounded(QWidget* widget, const QBrush& brush, qreal radius)
     QPainterPath shape;
     shape.addRoundedRect(QRectF(widget->rect()), radius, radius);
     painter.fillPath(shape, brush);
+}
+
+void onDarkScrollBar(QScrollBar* bar)
+{
+    bar->setProperty("surface", QStringLiteral("dark"));
+    // The sheet's rules for the bar may have been weighed already (its scroll area lays it out as
+    // soon as a policy is set): weighed again with the property.
+    bar->style()->unpolish(bar);
+    bar->style()->polish(bar);
 }
 
 void setTextColor(QWidget* widget, const QColor& color)

@@ -9,6 +9,7 @@
 
 class QApplication;
 class QBrush;
+class QScrollBar;
 class QWidget;
 
 // The one palette of the program. Every screen takes its colours from here.
@@ -115,6 +116,9 @@ void fillRounded(QWidget* widget, const QBrush& brush, qreal radius);
 // Sets the text colour of one widget (palettes set on parents do not reach children under the
 // application's style sheet).
 void setTextColor(QWidget* widget, const QColor& color);
+// Dresses a scroll bar that lies on a dark surface. The application's style sheet holds its look, so
+// the bar carries no sheet of its own (one costs far more to polish).
+void onDarkScrollBar(QScrollBar* bar);
 
 // Corner radii of the controls, in logical pixels.
 namespace Radius {

@@ -30,23 +30,26 @@ constexpr QRgb kLightText = Palette::onDarkStrong;     // entries on the dark su
 constexpr QRgb kFaintText = Palette::onDarkFaint;     // headings and captions on it
 constexpr QRgb kStatusCard = Palette::statusCard;    // the dark green status card
 constexpr QRgb kStatusDot = Palette::accent;
-constexpr QRgb kBarHandle = Palette::onDarkDim;     // the entries' scroll bar on the dark surface
-constexpr int kBarWidth = Space::xs;
-constexpr int kBarGap = Space::xxs;
+constexpr qreal kBadgeRadius = 9;
+constexpr qreal kCardRadius = 16;
+constexpr qreal kDotRadius = 4;
+constexpr qreal kInitialRadius = 18;
 
 // A small rounded count; green on pale green or white on amber.
 QLabel* badge(int count, bool amber, QWidget* parent)
 {
-    auto* label = new QLabel(QString::number(count), parent);
+    const QColor fill = tone(amber ? Palette::warning : Palette::paleGreen);
+    const QColor ink = amber ? tone(Palette::onDark) : tone(Palette::primary);
+    auto* label = new FilledLabel(fill, kBadgeRadius, parent);
+    label->setText(QString::number(count));
     label->setObjectName(QStringLiteral("nav-badge"));
     label->setAlignment(Qt::AlignCenter);
     label->setFont(nabruFont(TextSize::micro, Weight::bold));
     label->setMinimumWidth(Size::badgeMin);
     label->setContentsMargins(Size::badgePad, Space::hair, Size::badgePad, Space::hair);
-    const QColor fill = tone(amber ? Palette::warning : Palette::paleGreen);
-    const QColor ink = amber ? tone(Palette::onDark) : tone(Palette::primary);
-    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 9px; }")
-                             .arg(fill.name(QColor::HexArgb), ink.name(QColor::HexArgb)));
+    setTextColor(label, ink);
+    // Inside an entry, a button, the label would take the button's text colour.
+    label->setForegroundRole(QPalette::WindowText);
     return label;
 }
 
@@ -156,16 +159,7 @@ NavigationPanel::NavigationPanel(WorkspaceState& state, bool drawer, QWidget* pa
     m_scroll = new ClearScrollArea(surface);
     m_scroll->setObjectName(QStringLiteral("navigation-entries"));
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 0px 0px 0px %2px; }"
-                       "QScrollBar::handle:vertical { background: %3; border-radius: %4px; min-height: %5px; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
-            .arg(kBarWidth + kBarGap)
-            .arg(kBarGap)
-            .arg(tone(kBarHandle).name(QColor::HexArgb))
-            .arg(kBarWidth / 2)
-            .arg(Size::navEntry));
+    onDarkScrollBar(m_scroll->verticalScrollBar());
     m_entries = new QWidget(m_scroll);
     m_entryList = new QVBoxLayout(m_entries);
     m_entryList->setContentsMargins(0, 0, 0, 0);
@@ -259,9 +253,8 @@ QWidget* NavigationPanel::subMenu(const Section& section)
     row->setContentsMargins(Space::xl2, 0, 0, 0);
     row->setSpacing(Space::s);
     // The thin line that ties the sub-menu to its entry.
-    auto* line = new QWidget(menu);
+    auto* line = new FilledBox(tone(Palette::onDarkLine), 0, menu);
     line->setFixedWidth(Size::line);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(tone(Palette::onDarkLine).name(QColor::HexArgb)));
     row->addWidget(line);
     auto* list = new QVBoxLayout();
     list->setSpacing(Space::hair);
@@ -285,19 +278,15 @@ QWidget* NavigationPanel::subMenu(const Section& section)
 
 QWidget* NavigationPanel::statusCard()
 {
-    auto* card = new QWidget(this);
+    auto* card = new FilledBox(tone(kStatusCard), kCardRadius, this);
     card->setObjectName(QStringLiteral("nav-status-card"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#nav-status-card { background: %1; border-radius: 16px; }")
-                            .arg(tone(kStatusCard).name(QColor::HexArgb)));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(Space::ml, Space::m, Space::ml, Space::m);
     column->setSpacing(Space::xxs);
     auto* top = new QHBoxLayout();
     top->setSpacing(Space::s);
-    auto* dot = new QLabel(card);
+    auto* dot = new FilledBox(tone(kStatusDot), kDotRadius, card);
     dot->setFixedSize(Size::dot, Size::dot);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(tone(kStatusDot).name()));
     top->addWidget(dot, 0, Qt::AlignVCenter);
     top->addWidget(onSurface(QStringLiteral("Nabru AI · status in Assistant"), TextSize::small, Weight::semibold, 0, Palette::onDark, card), 1);
     column->addLayout(top);
@@ -311,20 +300,17 @@ QWidget* NavigationPanel::userCard()
 {
     const Json user = m_state.user();
     const QString name = qs(stringAt(user, "name"));
-    auto* card = new QWidget(m_user);
+    auto* card = new FilledBox(tone(Palette::onDarkWash), kCardRadius, m_user);
     card->setObjectName(QStringLiteral("nav-user-card"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#nav-user-card { background: %1; border-radius: 16px; }")
-                            .arg(tone(Palette::onDarkWash).name(QColor::HexArgb)));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(Space::sm, Space::sm, Space::xs, Space::sm);
     row->setSpacing(Space::sm);
-    auto* initial = new QLabel(name.isEmpty() ? QString() : name.left(1).toUpper(), card);
+    auto* initial = new FilledLabel(tone(Palette::paleGreen), kInitialRadius, card);
+    initial->setText(name.isEmpty() ? QString() : name.left(1).toUpper());
     initial->setFixedSize(Size::initial, Size::initial);
     initial->setAlignment(Qt::AlignCenter);
     initial->setFont(nabruFont(TextSize::body, Weight::bold));
-    initial->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 18px;")
-                               .arg(tone(Palette::paleGreen).name(), tone(Palette::primary).name()));
+    setTextColor(initial, tone(Palette::primary));
     row->addWidget(initial);
     auto* words = new QVBoxLayout();
     words->setSpacing(Size::line);

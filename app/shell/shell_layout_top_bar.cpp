@@ -20,6 +20,8 @@
 
 namespace {
 
+constexpr qreal kSectionIconRadius = 14;
+
 // The workspace name on one line, cut with an ellipsis when the bar is narrow.
 class ElidedTitle : public QLabel
 {
@@ -87,11 +89,10 @@ void ShellTopBar::rebuild()
     const Json user = m_state.user();
 
     if (wide) {
-        auto* icon = new QLabel(this);
+        auto* icon = new FilledLabel(tone(Palette::paleGreen), kSectionIconRadius, this);
         icon->setObjectName(QStringLiteral("top-bar-section-icon"));
         icon->setFixedSize(Size::sectionIcon, Size::sectionIcon);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(tone(Palette::paleGreen).name()));
         icon->setPixmap(shellIcon(sectionIcon(m_state.section()), tone(Palette::primary))
                             .pixmap(QSize(22, 22), devicePixelRatioF()));
         m_row->addWidget(icon);

@@ -397,6 +397,24 @@ private slots:
         QCOMPARE(badgeOf(QStringLiteral("nav-section-5")), QStringLiteral("3"));
         QCOMPARE(badgeOf(QStringLiteral("order-menu-approvals")), QStringLiteral("3"));
         QVERIFY(rail->findChild<QAbstractButton*>(QStringLiteral("order-menu-settings")));
+        // Each count is drawn in its own ink: white on amber, green on pale green.
+        QTRY_VERIFY_WITH_TIMEOUT(stillForShot(*shell), 30000);
+        const QImage picture = rail->grab().toImage();
+        const auto lightness = [&](const QString& entry, bool lightest) {
+            const auto* label = rail->findChild<QAbstractButton*>(entry)->findChild<QLabel*>(QStringLiteral("nav-badge"));
+            const QRect inside = QRect(label->mapTo(rail, QPoint()), label->size()).adjusted(6, 3, -6, -3);
+            int found = lightest ? 0 : 255;
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x) {
+                    const int value = QColor(picture.pixel(QPoint(x, y) * picture.devicePixelRatio())).lightness();
+                    found = lightest ? std::max(found, value) : std::min(found, value);
+                }
+            return found;
+        };
+        QVERIFY2(lightness(QStringLiteral("nav-section-5"), true) > 230,
+                 qPrintable(QString::number(lightness(QStringLiteral("nav-section-5"), true))));
+        QVERIFY2(lightness(QStringLiteral("nav-section-3"), false) < 100,
+                 qPrintable(QString::number(lightness(QStringLiteral("nav-section-3"), false))));
 
         // A sub-menu entry opens Order forms on that sub-section; the count follows the snapshot.
         rail->findChild<QAbstractButton*>(QStringLiteral("order-menu-report"))->click();
