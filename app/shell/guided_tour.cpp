@@ -225,6 +225,11 @@ void GuidedTour::setDrawerOpen(bool open)
     if (!open) reveal();
 }
 
+void GuidedTour::pageShown()
+{
+    if (m_current && !m_ended) reveal();
+}
+
 QString GuidedTour::stepIdAt(int index) const
 {
     return stepId(m_label, m_steps.at(static_cast<std::size_t>(index)));

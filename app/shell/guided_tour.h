@@ -41,6 +41,8 @@ public:
     void setLeftInset(qreal inset);
     // The bubble hides while the drawer is open and comes back when it closes.
     void setDrawerOpen(bool open);
+    // The section's page came in after the area was shown (built after the first frame).
+    void pageShown();
 
     // Shows the section's tips again; `all` forgets every section and the skip.
     void restart(bool all = false);

@@ -29,6 +29,11 @@ void restartGuidedTour(QWidget* tour)
     if (auto* guided = qobject_cast<GuidedTour*>(tour)) guided->restart();
 }
 
+void tourPageShown(QWidget* tour)
+{
+    if (auto* guided = qobject_cast<GuidedTour*>(tour)) guided->pageShown();
+}
+
 void checkForUpdatesAtStartup(QWidget* shell, std::function<void()> openSettings)
 {
     AppUpdates::checkAtStartup(shell, std::move(openSettings));

@@ -13,5 +13,7 @@ bool openCommandPalette(WorkspaceState& state, QWidget* shell);
 // The guided tour over the page frame, or nullptr while there is none.
 [[nodiscard]] QWidget* makeGuidedTour(WorkspaceState& state, QWidget* frame);
 void restartGuidedTour(QWidget* tour);
+// A page came in after the shell was shown: the tour looks for its anchor on it at once.
+void tourPageShown(QWidget* tour);
 // Runs once after the first frame; `openSettings` shows the updates panel.
 void checkForUpdatesAtStartup(QWidget* shell, std::function<void()> openSettings);

@@ -145,6 +145,9 @@ Workspace::Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWid
     QTimer::singleShot(0, this, [this] {
         if (!m_state->alive()) return;
         m_building = false;
+        // A page that fades in starts fully transparent: the first frame looks the same without
+        // it, so the frame is drawn first and the page, its largest part, is built right after.
+        m_pageAfterFirstFrame = motionAllowed();
         showFrame();
         // Taking the screen's place lays out and polishes the whole shell, which costs about as
         // much as building its page: a step of its own.
@@ -186,6 +189,15 @@ void Workspace::showEvent(QShowEvent* event)
 void Workspace::paintEvent(QPaintEvent* event)
 {
     QPainter(this).fillRect(event->rect(), tone(Palette::page));
+    if (!m_pageAfterFirstFrame || m_pageQueued) return;
+    m_pageQueued = true;
+    // Queued behind this frame's drawing.
+    QTimer::singleShot(0, this, [this] {
+        m_pageAfterFirstFrame = false;
+        if (!m_state->alive()) return;
+        showPage();
+        tourPageShown(m_tour);
+    });
 }
 
 void Workspace::resizeEvent(QResizeEvent* event)
@@ -238,7 +250,7 @@ void Workspace::showNotice()
 
 void Workspace::showPage()
 {
-    if (m_building) return;
+    if (m_building || m_pageAfterFirstFrame) return;
     const SectionId section = m_state->section();
     const bool allowed = pageAllowed(*m_state, section);
     if (m_pages->child() && section == m_pageSection && allowed == m_pageAllowed) return;

@@ -22,9 +22,11 @@ public:
     // At least this wide the navigation stands as a rail; narrower it is a drawer.
     static constexpr int kWideFrom = 1000;
 
-    // At once: the shell is whole when the constructor returns. In steps: the frame first and
-    // the page on the next turn of the event loop, then ready(), so that no single turn holds
-    // the interface for all of it; show the shell once it is ready.
+    // At once: the shell is whole when the constructor returns. In steps: the frame first, then
+    // ready() on a later turn of the event loop, so that no single turn holds the interface for
+    // all of it; show the shell once it is ready. Its page comes before ready(), or, when the
+    // page is to fade in (it starts fully transparent, so the first frame looks the same without
+    // it), once the shell's first frame has been drawn.
     enum class Build { atOnce, inSteps };
 
     Workspace(SalesApi& api, Json data, WorkspaceState::Hooks hooks, QWidget* parent = nullptr,
@@ -50,7 +52,7 @@ public:
     void closeDrawer();
 
 signals:
-    // A shell built in steps has its page and may be shown.
+    // A shell built in steps may be shown.
     void ready();
 
 protected:
@@ -79,4 +81,7 @@ private:
     bool m_pageAllowed = false;
     bool m_firstFrame = true;
     bool m_building = false;
+    // The page waits for the first frame (a shell built in steps whose page fades in).
+    bool m_pageAfterFirstFrame = false;
+    bool m_pageQueued = false;
 };

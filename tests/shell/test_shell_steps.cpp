@@ -1,8 +1,10 @@
 // The shell built in steps (as the entry page does after a sign-in) against one built at once:
-// no page before it is ready, one ready signal, the page in place by then, and the same picture
-// once both stand still; the entry page keeps its look until the shell takes its place whole.
+// no page before it is ready, one ready signal, the page in place by then (or, when it fades in,
+// right after the shell's first frame, starting transparent), and the same picture once both
+// stand still; the entry page keeps its look until the shell takes its place whole.
 #include "api/data_paths.h"
 #include "api/sales_api.h"
+#include "kit/motion.h"
 #include "kit/motion_transition.h"
 #include "kit/theme.h"
 #include "shell/entry_page.h"
@@ -51,6 +53,26 @@ bool hasPage(Workspace& shell)
     return pages && pages->child();
 }
 
+// Whether the shell had its page when it was first drawn.
+class FirstFrameWatch : public QObject
+{
+public:
+    explicit FirstFrameWatch(Workspace& shell) : m_shell(shell) { shell.installEventFilter(this); }
+
+    std::optional<bool> pageAtFirstFrame;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_shell && event->type() == QEvent::Paint && !pageAtFirstFrame)
+            pageAtFirstFrame = hasPage(m_shell);
+        return false;
+    }
+
+private:
+    Workspace& m_shell;
+};
+
 }  // namespace
 
 class TestShellSteps : public QObject
@@ -65,8 +87,18 @@ private slots:
         applyTheme(*qApp);
     }
 
+    void inStepsLooksLikeAtOnce_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("page fades in") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+
     void inStepsLooksLikeAtOnce()
     {
+        QFETCH(bool, reduced);
+        MotionSettings::instance().setReducedMotion(reduced);
+        const auto motion = qScopeGuard([] { MotionSettings::instance().setReducedMotion(false); });
         TemporaryDataRoot home;
         forgetProjectRoot();
         Quiet one;
@@ -85,8 +117,14 @@ private slots:
         QVERIFY(!inSteps->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 30000);
         QVERIFY(inSteps->isReady());
-        QVERIFY(hasPage(*inSteps));
+        // A page that fades in is fully transparent at first: the frame is drawn without it
+        // and the page comes right after (the transition fades a new page in from transparent).
+        QCOMPARE(hasPage(*inSteps), reduced);
+        FirstFrameWatch watch(*inSteps);
         inSteps->show();
+        QTRY_VERIFY_WITH_TIMEOUT(watch.pageAtFirstFrame.has_value(), 30000);
+        QCOMPARE(*watch.pageAtFirstFrame, reduced);
+        QTRY_VERIFY_WITH_TIMEOUT(hasPage(*inSteps), 30000);
 
         // The guided tour of each finds its first anchor when that is there and shown, which a
         // busy machine may make a few frames later for the shell built in steps: wait for it.
@@ -94,7 +132,7 @@ private slots:
             return stillForShot(whole) && stillForShot(stepped) && whole.grab().toImage() == stepped.grab().toImage();
         };
         QTRY_VERIFY_WITH_TIMEOUT(alike(), 30000);
-        saveShot(stepped, QStringLiteral("shell-in-steps-1400"));
+        if (!reduced) saveShot(stepped, QStringLiteral("shell-in-steps-1400"));
         QCOMPARE(ready.count(), 1);
         atOnce->state().end();
         inSteps->state().end();
@@ -111,7 +149,8 @@ private slots:
     }
 
     // The demo start: until the shell is shown the screen shows the start as it was (no form
-    // flashing up between the sign-in and the shell), and the shell arrives with its page.
+    // flashing up between the sign-in and the shell), and the shell's page comes with its first
+    // frame or, fading in, right after it.
     void entryPageKeepsItsLookUntilTheShell()
     {
         TemporaryDataRoot home;
@@ -126,17 +165,14 @@ private slots:
             return identity && identity->isVisibleTo(&page);
         };
         bool formShown = false;
-        bool shellWithoutPage = false;
         connect(&page, &EntryPage::stateChanged, this, [&] {
             if (!page.workspace()) formShown = formShown || formVisible();
-            else shellWithoutPage = shellWithoutPage || !hasPage(*page.workspace());
         });
         QTRY_VERIFY_WITH_TIMEOUT(page.workspace() != nullptr || !page.errorText().isEmpty(), 60000);
         QCOMPARE(page.errorText(), QString());
         QVERIFY(page.workspace()->isVisible());
-        QVERIFY(hasPage(*page.workspace()));
+        QTRY_VERIFY_WITH_TIMEOUT(hasPage(*page.workspace()), 30000);
         QVERIFY(!formShown);
-        QVERIFY(!shellWithoutPage);
         QVERIFY(!page.starting());
         QVERIFY(!page.signingIn());
         QVERIFY(page.snapshot() != nullptr);
