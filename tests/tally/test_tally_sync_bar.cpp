@@ -4,6 +4,7 @@
 // manual-only requests, and pictures of each state with and without the right to sync.
 #include "api/sales_api.h"
 #include "kit/kit_panel.h"
+#include "kit/kit_text.h"
 #include "kit/motion.h"
 #include "support/await_task.h"
 #include "support/dialog_fixture.h"
@@ -594,6 +595,35 @@ private slots:
         QVERIFY(!m_bar->card()->isVisibleTo(m_bar.get()));
         QVERIFY(!m_bar->shimmer()->isVisibleTo(m_bar.get()));
         QVERIFY(!m_bar->errorLine()->isVisibleTo(m_bar.get()));
+    }
+
+    // The controls stand beside the status only while the whole title fits there too, also for a
+    // bar filled in before it was first shown (its controls are dressed, and grow, as it shows).
+    void theTitleIsWholeBesideTheControls()
+    {
+        answerSummary(with(readySummary(), "{'totalStaged':28,'attentionCount':2,'lastSyncedAt':1}"));
+        int beside = 0;
+        int under = 0;
+        for (int width = 560; width <= 1160; width += 40) {
+            CatalogueSyncBarInput input;
+            input.api = m_api.get();
+            input.canSync = true;
+            auto bar = std::make_unique<CatalogueSyncBar>(input, m_window.get());
+            bar->setFixedWidth(width);
+            QTRY_VERIFY_WITH_TIMEOUT(!bar->state().loading() && bar->state().summary(), kPatienceMs);
+            bar->show();
+            QTRY_VERIFY_WITH_TIMEOUT(stillForShot(*bar), kPatienceMs);
+            const auto* title = bar->findChild<ElidedText*>(QStringLiteral("catalogue-sync-title"));
+            QVERIFY(title);
+            if (bar->horizontal()) {
+                ++beside;
+                QVERIFY2(title->shownText() == title->text(), qPrintable(QStringLiteral("%1 at %2").arg(title->shownText()).arg(width)));
+            } else {
+                ++under;
+            }
+        }
+        // The sweep crosses from one arrangement to the other.
+        QVERIFY(beside > 0 && under > 0);
     }
 
     void pictures_data()

@@ -170,6 +170,8 @@ CatalogueSyncBar::CatalogueSyncBar(CatalogueSyncBarInput input, QWidget* parent)
     m_error->setObjectName(QStringLiteral("catalogue-sync-error"));
     card->addWidget(m_error);
 
+    // The status and the controls change their widths as they are dressed and filled in.
+    m_card->installEventFilter(this);
     connect(m_chip, &QAbstractButton::clicked, this, [this] { openQueueDialog(); });
     connect(m_sync, &QPushButton::clicked, this, [this] { m_state->pressSync(); });
     // Opened by hand: a tool button's own menu draws an arrow beside the mark.
@@ -262,6 +264,12 @@ void CatalogueSyncBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     arrange();
+}
+
+bool CatalogueSyncBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_card && event->type() == QEvent::LayoutRequest) arrange();
+    return QWidget::eventFilter(watched, event);
 }
 
 // The controls stand right of the status while both fit, else they wrap under it.
