@@ -1,9 +1,44 @@
 #include "kit/motion_transition.h"
 
 #include "kit/motion.h"
+#include "kit/theme.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+namespace {
+
+// The ground over a fading page, as opaque as the page is not yet.
+class FadeCover : public QWidget
+{
+public:
+    explicit FadeCover(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    void setPageOpacity(qreal opacity)
+    {
+        m_cover = 1.0 - opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QColor ground = tone(Palette::page);
+        ground.setAlphaF(float(ground.alphaF() * m_cover));
+        QPainter(this).fillRect(event->rect(), ground);
+    }
+
+private:
+    qreal m_cover = 1.0;
+};
+
+}  // namespace
 
 NabruPageTransition::NabruPageTransition(int durationMs, QWidget* parent) : QWidget(parent)
 {
@@ -14,8 +49,11 @@ NabruPageTransition::NabruPageTransition(int durationMs, QWidget* parent) : QWid
     m_fade.setStartValue(0.0);
     m_fade.setEndValue(1.0);
     m_fade.setEasingCurve(Motion::easeOutCubic());
+    m_cover = new FadeCover(this);
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        if (m_effect) m_effect->setOpacity(value.toReal());
+        if (!m_cover->isVisible()) return;
+        m_opacity = value.toReal();
+        static_cast<FadeCover*>(m_cover)->setPageOpacity(m_opacity);
     });
     connect(&m_fade, &QVariantAnimation::finished, this, &NabruPageTransition::finishFade);
     connect(&MotionSettings::instance(), &MotionSettings::reducedMotionChanged, this, [this](bool reduced) {
@@ -46,13 +84,18 @@ void NabruPageTransition::setChild(QWidget* page, const QString& identity)
     m_identity = identity;
     if (!fresh || !m_page || !motionAllowed()) return;
     m_fade.stop();
-    // The effect only lives for the fade: a page under an opacity effect is drawn off-screen.
-    if (!m_effect) {
-        m_effect = new QGraphicsOpacityEffect(m_page);
-        m_page->setGraphicsEffect(m_effect);
-    }
-    m_effect->setOpacity(0.0);
+    m_opacity = 0.0;
+    static_cast<FadeCover*>(m_cover)->setPageOpacity(0.0);
+    m_cover->setGeometry(rect());
+    m_cover->show();
+    m_cover->raise();
     m_fade.start();
+}
+
+void NabruPageTransition::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_cover->setGeometry(QRect(QPoint(), event->size()));
 }
 
 QWidget* NabruPageTransition::takeChild()
@@ -71,11 +114,11 @@ QWidget* NabruPageTransition::takeChild()
 
 qreal NabruPageTransition::opacity() const
 {
-    return m_effect ? m_effect->opacity() : 1.0;
+    return m_opacity;
 }
 
 void NabruPageTransition::finishFade()
 {
-    if (m_page && m_effect) m_page->setGraphicsEffect(nullptr);  // deletes the effect
-    m_effect = nullptr;
+    m_cover->hide();
+    m_opacity = 1.0;
 }

@@ -4,10 +4,11 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-class QGraphicsOpacityEffect;
-
 // Shows one page and fades it in whenever a page of another identity takes its place. Showing
-// the same identity again does not fade; with reduced motion pages appear at once.
+// the same identity again does not fade; with reduced motion pages appear at once. The page lies
+// on the application's ground: it fades in from that ground, under a cover of the ground's
+// colour that fades out (the same picture as the page at that opacity, without drawing the page
+// off-screen on every frame).
 class NabruPageTransition : public QWidget
 {
     Q_OBJECT
@@ -24,11 +25,15 @@ public:
     // The page's current opacity (1 once the fade has ended).
     [[nodiscard]] qreal opacity() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void finishFade();
 
     QPointer<QWidget> m_page;
     QString m_identity;
     QVariantAnimation m_fade;
-    QPointer<QGraphicsOpacityEffect> m_effect;
+    QWidget* m_cover = nullptr;
+    qreal m_opacity = 1.0;
 };

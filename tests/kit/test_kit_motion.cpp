@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -235,6 +237,61 @@ private slots:
         transition.setChild(new QLabel(QStringLiteral("Customers")), QStringLiteral("2"));
         QCOMPARE(transition.opacity(), 1.0);
         QVERIFY(!transition.child()->graphicsEffect());
+    }
+
+    // A fading page is a blend of the ground it lies on and the page itself: a transparent part of
+    // the page shows the ground at every step, and a painted part moves from the ground to its
+    // colour, never darker than both.
+    void aFadingPageBlendsWithItsGround()
+    {
+        const QColor ground = tone(Palette::page);
+        QWidget window;
+        window.setAutoFillBackground(true);
+        QPalette palette = window.palette();
+        palette.setColor(QPalette::Window, ground);
+        window.setPalette(palette);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* transition = new NabruPageTransition(60000, &window);
+        column->addWidget(transition);
+        window.resize(400, 300);
+        shown(&window);
+
+        // A page as the shell gives one: a scrolling area over the ground.
+        auto* page = new QScrollArea;
+        page->setFrameShape(QFrame::NoFrame);
+        page->setWidgetResizable(true);
+        page->viewport()->setAutoFillBackground(false);
+        auto* content = new QWidget;
+        content->setAutoFillBackground(false);
+        auto* inside = new QVBoxLayout(content);
+        auto* card = new QLabel(QStringLiteral("Card"));
+        card->setAutoFillBackground(true);
+        QPalette white = card->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        card->setPalette(white);
+        card->setFixedSize(120, 80);
+        inside->addWidget(card, 0, Qt::AlignLeft | Qt::AlignTop);
+        inside->addStretch(1);
+        page->setWidget(content);
+        transition->setChild(page, QStringLiteral("page"));
+        // The fade takes a minute here: the picture is taken near its start.
+        QTRY_VERIFY_WITH_TIMEOUT(transition->opacity() > 0.0, 30000);
+        QVERIFY(transition->opacity() < 0.5);
+        const auto picture = [&window] {
+            QCoreApplication::processEvents();
+            return window.screen()->grabWindow(window.winId()).toImage();
+        };
+        QImage now = picture();
+        const qreal ratio = now.devicePixelRatio();
+        const auto at = [&](QPoint point) { return QColor(now.pixel(point * ratio)); };
+        const QPoint bare(300, 250);
+        const QPoint onCard = card->mapTo(&window, QPoint(110, 70));
+        const auto near = [](const QColor& a, const QColor& b) {
+            return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 && std::abs(a.blue() - b.blue()) <= 2;
+        };
+        QVERIFY2(near(at(bare), ground), qPrintable(at(bare).name()));
+        QVERIFY2(at(onCard).lightness() >= ground.lightness(), qPrintable(at(onCard).name()));
     }
 
     void hoverCard_data()

@@ -4,6 +4,7 @@
 // stand still; the entry page keeps its look until the shell takes its place whole.
 #include "api/data_paths.h"
 #include "api/sales_api.h"
+#include "kit/kit_panel.h"
 #include "kit/motion.h"
 #include "kit/motion_transition.h"
 #include "kit/theme.h"
@@ -17,7 +18,9 @@
 #include "support/shots.h"
 #include "support/still_for_shot.h"
 
+#include <QAnimationDriver>
 #include <QFile>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -73,6 +76,30 @@ private:
     Workspace& m_shell;
 };
 
+// Animation time that moves only when the test says.
+class SteppedClock : public QAnimationDriver
+{
+public:
+    void step(qint64 ms)
+    {
+        m_now += ms;
+        advance();
+    }
+    [[nodiscard]] qint64 elapsed() const override { return m_now; }
+
+private:
+    qint64 m_now = 0;
+};
+
+// The pixel of the window at the middle of `widget`, as the screen has it.
+QColor shownAt(QWidget& widget)
+{
+    QCoreApplication::processEvents();
+    QWidget* window = widget.window();
+    const QImage picture = window->screen()->grabWindow(window->winId()).toImage();
+    return QColor(picture.pixel(widget.mapTo(window, widget.rect().center()) * picture.devicePixelRatio()));
+}
+
 }  // namespace
 
 class TestShellSteps : public QObject
@@ -121,10 +148,37 @@ private slots:
         // and the page comes right after (the transition fades a new page in from transparent).
         QCOMPARE(hasPage(*inSteps), reduced);
         FirstFrameWatch watch(*inSteps);
+        SteppedClock clock;
+        if (!reduced) clock.install();
         inSteps->show();
         QTRY_VERIFY_WITH_TIMEOUT(watch.pageAtFirstFrame.has_value(), 30000);
         QCOMPARE(*watch.pageAtFirstFrame, reduced);
         QTRY_VERIFY_WITH_TIMEOUT(hasPage(*inSteps), 30000);
+        if (!reduced) {
+            // Part way through the fade the page shows, blended with the ground it lies on: the
+            // highlighted tile (where the tour's spotlight falls) is between the ground and its
+            // own deep green.
+            auto* transition = inSteps->findChild<NabruPageTransition*>();
+            auto* tile = inSteps->findChild<QWidget*>(QStringLiteral("stats"))->findChild<Panel*>();
+            QVERIFY(tile);
+            QCOMPARE(transition->opacity(), 0.0);
+            // The fade moves once the event loop has registered it with the clock.
+            QTRY_VERIFY_WITH_TIMEOUT((clock.step(1), transition->opacity() > 0.0), 30000);
+            clock.step(Motion::pageFadeMs / 4);
+            const qreal part = transition->opacity();
+            QVERIFY2(part > 0.3 && part < 0.9, qPrintable(QString::number(part)));
+            QTRY_VERIFY_WITH_TIMEOUT(stillForShot(*tile), 30000);
+            const QColor during = shownAt(*tile);
+            clock.step(10 * Motion::pageFadeMs);
+            QCOMPARE(transition->opacity(), 1.0);
+            const QColor after = shownAt(*tile);
+            const int ground = tone(Palette::page).lightness();
+            QVERIFY2(after.lightness() < ground - 60, qPrintable(after.name()));
+            const int expected = qRound(ground + part * (after.lightness() - ground));
+            QVERIFY2(std::abs(during.lightness() - expected) <= 25,
+                     qPrintable(QStringLiteral("%1 at %2, expected about %3").arg(during.name()).arg(part).arg(expected)));
+            clock.uninstall();
+        }
 
         // The guided tour of each finds its first anchor when that is there and shown, which a
         // busy machine may make a few frames later for the shell built in steps: wait for it.
