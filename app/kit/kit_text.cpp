@@ -38,8 +38,9 @@ void styleLabel(QLabel* label, const QColor& color, const QFont& font, qreal lin
 }
 
 Tag::Tag(const QString& text, const QColor& color, const QColor& background, QWidget* parent)
-    : QLabel(text, parent)
+    : FilledLabel(background, Radius::tag, parent)
 {
+    setText(text);
     setFont(nabruFont(kTagSize, Weight::semibold));
     setContentsMargins(kTagPadX, kTagPadY, kTagPadX, kTagPadY);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
@@ -49,15 +50,8 @@ Tag::Tag(const QString& text, const QColor& color, const QColor& background, QWi
 void Tag::setColors(const QColor& color, const QColor& background)
 {
     m_color = color;
-    m_background = background;
     setTextColor(this, color);
-    update();
-}
-
-void Tag::paintEvent(QPaintEvent* event)
-{
-    fillRounded(this, m_background, Radius::tag);
-    QLabel::paintEvent(event);
+    setFill(background);
 }
 
 QLabel* caption(const QString& text, QWidget* parent)

@@ -10,26 +10,6 @@
 
 // Text elements of the kit: each returns a configured label owned by the caller's layout.
 
-// A label with a rounded, tinted background: the kit's tag.
-class Tag : public QLabel
-{
-    Q_OBJECT
-
-public:
-    Tag(const QString& text, const QColor& color, const QColor& background, QWidget* parent = nullptr);
-
-    [[nodiscard]] QColor color() const { return m_color; }
-    [[nodiscard]] QColor background() const { return m_background; }
-    void setColors(const QColor& color, const QColor& background);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QColor m_color;
-    QColor m_background;
-};
-
 // A label or a box on a rounded fill of its own. A style sheet of the widget's own would draw the
 // same, but polishing a widget that carries one costs far more, and the shell's first frame holds
 // several.
@@ -40,6 +20,11 @@ public:
     Filled(const QColor& fill, qreal radius, QWidget* parent = nullptr) : Base(parent), m_fill(fill), m_radius(radius) {}
 
     [[nodiscard]] QColor fill() const { return m_fill; }
+    void setFill(const QColor& fill)
+    {
+        m_fill = fill;
+        this->update();
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override
@@ -57,6 +42,22 @@ private:
 using FilledLabel = Filled<QLabel>;
 // Holds a layout of its own.
 using FilledBox = Filled<QWidget>;
+
+// A label with a rounded, tinted background: the kit's tag.
+class Tag : public FilledLabel
+{
+    Q_OBJECT
+
+public:
+    Tag(const QString& text, const QColor& color, const QColor& background, QWidget* parent = nullptr);
+
+    [[nodiscard]] QColor color() const { return m_color; }
+    [[nodiscard]] QColor background() const { return fill(); }
+    void setColors(const QColor& color, const QColor& background);
+
+private:
+    QColor m_color;
+};
 
 struct TitleOptions
 {

@@ -8,13 +8,11 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-namespace {
-
 // The ground over a fading page, as opaque as the page is not yet.
-class FadeCover : public QWidget
+class NabruPageTransition::Cover : public QWidget
 {
 public:
-    explicit FadeCover(QWidget* parent) : QWidget(parent)
+    explicit Cover(QWidget* parent) : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         hide();
@@ -38,8 +36,6 @@ private:
     qreal m_cover = 1.0;
 };
 
-}  // namespace
-
 NabruPageTransition::NabruPageTransition(int durationMs, QWidget* parent) : QWidget(parent)
 {
     auto* column = new QVBoxLayout(this);
@@ -49,11 +45,11 @@ NabruPageTransition::NabruPageTransition(int durationMs, QWidget* parent) : QWid
     m_fade.setStartValue(0.0);
     m_fade.setEndValue(1.0);
     m_fade.setEasingCurve(Motion::easeOutCubic());
-    m_cover = new FadeCover(this);
+    m_cover = new Cover(this);
     connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         if (!m_cover->isVisible()) return;
         m_opacity = value.toReal();
-        static_cast<FadeCover*>(m_cover)->setPageOpacity(m_opacity);
+        m_cover->setPageOpacity(m_opacity);
     });
     connect(&m_fade, &QVariantAnimation::finished, this, &NabruPageTransition::finishFade);
     connect(&MotionSettings::instance(), &MotionSettings::reducedMotionChanged, this, [this](bool reduced) {
@@ -85,7 +81,7 @@ void NabruPageTransition::setChild(QWidget* page, const QString& identity)
     if (!fresh || !m_page || !motionAllowed()) return;
     m_fade.stop();
     m_opacity = 0.0;
-    static_cast<FadeCover*>(m_cover)->setPageOpacity(0.0);
+    m_cover->setPageOpacity(0.0);
     m_cover->setGeometry(rect());
     m_cover->show();
     m_cover->raise();

@@ -29,11 +29,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The ground over a fading page.
+    class Cover;
+
     void finishFade();
 
     QPointer<QWidget> m_page;
     QString m_identity;
     QVariantAnimation m_fade;
-    QWidget* m_cover = nullptr;
+    Cover* m_cover = nullptr;
     qreal m_opacity = 1.0;
 };
